@@ -1,0 +1,129 @@
+#include "RuleEngine/Document/ByteCursor.hpp"
+#include "RuleEngine/Document/Node.hpp"
+#include "RuleEngine/Document/ParseError.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace lanternwick {
+namespace {
+
+Node number(double value, int64_t line = 1, int64_t column = 1) {
+  return Node{Value::number(value), {line, column}};
+}
+
+TEST(Node, ObjectJSONTextSortsKeysAndKeepsLastOccurrence) {
+  Value object = Value::object({
+      Member{"b", {1, 2}, number(1, 1, 7)},
+      Member{"a", {1, 10}, number(2, 1, 15)},
+      Member{"b", {1, 18}, number(3, 1, 23)},
+  });
+  EXPECT_EQ(object.objectMembers()->size(), 3u);
+  EXPECT_EQ(object.jsonText(), "{\"a\":2,\"b\":3}");
+  const Node* b = object.lookup("b");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->value, Value::number(3));
+  EXPECT_EQ(b->location, (SourceLocation{1, 23}));
+  EXPECT_EQ(Value::array({}).jsonText(), "[]");
+  EXPECT_EQ(Value::object({}).jsonText(), "{}");
+}
+
+TEST(Node, ObjectKeysSortCanonically) {
+  Value object = Value::object({
+      Member{"\xC3\xA9", {1, 1}, number(1)},
+      Member{"z", {1, 1}, number(2)},
+      Member{"e\xCC\x81", {1, 1}, number(3)},  // the same key, decomposed
+  });
+  EXPECT_EQ(object.jsonText(), "{\"z\":2,\"\xC3\xA9\":3}");
+  EXPECT_NE(object.lookup("e\xCC\x81"), nullptr);
+  EXPECT_EQ(object.lookup("\xC3\xA9")->value, Value::number(3));
+}
+
+TEST(Node, NumberText) {
+  struct Case { double number; const char* text; const char* schemaType; };
+  const Case cases[] = {
+      {3.0, "3", "integer"},
+      {-0.0, "0", "integer"},
+      {999999999999999.0, "999999999999999", "integer"},
+      {-999999999999999.0, "-999999999999999", "integer"},
+      {1e15, "1e+15", "number"},
+      {0.5, "0.5", "number"},
+      {-2.25, "-2.25", "number"},
+      {2.5, "2.5", "number"},
+      {std::numeric_limits<double>::infinity(), "inf", "number"},
+      {-std::numeric_limits<double>::infinity(), "-inf", "number"},
+      {std::nan(""), "nan", "number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Value::number(c.number).jsonText(), c.text);
+    EXPECT_EQ(Value::number(c.number).schemaType(), c.schemaType);
+  }
+}
+
+TEST(Node, StringJSONTextEscapesOnlyQuoteBackslashAndLineFeed) {
+  EXPECT_EQ(Value::string("a\tb\rc\nd\"e\\f").jsonText(), "\"a\tb\rc\\nd\\\"e\\\\f\"");
+  EXPECT_EQ(Value::string("x\r\ny").jsonText(), "\"x\r\ny\"");  // CR LF is one character
+  // A quote that combines with a following mark is one character, not a quote.
+  EXPECT_EQ(Value::string("\"\xCC\x81").jsonText(), "\"\"\xCC\x81\"");
+  EXPECT_EQ(Value::string("hi").plainText(), "hi");
+  EXPECT_EQ(Value::boolean(true).plainText(), "true");
+  EXPECT_EQ(Value::null().jsonText(), "null");
+}
+
+TEST(Node, LookupAndAccessorsOnOtherKinds) {
+  EXPECT_EQ(Value::array({number(1)}).lookup("a"), nullptr);
+  EXPECT_EQ(Value::string("a").lookup("a"), nullptr);
+  EXPECT_EQ(Value::object({}).lookup("a"), nullptr);
+  EXPECT_EQ(Value::string("a").objectMembers(), nullptr);
+  EXPECT_EQ(Value::number(1).stringValue(), nullptr);
+}
+
+TEST(Node, EqualityIncludesPositionsAndOrder) {
+  EXPECT_NE(number(1, 1, 1), number(1, 1, 2));
+  EXPECT_EQ(number(1, 2, 3), number(1, 2, 3));
+  Value ab = Value::object({Member{"a", {1, 1}, number(1)}, Member{"b", {1, 1}, number(2)}});
+  Value ba = Value::object({Member{"b", {1, 1}, number(2)}, Member{"a", {1, 1}, number(1)}});
+  EXPECT_NE(ab, ba);
+  EXPECT_NE(Value::number(std::nan("")), Value::number(std::nan("")));
+  EXPECT_EQ(Value::string("caf\xC3\xA9"), Value::string("cafe\xCC\x81"));
+}
+
+TEST(Node, LocationTextForms) {
+  EXPECT_EQ((SourceLocation{3, 14}).description(), "3:14");
+  EXPECT_EQ((ParseError{"Nesting is too deep", {3, 7}}).description(), "line 3, column 7: Nesting is too deep");
+}
+
+TEST(Node, DeepTreesCopyCompareAndDestroy) {
+  Node node = number(1);
+  for (int depth = 0; depth < maximumNestingDepth; ++depth) {
+    node = Node{Value::array({std::move(node)}), {1, 1}};
+  }
+  Node copy = node;
+  EXPECT_EQ(copy, node);
+  EXPECT_EQ(node.value.jsonText().size(), 2u * maximumNestingDepth + 1);
+}
+
+TEST(ByteCursor, CountsCodePointColumnsAndSkipsByteOrderMark) {
+  ByteCursor cursor("\xEF\xBB\xBF\xC3\xA9:\nx");
+  EXPECT_EQ(cursor.location(), (SourceLocation{1, 1}));
+  cursor.advanceBy(2);
+  EXPECT_EQ(cursor.location(), (SourceLocation{1, 2}));
+  EXPECT_EQ(cursor.peek(), ':');
+  cursor.advanceBy(2);
+  EXPECT_EQ(cursor.location(), (SourceLocation{2, 1}));
+  EXPECT_TRUE(cursor.startsWith("x"));
+  EXPECT_FALSE(cursor.startsWith("xy"));
+  cursor.advanceBy(5);
+  EXPECT_TRUE(cursor.atEnd());
+  EXPECT_EQ(ByteCursor::describe(std::nullopt), "end of file");
+  EXPECT_EQ(ByteCursor::describe('\n'), "a line break");
+  EXPECT_EQ(ByteCursor::describe('\''), "'''");
+  EXPECT_EQ(ByteCursor::describe('\t'), "byte 0x9");
+  EXPECT_EQ(ByteCursor::describe(0xC3), "byte 0xc3");
+}
+
+}  // namespace
+}  // namespace lanternwick

@@ -1,0 +1,112 @@
+#include "RuleEngine/Text/Regex.hpp"
+#include "RuleEngine/Text/Text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace lanternwick {
+namespace {
+
+TEST(Text, ComparesCanonicallyEquivalentTextsAsEqual) {
+  const std::string composed = "caf\xC3\xA9";     // é as one code point
+  const std::string decomposed = "cafe\xCC\x81";  // e + combining acute
+  EXPECT_TRUE(textEquals(composed, decomposed));
+  EXPECT_EQ(textCompare(composed, decomposed), std::strong_ordering::equal);
+  EXPECT_FALSE(textEquals("Cafe", "cafe"));
+  EXPECT_FALSE(textEquals("a ", "a"));
+}
+
+TEST(Text, OrdersByScalarValueNotUTF16) {
+  // U+FF5E (three UTF-8 bytes) sorts before U+1F600 (four bytes) by scalar
+  // value; UTF-16 order would put the surrogate pair first.
+  EXPECT_TRUE(textCompare("\xEF\xBD\x9E", "\xF0\x9F\x98\x80") < 0);
+  EXPECT_TRUE(textCompare("B", "a") < 0);
+  std::vector<std::string> sorted{"b", "\xC3\xA9", "a"};
+  std::sort(sorted.begin(), sorted.end(), TextLess{});
+  EXPECT_EQ(sorted, (std::vector<std::string>{"a", "b", "\xC3\xA9"}));
+}
+
+TEST(Text, CountsGraphemeClusters) {
+  struct Case { const char* name; std::string text; std::size_t count; };
+  const Case cases[] = {
+      {"empty", "", 0},
+      {"ascii", "abc", 3},
+      {"crlf is one cluster", "a\r\nb", 3},
+      {"combining mark", "e\xCC\x81x", 2},
+      {"flag", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 1},
+      {"family emoji", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 1},
+      {"ill-formed bytes count one each", "a\xFF\xFE" "b", 4},
+      {"truncated sequence", "\xE2\x82", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(graphemeCount(c.text), c.count);
+    EXPECT_EQ(graphemeEnds(c.text).size(), c.count);
+  }
+  EXPECT_EQ(graphemePrefix("e\xCC\x81xyz", 2), "e\xCC\x81x");
+  EXPECT_EQ(graphemePrefix("ab", 5), "ab");
+}
+
+TEST(Text, ValidatesAndRepairsUTF8) {
+  EXPECT_TRUE(isValidUTF8("h\xC3\xA9llo \xF0\x9F\x98\x80"));
+  EXPECT_FALSE(isValidUTF8("\xC0\xAF"));          // overlong
+  EXPECT_FALSE(isValidUTF8("\xED\xA0\x80"));      // surrogate
+  EXPECT_FALSE(isValidUTF8("\xF4\x90\x80\x80"));  // past U+10FFFF
+  EXPECT_EQ(repairedUTF8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(codePointCount("\xC3\xA9t\xC3\xA9"), 3u);
+}
+
+TEST(Text, LowercasesAndClassifies) {
+  EXPECT_EQ(lowercased("Hello \xC3\x89T\xC3\x89"), "hello \xC3\xA9t\xC3\xA9");
+  EXPECT_TRUE(isLetter(U'\u00E9'));
+  EXPECT_FALSE(isLetter(U'1'));
+  EXPECT_TRUE(isNumber(U'\u0663'));
+  EXPECT_TRUE(isWhiteSpace(U'\u00A0'));
+  EXPECT_EQ(trimmedWhiteSpace("\xC2\xA0 a b\t\n"), "a b");
+}
+
+TEST(Regex, FindsMatchesWithByteOffsetsAndGroups) {
+  auto regex = Regex::compile("(\\w+)@(x)?");
+  ASSERT_TRUE(regex);
+  EXPECT_EQ(regex->groupCount(), 2u);
+  auto match = regex->firstMatch("\xC3\xA9t\xC3\xA9 bob@ y");
+  ASSERT_TRUE(match);
+  EXPECT_EQ(match->begin, 6u);
+  EXPECT_EQ(match->end, 10u);
+  ASSERT_TRUE(match->groups[0]);
+  EXPECT_EQ(match->groups[0]->first, 6u);
+  EXPECT_FALSE(match->groups[1]);
+
+  auto all = Regex::compile("a");
+  EXPECT_EQ(all->allMatches("banana").size(), 3u);
+  EXPECT_TRUE(Regex::compile("ABC", true)->contains("xabcx"));
+  EXPECT_FALSE(Regex::compile("ABC")->contains("xabcx"));
+  EXPECT_TRUE(Regex::compile("(?<=a)b")->contains("ab"));
+  EXPECT_TRUE(Regex::compile("b")->matchAtStart("bc"));
+  EXPECT_FALSE(Regex::compile("c")->matchAtStart("bc"));
+  EXPECT_TRUE(Regex::compile("b.")->matchesWhole("bc"));
+  EXPECT_FALSE(Regex::compile("b")->matchesWhole("bc"));
+}
+
+TEST(Regex, RejectsBadPatternsAndEscapesLiterals) {
+  auto bad = Regex::compile("(unclosed");
+  ASSERT_FALSE(bad);
+  EXPECT_NE(bad.error().message.find("(unclosed"), std::string::npos);
+  const std::string literal = "a.b*c[d](e)|f\\g^$ {1}";
+  auto escaped = Regex::compile(Regex::escape(literal));
+  ASSERT_TRUE(escaped);
+  EXPECT_TRUE(escaped->matchesWhole(literal));
+  EXPECT_FALSE(escaped->matchesWhole("aXb*c[d](e)|f\\g^$ {1}"));
+}
+
+TEST(Regex, CatastrophicBacktrackingEndsWithoutAMatch) {
+  auto regex = Regex::compile("^(a+)+$");
+  ASSERT_TRUE(regex);
+  const std::string text = std::string(40, 'a') + "!";
+  EXPECT_FALSE(regex->firstMatch(text));
+  EXPECT_TRUE(regex->allMatches(text).empty());
+}
+
+}  // namespace
+}  // namespace lanternwick

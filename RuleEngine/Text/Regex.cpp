@@ -1,0 +1,162 @@
+#include "RuleEngine/Text/Regex.hpp"
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+#include <unicode/utext.h>
+
+namespace lanternwick {
+
+struct Regex::Compiled {
+  std::string pattern;
+  bool caseInsensitive = false;
+  std::unique_ptr<icu::RegexPattern> icuPattern;
+  std::size_t groupCount = 0;
+};
+
+namespace {
+
+// A UTF-8 UText over the searched text; its native indexes are byte offsets.
+class UTF8Text {
+ public:
+  explicit UTF8Text(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    text_ = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    if (U_FAILURE(status)) text_ = nullptr;
+  }
+  ~UTF8Text() {
+    if (text_ != nullptr) utext_close(text_);
+  }
+  UTF8Text(const UTF8Text&) = delete;
+  UTF8Text& operator=(const UTF8Text&) = delete;
+  UText* get() const { return text_; }
+
+ private:
+  UText* text_ = nullptr;
+};
+
+class Search {
+ public:
+  Search(const Regex::Compiled& compiled, std::string_view text) : text_(text) {
+    if (text_.get() == nullptr) return;
+    UErrorCode status = U_ZERO_ERROR;
+    matcher_.reset(compiled.icuPattern->matcher(status));
+    if (U_FAILURE(status)) {
+      matcher_.reset();
+      return;
+    }
+    matcher_->reset(text_.get());
+    matcher_->setTimeLimit(regexTimeLimitSteps, status);
+    groupCount_ = compiled.groupCount;
+  }
+
+  bool ready() const { return matcher_ != nullptr; }
+  icu::RegexMatcher& matcher() { return *matcher_; }
+
+  RegexMatch current() {
+    UErrorCode status = U_ZERO_ERROR;
+    RegexMatch match;
+    match.begin = static_cast<std::size_t>(matcher_->start64(status));
+    match.end = static_cast<std::size_t>(matcher_->end64(status));
+    match.groups.reserve(groupCount_);
+    for (std::size_t group = 1; group <= groupCount_; ++group) {
+      status = U_ZERO_ERROR;
+      int64_t begin = matcher_->start64(static_cast<int32_t>(group), status);
+      int64_t end = matcher_->end64(static_cast<int32_t>(group), status);
+      if (U_FAILURE(status) || begin < 0) {
+        match.groups.emplace_back(std::nullopt);
+      } else {
+        match.groups.emplace_back(std::pair{static_cast<std::size_t>(begin), static_cast<std::size_t>(end)});
+      }
+    }
+    return match;
+  }
+
+ private:
+  UTF8Text text_;
+  std::unique_ptr<icu::RegexMatcher> matcher_;
+  std::size_t groupCount_ = 0;
+};
+
+}  // namespace
+
+std::expected<Regex, RegexError> Regex::compile(std::string_view pattern, bool caseInsensitive) {
+  auto compiled = std::make_shared<Compiled>();
+  compiled->pattern = std::string(pattern);
+  compiled->caseInsensitive = caseInsensitive;
+  UErrorCode status = U_ZERO_ERROR;
+  UParseError parseError{};
+  // Compiled from a UTF-16 copy, which the pattern object owns.
+  const icu::UnicodeString patternText =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size())));
+  compiled->icuPattern.reset(icu::RegexPattern::compile(
+      patternText, caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0, parseError, status));
+  if (U_FAILURE(status) || compiled->icuPattern == nullptr) {
+    return std::unexpected(RegexError{"The pattern \"" + std::string(pattern) +
+                                      "\" is not a valid regular expression (" + u_errorName(status) + ")."});
+  }
+  std::unique_ptr<icu::RegexMatcher> probe(compiled->icuPattern->matcher(status));
+  if (U_FAILURE(status) || probe == nullptr) {
+    return std::unexpected(RegexError{"The pattern \"" + std::string(pattern) + "\" could not be prepared."});
+  }
+  compiled->groupCount = static_cast<std::size_t>(probe->groupCount());
+  return Regex(std::move(compiled));
+}
+
+std::string Regex::escape(std::string_view literal) {
+  std::string out;
+  out.reserve(literal.size() + 8);
+  for (char c : literal) {
+    switch (c) {
+      case '\\': case '^': case '$': case '.': case '|': case '?': case '*': case '+':
+      case '(': case ')': case '[': case ']': case '{': case '}': case '-': case '#':
+      case '&': case '~': case ' ':
+        out.push_back('\\');
+        out.push_back(c);
+        break;
+      default:
+        out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::optional<RegexMatch> Regex::firstMatch(std::string_view text, std::size_t from) const {
+  if (from > text.size()) return std::nullopt;
+  Search search(*compiled_, text);
+  if (!search.ready()) return std::nullopt;
+  UErrorCode status = U_ZERO_ERROR;
+  if (!search.matcher().find(static_cast<int64_t>(from), status) || U_FAILURE(status)) return std::nullopt;
+  return search.current();
+}
+
+std::vector<RegexMatch> Regex::allMatches(std::string_view text) const {
+  std::vector<RegexMatch> matches;
+  Search search(*compiled_, text);
+  if (!search.ready()) return matches;
+  UErrorCode status = U_ZERO_ERROR;
+  while (search.matcher().find(status) && U_SUCCESS(status)) {
+    matches.push_back(search.current());
+  }
+  return matches;
+}
+
+std::optional<RegexMatch> Regex::matchAtStart(std::string_view text) const {
+  Search search(*compiled_, text);
+  if (!search.ready()) return std::nullopt;
+  UErrorCode status = U_ZERO_ERROR;
+  if (!search.matcher().lookingAt(status) || U_FAILURE(status)) return std::nullopt;
+  return search.current();
+}
+
+bool Regex::matchesWhole(std::string_view text) const {
+  Search search(*compiled_, text);
+  if (!search.ready()) return false;
+  UErrorCode status = U_ZERO_ERROR;
+  return search.matcher().matches(status) && U_SUCCESS(status);
+}
+
+std::size_t Regex::groupCount() const { return compiled_->groupCount; }
+const std::string& Regex::pattern() const { return compiled_->pattern; }
+bool Regex::isCaseInsensitive() const { return compiled_->caseInsensitive; }
+
+}  // namespace lanternwick

@@ -1,0 +1,72 @@
+#pragma once
+
+// Regular expressions in ICU syntax, the syntax the rule pack's patterns are
+// written in. Patterns come from a downloaded pack, so every search runs under a
+// time limit: a pattern that backtracks catastrophically ends with no match
+// instead of hanging the check.
+//
+// A compiled `Regex` is immutable and shared: copy it freely, use it from any
+// thread. All offsets are byte offsets into the UTF-8 text searched.
+
+#include <cstddef>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lanternwick {
+
+struct RegexError {
+  std::string message;
+};
+
+// One match: the byte range of the whole match and of each capture group
+// (group 1 first; a group that took no part is absent).
+struct RegexMatch {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::vector<std::optional<std::pair<std::size_t, std::size_t>>> groups;
+
+  bool operator==(const RegexMatch&) const = default;
+};
+
+class Regex {
+ public:
+  // Fails with a message naming the pattern when it does not compile.
+  static std::expected<Regex, RegexError> compile(std::string_view pattern, bool caseInsensitive = false);
+
+  // Escapes a text so that it matches itself literally.
+  static std::string escape(std::string_view literal);
+
+  // The first match at or after byte `from`; absent when none or on time-out.
+  std::optional<RegexMatch> firstMatch(std::string_view text, std::size_t from = 0) const;
+
+  // Every non-overlapping match in order. A search that times out ends the list
+  // with the matches found before it.
+  std::vector<RegexMatch> allMatches(std::string_view text) const;
+
+  // A match that starts at the first byte of the text (not necessarily the whole text).
+  std::optional<RegexMatch> matchAtStart(std::string_view text) const;
+
+  // True when the whole text matches.
+  bool matchesWhole(std::string_view text) const;
+
+  bool contains(std::string_view text) const { return firstMatch(text).has_value(); }
+
+  std::size_t groupCount() const;
+  const std::string& pattern() const;
+  bool isCaseInsensitive() const;
+
+  struct Compiled;
+
+ private:
+  explicit Regex(std::shared_ptr<const Compiled> compiled) : compiled_(std::move(compiled)) {}
+  std::shared_ptr<const Compiled> compiled_;
+};
+
+// The limit, in ICU match-engine steps (roughly milliseconds), of one search.
+inline constexpr int regexTimeLimitSteps = 1000;
+
+}  // namespace lanternwick
