@@ -1,0 +1,359 @@
+#include "LanternwickKit/Processes/LinuxProcessTable.hpp"
+
+#include "LanternwickKit/Processes/ProcFiles.hpp"
+#include "RuleEngine/Text/Text.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+
+namespace lanternwick {
+namespace {
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+struct DirectoryCloser {
+  void operator()(DIR* directory) const { closedir(directory); }
+};
+using Directory = std::unique_ptr<DIR, DirectoryCloser>;
+
+std::optional<std::string> readWholeFile(int directory, const char* name) {
+  FileDescriptor file(openat(directory, name, O_RDONLY | O_CLOEXEC));
+  if (!file) return std::nullopt;
+  std::string content;
+  char buffer[4096];
+  while (true) {
+    ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (count == 0) return content;
+    content.append(buffer, static_cast<std::size_t>(count));
+  }
+}
+
+std::optional<std::string> readLink(int directory, const char* name) {
+  std::string buffer(256, '\0');
+  while (true) {
+    ssize_t count = readlinkat(directory, name, buffer.data(), buffer.size());
+    if (count < 0) return std::nullopt;
+    if (static_cast<std::size_t>(count) < buffer.size()) {
+      buffer.resize(static_cast<std::size_t>(count));
+      return buffer;
+    }
+    if (buffer.size() >= 65536) return std::nullopt;
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+// The exe and cwd links, with the kernel's " (deleted)" mark removed.
+std::optional<std::string> readPathLink(int directory, const char* name) {
+  std::optional<std::string> link = readLink(directory, name);
+  if (!link || link->empty()) return std::nullopt;
+  return strippedDeletedSuffix(*link);
+}
+
+// The boot time is read once per run: /proc/stat's btime moves by a second now
+// and then as the clock is adjusted, and a process must have exactly the same
+// start time in every snapshot for its identity to hold.
+struct ProcClock {
+  ProcessTime bootTime;
+  std::uint64_t ticksPerSecond = 100;
+  std::uint64_t pageSize = 4096;
+
+  ProcessTime timeAfterBoot(std::uint64_t ticks) const {
+    return bootTime + std::chrono::duration_cast<ProcessTime::duration>(std::chrono::nanoseconds(nanoseconds(ticks)));
+  }
+
+  std::uint64_t nanoseconds(std::uint64_t ticks) const {
+    constexpr std::uint64_t billion = 1'000'000'000;
+    return ticks / ticksPerSecond * billion + ticks % ticksPerSecond * billion / ticksPerSecond;
+  }
+};
+
+const ProcClock& procClock() {
+  static const ProcClock clock = [] {
+    ProcClock result;
+    long ticks = sysconf(_SC_CLK_TCK);
+    if (ticks > 0) result.ticksPerSecond = static_cast<std::uint64_t>(ticks);
+    long page = sysconf(_SC_PAGESIZE);
+    if (page > 0) result.pageSize = static_cast<std::uint64_t>(page);
+
+    std::optional<std::int64_t> bootSeconds;
+    if (std::optional<std::string> stat = readWholeFile(AT_FDCWD, "/proc/stat")) {
+      bootSeconds = parseProcBootTime(*stat);
+    }
+    if (bootSeconds) {
+      result.bootTime = ProcessTime(std::chrono::seconds(*bootSeconds));
+    } else {
+      timespec realtime{}, sinceBoot{};
+      clock_gettime(CLOCK_REALTIME, &realtime);
+      clock_gettime(CLOCK_BOOTTIME, &sinceBoot);
+      result.bootTime = ProcessTime(std::chrono::seconds(realtime.tv_sec - sinceBoot.tv_sec));
+    }
+    return result;
+  }();
+  return clock;
+}
+
+FileDescriptor openProcess(int proc, std::int32_t pid) {
+  char name[16];
+  auto [end, error] = std::to_chars(name, name + sizeof name - 1, pid);
+  *end = '\0';
+  return FileDescriptor(openat(proc, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+FileDescriptor openProcRoot() { return FileDescriptor(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }
+
+bool isGone(const ProcStat& stat) { return stat.state == 'Z' || stat.state == 'X' || stat.state == 'x'; }
+
+// The basic record: pid, parent, user, name and start time. A zombie, or a
+// process that vanished while being read, gives none.
+std::optional<ProcessRecord> readBasicRecord(int directory, std::int32_t pid, ProcStat* statOut = nullptr) {
+  std::optional<std::string> statText = readWholeFile(directory, "stat");
+  if (!statText) return std::nullopt;
+  std::optional<ProcStat> stat = parseProcStat(*statText);
+  if (!stat || isGone(*stat)) return std::nullopt;
+  std::optional<std::string> statusText = readWholeFile(directory, "status");
+  if (!statusText) return std::nullopt;
+  std::optional<std::uint32_t> uid = parseProcStatusEffectiveUID(*statusText);
+  if (!uid) return std::nullopt;
+
+  std::string name = stat->name;
+  if (name.size() == procNameLimit) {
+    std::optional<std::string> executable = readPathLink(directory, "exe");
+    std::optional<std::string> firstArgument;
+    if (std::optional<std::string> cmdline = readWholeFile(directory, "cmdline")) {
+      std::vector<std::string> arguments = parseProcCmdline(*cmdline);
+      if (!arguments.empty()) firstArgument = std::move(arguments.front());
+    }
+    name = fullProcessName(name, executable, firstArgument);
+  }
+
+  ProcessRecord record;
+  record.pid = pid;
+  record.ppid = stat->ppid;
+  record.uid = *uid;
+  record.name = repairedUTF8(name);
+  record.startTime = procClock().timeAfterBoot(stat->startTicks);
+  if (statOut) *statOut = std::move(*stat);
+  return record;
+}
+
+std::vector<std::string> readArguments(int directory) {
+  std::optional<std::string> cmdline = readWholeFile(directory, "cmdline");
+  return cmdline ? parseProcCmdline(*cmdline) : std::vector<std::string>{};
+}
+
+std::optional<std::string> readRepairedPath(int directory, const char* name) {
+  std::optional<std::string> path = readPathLink(directory, name);
+  if (path) *path = repairedUTF8(*path);
+  return path;
+}
+
+using SocketsByInode = std::unordered_map<std::uint64_t, Listener>;
+
+// The current user's listening sockets, by inode, from both address families.
+SocketsByInode userListeningSockets(std::uint32_t uid) {
+  SocketsByInode sockets;
+  const std::pair<const char*, bool> files[] = {{"/proc/net/tcp", false}, {"/proc/net/tcp6", true}};
+  for (const auto& [path, ipv6] : files) {
+    std::optional<std::string> text = readWholeFile(AT_FDCWD, path);
+    if (!text) continue;
+    for (ListeningSocket& socket : parseProcNetTCP(*text, ipv6)) {
+      if (socket.uid == uid) sockets.emplace(socket.inode, std::move(socket.listener));
+    }
+  }
+  return sockets;
+}
+
+std::vector<Listener> readListeners(int directory, const SocketsByInode& sockets) {
+  std::vector<Listener> listeners;
+  FileDescriptor descriptors(openat(directory, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!descriptors) return listeners;
+  Directory entries(fdopendir(descriptors.get()));
+  if (!entries) return listeners;
+  descriptors.release();
+  while (dirent* entry = readdir(entries.get())) {
+    if (entry->d_name[0] == '.') continue;
+    char link[64];
+    ssize_t count = readlinkat(dirfd(entries.get()), entry->d_name, link, sizeof link);
+    if (count <= 0 || static_cast<std::size_t>(count) >= sizeof link) continue;
+    std::optional<std::uint64_t> inode = parseSocketInode(std::string_view(link, static_cast<std::size_t>(count)));
+    if (!inode) continue;
+    auto socket = sockets.find(*inode);
+    if (socket == sockets.end()) continue;
+    if (std::find(listeners.begin(), listeners.end(), socket->second) == listeners.end()) {
+      listeners.push_back(socket->second);
+    }
+  }
+  return listeners;
+}
+
+void readListenerDetails(int directory, const ProcStat& stat, const std::set<std::string>& environmentNames,
+                         ProcessRecord& record) {
+  const ProcClock& clock = procClock();
+  record.executablePath = readRepairedPath(directory, "exe");
+  record.cwd = readRepairedPath(directory, "cwd");
+  record.arguments = readArguments(directory);
+  if (!environmentNames.empty()) {
+    if (std::optional<std::string> environ = readWholeFile(directory, "environ")) {
+      record.environment = parseProcEnviron(*environ, environmentNames);
+    }
+  }
+  record.cpuTimeNanos = clock.nanoseconds(stat.userTicks + stat.systemTicks);
+  if (std::optional<std::string> statm = readWholeFile(directory, "statm")) {
+    if (std::optional<std::uint64_t> pages = parseProcStatmResidentPages(*statm)) {
+      record.residentBytes = *pages * clock.pageSize;
+    }
+  }
+}
+
+// Calls `visit(directory, record)` for every readable process of the current user.
+template <typename Visit>
+void forEachUserProcess(Visit visit) {
+  FileDescriptor proc = openProcRoot();
+  if (!proc) return;
+  const std::uint32_t uid = static_cast<std::uint32_t>(getuid());
+  for (std::int32_t pid : LinuxProcessTable::allPIDs()) {
+    FileDescriptor directory = openProcess(proc.get(), pid);
+    if (!directory) continue;
+    std::optional<ProcessRecord> record = readBasicRecord(directory.get(), pid);
+    if (!record || record->uid != uid) continue;
+    visit(directory.get(), *record);
+  }
+}
+
+}  // namespace
+
+std::vector<std::int32_t> LinuxProcessTable::allPIDs() {
+  std::vector<std::int32_t> pids;
+  Directory proc(opendir("/proc"));
+  if (!proc) return pids;
+  while (dirent* entry = readdir(proc.get())) {
+    std::string_view name = entry->d_name;
+    std::int32_t pid = 0;
+    auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    if (error == std::errc() && end == name.data() + name.size() && pid > 0) pids.push_back(pid);
+  }
+  std::sort(pids.begin(), pids.end());
+  return pids;
+}
+
+ProcessSnapshot LinuxProcessTable::snapshot(const std::set<std::string>& environmentNames) const {
+  ProcessSnapshot snapshot;
+  snapshot.currentUID = static_cast<std::uint32_t>(getuid());
+  FileDescriptor proc = openProcRoot();
+  if (!proc) {
+    snapshot.takenAt = std::chrono::system_clock::now();
+    return snapshot;
+  }
+
+  // Without a listening socket of the user's there is nothing to join, and the
+  // descriptor walk, by far the costliest read, is skipped.
+  const SocketsByInode sockets = userListeningSockets(snapshot.currentUID);
+  std::vector<std::int32_t> listening;
+  for (std::int32_t pid : allPIDs()) {
+    FileDescriptor directory = openProcess(proc.get(), pid);
+    if (!directory) continue;
+    ProcStat stat;
+    std::optional<ProcessRecord> record = readBasicRecord(directory.get(), pid, &stat);
+    if (!record) continue;
+    if (!sockets.empty() && record->uid == snapshot.currentUID) {
+      record->listeners = readListeners(directory.get(), sockets);
+      if (!record->listeners.empty()) {
+        readListenerDetails(directory.get(), stat, environmentNames, *record);
+        listening.push_back(pid);
+      }
+    }
+    snapshot.processes.emplace(pid, std::move(*record));
+  }
+
+  std::set<std::int32_t> ancestors;
+  for (std::int32_t pid : listening) {
+    std::int32_t next = snapshot.processes.at(pid).ppid;
+    while (next > 1) {
+      auto parent = snapshot.processes.find(next);
+      if (parent == snapshot.processes.end() || !ancestors.insert(next).second) break;
+      next = parent->second.ppid;
+    }
+  }
+  for (std::int32_t pid : ancestors) {
+    ProcessRecord& record = snapshot.processes.at(pid);
+    if (!record.listeners.empty()) continue;
+    FileDescriptor directory = openProcess(proc.get(), pid);
+    if (!directory) continue;
+    // The pid may have been reused since the basic read; only the same process
+    // lends its path and arguments.
+    std::optional<ProcessRecord> again = readBasicRecord(directory.get(), pid);
+    if (!again || again->startTime != record.startTime) continue;
+    record.executablePath = readRepairedPath(directory.get(), "exe");
+    record.arguments = readArguments(directory.get());
+  }
+
+  snapshot.takenAt = std::chrono::system_clock::now();
+  return snapshot;
+}
+
+std::optional<ProcessRecord> LinuxProcessTable::record(std::int32_t pid) const {
+  if (pid <= 0) return std::nullopt;
+  FileDescriptor proc = openProcRoot();
+  if (!proc) return std::nullopt;
+  FileDescriptor directory = openProcess(proc.get(), pid);
+  if (!directory) return std::nullopt;
+  return readBasicRecord(directory.get(), pid);
+}
+
+std::set<std::string> LinuxProcessTable::workingFolders() const {
+  std::set<std::string> folders;
+  forEachUserProcess([&](int directory, const ProcessRecord&) {
+    std::optional<std::string> folder = readRepairedPath(directory, "cwd");
+    if (folder && *folder != "/") folders.insert(std::move(*folder));
+  });
+  return folders;
+}
+
+std::vector<std::vector<std::string>> LinuxProcessTable::commandLines() const {
+  std::vector<std::vector<std::string>> lines;
+  forEachUserProcess([&](int directory, const ProcessRecord&) {
+    std::vector<std::string> line;
+    if (std::optional<std::string> executable = readRepairedPath(directory, "exe")) {
+      line.push_back(std::move(*executable));
+    }
+    std::vector<std::string> arguments = readArguments(directory);
+    line.insert(line.end(), std::make_move_iterator(arguments.begin()), std::make_move_iterator(arguments.end()));
+    lines.push_back(std::move(line));
+  });
+  return lines;
+}
+
+}  // namespace lanternwick

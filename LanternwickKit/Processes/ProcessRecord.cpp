@@ -1,0 +1,66 @@
+#include "LanternwickKit/Processes/ProcessRecord.hpp"
+
+#include <unordered_set>
+
+namespace lanternwick {
+
+bool Listener::isLoopback() const {
+  return address.starts_with("127.") || address == "::1" || address == "localhost";
+}
+
+std::string ProcessRecord::displayName() const {
+  if (!executablePath) return name;
+  std::string_view path = *executablePath;
+  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  if (path.empty()) return name;
+  std::size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+ProcessSnapshot ProcessSnapshot::fromRecords(std::vector<ProcessRecord> records, ProcessTime takenAt,
+                                             std::uint32_t currentUID) {
+  ProcessSnapshot snapshot;
+  snapshot.takenAt = takenAt;
+  snapshot.currentUID = currentUID;
+  for (ProcessRecord& record : records) {
+    std::int32_t pid = record.pid;
+    snapshot.processes.try_emplace(pid, std::move(record));
+  }
+  return snapshot;
+}
+
+const ProcessRecord* ProcessSnapshot::find(std::int32_t pid) const {
+  auto found = processes.find(pid);
+  return found == processes.end() ? nullptr : &found->second;
+}
+
+std::vector<const ProcessRecord*> ProcessSnapshot::ancestors(const ProcessRecord& record) const {
+  std::vector<const ProcessRecord*> result;
+  std::unordered_set<std::int32_t> seen{record.pid};
+  std::int32_t next = record.ppid;
+  while (next >= 2) {
+    const ProcessRecord* parent = find(next);
+    if (!parent || !seen.insert(next).second) break;
+    result.push_back(parent);
+    next = parent->ppid;
+  }
+  return result;
+}
+
+bool ProcessSnapshot::isSystemFirstProcess(std::int32_t pid) const {
+  if (pid == 1) return true;
+  const ProcessRecord* record = find(pid);
+  return record && record->name == "systemd" && record->ppid == 1;
+}
+
+bool isPathInUse(std::string_view folder, const std::vector<std::vector<std::string>>& commandLines) {
+  for (const std::vector<std::string>& line : commandLines) {
+    for (const std::string& text : line) {
+      if (!text.starts_with(folder)) continue;
+      if (text.size() == folder.size() || text[folder.size()] == '/') return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace lanternwick

@@ -1,0 +1,107 @@
+#pragma once
+
+// How the services see other processes: one process, one reading of the whole
+// table, and the identity that tells a later reading whether a process is still
+// the one that was seen. Plain values; nothing refers back into the system.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lanternwick {
+
+using ProcessTime = std::chrono::system_clock::time_point;
+
+// One listening TCP socket of a process.
+struct Listener {
+  std::int64_t port = 0;  // host byte order, 1 to 65535
+  std::string address;    // "*" when bound to every address, else numeric text ("127.0.0.1", "::1")
+
+  // True for "127.*", "::1" and "localhost"; "*" is not loopback.
+  bool isLoopback() const;
+
+  bool operator==(const Listener&) const = default;
+};
+
+struct ProcessRecord {
+  std::int32_t pid = 0;
+  std::int32_t ppid = 0;
+  std::uint32_t uid = 0;  // effective user id
+  std::string name;
+  ProcessTime startTime{};
+  std::optional<std::string> executablePath;
+  std::vector<std::string> arguments;  // argument zero included
+  std::map<std::string, std::string> environment;  // only the names the reader was asked for
+  std::optional<std::string> cwd;
+  std::optional<std::uint64_t> cpuTimeNanos;  // user plus system
+  std::optional<std::uint64_t> residentBytes;
+  std::vector<Listener> listeners;  // each (port, address) pair once
+
+  // The last non-empty component of the executable path, else `name`.
+  std::string displayName() const;
+
+  bool operator==(const ProcessRecord&) const = default;
+};
+
+// Process ids are reused, so a process is named by its id and its start time.
+struct ProcessIdentity {
+  std::int32_t pid = 0;
+  ProcessTime startTime{};
+
+  static ProcessIdentity of(const ProcessRecord& record) { return {record.pid, record.startTime}; }
+
+  bool operator==(const ProcessIdentity&) const = default;
+};
+
+struct ProcessSnapshot {
+  std::map<std::int32_t, ProcessRecord> processes;
+  ProcessTime takenAt{};
+  std::uint32_t currentUID = 0;
+
+  // Keyed by pid; of two records with the same pid the first is kept.
+  static ProcessSnapshot fromRecords(std::vector<ProcessRecord> records, ProcessTime takenAt,
+                                     std::uint32_t currentUID);
+
+  const ProcessRecord* find(std::int32_t pid) const;
+
+  // The record's ancestors in this snapshot, nearest first. The walk stops below
+  // pid 2, at a parent missing from the snapshot, or where the links loop.
+  std::vector<const ProcessRecord*> ancestors(const ProcessRecord& record) const;
+
+  // Whether `pid` stands for the system's first process as far as "the terminal
+  // that started it has gone" is concerned. On a desktop an orphan is re-parented
+  // to the user's service manager (systemd --user, itself a child of pid 1), not
+  // to pid 1, so that manager counts as the first process as well.
+  bool isSystemFirstProcess(std::int32_t pid) const;
+
+  bool operator==(const ProcessSnapshot&) const = default;
+};
+
+// True when any string of any command line equals `folder` or starts with
+// `folder` followed by "/". Text only: no link resolving, no case folding.
+bool isPathInUse(std::string_view folder, const std::vector<std::vector<std::string>>& commandLines);
+
+}  // namespace lanternwick
+
+template <>
+struct std::hash<lanternwick::ProcessIdentity> {
+  std::size_t operator()(const lanternwick::ProcessIdentity& identity) const noexcept {
+    std::size_t seed = std::hash<std::int32_t>{}(identity.pid);
+    std::size_t time = std::hash<std::int64_t>{}(identity.startTime.time_since_epoch().count());
+    return seed ^ (time + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+  }
+};
+
+template <>
+struct std::hash<lanternwick::Listener> {
+  std::size_t operator()(const lanternwick::Listener& listener) const noexcept {
+    std::size_t seed = std::hash<std::int64_t>{}(listener.port);
+    return seed ^ (std::hash<std::string>{}(listener.address) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+  }
+};
