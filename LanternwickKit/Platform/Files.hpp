@@ -1,0 +1,51 @@
+#pragma once
+
+// Reading and writing the files the system owns or changes for the user.
+//
+// Every state file and every rewrite of a user's file goes through
+// `writeFileAtomically`: a reader (another program, or the app after a crash)
+// sees either the old content or the new one, never a half-written file.
+
+#include <sys/types.h>
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace lanternwick {
+
+struct FileError {
+  std::string message;  // one sentence naming the path and the reason
+  int errorNumber = 0;
+
+  bool operator==(const FileError&) const = default;
+};
+
+// State folders may hold copies of configuration files that carry API keys:
+// only the user may enter them or read what they hold.
+inline constexpr mode_t stateFolderMode = 0700;
+inline constexpr mode_t stateFileMode = 0600;
+
+// The whole content of a file.
+std::expected<std::string, FileError> readFile(const std::string& path);
+
+// Creates the folder and any missing folder above it, each created one with
+// mode 0700. A folder that already exists is left as it is.
+std::expected<void, FileError> createFolders(const std::string& path);
+
+// The state folder (or a folder inside it), created when missing.
+std::expected<std::string, FileError> makeStateFolder(std::string_view subfolder = {});
+// The cache folder (or a folder inside it), created when missing.
+std::expected<std::string, FileError> makeCacheFolder(std::string_view subfolder = {});
+
+// Replaces the file's content in one step: the bytes go to a temporary file in
+// the same folder, are flushed to disk, get the mode (and, where permitted, the
+// owner) of the file they replace, or `newFileMode` for a new file, and are
+// renamed over it; then the folder is flushed so the rename survives a crash.
+// On any failure the old content stays in place and no temporary file is left.
+// A symbolic link is followed: the file it points to is replaced and the link
+// kept, so configuration kept in a dotfiles repository stays linked.
+std::expected<void, FileError> writeFileAtomically(const std::string& path, std::string_view contents,
+                                                   mode_t newFileMode = stateFileMode);
+
+}  // namespace lanternwick

@@ -1,0 +1,86 @@
+#include "LanternwickKit/Platform/Paths.hpp"
+
+#include <pwd.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace lanternwick {
+
+namespace {
+
+std::string withoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::string passwordDatabaseHome() {
+  long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
+  struct passwd entry = {};
+  struct passwd* result = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) != 0 || result == nullptr) return {};
+  if (result->pw_dir == nullptr || result->pw_dir[0] != '/') return {};
+  return result->pw_dir;
+}
+
+std::string absoluteVariable(const char* name) {
+  const char* value = getenv(name);
+  if (value == nullptr || value[0] != '/') return {};
+  return withoutTrailingSlashes(value);
+}
+
+std::string baseFolder(const char* variable, std::string_view fallbackInHome) {
+  std::string folder = absoluteVariable(variable);
+  if (!folder.empty()) return folder;
+  std::string home = homeFolder();
+  if (home == "/") home.clear();
+  return home + "/" + std::string(fallbackInHome);
+}
+
+}  // namespace
+
+std::string homeFolder() {
+  std::string home = absoluteVariable("HOME");
+  if (!home.empty()) return home;
+  home = passwordDatabaseHome();
+  if (!home.empty()) return withoutTrailingSlashes(home);
+  return "/";
+}
+
+std::string dataHome() { return baseFolder("XDG_DATA_HOME", ".local/share"); }
+std::string cacheHome() { return baseFolder("XDG_CACHE_HOME", ".cache"); }
+std::string configHome() { return baseFolder("XDG_CONFIG_HOME", ".config"); }
+
+std::string stateFolder() { return dataHome() + "/" + std::string(appFolderName); }
+std::string cacheFolder() { return cacheHome() + "/" + std::string(appFolderName); }
+std::string configFolder() { return configHome() + "/" + std::string(appFolderName); }
+
+std::string abbreviatePath(std::string_view path, std::string_view home) {
+  if (path == home) return "~";
+  if (path.size() > home.size() && path.starts_with(home) && path[home.size()] == '/') {
+    return "~" + std::string(path.substr(home.size()));
+  }
+  return std::string(path);
+}
+
+std::string parentFolder(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  if (path == "/") return {};
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return {};
+  std::string_view parent = path.substr(0, slash);
+  while (parent.size() > 1 && parent.back() == '/') parent.remove_suffix(1);
+  if (parent.empty()) return "/";
+  return std::string(parent);
+}
+
+std::string lastPathComponent(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos || path == "/") return std::string(path);
+  return std::string(path.substr(slash + 1));
+}
+
+}  // namespace lanternwick

@@ -1,0 +1,48 @@
+#pragma once
+
+// Where the system keeps things on this machine: the user's home folder, the
+// XDG base folders and the app's own state and cache folders under them, and
+// the short form of a path shown to the user.
+
+#include <string>
+#include <string_view>
+
+namespace lanternwick {
+
+// The name of the app's folder under the XDG data, cache and config homes.
+inline constexpr std::string_view appFolderName = "Lanternwick";
+
+// $HOME when it is an absolute path, else the home folder of the current user
+// in the password database, else "/". Never ends with "/" (except "/" itself).
+std::string homeFolder();
+
+// $XDG_DATA_HOME, $XDG_CACHE_HOME and $XDG_CONFIG_HOME when they are absolute
+// paths (relative values are ignored, as the XDG rules require), else
+// ~/.local/share, ~/.cache and ~/.config.
+std::string dataHome();
+std::string cacheHome();
+std::string configHome();
+
+// "<data home>/Lanternwick": the state folder that holds the app's records
+// (history, logs, the installed rule pack). Not created by this call.
+std::string stateFolder();
+
+// "<cache home>/Lanternwick": data that can be rebuilt at any time.
+std::string cacheFolder();
+
+// "<config home>/Lanternwick".
+std::string configFolder();
+
+// The path shown with "~" for the home folder: "~" for the home folder itself,
+// "~/" and the rest for a path inside it, any other path unchanged (a sibling
+// whose name merely begins with the home folder's name included).
+std::string abbreviatePath(std::string_view path, std::string_view home);
+
+// The folder that holds a path: "/a/b" for "/a/b/c" and "/a/b/c/", "/" for
+// "/a", "" for "a" and for "/".
+std::string parentFolder(std::string_view path);
+
+// The last component of a path: "c" for "/a/b/c" and "/a/b/c/".
+std::string lastPathComponent(std::string_view path);
+
+}  // namespace lanternwick

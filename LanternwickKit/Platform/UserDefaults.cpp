@@ -1,0 +1,97 @@
+#include "LanternwickKit/Platform/UserDefaults.hpp"
+
+#include "LanternwickKit/Platform/Paths.hpp"
+#include "RuleEngine/Document/JSONParser.hpp"
+#include "RuleEngine/Document/JSONWriter.hpp"
+
+#include <errno.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+namespace lanternwick {
+
+std::string UserDefaults::standardFilePath() { return configFolder() + "/defaults.json"; }
+
+UserDefaults::UserDefaults(std::string filePath) : filePath_(std::move(filePath)) {
+  auto contents = readFile(filePath_);
+  if (!contents) {
+    keepUnreadableFile_ = contents.error().errorNumber != ENOENT;
+    return;
+  }
+  auto root = JSONParser{}.parse(*contents);
+  const Value::Object* members = root ? root->value.objectMembers() : nullptr;
+  if (members == nullptr) {
+    keepUnreadableFile_ = true;
+    return;
+  }
+  // A repeated key keeps its last value, as a JSON reader would.
+  for (const Member& member : *members) values_.insert_or_assign(member.key, member.value.value);
+}
+
+std::optional<Value> UserDefaults::value(std::string_view key) const {
+  std::lock_guard guard(lock_);
+  auto found = values_.find(key);
+  if (found == values_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<std::string> UserDefaults::string(std::string_view key) const {
+  auto stored = value(key);
+  if (!stored || !stored->isString()) return std::nullopt;
+  return *stored->stringValue();
+}
+
+std::optional<double> UserDefaults::number(std::string_view key) const {
+  auto stored = value(key);
+  return stored ? stored->numberValue() : std::nullopt;
+}
+
+std::optional<bool> UserDefaults::boolean(std::string_view key) const {
+  auto stored = value(key);
+  return stored ? stored->boolValue() : std::nullopt;
+}
+
+std::expected<void, FileError> UserDefaults::setValue(std::string_view key, Value value) {
+  std::lock_guard guard(lock_);
+  values_.insert_or_assign(std::string(key), std::move(value));
+  return writeLocked();
+}
+
+std::expected<void, FileError> UserDefaults::setString(std::string_view key, std::string text) {
+  return setValue(key, Value::string(std::move(text)));
+}
+
+std::expected<void, FileError> UserDefaults::setNumber(std::string_view key, double number) {
+  return setValue(key, Value::number(number));
+}
+
+std::expected<void, FileError> UserDefaults::setBoolean(std::string_view key, bool flag) {
+  return setValue(key, Value::boolean(flag));
+}
+
+std::expected<void, FileError> UserDefaults::removeValue(std::string_view key) {
+  std::lock_guard guard(lock_);
+  auto found = values_.find(key);
+  if (found == values_.end()) return {};
+  values_.erase(found);
+  return writeLocked();
+}
+
+// Written under the lock, so two changes from different threads reach the
+// file in the order they were made and the last write holds every key.
+std::expected<void, FileError> UserDefaults::writeLocked() {
+  if (auto folder = createFolders(parentFolder(filePath_)); !folder) return std::unexpected(folder.error());
+  if (keepUnreadableFile_) {
+    ::rename(filePath_.c_str(), (filePath_ + ".unreadable").c_str());
+    keepUnreadableFile_ = false;
+  }
+  // The file is the app's own: it stays private even if it was made readable.
+  (void)::chmod(filePath_.c_str(), stateFileMode);
+  Value::Object members;
+  members.reserve(values_.size());
+  for (const auto& [key, stored] : values_) members.push_back(makeMember(key, stored));
+  return writeFileAtomically(filePath_, writeJSON(Value::object(std::move(members)), JSONStyle::pretty),
+                             stateFileMode);
+}
+
+}  // namespace lanternwick

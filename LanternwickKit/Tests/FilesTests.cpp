@@ -1,0 +1,137 @@
+#include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/Platform/Paths.hpp"
+#include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace lanternwick {
+namespace {
+
+mode_t modeOf(const std::string& path) {
+  struct stat info = {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+void writePlain(const std::string& path, const std::string& contents, mode_t mode) {
+  std::ofstream(path) << contents;
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(FilesTests, AtomicWriteKeepsTheModeOfTheReplacedFile) {
+  TemporaryFolder folder;
+  for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0755)}) {
+    SCOPED_TRACE(mode);
+    std::string path = folder / "settings.json";
+    writePlain(path, "{\"key\": \"old\"}", mode);
+    ASSERT_TRUE(writeFileAtomically(path, "{\"key\": \"new\"}"));
+    EXPECT_EQ(modeOf(path), mode);
+    EXPECT_EQ(readFile(path).value(), "{\"key\": \"new\"}");
+  }
+  EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"settings.json"});
+}
+
+TEST(FilesTests, AtomicWriteCreatesNewFilesPrivateWhateverTheUmask) {
+  TemporaryFolder folder;
+  mode_t oldMask = ::umask(0);
+  auto written = writeFileAtomically(folder / "state.json", "[]");
+  ::umask(oldMask);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(modeOf(folder / "state.json"), 0600);
+}
+
+TEST(FilesTests, FailedWriteLeavesTheOldContentAndNoTemporaryFile) {
+  TemporaryFolder folder;
+  std::string path = folder / "config.toml";
+  writePlain(path, "model = \"old\"\n", 0600);
+
+  // A file-size limit makes the write itself fail half-way, which works even
+  // when the tests run as root (where permissions would not stop it).
+  struct sigaction ignore = {}, old = {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &old);
+  rlimit oldLimit = {};
+  ::getrlimit(RLIMIT_FSIZE, &oldLimit);
+  rlimit small = {8, oldLimit.rlim_max};
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  auto written = writeFileAtomically(path, std::string(4096, 'x'));
+  ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+  ::sigaction(SIGXFSZ, &old, nullptr);
+
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().message, "Could not write " + path + ": File too large.");
+  EXPECT_EQ(readFile(path).value(), "model = \"old\"\n");
+  EXPECT_EQ(modeOf(path), 0600);
+  EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"config.toml"});
+}
+
+TEST(FilesTests, WriteIntoAMissingFolderFailsWithItsReason) {
+  TemporaryFolder folder;
+  std::string path = folder / "missing/file.json";
+  auto written = writeFileAtomically(path, "{}");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().message, "Could not write " + path + ": No such file or directory.");
+}
+
+TEST(FilesTests, AtomicWriteThroughALinkReplacesTheLinkedFileAndKeepsTheLink) {
+  TemporaryFolder folder;
+  std::filesystem::create_directory(folder / "dotfiles");
+  writePlain(folder / "dotfiles/settings.json", "old", 0600);
+  std::filesystem::create_symlink("dotfiles/settings.json", folder / "settings.json");
+
+  ASSERT_TRUE(writeFileAtomically(folder / "settings.json", "new"));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "settings.json"));
+  EXPECT_EQ(readFile(folder / "dotfiles/settings.json").value(), "new");
+  EXPECT_EQ(modeOf(folder / "dotfiles/settings.json"), 0600);
+  EXPECT_EQ(namesIn(folder / "dotfiles"), std::vector<std::string>{"settings.json"});
+}
+
+TEST(FilesTests, StateAndCacheFoldersAreCreatedPrivate) {
+  TemporaryHome home;
+  auto history = makeStateFolder("ConfigHistory");
+  ASSERT_TRUE(history);
+  EXPECT_EQ(*history, home / ".local/share/Lanternwick/ConfigHistory");
+  for (const char* created : {".local", ".local/share", ".local/share/Lanternwick", ".local/share/Lanternwick/ConfigHistory"}) {
+    SCOPED_TRACE(created);
+    EXPECT_EQ(modeOf(home / created), 0700);
+  }
+  auto cache = makeCacheFolder();
+  ASSERT_TRUE(cache);
+  EXPECT_EQ(*cache, home / ".cache/Lanternwick");
+  EXPECT_EQ(modeOf(*cache), 0700);
+
+  ASSERT_TRUE(writeFileAtomically(*history + "/index.json", "{}"));
+  EXPECT_EQ(modeOf(*history + "/index.json"), 0600);
+}
+
+TEST(FilesTests, CreatingAFolderWhereAFileIsFails) {
+  TemporaryFolder folder;
+  writePlain(folder / "file", "", 0600);
+  auto made = createFolders(folder / "file/inner");
+  ASSERT_FALSE(made);
+  EXPECT_EQ(made.error().message, "Could not create the folder " + (folder / "file/inner") + ": Not a directory.");
+}
+
+TEST(FilesTests, ReadFileReportsAMissingFile) {
+  TemporaryFolder folder;
+  auto contents = readFile(folder / "none");
+  ASSERT_FALSE(contents);
+  EXPECT_EQ(contents.error().message, "Could not read " + (folder / "none") + ": No such file or directory.");
+}
+
+}  // namespace
+}  // namespace lanternwick

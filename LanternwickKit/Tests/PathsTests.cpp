@@ -1,0 +1,129 @@
+#include "LanternwickKit/Platform/BuildSettings.hpp"
+#include "LanternwickKit/Platform/ErrorText.hpp"
+#include "LanternwickKit/Platform/Paths.hpp"
+#include "LanternwickKit/Platform/ReferenceDate.hpp"
+#include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
+
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <optional>
+
+namespace lanternwick {
+namespace {
+
+TEST(PathsTests, HomeFolderIsHOMEWithoutTrailingSlash) {
+  ScopedVariable home("HOME", "/tmp/someone/");
+  EXPECT_EQ(homeFolder(), "/tmp/someone");
+}
+
+TEST(PathsTests, RelativeOrMissingHOMEFallsBackToThePasswordDatabase) {
+  const passwd* entry = getpwuid(getuid());
+  ASSERT_NE(entry, nullptr);
+  std::string expected = entry->pw_dir;
+  for (std::optional<std::string> value : {std::optional<std::string>("relative/home"),
+                                           std::optional<std::string>(""), std::optional<std::string>()}) {
+    SCOPED_TRACE(value.value_or("(unset)"));
+    ScopedVariable home("HOME", value);
+    EXPECT_EQ(homeFolder(), expected);
+  }
+}
+
+TEST(PathsTests, XDGFoldersIgnoreRelativeValues) {
+  ScopedVariable home("HOME", "/home/user");
+  struct Case {
+    const char* name;
+    const char* variable;
+    std::optional<std::string> value;
+    std::string (*folder)();
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"data unset", "XDG_DATA_HOME", std::nullopt, dataHome, "/home/user/.local/share"},
+      {"data absolute", "XDG_DATA_HOME", "/srv/data/", dataHome, "/srv/data"},
+      {"data relative", "XDG_DATA_HOME", "data", dataHome, "/home/user/.local/share"},
+      {"data empty", "XDG_DATA_HOME", "", dataHome, "/home/user/.local/share"},
+      {"cache unset", "XDG_CACHE_HOME", std::nullopt, cacheHome, "/home/user/.cache"},
+      {"cache absolute", "XDG_CACHE_HOME", "/var/cache/u", cacheHome, "/var/cache/u"},
+      {"cache relative", "XDG_CACHE_HOME", ".cache", cacheHome, "/home/user/.cache"},
+      {"config unset", "XDG_CONFIG_HOME", std::nullopt, configHome, "/home/user/.config"},
+      {"config absolute", "XDG_CONFIG_HOME", "/etc/u", configHome, "/etc/u"},
+      {"config relative", "XDG_CONFIG_HOME", "cfg", configHome, "/home/user/.config"},
+      {"state folder", "XDG_DATA_HOME", "/d", stateFolder, "/d/Lanternwick"},
+      {"cache folder", "XDG_CACHE_HOME", std::nullopt, cacheFolder, "/home/user/.cache/Lanternwick"},
+      {"config folder", "XDG_CONFIG_HOME", "x/y", configFolder, "/home/user/.config/Lanternwick"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedVariable variable(c.variable, c.value);
+    EXPECT_EQ(c.folder(), c.expected);
+  }
+}
+
+TEST(PathsTests, AbbreviatePathShowsTheHomeFolderAsTilde) {
+  struct Case {
+    const char* path;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/Users/ann", "~"},
+      {"/Users/ann/", "~/"},
+      {"/Users/ann/.claude/settings.json", "~/.claude/settings.json"},
+      {"/Users/anna/notes", "/Users/anna/notes"},
+      {"/Users/an", "/Users/an"},
+      {"/tmp/x", "/tmp/x"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(abbreviatePath(c.path, "/Users/ann"), c.expected);
+  }
+}
+
+TEST(PathsTests, ParentFolderAndLastComponent) {
+  struct Case {
+    const char* path;
+    const char* parent;
+    const char* last;
+  };
+  const Case cases[] = {
+      {"/a/b/c", "/a/b", "c"}, {"/a/b/c/", "/a/b", "c"}, {"/a", "/", "a"},  {"/", "", "/"},
+      {"a", "", "a"},          {"a/b", "a", "b"},        {"/a//b", "/a", "b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(parentFolder(c.path), c.parent);
+    EXPECT_EQ(lastPathComponent(c.path), c.last);
+  }
+}
+
+TEST(PathsTests, ReferenceDatesCountFromTheStartOf2001) {
+  using namespace std::chrono;
+  auto start2001 = sys_days(year(2001) / January / 1);
+  EXPECT_EQ(secondsSinceReferenceDate(start2001), 0.0);
+  EXPECT_EQ(secondsSinceReferenceDate(sys_days(year(1970) / January / 1)), -978307200.0);
+  EXPECT_EQ(secondsSinceReferenceDate(start2001 + days(1) + milliseconds(500)), 86400.5);
+  EXPECT_EQ(dateFromReferenceSeconds(86400.5), start2001 + days(1) + milliseconds(500));
+}
+
+TEST(PathsTests, ErrorTextWordsTheErrorNumber) {
+  EXPECT_EQ(errorText(ENOENT), "No such file or directory");
+  EXPECT_EQ(errorText(EACCES), "Permission denied");
+  EXPECT_FALSE(errorText(99999).empty());
+}
+
+TEST(PathsTests, BuildSettingsAnswerTheSixKeys) {
+  ASSERT_TRUE(buildSetting("CFBundleShortVersionString").has_value());
+  EXPECT_FALSE(buildSetting("CFBundleShortVersionString")->empty());
+  EXPECT_TRUE(buildSetting("CFBundleVersion").has_value());
+  EXPECT_TRUE(buildSetting("LWRulePackURL").has_value());
+  EXPECT_TRUE(buildSetting("LWRulePackPublicKey").has_value());
+  EXPECT_TRUE(buildSetting("LWAppGroup").has_value());
+  EXPECT_TRUE(buildSetting("LWPrivacyURL").has_value());
+  EXPECT_EQ(buildSetting("CFBundleIdentifier"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace lanternwick

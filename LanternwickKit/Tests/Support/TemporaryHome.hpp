@@ -1,0 +1,84 @@
+#pragma once
+
+// Test fixtures for code that touches the machine: a temporary folder removed
+// afterwards, and environment variables set for the length of a test (HOME,
+// the XDG folders, SHELL, PATH), so no test ever reads or writes the real
+// home folder.
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace lanternwick {
+
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lanternwick-test-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (::mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();
+  }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Sets (or, with nothing, unsets) an environment variable and puts the old
+// value back when it goes out of scope.
+class ScopedVariable {
+ public:
+  ScopedVariable(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
+    if (const char* old = ::getenv(name_.c_str())) old_ = old;
+    if (value) {
+      ::setenv(name_.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name_.c_str());
+    }
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+  ~ScopedVariable() {
+    if (old_) {
+      ::setenv(name_.c_str(), old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_.c_str());
+    }
+  }
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// A temporary folder that is the home folder, with the XDG data, cache and
+// config homes unset, for the length of a test.
+class TemporaryHome {
+ public:
+  TemporaryHome()
+      : home_(), homeVariable_("HOME", home_.path()), data_("XDG_DATA_HOME", std::nullopt),
+        cache_("XDG_CACHE_HOME", std::nullopt), config_("XDG_CONFIG_HOME", std::nullopt) {}
+  const std::string& path() const { return home_.path(); }
+  std::string operator/(const std::string& name) const { return home_ / name; }
+
+ private:
+  TemporaryFolder home_;
+  ScopedVariable homeVariable_;
+  ScopedVariable data_;
+  ScopedVariable cache_;
+  ScopedVariable config_;
+};
+
+}  // namespace lanternwick
