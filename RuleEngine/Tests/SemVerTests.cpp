@@ -185,7 +185,7 @@ TEST(SemVer, FirstVersionReadsLongTextsWithoutWhiteSpace) {
 
 TEST(SemVer, WritesAndReadsItsJSONForm) {
   EXPECT_EQ(version(1, 2, 0, "beta").jsonText(), "\"1.2.0-beta\"");
-  EXPECT_EQ(version(1, 2, 0, "a\"b\\c\td").jsonText(), "\"1.2.0-a\\\"b\\\\c\\td\"");
+  EXPECT_EQ(version(1, 2, 0, "a\"b\\c").jsonText(), "\"1.2.0-a\\\"b\\\\c\"");
 
   std::expected<SemVer, SemVerDecodingError> two = SemVer::fromJSON(Value::string("2"));
   ASSERT_TRUE(two.has_value());

@@ -1,5 +1,6 @@
 #include "RuleEngine/Version/SemVer.hpp"
 
+#include "RuleEngine/Document/JSONWriter.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <algorithm>
@@ -38,34 +39,6 @@ std::optional<std::array<int64_t, 3>> versionCore(std::string_view core) {
     if (dot == std::string_view::npos) return numbers;
     start = dot + 1;
   }
-}
-
-// "\"...\"" with the escapes strict JSON requires.
-std::string jsonString(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  out.push_back('"');
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (byte < 0x20) {
-          static constexpr char hex[] = "0123456789abcdef";
-          out += "\\u00";
-          out.push_back(hex[byte >> 4]);
-          out.push_back(hex[byte & 0xF]);
-        } else {
-          out.push_back(c);
-        }
-    }
-  }
-  out.push_back('"');
-  return out;
 }
 
 // The first position at or after a query at which a byte stops the scan. The
@@ -202,7 +175,7 @@ std::string SemVer::description() const {
   return text;
 }
 
-std::string SemVer::jsonText() const { return jsonString(description()); }
+std::string SemVer::jsonText() const { return quotedJSONString(description()); }
 
 std::expected<SemVer, SemVerDecodingError> SemVer::fromJSON(const Value& value) {
   const std::string* text = value.stringValue();
