@@ -1,0 +1,7 @@
+#include "RuleEngine/RulePack/RulePack.hpp"
+
+namespace lanternwick {
+
+std::vector<std::string> RulePack::validate() const { return {}; }
+
+}  // namespace lanternwick
