@@ -1,0 +1,86 @@
+#pragma once
+
+// File globs as the rule pack writes them ("~/.claude/**/*.md", "*.{json,jsonc}",
+// "/etc/[!.]*"), matched against absolute paths with "/" as the separator,
+// case-sensitively. A glob is translated once into an anchored regular
+// expression; a leading "~" stands for the home folder, which a matcher fills in.
+// Compile a glob and its matcher once and reuse them for every path.
+
+#include "RuleEngine/Text/Regex.hpp"
+
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lanternwick {
+
+struct GlobError {
+  std::string pattern;
+
+  bool operator==(const GlobError&) const = default;
+
+  // "Invalid file glob \"a[bc\""
+  std::string message() const { return "Invalid file glob \"" + pattern + "\""; }
+};
+
+class Glob {
+ public:
+  // Stands for the home folder in a translated source: NUL, "HOME", NUL, which
+  // no real path holds and the translation never escapes.
+  static constexpr std::string_view homeToken{"\0HOME\0", 6};
+
+  // A compiled, shareable expression for one home folder. A matcher without an
+  // expression (its home folder made the source invalid) matches nothing.
+  class Matcher {
+   public:
+    Matcher() = default;
+    explicit Matcher(std::optional<Regex> regex) : regex_(std::move(regex)) {}
+
+    // True when the expression, anchored at the start, spans the whole path.
+    bool matches(std::string_view path) const;
+
+    const std::optional<Regex>& regex() const { return regex_; }
+
+   private:
+    std::optional<Regex> regex_;
+  };
+
+  // Translates the pattern and checks that the result compiles.
+  static std::expected<Glob, GlobError> compile(std::string_view pattern);
+
+  // The anchored regular-expression source of a pattern, holding `homeToken`
+  // where the pattern began with "~"; fails for an unclosed "[" or "{".
+  static std::expected<std::string, GlobError> regexSource(std::string_view pattern);
+
+  // The matcher for a home folder (an absolute path, with or without a final "/").
+  Matcher matcher(std::string_view homeFolder) const;
+
+  const std::string& pattern() const { return pattern_; }
+  const std::string& regexSource() const { return regexSource_; }
+
+  friend bool operator==(const Glob& a, const Glob& b) {
+    return a.pattern_ == b.pattern_ && a.regexSource_ == b.regexSource_;
+  }
+
+ private:
+  Glob(std::string pattern, std::string regexSource, std::optional<Regex> homeless)
+      : pattern_(std::move(pattern)), regexSource_(std::move(regexSource)), homeless_(std::move(homeless)) {}
+
+  std::string pattern_;
+  std::string regexSource_;
+  // The compiled source when it holds no home token: every matcher shares it.
+  std::optional<Regex> homeless_;
+};
+
+}  // namespace lanternwick
+
+template <>
+struct std::hash<lanternwick::Glob> {
+  std::size_t operator()(const lanternwick::Glob& glob) const noexcept {
+    const std::size_t seed = std::hash<std::string>{}(glob.pattern());
+    return seed ^ (std::hash<std::string>{}(glob.regexSource()) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+  }
+};
