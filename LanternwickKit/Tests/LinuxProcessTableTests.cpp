@@ -1,0 +1,216 @@
+#include "LanternwickKit/Processes/LinuxProcessTable.hpp"
+#include "LanternwickKit/Processes/ProcFiles.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace lanternwick {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string helperPath = LW_LISTENER_HELPER;
+
+// The helper started with pipes on its standard input and output; closing the
+// input ends it, and the destructor reaps it.
+class HelperProcess {
+ public:
+  HelperProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                const std::string& folder) {
+    int input[2], output[2];
+    if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    std::vector<char*> argv, envp;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    if (posix_spawn(&pid_, helperPath.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(input[0]);
+    close(output[1]);
+    input_ = input[1];
+    output_ = output[0];
+  }
+
+  ~HelperProcess() {
+    if (input_ >= 0) close(input_);
+    if (output_ >= 0) close(output_);
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  pid_t pid() const { return pid_; }
+
+  // The line the helper writes once it listens; empty when none came in time.
+  std::string firstLine() {
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      pollfd poller{output_, POLLIN, 0};
+      if (poll(&poller, 1, 200) <= 0) continue;
+      char buffer[256];
+      ssize_t count = read(output_, buffer, sizeof buffer);
+      if (count <= 0) break;
+      line.append(buffer, static_cast<std::size_t>(count));
+    }
+    return line.substr(0, line.find('\n'));
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+};
+
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    char pattern[] = "/tmp/lw-proctable-XXXXXX";
+    path = fs::canonical(mkdtemp(pattern)).string();
+  }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  std::string path;
+};
+
+std::vector<Listener> sorted(std::vector<Listener> listeners) {
+  std::sort(listeners.begin(), listeners.end(),
+            [](const Listener& a, const Listener& b) { return std::tie(a.port, a.address) < std::tie(b.port, b.address); });
+  return listeners;
+}
+
+std::optional<char> processState(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::stringstream text;
+  text << file.rdbuf();
+  std::optional<ProcStat> stat = parseProcStat(text.str());
+  if (!stat) return std::nullopt;
+  return stat->state;
+}
+
+TEST(LinuxProcessTable, FindsARealListenerWithItsDetails) {
+  TemporaryFolder folder;
+  const std::vector<std::string> arguments = {helperPath, "--serve", "", "last argument"};
+  HelperProcess helper(arguments, {"LW_ASKED=yes", "LW_OTHER=no", "LW_EQUALS=a=b", "LW_ASKED=later"}, folder.path);
+  ASSERT_GT(helper.pid(), 0);
+  std::istringstream line(helper.firstLine());
+  int loopback4 = 0, loopback6 = 0, dualStack = 0;
+  ASSERT_TRUE(line >> loopback4 >> loopback6 >> dualStack) << "the helper did not report its ports";
+
+  LinuxProcessTable table;
+  ProcessSnapshot snapshot = table.snapshot({"LW_ASKED", "LW_EQUALS", "LW_MISSING"});
+  EXPECT_EQ(snapshot.currentUID, static_cast<std::uint32_t>(getuid()));
+  ASSERT_TRUE(snapshot.processes.contains(helper.pid()));
+  const ProcessRecord& record = snapshot.processes.at(helper.pid());
+
+  EXPECT_EQ(sorted(record.listeners), sorted({{loopback4, "127.0.0.1"}, {loopback6, "::1"}, {dualStack, "*"}}));
+  EXPECT_EQ(record.arguments, arguments);
+  EXPECT_EQ(record.environment, (std::map<std::string, std::string>{{"LW_ASKED", "later"}, {"LW_EQUALS", "a=b"}}));
+  EXPECT_EQ(record.cwd, folder.path);
+  EXPECT_EQ(record.executablePath, fs::canonical(helperPath).string());
+  // The kernel keeps 15 bytes of the name; the executable gives it back whole.
+  EXPECT_EQ(record.name, "lanternwick-listener-helper");
+  EXPECT_EQ(record.ppid, getpid());
+  EXPECT_EQ(record.uid, static_cast<std::uint32_t>(getuid()));
+  EXPECT_TRUE(record.cpuTimeNanos.has_value());
+  ASSERT_TRUE(record.residentBytes.has_value());
+  EXPECT_GT(*record.residentBytes, 0u);
+
+  // The process above a listener lends its path and arguments to the agent search.
+  const ProcessRecord& parent = snapshot.processes.at(getpid());
+  EXPECT_EQ(parent.executablePath, fs::canonical("/proc/self/exe").string());
+  EXPECT_FALSE(parent.arguments.empty());
+  EXPECT_TRUE(parent.environment.empty());
+  EXPECT_FALSE(parent.cwd.has_value());
+
+  EXPECT_TRUE(table.workingFolders().contains(folder.path));
+  std::vector<std::string> commandLine = {fs::canonical(helperPath).string()};
+  commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
+  std::vector<std::vector<std::string>> commandLines = table.commandLines();
+  EXPECT_NE(std::find(commandLines.begin(), commandLines.end(), commandLine), commandLines.end());
+  EXPECT_TRUE(isPathInUse(fs::canonical(helperPath).parent_path().string(), commandLines));
+}
+
+TEST(LinuxProcessTable, GivesAProcessTheSameStartTimeInEveryReading) {
+  TemporaryFolder folder;
+  HelperProcess helper({helperPath}, {}, folder.path);
+  ASSERT_FALSE(helper.firstLine().empty());
+
+  LinuxProcessTable table;
+  ProcessSnapshot first = table.snapshot({});
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ProcessSnapshot second = table.snapshot({});
+  std::optional<ProcessRecord> single = table.record(helper.pid());
+  ASSERT_TRUE(first.processes.contains(helper.pid()) && second.processes.contains(helper.pid()) && single);
+
+  const ProcessTime started = first.processes.at(helper.pid()).startTime;
+  EXPECT_EQ(second.processes.at(helper.pid()).startTime, started);
+  EXPECT_EQ(single->startTime, started);
+  const auto age = std::chrono::system_clock::now() - started;
+  EXPECT_GT(age, std::chrono::seconds(-2));
+  EXPECT_LT(age, std::chrono::seconds(60));
+  EXPECT_LE(first.takenAt, second.takenAt);
+
+  // A single record carries the basic fields only.
+  EXPECT_EQ(single->name, "lanternwick-listener-helper");
+  EXPECT_FALSE(single->executablePath || single->cwd || single->cpuTimeNanos || single->residentBytes);
+  EXPECT_TRUE(single->arguments.empty() && single->listeners.empty() && single->environment.empty());
+}
+
+TEST(LinuxProcessTable, GivesNoRecordForAnExitedChildNotYetReaped) {
+  HelperProcess helper({helperPath, "--exit-now"}, {}, "");
+  ASSERT_GT(helper.pid(), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (processState(helper.pid()) != 'Z' && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(processState(helper.pid()), 'Z');
+
+  LinuxProcessTable table;
+  EXPECT_FALSE(table.snapshot({}).processes.contains(helper.pid()));
+  EXPECT_EQ(table.record(helper.pid()), std::nullopt);
+}
+
+TEST(LinuxProcessTable, ListsProcessIdsAscendingAndReadsOnlyBasicsOfOthers) {
+  std::vector<std::int32_t> pids = LinuxProcessTable::allPIDs();
+  EXPECT_TRUE(std::is_sorted(pids.begin(), pids.end()));
+  EXPECT_NE(std::find(pids.begin(), pids.end(), getpid()), pids.end());
+
+  LinuxProcessTable table;
+  EXPECT_EQ(table.record(0), std::nullopt);
+  EXPECT_EQ(table.record(-5), std::nullopt);
+  ProcessSnapshot snapshot = table.snapshot({"PATH"});
+  for (const auto& [pid, record] : snapshot.processes) {
+    if (record.uid == snapshot.currentUID) continue;
+    SCOPED_TRACE(pid);
+    EXPECT_TRUE(record.listeners.empty());
+    EXPECT_TRUE(record.environment.empty());
+    EXPECT_FALSE(record.cwd.has_value());
+  }
+}
+
+}  // namespace
+}  // namespace lanternwick
