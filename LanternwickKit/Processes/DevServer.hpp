@@ -1,0 +1,69 @@
+#pragma once
+
+// A listening process of the user's as one scan classified it: its ports, a
+// short label, the agent and project it belongs to, whether it was left behind,
+// and its CPU use since the scan before.
+
+#include "LanternwickKit/Processes/ProcessRecord.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lanternwick {
+
+// The coding agent a server belongs to.
+struct AgentLink {
+  std::string toolID;
+  std::string toolName;
+  std::optional<std::int32_t> pid;  // the agent process, when known
+  bool isRunning = false;
+
+  bool operator==(const AgentLink&) const = default;
+};
+
+// The git project of a working folder.
+struct ProjectRef {
+  std::string root;  // the folder that holds ".git"
+  std::string name;  // the root's last component; for a linked worktree, the main repository's
+  std::optional<std::string> worktreeOf;  // for a linked worktree, the main repository folder's name
+
+  bool operator==(const ProjectRef&) const = default;
+};
+
+struct DevServer {
+  // In sort order: the two left-behind states first.
+  enum class Status {
+    orphaned,   // its agent is known through the agent's variables and no longer runs
+    detached,   // no agent; the terminal that started it has gone; a known server program
+    running,    // everything else that is not protected
+    protected_, // on a protected list: never stopped
+  };
+
+  ProcessRecord process;
+  std::vector<std::int64_t> ports;  // distinct, ascending
+  std::string command;
+  std::optional<ProjectRef> project;
+  std::optional<AgentLink> agent;
+  Status status = Status::running;
+  std::optional<double> cpuPercent;  // percent of one core
+  bool isDevServer = false;
+
+  // Pid plus start time: the same while the process lives.
+  ProcessIdentity id() const { return ProcessIdentity::of(process); }
+
+  bool isLeftBehind() const { return status == Status::orphaned || status == Status::detached; }
+
+  // "http://localhost:" and the lowest port; none without ports.
+  std::optional<std::string> url() const;
+
+  bool operator==(const DevServer&) const = default;
+};
+
+// "orphaned", "detached", "running", "protected".
+std::string_view toText(DevServer::Status status);
+std::optional<DevServer::Status> devServerStatusFromText(std::string_view text);
+
+}  // namespace lanternwick

@@ -1,0 +1,311 @@
+#include "LanternwickKit/Platform/LocalizedOrder.hpp"
+#include "LanternwickKit/Processes/PortAnalyzer.hpp"
+#include "LanternwickKit/Tests/Support/FakeProcessTable.hpp"
+
+#include <gtest/gtest.h>
+
+namespace lanternwick {
+namespace {
+
+constexpr std::uint32_t user = 1000;
+const ProcessTime epoch = ProcessTime(std::chrono::seconds(1'800'000'000));
+const std::string home = "/home/dev";
+
+RulePack testPack() {
+  ToolSpec claude;
+  claude.id = "claude-code";
+  claude.name = "Claude Code";
+  claude.process = ProcessMatchSpec{};
+  claude.process->names = std::vector<std::string>{"claude"};
+  claude.process->environment = std::vector<std::string>{"CLAUDECODE"};
+  claude.process->pidVariable = "CLAUDE_PID";
+
+  ToolSpec codex;
+  codex.id = "codex";
+  codex.name = "Codex";
+  codex.process = ProcessMatchSpec{};
+  codex.process->pathPrefixes = std::vector<std::string>{"~/.codex/bin/"};
+  codex.process->environment = std::vector<std::string>{"CODEX_SANDBOX", "CODEX_MARK"};
+  codex.process->pidVariable = "CODEX_PID";
+
+  ToolSpec cursor;
+  cursor.id = "cursor";
+  cursor.name = "Cursor";
+  cursor.process = ProcessMatchSpec{};
+  cursor.process->argumentContains = std::vector<std::string>{"cursor-agent"};
+
+  ToolSpec docsOnly;
+  docsOnly.id = "docs";
+  docsOnly.name = "Docs";
+
+  RulePack pack;
+  pack.version = "1.0.0";
+  pack.published = "today";
+  pack.defaults.protectedPorts = {5432};
+  pack.defaults.devServerProcesses = {"node", "vite", "Python"};
+  pack.defaults.protectedProcesses = {"postgres"};
+  pack.defaults.protectedPathPrefixes = std::vector<std::string>{"/opt/protected/"};
+  pack.tools = {docsOnly, claude, codex, cursor};
+  return pack;
+}
+
+ProcessRecord process(std::int32_t pid, std::int32_t ppid, std::string name, int startedAfter = 0) {
+  ProcessRecord record;
+  record.pid = pid;
+  record.ppid = ppid;
+  record.uid = user;
+  record.name = std::move(name);
+  record.startTime = epoch + std::chrono::seconds(startedAfter);
+  return record;
+}
+
+ProcessRecord server(std::int32_t pid, std::int32_t ppid, std::string name, std::vector<std::int64_t> ports = {3000}) {
+  ProcessRecord record = process(pid, ppid, std::move(name), 100);
+  for (std::int64_t port : ports) record.listeners.push_back({port, "*"});
+  return record;
+}
+
+std::optional<ProjectRef> resolveProject(const std::string& folder) {
+  if (folder.starts_with("/work/")) {
+    std::string name = folder.substr(6, folder.find('/', 6) - 6);
+    return ProjectRef{"/work/" + name, name, std::nullopt};
+  }
+  return std::nullopt;
+}
+
+class PortAnalyzerTest : public testing::Test {
+ protected:
+  std::vector<DevServer> analyze(std::vector<ProcessRecord> records, const ProcessSnapshot* previous = nullptr,
+                                 std::chrono::milliseconds takenAfter = std::chrono::milliseconds(200'000)) {
+    FakeProcessTable table(std::move(records), user, epoch + takenAfter);
+    snapshot = table.snapshot(PortAnalyzer::environmentKeys(pack));
+    return analyzer.analyze(snapshot, previous);
+  }
+
+  RulePack pack = testPack();
+  PortAnalyzer analyzer{pack, {5432, 9000}, home, resolveProject};
+  ProcessSnapshot snapshot;
+};
+
+TEST_F(PortAnalyzerTest, GivesEachStatus) {
+  using Status = DevServer::Status;
+  struct Case {
+    const char* name;
+    std::vector<ProcessRecord> others;
+    ProcessRecord server;
+    Status status;
+    std::optional<AgentLink> agent;
+    bool isDevServer;
+  };
+  auto with = [](ProcessRecord record, std::map<std::string, std::string> environment,
+                 std::optional<std::string> cwd = std::nullopt, std::optional<std::string> path = std::nullopt) {
+    record.environment = std::move(environment);
+    record.cwd = std::move(cwd);
+    record.executablePath = std::move(path);
+    return record;
+  };
+  const ProcessRecord systemd = process(1, 0, "systemd");
+  const ProcessRecord serviceManager = process(900, 1, "systemd");
+  const ProcessRecord claudeAgent = process(300, 200, "claude");
+  const ProcessRecord lateClaude = process(300, 200, "claude", 500);
+  const ProcessRecord codexAgent = [] {
+    ProcessRecord record = process(300, 200, "node");
+    record.executablePath = "/home/dev/.codex/bin/codex";
+    return record;
+  }();
+  const AgentLink endedClaude{"claude-code", "Claude Code", std::nullopt, false};
+
+  const Case cases[] = {
+      {"agent known by its variable, no pid", {systemd}, with(server(500, 1, "node"), {{"CLAUDECODE", "1"}}),
+       Status::orphaned, endedClaude, true},
+      {"agent as an ancestor", {systemd, claudeAgent, process(400, 300, "zsh")}, server(500, 400, "node"),
+       Status::running, AgentLink{"claude-code", "Claude Code", 300, true}, true},
+      {"nearest matching ancestor wins",
+       {systemd, process(200, 1, "claude"), codexAgent, process(400, 300, "bash")},
+       with(server(500, 400, "ruby"), {{"CLAUDECODE", "1"}}), Status::running, AgentLink{"codex", "Codex", 300, true},
+       true},
+      {"pid variable names an older live agent", {systemd, claudeAgent},
+       with(server(500, 1, "node"), {{"CLAUDECODE", "1"}, {"CLAUDE_PID", "300"}}), Status::running,
+       AgentLink{"claude-code", "Claude Code", 300, true}, true},
+      {"pid variable with a plus sign", {systemd, claudeAgent},
+       with(server(500, 1, "node"), {{"CLAUDECODE", "1"}, {"CLAUDE_PID", "+300"}}), Status::running,
+       AgentLink{"claude-code", "Claude Code", 300, true}, true},
+      {"pid variable names an agent started after the server", {systemd, lateClaude},
+       with(server(500, 1, "node"), {{"CLAUDECODE", "1"}, {"CLAUDE_PID", "300"}}), Status::orphaned,
+       AgentLink{"claude-code", "Claude Code", 300, false}, true},
+      {"pid variable names another tool's process", {systemd, codexAgent},
+       with(server(500, 1, "node"), {{"CLAUDECODE", "1"}, {"CLAUDE_PID", "300"}}), Status::orphaned,
+       AgentLink{"claude-code", "Claude Code", 300, false}, true},
+      {"pid variable names no process", {systemd},
+       with(server(500, 1, "node"), {{"CLAUDECODE", "1"}, {"CLAUDE_PID", "301"}}), Status::orphaned,
+       AgentLink{"claude-code", "Claude Code", 301, false}, true},
+      {"pid variable with a letter", {systemd, claudeAgent},
+       with(server(500, 1, "node"), {{"CLAUDECODE", "1"}, {"CLAUDE_PID", "30a"}}), Status::orphaned, endedClaude,
+       true},
+      {"pid variable beyond 32 bits", {systemd},
+       with(server(500, 1, "node"), {{"CLAUDECODE", "1"}, {"CLAUDE_PID", "2147483648"}}), Status::orphaned,
+       endedClaude, true},
+      {"second variable of a tool", {systemd}, with(server(500, 1, "node"), {{"CODEX_MARK", ""}}), Status::orphaned,
+       AgentLink{"codex", "Codex", std::nullopt, false}, true},
+      {"parent is the first process", {systemd}, server(500, 1, "node"), Status::detached, std::nullopt, true},
+      {"parent is the user's service manager", {systemd, serviceManager}, server(500, 900, "vite"), Status::detached,
+       std::nullopt, true},
+      {"versioned program name", {systemd}, with(server(500, 1, "x"), {}, std::nullopt, "/usr/bin/node18"),
+       Status::detached, std::nullopt, true},
+      {"entry written in capitals covers python3.12", {systemd},
+       with(server(500, 900, "python3.12"), {}, std::nullopt, "/usr/bin/python3.12"), Status::running, std::nullopt,
+       true},
+      {"parent is a terminal multiplexer", {systemd, process(800, 1, "tmux: server")}, server(500, 800, "node"),
+       Status::running, std::nullopt, true},
+      {"nested service manager is not the first process", {systemd, serviceManager, process(901, 900, "systemd")},
+       server(500, 901, "node"), Status::running, std::nullopt, true},
+      {"found only through its project", {systemd}, with(server(500, 1, "java"), {}, "/work/shop/api"),
+       Status::running, std::nullopt, true},
+      {"protected port beats an ended agent", {systemd},
+       with(server(500, 1, "node", {5432}), {{"CLAUDECODE", "1"}}), Status::protected_, endedClaude, true},
+      {"protected port given by the user", {systemd}, server(500, 1, "node", {9000}), Status::protected_, std::nullopt,
+       true},
+      {"protected name", {systemd}, server(500, 1, "postgres", {5433}), Status::protected_, std::nullopt, false},
+      {"protected path prefix", {systemd}, with(server(500, 1, "node"), {}, std::nullopt, "/opt/protected/node"),
+       Status::protected_, std::nullopt, true},
+      {"unknown program without project or agent", {systemd}, server(500, 1, "java"), Status::running, std::nullopt,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ProcessRecord> records = c.others;
+    records.push_back(c.server);
+    std::vector<DevServer> servers = analyze(records);
+    ASSERT_EQ(servers.size(), 1u);
+    EXPECT_EQ(servers[0].process.pid, 500);
+    EXPECT_EQ(toText(servers[0].status), toText(c.status));
+    EXPECT_EQ(servers[0].agent, c.agent);
+    EXPECT_EQ(servers[0].isDevServer, c.isDevServer);
+    EXPECT_EQ(servers[0].isLeftBehind(), c.status == Status::orphaned || c.status == Status::detached);
+  }
+}
+
+TEST_F(PortAnalyzerTest, LeavesOutOthersListenersAgentsAndSilentProcesses) {
+  ProcessRecord otherUser = server(10, 1, "node");
+  otherUser.uid = 0;
+  ProcessRecord listeningAgent = server(11, 1, "claude");
+  ProcessRecord agentByPath = server(12, 1, "node");
+  agentByPath.executablePath = "/home/dev/.codex/bin/codex";
+  ProcessRecord agentByArgument = server(13, 1, "node");
+  agentByArgument.arguments = {"node", "/opt/cursor/cursor-agent/index.js"};
+  ProcessRecord agentByFirstArgument = server(14, 1, "node");
+  agentByFirstArgument.arguments = {"/usr/local/bin/claude", "--serve"};
+  ProcessRecord silent = process(15, 1, "node");
+  silent.cwd = "/work/web";
+  std::vector<DevServer> servers =
+      analyze({otherUser, listeningAgent, agentByPath, agentByArgument, agentByFirstArgument, silent, server(16, 1, "vite")});
+  ASSERT_EQ(servers.size(), 1u);
+  EXPECT_EQ(servers[0].process.pid, 16);
+}
+
+TEST_F(PortAnalyzerTest, MatchesToolsInPackOrder) {
+  ProcessRecord both = process(20, 1, "claude");
+  both.executablePath = "/home/dev/.codex/bin/claude";
+  ASSERT_NE(analyzer.matchingTool(both), nullptr);
+  EXPECT_EQ(analyzer.matchingTool(both)->id, "claude-code");
+  ProcessRecord outside = process(21, 1, "node");
+  outside.executablePath = "/home/dev/.codex/binary";
+  outside.arguments = {"node", "Cursor-Agent"};
+  EXPECT_EQ(analyzer.matchingTool(outside), nullptr);
+  EXPECT_EQ(PortAnalyzer::environmentKeys(pack),
+            (std::set<std::string>{"CLAUDECODE", "CLAUDE_PID", "CODEX_MARK", "CODEX_PID", "CODEX_SANDBOX"}));
+}
+
+TEST_F(PortAnalyzerTest, FillsPortsCommandProjectAndAddress) {
+  ProcessRecord vite = server(30, 1, "node", {5173, 3000, 5173});
+  vite.listeners.push_back({3000, "::1"});
+  vite.arguments = {"node", "/work/web/node_modules/.bin/vite"};
+  vite.cwd = "/work/web/app";
+  vite.environment = {{"CLAUDECODE", "1"}, {"UNASKED", "x"}};
+  std::vector<DevServer> servers = analyze({vite});
+  ASSERT_EQ(servers.size(), 1u);
+  const DevServer& found = servers[0];
+  EXPECT_EQ(found.ports, (std::vector<std::int64_t>{3000, 5173}));
+  EXPECT_EQ(found.url(), "http://localhost:3000");
+  EXPECT_EQ(found.command, "vite");
+  EXPECT_EQ(found.project, (ProjectRef{"/work/web", "web", std::nullopt}));
+  EXPECT_EQ(found.process.environment, (std::map<std::string, std::string>{{"CLAUDECODE", "1"}}));
+  EXPECT_EQ(found.id(), (ProcessIdentity{30, epoch + std::chrono::seconds(100)}));
+  EXPECT_EQ(DevServer{}.url(), std::nullopt);
+}
+
+TEST_F(PortAnalyzerTest, MeasuresCPUBetweenTwoReadingsOfTheSameProcess) {
+  ProcessRecord busy = server(40, 1, "node");
+  busy.cpuTimeNanos = 5'000'000'000;
+  ProcessSnapshot previous = ProcessSnapshot::fromRecords({busy}, epoch + std::chrono::seconds(198), user);
+  ProcessRecord reused = busy;
+  reused.startTime += std::chrono::seconds(1);
+  ProcessSnapshot reusedPid = ProcessSnapshot::fromRecords({reused}, epoch + std::chrono::seconds(198), user);
+
+  struct Case {
+    const char* name;
+    const ProcessSnapshot* previous;
+    std::optional<std::uint64_t> cpuNow;
+    std::chrono::milliseconds takenAfter;
+    std::optional<double> percent;
+  };
+  const Case cases[] = {
+      {"two cores busy for two seconds", &previous, 9'000'000'000, std::chrono::milliseconds(200'000), 200.0},
+      {"a quarter of a core", &previous, 5'500'000'000, std::chrono::milliseconds(200'000), 25.0},
+      {"first scan", nullptr, 9'000'000'000, std::chrono::milliseconds(200'000), std::nullopt},
+      {"pid reused", &reusedPid, 9'000'000'000, std::chrono::milliseconds(200'000), std::nullopt},
+      {"time went backwards", &previous, 4'000'000'000, std::chrono::milliseconds(200'000), std::nullopt},
+      {"no CPU time now", &previous, std::nullopt, std::chrono::milliseconds(200'000), std::nullopt},
+      {"readings 0.05 seconds apart", &previous, 9'000'000'000, std::chrono::milliseconds(198'050), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProcessRecord now = busy;
+    now.cpuTimeNanos = c.cpuNow;
+    std::vector<DevServer> servers = analyze({now}, c.previous, c.takenAfter);
+    ASSERT_EQ(servers.size(), 1u);
+    ASSERT_EQ(servers[0].cpuPercent.has_value(), c.percent.has_value());
+    if (c.percent) {
+      EXPECT_DOUBLE_EQ(*servers[0].cpuPercent, *c.percent);
+    }
+  }
+}
+
+TEST_F(PortAnalyzerTest, SortsDevServersThenLeftBehindThenProjectThenPort) {
+  auto inProject = [](ProcessRecord record, std::string folder) {
+    record.cwd = std::move(folder);
+    return record;
+  };
+  std::vector<ProcessRecord> records = {
+      process(1, 0, "systemd"),
+      process(800, 1, "tmux: server"),
+      server(50, 1, "java", {8080}),                               // no dev server: last
+      inProject(server(51, 800, "node", {4000}), "/work/web10"),   // running
+      inProject(server(52, 800, "node", {3001}), "/work/web2"),    // running
+      inProject(server(53, 800, "node", {3000}), "/work/web2"),    // running
+      server(54, 800, "vite", {5173}),                             // running, no project: "~"
+      inProject(server(55, 1, "node", {9999}), "/work/zeta"),      // detached
+      server(56, 1, "node", {7000}),                               // detached, no project
+  };
+  std::vector<std::int32_t> order;
+  for (const DevServer& found : analyze(records)) order.push_back(found.process.pid);
+  // "~" orders before letters in every locale's collation.
+  EXPECT_EQ(order, (std::vector<std::int32_t>{56, 55, 54, 53, 52, 51, 50}));
+}
+
+TEST(LocalizedOrder, OrdersNamesAsAFileBrowserDoes) {
+  EXPECT_TRUE(localizedStandardCompare("web2", "web10") < 0);
+  EXPECT_TRUE(localizedStandardCompare("apple", "Banana") < 0);
+  EXPECT_TRUE(localizedStandardCompare("Banana", "cherry") < 0);
+  EXPECT_TRUE(localizedStandardCompare("~", "api") < 0);
+  EXPECT_TRUE(localizedStandardCompare("web", "web") == 0);
+  EXPECT_TRUE(localizedStandardCompare("b", "\xC3\xA1" "b") > 0);  // "áb" among the a's
+  EXPECT_EQ(collationLocaleID("de_DE.UTF-8@euro"), "de_DE");
+  EXPECT_EQ(collationLocaleID("sv_SE"), "sv_SE");
+  EXPECT_EQ(collationLocaleID("C.UTF-8"), "");
+  EXPECT_EQ(collationLocaleID("POSIX"), "");
+  EXPECT_EQ(collationLocaleID(""), "");
+}
+
+}  // namespace
+}  // namespace lanternwick
