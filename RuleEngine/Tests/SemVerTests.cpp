@@ -1,3 +1,4 @@
+#include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Version/SemVer.hpp"
 
 #include <gtest/gtest.h>
@@ -187,7 +188,9 @@ TEST(SemVer, WritesAndReadsItsJSONForm) {
   EXPECT_EQ(version(1, 2, 0, "beta").jsonText(), "\"1.2.0-beta\"");
   EXPECT_EQ(version(1, 2, 0, "a\"b\\c").jsonText(), "\"1.2.0-a\\\"b\\\\c\"");
 
-  std::expected<SemVer, SemVerDecodingError> two = SemVer::fromJSON(Value::string("2"));
+  std::expected<Node, ParseError> document = JSONParser{}.parse("\"2\"");
+  ASSERT_TRUE(document.has_value());
+  std::expected<SemVer, SemVerDecodingError> two = SemVer::fromJSON(document->value);
   ASSERT_TRUE(two.has_value());
   EXPECT_EQ(*two, version(2, 0, 0));
   EXPECT_EQ(two->jsonText(), "\"2.0.0\"");
