@@ -1,0 +1,289 @@
+#include "LanternwickKit/Processes/SystemFacts.hpp"
+
+#include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/Platform/Paths.hpp"
+#include "LanternwickKit/Processes/ProcessRunner.hpp"
+#include "RuleEngine/Text/Text.hpp"
+
+#include <dirent.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <unordered_set>
+
+namespace lanternwick {
+
+namespace {
+
+// A text holding NUL would be cut short by any system call: it names nothing
+// that can exist, and is never passed on.
+bool holdsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+bool isFolder(const std::string& path) {
+  struct stat info = {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool exists(const std::string& path) {
+  struct stat info = {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+bool isExecutableFile(const std::string& path) {
+  struct stat info = {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+void appendPathPieces(std::vector<std::string>& list, std::string_view text) {
+  while (!text.empty()) {
+    std::size_t colon = text.find(':');
+    std::string_view piece = text.substr(0, colon);
+    if (!piece.empty()) list.emplace_back(piece);
+    if (colon == std::string_view::npos) break;
+    text.remove_prefix(colon + 1);
+  }
+}
+
+std::string absoluteVariable(const char* name) {
+  const char* value = ::getenv(name);
+  return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
+}
+
+// The user's login shell: $SHELL, else the password database's entry.
+std::string loginShell() {
+  const char* shell = ::getenv("SHELL");
+  if (shell != nullptr && shell[0] != '\0') return shell;
+  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_shell != nullptr) {
+    return entry->pw_shell;
+  }
+  return "/bin/sh";
+}
+
+std::string trimmedLine(std::string_view text) {
+  return std::string(trimmedWhiteSpace(text.substr(0, text.find('\n'))));
+}
+
+// "v20.11.1" as (20, 11, 1); nothing for a name that isn't a version.
+std::optional<std::array<long, 3>> nodeVersion(std::string_view name) {
+  if (name.starts_with('v')) name.remove_prefix(1);
+  std::array<long, 3> parts = {0, 0, 0};
+  std::string text(name);
+  char* cursor = text.data();
+  for (int index = 0; index < 3; ++index) {
+    if (*cursor < '0' || *cursor > '9') return std::nullopt;
+    parts[index] = std::strtol(cursor, &cursor, 10);
+    if (index < 2 && *cursor++ != '.') return std::nullopt;
+  }
+  if (*cursor != '\0') return std::nullopt;
+  return parts;
+}
+
+// The bin folder of nvm's default Node: the alias "default" followed through
+// other aliases ("lts/*", "lts/iron") to a version or a version prefix ("20",
+// "v20.11"), then the newest installed version that matches it.
+std::optional<std::string> nvmDefaultBin(const std::string& home) {
+  std::string nvm = absoluteVariable("NVM_DIR");
+  if (nvm.empty()) nvm = home + "/.nvm";
+  if (!isFolder(nvm)) return std::nullopt;
+
+  std::string alias = "default";
+  for (int hop = 0; hop < 8; ++hop) {
+    if (alias.empty() || alias.find("..") != std::string::npos || holdsNul(alias)) return std::nullopt;
+    auto contents = readFile(nvm + "/alias/" + alias);
+    if (!contents) break;
+    alias = trimmedLine(*contents);
+  }
+  if (alias.empty() || alias == "system") return std::nullopt;
+
+  std::string wanted = alias == "node" || alias == "stable" ? "" : alias;
+  if (wanted.starts_with('v')) wanted.erase(0, 1);
+  std::string versions = nvm + "/versions/node";
+  DIR* folder = ::opendir(versions.c_str());
+  if (folder == nullptr) return std::nullopt;
+  std::optional<std::array<long, 3>> best;
+  std::string bestName;
+  while (struct dirent* entry = ::readdir(folder)) {
+    std::string name = entry->d_name;
+    auto version = nodeVersion(name);
+    if (!version) continue;
+    std::string bare = name.starts_with('v') ? name.substr(1) : name;
+    bool matches = wanted.empty() || bare == wanted || bare.starts_with(wanted + ".");
+    if (matches && (!best || *version > *best)) {
+      best = version;
+      bestName = name;
+    }
+  }
+  ::closedir(folder);
+  if (!best) return std::nullopt;
+  std::string bin = versions + "/" + bestName + "/bin";
+  return isFolder(bin) ? std::optional(bin) : std::nullopt;
+}
+
+// fnm keeps its default Node behind the link "aliases/default".
+std::optional<std::string> fnmDefaultBin(const std::string& home) {
+  std::vector<std::string> candidates;
+  if (std::string fnm = absoluteVariable("FNM_DIR"); !fnm.empty()) candidates.push_back(fnm);
+  std::string data = absoluteVariable("XDG_DATA_HOME");
+  candidates.push_back((data.empty() ? home + "/.local/share" : data) + "/fnm");
+  candidates.push_back(home + "/.fnm");
+  for (const std::string& fnm : candidates) {
+    std::string bin = fnm + "/aliases/default/bin";
+    if (isFolder(bin)) return bin;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::string> SystemFacts::standardGitLocations() {
+  return {"/usr/bin/git", "/home/linuxbrew/.linuxbrew/bin/git", "/usr/local/bin/git"};
+}
+
+SystemFacts::SystemFacts(std::string home, const std::vector<std::string>& gitLocations) : home_(std::move(home)) {
+  for (const std::string& location : gitLocations) {
+    if (!holdsNul(location) && isExecutableFile(location)) {
+      gitPath_ = location;
+      break;
+    }
+  }
+}
+
+std::vector<std::string> SystemFacts::toolFolders() const {
+  std::vector<std::string> folders = {"/usr/local/bin", "/usr/bin", "/bin", "/snap/bin"};
+  for (const char* inHome :
+       {"/.local/bin", "/.cargo/bin", "/go/bin", "/.bun/bin", "/.deno/bin", "/.volta/bin", "/.npm-global/bin"}) {
+    folders.push_back(home_ + inHome);
+  }
+  if (auto nvm = nvmDefaultBin(home_)) folders.push_back(*nvm);
+  if (auto fnm = fnmDefaultBin(home_)) folders.push_back(*fnm);
+  return folders;
+}
+
+std::vector<std::string> SystemFacts::pathDirectories() const {
+  // Held throughout: callers that arrive while the login shell runs wait for
+  // its answer instead of starting shells of their own.
+  std::lock_guard guard(lock_);
+  if (cachedPathDirectories_) return *cachedPathDirectories_;
+
+  std::vector<std::string> list;
+  std::string shell = loginShell();
+  // Only an absolute path names the same shell whatever the app's current
+  // folder is.
+  if (shell.starts_with('/') && !holdsNul(shell) && isExecutableFile(shell)) {
+    auto output = ProcessRunner::run(shell, {"-l", "-c", "printf %s \"$PATH\""}, std::nullopt, std::nullopt,
+                                     loginShellTimeLimit);
+    if (output && output->status == 0) appendPathPieces(list, output->stdout);
+  }
+  if (const char* path = ::getenv("PATH")) appendPathPieces(list, path);
+  for (std::string& folder : toolFolders()) list.push_back(std::move(folder));
+
+  std::vector<std::string> unique;
+  std::unordered_set<std::string> seen;
+  for (std::string& folder : list) {
+    if (!folder.empty() && seen.insert(folder).second) unique.push_back(std::move(folder));
+  }
+  cachedPathDirectories_ = unique;
+  return unique;
+}
+
+std::string SystemFacts::pathVariable() const {
+  std::string joined;
+  for (const std::string& folder : pathDirectories()) {
+    if (!joined.empty()) joined += ':';
+    joined += folder;
+  }
+  return joined;
+}
+
+std::optional<std::string> SystemFacts::commandPath(std::string_view command) const {
+  if (holdsNul(command)) return std::nullopt;
+  for (const std::string& folder : pathDirectories()) {
+    std::string candidate = folder + "/" + std::string(command);
+    // A folder with the command's name is not the command.
+    if (isExecutableFile(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+bool SystemFacts::isOnPath(std::string_view command) const { return commandPath(command).has_value(); }
+
+FileStatus SystemFacts::fileStatus(std::string_view path) const {
+  if (holdsNul(path)) return FileStatus::missing();
+  std::string text(path);
+  struct stat info = {};
+  if (::stat(text.c_str(), &info) != 0) return FileStatus::missing();
+  if (S_ISDIR(info.st_mode)) return FileStatus::directory();
+  return FileStatus::file(::access(text.c_str(), X_OK) == 0);
+}
+
+std::optional<std::string> SystemFacts::repositoryRoot(std::string_view path) const {
+  if (holdsNul(path)) return std::nullopt;
+  std::string folder = parentFolder(path);
+  if (folder.size() < 2) return std::nullopt;
+
+  std::vector<std::string> visited;
+  auto remember = [this, &visited](const std::optional<std::string>& root) {
+    std::lock_guard guard(lock_);
+    for (const std::string& each : visited) repoRoots_[each] = root;
+  };
+  for (;;) {
+    {
+      std::lock_guard guard(lock_);
+      if (auto found = repoRoots_.find(folder); found != repoRoots_.end()) {
+        std::optional<std::string> root = found->second;
+        for (const std::string& each : visited) repoRoots_[each] = root;
+        return root;
+      }
+    }
+    visited.push_back(folder);
+    if (exists(folder + "/.git")) {
+      remember(folder);
+      return folder;
+    }
+    // The home folder is tested but never looked above.
+    if (folder == home_) break;
+    folder = parentFolder(folder);
+    if (folder.size() < 2) break;
+  }
+  remember(std::nullopt);
+  return std::nullopt;
+}
+
+GitFileStatus SystemFacts::gitStatus(std::string_view path) const {
+  if (holdsNul(path)) return GitFileStatus::notInRepository();
+  std::string key(path);
+  {
+    std::lock_guard guard(lock_);
+    if (auto found = gitAnswers_.find(key); found != gitAnswers_.end()) return found->second;
+  }
+  GitFileStatus answer = computeGitStatus(key);
+  std::lock_guard guard(lock_);
+  gitAnswers_[key] = answer;
+  return answer;
+}
+
+GitFileStatus SystemFacts::computeGitStatus(const std::string& path) const {
+  if (!gitPath_) return GitFileStatus::notInRepository();
+  auto root = repositoryRoot(path);
+  if (!root) return GitFileStatus::notInRepository();
+  std::string relative = path.size() > root->size() ? path.substr(root->size() + 1) : std::string();
+
+  // Literal pathspecs: a file named "a*.json" must not count as tracked
+  // because "ab.json" is.
+  auto tracked = ProcessRunner::run(*gitPath_,
+                                    {"-C", *root, "--literal-pathspecs", "ls-files", "--error-unmatch", "--", relative},
+                                    std::nullopt, std::nullopt, gitTimeLimit);
+  if (tracked && tracked->status == 0) return GitFileStatus::tracked();
+
+  // check-ignore takes paths, not patterns, and refuses the literal option.
+  auto ignored = ProcessRunner::run(*gitPath_, {"-C", *root, "check-ignore", "-q", "--", relative},
+                                    std::nullopt, std::nullopt, gitTimeLimit);
+  if (!ignored) return GitFileStatus::notInRepository();
+  return GitFileStatus::untracked(ignored->status == 0);
+}
+
+}  // namespace lanternwick
