@@ -29,12 +29,15 @@ constexpr std::size_t indexThreshold = 12;
 
 struct Table;
 
-// One part of a dotted key or header path. `key` is the name in canonical
-// form, computed once, under which the part is looked up.
+// One part of a dotted key or header path. Names are looked up in canonical
+// form, computed once per part; `canonical` stays empty when it equals `name`,
+// which is always so for ASCII.
 struct KeyPart {
   std::string name;
-  std::string key;
+  std::string canonical;
   SourceLocation location;
+
+  std::string_view key() const { return canonical.empty() ? std::string_view(name) : std::string_view(canonical); }
 };
 
 struct TableArray {
@@ -44,14 +47,13 @@ struct TableArray {
 
 enum class EntryKind { table, tableArray, value };
 
+// What stands under one key of a table; the key itself, its place and, for a
+// value, the node live in the table's member at the same index.
 struct Entry {
-  std::string name;
-  std::string key;
-  SourceLocation keyLocation;
+  std::string canonical;
   EntryKind kind = EntryKind::value;
   Table* table = nullptr;
   TableArray* tableArray = nullptr;
-  Node value;
 };
 
 struct KeyHash {
@@ -59,7 +61,10 @@ struct KeyHash {
   std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
+constexpr std::size_t notFound = static_cast<std::size_t>(-1);
+
 struct Table {
+  Value::Object members;
   std::vector<Entry> entries;
   std::unordered_map<std::string, uint32_t, KeyHash, std::equal_to<>> index;
   SourceLocation location;
@@ -68,29 +73,46 @@ struct Table {
   bool isInline = false;
   bool createdByDottedKey = false;
 
-  Entry* find(std::string_view key) {
-    if (!index.empty()) {
-      auto found = index.find(key);
-      return found == index.end() ? nullptr : &entries[found->second];
-    }
-    for (Entry& entry : entries) {
-      if (entry.key == key) return &entry;
-    }
-    return nullptr;
+  std::string_view keyAt(std::size_t position) const {
+    const std::string& canonical = entries[position].canonical;
+    return canonical.empty() ? std::string_view(members[position].key) : std::string_view(canonical);
   }
 
-  Entry& append(const KeyPart& part) {
+  std::size_t find(std::string_view key) const {
+    if (!index.empty()) {
+      auto found = index.find(key);
+      return found == index.end() ? notFound : found->second;
+    }
+    for (std::size_t position = 0; position < entries.size(); ++position) {
+      if (keyAt(position) == key) return position;
+    }
+    return notFound;
+  }
+
+  Entry* entry(std::string_view key) {
+    std::size_t position = find(key);
+    return position == notFound ? nullptr : &entries[position];
+  }
+
+  // Appends a key; the part's name is moved out when the caller no longer
+  // needs it.
+  Entry& append(KeyPart& part, bool takeName) {
+    if (members.empty()) {
+      // Most tables hold a handful of keys: one allocation instead of four.
+      members.reserve(8);
+      entries.reserve(8);
+    }
+    Member& member = members.emplace_back();
+    member.key = takeName ? std::move(part.name) : part.name;
+    member.keyLocation = part.location;
     Entry& entry = entries.emplace_back();
-    entry.name = part.name;
-    entry.key = part.key;
-    entry.keyLocation = part.location;
-    if (entries.size() == indexThreshold) {
+    entry.canonical = part.canonical;
+    std::size_t count = entries.size();
+    if (count == indexThreshold) {
       index.reserve(indexThreshold * 2);
-      for (uint32_t position = 0; position < entries.size(); ++position) {
-        index.emplace(entries[position].key, position);
-      }
-    } else if (entries.size() > indexThreshold) {
-      index.emplace(entry.key, static_cast<uint32_t>(entries.size() - 1));
+      for (uint32_t position = 0; position < count; ++position) index.emplace(keyAt(position), position);
+    } else if (count > indexThreshold) {
+      index.emplace(keyAt(count - 1), static_cast<uint32_t>(count - 1));
     }
     return entry;
   }
@@ -156,7 +178,7 @@ std::optional<double> wholeTextAsDouble(std::string_view text) {
   static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   std::string terminated(text);
   char* end = nullptr;
-  double number = strtod_l(terminated.c_str(), &end, cLocale);
+  double number = cLocale != nullptr ? strtod_l(terminated.c_str(), &end, cLocale) : std::strtod(terminated.c_str(), &end);
   if (end != terminated.c_str() + terminated.size()) return std::nullopt;
   return number;
 }
@@ -326,7 +348,10 @@ class Reader {
         }
         bool read = byte == '\'' ? readLiteralString(part.name) : readBasicString(part.name);
         if (!read) return false;
-        part.key = isASCII(part.name) ? part.name : textKey(part.name);
+        if (!isASCII(part.name)) {
+          part.canonical = textKey(part.name);
+          if (part.canonical == part.name) part.canonical.clear();
+        }
       } else {
         std::size_t begin = cursor_.offset();
         while (!cursor_.atEnd() && isBareKeyByte(static_cast<unsigned char>(peek()))) cursor_.advance();
@@ -334,7 +359,6 @@ class Reader {
           return fail("Expected a key but found " + ByteCursor::describe(cursor_.peek()), part.location);
         }
         part.name.assign(cursor_.bytes().substr(begin, cursor_.offset() - begin));
-        part.key = part.name;
       }
       int partLevel = level + 1;
       if (partLevel > deepestLevel) return fail("Nesting is too deep", part.location);
@@ -348,7 +372,7 @@ class Reader {
       // Follow the path one part further, as the descent will.
       level = partLevel;
       if (walked != nullptr) {
-        Entry* entry = walked->find(keyParts_.back().key);
+        Entry* entry = walked->entry(keyParts_.back().key());
         if (entry == nullptr || entry->kind == EntryKind::value) {
           walked = nullptr;
         } else if (entry->kind == EntryKind::table) {
@@ -366,12 +390,12 @@ class Reader {
   bool descend(Table& from, std::size_t first, std::size_t last, bool asDottedKey, Table*& reached) {
     Table* table = &from;
     for (std::size_t index = first; index < last; ++index) {
-      const KeyPart& part = keyParts_[index];
-      Entry* entry = table->find(part.key);
+      KeyPart& part = keyParts_[index];
+      Entry* entry = table->entry(part.key());
       if (entry == nullptr) {
         Table* created = newTable(part.location, table->level + 1);
         created->createdByDottedKey = asDottedKey;
-        Entry& appended = table->append(part);
+        Entry& appended = table->append(part, false);
         appended.kind = EntryKind::table;
         appended.table = created;
         table = created;
@@ -410,12 +434,12 @@ class Reader {
     std::size_t last = keyParts_.size() - 1;
     Table* parent = nullptr;
     if (!descend(*root_, first, last, false, parent)) return false;
-    const KeyPart& name = keyParts_[last];
-    Entry* entry = parent->find(name.key);
+    KeyPart& name = keyParts_[last];
+    Entry* entry = parent->entry(name.key());
     if (entry == nullptr) {
       Table* created = newTable(header, parent->level + 1);
       created->explicitlyDefined = true;
-      Entry& appended = parent->append(name);
+      Entry& appended = parent->append(name, true);
       appended.kind = EntryKind::table;
       appended.table = created;
       current_ = created;
@@ -453,8 +477,8 @@ class Reader {
     std::size_t last = keyParts_.size() - 1;
     Table* parent = nullptr;
     if (!descend(*root_, first, last, false, parent)) return false;
-    const KeyPart& name = keyParts_[last];
-    Entry* entry = parent->find(name.key);
+    KeyPart& name = keyParts_[last];
+    Entry* entry = parent->entry(name.key());
     if (entry != nullptr && entry->kind != EntryKind::tableArray) {
       std::string path = pathText(&keyParts_[first], last - first + 1);
       return fail("Key " + quoted(path) + " is already defined and isn't an array of tables", header);
@@ -469,7 +493,7 @@ class Reader {
       TableArray& array = tableArrays_.emplace_back();
       array.location = header;
       array.tables.push_back(created);
-      Entry& appended = parent->append(name);
+      Entry& appended = parent->append(name, true);
       appended.kind = EntryKind::tableArray;
       appended.tableArray = &array;
     }
@@ -494,17 +518,17 @@ class Reader {
     if (!readValue(level, value)) return false;
     Table* parent = nullptr;
     if (!descend(table, first, last, true, parent)) return false;
-    const KeyPart& name = keyParts_[last];
-    if (parent->find(name.key) != nullptr) {
+    KeyPart& name = keyParts_[last];
+    if (parent->find(name.key()) != notFound) {
       return fail("Key " + quoted(pathText(&keyParts_[first], last - first + 1)) + " is defined more than once",
                   name.location);
     }
-    Entry& entry = parent->append(name);
+    Entry& entry = parent->append(name, true);
     if (value.inlineTable != nullptr) {
       entry.kind = EntryKind::table;
       entry.table = value.inlineTable;
     } else {
-      entry.value = std::move(value.node);
+      parent->members.back().value = std::move(value.node);
     }
     return true;
   }
@@ -817,30 +841,21 @@ class Reader {
 
   // --- The tree -------------------------------------------------------------
 
+  // Values are already in their members; tables become objects here.
   Node buildNode(Table& table) {
-    Value::Object members;
-    members.reserve(table.entries.size());
-    for (Entry& entry : table.entries) {
-      Member& member = members.emplace_back();
-      member.key = std::move(entry.name);
-      member.keyLocation = entry.keyLocation;
-      switch (entry.kind) {
-        case EntryKind::value:
-          member.value = std::move(entry.value);
-          break;
-        case EntryKind::table:
-          member.value = buildNode(*entry.table);
-          break;
-        case EntryKind::tableArray: {
-          Value::Array elements;
-          elements.reserve(entry.tableArray->tables.size());
-          for (Table* element : entry.tableArray->tables) elements.push_back(buildNode(*element));
-          member.value = Node{Value::array(std::move(elements)), entry.tableArray->location};
-          break;
-        }
+    for (std::size_t position = 0; position < table.entries.size(); ++position) {
+      const Entry& entry = table.entries[position];
+      Node& value = table.members[position].value;
+      if (entry.kind == EntryKind::table) {
+        value = buildNode(*entry.table);
+      } else if (entry.kind == EntryKind::tableArray) {
+        Value::Array elements;
+        elements.reserve(entry.tableArray->tables.size());
+        for (Table* element : entry.tableArray->tables) elements.push_back(buildNode(*element));
+        value = Node{Value::array(std::move(elements)), entry.tableArray->location};
       }
     }
-    return Node{Value::object(std::move(members)), table.location};
+    return Node{Value::object(std::move(table.members)), table.location};
   }
 
   ByteCursor cursor_;
