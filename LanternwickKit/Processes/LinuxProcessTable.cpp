@@ -1,6 +1,7 @@
 #include "LanternwickKit/Processes/LinuxProcessTable.hpp"
 
 #include "LanternwickKit/Processes/ProcFiles.hpp"
+#include "LanternwickKit/Processes/SocketDiagnostics.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <dirent.h>
@@ -182,16 +183,24 @@ std::optional<std::string> readRepairedPath(int directory, const char* name) {
 
 using SocketsByInode = std::unordered_map<std::uint64_t, Listener>;
 
-// The current user's listening sockets, by inode, from both address families.
+// The current user's listening sockets, by inode, from both address families:
+// through netlink when the kernel offers it, else from /proc/net.
 SocketsByInode userListeningSockets(std::uint32_t uid) {
-  SocketsByInode sockets;
-  const std::pair<const char*, bool> files[] = {{"/proc/net/tcp", false}, {"/proc/net/tcp6", true}};
-  for (const auto& [path, ipv6] : files) {
-    std::optional<std::string> text = readWholeFile(AT_FDCWD, path);
-    if (!text) continue;
-    for (ListeningSocket& socket : parseProcNetTCP(*text, ipv6)) {
-      if (socket.uid == uid) sockets.emplace(socket.inode, std::move(socket.listener));
+  std::vector<ListeningSocket> all;
+  if (std::optional<std::vector<ListeningSocket>> fromNetlink = listeningSocketsFromNetlink()) {
+    all = std::move(*fromNetlink);
+  } else {
+    const std::pair<const char*, bool> files[] = {{"/proc/net/tcp", false}, {"/proc/net/tcp6", true}};
+    for (const auto& [path, ipv6] : files) {
+      if (std::optional<std::string> text = readWholeFile(AT_FDCWD, path)) {
+        std::vector<ListeningSocket> rows = parseProcNetTCP(*text, ipv6);
+        all.insert(all.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+      }
     }
+  }
+  SocketsByInode sockets;
+  for (ListeningSocket& socket : all) {
+    if (socket.uid == uid) sockets.emplace(socket.inode, std::move(socket.listener));
   }
   return sockets;
 }

@@ -1,5 +1,6 @@
 #include "LanternwickKit/Processes/LinuxProcessTable.hpp"
 #include "LanternwickKit/Processes/ProcFiles.hpp"
+#include "LanternwickKit/Processes/SocketDiagnostics.hpp"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,31 @@ TEST(LinuxProcessTable, FindsARealListenerWithItsDetails) {
   std::vector<std::vector<std::string>> commandLines = table.commandLines();
   EXPECT_NE(std::find(commandLines.begin(), commandLines.end(), commandLine), commandLines.end());
   EXPECT_TRUE(isPathInUse(fs::canonical(helperPath).parent_path().string(), commandLines));
+}
+
+TEST(LinuxProcessTable, NetlinkAndProcNetReportTheSameListeners) {
+  HelperProcess helper({helperPath}, {}, "");
+  std::istringstream line(helper.firstLine());
+  std::set<std::int64_t> ports;
+  for (int port; line >> port;) ports.insert(port);
+  ASSERT_EQ(ports.size(), 3u);
+
+  auto helpersOnly = [&](std::vector<ListeningSocket> sockets) {
+    std::erase_if(sockets, [&](const ListeningSocket& socket) { return !ports.contains(socket.listener.port); });
+    std::sort(sockets.begin(), sockets.end(), [](const ListeningSocket& a, const ListeningSocket& b) { return a.inode < b.inode; });
+    return sockets;
+  };
+  std::optional<std::vector<ListeningSocket>> fromNetlink = listeningSocketsFromNetlink();
+  if (!fromNetlink) GTEST_SKIP() << "no socket-diagnostics netlink here";
+  std::vector<ListeningSocket> fromProc;
+  for (const auto& [path, ipv6] : {std::pair{"/proc/net/tcp", false}, std::pair{"/proc/net/tcp6", true}}) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    for (const ListeningSocket& socket : parseProcNetTCP(text.str(), ipv6)) fromProc.push_back(socket);
+  }
+  EXPECT_EQ(helpersOnly(*fromNetlink).size(), 3u);
+  EXPECT_EQ(helpersOnly(*fromNetlink), helpersOnly(fromProc));
 }
 
 TEST(LinuxProcessTable, GivesAProcessTheSameStartTimeInEveryReading) {

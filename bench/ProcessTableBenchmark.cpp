@@ -1,0 +1,153 @@
+// A full process-table snapshot, with listening sockets joined to their
+// processes, beside asking `ss -ltnp` the same question as an outside command.
+// The benchmark process itself listens on 127.0.0.1, ::1 and a dual-stack
+// socket so that the join has work to do.
+
+#include "LanternwickKit/Processes/LinuxProcessTable.hpp"
+#include "LanternwickKit/Processes/PortAnalyzer.hpp"
+#include "LanternwickKit/Processes/ProcessRunner.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+extern char** environ;
+
+namespace lanternwick {
+namespace {
+
+void listenOn(int family, const char* address, bool ipv6Only) {
+  int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_storage storage{};
+  socklen_t length;
+  if (family == AF_INET) {
+    auto* ipv4 = reinterpret_cast<sockaddr_in*>(&storage);
+    ipv4->sin_family = AF_INET;
+    inet_pton(AF_INET, address, &ipv4->sin_addr);
+    length = sizeof *ipv4;
+  } else {
+    int only = ipv6Only ? 1 : 0;
+    setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
+    auto* ipv6 = reinterpret_cast<sockaddr_in6*>(&storage);
+    ipv6->sin6_family = AF_INET6;
+    inet_pton(AF_INET6, address, &ipv6->sin6_addr);
+    length = sizeof *ipv6;
+  }
+  if (bind(fd, reinterpret_cast<sockaddr*>(&storage), length) == 0) listen(fd, 4);
+}
+
+void listenOnce() {
+  static const bool listening = [] {
+    listenOn(AF_INET, "127.0.0.1", false);
+    listenOn(AF_INET6, "::1", true);
+    listenOn(AF_INET6, "::", false);
+    return true;
+  }();
+  benchmark::DoNotOptimize(listening);
+}
+
+const std::set<std::string> environmentNames = {"CLAUDECODE", "CLAUDE_PID", "CODEX_SANDBOX", "PORT"};
+
+void BM_SnapshotWithListeners(benchmark::State& state) {
+  listenOnce();
+  LinuxProcessTable table;
+  std::size_t processes = 0, listening = 0;
+  for (auto _ : state) {
+    ProcessSnapshot snapshot = table.snapshot(environmentNames);
+    processes = snapshot.processes.size();
+    listening = 0;
+    for (const auto& [pid, record] : snapshot.processes) listening += record.listeners.empty() ? 0 : 1;
+    benchmark::DoNotOptimize(snapshot);
+  }
+  state.counters["processes"] = static_cast<double>(processes);
+  state.counters["listening"] = static_cast<double>(listening);
+}
+BENCHMARK(BM_SnapshotWithListeners)->Unit(benchmark::kMillisecond);
+
+void BM_SnapshotAndAnalysis(benchmark::State& state) {
+  listenOnce();
+  LinuxProcessTable table;
+  RulePack pack;
+  pack.defaults.devServerProcesses = {"node", "vite", "python", "ruby", "bun", "deno"};
+  pack.defaults.protectedProcesses = {"postgres"};
+  PortAnalyzer analyzer(pack, {5432}, "/root", [](const std::string&) { return std::optional<ProjectRef>(); });
+  ProcessSnapshot previous = table.snapshot(environmentNames);
+  for (auto _ : state) {
+    ProcessSnapshot snapshot = table.snapshot(environmentNames);
+    std::vector<DevServer> servers = analyzer.analyze(snapshot, &previous);
+    benchmark::DoNotOptimize(servers);
+    previous = std::move(snapshot);
+  }
+}
+BENCHMARK(BM_SnapshotAndAnalysis)->Unit(benchmark::kMillisecond);
+
+void BM_SingleRecord(benchmark::State& state) {
+  LinuxProcessTable table;
+  const std::int32_t pid = getpid();
+  for (auto _ : state) benchmark::DoNotOptimize(table.record(pid));
+}
+BENCHMARK(BM_SingleRecord)->Unit(benchmark::kMicrosecond);
+
+std::string ssPath() {
+  for (const char* candidate : {"/usr/bin/ss", "/bin/ss", "/usr/sbin/ss", "/sbin/ss"}) {
+    if (access(candidate, X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+// The bare cost of the outside command: spawn, read its output, reap.
+void BM_SsCommandSpawned(benchmark::State& state) {
+  listenOnce();
+  const std::string ss = ssPath();
+  if (ss.empty()) {
+    state.SkipWithError("ss is not installed");
+    return;
+  }
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0) break;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    char* argv[] = {const_cast<char*>("ss"), const_cast<char*>("-ltnp"), nullptr};
+    pid_t pid = 0;
+    posix_spawn(&pid, ss.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(output[1]);
+    char buffer[8192];
+    bytes = 0;
+    for (ssize_t count; (count = read(output[0], buffer, sizeof buffer)) > 0;) bytes += static_cast<std::size_t>(count);
+    close(output[0]);
+    waitpid(pid, nullptr, 0);
+  }
+  state.counters["outputBytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_SsCommandSpawned)->Unit(benchmark::kMillisecond);
+
+// The same through the system's own runner, as a service would run it.
+void BM_SsCommandThroughRunner(benchmark::State& state) {
+  listenOnce();
+  const std::string ss = ssPath();
+  if (ss.empty()) {
+    state.SkipWithError("ss is not installed");
+    return;
+  }
+  for (auto _ : state) {
+    std::optional<ProcessRunner::Output> output = ProcessRunner::run(ss, {"-ltnp"}, std::nullopt, std::nullopt, 5);
+    benchmark::DoNotOptimize(output);
+  }
+}
+BENCHMARK(BM_SsCommandThroughRunner)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace lanternwick
