@@ -193,11 +193,8 @@ struct Run {
 
       pollfd fds[3];
       nfds_t count = 0;
-      int pidfdSlot = -1, outSlot = -1, errSlot = -1;
-      if (!status && pidfd.valid()) {
-        pidfdSlot = static_cast<int>(count);
-        fds[count++] = {pidfd.get(), POLLIN, 0};
-      }
+      int outSlot = -1, errSlot = -1;
+      if (!status && pidfd.valid()) fds[count++] = {pidfd.get(), POLLIN, 0};
       if (out.open()) {
         outSlot = static_cast<int>(count);
         fds[count++] = {out.fd.get(), POLLIN, 0};
@@ -217,7 +214,6 @@ struct Run {
         if (errno == EINTR) continue;
         return false;
       }
-      (void)pidfdSlot;
       if (outSlot >= 0 && fds[outSlot].revents != 0) readOnce(out);
       if (errSlot >= 0 && fds[errSlot].revents != 0) readOnce(err);
     }

@@ -57,8 +57,12 @@ std::string absoluteVariable(const char* name) {
 std::string loginShell() {
   const char* shell = ::getenv("SHELL");
   if (shell != nullptr && shell[0] != '\0') return shell;
-  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_shell != nullptr) {
-    return entry->pw_shell;
+  std::vector<char> buffer(16384);
+  passwd entry = {};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+      found->pw_shell != nullptr && found->pw_shell[0] != '\0') {
+    return found->pw_shell;
   }
   return "/bin/sh";
 }

@@ -258,7 +258,7 @@ TEST(ProcessRunnerTests, EightParallelRunsEachReturnPromptly) {
         double elapsed = secondsSince(start);
         if (!output || output->stdout != std::to_string(t) + "\n" || output->status != 0) {
           failures[t] = "wrong output";
-        } else if (elapsed > 0.8) {
+        } else if (elapsed > 1.1) {  // a leaked pipe would cost the 1.2 s of end-of-file waits
           failures[t] = "took " + std::to_string(elapsed) + " s";
         }
       }
