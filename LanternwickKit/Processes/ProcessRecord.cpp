@@ -1,5 +1,8 @@
 #include "LanternwickKit/Processes/ProcessRecord.hpp"
 
+#include "LanternwickKit/Platform/ReferenceDate.hpp"
+
+#include <limits>
 #include <unordered_set>
 
 namespace lanternwick {
@@ -61,6 +64,37 @@ bool isPathInUse(std::string_view folder, const std::vector<std::vector<std::str
     }
   }
   return false;
+}
+
+void decodeInto(const DecodingNode& node, Listener& out) {
+  if (!node.expectObject()) return;
+  out.port = node.required<int64_t>("port");
+  out.address = node.required<std::string>("address");
+}
+
+void decodeInto(const DecodingNode& node, ProcessIdentity& out) {
+  if (!node.expectObject()) return;
+  const int64_t pid = node.required<int64_t>("pid");
+  if (pid < std::numeric_limits<std::int32_t>::min() || pid > std::numeric_limits<std::int32_t>::max()) {
+    CodingPathLink link{node.link(), "pid", -1};
+    node.child(*node.value().lookup("pid"), link).fail("expected a 32-bit process id");
+    return;
+  }
+  out.pid = static_cast<std::int32_t>(pid);
+  out.startTime = dateFromReferenceSeconds(node.required<double>("startTime"));
+}
+
+Value encodeJSON(const Listener& listener) {
+  ObjectEncoder object;
+  object.required("port", listener.port).required("address", listener.address);
+  return std::move(object).finish();
+}
+
+Value encodeJSON(const ProcessIdentity& identity) {
+  ObjectEncoder object;
+  object.required("pid", static_cast<int64_t>(identity.pid))
+      .required("startTime", secondsSinceReferenceDate(identity.startTime));
+  return std::move(object).finish();
 }
 
 }  // namespace lanternwick

@@ -4,6 +4,8 @@
 // table, and the identity that tells a later reading whether a process is still
 // the one that was seen. Plain values; nothing refers back into the system.
 
+#include "RuleEngine/RulePack/JSONDecoding.hpp"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -86,6 +88,13 @@ struct ProcessSnapshot {
 // True when any string of any command line equals `folder` or starts with
 // `folder` followed by "/". Text only: no link resolving, no case folding.
 bool isPathInUse(std::string_view folder, const std::vector<std::vector<std::string>>& commandLines);
+
+// JSON: a listener as {"port", "address"}; an identity as {"pid", "startTime"}
+// with the start time in seconds since 1 January 2001, as every stored date.
+void decodeInto(const DecodingNode& node, Listener& out);
+void decodeInto(const DecodingNode& node, ProcessIdentity& out);
+Value encodeJSON(const Listener& listener);
+Value encodeJSON(const ProcessIdentity& identity);
 
 }  // namespace lanternwick
 

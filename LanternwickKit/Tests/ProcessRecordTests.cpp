@@ -2,6 +2,9 @@
 #include "LanternwickKit/Processes/ProcessTable.hpp"
 #include "LanternwickKit/Tests/Support/FakeProcessTable.hpp"
 
+#include "RuleEngine/Document/JSONParser.hpp"
+#include "RuleEngine/Document/JSONWriter.hpp"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -124,6 +127,19 @@ TEST(FakeProcessTable, AnswersLikeTheRealTable) {
   EXPECT_EQ(table.workingFolders(), std::set<std::string>{"/work/app"});
   EXPECT_EQ(table.commandLines(),
             (std::vector<std::vector<std::string>>{{}, {"/usr/bin/node", "node", "server.js"}}));
+}
+
+TEST(ProcessIdentity, CodesAsJSONWithTheStartTimeInReferenceSeconds) {
+  // 1 January 2001 plus 100.5 seconds.
+  const ProcessIdentity identity{4242, ProcessTime(std::chrono::milliseconds(978'307'300'500))};
+  EXPECT_EQ(writeJSON(encodeJSON(identity)), R"({"pid":4242,"startTime":100.5})");
+  EXPECT_EQ(writeJSON(encodeJSON(Listener{3000, "::1"})), R"({"port":3000,"address":"::1"})");
+
+  auto decode = [](std::string_view text) { return decodeJSON<ProcessIdentity>(*JSONParser{}.parse(text)); };
+  EXPECT_EQ(decode(R"({"startTime":100.5,"pid":4242})"), identity);
+  EXPECT_EQ(decode(R"({"pid":4242})").error().message, "startTime: missing required key");
+  EXPECT_EQ(decode(R"({"pid":4294967296,"startTime":1})").error().message, "pid: expected a 32-bit process id");
+  EXPECT_EQ(decodeJSON<Listener>(*JSONParser{}.parse(R"({"port":80,"address":"*"})")), (Listener{80, "*"}));
 }
 
 }  // namespace
