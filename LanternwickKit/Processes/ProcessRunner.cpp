@@ -87,6 +87,9 @@ std::optional<int32_t> endedStatus(pid_t pid) {
   do {
     result = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
   } while (result != 0 && errno == EINTR);
+  // Gone without a trace: something in the app set SIGCHLD to be ignored, so
+  // the system reaped the child itself. It has ended; its status is unknown.
+  if (result != 0 && errno == ECHILD) return -1;
   if (result != 0 || info.si_pid == 0) return std::nullopt;
   // The exit code of a normal exit, the signal number of a signalled child.
   return static_cast<int32_t>(info.si_status);

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -228,6 +229,19 @@ TEST(ProcessRunnerTests, TimeOutEndsAGrandchildThatOutlivesTheChild) {
   EXPECT_TRUE(output->timedOut);
   EXPECT_EQ(output->status, 15);
   EXPECT_TRUE(groupGoneAndNoZombies(firstLineNumber(output->stdout), ProcessRunner::killGraceSeconds + 3));
+}
+
+TEST(ProcessRunnerTests, ChildReapedBySomeoneElseStillEndsTheRun) {
+  struct sigaction ignore = {}, old = {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGCHLD, &ignore, &old);
+  auto start = Clock::now();
+  auto output = shell("echo hi", 5);
+  ::sigaction(SIGCHLD, &old, nullptr);
+  ASSERT_TRUE(output);
+  EXPECT_FALSE(output->timedOut);
+  EXPECT_EQ(output->stdout, "hi\n");
+  EXPECT_LT(secondsSince(start), 1.0);
 }
 
 TEST(ProcessRunnerTests, MegabytesOnBothStreamsDoNotDeadlock) {
