@@ -508,7 +508,71 @@ class Reader {
     return text;
   }
 
-  Result<Node> parseScalar(std::string_view text, SourceLocation location, int depth) const {
+  // The commas of an inline list and of every list nested in it, found in one
+  // pass over the outermost list. Each list's items end at the commas on its
+  // own nesting level, so a list nested thousands deep is split in linear time
+  // instead of rescanning the text once per level.
+  class CommaIndex {
+   public:
+    explicit CommaIndex(std::string_view outermost) : whole_(outermost) {
+      int64_t nesting = 0;
+      char quote = '\0';
+      for (std::size_t index = 1; index + 1 < outermost.size(); ++index) {
+        const char c = outermost[index];
+        if (quote != '\0') {
+          if (c == quote) quote = '\0';
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '[' || c == '{') {
+          ++nesting;
+        } else if (c == ']' || c == '}') {
+          --nesting;
+        } else if (c == ',') {
+          commas_.emplace_back(nesting, index);
+        }
+      }
+      std::sort(commas_.begin(), commas_.end());
+    }
+
+    // Calls `visit` with each item text of the list `list` (a part of the
+    // outermost list whose items sit on nesting level `level`); stops at the
+    // first error.
+    template <typename Visit>
+    std::optional<ParseError> forEachItem(std::string_view list, int64_t level, Visit&& visit) const {
+      const std::size_t begin = static_cast<std::size_t>(list.data() - whole_.data()) + 1;
+      const std::size_t end = begin + list.size() - 2;
+      std::size_t itemStart = begin;
+      auto comma = std::lower_bound(commas_.begin(), commas_.end(), std::pair<int64_t, std::size_t>{level, begin});
+      for (; comma != commas_.end() && comma->first == level && comma->second < end; ++comma) {
+        if (auto error = visit(whole_.substr(itemStart, comma->second - itemStart))) return error;
+        itemStart = comma->second + 1;
+      }
+      return visit(whole_.substr(itemStart, end - itemStart));
+    }
+
+   private:
+    std::string_view whole_;
+    std::vector<std::pair<int64_t, std::size_t>> commas_;  // (nesting level, offset), sorted
+  };
+
+  Result<Node> parseInlineList(std::string_view text, SourceLocation location, int depth, const CommaIndex& commas,
+                               int64_t level) const {
+    Value::Array elements;
+    auto error = commas.forEachItem(text, level, [&](std::string_view item) -> std::optional<ParseError> {
+      item = trimmedSpaces(item);
+      if (item.empty()) return std::nullopt;
+      auto element = parseScalar(item, location, depth + 1, &commas, level + 1);
+      if (!element) return std::move(element.error());
+      elements.push_back(std::move(*element));
+      return std::nullopt;
+    });
+    if (error) return std::unexpected(std::move(*error));
+    return Node{Value::array(std::move(elements)), location};
+  }
+
+  // `commas` and `level` are set for an item of an inline list.
+  Result<Node> parseScalar(std::string_view text, SourceLocation location, int depth,
+                           const CommaIndex* commas = nullptr, int64_t level = 0) const {
     if (auto error = tooDeep(depth, location)) return std::unexpected(std::move(*error));
     auto fail = [&](std::string message) { return std::unexpected(ParseError{std::move(message), location}); };
     const char first = text.empty() ? '\0' : text.front();
@@ -547,38 +611,9 @@ class Reader {
 
     if (first == '[') {
       if (text.size() < 2 || text.back() != ']') return fail("List starting with '[' is never closed with ']'");
-      std::string_view inside = text.substr(1, text.size() - 2);
-      Value::Array elements;
-      auto addPiece = [&](std::string_view piece) -> std::optional<ParseError> {
-        piece = trimmedSpaces(piece);
-        if (piece.empty()) return std::nullopt;
-        auto element = parseScalar(piece, location, depth + 1);
-        if (!element) return std::move(element.error());
-        elements.push_back(std::move(*element));
-        return std::nullopt;
-      };
-      int nesting = 0;
-      char quote = '\0';
-      std::size_t pieceStart = 0;
-      for (std::size_t index = 0; index < inside.size(); ++index) {
-        const char c = inside[index];
-        if (quote != '\0') {
-          if (c == quote) quote = '\0';
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-        } else if (c == '[' || c == '{') {
-          ++nesting;
-        } else if (c == ']' || c == '}') {
-          --nesting;
-        } else if (c == ',' && nesting == 0) {
-          if (auto error = addPiece(inside.substr(pieceStart, index - pieceStart))) {
-            return std::unexpected(std::move(*error));
-          }
-          pieceStart = index + 1;
-        }
-      }
-      if (auto error = addPiece(inside.substr(pieceStart))) return std::unexpected(std::move(*error));
-      return Node{Value::array(std::move(elements)), location};
+      if (commas != nullptr) return parseInlineList(text, location, depth, *commas, level);
+      const CommaIndex built(text);
+      return parseInlineList(text, location, depth, built, 0);
     }
 
     if (first == '{') {

@@ -181,6 +181,15 @@ TEST(FrontMatter, ReadsInlineLists) {
        "line 2, column 6: This value contains \": \", which YAML reads as a nested key. Wrap the value in quotes"},
       {"item errors point at the list", "x: 1\nkey:   [a, \"b]",
        "line 3, column 8: Quoted value is never closed"},
+      {"nested lists", "key: [[a, b], [c, 'd]', e], f]",
+       "{key@2:1:[[\"a\"@2:6,\"b\"@2:6]@2:6,[\"c\"@2:6,\"d]\"@2:6,\"e\"@2:6]@2:6,\"f\"@2:6]@2:6}@2:1"},
+      {"brackets that do not pair up", "key: [a], [b]", "{key@2:1:[\"a], [b\"@2:6]@2:6}@2:1"},
+      {"closer below the list's level", "key: [[a]], b, [c]]", "{key@2:1:[[\"a]], b, [c\"@2:6]@2:6]@2:6}@2:1"},
+      {"quotes hide commas and brackets", "key: [[\"a], b\"], c]", "{key@2:1:[[\"a], b\"@2:6]@2:6,\"c\"@2:6]@2:6}@2:1"},
+      {"quoted bracket in a nested list", "key: [x, ['a], b']]", "{key@2:1:[\"x\"@2:6,[\"a], b\"@2:6]@2:6]@2:6}@2:1"},
+      {"nested item ending in a quote is never closed", "key: [x, ['a], 'b']", "line 2, column 6: List starting with '[' is never closed with ']'"},
+      {"nested list never closed", "key: [['a, b], c]",
+       "line 2, column 6: List starting with '[' is never closed with ']'"},
   };
   checkAll(cases);
 }
