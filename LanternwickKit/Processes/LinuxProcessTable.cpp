@@ -146,8 +146,9 @@ std::optional<ProcessRecord> readBasicRecord(int directory, std::int32_t pid, Pr
   if (!stat || isGone(*stat)) return std::nullopt;
   std::optional<std::string> statusText = readWholeFile(directory, "status");
   if (!statusText) return std::nullopt;
-  std::optional<std::uint32_t> uid = parseProcStatusEffectiveUID(*statusText);
-  if (!uid) return std::nullopt;
+  // A thread's id opens a /proc folder too, but names no process.
+  std::optional<ProcStatus> status = parseProcStatus(*statusText);
+  if (!status || status->threadGroup != pid) return std::nullopt;
 
   std::string name = stat->name;
   if (name.size() == procNameLimit) {
@@ -163,7 +164,7 @@ std::optional<ProcessRecord> readBasicRecord(int directory, std::int32_t pid, Pr
   ProcessRecord record;
   record.pid = pid;
   record.ppid = stat->ppid;
-  record.uid = *uid;
+  record.uid = status->effectiveUID;
   record.name = repairedUTF8(name);
   record.startTime = procClock().timeAfterBoot(stat->startTicks);
   if (statOut) *statOut = std::move(*stat);

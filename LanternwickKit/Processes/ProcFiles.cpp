@@ -122,14 +122,20 @@ std::optional<ProcStat> parseProcStat(std::string_view text) {
   return stat;
 }
 
-std::optional<std::uint32_t> parseProcStatusEffectiveUID(std::string_view text) {
-  std::optional<std::uint32_t> result;
+std::optional<ProcStatus> parseProcStatus(std::string_view text) {
+  std::optional<std::int32_t> threadGroup;
+  std::optional<std::uint32_t> uid;
   forEachLine(text, [&](std::string_view line) {
-    if (result || !line.starts_with("Uid:")) return;
-    std::vector<std::string_view> ids = fields(line.substr(4));
-    if (ids.size() >= 2) result = decimal<std::uint32_t>(ids[1]);
+    if (!threadGroup && line.starts_with("Tgid:")) {
+      std::vector<std::string_view> values = fields(line.substr(5));
+      if (values.size() == 1) threadGroup = decimal<std::int32_t>(values[0]);
+    } else if (!uid && line.starts_with("Uid:")) {
+      std::vector<std::string_view> ids = fields(line.substr(4));
+      if (ids.size() >= 2) uid = decimal<std::uint32_t>(ids[1]);
+    }
   });
-  return result;
+  if (!threadGroup || !uid) return std::nullopt;
+  return ProcStatus{*threadGroup, *uid};
 }
 
 std::optional<std::uint64_t> parseProcStatmResidentPages(std::string_view text) {

@@ -32,8 +32,15 @@ struct ProcStat {
 // may call itself anything, ") (" and spaces included. None for malformed text.
 std::optional<ProcStat> parseProcStat(std::string_view text);
 
-// The effective user id: the second number of the "Uid:" line of /proc/<pid>/status.
-std::optional<std::uint32_t> parseProcStatusEffectiveUID(std::string_view text);
+// The fields of /proc/<pid>/status the table uses.
+struct ProcStatus {
+  std::int32_t threadGroup = 0;  // "Tgid:": equals the pid only for a process, not for one of its threads
+  std::uint32_t effectiveUID = 0;  // the second number of "Uid:"
+
+  bool operator==(const ProcStatus&) const = default;
+};
+
+std::optional<ProcStatus> parseProcStatus(std::string_view text);
 
 // The resident size in pages: the second number of /proc/<pid>/statm.
 std::optional<std::uint64_t> parseProcStatmResidentPages(std::string_view text);

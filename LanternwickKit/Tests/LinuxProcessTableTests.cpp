@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -228,6 +229,20 @@ TEST(LinuxProcessTable, ListsProcessIdsAscendingAndReadsOnlyBasicsOfOthers) {
   LinuxProcessTable table;
   EXPECT_EQ(table.record(0), std::nullopt);
   EXPECT_EQ(table.record(-5), std::nullopt);
+
+  // A thread's id is no process of its own.
+  std::atomic<bool> stop = false;
+  std::atomic<std::int32_t> liveThreadID = 0;
+  std::thread sleeper([&] {
+    liveThreadID = static_cast<std::int32_t>(gettid());
+    while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  while (liveThreadID == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(fs::exists("/proc/" + std::to_string(liveThreadID.load()) + "/stat"));
+  EXPECT_EQ(table.record(liveThreadID), std::nullopt);
+  EXPECT_TRUE(table.record(getpid()).has_value());
+  stop = true;
+  sleeper.join();
   ProcessSnapshot snapshot = table.snapshot({"PATH"});
   for (const auto& [pid, record] : snapshot.processes) {
     if (record.uid == snapshot.currentUID) continue;

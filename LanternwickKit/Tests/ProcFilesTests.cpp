@@ -49,13 +49,14 @@ TEST(ProcFiles, ReadsTheZombieState) {
   EXPECT_EQ(stat->state, 'Z');
 }
 
-TEST(ProcFiles, ReadsTheEffectiveUserFromStatus) {
+TEST(ProcFiles, ReadsTheThreadGroupAndEffectiveUserFromStatus) {
   const std::string status =
-      "Name:\tbash\nUmask:\t0022\nState:\tS (sleeping)\nTgid:\t812\nPid:\t812\nPPid:\t1\n"
+      "Name:\tbash\nUmask:\t0022\nState:\tS (sleeping)\nTgid:\t812\nNgid:\t0\nPid:\t812\nPPid:\t1\n"
       "TracerPid:\t0\nUid:\t1000\t1001\t1000\t1000\nGid:\t1000\t1000\t1000\t1000\n";
-  EXPECT_EQ(parseProcStatusEffectiveUID(status), 1001u);
-  EXPECT_EQ(parseProcStatusEffectiveUID("Name:\tbash\nGid:\t0\t0\t0\t0\n"), std::nullopt);
-  EXPECT_EQ(parseProcStatusEffectiveUID("Uid:\t1000\n"), std::nullopt);
+  EXPECT_EQ(parseProcStatus(status), (ProcStatus{812, 1001}));
+  EXPECT_EQ(parseProcStatus("Tgid:\t812\nGid:\t0\t0\t0\t0\n"), std::nullopt);
+  EXPECT_EQ(parseProcStatus("Tgid:\t812\nUid:\t1000\n"), std::nullopt);
+  EXPECT_EQ(parseProcStatus("Uid:\t1000\t1000\t1000\t1000\n"), std::nullopt);
 }
 
 TEST(ProcFiles, ReadsResidentPagesAndBootTime) {
