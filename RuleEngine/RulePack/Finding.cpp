@@ -53,3 +53,24 @@ Value encodeJSON(const Finding& finding) {
 }
 
 }  // namespace lanternwick
+
+std::size_t std::hash<lanternwick::Finding>::operator()(const lanternwick::Finding& finding) const noexcept {
+  std::size_t seed = 0;
+  const auto combine = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+  const auto text = [&combine](const std::string& value) { combine(std::hash<std::string>{}(value)); };
+  const auto optionalText = [&](const std::optional<std::string>& value) {
+    combine(value ? std::hash<std::string>{}(*value) : 0x51ed270bU);
+  };
+  text(finding.ruleID);
+  text(finding.tool);
+  combine(static_cast<std::size_t>(finding.severity));
+  text(finding.title);
+  text(finding.path);
+  combine(std::hash<int64_t>{}(finding.line));
+  combine(std::hash<int64_t>{}(finding.column));
+  text(finding.message);
+  text(finding.fix);
+  optionalText(finding.source);
+  optionalText(finding.changedIn);
+  return seed;
+}

@@ -7,6 +7,7 @@
 #include "RuleEngine/RulePack/Rule.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,3 +45,9 @@ void decodeInto(const DecodingNode& node, Finding& out);
 Value encodeJSON(const Finding& finding);
 
 }  // namespace lanternwick
+
+// Hashes every field, so equal findings hash alike.
+template <>
+struct std::hash<lanternwick::Finding> {
+  std::size_t operator()(const lanternwick::Finding& finding) const noexcept;
+};

@@ -284,3 +284,19 @@ std::vector<SchemaValidator::Violation> SchemaValidator::validate(const Node& no
 }
 
 }  // namespace lanternwick
+
+std::size_t std::hash<lanternwick::Schema>::operator()(const lanternwick::Schema& schema) const noexcept {
+  std::size_t seed = 0;
+  const auto combine = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+  constexpr std::size_t absent = 0x51ed270bU;
+  const auto texts = [&](const std::optional<std::vector<std::string>>& list) {
+    if (!list) return combine(absent);
+    combine(list->size());
+    for (const std::string& text : *list) combine(std::hash<std::string>{}(text));
+  };
+  texts(schema.type);
+  texts(schema.required);
+  texts(schema.enumValues);
+  combine(schema.pattern ? std::hash<std::string>{}(schema.pattern->text) : absent);
+  return seed;
+}

@@ -14,6 +14,7 @@
 #include "RuleEngine/Text/Regex.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -113,3 +114,10 @@ struct SchemaValidator {
 std::string displayPath(std::span<const std::string> path);
 
 }  // namespace lanternwick
+
+// Combines only `type`, `required`, `enum` and the pattern's text (absent ones
+// as a marker), which equal schemas share.
+template <>
+struct std::hash<lanternwick::Schema> {
+  std::size_t operator()(const lanternwick::Schema& schema) const noexcept;
+};

@@ -1,4 +1,5 @@
 #include "RuleEngine/Document/JSONParser.hpp"
+#include "RuleEngine/Document/JSONWriter.hpp"
 #include "RuleEngine/RulePack/FileFormat.hpp"
 #include "RuleEngine/RulePack/Finding.hpp"
 #include "RuleEngine/RulePack/RulePack.hpp"
@@ -369,6 +370,20 @@ TEST(RulePackDecoding, DecodeEncodeDecodeGivesAnEqualPack) {
                                              "tools", "rules"}));
 }
 
+TEST(RulePackDecoding, WrittenTextReadsBackAsAnEqualPack) {
+  auto pack = RulePack::decode(richPack);
+  ASSERT_TRUE(pack.has_value()) << pack.error().message;
+  RulePack edited = *pack;
+  edited.rules[0].title = "Quote \" backslash \\ line\nfeed tab\t bell\x07 \xC3\xA9 \xF0\x9F\x8E\x89";
+  edited.defaults.modelPrices->at(1).input = 0.1 + 0.2;  // needs every digit to read back
+  for (JSONStyle style : {JSONStyle::compact, JSONStyle::pretty}) {
+    SCOPED_TRACE(static_cast<int>(style));
+    auto back = RulePack::decode(writeJSON(edited.jsonValue(), style));
+    ASSERT_TRUE(back.has_value()) << back.error().message;
+    EXPECT_EQ(*back, edited);
+  }
+}
+
 TEST(RulePackDecoding, CopiesShareTheSchemaInsteadOfCopyingIt) {
   auto pack = RulePack::decode(richPack);
   ASSERT_TRUE(pack.has_value());
@@ -467,6 +482,7 @@ TEST(Finding, IdentityIsRulePathLineAndColumn) {
   EXPECT_EQ(a.id(), "r1|/p/a.json|3|7");
   EXPECT_EQ(a.id(), b.id());
   EXPECT_NE(a, b);
+  EXPECT_EQ(std::hash<Finding>{}(a), std::hash<Finding>{}(Finding(a)));
   EXPECT_EQ(finding(Severity::info, "a|b", 1, "x|y", 2).id(), "x|y|a|b|1|2");  // nothing escaped
 }
 

@@ -189,6 +189,7 @@ TEST(SchemaCoding, WritesTheSameKeysBackWithOneTypeWordAsText) {
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(*again, schema);
   EXPECT_NE(schemaFrom(R"({"pattern":"^a"})"), schemaFrom(R"({"pattern":"^b"})"));
+  EXPECT_EQ(std::hash<Schema>{}(*again), std::hash<Schema>{}(schema));
 }
 
 TEST(SchemaCoding, ALongChainOfNestedListSchemasIsReleasedWithoutDeepRecursion) {
