@@ -53,6 +53,20 @@ class ByteCursor {
     for (std::size_t index = 0; index < count && !atEnd(); ++index) advance();
   }
 
+  // advanceBy for a run of bytes the caller has seen to hold no line feed (the
+  // plain text of a string, blanks, digits): the columns are counted in one
+  // tight pass instead of byte by byte. Stops at the end of the bytes.
+  void advanceWithinLine(std::size_t count) {
+    if (count > bytes_.size() - offset_) count = bytes_.size() - offset_;
+    const char* run = bytes_.data() + offset_;
+    int64_t columns = 0;
+    for (std::size_t index = 0; index < count; ++index) {
+      columns += (static_cast<unsigned char>(run[index]) & 0xC0) != 0x80;
+    }
+    offset_ += count;
+    column_ += columns;
+  }
+
   bool startsWith(std::string_view literal, std::size_t distance = 0) const {
     if (offset_ + distance > bytes_.size()) return false;
     return bytes_.substr(offset_ + distance).starts_with(literal);
