@@ -6,6 +6,8 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <deque>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <utility>
@@ -100,7 +102,10 @@ class Reader {
   }
 
   bool skipWhitespace() {
+    std::string_view bytes = cursor_.bytes();
     while (std::optional<unsigned char> byte = cursor_.peek()) {
+      // Blanks come in short runs (indentation), where advancing byte by byte
+      // is cheaper than counting a run.
       if (*byte == ' ' || *byte == '\t' || *byte == '\n' || *byte == '\r') {
         cursor_.advance();
         continue;
@@ -114,10 +119,9 @@ class Reader {
       cursor_.advanceBy(2);
       if (*next == '/') {
         // The line feed that ends the comment is left to be skipped as white space.
-        while (std::optional<unsigned char> inComment = cursor_.peek()) {
-          if (*inComment == '\n') break;
-          cursor_.advance();
-        }
+        std::size_t lineEnd = bytes.find('\n', cursor_.offset());
+        if (lineEnd == std::string_view::npos) lineEnd = bytes.size();
+        cursor_.advanceWithinLine(lineEnd - cursor_.offset());
         continue;
       }
       while (!cursor_.startsWith("*/")) {
@@ -166,7 +170,7 @@ class Reader {
     if (!cursor_.startsWith(word)) {
       return fail("Unexpected " + ByteCursor::describe(cursor_.peek()) + "; expected a value", node.location);
     }
-    cursor_.advanceBy(word.size());
+    cursor_.advanceWithinLine(word.size());
     node.value = std::move(value);
     return true;
   }
@@ -175,12 +179,12 @@ class Reader {
     SourceLocation opening = cursor_.location();
     cursor_.advance();
     if (!skipWhitespace()) return false;
-    Value::Object members;
     if (cursor_.peek() == '}') {
       cursor_.advance();
-      node.value = Value::object(std::move(members));
+      node.value = Value::object({});
       return true;
     }
+    Value::Object& members = gatheringBuffer(memberBuffers_, depth);
     for (;;) {
       std::optional<unsigned char> byte = cursor_.peek();
       if (allowComments_ && byte == '}' && !members.empty()) {
@@ -213,7 +217,7 @@ class Reader {
       return fail("Expected ',' or '}' but found " + ByteCursor::describe(byte) + ". Is a comma missing?",
                   cursor_.location());
     }
-    node.value = Value::object(std::move(members));
+    node.value = Value::object(takeGathered(members));
     return true;
   }
 
@@ -221,12 +225,12 @@ class Reader {
     SourceLocation opening = cursor_.location();
     cursor_.advance();
     if (!skipWhitespace()) return false;
-    Value::Array elements;
     if (cursor_.peek() == ']') {
       cursor_.advance();
-      node.value = Value::array(std::move(elements));
+      node.value = Value::array({});
       return true;
     }
+    Value::Array& elements = gatheringBuffer(elementBuffers_, depth);
     for (;;) {
       if (cursor_.peek() == ']') {
         if (!allowComments_ || elements.empty()) return fail("Trailing comma before ']'", cursor_.location());
@@ -249,8 +253,25 @@ class Reader {
       return fail("Expected ',' or ']' but found " + ByteCursor::describe(byte) + ". Is a comma missing?",
                   cursor_.location());
     }
-    node.value = Value::array(std::move(elements));
+    node.value = Value::array(takeGathered(elements));
     return true;
+  }
+
+  // Members and elements are gathered in a buffer kept for each depth and
+  // reused by every container at that depth, then moved into a list of exactly
+  // their number: one allocation per container instead of one per growth step.
+  // A deque, so that opening a deeper level never moves the buffers in use.
+  template <typename List>
+  static List& gatheringBuffer(std::deque<List>& buffers, int depth) {
+    if (buffers.size() <= static_cast<std::size_t>(depth)) buffers.resize(static_cast<std::size_t>(depth) + 1);
+    return buffers[static_cast<std::size_t>(depth)];
+  }
+
+  template <typename List>
+  static List takeGathered(List& buffer) {
+    List list(std::make_move_iterator(buffer.begin()), std::make_move_iterator(buffer.end()));
+    buffer.clear();
+    return list;
   }
 
   bool parseString(std::string& text) {
@@ -264,7 +285,7 @@ class Reader {
       while (end < bytes.size() && !stringRunStops[static_cast<unsigned char>(bytes[end])]) ++end;
       if (end > start) {
         text.append(bytes.data() + start, end - start);
-        cursor_.advanceBy(end - start);
+        cursor_.advanceWithinLine(end - start);
       }
       if (end == bytes.size()) return fail("String is never closed", quote);
       unsigned char byte = static_cast<unsigned char>(bytes[end]);
@@ -368,13 +389,15 @@ class Reader {
     } else if (error != std::errc() || end != text.data() + text.size()) {
       return fail("Invalid number", start);
     }
-    cursor_.advanceBy(text.size());
+    cursor_.advanceWithinLine(text.size());
     return true;
   }
 
   ByteCursor cursor_;
   bool allowComments_;
   ParseError error_;
+  std::deque<Value::Object> memberBuffers_;
+  std::deque<Value::Array> elementBuffers_;
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "RuleEngine/Document/JSONParser.hpp"
 
+#include "RuleEngine/Document/ByteCursor.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -351,6 +353,23 @@ TEST(JSONParser, KeepsInvalidUTF8WithoutHarm) {
   auto cut = strict.parse("[\"a\", \xF0\x9F");
   ASSERT_FALSE(cut.has_value());
   EXPECT_EQ(cut.error(), (ParseError{"Unexpected byte 0xf0; expected a value", {1, 7}}));
+}
+
+TEST(ByteCursor, AdvanceWithinLineCountsLikeAdvancingByteByByte) {
+  const std::string texts[] = {"plain ascii", "caf\xC3\xA9 e\xCC\x81 \xF0\x9F\x98\x80", "\x80\x80\xFF\t\r", ""};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    for (std::size_t count = 0; count <= text.size() + 2; ++count) {
+      ByteCursor bulk(text);
+      ByteCursor single(text);
+      bulk.advance();
+      single.advance();
+      bulk.advanceWithinLine(count);
+      single.advanceBy(count);
+      EXPECT_EQ(bulk.offset(), single.offset());
+      EXPECT_EQ(bulk.location(), single.location());
+    }
+  }
 }
 
 }  // namespace
