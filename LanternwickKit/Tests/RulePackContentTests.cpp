@@ -3,7 +3,9 @@
 // compile, globs, selectors, versions, template values), and pin the prices.
 
 #include "RuleEngine/Document/Glob.hpp"
+#include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/Selector.hpp"
+#include "RuleEngine/Document/TOMLParser.hpp"
 #include "RuleEngine/RulePack/RulePack.hpp"
 #include "RuleEngine/Text/Regex.hpp"
 #include "RuleEngine/Version/SemVer.hpp"
@@ -409,6 +411,88 @@ TEST(RulePackContentTests, ModelIdsFindTheirOwnPrice) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.model);
     EXPECT_EQ(priceNameFor(c.model), c.price);
+  }
+}
+
+// What the inventory reads from one document with a tool's selectors: the
+// server names, and each hook as its event and command.
+struct InventoryReading {
+  std::vector<std::string> servers;
+  std::vector<std::string> hooks;
+};
+
+InventoryReading readInventory(const ToolSpec& tool, const Node& root) {
+  InventoryReading reading;
+  if (!tool.inventory) return reading;
+  for (const auto& text : tool.inventory->mcpServers.value_or(std::vector<std::string>{})) {
+    auto selector = Selector::parse(text);
+    if (!selector) continue;
+    for (const auto& match : selector->matches(root)) {
+      if (match.node->value.isObject()) reading.servers.push_back(match.key.value_or("?"));
+    }
+  }
+  if (!tool.inventory->hookCommands) return reading;
+  auto commands = Selector::parse(*tool.inventory->hookCommands);
+  for (const auto& text : tool.inventory->hookEvents.value_or(std::vector<std::string>{})) {
+    auto selector = Selector::parse(text);
+    if (!selector || !commands) continue;
+    for (const auto& match : selector->matches(root)) {
+      const auto* members = match.node->value.objectMembers();
+      if (members == nullptr) continue;
+      for (const auto& member : *members) {
+        if (std::find(tool.hookEvents.begin(), tool.hookEvents.end(), member.key) == tool.hookEvents.end()) continue;
+        for (const auto& command : commands->matches(member.value)) {
+          if (const auto* text = command.node->value.stringValue()) reading.hooks.push_back(member.key + " " + *text);
+        }
+      }
+    }
+  }
+  return reading;
+}
+
+TEST(RulePackContentTests, InventorySelectorsFindServersAndHooksInEachToolsFiles) {
+  struct Case {
+    std::string tool;
+    std::string text;
+    bool toml;
+    std::vector<std::string> servers;
+    std::vector<std::string> hooks;
+  };
+  const std::vector<Case> cases = {
+      {"claude-code",
+       R"({"mcpServers": {"github": {"command": "npx"}},
+           "projects": {"/home/me/code/shop": {"mcpServers": {"postgres": {"command": "pg-mcp"}}}}})",
+       false, {"github", "postgres"}, {}},
+      {"claude-code",
+       R"({"hooks": {"PreToolUse": [{"matcher": "Bash", "hooks": [{"type": "command", "command": "./guard.sh"}]}],
+                     "Stop": [{"hooks": [{"type": "command", "command": "say done"}]}],
+                     "PreToolUSe": [{"hooks": [{"type": "command", "command": "./typo.sh"}]}]}})",
+       false, {}, {"PreToolUse ./guard.sh", "Stop say done"}},
+      {"codex", "model = \"gpt-5\"\n[mcp_servers.docs]\ncommand = \"npx\"\nargs = [\"-y\", \"docs-mcp\"]\n", true,
+       {"docs"}, {}},
+      {"cursor", R"({"mcpServers": {"linear": {"url": "https://mcp.linear.app/sse"}}})", false, {"linear"}, {}},
+      {"cursor", R"({"version": 1, "hooks": {"afterFileEdit": [{"command": "./hooks/format.sh"}]}})", false, {},
+       {"afterFileEdit ./hooks/format.sh"}},
+      {"gemini-cli",
+       R"({"mcpServers": {"fs": {"command": "node", "args": ["fs.js"]}},
+           "hooks": {"BeforeTool": [{"matcher": "run_shell_command",
+                                     "hooks": [{"type": "command", "command": "./check.sh"}]}]}})",
+       false, {"fs"}, {"BeforeTool ./check.sh"}},
+      {"antigravity", R"({"mcpServers": {"context7": {"serverUrl": "https://mcp.context7.com/mcp"}}})", false,
+       {"context7"}, {}},
+      {"devin", R"({"hooks": {"pre_run_command": [{"command": "python3 audit.py", "show_output": true}]}})", false,
+       {}, {"pre_run_command python3 audit.py"}},
+      {"opencode", R"({"mcp": {"jira": {"type": "local", "command": ["npx", "jira-mcp"]}}})", false, {"jira"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool + ": " + c.text.substr(0, 40));
+    const ToolSpec* tool = builtInPack().tool(c.tool);
+    ASSERT_NE(tool, nullptr);
+    auto root = c.toml ? TOMLParser{}.parse(c.text) : JSONParser{}.parse(c.text);
+    ASSERT_TRUE(root.has_value()) << root.error().message;
+    InventoryReading reading = readInventory(*tool, *root);
+    EXPECT_EQ(reading.servers, c.servers);
+    EXPECT_EQ(reading.hooks, c.hooks);
   }
 }
 
