@@ -414,6 +414,111 @@ TEST(RulePackContentTests, ModelIdsFindTheirOwnPrice) {
   }
 }
 
+// A file as configuration discovery hands it over: the tools whose
+// configuration paths name it, and the kind, format and project of the first
+// such path. Nothing when no path names it.
+struct Classified {
+  std::vector<std::string> tools;
+  PathKind kind = PathKind::settings;
+  FileFormat format = FileFormat::text;
+  std::optional<std::string> projectRoot;
+};
+
+std::optional<Classified> classify(const std::string& path, const std::string& homeFolder,
+                                   const std::vector<std::string>& projects) {
+  std::optional<Classified> found;
+  for (const auto& tool : builtInPack().tools) {
+    for (const auto& spec : tool.configFiles) {
+      std::vector<std::optional<std::string>> roots;
+      if (spec.scope == PathScope::project) {
+        for (const auto& project : projects) roots.emplace_back(project);
+      } else {
+        roots.emplace_back(std::nullopt);
+      }
+      for (const auto& root : roots) {
+        std::string pattern = spec.path;
+        constexpr std::string_view projectToken = "{project}";
+        if (root && pattern.starts_with(projectToken)) pattern = *root + pattern.substr(projectToken.size());
+        auto glob = Glob::compile(pattern);
+        if (!glob || !glob->matcher(homeFolder).matches(path)) continue;
+        if (!found) {
+          found = Classified{{}, spec.kind, spec.format ? *spec.format : detectFileFormat(path), std::nullopt};
+          if (spec.scope == PathScope::project) found->projectRoot = root;
+        }
+        if (std::find(found->tools.begin(), found->tools.end(), tool.id) == found->tools.end()) {
+          found->tools.push_back(tool.id);
+        }
+      }
+    }
+  }
+  return found;
+}
+
+TEST(RulePackContentTests, ConfigurationPathsNameEachToolsFiles) {
+  struct Case {
+    std::string path;
+    std::vector<std::string> tools;  // empty: no tool's configuration
+    PathKind kind = PathKind::settings;
+    FileFormat format = FileFormat::json;
+  };
+  const std::string p = "/home/me/code/shop";
+  const std::vector<Case> cases = {
+      {"/home/me/.claude/settings.json", {"claude-code"}, PathKind::settings, FileFormat::json},
+      {p + "/.claude/settings.local.json", {"claude-code"}, PathKind::settings, FileFormat::json},
+      {"/etc/claude-code/managed-settings.json", {"claude-code"}, PathKind::settings, FileFormat::json},
+      {"/home/me/.claude.json", {"claude-code"}, PathKind::appState, FileFormat::json},
+      {p + "/.mcp.json", {"claude-code"}, PathKind::mcp, FileFormat::json},
+      {p + "/CLAUDE.md", {"claude-code"}, PathKind::instructions, FileFormat::markdown},
+      {p + "/packages/web/CLAUDE.md", {"claude-code"}, PathKind::instructions, FileFormat::markdown},
+      {"/home/me/.claude/skills/review/SKILL.md", {"claude-code"}, PathKind::skills, FileFormat::markdown},
+      {p + "/.claude/agents/tester.md", {"claude-code"}, PathKind::agents, FileFormat::markdown},
+      {"/home/me/.claude/commands/git/commit.md", {"claude-code"}, PathKind::commands, FileFormat::markdown},
+      {"/home/me/.claude/plugins/cache/tools/lint/1.0.0/hooks/hooks.json", {"claude-code"}, PathKind::hooks,
+       FileFormat::json},
+      {"/home/me/.codex/config.toml", {"codex"}, PathKind::settings, FileFormat::toml},
+      {"/home/me/.codex/AGENTS.md", {"codex"}, PathKind::instructions, FileFormat::markdown},
+      {p + "/AGENTS.md", {"codex", "cursor", "opencode"}, PathKind::instructions, FileFormat::markdown},
+      {"/home/me/.codex/prompts/review.md", {"codex"}, PathKind::commands, FileFormat::markdown},
+      {"/home/me/.cursor/mcp.json", {"cursor"}, PathKind::mcp, FileFormat::jsonc},
+      {p + "/.cursor/hooks.json", {"cursor"}, PathKind::hooks, FileFormat::jsonc},
+      {"/etc/cursor/hooks.json", {"cursor"}, PathKind::hooks, FileFormat::jsonc},
+      {p + "/.cursor/rules/frontend/style.mdc", {"cursor"}, PathKind::rules, FileFormat::mdc},
+      {p + "/.cursor/rules/testing.md", {"cursor"}, PathKind::rules, FileFormat::markdown},
+      {p + "/.cursorrules", {"cursor"}, PathKind::rules, FileFormat::text},
+      {"/home/me/.gemini/settings.json", {"gemini-cli"}, PathKind::settings, FileFormat::jsonc},
+      {"/etc/gemini-cli/settings.json", {"gemini-cli"}, PathKind::settings, FileFormat::jsonc},
+      {"/home/me/.gemini/GEMINI.md", {"gemini-cli", "antigravity"}, PathKind::instructions, FileFormat::markdown},
+      {p + "/GEMINI.md", {"gemini-cli"}, PathKind::instructions, FileFormat::markdown},
+      {p + "/.gemini/commands/test/run.toml", {"gemini-cli"}, PathKind::commands, FileFormat::toml},
+      {"/home/me/.gemini/extensions/jira/gemini-extension.json", {"gemini-cli"}, PathKind::plugins, FileFormat::jsonc},
+      {"/home/me/.gemini/antigravity/mcp_config.json", {"antigravity"}, PathKind::mcp, FileFormat::jsonc},
+      {p + "/.agent/rules/style.md", {"antigravity"}, PathKind::rules, FileFormat::markdown},
+      {"/home/me/.codeium/windsurf/mcp_config.json", {"devin"}, PathKind::mcp, FileFormat::jsonc},
+      {p + "/.windsurf/rules/style.md", {"devin"}, PathKind::rules, FileFormat::markdown},
+      {p + "/.windsurfrules", {"devin"}, PathKind::rules, FileFormat::text},
+      {"/home/me/.config/opencode/opencode.json", {"opencode"}, PathKind::settings, FileFormat::jsonc},
+      {p + "/opencode.jsonc", {"opencode"}, PathKind::settings, FileFormat::jsonc},
+      {p + "/.opencode/agent/review.md", {"opencode"}, PathKind::agents, FileFormat::markdown},
+      // Near misses: look-alikes that no tool reads.
+      {p + "/.claude/settings.json.bak", {}},
+      {"/home/me/.claude/skills/SKILL.md", {}},
+      {p + "/docs/README.md", {}},
+      {"/home/me/.codex/sessions/2026/12/01/rollout-1.jsonl", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto found = classify(c.path, "/home/me", {p});
+    if (c.tools.empty()) {
+      EXPECT_FALSE(found.has_value());
+      continue;
+    }
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->tools, c.tools);
+    EXPECT_EQ(found->kind, c.kind);
+    EXPECT_EQ(found->format, c.format);
+  }
+}
+
 // What the inventory reads from one document with a tool's selectors: the
 // server names, and each hook as its event and command.
 struct InventoryReading {
