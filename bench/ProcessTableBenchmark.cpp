@@ -6,6 +6,7 @@
 #include "LanternwickKit/Processes/LinuxProcessTable.hpp"
 #include "LanternwickKit/Processes/PortAnalyzer.hpp"
 #include "LanternwickKit/Processes/ProcessRunner.hpp"
+#include "LanternwickKit/Processes/SocketDiagnostics.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -19,6 +20,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 extern char** environ;
 
@@ -89,6 +92,29 @@ void BM_SnapshotAndAnalysis(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SnapshotAndAnalysis)->Unit(benchmark::kMillisecond);
+
+// The two sources of listening sockets: /proc/net walks the whole connection
+// table, netlink only the listening sockets.
+void BM_ListeningSocketsNetlink(benchmark::State& state) {
+  listenOnce();
+  for (auto _ : state) benchmark::DoNotOptimize(listeningSocketsFromNetlink());
+}
+BENCHMARK(BM_ListeningSocketsNetlink)->Unit(benchmark::kMicrosecond);
+
+void BM_ListeningSocketsProcNet(benchmark::State& state) {
+  listenOnce();
+  for (auto _ : state) {
+    std::vector<ListeningSocket> sockets;
+    for (const auto& [path, ipv6] : {std::pair{"/proc/net/tcp", false}, std::pair{"/proc/net/tcp6", true}}) {
+      std::ifstream file(path);
+      std::stringstream text;
+      text << file.rdbuf();
+      for (ListeningSocket& socket : parseProcNetTCP(text.str(), ipv6)) sockets.push_back(std::move(socket));
+    }
+    benchmark::DoNotOptimize(sockets);
+  }
+}
+BENCHMARK(BM_ListeningSocketsProcNet)->Unit(benchmark::kMicrosecond);
 
 void BM_SingleRecord(benchmark::State& state) {
   LinuxProcessTable table;
