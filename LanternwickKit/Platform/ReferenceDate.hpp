@@ -4,7 +4,9 @@
 // (the reference date), as a double, so that older stored values keep their
 // meaning.
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace lanternwick {
 
@@ -15,7 +17,12 @@ inline double secondsSinceReferenceDate(std::chrono::system_clock::time_point da
   return std::chrono::duration<double>(date.time_since_epoch()).count() - referenceDateUnixSeconds;
 }
 
+// A stored value that is not a finite number, or lies beyond the clock's
+// range (some 250 years either side of 2001), reads as the nearest representable date
+// rather than overflowing.
 inline std::chrono::system_clock::time_point dateFromReferenceSeconds(double seconds) {
+  if (std::isnan(seconds)) seconds = 0;
+  seconds = std::clamp(seconds, -8.0e9, 8.0e9);
   auto sinceEpoch = std::chrono::duration<double>(seconds + referenceDateUnixSeconds);
   return std::chrono::system_clock::time_point(
       std::chrono::duration_cast<std::chrono::system_clock::duration>(sinceEpoch));

@@ -9,6 +9,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <optional>
 
 namespace lanternwick {
@@ -106,6 +107,9 @@ TEST(PathsTests, ReferenceDatesCountFromTheStartOf2001) {
   EXPECT_EQ(secondsSinceReferenceDate(sys_days(year(1970) / January / 1)), -978307200.0);
   EXPECT_EQ(secondsSinceReferenceDate(start2001 + days(1) + milliseconds(500)), 86400.5);
   EXPECT_EQ(dateFromReferenceSeconds(86400.5), start2001 + days(1) + milliseconds(500));
+  EXPECT_EQ(dateFromReferenceSeconds(std::nan("")), start2001);
+  EXPECT_GT(dateFromReferenceSeconds(1e300), sys_days(year(2200) / January / 1));
+  EXPECT_LT(dateFromReferenceSeconds(-INFINITY), sys_days(year(1800) / January / 1));
 }
 
 TEST(PathsTests, ErrorTextWordsTheErrorNumber) {
