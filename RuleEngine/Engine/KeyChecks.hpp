@@ -1,0 +1,32 @@
+#pragma once
+
+// Checks that look at the keys and values of one configuration file:
+// "json-schema" (the file, or its selected part, conforms to the rule's
+// schema), "key-deprecated" (keys that should no longer be used),
+// "key-allowed" (keys outside an allowed list, such as hook events a tool does
+// not know) and "regex" (text matching a pattern, in the whole file or in
+// selected values). Each compiles what it needs once per rule and then walks
+// the selected files in order.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lanternwick {
+
+struct Checker;
+struct ParsedFile;
+struct Hit;
+
+std::vector<Hit> checkJSONSchema(const Checker& checker, const std::vector<const ParsedFile*>& selected);
+std::vector<Hit> checkKeyDeprecated(const Checker& checker, const std::vector<const ParsedFile*>& selected);
+std::vector<Hit> checkKeyAllowed(const Checker& checker, const std::vector<const ParsedFile*>& selected);
+std::vector<Hit> checkRegex(const Checker& checker, const std::vector<const ParsedFile*>& selected);
+
+// How a matched text is shown: trimmed; the text between its last two double
+// quotes when there are at least two and that text is not empty; then, beyond
+// 10 characters, its first 8 followed by an ellipsis. A secret-looking match
+// thus never shows whole.
+std::string matchDisplay(std::string_view matched);
+
+}  // namespace lanternwick
