@@ -35,6 +35,8 @@ std::string quotedJSONString(std::string_view text);
 Node makeNode(Value value);
 Member makeMember(std::string key, Value value);
 // makeObject({{"name", Value::string("x")}, {"count", Value::number(2)}})
+// The list forms copy their values; the vector forms move them, for subtrees
+// too large to copy.
 Value makeObject(std::initializer_list<std::pair<std::string_view, Value>> members);
 Value makeObject(std::vector<std::pair<std::string, Value>> members);
 Value makeArray(std::initializer_list<Value> elements);
