@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -126,6 +127,10 @@ SocketDiagnosticsBatch parseSocketDiagnostics(std::string_view bytes) {
 std::optional<std::vector<ListeningSocket>> listeningSocketsFromNetlink() {
   NetlinkSocket netlink;
   if (netlink.get() < 0) return std::nullopt;
+  // A sandbox that swallows the question must not stall the snapshot: after a
+  // second without an answer the caller falls back to /proc/net.
+  timeval limit{1, 0};
+  setsockopt(netlink.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   std::vector<ListeningSocket> sockets;
   if (!dumpFamily(netlink.get(), AF_INET, 1, sockets) || !dumpFamily(netlink.get(), AF_INET6, 2, sockets)) {
     return std::nullopt;
