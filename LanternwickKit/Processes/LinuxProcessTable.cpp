@@ -289,7 +289,7 @@ ProcessSnapshot LinuxProcessTable::snapshot(const std::set<std::string>& environ
   }
 
   // Without a listening socket of the user's there is nothing to join, and the
-  // descriptor walk, by far the costliest read, is skipped.
+  // descriptor walk, the costliest part of a snapshot, is skipped.
   const SocketsByInode sockets = userListeningSockets(snapshot.currentUID);
   std::vector<std::int32_t> listening;
   for (std::int32_t pid : allPIDs()) {
