@@ -352,20 +352,27 @@ TEST(TOMLParser, StopsNestingAt512Levels) {
 }
 
 TEST(TOMLParser, FindsRepeatedKeysInLargeTables) {
-  std::string text;
-  for (int index = 0; index < 50000; ++index) text += "k" + std::to_string(index) + " = " + std::to_string(index) + "\n";
-  auto result = parse(text);
+  auto keys = [](int count) {
+    std::string text;
+    for (int index = 0; index < count; ++index) {
+      text += "k" + std::to_string(index) + " = " + std::to_string(index) + "\n";
+    }
+    return text;
+  };
+  auto result = parse(keys(50000));
   ASSERT_TRUE(result.has_value());
   ASSERT_EQ(result->value.objectMembers()->size(), 50000u);
   EXPECT_EQ((*result->value.objectMembers())[49999].key, "k49999");
   EXPECT_EQ(child(*result, "k1234").value, Value::number(1234));
 
+  // Large enough that keys are found through the table's index.
+  const std::string text = keys(5000);
   expectErrors({
-      {"repeated first key", text + "k0 = 1", "Key \"k0\" is defined more than once", 50001, 1},
+      {"repeated first key", text + "k0 = 1", "Key \"k0\" is defined more than once", 5001, 1},
       {"canonically equal key", text + "\"\xC3\xA9\" = 1\n\"e\xCC\x81\" = 2",
-       "Key \"e\xCC\x81\" is defined more than once", 50002, 1},
+       "Key \"e\xCC\x81\" is defined more than once", 5002, 1},
       {"header for a key of a large table", text + "[k777]",
-       "Key \"k777\" already has a value; it can't also be a table", 50001, 1},
+       "Key \"k777\" already has a value; it can't also be a table", 5001, 1},
   });
 }
 
