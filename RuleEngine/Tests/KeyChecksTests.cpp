@@ -1,0 +1,288 @@
+#include "RuleEngine/Engine/KeyChecks.hpp"
+#include "RuleEngine/Engine/RuleEngine.hpp"
+#include "RuleEngine/Tests/Support/PackBuilding.hpp"
+#include "RuleEngine/Tests/Support/RecordingFacts.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lanternwick {
+namespace {
+
+constexpr std::string_view claudeTool =
+    R"([{"id":"claude","name":"Claude Code","hookEvents":["PreToolUse","PostToolUse","Stop"],)"
+    R"("configFiles":[],"leftovers":[]}])";
+
+// One rule run by its check over files parsed as the engine parses them.
+class OneRule {
+ public:
+  OneRule(std::string_view check, std::string_view params, std::string_view extra = "")
+      : pack_(packFromJSON("[" + ruleJSON("r", check, R"(["*"])", params, extra) + "]", claudeTool)) {
+    context_.facts = facts;
+  }
+
+  OneRule& file(std::string path, std::string contents) {
+    SourceFile source;
+    source.path = std::move(path);
+    source.contents = std::move(contents);
+    auto result = RuleEngine::parse(source);
+    files_.push_back(ParsedFile{std::move(source), std::move(result)});
+    return *this;
+  }
+
+  std::vector<Hit> hits() const {
+    std::vector<const ParsedFile*> selected;
+    for (const ParsedFile& parsed : files_) selected.push_back(&parsed);
+    return Checker{pack_.rules.front(), pack_, context_, files_}.run(selected);
+  }
+
+  std::shared_ptr<RecordingFacts> facts = std::make_shared<RecordingFacts>();
+
+ private:
+  RulePack pack_;
+  EvaluationContext context_;
+  std::vector<ParsedFile> files_;
+};
+
+// "line:column" and the values, one text per hit.
+std::vector<std::string> described(const std::vector<Hit>& hits) {
+  std::vector<std::string> out;
+  for (const Hit& hit : hits) {
+    std::string text = std::to_string(hit.location.line) + ":" + std::to_string(hit.location.column);
+    for (const auto& [name, value] : hit.values) text += " " + name + "=" + value;
+    out.push_back(text);
+  }
+  return out;
+}
+
+using Lines = std::vector<std::string>;
+
+// --- json-schema ------------------------------------------------------------------
+
+TEST(JSONSchemaCheck, MarkdownWithoutFrontMatterBreaksOnlyASchemaThatNeedsOne) {
+  struct Case {
+    const char* name;
+    std::string params;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {"required keys", R"({"schema":{"required":["name"]}})", {"1:1 detail=The file has no front matter key="}},
+      {"its own message", R"({"schema":{"required":["name"],"message":"Add a front matter"}})",
+       {"1:1 detail=Add a front matter key="}},
+      {"type object", R"({"schema":{"type":"object"}})", {"1:1 detail=The file has no front matter key="}},
+      {"type object or null", R"({"schema":{"type":["object","null"]}})", {}},
+      {"empty required", R"({"schema":{"required":[],"properties":{}}})", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(described(OneRule("json-schema", c.params).file("/p/SKILL.md", "# Skill\n").hits()), c.expected);
+  }
+}
+
+TEST(JSONSchemaCheck, ReportsEachViolationOfTheFrontMatterOrTree) {
+  const std::string params =
+      R"({"schema":{"type":"object","required":["description"],"properties":{"name":{"type":"string"}}}})";
+  EXPECT_EQ(described(OneRule("json-schema", params).file("/p/SKILL.md", "---\nname: 3\n---\nBody\n").hits()),
+            (Lines{"2:1 detail=The required key `description` is missing key=",
+                   "2:7 detail=`name` should be a string, not a whole number key=name"}));
+  EXPECT_EQ(described(OneRule("json-schema", params).file("/p/a.toml", "description = \"d\"\nname = [1]\n").hits()),
+            (Lines{"2:8 detail=`name` should be a string, not a list key=name"}));
+}
+
+TEST(JSONSchemaCheck, ChecksTheSelectedValuesOrTheWholeDocument) {
+  const std::string json = R"({"mcpServers": {"fs": {"args": []}, "db": {"command": "pg"}}})";
+  struct Case {
+    const char* name;
+    std::string select;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {"each selected value", "mcpServers.*",
+       {"1:23 detail=`mcpServers.fs` is missing the required key `command` key=mcpServers.fs"}},
+      {"a key the file lacks", "servers.*", {}},
+      {"a selector that does not parse checks the root", "mcpServers[",
+       {"1:1 detail=The required key `command` is missing key="}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string params = R"({"select":")" + c.select + R"(","schema":{"required":["command"]}})";
+    EXPECT_EQ(described(OneRule("json-schema", params).file("/p/.mcp.json", json).hits()), c.expected);
+  }
+}
+
+TEST(JSONSchemaCheck, PassesOverTextAndFilesThatDidNotParse) {
+  const std::string params = R"({"schema":{"type":"object","required":["a"]}})";
+  EXPECT_TRUE(OneRule("json-schema", params).file("/p/notes.txt", "a").file("/p/bad.json", "{").hits().empty());
+  EXPECT_TRUE(OneRule("json-schema", "").file("/p/a.json", "[]").hits().empty());
+}
+
+// --- key-deprecated ----------------------------------------------------------------
+
+TEST(KeyDeprecatedCheck, ReportsEachSelectorsMatchesInListOrder) {
+  const std::string json = "{\"x\": \"plain\",\n \"a\": {\"b\": {\"c\": [1, \"two\"]}}, \"list\": [null]}";
+  EXPECT_EQ(described(OneRule("key-deprecated", R"({"keys":["a.b","bad[","x","list[0]"]})").file("/p/a.json", json).hits()),
+            (Lines{"2:8 key=a.b value={\"c\":[1,\"two\"]}", "1:2 key=x value=plain", "2:42 key=list[0] value=null"}));
+}
+
+TEST(KeyDeprecatedCheck, GivesNothingWithoutADocumentRoot) {
+  EXPECT_TRUE(OneRule("key-deprecated", R"({"keys":["$"]})")
+                  .file("/p/a.md", "no front matter\n")
+                  .file("/p/a.txt", "x")
+                  .file("/p/a.json", "{")
+                  .hits()
+                  .empty());
+  EXPECT_EQ(described(OneRule("key-deprecated", R"({"keys":["$"]})").file("/p/a.md", "---\n---\n").hits()),
+            (Lines{"2:1 key= value={}"}));
+}
+
+// --- key-allowed -------------------------------------------------------------------
+
+TEST(KeyAllowedCheck, ReportsUnknownKeysWithASuggestion) {
+  const std::string json = R"({"pretooluse": 1, "Stop": 2, "note": 3, "Pre_Tool_Use": 4, "Other": 5})";
+  struct Case {
+    const char* name;
+    std::string params;
+    std::string tool;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {"normalised suggestion", R"({"allowed":["PreToolUse","Stop"],"ignoreKeys":["note"]})", "claude",
+       {"1:2 key=pretooluse suggestion=PreToolUse tool=Claude Code",
+        "1:41 key=Pre_Tool_Use suggestion=PreToolUse tool=Claude Code", "1:60 key=Other suggestion= tool=Claude Code"}},
+      {"an alias goes first",
+       R"({"allowed":["PreToolUse","Stop"],"ignoreKeys":["note"],"aliases":{"pretooluse":"Stop"}})", "claude",
+       {"1:2 key=pretooluse suggestion=Stop tool=Claude Code",
+        "1:41 key=Pre_Tool_Use suggestion=PreToolUse tool=Claude Code", "1:60 key=Other suggestion= tool=Claude Code"}},
+      {"the tool's hook events", R"({"allowedFrom":"hookEvents","allowed":["note","Other"]})", "claude",
+       {"1:2 key=pretooluse suggestion=PreToolUse tool=Claude Code", "1:30 key=note suggestion= tool=Claude Code",
+        "1:41 key=Pre_Tool_Use suggestion=PreToolUse tool=Claude Code", "1:60 key=Other suggestion= tool=Claude Code"}},
+      {"an unknown tool is named by its id", R"({"allowed":["Stop","note","Other","pretooluse"]})", "nosuch",
+       {"1:41 key=Pre_Tool_Use suggestion=pretooluse tool=nosuch"}},
+      {"hook events of an unknown tool switch the check off", R"({"allowedFrom":"hookEvents"})", "nosuch", {}},
+      {"an empty list switches the check off", R"({"allowed":[]})", "claude", {}},
+      {"no params", "", "claude", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OneRule rule("key-allowed", c.params, R"("tool":")" + c.tool + "\"");
+    EXPECT_EQ(described(rule.file("/p/hooks.json", json).hits()), c.expected);
+  }
+}
+
+TEST(KeyAllowedCheck, LooksOnlyAtSelectedObjects) {
+  const std::string json = "{\"hooks\": {\"Stop\": [], \"Bogus\": []},\n \"list\": [\"Bogus\"], \"text\": \"Bogus\"}";
+  EXPECT_EQ(described(OneRule("key-allowed", R"({"allowedFrom":"hookEvents","select":"hooks | list | text"})")
+                          .file("/p/settings.json", json)
+                          .hits()),
+            (Lines{"1:24 key=Bogus suggestion= tool=Claude Code"}));
+}
+
+// --- regex ---------------------------------------------------------------------------
+
+TEST(RegexCheck, ReportsTheFirstMatchOfEachLineAtItsCharacterColumn) {
+  struct Case {
+    const char* name;
+    std::string pattern;
+    std::string contents;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {"two matches on line 3, one on line 5", "tok",
+       "a\nb\nxx tok tok\nc\n  tok\n", {"3:4 match=tok value=tok", "5:3 match=tok value=tok"}},
+      {"columns count characters", "tok", "e\u0301\U0001F469\u200D\U0001F4BB tok",
+       {"1:4 match=tok value=tok"}},
+      {"windows line endings", "tok", "a\r\nb\r\n\ttok\r\n", {"3:2 match=tok value=tok"}},
+      {"a match at the very start", "^tok", "tok\ntok", {"1:1 match=tok value=tok"}},
+      {"a match over a line break counts where it starts", "b\\nc", "ab\ncd", {"1:2 match=b\nc value=b\nc"}},
+      {"empty matches walk on", "x*", "ab\nc", {"1:1 match= value=", "2:1 match= value="}},
+      {"no match", "absent", "text", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string params = R"({"pattern":")" + c.pattern + R"("})";
+    EXPECT_EQ(described(OneRule("regex", params).file("/p/notes.txt", c.contents).hits()), c.expected);
+  }
+}
+
+TEST(RegexCheck, SearchesFilesThatDidNotParse) {
+  EXPECT_EQ(described(OneRule("regex", R"({"pattern":"sk-[a-z]+"})").file("/p/bad.json", "{\n\"k\": \"sk-abc\"").hits()),
+            (Lines{"2:7 match=sk-abc value=sk-abc"}));
+}
+
+TEST(RegexCheck, SearchesSelectedTextValuesOnce) {
+  const std::string json =
+      "{\"env\": {\"A\": \"sk-one sk-two\", \"B\": \"sk-three\",\n \"C\": 7, \"D\": \"sk-four\"}, \"sk-key\": 1}";
+  EXPECT_EQ(described(OneRule("regex", R"({"pattern":"sk-[a-z]+","select":"env.*"})").file("/p/a.json", json).hits()),
+            (Lines{"1:15 key=env.A match=sk-one value=sk-one sk-two", "2:15 key=env.D match=sk-four value=sk-four"}));
+  // A root that is no text gives nothing, however the selector reads.
+  EXPECT_TRUE(OneRule("regex", R"({"pattern":"sk-","select":"env["})").file("/p/a.json", json).hits().empty());
+}
+
+TEST(RegexCheck, HonoursTheGitFilters) {
+  struct Case {
+    const char* name;
+    std::string flags;
+    Lines expected;
+    std::size_t questions;
+  };
+  const Case cases[] = {
+      {"no filter asks nothing", "", {"/r/tracked.txt", "/r/other.txt"}, 0},
+      {"only tracked", R"(,"onlyGitTracked":true)", {"/r/tracked.txt"}, 2},
+      {"skip tracked", R"(,"skipGitTracked":true)", {"/r/other.txt"}, 2},
+      {"both never report", R"(,"onlyGitTracked":true,"skipGitTracked":true)", {}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OneRule rule("regex", R"({"pattern":"x")" + c.flags + "}");
+    rule.facts->git["/r/tracked.txt"] = GitFileStatus::tracked();
+    rule.file("/r/tracked.txt", "x").file("/r/other.txt", "x");
+    Lines paths;
+    for (const Hit& hit : rule.hits()) paths.push_back(hit.path);
+    EXPECT_EQ(paths, c.expected);
+    EXPECT_EQ(rule.facts->calls().size(), c.questions);
+  }
+}
+
+TEST(RegexCheck, PatternOptions) {
+  EXPECT_EQ(described(OneRule("regex", R"({"pattern":"TOKEN","caseInsensitive":true})").file("/p/a", "a token").hits()),
+            (Lines{"1:3 match=token value=token"}));
+  EXPECT_TRUE(OneRule("regex", R"({"pattern":"TOKEN"})").file("/p/a", "a token").hits().empty());
+  EXPECT_TRUE(OneRule("regex", R"({"pattern":"(unclosed"})").file("/p/a", "(unclosed").hits().empty());
+  EXPECT_TRUE(OneRule("regex", R"({"select":"a"})").file("/p/a", "a").hits().empty());
+}
+
+TEST(RegexCheck, ASearchThatRunsOutOfTimeGivesNoHit) {
+  // The second search backtracks without end; it ends with no hit and the walk
+  // stops there, keeping the hit found before it.
+  const std::string contents = "ab\n" + std::string(40, 'a') + "!\nab\n";
+  EXPECT_EQ(described(OneRule("regex", R"({"pattern":"(a+)+b"})").file("/p/a", contents).hits()),
+            (Lines{"1:1 match=ab value=ab"}));
+}
+
+TEST(MatchDisplay, ShowsQuotedValuesAndShortensLongOnes) {
+  struct Case {
+    std::string matched;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"apiKey: \"abcdefghijklmnop\"", "abcdefgh\u2026"},
+      {"abcdefghijk", "abcdefgh\u2026"},
+      {"abcdefghij", "abcdefghij"},
+      {"  \n key \r\n", "key"},
+      {"a \"\" b", "a \"\" b"},
+      {"\"one\" and \"two\"", "two"},
+      {"x \"open", "x \"open"},
+      {"\U0001F469\u200D\U0001F4BB\U0001F469\u200D\U0001F4BBe\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301",
+       "\U0001F469\u200D\U0001F4BB\U0001F469\u200D\U0001F4BBe\u0301e\u0301e\u0301e\u0301e\u0301e\u0301\u2026"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.matched);
+    EXPECT_EQ(matchDisplay(c.matched), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace lanternwick
