@@ -1,14 +1,387 @@
 #include "RuleEngine/Engine/PathChecks.hpp"
 
-// Placeholder until the engine records land; the checks come next.
-#if __has_include("RuleEngine/Engine/RuleEngine.hpp")
 #include "RuleEngine/Engine/RuleEngine.hpp"
+#include "RuleEngine/RulePack/Schema.hpp"
+#include "RuleEngine/Text/Text.hpp"
+
+#include <algorithm>
+#include <array>
 
 namespace lanternwick {
 
-std::vector<Hit> checkPathExists(const Checker&, const std::vector<const ParsedFile*>&) { return {}; }
-std::vector<Hit> checkExecutable(const Checker&, const std::vector<const ParsedFile*>&) { return {}; }
-std::vector<Hit> checkCommandOnPath(const Checker&, const std::vector<const ParsedFile*>&) { return {}; }
+namespace {
+
+enum class Base { home, projectRoot };
+
+struct Variable {
+  std::string_view name;
+  Base value;
+};
+
+// Applied in this order; the project variables are how each agent tool names
+// the root of the project a hook or server runs in.
+constexpr std::array<Variable, 7> knownVariables{{
+    {"HOME", Base::home},
+    {"userHome", Base::home},
+    {"CLAUDE_PROJECT_DIR", Base::projectRoot},
+    {"workspaceFolder", Base::projectRoot},
+    {"GEMINI_PROJECT_DIR", Base::projectRoot},
+    {"DEVIN_PROJECT_DIR", Base::projectRoot},
+    {"ROOT_WORKSPACE_PATH", Base::projectRoot},
+}};
+
+constexpr std::array<std::string_view, 18> interpreterNames{
+    "bash", "sh",  "zsh", "fish", "dash", "node", "python", "python3",   "ruby",
+    "perl", "php", "bun", "deno", "tsx",  "ts-node", "uv", "osascript", "pwsh",
+};
+
+// The command runs code given on its own command line: there is no file to check.
+constexpr std::array<std::string_view, 5> inlineCodeOptions{"-c", "-e", "--eval", "-p", "--print"};
+
+constexpr std::array<std::string_view, 12> scriptEndings{
+    ".sh", ".bash", ".zsh", ".py", ".js", ".mjs", ".cjs", ".ts", ".rb", ".pl", ".php", ".ps1",
+};
+
+template <std::size_t count>
+bool isOneOf(std::string_view word, const std::array<std::string_view, count>& list) {
+  return std::find(list.begin(), list.end(), word) != list.end();
+}
+
+bool containsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+// A shell variable name goes on through letters, digits and "_": $HOME is not
+// the start of $HOMEBREW_PREFIX.
+bool continuesName(std::string_view text, std::size_t offset) {
+  if (offset >= text.size()) return false;
+  if (text[offset] == '_') return true;
+  char32_t next = decodeUTF8(text, offset);
+  return isLetter(next) || isNumber(next);
+}
+
+void replaceAll(std::string& text, std::string_view pattern, std::string_view replacement) {
+  std::size_t from = 0;
+  while ((from = text.find(pattern, from)) != std::string::npos) {
+    text.replace(from, pattern.size(), replacement);
+    from += replacement.size();
+  }
+}
+
+void replaceBareVariable(std::string& text, std::string_view name, std::string_view replacement) {
+  std::string pattern = "$" + std::string(name);
+  std::size_t from = 0;
+  while ((from = text.find(pattern, from)) != std::string::npos) {
+    if (continuesName(text, from + pattern.size())) {
+      from += pattern.size();
+      continue;
+    }
+    text.replace(from, pattern.size(), replacement);
+    from += replacement.size();
+  }
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+bool looksLikePath(std::string_view word) { return word.find('/') != std::string_view::npos || startsWith(word, "~"); }
+
+// --- The checks ------------------------------------------------------------------
+
+PathContext pathContext(const Checker& checker, const ParsedFile& file) {
+  PathContext context;
+  context.home = checker.context.home;
+  context.filePath = file.file.path;
+  if (file.file.projectRoot) context.projectRoot = *file.file.projectRoot;
+  const auto& relativeTo = checker.params().relativeTo;
+  context.relativeTo = relativeTo ? relativeToFromText(*relativeTo) : RelativeTo::project;
+  return context;
+}
+
+// The selected values that are texts of at least one character.
+template <typename Visit>
+void forEachSelectedText(const Checker& checker, const std::vector<const ParsedFile*>& selected, Visit visit) {
+  std::optional<Selector> select = checker.selectSelector();
+  for (const ParsedFile* file : selected) {
+    for (const Selector::Match& match : Checker::targets(*file, select)) {
+      const std::string* text = match.node->value.stringValue();
+      if (text == nullptr || text->empty()) continue;
+      visit(*file, match, *text);
+    }
+  }
+}
+
+std::string quoted(std::string_view word) { return "`" + std::string(word) + "`"; }
+
+std::vector<Hit> checkPath(const Checker& checker, const std::vector<const ParsedFile*>& selected,
+                           bool requireExecutable) {
+  std::vector<Hit> hits;
+  const FactProvider& facts = *checker.context.facts;
+  bool readsCommand = checker.params().extract == ExtractMode::command;
+  forEachSelectedText(checker, selected, [&](const ParsedFile& file, const Selector::Match& match, const std::string& text) {
+    CommandTarget target{text, true};
+    if (readsCommand) {
+      auto fromCommand = commandTarget(text);
+      if (!fromCommand) return;
+      target = std::move(*fromCommand);
+    }
+    auto resolved = resolvePath(target.word, pathContext(checker, file));
+    if (!resolved) return;
+
+    std::string detail;
+    FileStatus status = facts.fileStatus(*resolved);
+    switch (status.kind) {
+      case FileStatus::Kind::missing:
+        detail = quoted(target.word) + " doesn't exist";
+        break;
+      case FileStatus::Kind::directory:
+        if (requireExecutable) detail = quoted(target.word) + " is a folder, not a script";
+        break;
+      case FileStatus::Kind::file:
+        // A script handed to an interpreter only has to be readable.
+        if (requireExecutable && !status.executable && target.runsDirectly) {
+          detail = quoted(target.word) + " isn't executable";
+        }
+        break;
+    }
+    if (detail.empty()) return;
+    hits.push_back(Hit{file.file.path,
+                       match.node->location,
+                       {{"detail", std::move(detail)},
+                        {"value", text},
+                        {"path", target.word},
+                        {"resolved", std::move(*resolved)},
+                        {"key", displayPath(match.path)}}});
+  });
+  return hits;
+}
+
+}  // namespace
+
+std::vector<Hit> checkPathExists(const Checker& checker, const std::vector<const ParsedFile*>& selected) {
+  return checkPath(checker, selected, false);
+}
+
+std::vector<Hit> checkExecutable(const Checker& checker, const std::vector<const ParsedFile*>& selected) {
+  return checkPath(checker, selected, true);
+}
+
+std::vector<Hit> checkCommandOnPath(const Checker& checker, const std::vector<const ParsedFile*>& selected) {
+  std::vector<Hit> hits;
+  const FactProvider& facts = *checker.context.facts;
+  forEachSelectedText(checker, selected, [&](const ParsedFile& file, const Selector::Match& match, const std::string& text) {
+    std::vector<std::string> words = shellWords(text);
+    if (words.empty() || words.front().empty()) return;
+    const std::string& command = words.front();
+
+    std::string detail;
+    if (looksLikePath(command)) {
+      auto resolved = resolvePath(command, pathContext(checker, file));
+      if (!resolved) return;
+      FileStatus status = facts.fileStatus(*resolved);
+      switch (status.kind) {
+        case FileStatus::Kind::missing: detail = quoted(command) + " doesn't exist"; break;
+        case FileStatus::Kind::directory: detail = quoted(command) + " is a folder"; break;
+        case FileStatus::Kind::file:
+          if (!status.executable) detail = quoted(command) + " isn't executable";
+          break;
+      }
+    } else {
+      // A variable names a command only the running shell knows; a NUL would
+      // cut the name short and ask about another command.
+      if (command.find('$') != std::string::npos || containsNul(command)) return;
+      if (!facts.isOnPath(command)) detail = quoted(command) + " isn't on your PATH";
+    }
+    if (detail.empty()) return;
+    std::string name = match.path.size() >= 2 ? match.path[match.path.size() - 2] : std::string();
+    hits.push_back(Hit{file.file.path,
+                       match.node->location,
+                       {{"detail", std::move(detail)},
+                        {"value", command},
+                        {"key", displayPath(match.path)},
+                        {"name", std::move(name)}}});
+  });
+  return hits;
+}
+
+// --- Paths -------------------------------------------------------------------------
+
+std::string_view toText(RelativeTo mode) {
+  switch (mode) {
+    case RelativeTo::project: return "project";
+    case RelativeTo::projectOrFile: return "project-or-file";
+    case RelativeTo::file: return "file";
+  }
+  return "project";
+}
+
+RelativeTo relativeToFromText(std::optional<std::string_view> text) {
+  if (text == "project-or-file") return RelativeTo::projectOrFile;
+  if (text == "file") return RelativeTo::file;
+  return RelativeTo::project;
+}
+
+std::optional<std::string> resolvePath(std::string_view text, const PathContext& context) {
+  // The operating system would read a path with a NUL cut short and answer
+  // about another file.
+  if (containsNul(text)) return std::nullopt;
+
+  std::string path(text);
+  if (path == "~" || startsWith(path, "~/")) path.replace(0, 1, context.home);
+
+  for (const Variable& variable : knownVariables) {
+    if (path.find(variable.name) == std::string::npos) continue;
+    std::optional<std::string_view> value =
+        variable.value == Base::home ? std::optional<std::string_view>(context.home) : context.projectRoot;
+    if (!value) return std::nullopt;
+    replaceAll(path, "${" + std::string(variable.name) + "}", *value);
+    replaceBareVariable(path, variable.name, *value);
+  }
+
+  // Left-over variables, command substitutions and globs name no one path.
+  if (path.find_first_of("$`*") != std::string::npos) return std::nullopt;
+
+  std::string resolved;
+  if (startsWith(path, "/")) {
+    resolved = normalizePath(path);
+  } else {
+    std::string base;
+    switch (context.relativeTo) {
+      case RelativeTo::projectOrFile:
+        base = context.projectRoot ? std::string(*context.projectRoot) : folderOfFile(context.filePath);
+        break;
+      case RelativeTo::file:
+        base = folderOfFile(context.filePath);
+        break;
+      case RelativeTo::project:
+        if (!context.projectRoot) return std::nullopt;
+        base = *context.projectRoot;
+        break;
+    }
+    resolved = normalizePath(base + "/" + path);
+  }
+  if (containsNul(resolved)) return std::nullopt;
+  return resolved;
+}
+
+std::string normalizePath(std::string_view path) {
+  std::vector<std::string_view> kept;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view piece = path.substr(start, end - start);
+    if (piece == "..") {
+      if (!kept.empty()) kept.pop_back();
+    } else if (!piece.empty() && piece != ".") {
+      kept.push_back(piece);
+    }
+    start = end + 1;
+  }
+  if (kept.empty()) return "/";
+  std::string result;
+  for (std::string_view piece : kept) {
+    result += '/';
+    result += piece;
+  }
+  return result;
+}
+
+std::string folderOfFile(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
+}
+
+// --- Command lines ---------------------------------------------------------------
+
+std::vector<std::string> shellWords(std::string_view commandLine) {
+  std::vector<std::string> words;
+  std::string word;
+  bool wordOpen = false;
+  char quote = 0;
+  bool escaped = false;
+
+  std::size_t begin = 0;
+  for (std::size_t end : graphemeEnds(commandLine)) {
+    std::string_view character = commandLine.substr(begin, end - begin);
+    begin = end;
+    char single = character.size() == 1 ? character[0] : 0;
+
+    if (escaped) {
+      word += character;
+      escaped = false;
+    } else if (quote != 0) {
+      if (single == quote) {
+        quote = 0;
+      } else if (single == '\\' && quote == '"') {
+        escaped = true;
+      } else {
+        word += character;
+      }
+    } else if (single == '\\') {
+      wordOpen = true;
+      escaped = true;
+    } else if (single == '"' || single == '\'') {
+      wordOpen = true;
+      quote = single;
+    } else if (std::size_t first = 0; isWhiteSpace(decodeUTF8(character, first))) {
+      if (wordOpen) words.push_back(std::move(word));
+      word.clear();
+      wordOpen = false;
+    } else if (single == ';' || single == '|' || single == '&') {
+      // Only the first command of a list or pipeline is read.
+      if (wordOpen) words.push_back(std::move(word));
+      return words;
+    } else {
+      wordOpen = true;
+      word += character;
+    }
+  }
+  if (wordOpen) words.push_back(std::move(word));
+  return words;
+}
+
+bool looksLikeScript(std::string_view word) {
+  if (word.find('/') != std::string_view::npos) return true;
+  std::string lower = lowercased(word);
+  return std::any_of(scriptEndings.begin(), scriptEndings.end(), [&](std::string_view ending) {
+    return lower.size() >= ending.size() && lower.compare(lower.size() - ending.size(), ending.size(), ending) == 0;
+  });
+}
+
+std::optional<CommandTarget> commandTarget(std::string_view commandLine) {
+  std::vector<std::string> words = shellWords(commandLine);
+  auto isSkipped = [](const std::string& word) {
+    if (word == "env" || word == "exec") return true;
+    bool assignment = word.find('=') != std::string::npos && !startsWith(word, "-") && word.find('/') == std::string::npos;
+    return assignment;
+  };
+  auto program = std::find_if_not(words.begin(), words.end(), isSkipped);
+  if (program == words.end()) return std::nullopt;
+
+  std::string_view baseName = *program;
+  std::size_t end = baseName.size();
+  while (end > 0) {
+    std::size_t slash = baseName.rfind('/', end - 1);
+    std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+    if (start < end) {
+      baseName = baseName.substr(start, end - start);
+      break;
+    }
+    if (slash == std::string_view::npos) break;
+    end = slash;
+  }
+
+  if (isOneOf(baseName, interpreterNames)) {
+    for (auto word = program + 1; word != words.end(); ++word) {
+      if (isOneOf(std::string_view(*word), inlineCodeOptions)) return std::nullopt;
+      if (startsWith(*word, "-") || *word == "run") continue;
+      if (!looksLikeScript(*word)) return std::nullopt;
+      return CommandTarget{*word, false};
+    }
+    return std::nullopt;
+  }
+  if (looksLikePath(*program)) return CommandTarget{*program, true};
+  return std::nullopt;
+}
 
 }  // namespace lanternwick
-#endif
