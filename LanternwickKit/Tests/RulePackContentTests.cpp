@@ -6,14 +6,22 @@
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/Selector.hpp"
 #include "RuleEngine/Document/TOMLParser.hpp"
+#include "RuleEngine/Engine/RuleEngine.hpp"
 #include "RuleEngine/RulePack/RulePack.hpp"
 #include "RuleEngine/Text/Regex.hpp"
 #include "RuleEngine/Version/SemVer.hpp"
 #include "RuleEngine/Version/VersionRange.hpp"
+#include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <map>
 #include <set>
 #include <sstream>
@@ -638,6 +646,636 @@ TEST(RulePackContentTests, ContainerListPrintsTheSevenFieldsTheScannerReads) {
   EXPECT_TRUE(format.starts_with("{{.ID}}\t{{.Names}}\t{{.Image}}\t{{.Ports}}\t{{.CreatedAt}}\t"));
   EXPECT_EQ(containers->stop, (std::vector<std::string>{"docker", "stop", "{id}"}));
   EXPECT_FALSE(builtInPack().defaults.simulators.has_value());
+}
+
+// ---------------------------------------------------------------------------
+// Each rule against a file that must trigger it and a near miss that must not.
+
+constexpr std::string_view home = "/home/ana";
+constexpr std::string_view shop = "/home/ana/code/shop";
+
+// Answers from fixed tables: everything not listed is missing, not on the
+// PATH and outside any repository.
+class TableFacts final : public FactProvider {
+ public:
+  std::map<std::string, FileStatus> files;
+  std::set<std::string> commands;
+  std::map<std::string, GitFileStatus> git;
+
+  FileStatus fileStatus(std::string_view path) const override {
+    auto found = files.find(std::string(path));
+    return found == files.end() ? FileStatus::missing() : found->second;
+  }
+  bool isOnPath(std::string_view command) const override { return commands.contains(std::string(command)); }
+  GitFileStatus gitStatus(std::string_view path) const override {
+    auto found = git.find(std::string(path));
+    return found == git.end() ? GitFileStatus::notInRepository() : found->second;
+  }
+};
+
+struct FixtureFile {
+  std::string path;  // absolute
+  std::string contents;
+  std::vector<std::string> tools;
+  std::optional<FileFormat> format = std::nullopt;
+  bool inShop = false;  // belongs to the project /home/ana/code/shop
+};
+
+SourceFile sourceFile(const FixtureFile& file) {
+  SourceFile source;
+  source.path = file.path;
+  source.contents = file.contents;
+  source.format = file.format;
+  source.tools = file.tools;
+  if (file.inShop) source.projectRoot = std::string(shop);
+  return source;
+}
+
+std::vector<Finding> evaluatePack(const RulePack& pack, std::string_view homeFolder, std::vector<SourceFile> sources,
+                                  std::shared_ptr<const FactProvider> facts, std::map<std::string, SemVer> versions,
+                                  const std::optional<std::set<std::string>>& ruleIDs) {
+  EvaluationContext context;
+  context.home = std::string(homeFolder);
+  context.toolVersions = std::move(versions);
+  context.facts = std::move(facts);
+  return RuleEngine{pack}.evaluate(std::move(sources), context, ruleIDs);
+}
+
+std::vector<Finding> evaluateRule(const std::string& ruleID, const std::vector<FixtureFile>& files,
+                                  std::shared_ptr<const FactProvider> facts, std::map<std::string, SemVer> versions) {
+  std::vector<SourceFile> sources;
+  for (const auto& file : files) sources.push_back(sourceFile(file));
+  return evaluatePack(builtInPack(), home, std::move(sources), std::move(facts), std::move(versions),
+                      std::set<std::string>{ruleID});
+}
+
+std::string repeatedLines(int count, std::string_view line) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += line;
+    text += '\n';
+  }
+  return text;
+}
+
+struct RuleCase {
+  std::string name;
+  std::string ruleID;
+  std::vector<FixtureFile> files;
+  std::function<void(TableFacts&)> facts = nullptr;
+  std::map<std::string, SemVer> versions = {};
+  // Empty for a near miss; otherwise the findings' "line:column message", in order.
+  std::vector<std::string> expected = {};
+};
+
+const std::string claudeSettings = std::string(home) + "/.claude/settings.json";
+const std::string shopSettings = std::string(shop) + "/.claude/settings.json";
+const std::string shopLocalSettings = std::string(shop) + "/.claude/settings.local.json";
+
+std::vector<RuleCase> ruleCases() {
+  const std::vector<std::string> claude{"claude-code"};
+  const std::string ghToken = "ghp_" + std::string(36, 'x');
+  std::vector<RuleCase> cases = {
+      // parse
+      {"BrokenClaudeSettings", "claude-json-unreadable",
+       {{claudeSettings, "{\n  \"permissions\": {\"allow\": [\"Bash(ls)\",]}\n}\n", claude, FileFormat::json}},
+       nullptr, {}, {"@2"}},
+      {"ValidClaudeSettings", "claude-json-unreadable",
+       {{claudeSettings, "{\n  \"permissions\": {\"allow\": [\"Bash(ls)\"]}\n}\n", claude, FileFormat::json}}},
+      {"BrokenCodexConfig", "codex-config-unreadable",
+       {{std::string(home) + "/.codex/config.toml", "model = \"gpt-5\"\napproval_policy = on-request\n", {"codex"},
+         FileFormat::toml}},
+       nullptr, {}, {"@2"}},
+      {"ValidCodexConfig", "codex-config-unreadable",
+       {{std::string(home) + "/.codex/config.toml", "model = \"gpt-5\"\napproval_policy = \"on-request\"\n", {"codex"},
+         FileFormat::toml}}},
+      {"BrokenCursorMCP", "cursor-json-unreadable",
+       {{std::string(home) + "/.cursor/mcp.json", "{\"mcpServers\": {\"x\": {\"command\": \"npx\" \"args\": []}}}",
+         {"cursor"}, FileFormat::jsonc}},
+       nullptr, {}, {"@1"}},
+      {"CursorMCPWithComments", "cursor-json-unreadable",
+       {{std::string(home) + "/.cursor/mcp.json", "// servers\n{\"mcpServers\": {}}\n", {"cursor"}, FileFormat::jsonc}}},
+      {"BrokenGeminiSettings", "gemini-settings-unreadable",
+       {{std::string(shop) + "/.gemini/settings.json", "{\n  \"model\": {\"name\": gemini-4-neon}\n}\n",
+         {"gemini-cli"}, FileFormat::jsonc, true}},
+       nullptr, {}, {"@2"}},
+      {"GeminiSettingsWithComments", "gemini-settings-unreadable",
+       {{std::string(shop) + "/.gemini/settings.json", "{\n  // the default\n  \"model\": {\"name\": \"gemini-4-neon\"}\n}\n",
+         {"gemini-cli"}, FileFormat::jsonc, true}}},
+      {"BrokenOpenCodeConfig", "opencode-config-unreadable",
+       {{std::string(shop) + "/opencode.json", "{\"$schema\": \"https://opencode.ai/config.json\",,}", {"opencode"},
+         FileFormat::jsonc, true}},
+       nullptr, {}, {"@1"}},
+      {"ValidOpenCodeConfig", "opencode-config-unreadable",
+       {{std::string(shop) + "/opencode.json", "{\"$schema\": \"https://opencode.ai/config.json\"}", {"opencode"},
+         FileFormat::jsonc, true}}},
+
+      // json-schema
+      {"HookCommandOutsideItsGroup", "claude-hook-shape",
+       {{shopSettings,
+         "{\n  \"hooks\": {\n    \"PreToolUse\": [\n      {\"matcher\": \"Bash\", \"command\": \"./check.sh\"}\n    ]\n  }\n}\n",
+         claude, FileFormat::json, true}},
+       nullptr, {},
+       {"4:7 `hooks.PreToolUse[0]` is missing the required key `hooks`. Claude Code expects each hook event to hold a "
+        "list of matcher groups, and each group a `hooks` list of entries with a `type`."}},
+      {"HookInItsGroup", "claude-hook-shape",
+       {{shopSettings,
+         "{\"hooks\": {\"PreToolUse\": [{\"matcher\": \"Bash\", \"hooks\": [{\"type\": \"command\", \"command\": "
+         "\"./check.sh\"}]}]}}",
+         claude, FileFormat::json, true}}},
+      {"SkillWithoutDescription", "claude-skill-front-matter",
+       {{std::string(home) + "/.claude/skills/review/SKILL.md", "---\nname: review\n---\nReview the diff.\n", claude,
+         FileFormat::markdown}},
+       nullptr, {},
+       {"2:1 This skill's front matter isn't what Claude Code expects: The required key `description` is missing."}},
+      {"SkillWithDescription", "claude-skill-front-matter",
+       {{std::string(home) + "/.claude/skills/review/SKILL.md",
+         "---\nname: review\ndescription: Reviews a diff before it is committed.\n---\nReview the diff.\n", claude,
+         FileFormat::markdown}}},
+
+      // key-deprecated
+      {"MCPServersInSettings", "claude-mcp-in-settings",
+       {{claudeSettings, "{\n  \"mcpServers\": {\"docs\": {\"command\": \"npx\"}}\n}\n", claude, FileFormat::json}},
+       nullptr, {},
+       {"2:3 Claude Code doesn't read MCP servers from its settings files, so the servers under `mcpServers` never "
+        "start."}},
+      {"MCPServersEnabledInSettings", "claude-mcp-in-settings",
+       {{claudeSettings, "{\"enableAllProjectMcpServers\": true}", claude, FileFormat::json}}},
+      {"CoAuthoredBySetting", "claude-coauthored-by-deprecated",
+       {{claudeSettings, "{\"includeCoAuthoredBy\": false}", claude, FileFormat::json}},
+       nullptr, {},
+       {"1:2 `includeCoAuthoredBy` is deprecated; Claude Code takes commit and pull-request credits from the "
+        "`attribution` setting."}},
+      {"AttributionSetting", "claude-coauthored-by-deprecated",
+       {{claudeSettings, "{\"attribution\": {\"commit\": \"\"}}", claude, FileFormat::json}}},
+      {"GeminiFlatTheme", "gemini-settings-old-layout",
+       {{std::string(home) + "/.gemini/settings.json", "{\n  \"theme\": \"GitHub\"\n}\n", {"gemini-cli"},
+         FileFormat::jsonc}},
+       nullptr, {},
+       {"2:3 `theme` is a top-level setting of Gemini CLI's old settings layout; current versions keep it inside a "
+        "group such as `general`, `ui` or `tools`."}},
+      {"GeminiGroupedTheme", "gemini-settings-old-layout",
+       {{std::string(home) + "/.gemini/settings.json", "{\"ui\": {\"theme\": \"GitHub\"}}", {"gemini-cli"},
+         FileFormat::jsonc}}},
+
+      // key-renamed
+      {"CamelCaseAllowedTools", "claude-skill-allowed-tools-key",
+       {{std::string(home) + "/.claude/skills/review/SKILL.md",
+         "---\nname: review\ndescription: Reviews diffs.\nallowedTools: Read, Grep\n---\n", claude, FileFormat::markdown}},
+       nullptr, {},
+       {"4:1 Claude Code reads the tools a skill or command may use from `allowed-tools`; `allowedTools` is ignored, "
+        "so those tools still ask for permission."}},
+      {"HyphenatedAllowedTools", "claude-skill-allowed-tools-key",
+       {{std::string(home) + "/.claude/skills/review/SKILL.md",
+         "---\nname: review\ndescription: Reviews diffs.\nallowed-tools: Read, Grep\n---\n", claude,
+         FileFormat::markdown}}},
+      {"StartupTimeoutInMilliseconds", "codex-startup-timeout-ms",
+       {{std::string(home) + "/.codex/config.toml",
+         "[mcp_servers.docs]\ncommand = \"npx\"\nstartup_timeout_ms = 20000\n", {"codex"}, FileFormat::toml}},
+       nullptr, {},
+       {"3:1 `mcp_servers.docs.startup_timeout_ms` is the old millisecond setting; Codex now reads "
+        "`startup_timeout_sec`, in seconds."}},
+      {"StartupTimeoutInSeconds", "codex-startup-timeout-ms",
+       {{std::string(home) + "/.codex/config.toml", "[mcp_servers.docs]\ncommand = \"npx\"\nstartup_timeout_sec = 20\n",
+         {"codex"}, FileFormat::toml}}},
+
+      // key-allowed
+      {"MisspelledHookEvent", "claude-unknown-hook-event",
+       {{claudeSettings, "{\"hooks\": {\"PreToolUSe\": [], \"Stop\": []}}", claude, FileFormat::json}},
+       nullptr, {},
+       {"1:12 `PreToolUSe` isn't a hook event Claude Code knows, so the hooks under it never run. Did you mean "
+        "`PreToolUse`?"}},
+      {"HookEventOfAnotherTool", "claude-unknown-hook-event",
+       {{claudeSettings, "{\"hooks\": {\"BeforeTool\": []}}", claude, FileFormat::json}},
+       nullptr, {},
+       {"1:12 `BeforeTool` isn't a hook event Claude Code knows, so the hooks under it never run. Did you mean "
+        "`PreToolUse`?"}},
+      {"KnownHookEvents", "claude-unknown-hook-event",
+       {{claudeSettings, "{\"hooks\": {\"PreToolUse\": [], \"SessionStart\": [], \"Notification\": []}}", claude,
+         FileFormat::json}}},
+
+      // path-exists
+      {"MissingAdditionalDirectory", "claude-additional-directory-missing",
+       {{shopSettings, "{\"permissions\": {\"additionalDirectories\": [\"../docs\"]}}", claude, FileFormat::json, true}},
+       nullptr, {},
+       {"1:44 `../docs` doesn't exist, so Claude Code can't give the agent access to it."}},
+      {"ExistingAdditionalDirectory", "claude-additional-directory-missing",
+       {{shopSettings, "{\"permissions\": {\"additionalDirectories\": [\"../docs\"]}}", claude, FileFormat::json, true}},
+       [](TableFacts& facts) { facts.files["/home/ana/code/docs"] = FileStatus::directory(); }},
+
+      // executable
+      {"HookScriptNotExecutable", "claude-hook-command-missing",
+       {{shopSettings,
+         "{\"hooks\": {\"PostToolUse\": [{\"matcher\": \"Edit\", \"hooks\": [{\"type\": \"command\", \"command\": "
+         "\"$CLAUDE_PROJECT_DIR/.claude/hooks/format.sh\"}]}]}}",
+         claude, FileFormat::json, true}},
+       [](TableFacts& facts) { facts.files[std::string(shop) + "/.claude/hooks/format.sh"] = FileStatus::file(false); },
+       {},
+       {"1:89 `$CLAUDE_PROJECT_DIR/.claude/hooks/format.sh` isn't executable, so this hook fails every time its event "
+        "fires."}},
+      {"HookScriptExecutable", "claude-hook-command-missing",
+       {{shopSettings,
+         "{\"hooks\": {\"PostToolUse\": [{\"matcher\": \"Edit\", \"hooks\": [{\"type\": \"command\", \"command\": "
+         "\"$CLAUDE_PROJECT_DIR/.claude/hooks/format.sh\"}]}]}}",
+         claude, FileFormat::json, true}},
+       [](TableFacts& facts) { facts.files[std::string(shop) + "/.claude/hooks/format.sh"] = FileStatus::file(true); }},
+
+      // command-on-path
+      {"MCPCommandNotInstalled", "mcp-command-not-found",
+       {{std::string(shop) + "/.mcp.json", "{\"mcpServers\": {\"docs\": {\"command\": \"uvx\", \"args\": [\"docs-mcp\"]}}}",
+         claude, FileFormat::json, true}},
+       nullptr, {},
+       {"1:37 `uvx` isn't on your PATH, so the docs MCP server can't start."}},
+      {"MCPCommandInstalled", "mcp-command-not-found",
+       {{std::string(shop) + "/.mcp.json", "{\"mcpServers\": {\"docs\": {\"command\": \"uvx\", \"args\": [\"docs-mcp\"]}}}",
+         claude, FileFormat::json, true}},
+       [](TableFacts& facts) { facts.commands.insert("uvx"); }},
+
+      // duplicate-across-tools
+      {"ServerDiffersBetweenClaudeAndCursor", "mcp-server-differs-across-tools",
+       {{std::string(home) + "/.claude.json",
+         "{\"mcpServers\": {\"github\": {\"command\": \"npx\", \"args\": [\"-y\", \"server-github\"]}}}", claude,
+         FileFormat::json},
+        {std::string(home) + "/.cursor/mcp.json",
+         "{\"mcpServers\": {\"github\": {\"command\": \"npx\", \"args\": [\"-y\", \"server-github@2\"]}}}", {"cursor"},
+         FileFormat::jsonc}},
+       nullptr, {},
+       {"1:17 The github MCP server in Claude Code differs from the one in Cursor: Claude Code runs "
+        "`npx -y server-github`; Cursor runs `npx -y server-github@2`.",
+        "1:17 The github MCP server in Cursor differs from the one in Claude Code: Cursor runs "
+        "`npx -y server-github@2`; Claude Code runs `npx -y server-github`."}},
+      {"ServerSameButForItsEnvironment", "mcp-server-differs-across-tools",
+       {{std::string(home) + "/.claude.json",
+         "{\"mcpServers\": {\"github\": {\"command\": \"npx\", \"args\": [\"-y\", \"server-github\"], \"env\": "
+         "{\"A\": \"1\"}}}}",
+         claude, FileFormat::json},
+        {std::string(home) + "/.codex/config.toml",
+         "[mcp_servers.github]\ncommand = \"npx\"\nargs = [\"-y\", \"server-github\"]\n", {"codex"}, FileFormat::toml}}},
+
+      // regex
+      {"GlobAsHookMatcher", "claude-hook-matcher-invalid",
+       {{claudeSettings, "{\"hooks\": {\"PostToolUse\": [{\"matcher\": \"*.ts\", \"hooks\": []}]}}", claude,
+         FileFormat::json}},
+       nullptr, {},
+       {"1:40 The matcher `*.ts` isn't a valid regular expression. Claude Code can't compile it, and a bad matcher "
+        "makes it drop the hooks of this file without a word."}},
+      {"AlternativesAsHookMatcher", "claude-hook-matcher-invalid",
+       {{claudeSettings,
+         "{\"hooks\": {\"PostToolUse\": [{\"matcher\": \"Edit|Write\", \"hooks\": []}, {\"matcher\": \"*\", "
+         "\"hooks\": []}, {\"matcher\": \"mcp__github__.*\", \"hooks\": []}]}}",
+         claude, FileFormat::json}}},
+      {"PermissionRuleAsHookMatcher", "claude-hook-matcher-permission-syntax",
+       {{claudeSettings, "{\"hooks\": {\"PreToolUse\": [{\"matcher\": \"Bash(git push:*)\", \"hooks\": []}]}}", claude,
+         FileFormat::json}},
+       nullptr, {},
+       {"1:39 The matcher `Bash(git push:*)` is written like a permission rule. Hook matchers are matched against the "
+        "tool name alone, so this one never matches and the hook never runs."}},
+      {"ToolNameAsHookMatcher", "claude-hook-matcher-permission-syntax",
+       {{claudeSettings, "{\"hooks\": {\"PreToolUse\": [{\"matcher\": \"Bash\", \"hooks\": []}]}}", claude,
+         FileFormat::json}}},
+      {"SpaceStarBashRule", "claude-bash-rule-space-wildcard",
+       {{claudeSettings, "{\"permissions\": {\"allow\": [\"Bash(git *)\"]}}", claude, FileFormat::json}},
+       nullptr, {},
+       {"1:28 `Bash(git *)` has a `*` that isn't the `:*` suffix. Before Claude Code 2.1.0 a Bash rule only treats "
+        "`:*` at its end as a wildcard, so this rule matches only a command written with a literal star."}},
+      {"ColonStarBashRule", "claude-bash-rule-space-wildcard",
+       {{claudeSettings, "{\"permissions\": {\"allow\": [\"Bash(git:*)\"]}}", claude, FileFormat::json}}},
+      {"SpaceStarBashRuleOnAVersionThatReadsIt", "claude-bash-rule-space-wildcard",
+       {{claudeSettings, "{\"permissions\": {\"allow\": [\"Bash(git *)\"]}}", claude, FileFormat::json}},
+       nullptr, {{"claude-code", *SemVer::parse("2.1.3")}}},
+      {"GrepDenyRule", "claude-deny-rule-search-tools",
+       {{claudeSettings, "{\"permissions\": {\"deny\": [\"Grep(.env)\"]}}", claude, FileFormat::json}},
+       nullptr, {},
+       {"1:27 `Grep(.env)` names a search tool with a path, but Claude Code doesn't check path rules for Glob, Grep or "
+        "LS, so this rule keeps nothing out of reach."}},
+      {"ReadDenyRule", "claude-deny-rule-search-tools",
+       {{claudeSettings, "{\"permissions\": {\"deny\": [\"Read(./.env)\"]}}", claude, FileFormat::json}}},
+      {"CommittedBypassMode", "claude-bypass-permissions-committed",
+       {{shopSettings, "{\"permissions\": {\"defaultMode\": \"bypassPermissions\"}}", claude, FileFormat::json, true}},
+       [](TableFacts& facts) { facts.git[shopSettings] = GitFileStatus::tracked(); }, {},
+       {"1:33 `permissions.defaultMode` is `bypassPermissions` in a file the repository tracks, so Claude Code starts "
+        "without permission prompts for everyone who opens the project."}},
+      {"BypassModeInAnIgnoredFile", "claude-bypass-permissions-committed",
+       {{shopSettings, "{\"permissions\": {\"defaultMode\": \"bypassPermissions\"}}", claude, FileFormat::json, true}},
+       [](TableFacts& facts) { facts.git[shopSettings] = GitFileStatus::untracked(true); }},
+      {"CommittedGitHubToken", "secret-in-tracked-config",
+       {{std::string(shop) + "/.mcp.json",
+         "{\n  \"mcpServers\": {\n    \"github\": {\n      \"env\": {\"GITHUB_TOKEN\": \"" + ghToken +
+             "\"}\n    }\n  }\n}\n",
+         claude, FileFormat::json, true}},
+       [](TableFacts& facts) { facts.git[std::string(shop) + "/.mcp.json"] = GitFileStatus::tracked(); }, {},
+       {"4:32 A token that starts `ghp_xxxx\u2026` is in a file git tracks, so everyone who can read the repository can "
+        "use it."}},
+      {"TokenReferencedFromTheEnvironment", "secret-in-tracked-config",
+       {{std::string(shop) + "/.mcp.json",
+         "{\"mcpServers\": {\"github\": {\"env\": {\"GITHUB_TOKEN\": \"${GITHUB_TOKEN}\"}}}}", claude, FileFormat::json,
+         true}},
+       [](TableFacts& facts) { facts.git[std::string(shop) + "/.mcp.json"] = GitFileStatus::tracked(); }},
+      {"TokenInAnUntrackedFile", "secret-in-tracked-config",
+       {{std::string(shop) + "/.mcp.json", "{\"env\": {\"GITHUB_TOKEN\": \"" + ghToken + "\"}}", claude,
+         FileFormat::json, true}},
+       [](TableFacts& facts) { facts.git[std::string(shop) + "/.mcp.json"] = GitFileStatus::untracked(true); }},
+
+      // files-drift
+      {"AgentsAndClaudeDiffer", "agents-claude-md-drift",
+       {{std::string(shop) + "/AGENTS.md", "Use pnpm.\nRun the tests before committing.\n", {"codex"},
+         FileFormat::markdown, true},
+        {std::string(shop) + "/CLAUDE.md", "Use npm.\n", claude, FileFormat::markdown, true}},
+       nullptr, {},
+       {"1:1 AGENTS.md has 2 lines and CLAUDE.md has 1 line, and they don't match. Codex, Cursor and OpenCode follow "
+        "AGENTS.md while Claude Code follows CLAUDE.md, so the agents work from different instructions."}},
+      {"ClaudeImportsAgents", "agents-claude-md-drift",
+       {{std::string(shop) + "/AGENTS.md", "Use pnpm.\n", {"codex"}, FileFormat::markdown, true},
+        {std::string(shop) + "/CLAUDE.md", "@AGENTS.md\n", claude, FileFormat::markdown, true}}},
+
+      // gitignored
+      {"LocalSettingsNotIgnored", "claude-settings-local-not-ignored",
+       {{shopLocalSettings, "{}", claude, FileFormat::json, true}},
+       [](TableFacts& facts) { facts.git[shopLocalSettings] = GitFileStatus::untracked(false); }, {},
+       {"1:1 `settings.local.json` holds your own permissions and settings for this project, but it isn't covered by "
+        ".gitignore."}},
+      {"LocalSettingsIgnored", "claude-settings-local-not-ignored",
+       {{shopLocalSettings, "{}", claude, FileFormat::json, true}},
+       [](TableFacts& facts) { facts.git[shopLocalSettings] = GitFileStatus::untracked(true); }},
+
+      // present
+      {"OldCursorRules", "cursorrules-replaced",
+       {{std::string(shop) + "/.cursorrules", "Prefer small functions.\n", {"cursor"}, FileFormat::text, true}},
+       nullptr, {},
+       {"1:1 `.cursorrules` is Cursor's old single-file rules format. Cursor has deprecated it in favour of rule "
+        "files in `.cursor/rules` and AGENTS.md."}},
+      {"ProjectRuleFile", "cursorrules-replaced",
+       {{std::string(shop) + "/.cursor/rules/style.mdc", "---\nalwaysApply: true\n---\nPrefer small functions.\n",
+         {"cursor"}, FileFormat::mdc, true}}},
+
+      // size
+      {"AgentsLongerThanCodexReads", "codex-agents-md-over-limit",
+       {{std::string(shop) + "/AGENTS.md", repeatedLines(1000, std::string(39, 'a')), {"codex"}, FileFormat::markdown,
+         true}},
+       nullptr, {},
+       {"1:1 AGENTS.md is too long for Codex: it's 39 KB, and only the first 32 KB is read, so the instructions after "
+        "that point are never seen."}},
+      {"AgentsExactlyAtTheLimit", "codex-agents-md-over-limit",
+       {{std::string(shop) + "/AGENTS.md", repeatedLines(1024, std::string(31, 'a')), {"codex"}, FileFormat::markdown,
+         true}}},
+      {"VeryLongClaudeMd", "instructions-very-long",
+       {{std::string(shop) + "/CLAUDE.md", repeatedLines(801, "- a rule"), claude, FileFormat::markdown, true}},
+       nullptr, {},
+       {"801:1 CLAUDE.md: it's 801 lines long, over the 800 recommended. All of it goes into every request, and "
+        "agents follow long instruction files less reliably."}},
+      {"ClaudeMdAtTheLimit", "instructions-very-long",
+       {{std::string(shop) + "/CLAUDE.md", repeatedLines(800, "- a rule"), claude, FileFormat::markdown, true}}},
+
+      // markdown-imports
+      {"ClaudeImportOfAMissingFile", "claude-md-missing-import",
+       {{std::string(shop) + "/CLAUDE.md", "# Shop\n\nSee @docs/setup.md for the set-up.\n", claude,
+         FileFormat::markdown, true}},
+       nullptr, {},
+       {"3:5 `@docs/setup.md` points to a file that doesn't exist, so Claude Code imports nothing for it."}},
+      {"ClaudeImportOfAnExistingFile", "claude-md-missing-import",
+       {{std::string(shop) + "/CLAUDE.md", "# Shop\n\nSee @docs/setup.md for the set-up.\n", claude,
+         FileFormat::markdown, true}},
+       [](TableFacts& facts) { facts.files[std::string(shop) + "/docs/setup.md"] = FileStatus::file(false); }},
+      {"GeminiImportOfAMissingFile", "gemini-md-missing-import",
+       {{std::string(shop) + "/GEMINI.md", "@./rules/style.md\n", {"gemini-cli"}, FileFormat::markdown, true}},
+       nullptr, {},
+       {"1:1 `@./rules/style.md` points to a file that doesn't exist, so Gemini CLI imports nothing for it."}},
+      {"GeminiImportInsideCode", "gemini-md-missing-import",
+       {{std::string(shop) + "/GEMINI.md", "Write `@./rules/style.md` to import a file.\n", {"gemini-cli"},
+         FileFormat::markdown, true}}},
+  };
+  return cases;
+}
+
+TEST(RulePackContentTests, EachRuleTriggersOnItsFixtureAndNotOnItsNearMiss) {
+  std::set<std::string> triggered;
+  std::set<std::string> missed;
+  for (const auto& c : ruleCases()) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(builtInPack().rule(c.ruleID), nullptr) << c.ruleID;
+    auto facts = std::make_shared<TableFacts>();
+    if (c.facts) c.facts(*facts);
+    std::vector<Finding> findings = evaluateRule(c.ruleID, c.files, facts, c.versions);
+    std::vector<std::string> got;
+    for (const auto& finding : findings) {
+      EXPECT_EQ(finding.ruleID, c.ruleID);
+      std::string place = std::to_string(finding.line) + ":" + std::to_string(finding.column);
+      got.push_back(place + " " + finding.message);
+    }
+    if (c.expected.empty()) {
+      EXPECT_TRUE(got.empty()) << (got.empty() ? "" : got.front());
+      missed.insert(c.ruleID);
+      continue;
+    }
+    triggered.insert(c.ruleID);
+    ASSERT_EQ(got.size(), c.expected.size()) << (got.empty() ? "no findings" : got.front());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      // "@line" pins only the line, for messages that quote a parser's wording.
+      if (c.expected[i].starts_with("@")) {
+        EXPECT_EQ(std::to_string(findings[i].line), c.expected[i].substr(1)) << got[i];
+      } else {
+        EXPECT_EQ(got[i], c.expected[i]);
+      }
+    }
+  }
+  for (const auto& rule : builtInPack().rules) {
+    EXPECT_TRUE(triggered.contains(rule.id)) << rule.id << " has no fixture that triggers it";
+    EXPECT_TRUE(missed.contains(rule.id)) << rule.id << " has no near miss";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// A realistic home folder: Claude Code, Codex, Cursor and Gemini CLI set up,
+// and two projects, written to disk and found through the pack's own paths.
+
+// What the machine says about the home folder: files are read from disk, the
+// commands and git answers come from tables.
+class HomeFacts final : public FactProvider {
+ public:
+  std::set<std::string> commands;
+  std::map<std::string, GitFileStatus> git;
+
+  FileStatus fileStatus(std::string_view path) const override {
+    std::error_code error;
+    auto status = std::filesystem::status(std::string(path), error);
+    if (error || !std::filesystem::exists(status)) return FileStatus::missing();
+    if (std::filesystem::is_directory(status)) return FileStatus::directory();
+    return FileStatus::file(::access(std::string(path).c_str(), X_OK) == 0);
+  }
+  bool isOnPath(std::string_view command) const override { return commands.contains(std::string(command)); }
+  GitFileStatus gitStatus(std::string_view path) const override {
+    auto found = git.find(std::string(path));
+    return found == git.end() ? GitFileStatus::notInRepository() : found->second;
+  }
+};
+
+void writeFile(const std::string& path, const std::string& contents, bool executable = false) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << contents;
+  if (executable) {
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+  }
+}
+
+TEST(RulePackContentTests, RealisticHomeFolderGivesExactlyTheExpectedFindings) {
+  TemporaryFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string h = folder.path();
+  const std::string shopRoot = h + "/code/shop";
+  const std::string apiRoot = h + "/code/api";
+  const std::string anthropicKey = "sk-ant-api03-" + std::string(40, 'Q');
+
+  // name -> contents; "*" at the front of a name marks an executable script.
+  const std::vector<std::pair<std::string, std::string>> files = {
+      // Claude Code, user level
+      {".claude/settings.json",
+       "{\n"
+       "  \"permissions\": {\n"
+       "    \"allow\": [\"Bash(npm run test:*)\", \"Bash(git *)\"],\n"
+       "    \"deny\": [\"Read(./.env)\"]\n"
+       "  },\n"
+       "  \"hooks\": {\n"
+       "    \"PostToolUse\": [\n"
+       "      {\"matcher\": \"Edit|Write\", \"hooks\": [{\"type\": \"command\", \"command\": \"~/.claude/hooks/format.sh\"}]}\n"
+       "    ],\n"
+       "    \"PreToolUse\": [\n"
+       "      {\"matcher\": \"Bash(rm:*)\", \"hooks\": [{\"type\": \"command\", \"command\": \"~/.claude/hooks/guard.sh\"}]}\n"
+       "    ],\n"
+       "    \"Notification\": [\n"
+       "      {\"hooks\": [{\"type\": \"command\", \"command\": \"notify-send Claude\"}]}\n"
+       "    ]\n"
+       "  }\n"
+       "}\n"},
+      {"*.claude/hooks/format.sh", "#!/bin/sh\nprettier --write \"$1\"\n"},
+      {".claude/hooks/guard.sh", "#!/bin/sh\nexit 0\n"},
+      {".claude/CLAUDE.md", "Answer briefly.\n@~/.claude/style.md\n"},
+      {".claude/style.md", "Use British spelling.\n"},
+      {".claude/skills/review/SKILL.md",
+       "---\nname: review\ndescription: Reviews the staged diff.\nallowedTools: Read, Grep\n---\nReview the diff.\n"},
+      {".claude.json",
+       "{\n"
+       "  \"numStartups\": 12,\n"
+       "  \"mcpServers\": {\n"
+       "    \"github\": {\"command\": \"npx\", \"args\": [\"-y\", \"@modelcontextprotocol/server-github\"]}\n"
+       "  },\n"
+       "  \"projects\": {\n"
+       "    \"" + shopRoot + "\": {\n"
+       "      \"mcpServers\": {\"postgres\": {\"command\": \"pg-mcp\"}}\n"
+       "    }\n"
+       "  }\n"
+       "}\n"},
+      // Codex
+      {".codex/config.toml",
+       "model = \"gpt-5-codex\"\n\n[mcp_servers.github]\ncommand = \"npx\"\n"
+       "args = [\"-y\", \"@modelcontextprotocol/server-github\"]\n"},
+      {".codex/AGENTS.md", "Run the tests before you say you're done.\n"},
+      // Cursor
+      {".cursor/mcp.json",
+       "{\n  // pinned\n  \"mcpServers\": {\n"
+       "    \"github\": {\"command\": \"npx\", \"args\": [\"-y\", \"@modelcontextprotocol/server-github@0.6.2\"]}\n"
+       "  }\n}\n"},
+      {".cursor/hooks.json", "{\"version\": 1, \"hooks\": {\"afterFileEdit\": [{\"command\": \"./hooks/format.sh\"}]}}\n"},
+      // Gemini CLI
+      {".gemini/settings.json", "{\n  // kept from an old version\n  \"theme\": \"GitHub\",\n  \"ui\": {\"hideTips\": true}\n}\n"},
+      {".gemini/GEMINI.md", "Follow @./conventions.md everywhere.\n"},
+      // Project shop: committed bypass mode, personal settings not ignored, a committed key, old Cursor rules.
+      {"code/shop/.git/HEAD", "ref: refs/heads/main\n"},
+      {"code/shop/AGENTS.md", "Use pnpm.\nRun pnpm test before committing.\n"},
+      {"code/shop/CLAUDE.md", "@AGENTS.md\n"},
+      {"code/shop/.claude/settings.json", "{\"permissions\": {\"defaultMode\": \"bypassPermissions\"}}\n"},
+      {"code/shop/.claude/settings.local.json", "{\"permissions\": {\"allow\": [\"Bash(pnpm test:*)\"]}}\n"},
+      {"code/shop/.mcp.json",
+       "{\n  \"mcpServers\": {\n    \"anthropic-docs\": {\n      \"command\": \"npx\",\n"
+       "      \"env\": {\"ANTHROPIC_API_KEY\": \"" + anthropicKey + "\"}\n    }\n  }\n}\n"},
+      {"code/shop/.cursorrules", "Prefer small components.\n"},
+      // Project api: instructions that drifted apart, broken Gemini settings.
+      {"code/api/.git/HEAD", "ref: refs/heads/main\n"},
+      {"code/api/AGENTS.md", "Use uv.\nKeep handlers thin.\n"},
+      {"code/api/CLAUDE.md", "Use pip.\nKeep handlers thin.\n"},
+      {"code/api/GEMINI.md", "Read @docs/api.md first.\n"},
+      {"code/api/docs/api.md", "# API\n"},
+      {"code/api/.gemini/settings.json", "{\n  \"model\": {\"name\": \"gemini-4-neon\"}\n  \"ui\": {}\n}\n"},
+      {"code/api/.cursor/mcp.json", "{\"mcpServers\": {}}\n"},
+  };
+
+  std::vector<SourceFile> sources;
+  for (const auto& [name, contents] : files) {
+    bool executable = name.starts_with("*");
+    std::string relative = executable ? name.substr(1) : name;
+    std::string path = h + "/" + relative;
+    writeFile(path, contents, executable);
+    if (relative.find("/.git/") != std::string::npos) continue;
+    auto classified = classify(path, h, {shopRoot, apiRoot});
+    if (!classified) continue;  // not a configuration file (scripts, imported docs)
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    sources.push_back(SourceFile{path, text.str(), classified->format, classified->tools, classified->projectRoot});
+  }
+
+  auto shared = std::make_shared<HomeFacts>();
+  HomeFacts& facts = *shared;
+  facts.commands = {"npx", "node", "uvx"};
+  for (const auto& tracked : {"/AGENTS.md", "/CLAUDE.md", "/.claude/settings.json", "/.mcp.json", "/.cursorrules"}) {
+    facts.git[shopRoot + tracked] = GitFileStatus::tracked();
+    facts.git[apiRoot + tracked] = GitFileStatus::tracked();
+  }
+  facts.git[shopRoot + "/.claude/settings.local.json"] = GitFileStatus::untracked(false);
+
+  std::vector<Finding> findings = evaluatePack(builtInPack(), h, sources, shared, {}, std::nullopt);
+  std::vector<std::string> got;
+  for (const auto& finding : findings) {
+    std::string path = finding.path.starts_with(h) ? "~" + finding.path.substr(h.size()) : finding.path;
+    got.push_back(std::string(toText(finding.severity)) + " " + finding.ruleID + " " + path + ":" +
+                  std::to_string(finding.line) + ":" + std::to_string(finding.column) + " " + finding.message);
+  }
+  const std::vector<std::string> expected = {
+      "error mcp-command-not-found ~/.claude.json:8:46 `pg-mcp` isn't on your PATH, so the postgres MCP server can't "
+      "start.",
+      "error claude-hook-command-missing ~/.claude/settings.json:11:74 `~/.claude/hooks/guard.sh` isn't executable, so "
+      "this hook fails every time its event fires.",
+      "error gemini-settings-unreadable ~/code/api/.gemini/settings.json:3:3 settings.json isn't valid JSON (Expected "
+      "',' or '}' but found '\"'. Is a comma missing?). Gemini CLI reports a settings error and leaves these settings "
+      "out.",
+      "error secret-in-tracked-config ~/code/shop/.mcp.json:5:37 A token that starts `sk-ant-a\u2026` is in a file "
+      "git tracks, so everyone who can read the repository can use it.",
+      "warning claude-bash-rule-space-wildcard ~/.claude/settings.json:3:39 `Bash(git *)` has a `*` that isn't the "
+      "`:*` suffix. Before Claude Code 2.1.0 a Bash rule only treats `:*` at its end as a wildcard, so this rule "
+      "matches only a command written with a literal star.",
+      "warning claude-hook-matcher-permission-syntax ~/.claude/settings.json:11:19 The matcher `Bash(rm:*)` is "
+      "written like a permission rule. Hook matchers are matched against the tool name alone, so this one never "
+      "matches and the hook never runs.",
+      "warning claude-skill-allowed-tools-key ~/.claude/skills/review/SKILL.md:4:1 Claude Code reads the tools a "
+      "skill or command may use from `allowed-tools`; `allowedTools` is ignored, so those tools still ask for "
+      "permission.",
+      "warning gemini-md-missing-import ~/.gemini/GEMINI.md:1:8 `@./conventions.md` points to a file that doesn't "
+      "exist, so Gemini CLI imports nothing for it.",
+      "warning claude-bypass-permissions-committed ~/code/shop/.claude/settings.json:1:33 `permissions.defaultMode` "
+      "is `bypassPermissions` in a file the repository tracks, so Claude Code starts without permission prompts for "
+      "everyone who opens the project.",
+      "warning claude-settings-local-not-ignored ~/code/shop/.claude/settings.local.json:1:1 `settings.local.json` "
+      "holds your own permissions and settings for this project, but it isn't covered by .gitignore.",
+      "info mcp-server-differs-across-tools ~/.claude.json:4:5 The github MCP server in Claude Code differs from the "
+      "one in Cursor: Claude Code runs `npx -y @modelcontextprotocol/server-github`; Cursor runs `npx -y "
+      "@modelcontextprotocol/server-github@0.6.2`.",
+      "info mcp-server-differs-across-tools ~/.codex/config.toml:3:14 The github MCP server in Codex differs from the "
+      "one in Cursor: Codex runs `npx -y @modelcontextprotocol/server-github`; Cursor runs `npx -y "
+      "@modelcontextprotocol/server-github@0.6.2`.",
+      "info mcp-server-differs-across-tools ~/.cursor/mcp.json:4:5 The github MCP server in Cursor differs from the "
+      "one in Claude Code, Codex: Cursor runs `npx -y @modelcontextprotocol/server-github@0.6.2`; Claude Code runs "
+      "`npx -y @modelcontextprotocol/server-github`; Codex runs `npx -y @modelcontextprotocol/server-github`.",
+      "info gemini-settings-old-layout ~/.gemini/settings.json:3:3 `theme` is a top-level setting of Gemini CLI's "
+      "old settings layout; current versions keep it inside a group such as `general`, `ui` or `tools`.",
+      "info agents-claude-md-drift ~/code/api/AGENTS.md:1:1 AGENTS.md has 2 lines and CLAUDE.md has 2 lines, and they "
+      "don't match. Codex, Cursor and OpenCode follow AGENTS.md while Claude Code follows CLAUDE.md, so the agents "
+      "work from different instructions.",
+      "info cursorrules-replaced ~/code/shop/.cursorrules:1:1 `.cursorrules` is Cursor's old single-file rules "
+      "format. Cursor has deprecated it in favour of rule files in `.cursor/rules` and AGENTS.md.",
+  };
+  EXPECT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < std::max(got.size(), expected.size()); ++i) {
+    EXPECT_EQ(i < got.size() ? got[i] : "(none)", i < expected.size() ? expected[i] : "(none)") << "finding " << i;
+  }
 }
 
 }  // namespace
