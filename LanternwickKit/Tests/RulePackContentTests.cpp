@@ -6,6 +6,7 @@
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/Selector.hpp"
 #include "RuleEngine/Document/TOMLParser.hpp"
+#include "RuleEngine/Engine/KeyRenamer.hpp"
 #include "RuleEngine/Engine/RuleEngine.hpp"
 #include "RuleEngine/RulePack/RulePack.hpp"
 #include "RuleEngine/Text/Regex.hpp"
@@ -793,6 +794,20 @@ std::vector<RuleCase> ruleCases() {
          "---\nname: review\ndescription: Reviews a diff before it is committed.\n---\nReview the diff.\n", claude,
          FileFormat::markdown}}},
 
+      {"SubagentWithoutName", "claude-agent-front-matter",
+       {{std::string(shop) + "/.claude/agents/tester.md", "---\ndescription: Runs the test suite.\n---\nRun it.\n",
+         claude, FileFormat::markdown, true}},
+       nullptr, {},
+       {"2:1 This subagent's front matter isn't what Claude Code expects: The required key `name` is missing."}},
+      {"SubagentWithoutFrontMatter", "claude-agent-front-matter",
+       {{std::string(shop) + "/.claude/agents/tester.md", "Run the test suite.\n", claude, FileFormat::markdown, true}},
+       nullptr, {},
+       {"1:1 This subagent's front matter isn't what Claude Code expects: The file has no front matter."}},
+      {"SubagentWithNameAndDescription", "claude-agent-front-matter",
+       {{std::string(shop) + "/.claude/agents/tester.md",
+         "---\nname: tester\ndescription: Runs the test suite.\ntools: Bash, Read\n---\nRun it.\n", claude,
+         FileFormat::markdown, true}}},
+
       // key-deprecated
       {"MCPServersInSettings", "claude-mcp-in-settings",
        {{claudeSettings, "{\n  \"mcpServers\": {\"docs\": {\"command\": \"npx\"}}\n}\n", claude, FileFormat::json}},
@@ -1008,6 +1023,15 @@ std::vector<RuleCase> ruleCases() {
        {{std::string(shop) + "/.cursor/rules/style.mdc", "---\nalwaysApply: true\n---\nPrefer small functions.\n",
          {"cursor"}, FileFormat::mdc, true}}},
 
+      {"OldWindsurfRules", "windsurfrules-replaced",
+       {{std::string(shop) + "/.windsurfrules", "Prefer small functions.\n", {"devin"}, FileFormat::text, true}},
+       nullptr, {},
+       {"1:1 `.windsurfrules` is Windsurf's old single-file rules format; Windsurf now keeps workspace rules as files "
+        "in `.windsurf/rules`."}},
+      {"WindsurfRuleFile", "windsurfrules-replaced",
+       {{std::string(shop) + "/.windsurf/rules/style.md", "Prefer small functions.\n", {"devin"}, FileFormat::markdown,
+         true}}},
+
       // size
       {"AgentsLongerThanCodexReads", "codex-agents-md-over-limit",
        {{std::string(shop) + "/AGENTS.md", repeatedLines(1000, std::string(39, 'a')), {"codex"}, FileFormat::markdown,
@@ -1081,6 +1105,42 @@ TEST(RulePackContentTests, EachRuleTriggersOnItsFixtureAndNotOnItsNearMiss) {
   for (const auto& rule : builtInPack().rules) {
     EXPECT_TRUE(triggered.contains(rule.id)) << rule.id << " has no fixture that triggers it";
     EXPECT_TRUE(missed.contains(rule.id)) << rule.id << " has no near miss";
+  }
+}
+
+// The rename-key fixes the pack offers rewrite only the key, and the file then
+// passes its rule.
+TEST(RulePackContentTests, RenameKeyFixesRewriteOnlyTheKey) {
+  struct Case {
+    std::string ruleID;
+    FixtureFile file;
+    std::optional<std::string> expected;
+  };
+  const std::string skill = std::string(home) + "/.claude/skills/review/SKILL.md";
+  const std::vector<Case> cases = {
+      {"claude-skill-allowed-tools-key",
+       {skill, "---\nname: review\ndescription: Reviews diffs.\nallowedTools: Read, Grep\n---\nBody\n", {"claude-code"},
+        FileFormat::markdown},
+       "---\nname: review\ndescription: Reviews diffs.\nallowed-tools: Read, Grep\n---\nBody\n"},
+      {"claude-skill-allowed-tools-key",
+       {std::string(home) + "/.claude/commands/ship.md", "---\r\nallowed_tools: Bash(git:*)\r\n---\r\nShip it.\r\n",
+        {"claude-code"}, FileFormat::markdown},
+       "---\r\nallowed-tools: Bash(git:*)\r\n---\r\nShip it.\r\n"},
+      // Both spellings beside the right one: renaming would leave two keys of one name.
+      {"claude-skill-allowed-tools-key",
+       {skill, "---\nallowed-tools: Read\nallowedTools: Grep\n---\n", {"claude-code"}, FileFormat::markdown},
+       std::nullopt},
+  };
+  int renameRules = 0;
+  for (const auto& rule : builtInPack().rules) renameRules += rule.autofix == AutoFix::renameKey ? 1 : 0;
+  EXPECT_EQ(renameRules, 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.path);
+    const Rule* rule = builtInPack().rule(c.ruleID);
+    ASSERT_NE(rule, nullptr);
+    EvaluationContext context;
+    context.home = std::string(home);
+    EXPECT_EQ(KeyRenamer{builtInPack()}.rename(*rule, sourceFile(c.file), context), c.expected);
   }
 }
 
