@@ -95,17 +95,24 @@ PathContext pathContext(const Checker& checker, const ParsedFile& file) {
   return context;
 }
 
-// The selected values that are texts of at least one character.
-template <typename Visit>
-void forEachSelectedText(const Checker& checker, const std::vector<const ParsedFile*>& selected, Visit visit) {
+// A selected value that is a text of at least one character.
+struct SelectedText {
+  const ParsedFile* file;
+  Selector::Match match;
+  const std::string* text;
+};
+
+std::vector<SelectedText> selectedTexts(const Checker& checker, const std::vector<const ParsedFile*>& selected) {
+  std::vector<SelectedText> texts;
   std::optional<Selector> select = checker.selectSelector();
   for (const ParsedFile* file : selected) {
-    for (const Selector::Match& match : Checker::targets(*file, select)) {
+    for (Selector::Match& match : Checker::targets(*file, select)) {
       const std::string* text = match.node->value.stringValue();
       if (text == nullptr || text->empty()) continue;
-      visit(*file, match, *text);
+      texts.push_back(SelectedText{file, std::move(match), text});
     }
   }
+  return texts;
 }
 
 std::string quoted(std::string_view word) { return "`" + std::string(word) + "`"; }
@@ -115,15 +122,15 @@ std::vector<Hit> checkPath(const Checker& checker, const std::vector<const Parse
   std::vector<Hit> hits;
   const FactProvider& facts = *checker.context.facts;
   bool readsCommand = checker.params().extract == ExtractMode::command;
-  forEachSelectedText(checker, selected, [&](const ParsedFile& file, const Selector::Match& match, const std::string& text) {
-    CommandTarget target{text, true};
+  for (const auto& [file, match, text] : selectedTexts(checker, selected)) {
+    CommandTarget target{*text, true};
     if (readsCommand) {
-      auto fromCommand = commandTarget(text);
-      if (!fromCommand) return;
+      auto fromCommand = commandTarget(*text);
+      if (!fromCommand) continue;
       target = std::move(*fromCommand);
     }
-    auto resolved = resolvePath(target.word, pathContext(checker, file));
-    if (!resolved) return;
+    auto resolved = resolvePath(target.word, pathContext(checker, *file));
+    if (!resolved) continue;
 
     std::string detail;
     FileStatus status = facts.fileStatus(*resolved);
@@ -141,15 +148,15 @@ std::vector<Hit> checkPath(const Checker& checker, const std::vector<const Parse
         }
         break;
     }
-    if (detail.empty()) return;
-    hits.push_back(Hit{file.file.path,
+    if (detail.empty()) continue;
+    hits.push_back(Hit{file->file.path,
                        match.node->location,
                        {{"detail", std::move(detail)},
-                        {"value", text},
+                        {"value", *text},
                         {"path", target.word},
                         {"resolved", std::move(*resolved)},
                         {"key", displayPath(match.path)}}});
-  });
+  }
   return hits;
 }
 
@@ -166,15 +173,15 @@ std::vector<Hit> checkExecutable(const Checker& checker, const std::vector<const
 std::vector<Hit> checkCommandOnPath(const Checker& checker, const std::vector<const ParsedFile*>& selected) {
   std::vector<Hit> hits;
   const FactProvider& facts = *checker.context.facts;
-  forEachSelectedText(checker, selected, [&](const ParsedFile& file, const Selector::Match& match, const std::string& text) {
-    std::vector<std::string> words = shellWords(text);
-    if (words.empty() || words.front().empty()) return;
+  for (const auto& [file, match, text] : selectedTexts(checker, selected)) {
+    std::vector<std::string> words = shellWords(*text);
+    if (words.empty() || words.front().empty()) continue;
     const std::string& command = words.front();
 
     std::string detail;
     if (looksLikePath(command)) {
-      auto resolved = resolvePath(command, pathContext(checker, file));
-      if (!resolved) return;
+      auto resolved = resolvePath(command, pathContext(checker, *file));
+      if (!resolved) continue;
       FileStatus status = facts.fileStatus(*resolved);
       switch (status.kind) {
         case FileStatus::Kind::missing: detail = quoted(command) + " doesn't exist"; break;
@@ -186,18 +193,19 @@ std::vector<Hit> checkCommandOnPath(const Checker& checker, const std::vector<co
     } else {
       // A variable names a command only the running shell knows; a NUL would
       // cut the name short and ask about another command.
-      if (command.find('$') != std::string::npos || containsNul(command)) return;
+      if (command.find('$') != std::string::npos || containsNul(command)) continue;
       if (!facts.isOnPath(command)) detail = quoted(command) + " isn't on your PATH";
     }
-    if (detail.empty()) return;
+    if (detail.empty()) continue;
+    // For a selector such as mcpServers.*.command: the server's name.
     std::string name = match.path.size() >= 2 ? match.path[match.path.size() - 2] : std::string();
-    hits.push_back(Hit{file.file.path,
+    hits.push_back(Hit{file->file.path,
                        match.node->location,
                        {{"detail", std::move(detail)},
                         {"value", command},
                         {"key", displayPath(match.path)},
                         {"name", std::move(name)}}});
-  });
+  }
   return hits;
 }
 
@@ -228,8 +236,8 @@ std::optional<std::string> resolvePath(std::string_view text, const PathContext&
 
   for (const Variable& variable : knownVariables) {
     if (path.find(variable.name) == std::string::npos) continue;
-    std::optional<std::string_view> value =
-        variable.value == Base::home ? std::optional<std::string_view>(context.home) : context.projectRoot;
+    std::optional<std::string_view> value = context.projectRoot;
+    if (variable.value == Base::home) value = context.home;
     if (!value) return std::nullopt;
     replaceAll(path, "${" + std::string(variable.name) + "}", *value);
     replaceBareVariable(path, variable.name, *value);
@@ -352,8 +360,8 @@ std::optional<CommandTarget> commandTarget(std::string_view commandLine) {
   std::vector<std::string> words = shellWords(commandLine);
   auto isSkipped = [](const std::string& word) {
     if (word == "env" || word == "exec") return true;
-    bool assignment = word.find('=') != std::string::npos && !startsWith(word, "-") && word.find('/') == std::string::npos;
-    return assignment;
+    // A variable assignment: NAME=value, but not an option or a path holding "=".
+    return word.find('=') != std::string::npos && !startsWith(word, "-") && word.find('/') == std::string::npos;
   };
   auto program = std::find_if_not(words.begin(), words.end(), isSkipped);
   if (program == words.end()) return std::nullopt;

@@ -187,7 +187,8 @@ TEST(CommandTarget, FindsTheProgramPathOrTheScriptHandedToAnInterpreter) {
       {"~/bin/tool arg", CommandTarget{"~/bin/tool", true}},
       {"FOO=1 BAR=2", none},
       {"./a=b.sh", CommandTarget{"./a=b.sh", true}},
-      {"\"$CLAUDE_PROJECT_DIR\"/.claude/hooks/a.sh && echo", CommandTarget{"$CLAUDE_PROJECT_DIR/.claude/hooks/a.sh", true}},
+      {"\"$CLAUDE_PROJECT_DIR\"/.claude/hooks/a.sh && echo",
+       CommandTarget{"$CLAUDE_PROJECT_DIR/.claude/hooks/a.sh", true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -205,7 +206,8 @@ struct CheckRun {
   std::shared_ptr<RecordingFacts> facts = std::make_shared<RecordingFacts>();
   std::vector<ParsedFile> files;
 
-  CheckRun(std::string_view check, std::string_view params) : pack(packFromJSON("[" + ruleJSON("r", check, R"(["**"])", params) + "]")) {
+  CheckRun(std::string_view check, std::string_view params)
+      : pack(packFromJSON("[" + ruleJSON("r", check, R"(["**"])", params) + "]")) {
     context.home = "/home/u";
     context.facts = facts;
   }
@@ -284,7 +286,8 @@ TEST(PathChecks, AnswerEachFileStatusAsTheCheckKindRequires) {
 TEST(PathChecks, PassOverValuesThatNameNoPathToAskAbout) {
   CheckRun run("path-exists", R"({"select":"hooks[*].command"})");
   run.add(std::string(settingsPath),
-          R"({"hooks": [{"command": ""}, {"command": 3}, {"command": "${env:HOME}/x"}, {"command": "$HOMEBREW_PREFIX/bin/x"},)"
+          R"({"hooks": [{"command": ""}, {"command": 3}, {"command": "${env:HOME}/x"},)"
+          R"( {"command": "$HOMEBREW_PREFIX/bin/x"},)"
           R"( {"command": "/opt/*/x"}, {"command": "/bin/a\u0000b"}, {"other": "/x"}, {"command": "/gone"}]})");
   const auto hits = run.run();
   EXPECT_EQ(details(hits), std::vector<std::string>{"`/gone` doesn't exist"});

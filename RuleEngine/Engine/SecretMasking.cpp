@@ -1,0 +1,260 @@
+#include "RuleEngine/Engine/SecretMasking.hpp"
+
+#include "RuleEngine/Text/Text.hpp"
+
+#include <algorithm>
+#include <optional>
+
+namespace lanternwick {
+
+namespace {
+
+// Secret names and token prefixes are ASCII; lower-casing only ASCII keeps
+// byte offsets the same as in the original text.
+std::string asciiLowercased(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+bool isASCIIAlphanumeric(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+bool isTokenCharacter(char c) { return isASCIIAlphanumeric(c) || c == '_' || c == '-'; }
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+bool namesSecret(std::string_view name) {
+  std::string lower = asciiLowercased(name);
+  return std::any_of(secretNameWords.begin(), secretNameWords.end(),
+                     [&](std::string_view word) { return lower.find(word) != std::string::npos; });
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A query parameter's name as the server reads it: "api%5Fkey" is api_key.
+std::string percentDecoded(std::string_view text) {
+  std::string decoded;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
+      decoded += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
+      i += 2;
+    } else if (text[i] == '+') {
+      decoded += ' ';
+    } else {
+      decoded += text[i];
+    }
+  }
+  return decoded;
+}
+
+// "Authorization: Bearer abc" and "Bearer abc" keep only their leading word.
+std::optional<std::string> maskedHeader(std::string_view value) {
+  std::string lower = asciiLowercased(value);
+  if (!startsWith(lower, "authorization:") && !startsWith(lower, "bearer ")) return std::nullopt;
+  std::size_t cut = std::min(value.find(':'), value.find(' '));
+  return std::string(value.substr(0, cut)) + ": " + std::string(maskedSecret);
+}
+
+// The password of an address's user part, and the values of its secret query
+// parameters. Nothing when the word has neither.
+std::optional<std::string> maskedAddress(std::string_view word) {
+  std::string result(word);
+  bool changed = false;
+
+  std::size_t scheme = result.find("://");
+  if (scheme != std::string::npos) {
+    std::size_t authorityStart = scheme + 3;
+    std::size_t authorityEnd = result.find_first_of("/?#", authorityStart);
+    if (authorityEnd == std::string::npos) authorityEnd = result.size();
+    std::size_t at = result.rfind('@', authorityEnd);
+    if (at != std::string::npos && at >= authorityStart) {
+      std::size_t colon = result.find(':', authorityStart);
+      if (colon != std::string::npos && colon < at) {
+        result.replace(colon + 1, at - colon - 1, maskedSecret);
+        changed = true;
+      }
+    }
+  }
+
+  std::size_t question = result.find('?');
+  if (question == std::string::npos) return changed ? std::optional(result) : std::nullopt;
+  std::size_t queryEnd = result.find('#', question);
+  if (queryEnd == std::string::npos) queryEnd = result.size();
+
+  std::string masked = result.substr(0, question + 1);
+  std::size_t start = question + 1;
+  while (true) {
+    std::size_t end = result.find('&', start);
+    if (end == std::string::npos || end > queryEnd) end = queryEnd;
+    std::string_view parameter = std::string_view(result).substr(start, end - start);
+    std::size_t equals = parameter.find('=');
+    if (equals != std::string_view::npos && equals + 1 < parameter.size() &&
+        namesSecret(percentDecoded(parameter.substr(0, equals)))) {
+      masked += parameter.substr(0, equals + 1);
+      masked += maskedSecret;
+    } else {
+      masked += parameter;
+    }
+    if (end >= queryEnd) break;
+    masked += '&';
+    start = end + 1;
+  }
+  masked += std::string_view(result).substr(queryEnd);
+  return masked;
+}
+
+// A token with a well-known prefix inside a longer word ("TOKEN=ghp_…" after
+// an option, a path segment): long enough to be a token, starting at a word
+// boundary, so that "task-list" is left alone.
+std::string maskedEmbeddedTokens(std::string_view word) {
+  constexpr std::size_t shortestTokenTail = 8;
+  std::string result;
+  std::size_t position = 0;
+  while (position < word.size()) {
+    bool boundary = position == 0 || !isASCIIAlphanumeric(word[position - 1]);
+    std::size_t runEnd = position;
+    if (boundary) {
+      for (std::string_view prefix : tokenPrefixes) {
+        if (!startsWith(word.substr(position), prefix)) continue;
+        std::size_t end = position + prefix.size();
+        while (end < word.size() && isTokenCharacter(word[end])) ++end;
+        if (end - position >= prefix.size() + shortestTokenTail) runEnd = end;
+        break;
+      }
+    }
+    if (runEnd > position) {
+      result += word.substr(position, 4);
+      result += maskedSecret;
+      position = runEnd;
+    } else {
+      result += word[position];
+      ++position;
+    }
+  }
+  return result;
+}
+
+// One word without white space.
+std::string maskedWord(std::string_view word) {
+  for (std::string_view flag : secretArgumentFlags) {
+    if (startsWith(flag, "--") && startsWith(word, flag) && word.size() > flag.size() && word[flag.size()] == '=') {
+      return std::string(word.substr(0, flag.size() + 1)) + maskFlagArgument(word.substr(flag.size() + 1));
+    }
+  }
+
+  // NAME=value and --name=value whose name says it holds a secret.
+  std::size_t equals = word.find('=');
+  if (equals != std::string_view::npos && equals > 0 && equals + 1 < word.size()) {
+    std::string_view name = word.substr(0, equals);
+    if (name.find_first_of("/?:&#@") == std::string_view::npos && namesSecret(name)) {
+      return std::string(word.substr(0, equals + 1)) + std::string(maskedSecret);
+    }
+  }
+
+  if (auto address = maskedAddress(word)) return maskedEmbeddedTokens(*address);
+
+  for (std::string_view prefix : tokenPrefixes) {
+    if (startsWith(word, prefix)) return std::string(graphemePrefix(word, 4)) + std::string(maskedSecret);
+  }
+  return maskedEmbeddedTokens(word);
+}
+
+// Walks the words of a command line or of a list of arguments and knows when
+// the next one is a secret because of the one before it.
+class WordMasker {
+ public:
+  std::string next(std::string_view word) {
+    std::string_view bare = trimmedQuotes(word);
+    std::string lower = asciiLowercased(bare);
+
+    std::string result;
+    if (nextIsFlagArgument_) {
+      result = maskFlagArgument(word);
+    } else if (nextIsCredential_) {
+      result = std::string(maskedSecret);
+    } else if (lower == "authorization:") {
+      result = std::string(word);  // the header's name; what follows is masked
+    } else {
+      result = maskSecretValue(word);
+    }
+
+    // A header name on its own ("-H 'Authorization:", "--header=X-Key:")
+    // means its value comes in the next words.
+    bool isHeaderName = (nextIsFlagArgument_ && bare.ends_with(':')) || lower == "authorization:" ||
+                        (lower.starts_with("--header=") && bare.ends_with(':'));
+    // "Authorization: Basic abc": the scheme word and the credential after it.
+    bool isScheme = afterHeaderName_ && !lower.empty() &&
+                    std::all_of(lower.begin(), lower.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    // The word after a flag is its argument, never a flag itself.
+    bool isFlag = !nextIsFlagArgument_ && isSecretArgumentFlag(bare);
+
+    nextIsFlagArgument_ = isFlag;
+    nextIsCredential_ = lower == "bearer" || isHeaderName || isScheme;
+    afterHeaderName_ = isHeaderName;
+    return result;
+  }
+
+ private:
+  static std::string_view trimmedQuotes(std::string_view word) {
+    while (!word.empty() && (word.front() == '"' || word.front() == '\'')) word.remove_prefix(1);
+    while (!word.empty() && (word.back() == '"' || word.back() == '\'')) word.remove_suffix(1);
+    return word;
+  }
+
+  bool nextIsFlagArgument_ = false;
+  bool nextIsCredential_ = false;
+  bool afterHeaderName_ = false;
+};
+
+}  // namespace
+
+bool isSecretArgumentFlag(std::string_view word) {
+  return std::find(secretArgumentFlags.begin(), secretArgumentFlags.end(), word) != secretArgumentFlags.end();
+}
+
+std::string maskFlagArgument(std::string_view argument) {
+  std::size_t colon = argument.find(':');
+  if (colon == std::string_view::npos) return std::string(maskedSecret);
+  return std::string(argument.substr(0, colon + 1)) + std::string(maskedSecret);
+}
+
+std::string maskSecretValue(std::string_view value) {
+  if (auto header = maskedHeader(value)) return *header;
+  if (std::none_of(value.begin(), value.end(), isSpace)) return maskedWord(value);
+
+  // Several words, such as a whole command line in one text: mask word by
+  // word and keep the white space between them as it was.
+  std::string result;
+  WordMasker masker;
+  std::size_t position = 0;
+  while (position < value.size()) {
+    std::size_t wordStart = position;
+    while (wordStart < value.size() && isSpace(value[wordStart])) ++wordStart;
+    result += value.substr(position, wordStart - position);
+    if (wordStart == value.size()) break;
+    std::size_t wordEnd = wordStart;
+    while (wordEnd < value.size() && !isSpace(value[wordEnd])) ++wordEnd;
+    result += masker.next(value.substr(wordStart, wordEnd - wordStart));
+    position = wordEnd;
+  }
+  return result;
+}
+
+std::vector<std::string> maskArguments(std::span<const std::string> arguments) {
+  std::vector<std::string> masked;
+  masked.reserve(arguments.size());
+  WordMasker masker;
+  for (const std::string& argument : arguments) masked.push_back(masker.next(argument));
+  return masked;
+}
+
+}  // namespace lanternwick

@@ -1,0 +1,65 @@
+#pragma once
+
+// Hides secrets in texts that leave the program: finding messages reach
+// notifications, the Markdown write-up and CI annotations, and the server
+// lists are shown on screen. Configuration files keep tokens in exactly the
+// places those texts copy (a server's arguments, query parameters of its
+// address, authorization headers), so each such place is replaced by "…".
+//
+// Masking is for display only: anything that compares configurations works on
+// the unmasked texts.
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lanternwick {
+
+// What a secret is replaced by: U+2026, one character.
+inline constexpr std::string_view maskedSecret = "\u2026";
+
+// Command-line flags whose next argument is a secret (compared exactly).
+inline constexpr std::array<std::string_view, 6> secretArgumentFlags{
+    "--header", "-H", "--token", "--api-key", "--key", "--password",
+};
+
+// Fragments of a query parameter's (or a variable's) lower-cased name that
+// mark its value as a secret.
+inline constexpr std::array<std::string_view, 9> secretNameWords{
+    "key", "token", "secret", "password", "auth", "apikey", "api_key", "access_token", "sig",
+};
+
+// How well-known API tokens begin: AI-provider secret keys, GitHub classic and
+// fine-grained personal access tokens, Slack tokens, GitLab personal access
+// tokens and AWS access-key ids.
+inline constexpr std::array<std::string_view, 6> tokenPrefixes{
+    "sk-", "ghp_", "github_pat_", "xox", "glpat-", "AKIA",
+};
+
+bool isSecretArgumentFlag(std::string_view word);
+
+// One value with its secret parts replaced:
+// - an authorization header or a bearer token keeps only its leading word
+//   ("Authorization: …", "Bearer: …");
+// - a flag written with its value ("--token=abc") keeps the flag;
+// - an assignment whose name holds a secret word ("GITHUB_TOKEN=abc") keeps the name;
+// - an address keeps everything but the password of its user part and the
+//   values of query parameters whose names hold a secret word;
+// - a token that starts with a well-known prefix keeps its first four characters;
+// - a text of several words is masked word by word, and the word after a
+//   secret flag or after "Bearer" is masked whole.
+// Anything else comes back unchanged.
+std::string maskSecretValue(std::string_view value);
+
+// The argument that follows a secret flag: a header keeps its name and colon
+// ("X-Api-Key:…"), anything else is "…".
+std::string maskFlagArgument(std::string_view argument);
+
+// The arguments of a command, in order: the one after a secret flag (tested
+// on its unmasked text) is masked whole, every other one by `maskSecretValue`.
+// The program itself is not an argument and is never masked here.
+std::vector<std::string> maskArguments(std::span<const std::string> arguments);
+
+}  // namespace lanternwick

@@ -1,0 +1,90 @@
+#include "RuleEngine/Engine/SecretMasking.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lanternwick {
+namespace {
+
+TEST(MaskSecretValue, HidesTheSecretPartsOfOneValue) {
+  struct Case {
+    const char* name;
+    std::string value;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"authorization header", "Authorization: Bearer abc123", "Authorization: …"},
+      {"authorization header without space", "authorization:xyz", "authorization: …"},
+      {"bearer token", "Bearer abc123", "Bearer: …"},
+      {"query key", "https://mcp.example.com/sse?api_key=abc123&page=2",
+       "https://mcp.example.com/sse?api_key=…&page=2"},
+      {"query names are lower-cased", "https://x.test/?Api_Key=a&ACCESS_TOKEN=b&signature=c&Page=d#top",
+       "https://x.test/?Api_Key=…&ACCESS_TOKEN=…&signature=…&Page=d#top"},
+      {"percent-encoded query name", "https://x.test/?api%5Fkey=abc", "https://x.test/?api%5Fkey=…"},
+      {"query without secrets", "https://x.test/?page=1&sort=name", "https://x.test/?page=1&sort=name"},
+      {"password in the user part", "https://me:hunter2@db.test:5432/x", "https://me:…@db.test:5432/x"},
+      {"user without password", "https://me@db.test/x", "https://me@db.test/x"},
+      {"AI-provider key", "sk-proj-abcdefghijklmnop", "sk-p…"},
+      {"GitHub classic token", "ghp_abcdefghijklmnopqrstuvwxyz0123456789", "ghp_…"},
+      {"GitHub fine-grained token", "github_pat_11ABCDEFG0123456789_abc", "gith…"},
+      {"Slack token", "xoxb-1234-5678-abcdef", "xoxb…"},
+      {"GitLab token", "glpat-abcdefghij0123456789", "glpa…"},
+      {"AWS key id", "AKIAIOSFODNN7EXAMPLE", "AKIA…"},
+      {"flag with its value", "--token=abc123", "--token=…"},
+      {"header flag with its value", "--header=X-Api-Key:abc", "--header=X-Api-Key:…"},
+      {"header flag with its value after a space", "--header=X-Api-Key: abc", "--header=X-Api-Key:… …"},
+      {"secret assignment", "GITHUB_PERSONAL_ACCESS_TOKEN=ghp_abcdefghijklmnop", "GITHUB_PERSONAL_ACCESS_TOKEN=…"},
+      {"secret option with its value", "--client-secret=s3cr3t", "--client-secret=…"},
+      {"harmless assignment", "MODE=fast", "MODE=fast"},
+      {"token inside a word", "--from=ghp_abcdefghijklmnop/x", "--from=ghp_…/x"},
+      {"prefix inside a word is no token", "task-list-abcdefghijklmnop", "task-list-abcdefghijklmnop"},
+      {"plain argument", "@modelcontextprotocol/server-filesystem", "@modelcontextprotocol/server-filesystem"},
+      {"plain path", "/usr/local/bin/node", "/usr/local/bin/node"},
+      {"command line in one text",
+       "curl -H 'Authorization: Bearer abc' --token xyz https://x.test/?key=k",
+       "curl -H 'Authorization:… … … --token … https://x.test/?key=…"},
+      {"basic credentials after the header name", "echo Authorization: Basic dXNlcjpw done",
+       "echo Authorization: … … done"},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(maskSecretValue(c.value), c.expected);
+  }
+}
+
+TEST(MaskFlagArgument, KeepsAHeadersNameAndHidesTheRest) {
+  EXPECT_EQ(maskFlagArgument("X-Api-Key: abc"), "X-Api-Key:…");
+  EXPECT_EQ(maskFlagArgument("Authorization: Bearer abc"), "Authorization:…");
+  EXPECT_EQ(maskFlagArgument("abc123"), "…");
+}
+
+TEST(MaskArguments, HidesTheArgumentAfterASecretFlag) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"each secret flag",
+       {"--header", "X-Key: a", "-H", "b", "--token", "c", "--api-key", "d", "--key", "e", "--password", "f"},
+       {"--header", "X-Key:…", "-H", "…", "--token", "…", "--api-key", "…", "--key", "…",
+        "--password", "…"}},
+      {"the flag's argument is not itself a flag", {"--token", "--token", "x"}, {"--token", "…", "x"}},
+      {"flags compare exactly", {"--Token", "x", "-h", "y"}, {"--Token", "x", "-h", "y"}},
+      {"bearer as its own argument", {"Bearer", "abc"}, {"Bearer", "…"}},
+      {"other arguments by value",
+       {"-y", "@scope/server", "https://x.test/?token=t"},
+       {"-y", "@scope/server", "https://x.test/?token=…"}},
+      {"secret flag last", {"--token"}, {"--token"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(maskArguments(c.arguments), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace lanternwick
