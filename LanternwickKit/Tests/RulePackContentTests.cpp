@@ -1071,6 +1071,15 @@ std::vector<RuleCase> ruleCases() {
   return cases;
 }
 
+// A filled text a user reads has no template syntax left and no value that
+// came out empty between backquotes.
+void expectCleanText(const std::string& text) {
+  for (std::string_view bad : {"``", "[[", "]]", "  ", " ,", " . ", "()"}) {
+    EXPECT_EQ(text.find(bad), std::string::npos) << "`" << bad << "` in: " << text;
+  }
+  EXPECT_FALSE(text.ends_with(" .")) << text;
+}
+
 TEST(RulePackContentTests, EachRuleTriggersOnItsFixtureAndNotOnItsNearMiss) {
   std::set<std::string> triggered;
   std::set<std::string> missed;
@@ -1083,6 +1092,8 @@ TEST(RulePackContentTests, EachRuleTriggersOnItsFixtureAndNotOnItsNearMiss) {
     std::vector<std::string> got;
     for (const auto& finding : findings) {
       EXPECT_EQ(finding.ruleID, c.ruleID);
+      expectCleanText(finding.message);
+      expectCleanText(finding.fix);
       std::string place = std::to_string(finding.line) + ":" + std::to_string(finding.column);
       got.push_back(place + " " + finding.message);
     }
@@ -1285,6 +1296,13 @@ TEST(RulePackContentTests, RealisticHomeFolderGivesExactlyTheExpectedFindings) {
   std::vector<Finding> findings = evaluatePack(builtInPack(), h, sources, shared, {}, std::nullopt);
   std::vector<std::string> got;
   for (const auto& finding : findings) {
+    expectCleanText(finding.message);
+    expectCleanText(finding.fix);
+    if (finding.ruleID == "claude-hook-command-missing") {
+      EXPECT_EQ(finding.fix, "Check the path in `hooks.PreToolUse[0].hooks[0].command` (it resolves to " + h +
+                                 "/.claude/hooks/guard.sh). Make a script executable with `chmod +x`, or run it "
+                                 "through its interpreter, as in `bash script.sh`.");
+    }
     std::string path = finding.path.starts_with(h) ? "~" + finding.path.substr(h.size()) : finding.path;
     got.push_back(std::string(toText(finding.severity)) + " " + finding.ruleID + " " + path + ":" +
                   std::to_string(finding.line) + ":" + std::to_string(finding.column) + " " + finding.message);
