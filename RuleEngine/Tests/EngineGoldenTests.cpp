@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -60,8 +61,23 @@ class TemporaryFolder {
   fs::path path_;
 };
 
+// The tools whose configuration each fixture file is, as configuration
+// discovery would say; the first prefix of the file's path below the root wins.
+std::vector<std::string> toolsOf(const std::string& relativePath) {
+  static const std::vector<std::pair<std::string, std::vector<std::string>>> toolsByPrefix{
+      {"home/.claude", {"claude"}},          {"home/.codex/", {"codex"}},     {"home/.cursor/", {"cursor"}},
+      {"project/.claude/", {"claude"}},      {"project/.mcp.json", {"claude"}}, {"project/.cursor/", {"cursor"}},
+      {"project/CLAUDE.md", {"claude"}},     {"project/AGENTS.md", {"codex", "cursor"}},
+  };
+  for (const auto& [prefix, tools] : toolsByPrefix) {
+    if (relativePath.starts_with(prefix)) return tools;
+  }
+  return {};
+}
+
 // The configuration files as a caller hands them in: every file below the
-// folder, read whole, in path order.
+// folder, read whole, in path order, with its tools and, below "project/", its
+// project root.
 std::vector<SourceFile> sourceFiles(const fs::path& root) {
   std::vector<fs::path> paths;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -73,6 +89,9 @@ std::vector<SourceFile> sourceFiles(const fs::path& root) {
     SourceFile file;
     file.path = path.string();
     file.contents = readFile(path);
+    const std::string relativePath = path.lexically_relative(root).string();
+    file.tools = toolsOf(relativePath);
+    if (relativePath.starts_with("project/")) file.projectRoot = (root / "project").string();
     files.push_back(std::move(file));
   }
   return files;
@@ -82,6 +101,10 @@ std::shared_ptr<RecordingFacts> factsFor(const fs::path& root) {
   auto facts = std::make_shared<RecordingFacts>();
   facts->git[(root / "project/.env").string()] = GitFileStatus::tracked();
   facts->git[(root / "project/.env.local").string()] = GitFileStatus::untracked(true);
+  facts->files[(root / "project/.claude/hooks/lint.sh").string()] = FileStatus::file(false);
+  facts->files[(root / "project/.claude/hooks/format.sh").string()] = FileStatus::file(false);
+  facts->files[(root / "project/AGENTS.md").string()] = FileStatus::file(false);
+  facts->commandsOnPath.insert("search-server");
   return facts;
 }
 
@@ -135,6 +158,15 @@ TEST(EngineGolden, EvaluatesTheFixtureIntoTheExpectedFindings) {
     std::ofstream(expectedPath, std::ios::binary) << actual;
   }
   EXPECT_EQ(actual, readFile(expectedPath));
+}
+
+TEST(EngineGolden, EveryCheckKindReportsSomethingInTheFixture) {
+  GoldenRun run;
+  std::set<CheckType> reported;
+  for (const Finding& finding : RuleEngine{run.pack}.evaluate(run.files, run.context)) {
+    if (const Rule* rule = run.pack.rule(finding.ruleID)) reported.insert(rule->check);
+  }
+  for (CheckType check : allCheckTypes) EXPECT_TRUE(reported.contains(check)) << toText(check);
 }
 
 TEST(EngineGolden, TheRenameFixOfTheFixtureLeavesNothingToReport) {
