@@ -180,7 +180,9 @@ std::vector<std::string> SystemFacts::pathDirectories() const {
   if (shell.starts_with('/') && !holdsNul(shell) && isExecutableFile(shell)) {
     auto output = ProcessRunner::run(shell, {"-l", "-c", "printf %s \"$PATH\""}, std::nullopt, std::nullopt,
                                      loginShellTimeLimit);
-    if (output && output->status == 0) appendPathPieces(list, output->stdout);
+    // A shell that had to be told to stop gave no trustworthy answer, even
+    // when it then ended with status 0.
+    if (output && output->status == 0 && !output->timedOut) appendPathPieces(list, output->stdout);
   }
   if (const char* path = ::getenv("PATH")) appendPathPieces(list, path);
   for (std::string& folder : toolFolders()) list.push_back(std::move(folder));

@@ -84,6 +84,8 @@ TEST(SystemFactsTests, ShellThatHangsFailsOrIsMissingContributesNothing) {
   writeFile(machine / "hangs", "#!/bin/sh\nprintf %s /opt/hang\nsleep 10\n", 0755);
   writeFile(machine / "fails", "#!/bin/sh\nprintf %s /opt/fail\nexit 1\n", 0755);
   writeFile(machine / "plain", "#!/bin/sh\nprintf %s /opt/plain\n", 0644);
+  // Told to stop, it still ends with status 0: a time-out all the same.
+  writeFile(machine / "late", "#!/bin/sh\ntrap 'exit 0' TERM\nprintf %s /opt/late\nsleep 10\n", 0755);
   struct Case {
     const char* name;
     std::string shell;
@@ -92,6 +94,7 @@ TEST(SystemFactsTests, ShellThatHangsFailsOrIsMissingContributesNothing) {
   };
   const Case cases[] = {
       {"hangs past 3 seconds", machine / "hangs", 3.0, 4.5},
+      {"exits 0 only once told to stop", machine / "late", 3.0, 4.5},
       {"ends with status 1", machine / "fails", 0, 1.0},
       {"not executable", machine / "plain", 0, 0.5},
       {"missing", machine / "missing", 0, 0.5},
