@@ -283,13 +283,14 @@ GitFileStatus SystemFacts::computeGitStatus(const std::string& path) const {
   auto tracked = ProcessRunner::run(*gitPath_,
                                     {"-C", *root, "--literal-pathspecs", "ls-files", "--error-unmatch", "--", relative},
                                     std::nullopt, std::nullopt, gitTimeLimit);
-  if (tracked && tracked->status == 0) return GitFileStatus::tracked();
+  // A git that had to be told to stop answered nothing, whatever its status.
+  if (tracked && tracked->status == 0 && !tracked->timedOut) return GitFileStatus::tracked();
 
   // check-ignore takes paths, not patterns, and refuses the literal option.
   auto ignored = ProcessRunner::run(*gitPath_, {"-C", *root, "check-ignore", "-q", "--", relative},
                                     std::nullopt, std::nullopt, gitTimeLimit);
   if (!ignored) return GitFileStatus::notInRepository();
-  return GitFileStatus::untracked(ignored->status == 0);
+  return GitFileStatus::untracked(ignored->status == 0 && !ignored->timedOut);
 }
 
 }  // namespace lanternwick

@@ -274,6 +274,14 @@ TEST_F(GitFactsTests, WithoutGitEveryFileIsOutsideARepository) {
   EXPECT_EQ(facts.gitStatus(repo + "/tracked.json"), GitFileStatus::notInRepository());
 }
 
+TEST_F(GitFactsTests, AGitRunThatTimedOutIsNoAnswerEvenWhenItExitsZero) {
+  // Both questions outlast their time limit and end with status 0 once told
+  // to stop: neither "tracked" nor "ignored" was ever answered.
+  writeFile(home / "slow-git", "#!/bin/sh\ntrap 'exit 0' TERM\nsleep 30\n", 0755);
+  SystemFacts facts(home.path(), {home / "slow-git"});
+  EXPECT_EQ(facts.gitStatus(repo + "/tracked.json"), GitFileStatus::untracked(false));
+}
+
 TEST_F(GitFactsTests, RepositoryRootStopsAtTheHomeFolder) {
   SystemFacts facts(home.path(), {"/usr/bin/git"});
   EXPECT_EQ(facts.gitPath(), "/usr/bin/git");
