@@ -735,6 +735,7 @@ const std::string shopLocalSettings = std::string(shop) + "/.claude/settings.loc
 
 std::vector<RuleCase> ruleCases() {
   const std::vector<std::string> claude{"claude-code"};
+  const std::vector<std::string> agentsMd{"codex", "cursor", "opencode"};
   const std::string ghToken = "ghp_" + std::string(36, 'x');
   std::vector<RuleCase> cases = {
       // parse
@@ -993,14 +994,14 @@ std::vector<RuleCase> ruleCases() {
 
       // files-drift
       {"AgentsAndClaudeDiffer", "agents-claude-md-drift",
-       {{std::string(shop) + "/AGENTS.md", "Use pnpm.\nRun the tests before committing.\n", {"codex"},
+       {{std::string(shop) + "/AGENTS.md", "Use pnpm.\nRun the tests before committing.\n", agentsMd,
          FileFormat::markdown, true},
         {std::string(shop) + "/CLAUDE.md", "Use npm.\n", claude, FileFormat::markdown, true}},
        nullptr, {},
        {"1:1 AGENTS.md has 2 lines and CLAUDE.md has 1 line, and they don't match. Codex, Cursor and OpenCode follow "
         "AGENTS.md while Claude Code follows CLAUDE.md, so the agents work from different instructions."}},
       {"ClaudeImportsAgents", "agents-claude-md-drift",
-       {{std::string(shop) + "/AGENTS.md", "Use pnpm.\n", {"codex"}, FileFormat::markdown, true},
+       {{std::string(shop) + "/AGENTS.md", "Use pnpm.\n", agentsMd, FileFormat::markdown, true},
         {std::string(shop) + "/CLAUDE.md", "@AGENTS.md\n", claude, FileFormat::markdown, true}}},
 
       // gitignored
@@ -1034,13 +1035,13 @@ std::vector<RuleCase> ruleCases() {
 
       // size
       {"AgentsLongerThanCodexReads", "codex-agents-md-over-limit",
-       {{std::string(shop) + "/AGENTS.md", repeatedLines(1000, std::string(39, 'a')), {"codex"}, FileFormat::markdown,
+       {{std::string(shop) + "/AGENTS.md", repeatedLines(1000, std::string(39, 'a')), agentsMd, FileFormat::markdown,
          true}},
        nullptr, {},
        {"1:1 AGENTS.md is too long for Codex: it's 39 KB, and only the first 32 KB is read, so the instructions after "
         "that point are never seen."}},
       {"AgentsExactlyAtTheLimit", "codex-agents-md-over-limit",
-       {{std::string(shop) + "/AGENTS.md", repeatedLines(1024, std::string(31, 'a')), {"codex"}, FileFormat::markdown,
+       {{std::string(shop) + "/AGENTS.md", repeatedLines(1024, std::string(31, 'a')), agentsMd, FileFormat::markdown,
          true}}},
       {"VeryLongClaudeMd", "instructions-very-long",
        {{std::string(shop) + "/CLAUDE.md", repeatedLines(801, "- a rule"), claude, FileFormat::markdown, true}},
@@ -1086,6 +1087,14 @@ TEST(RulePackContentTests, EachRuleTriggersOnItsFixtureAndNotOnItsNearMiss) {
   for (const auto& c : ruleCases()) {
     SCOPED_TRACE(c.name);
     ASSERT_NE(builtInPack().rule(c.ruleID), nullptr) << c.ruleID;
+    for (const auto& file : c.files) {
+      // The fixture is a file that discovery finds, as discovery hands it over.
+      auto classified = classify(file.path, std::string(home), {std::string(shop)});
+      ASSERT_TRUE(classified.has_value()) << file.path << " is no tool's configuration file";
+      EXPECT_EQ(classified->tools, file.tools) << file.path;
+      EXPECT_EQ(std::optional<FileFormat>(classified->format), file.format) << file.path;
+      EXPECT_EQ(classified->projectRoot.has_value(), file.inShop) << file.path;
+    }
     auto facts = std::make_shared<TableFacts>();
     if (c.facts) c.facts(*facts);
     std::vector<Finding> findings = evaluateRule(c.ruleID, c.files, facts, c.versions);
@@ -1116,6 +1125,45 @@ TEST(RulePackContentTests, EachRuleTriggersOnItsFixtureAndNotOnItsNearMiss) {
   for (const auto& rule : builtInPack().rules) {
     EXPECT_TRUE(triggered.contains(rule.id)) << rule.id << " has no fixture that triggers it";
     EXPECT_TRUE(missed.contains(rule.id)) << rule.id << " has no near miss";
+  }
+}
+
+// The regex rules' patterns, on the texts they must and must not flag.
+TEST(RulePackContentTests, PatternRulesFlagWhatTheyMean) {
+  struct Case {
+    std::string ruleID;
+    std::vector<std::string> flagged;
+    std::vector<std::string> passed;
+  };
+  const std::vector<Case> cases = {
+      {"claude-hook-matcher-invalid",
+       {"*.ts", "+Edit", "Edit|*", "(*)", "Edit**", "mcp__++", "Edit)", "Bash(", "[Ee]dit|[abc"},
+       {"*", "", "Edit", "Edit|Write", "Notebook.*", "mcp__github__.*", "(?i)bash", "(Edit|Write)", "[Ee]dit",
+        "Edit\\)", "Bash(git:*)"}},
+      {"claude-hook-matcher-permission-syntax",
+       {"Bash(git:*)", "Bash(npm run test)", "Edit(src/**)", "mcp__github__create_issue(x)"},
+       {"Bash", "Edit|Write", "(Edit|Write)", "mcp__.*", "Bash|Read(x"}},
+      {"claude-bash-rule-space-wildcard",
+       {"Bash(git *)", "Bash(npm run test*)", "Bash(docker compose *)"},
+       {"Bash(git:*)", "Bash(npm run test:*)", "Bash(ls)", "Bash", "Read(*)", "Bash(*)"}},
+      {"claude-deny-rule-search-tools",
+       {"Grep(.env)", "Glob(**/secrets/*)", "LS(/etc)"},
+       {"Read(./.env)", "Grep", "Bash(grep:*)", "WebFetch(domain:example.com)"}},
+      {"secret-in-tracked-config",
+       {"sk-ant-api03-" + std::string(40, 'A'), "sk-proj-" + std::string(40, 'b'), "ghp_" + std::string(36, 'c'),
+        "github_pat_" + std::string(50, 'D'), "glpat-" + std::string(20, 'e'), "xoxb-1234567890-abcdef",
+        "AKIAIOSFODNN7EXAMPLE", "AIza" + std::string(35, 'f'), "\"token\": \"ghp_" + std::string(36, 'g') + "\""},
+       {"${GITHUB_TOKEN}", "$ANTHROPIC_API_KEY", "sk-ant-api03-short", "task-" + std::string(40, 'h'),
+        "ghp_short", "akiaiosfodnn7example", "my-sk-" + std::string(40, 'i')}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ruleID);
+    const Rule* rule = builtInPack().rule(c.ruleID);
+    ASSERT_TRUE(rule && rule->params && rule->params->pattern);
+    auto pattern = Regex::compile(*rule->params->pattern, rule->params->caseInsensitive.value_or(false));
+    ASSERT_TRUE(pattern.has_value());
+    for (const auto& text : c.flagged) EXPECT_TRUE(pattern->contains(text)) << "should flag: " << text;
+    for (const auto& text : c.passed) EXPECT_FALSE(pattern->contains(text)) << "should pass: " << text;
   }
 }
 
