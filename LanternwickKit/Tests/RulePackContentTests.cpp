@@ -1,6 +1,8 @@
 // The built-in rule pack is data the whole app trusts: these tests hold it to
 // what validation checks and to what validation leaves open (patterns that
-// compile, globs, selectors, versions, template values), and pin the prices.
+// compile, globs, selectors, versions, template values), pin the prices, run
+// every rule through the engine on a fixture that must trigger it and a near
+// miss that must not, and check a realistic home folder end to end.
 
 #include "RuleEngine/Document/Glob.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
@@ -19,11 +21,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
