@@ -265,7 +265,9 @@ class Walk {
                  ? subject() + " is empty"
                  : subject() + " is shorter than " + std::to_string(*schema.minLength) + " characters");
     }
-    if (schema.pattern && schema.pattern->regex && !schema.pattern->regex->contains(text)) {
+    // A search that runs out of time is no evidence against the value.
+    if (schema.pattern && schema.pattern->regex &&
+        schema.pattern->regex->search(text) == Regex::SearchOutcome::notFound) {
       report(schema, node.location, subject() + " doesn't have the expected format");
     }
   }

@@ -130,6 +130,8 @@ TEST(SchemaValidator, ReportsEachKeywordWithItsSentenceAndPlace) {
       {"anchored pattern fails", R"("cab")", R"({"pattern":"^ab"})", {"v"},
        {{{1, 1}, {"v"}, "`v` doesn't have the expected format"}}},
       {"pattern found anywhere", R"("cabc")", R"({"pattern":"ab"})", {}, {}},
+      {"pattern search that runs out of time is no violation", R"("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!")",
+       R"({"pattern":"^(a+)+$"})", {}, {}},
       {"pattern that does not compile is ignored", R"("")", R"({"pattern":"(","minLength":1})", {},
        {{{1, 1}, {}, "The file is empty"}}},
       {"text checks in order", R"("")", R"({"enum":["a"],"minLength":1,"pattern":"a"})", {"k"},

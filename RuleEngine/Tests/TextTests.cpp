@@ -106,6 +106,9 @@ TEST(Regex, CatastrophicBacktrackingEndsWithoutAMatch) {
   const std::string text = std::string(40, 'a') + "!";
   EXPECT_FALSE(regex->firstMatch(text));
   EXPECT_TRUE(regex->allMatches(text).empty());
+  EXPECT_EQ(regex->search(text), Regex::SearchOutcome::timedOut);
+  EXPECT_EQ(regex->search("aaa"), Regex::SearchOutcome::found);
+  EXPECT_EQ(regex->search("b"), Regex::SearchOutcome::notFound);
 }
 
 }  // namespace

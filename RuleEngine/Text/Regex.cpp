@@ -129,6 +129,15 @@ std::optional<RegexMatch> Regex::firstMatch(std::string_view text, std::size_t f
   return search.current();
 }
 
+Regex::SearchOutcome Regex::search(std::string_view text) const {
+  Search search(*compiled_, text);
+  if (!search.ready()) return SearchOutcome::timedOut;
+  UErrorCode status = U_ZERO_ERROR;
+  const bool found = search.matcher().find(static_cast<int64_t>(0), status);
+  if (status == U_REGEX_TIME_OUT) return SearchOutcome::timedOut;
+  return found && U_SUCCESS(status) ? SearchOutcome::found : SearchOutcome::notFound;
+}
+
 std::vector<RegexMatch> Regex::allMatches(std::string_view text) const {
   std::vector<RegexMatch> matches;
   Search search(*compiled_, text);

@@ -55,6 +55,12 @@ class Regex {
 
   bool contains(std::string_view text) const { return firstMatch(text).has_value(); }
 
+  // Whether the text holds a match, telling a search that ran out of time
+  // apart from one that found nothing, for callers that must not read a
+  // time-out as "no match".
+  enum class SearchOutcome { found, notFound, timedOut };
+  SearchOutcome search(std::string_view text) const;
+
   std::size_t groupCount() const;
   const std::string& pattern() const;
   bool isCaseInsensitive() const;
