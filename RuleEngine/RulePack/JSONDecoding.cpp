@@ -91,4 +91,15 @@ Value encodeJSON(int64_t number) { return Value::number(static_cast<double>(numb
 Value encodeJSON(double number) { return Value::number(number); }
 Value encodeJSON(bool flag) { return Value::boolean(flag); }
 
+void decodeInto(const DecodingNode& node, SourceLocation& out) {
+  if (!node.expectObject()) return;
+  out.line = node.required<int64_t>("line");
+  out.column = node.required<int64_t>("column");
+}
+
+Value encodeJSON(const SourceLocation& location) {
+  return Value::object({Member{"line", {}, Node{Value::number(static_cast<double>(location.line)), {}}},
+                        Member{"column", {}, Node{Value::number(static_cast<double>(location.column)), {}}}});
+}
+
 }  // namespace lanternwick

@@ -191,6 +191,10 @@ Value encodeJSON(double number);
 Value encodeJSON(bool flag);
 Value encodeJSON(const char*) = delete;  // would silently become a bool
 
+// A place in a file: {"line": 3, "column": 14}, both required integers.
+void decodeInto(const DecodingNode& node, SourceLocation& out);
+Value encodeJSON(const SourceLocation& location);
+
 template <class T>
 Value encodeJSON(const std::vector<T>& list) {
   Value::Array elements;

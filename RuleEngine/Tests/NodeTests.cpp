@@ -1,6 +1,9 @@
 #include "RuleEngine/Document/ByteCursor.hpp"
 #include "RuleEngine/Document/Node.hpp"
+#include "RuleEngine/Document/JSONParser.hpp"
+#include "RuleEngine/Document/JSONWriter.hpp"
 #include "RuleEngine/Document/ParseError.hpp"
+#include "RuleEngine/RulePack/JSONDecoding.hpp"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,24 @@ TEST(Node, EqualityIncludesPositionsAndOrder) {
 TEST(Node, LocationTextForms) {
   EXPECT_EQ((SourceLocation{3, 14}).description(), "3:14");
   EXPECT_EQ((ParseError{"Nesting is too deep", {3, 7}}).description(), "line 3, column 7: Nesting is too deep");
+}
+
+TEST(Node, LocationJSONFormNamesTheOffendingKey) {
+  EXPECT_EQ(writeJSON(encodeJSON(SourceLocation{3, 14})), R"({"line":3,"column":14})");
+  struct Case { const char* json; std::string expected; };
+  const Case cases[] = {
+      {R"({"column":14,"line":3})", "3:14"},
+      {R"({"line":3})", "column: missing required key"},
+      {R"({"line":"3","column":1})", "line: expected an integer"},
+      {R"({"line":3,"column":null})", "column: expected an integer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    auto tree = JSONParser{false}.parse(c.json);
+    ASSERT_TRUE(tree);
+    auto location = decodeJSON<SourceLocation>(*tree);
+    EXPECT_EQ(location ? location->description() : location.error().message, c.expected);
+  }
 }
 
 TEST(Node, DeepTreesCopyCompareAndDestroy) {
