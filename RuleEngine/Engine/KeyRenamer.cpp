@@ -96,7 +96,8 @@ std::vector<std::string> splitLines(std::string_view text) {
 bool applyEdit(std::vector<std::string>& lines, const Edit& edit, const std::string& newName) {
   if (edit.location.line < 1 || edit.location.line > static_cast<int64_t>(lines.size())) return false;
   std::string& line = lines[static_cast<std::size_t>(edit.location.line - 1)];
-  std::size_t offset = 0;
+  // The parsers count the first line's columns from after a byte-order mark.
+  std::size_t offset = edit.location.line == 1 && line.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   for (int64_t column = 1; column < edit.location.column; ++column) {
     if (offset >= line.size()) return false;
     decodeUTF8(line, offset);

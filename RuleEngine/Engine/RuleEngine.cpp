@@ -286,9 +286,17 @@ Finding makeFinding(const Rule& rule, const Hit& hit) {
 
 }  // namespace
 
-std::vector<Finding> RuleEngine::evaluate(std::vector<SourceFile> files, const EvaluationContext& context,
+std::vector<Finding> RuleEngine::evaluate(std::vector<SourceFile> files, const EvaluationContext& givenContext,
                                           const std::optional<std::set<std::string>>& ruleIDs) const {
   if (ruleIDs && ruleIDs->empty()) return {};
+  // The checks ask the facts without looking; a context whose facts were
+  // cleared knows nothing rather than crashing the check.
+  std::optional<EvaluationContext> withFacts;
+  if (givenContext.facts == nullptr) {
+    withFacts = givenContext;
+    withFacts->facts = std::make_shared<NoFacts>();
+  }
+  const EvaluationContext& context = withFacts ? *withFacts : givenContext;
 
   std::vector<ParsedFile> all;
   all.reserve(files.size());

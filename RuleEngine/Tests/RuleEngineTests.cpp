@@ -91,6 +91,13 @@ TEST(EvaluationContext, KnowsNothingWhenMadeWithoutFacts) {
   EXPECT_EQ(context.facts->gitStatus("/x"), GitFileStatus::notInRepository());
 }
 
+TEST(EvaluationContext, ClearedFactsKnowNothing) {
+  const RulePack pack = packFromJSON("[" + ruleJSON("g", "gitignored", R"(["*"])") + "]");
+  EvaluationContext context;
+  context.facts = nullptr;
+  EXPECT_TRUE(RuleEngine{pack}.evaluate({fileAt("/r/.env")}, context).empty());
+}
+
 // --- Which rules run ------------------------------------------------------------------
 
 TEST(RuleEngineEvaluate, RunsTheRulesOfTheIdSet) {
