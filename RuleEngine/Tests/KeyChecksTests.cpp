@@ -1,10 +1,14 @@
+#include "RuleEngine/Document/JSONWriter.hpp"
 #include "RuleEngine/Engine/KeyChecks.hpp"
 #include "RuleEngine/Engine/RuleEngine.hpp"
 #include "RuleEngine/Tests/Support/PackBuilding.hpp"
 #include "RuleEngine/Tests/Support/RecordingFacts.hpp"
+#include "RuleEngine/Text/Regex.hpp"
+#include "RuleEngine/Text/Text.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -204,6 +208,49 @@ TEST(RegexCheck, ReportsTheFirstMatchOfEachLineAtItsCharacterColumn) {
     SCOPED_TRACE(c.name);
     const std::string params = R"({"pattern":")" + c.pattern + R"("})";
     EXPECT_EQ(described(OneRule("regex", params).file("/p/notes.txt", c.contents).hits()), c.expected);
+  }
+}
+
+// The walk from match to match must find what one full search finds: the
+// same matches, so the same first match on each line.
+TEST(RegexCheck, WalksTheMatchesAsAFullSearchDoes) {
+  struct Case {
+    std::string pattern;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"x*", "axxb\n\nxx\n"},
+      {"(?m)^", "a\n\nb\n"},
+      {"(?m)$", "a\r\nb\r\n"},
+      {"\\b", "one two\nthree"},
+      {"(?<=a)b*", "ab abb\nb ab"},
+      {"a[^z]*?b", "a\nb a b\na\n\nb b"},
+      {"\\s+", " \t\n \r\n x \n"},
+      {"\u00e9|e\u0301", "cafe\u0301 caf\u00e9\n\u00e9"},
+      {"(?s).{3}", "ab\ncd\ne"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    const auto regex = Regex::compile(c.pattern);
+    ASSERT_TRUE(regex.has_value());
+    Lines expected;
+    int64_t lastLine = 0;
+    for (const RegexMatch& match : regex->allMatches(c.text)) {
+      const std::string_view before = std::string_view(c.text).substr(0, match.begin);
+      const int64_t line = 1 + std::count(before.begin(), before.end(), '\n');
+      if (line == lastLine) continue;
+      lastLine = line;
+      const std::size_t lineStart = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+      expected.push_back(std::to_string(line) + ":" +
+                         std::to_string(1 + graphemeCount(before.substr(lineStart))));
+    }
+    ASSERT_GE(expected.size(), 2u);
+    Lines actual;
+    const std::string params = R"({"pattern":)" + quotedJSONString(c.pattern) + "}";
+    for (const Hit& hit : OneRule("regex", params).file("/p/a", c.text).hits()) {
+      actual.push_back(std::to_string(hit.location.line) + ":" + std::to_string(hit.location.column));
+    }
+    EXPECT_EQ(actual, expected);
   }
 }
 
