@@ -244,28 +244,50 @@ bool versionAdmits(const Rule& rule, const EvaluationContext& context) {
   return range && range->contains(installed->second);
 }
 
-// Rules share globs: each text is compiled once per evaluation, and a glob
-// that does not compile is remembered as selecting nothing.
+// Rules share globs: each text is compiled once per evaluation, a glob that
+// does not compile is remembered as selecting nothing, and whether a glob
+// matches a file is worked out once however many rules name it.
 class GlobCache {
  public:
-  explicit GlobCache(std::string_view home) : home_(home) {}
+  class Entry {
+   public:
+    Entry(std::optional<Glob::Matcher> matcher, std::size_t fileCount)
+        : matcher_(std::move(matcher)), answers_(matcher_ ? fileCount : 0, unknown) {}
 
-  const Glob::Matcher* matcher(const std::string& pattern) {
-    auto found = matchers_.find(pattern);
-    if (found == matchers_.end()) {
+    bool compiled() const { return matcher_.has_value(); }
+
+    bool matches(std::size_t fileIndex, std::string_view path) {
+      signed char& answer = answers_[fileIndex];
+      if (answer == unknown) answer = matcher_->matches(path) ? 1 : 0;
+      return answer == 1;
+    }
+
+   private:
+    static constexpr signed char unknown = -1;
+    std::optional<Glob::Matcher> matcher_;
+    std::vector<signed char> answers_;
+  };
+
+  GlobCache(std::string_view home, std::size_t fileCount) : home_(home), fileCount_(fileCount) {}
+
+  // Null when the glob does not compile.
+  Entry* entry(const std::string& pattern) {
+    auto found = entries_.find(pattern);
+    if (found == entries_.end()) {
       std::optional<Glob::Matcher> matcher;
       if (auto glob = Glob::compile(pattern)) {
         Glob::Matcher compiled = glob->matcher(home_);
         if (compiled.regex()) matcher = std::move(compiled);
       }
-      found = matchers_.emplace(pattern, std::move(matcher)).first;
+      found = entries_.emplace(pattern, Entry(std::move(matcher), fileCount_)).first;
     }
-    return found->second ? &*found->second : nullptr;
+    return found->second.compiled() ? &found->second : nullptr;
   }
 
  private:
   std::string home_;
-  std::unordered_map<std::string, std::optional<Glob::Matcher>> matchers_;
+  std::size_t fileCount_;
+  std::unordered_map<std::string, Entry> entries_;
 };
 
 Finding makeFinding(const Rule& rule, const Hit& hit) {
@@ -305,10 +327,10 @@ std::vector<Finding> RuleEngine::evaluate(std::vector<SourceFile> files, const E
     all.push_back(ParsedFile{std::move(file), std::move(result)});
   }
 
-  GlobCache globs(context.home);
+  GlobCache globs(context.home, all.size());
   std::vector<Finding> findings;
   std::unordered_set<std::string> seen;
-  std::vector<const Glob::Matcher*> matchers;
+  std::vector<GlobCache::Entry*> matchers;
   std::vector<const ParsedFile*> selected;
 
   for (const Rule& rule : pack.rules) {
@@ -317,15 +339,15 @@ std::vector<Finding> RuleEngine::evaluate(std::vector<SourceFile> files, const E
 
     matchers.clear();
     for (const std::string& pattern : rule.files) {
-      if (const Glob::Matcher* matcher = globs.matcher(pattern)) matchers.push_back(matcher);
+      if (GlobCache::Entry* matcher = globs.entry(pattern)) matchers.push_back(matcher);
     }
     if (matchers.empty()) continue;
 
     selected.clear();
-    for (const ParsedFile& file : all) {
-      for (const Glob::Matcher* matcher : matchers) {
-        if (matcher->matches(file.file.path)) {
-          selected.push_back(&file);
+    for (std::size_t index = 0; index < all.size(); ++index) {
+      for (GlobCache::Entry* matcher : matchers) {
+        if (matcher->matches(index, all[index].file.path)) {
+          selected.push_back(&all[index]);
           break;
         }
       }
