@@ -7,12 +7,10 @@
 #include "LanternwickKit/Processes/PortAnalyzer.hpp"
 #include "LanternwickKit/Processes/ProcessRunner.hpp"
 #include "LanternwickKit/Processes/SocketDiagnostics.hpp"
+#include "LanternwickKit/Tests/Helpers/ListeningSocket.hpp"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,26 +25,6 @@ extern char** environ;
 
 namespace lanternwick {
 namespace {
-
-void listenOn(int family, const char* address, bool ipv6Only) {
-  int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_storage storage{};
-  socklen_t length;
-  if (family == AF_INET) {
-    auto* ipv4 = reinterpret_cast<sockaddr_in*>(&storage);
-    ipv4->sin_family = AF_INET;
-    inet_pton(AF_INET, address, &ipv4->sin_addr);
-    length = sizeof *ipv4;
-  } else {
-    int only = ipv6Only ? 1 : 0;
-    setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
-    auto* ipv6 = reinterpret_cast<sockaddr_in6*>(&storage);
-    ipv6->sin6_family = AF_INET6;
-    inet_pton(AF_INET6, address, &ipv6->sin6_addr);
-    length = sizeof *ipv6;
-  }
-  if (bind(fd, reinterpret_cast<sockaddr*>(&storage), length) == 0) listen(fd, 4);
-}
 
 void listenOnce() {
   static const bool listening = [] {
