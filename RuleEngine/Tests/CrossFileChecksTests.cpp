@@ -3,6 +3,7 @@
 #include "RuleEngine/Engine/RuleEngine.hpp"
 #include "RuleEngine/Tests/Support/PackBuilding.hpp"
 #include "RuleEngine/Tests/Support/RecordingFacts.hpp"
+#include "RuleEngine/Tests/Support/RuleCheckRun.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,33 +25,13 @@ constexpr std::string_view threeTools =
     R"({"id":"cursor","name":"Cursor","hookEvents":[],"configFiles":[],"leftovers":[]},)"
     R"({"id":"codex","name":"Codex","hookEvents":[],"configFiles":[],"leftovers":[]}])";
 
-struct CheckRun {
-  RulePack pack;
-  EvaluationContext context;
-  std::shared_ptr<RecordingFacts> facts = std::make_shared<RecordingFacts>();
-  std::vector<ParsedFile> files;
-
-  CheckRun(std::string_view check, std::string_view params)
-      : pack(packFromJSON("[" + ruleJSON("r", check, R"(["**"])", params) + "]", threeTools)) {
-    context.home = "/home/u";
-    context.facts = facts;
-  }
+// Files of the given tools (Claude Code when none are given), outside any
+// project, in a pack of three tools.
+struct CheckRun : RuleCheckRun {
+  CheckRun(std::string_view check, std::string_view params) : RuleCheckRun(check, params, threeTools) {}
 
   void add(std::string path, std::string contents, std::vector<std::string> tools = {"claude"}) {
-    SourceFile file{std::move(path), std::move(contents), std::nullopt, std::move(tools), std::nullopt};
-    auto result = RuleEngine::parse(file);
-    files.push_back(ParsedFile{std::move(file), std::move(result)});
-  }
-
-  // Runs the rule over the files at the given positions (all of them when none
-  // are given); the others are still part of the evaluation.
-  std::vector<Hit> run(std::vector<std::size_t> positions = {}) const {
-    if (positions.empty()) {
-      for (std::size_t i = 0; i < files.size(); ++i) positions.push_back(i);
-    }
-    std::vector<const ParsedFile*> selected;
-    for (std::size_t position : positions) selected.push_back(&files[position]);
-    return Checker{pack.rules.front(), pack, context, files}.run(selected);
+    RuleCheckRun::add(SourceFile{std::move(path), std::move(contents), std::nullopt, std::move(tools), std::nullopt});
   }
 };
 

@@ -1,8 +1,8 @@
 #include "RuleEngine/Engine/PathChecks.hpp"
 
 #include "RuleEngine/Engine/RuleEngine.hpp"
-#include "RuleEngine/Tests/Support/PackBuilding.hpp"
 #include "RuleEngine/Tests/Support/RecordingFacts.hpp"
+#include "RuleEngine/Tests/Support/RuleCheckRun.hpp"
 
 #include <gtest/gtest.h>
 
@@ -200,28 +200,14 @@ TEST(CommandTarget, FindsTheProgramPathOrTheScriptHandedToAnInterpreter) {
 
 constexpr std::string_view settingsPath = "/work/proj/.claude/settings.json";
 
-struct CheckRun {
-  RulePack pack;
-  EvaluationContext context;
-  std::shared_ptr<RecordingFacts> facts = std::make_shared<RecordingFacts>();
-  std::vector<ParsedFile> files;
-
-  CheckRun(std::string_view check, std::string_view params)
-      : pack(packFromJSON("[" + ruleJSON("r", check, R"(["**"])", params) + "]")) {
-    context.home = "/home/u";
-    context.facts = facts;
-  }
+// Files of Claude Code in the project "/work/proj" unless another root (or
+// none) is given, in a pack without tools.
+struct CheckRun : RuleCheckRun {
+  using RuleCheckRun::RuleCheckRun;
 
   void add(std::string path, std::string contents, std::optional<std::string> projectRoot = "/work/proj") {
-    SourceFile file{std::move(path), std::move(contents), std::nullopt, {"claude"}, std::move(projectRoot)};
-    auto result = RuleEngine::parse(file);
-    files.push_back(ParsedFile{std::move(file), std::move(result)});
-  }
-
-  std::vector<Hit> run() const {
-    std::vector<const ParsedFile*> selected;
-    for (const ParsedFile& file : files) selected.push_back(&file);
-    return Checker{pack.rules.front(), pack, context, files}.run(selected);
+    RuleCheckRun::add(
+        SourceFile{std::move(path), std::move(contents), std::nullopt, {"claude"}, std::move(projectRoot)});
   }
 };
 
