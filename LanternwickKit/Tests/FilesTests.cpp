@@ -14,12 +14,6 @@
 namespace lanternwick {
 namespace {
 
-mode_t modeOf(const std::string& path) {
-  struct stat info = {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 07777;
-}
-
 void writePlain(const std::string& path, const std::string& contents, mode_t mode) {
   std::ofstream(path) << contents;
   ASSERT_EQ(::chmod(path.c_str(), mode), 0);

@@ -5,19 +5,12 @@
 #include "RuleEngine/Document/JSONWriter.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
 #include <thread>
 
 namespace lanternwick {
 namespace {
-
-mode_t modeOf(const std::string& path) {
-  struct stat info = {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 07777;
-}
 
 TEST(UserDefaultsTests, StandardFileIsInTheConfigHome) {
   TemporaryHome home;

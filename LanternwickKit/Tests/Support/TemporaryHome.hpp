@@ -3,9 +3,11 @@
 // Test fixtures for code that touches the machine: a temporary folder removed
 // afterwards, and environment variables set for the length of a test (HOME,
 // the XDG folders, SHELL, PATH), so no test ever reads or writes the real
-// home folder.
+// home folder; and the permission bits of a file such code wrote.
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
@@ -80,5 +82,13 @@ class TemporaryHome {
   ScopedVariable cache_;
   ScopedVariable config_;
 };
+
+// The permission bits of the file or folder; a failing expectation when it
+// cannot be looked at.
+inline mode_t modeOf(const std::string& path) {
+  struct stat info = {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
 
 }  // namespace lanternwick
