@@ -202,20 +202,9 @@ class Reader {
       cursor_.advance();
       if (!skipWhitespace()) return false;
       if (!parseValue(member.value, depth + 1)) return false;
-      if (!skipWhitespace()) return false;
-      byte = cursor_.peek();
-      if (!byte) return fail("Object is never closed; expected '}'", opening);
-      if (*byte == ',') {
-        cursor_.advance();
-        if (!skipWhitespace()) return false;
-        continue;
-      }
-      if (*byte == '}') {
-        cursor_.advance();
-        break;
-      }
-      return fail("Expected ',' or '}' but found " + ByteCursor::describe(byte) + ". Is a comma missing?",
-                  cursor_.location());
+      Separator separator = readSeparator('}', "Object", opening);
+      if (separator == Separator::failed) return false;
+      if (separator == Separator::closing) break;
     }
     node.value = Value::object(takeGathered(members));
     return true;
@@ -238,23 +227,38 @@ class Reader {
         break;
       }
       if (!parseValue(elements.emplace_back(), depth + 1)) return false;
-      if (!skipWhitespace()) return false;
-      std::optional<unsigned char> byte = cursor_.peek();
-      if (!byte) return fail("Array is never closed; expected ']'", opening);
-      if (*byte == ',') {
-        cursor_.advance();
-        if (!skipWhitespace()) return false;
-        continue;
-      }
-      if (*byte == ']') {
-        cursor_.advance();
-        break;
-      }
-      return fail("Expected ',' or ']' but found " + ByteCursor::describe(byte) + ". Is a comma missing?",
-                  cursor_.location());
+      Separator separator = readSeparator(']', "Array", opening);
+      if (separator == Separator::failed) return false;
+      if (separator == Separator::closing) break;
     }
     node.value = Value::array(takeGathered(elements));
     return true;
+  }
+
+  enum class Separator { comma, closing, failed };
+
+  // After a member or an element: a comma (and the blanks after it) leads to
+  // the next one, the container's closing bracket ends it, anything else is an
+  // error. `container` names the container in the message for a missing end.
+  Separator readSeparator(char closing, const char* container, SourceLocation opening) {
+    if (!skipWhitespace()) return Separator::failed;
+    std::optional<unsigned char> byte = cursor_.peek();
+    if (!byte) {
+      fail(std::string(container) + " is never closed; expected '" + closing + "'", opening);
+      return Separator::failed;
+    }
+    if (*byte == ',') {
+      cursor_.advance();
+      return skipWhitespace() ? Separator::comma : Separator::failed;
+    }
+    if (*byte == closing) {
+      cursor_.advance();
+      return Separator::closing;
+    }
+    fail(std::string("Expected ',' or '") + closing + "' but found " + ByteCursor::describe(byte) +
+             ". Is a comma missing?",
+         cursor_.location());
+    return Separator::failed;
   }
 
   // Members and elements are gathered in a buffer kept for each depth and
