@@ -7,6 +7,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -245,6 +246,21 @@ class Reader {
     return ParseError{"Nesting is too deep", location};
   }
 
+  // Past blank lines, the next line of a block at this indentation: nothing
+  // when the block has ended (the text has, or the line is indented less), an
+  // error with `deeperMessage` when the line is indented more.
+  Result<std::optional<YAMLLine>> nextLineOfBlock(std::size_t indentation, const char* deeperMessage) {
+    skipBlankLines();
+    if (atEnd()) return std::nullopt;
+    const YAMLLine& line = lines_[current_];
+    const std::size_t lineIndentation = indentationOf(line.text);
+    if (lineIndentation < indentation) return std::nullopt;
+    if (lineIndentation > indentation) {
+      return std::unexpected(failure(deeperMessage, line.number, static_cast<int64_t>(lineIndentation) + 1));
+    }
+    return line;
+  }
+
   Result<Node> parseBlock(std::size_t indentation, int depth) {
     std::string_view content = lines_[current_].text.substr(indentation);
     if (isListItemContent(content)) return parseList(indentation, depth);
@@ -257,15 +273,10 @@ class Reader {
     Value::Object members;
     KeySet keys;
     while (true) {
-      skipBlankLines();
-      if (atEnd()) break;
-      const YAMLLine line = lines_[current_];
-      const std::size_t lineIndentation = indentationOf(line.text);
-      if (lineIndentation < indentation) break;
-      if (lineIndentation > indentation) {
-        return std::unexpected(
-            failure("Unexpected indentation", line.number, static_cast<int64_t>(lineIndentation) + 1));
-      }
+      auto next = nextLineOfBlock(indentation, "Unexpected indentation");
+      if (!next) return std::unexpected(std::move(next.error()));
+      if (!*next) break;
+      const YAMLLine line = **next;
       const int64_t keyColumn = static_cast<int64_t>(indentation) + 1;
       std::string_view content = line.text.substr(indentation);
       if (content.starts_with("- ")) {
@@ -357,15 +368,10 @@ class Reader {
     if (auto error = tooDeep(depth, location)) return std::unexpected(std::move(*error));
     Value::Array elements;
     while (true) {
-      skipBlankLines();
-      if (atEnd()) break;
-      const YAMLLine line = lines_[current_];
-      const std::size_t lineIndentation = indentationOf(line.text);
-      if (lineIndentation < indentation) break;
-      if (lineIndentation > indentation) {
-        return std::unexpected(
-            failure("Unexpected indentation in list", line.number, static_cast<int64_t>(lineIndentation) + 1));
-      }
+      auto next = nextLineOfBlock(indentation, "Unexpected indentation in list");
+      if (!next) return std::unexpected(std::move(next.error()));
+      if (!*next) break;
+      const YAMLLine line = **next;
       std::string_view content = line.text.substr(indentation);
       if (!isListItemContent(content)) break;
       std::string_view item = content.size() > 2 ? trimmedTrailingBlanks(content.substr(2)) : std::string_view();
