@@ -346,7 +346,7 @@ class Reader {
         if (cursor_.startsWith(byte == '\'' ? "'''" : "\"\"\"")) {
           return fail("Keys can't be multi-line strings", part.location);
         }
-        bool read = byte == '\'' ? readLiteralString(part.name) : readBasicString(part.name);
+        bool read = byte == '\'' ? readString<'\''>(part.name) : readString<'"'>(part.name);
         if (!read) return false;
         if (!isASCII(part.name)) {
           part.canonical = textKey(part.name);
@@ -556,14 +556,14 @@ class Reader {
         return fail("Expected a value after '='", start);
       case '"': {
         std::string text;
-        bool read = cursor_.startsWith("\"\"\"") ? readMultiLineBasicString(text) : readBasicString(text);
+        bool read = cursor_.startsWith("\"\"\"") ? readMultiLineString<'"'>(text) : readString<'"'>(text);
         if (!read) return false;
         out.node.value = Value::string(std::move(text));
         return true;
       }
       case '\'': {
         std::string text;
-        bool read = cursor_.startsWith("'''") ? readMultiLineLiteralString(text) : readLiteralString(text);
+        bool read = cursor_.startsWith("'''") ? readMultiLineString<'\''>(text) : readString<'\''>(text);
         if (!read) return false;
         out.node.value = Value::string(std::move(text));
         return true;
@@ -683,7 +683,10 @@ class Reader {
     out.append(cursor_.bytes().substr(begin, cursor_.offset() - begin));
   }
 
-  bool readBasicString(std::string& out) {
+  // A basic string ('"') reads escapes; a literal one ('\'') takes every
+  // byte as it stands.
+  template <char quote>
+  bool readString(std::string& out) {
     SourceLocation open = cursor_.location();
     cursor_.advance();
     std::size_t run = cursor_.offset();
@@ -691,33 +694,18 @@ class Reader {
       int byte = peek();
       if (byte == -1) return fail("String is never closed", open);
       if (byte == '\n' || byte == '\r') return fail("String is never closed before the end of the line", open);
-      if (byte == '"') {
+      if (byte == quote) {
         appendRun(out, run);
         cursor_.advance();
         return true;
       }
-      if (byte == '\\') {
-        appendRun(out, run);
-        if (!readEscape(out)) return false;
-        run = cursor_.offset();
-        continue;
-      }
-      cursor_.advance();
-    }
-  }
-
-  bool readLiteralString(std::string& out) {
-    SourceLocation open = cursor_.location();
-    cursor_.advance();
-    std::size_t run = cursor_.offset();
-    for (;;) {
-      int byte = peek();
-      if (byte == -1) return fail("String is never closed", open);
-      if (byte == '\n' || byte == '\r') return fail("String is never closed before the end of the line", open);
-      if (byte == '\'') {
-        appendRun(out, run);
-        cursor_.advance();
-        return true;
+      if constexpr (quote == '"') {
+        if (byte == '\\') {
+          appendRun(out, run);
+          if (!readEscape(out)) return false;
+          run = cursor_.offset();
+          continue;
+        }
       }
       cursor_.advance();
     }
@@ -742,52 +730,42 @@ class Reader {
     }
   }
 
-  bool readMultiLineBasicString(std::string& out) {
+  // As readString, over lines, between three quotes. In a basic string a
+  // backslash at the end of a line (blanks may follow it) removes the line
+  // break and the blanks and line breaks after it.
+  template <char quote>
+  bool readMultiLineString(std::string& out) {
     SourceLocation open = cursor_.location();
     cursor_.advanceBy(3);
     skipFirstLineBreak();
+    constexpr std::string_view closing = quote == '"' ? "\"\"\"" : "'''";
     std::size_t run = cursor_.offset();
     for (;;) {
       int byte = peek();
       if (byte == -1) return fail("Multi-line string is never closed", open);
-      if (byte == '"' && cursor_.startsWith("\"\"\"")) {
+      if (byte == quote && cursor_.startsWith(closing)) {
         appendRun(out, run);
-        closeMultiLine(out, '"');
+        closeMultiLine(out, quote);
         return true;
       }
-      if (byte == '\\') {
-        appendRun(out, run);
-        std::size_t distance = 1;
-        while (cursor_.peek(distance) == ' ' || cursor_.peek(distance) == '\t') ++distance;
-        bool lineEnding = cursor_.peek(distance) == '\n' ||
-                          (cursor_.peek(distance) == '\r' && cursor_.peek(distance + 1) == '\n');
-        if (lineEnding) {
-          cursor_.advanceBy(distance);
-          for (int next = peek(); next == ' ' || next == '\t' || next == '\n' || next == '\r'; next = peek()) {
-            cursor_.advance();
+      if constexpr (quote == '"') {
+        if (byte == '\\') {
+          appendRun(out, run);
+          std::size_t distance = 1;
+          while (cursor_.peek(distance) == ' ' || cursor_.peek(distance) == '\t') ++distance;
+          bool lineEnding = cursor_.peek(distance) == '\n' ||
+                            (cursor_.peek(distance) == '\r' && cursor_.peek(distance + 1) == '\n');
+          if (lineEnding) {
+            cursor_.advanceBy(distance);
+            for (int next = peek(); next == ' ' || next == '\t' || next == '\n' || next == '\r'; next = peek()) {
+              cursor_.advance();
+            }
+          } else if (!readEscape(out)) {
+            return false;
           }
-        } else if (!readEscape(out)) {
-          return false;
+          run = cursor_.offset();
+          continue;
         }
-        run = cursor_.offset();
-        continue;
-      }
-      cursor_.advance();
-    }
-  }
-
-  bool readMultiLineLiteralString(std::string& out) {
-    SourceLocation open = cursor_.location();
-    cursor_.advanceBy(3);
-    skipFirstLineBreak();
-    std::size_t run = cursor_.offset();
-    for (;;) {
-      int byte = peek();
-      if (byte == -1) return fail("Multi-line string is never closed", open);
-      if (byte == '\'' && cursor_.startsWith("'''")) {
-        appendRun(out, run);
-        closeMultiLine(out, '\'');
-        return true;
       }
       cursor_.advance();
     }
