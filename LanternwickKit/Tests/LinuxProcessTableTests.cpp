@@ -163,9 +163,24 @@ TEST(LinuxProcessTable, NetlinkAndProcNetReportTheSameListeners) {
   for (int port; line >> port;) ports.insert(port);
   ASSERT_EQ(ports.size(), 3u);
 
+  // Other test programs run their own helpers at the same time, and one of them
+  // may hold the same port numbers on another address, so the sockets are told
+  // apart by the inodes of this helper's own descriptors.
+  std::set<std::uint64_t> inodes;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(helper.pid()) + "/fd")) {
+    std::error_code error;
+    const fs::path target = fs::read_symlink(entry.path(), error);
+    if (error) continue;
+    if (std::optional<std::uint64_t> inode = parseSocketInode(target.string())) inodes.insert(*inode);
+  }
   auto helpersOnly = [&](std::vector<ListeningSocket> sockets) {
-    std::erase_if(sockets, [&](const ListeningSocket& socket) { return !ports.contains(socket.listener.port); });
+    std::erase_if(sockets, [&](const ListeningSocket& socket) {
+      return !ports.contains(socket.listener.port) || !inodes.contains(socket.inode);
+    });
     std::sort(sockets.begin(), sockets.end(), [](const ListeningSocket& a, const ListeningSocket& b) { return a.inode < b.inode; });
+    // /proc/net/tcp6 is read in pieces, and while other programs open and close
+    // sockets the kernel may list a row twice; the table de-duplicates too.
+    sockets.erase(std::unique(sockets.begin(), sockets.end()), sockets.end());
     return sockets;
   };
   std::optional<std::vector<ListeningSocket>> fromNetlink = listeningSocketsFromNetlink();
