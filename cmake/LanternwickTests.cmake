@@ -1,8 +1,10 @@
 # Every file named <Something>Tests.cpp in a module's Tests folder becomes a
 # test program of its own, so one suite that fails to build never hides the rest.
-# Files in Tests/Support are shared helpers linked into each of them.
+# Files in Tests/Support are shared helpers linked into each of them. Programs
+# named after SERIAL measure wall-clock time (time limits of child processes),
+# so CTest runs them alone rather than beside a machine full of other tests.
 function(lw_add_test_folder folder)
-  cmake_parse_arguments(ARG "" "" "LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBRARIES;SERIAL" ${ARGN})
   if(NOT LW_BUILD_TESTS)
     return()
   endif()
@@ -15,7 +17,11 @@ function(lw_add_test_folder folder)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     target_compile_definitions(${name} PRIVATE LW_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}"
                                                LW_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    set(serial FALSE)
+    if(name IN_LIST ARG_SERIAL)
+      set(serial TRUE)
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "LW_TESTING=1")
+                         PROPERTIES ENVIRONMENT "LW_TESTING=1" RUN_SERIAL ${serial})
   endforeach()
 endfunction()
