@@ -159,9 +159,9 @@ class Walk {
   void check(const Node& node, const Schema& schema) {
     if (schema.type && !passesType(node.value, *schema.type)) {
       std::string expected;
-      for (const std::string& word : *schema.type) {
-        if (!expected.empty()) expected += " or ";
-        expected += SchemaValidator::typePhrase(word);
+      for (std::size_t index = 0; index < schema.type->size(); ++index) {
+        if (index > 0) expected += " or ";
+        expected += SchemaValidator::typePhrase((*schema.type)[index]);
       }
       report(schema, node.location, subject() + " should be " + expected + ", not " +
                                         std::string(SchemaValidator::typePhrase(node.value.schemaType())));

@@ -97,6 +97,8 @@ TEST(SchemaValidator, ReportsEachKeywordWithItsSentenceAndPlace) {
        {{{1, 1}, {}, "The file should be text, not a string"}}},
       {"empty type list fails everything", "null", R"({"type":[]})", {},
        {{{1, 1}, {}, "The file should be , not null"}}},
+      {"an empty type word still takes its place in the list", "1", R"({"type":["","string"]})", {},
+       {{{1, 1}, {}, "The file should be  or a string, not a whole number"}}},
       {"unknown member", R"({"command":"x",
   "x":1})",
        R"({"properties":{"command":{}},"additionalProperties":false})", {"mcpServers", "fs"},
