@@ -1,6 +1,7 @@
 #include "RuleEngine/RulePack/JSONDecoding.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace lanternwick {
 namespace {
@@ -62,8 +63,12 @@ void decodeInto(const DecodingNode& node, std::string& out) {
 }
 
 void decodeInto(const DecodingNode& node, int64_t& out) {
+  // Any whole number a 64-bit integer holds, not only those below 1e15 that a
+  // schema calls "integer"; 2^63 itself is one past the largest.
+  constexpr double pastLargest = 9223372036854775808.0;
   const std::optional<double> number = node.value().numberValue();
-  if (!number || !isIntegral(*number)) {
+  if (!number || !std::isfinite(*number) || std::trunc(*number) != *number || *number >= pastLargest ||
+      *number < -pastLargest) {
     node.fail("expected an integer");
     return;
   }

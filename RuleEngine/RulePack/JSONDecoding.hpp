@@ -117,12 +117,17 @@ void decodeInto(const DecodingNode& node, std::vector<T>& out) {
   }
 }
 
-// A JSON object read as a map; a repeated key keeps its last value.
+// A JSON object read as a map; a repeated key keeps its last value, and only
+// that value is read, so an earlier one of the wrong type is no error.
 template <class T>
 void decodeInto(const DecodingNode& node, TextMap<T>& out) {
   if (!node.expectObject()) return;
   out.clear();
-  for (const Member& member : *node.value().objectMembers()) {
+  const Value::Object& members = *node.value().objectMembers();
+  TextMap<const Member*> lastOfKey;
+  for (const Member& member : members) lastOfKey.insert_or_assign(member.key, &member);
+  for (const Member& member : members) {
+    if (lastOfKey.find(member.key)->second != &member) continue;
     CodingPathLink link{node.link(), member.key, -1};
     T element{};
     decodeInto(node.child(member.value, link), element);

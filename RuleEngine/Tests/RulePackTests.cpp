@@ -272,6 +272,35 @@ TEST(RulePackDecoding, ARepeatedKeyCountsByItsLastOccurrence) {
   auto bad = decode(packText(minimalDefaults, "[]", list(ruleWith("severity", R"("warning","severity":"Info")"))));
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(bad.error().message, "rules[0].severity: unknown value \"Info\"");
+
+  // Inside the pack's maps as well: an earlier value of the wrong type is overridden, not read.
+  auto maps = decode(packText(minimalDefaults, "[]",
+                              list(ruleWith("params", R"({"aliases":{"a":1,"b":"y","a":"x"},)"
+                                                      R"("selectors":{"codex":"mcp","codex":["mcp_servers"]},)"
+                                                      R"("schema":{"properties":{"p":3,"p":{"type":"string"}}}})"))));
+  ASSERT_TRUE(maps.has_value()) << maps.error().message;
+  const RuleParams& params = *maps->rules[0].params;
+  EXPECT_EQ(params.aliases, (TextMap<std::string>{{"a", "x"}, {"b", "y"}}));
+  EXPECT_EQ(params.selectors, (TextMap<std::vector<std::string>>{{"codex", {"mcp_servers"}}}));
+  EXPECT_EQ(params.schema->get().properties->at("p")->type, (std::vector<std::string>{"string"}));
+  auto badMap = decode(packText(minimalDefaults, "[]", list(ruleWith("params", R"({"aliases":{"a":"x","a":1}})"))));
+  ASSERT_FALSE(badMap.has_value());
+  EXPECT_EQ(badMap.error().message, "rules[0].params.aliases.a: expected a string");
+}
+
+TEST(RulePackDecoding, IntegersReadAcrossTheSixtyFourBitRange) {
+  auto pack = decode(packText(minimalDefaults, "[]",
+                              list(ruleWith("params", R"({"maxBytes":1000000000000000,"maxLines":-4e18})"))));
+  ASSERT_TRUE(pack.has_value()) << pack.error().message;
+  EXPECT_EQ(pack->rules[0].params->maxBytes, int64_t{1000000000000000});
+  EXPECT_EQ(pack->rules[0].params->maxLines, int64_t{-4000000000000000000});
+  auto back = RulePack::decode(Node{pack->jsonValue(), {}});
+  ASSERT_TRUE(back.has_value()) << back.error().message;
+  EXPECT_EQ(*back, *pack);
+
+  auto tooLarge = decode(packText(minimalDefaults, "[]", list(ruleWith("params", R"({"maxBytes":1e19})"))));
+  ASSERT_FALSE(tooLarge.has_value());
+  EXPECT_EQ(tooLarge.error().message, "rules[0].params.maxBytes: expected an integer");
 }
 
 TEST(RulePackDecoding, EnumerationTextsReadExactly) {
