@@ -21,7 +21,7 @@ Value RulePack::jsonValue() const { return encodeJSON(*this); }
 
 const ToolSpec* RulePack::tool(std::string_view id) const {
   for (const ToolSpec& candidate : tools) {
-    if (candidate.id == id) return &candidate;
+    if (textEquals(candidate.id, id)) return &candidate;
   }
   return nullptr;
 }

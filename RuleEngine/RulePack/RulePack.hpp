@@ -45,7 +45,8 @@ struct RulePack {
   // The document as a tree: required fields always, absent optional fields left out.
   Value jsonValue() const;
 
-  // The first tool whose id is exactly `id`; null when none is.
+  // The first tool whose id equals `id` (canonically equivalent, no case
+  // folding); null when none does.
   const ToolSpec* tool(std::string_view id) const;
 
   // The first rule in pack order whose id equals `id`; null when none does.

@@ -31,7 +31,7 @@ bool anyContainsID(const std::vector<std::string>& arguments) {
 class Examination {
  public:
   explicit Examination(const RulePack& pack) : pack_(pack) {
-    for (const ToolSpec& tool : pack.tools) toolIDs_.insert(tool.id);
+    for (const ToolSpec& tool : pack.tools) toolIDs_.insert(textKey(tool.id));
   }
 
   std::vector<std::string> run() && {
@@ -116,7 +116,7 @@ class Examination {
   void checkRule(const Rule& rule) {
     const std::string prefix = "Rule " + rule.id + ": ";
     if (!seenRuleIDs_.insert(textKey(rule.id)).second) add("Duplicate rule id " + rule.id);
-    if (rule.tool != "any" && !toolIDs_.contains(rule.tool)) add(prefix + "unknown tool " + rule.tool);
+    if (rule.tool != "any" && !toolIDs_.contains(textKey(rule.tool))) add(prefix + "unknown tool " + rule.tool);
 
     if (rule.files.empty()) {
       add(prefix + "no file globs");
@@ -211,7 +211,7 @@ class Examination {
         if (!params.selectors) break;
         // Entries go in sorted key order, so the problems come out the same on every run.
         for (const auto& [tool, selectors] : *params.selectors) {
-          if (!toolIDs_.contains(tool)) add(prefix + "unknown tool " + tool + " in selectors");
+          if (!toolIDs_.contains(textKey(tool))) add(prefix + "unknown tool " + tool + " in selectors");
           for (const std::string& selector : selectors) checkSelector(prefix, selector);
         }
         break;
@@ -237,7 +237,7 @@ class Examination {
   }
 
   const RulePack& pack_;
-  std::set<std::string, std::less<>> toolIDs_;
+  std::set<std::string> toolIDs_;  // canonical keys, as ids compare
   std::set<std::string> seenPathIDs_;
   std::set<std::string> seenRuleIDs_;
   std::vector<std::string> problems_;

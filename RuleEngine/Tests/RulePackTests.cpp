@@ -433,6 +433,9 @@ TEST(RulePackLookup, ToolAndRuleReturnTheFirstOfDuplicates) {
   EXPECT_EQ(pack.tool("claude")->name, "first");
   EXPECT_EQ(pack.tool("Claude"), nullptr);  // ids compare exactly
   EXPECT_EQ(pack.tool(""), nullptr);
+  pack.tools.push_back(ToolSpec{.id = "caf\xC3\xA9", .name = "composed"});
+  ASSERT_NE(pack.tool("cafe\xCC\x81"), nullptr);  // canonically equivalent ids are one id
+  EXPECT_EQ(pack.tool("cafe\xCC\x81")->name, "composed");
   ASSERT_NE(pack.rule("r1"), nullptr);
   EXPECT_EQ(pack.rule("r1")->title, "first");
   EXPECT_EQ(pack.rule("R1"), nullptr);

@@ -46,7 +46,8 @@ constexpr std::string_view faultyPack = R"pack({
     {"id": "codex", "name": "Codex", "hookEvents": [],
      "configFiles": [{"id": "settings", "path": "~/.codex/config.toml", "kind": "settings", "scope": "global"}],
      "leftovers": [],
-     "releaseNotes": [{"version": "1.0.0", "notes": []}]}
+     "releaseNotes": [{"version": "1.0.0", "notes": []}]},
+    {"id": "caf\u00e9", "name": "Composed", "hookEvents": ["Stop"], "configFiles": [], "leftovers": []}
   ],
   "rules": [
     {"id": "fine", "tool": "any", "files": ["~/.claude/settings.json"], "check": "parse", "severity": "error",
@@ -84,6 +85,9 @@ constexpr std::string_view faultyPack = R"pack({
     {"id": "hooks-codex", "tool": "codex", "files": ["*"], "check": "key-allowed",
      "params": {"select": "hooks", "allowedFrom": "hookEvents"},
      "severity": "error", "title": "t", "message": "m", "fix": "f", "added": "1"},
+    {"id": "hooks-decomposed", "tool": "cafe\u0301", "files": ["*"], "check": "key-allowed",
+     "params": {"select": "hooks", "allowedFrom": "hookEvents"},
+     "severity": "error", "title": "t", "message": "m", "fix": "f", "added": "1"},
     {"id": "exists", "tool": "claude", "files": ["*"], "check": "path-exists",
      "severity": "error", "title": "t", "message": "m", "fix": "f", "added": "1"},
     {"id": "exec", "tool": "claude", "files": ["*"], "check": "executable", "params": {"select": "x."},
@@ -94,7 +98,8 @@ constexpr std::string_view faultyPack = R"pack({
      "params": {"selectors": {"nope": ["x.", "ok"]}},
      "severity": "error", "title": "t", "message": "m", "fix": "f", "added": "1"},
     {"id": "dupes-many", "tool": "claude", "files": ["*"], "check": "duplicate-across-tools",
-     "params": {"selectors": {"zed": ["ok"], "codex": ["b["], "any": [], "claude": ["mcpServers"]}},
+     "params": {"selectors": {"zed": ["ok"], "codex": ["b["], "any": [], "claude": ["mcpServers"],
+                               "cafe\u0301": ["ok"]}},
      "severity": "error", "title": "t", "message": "m", "fix": "f", "added": "1"},
     {"id": "dupes-none", "tool": "claude", "files": ["*"], "check": "duplicate-across-tools",
      "severity": "error", "title": "t", "message": "m", "fix": "f", "added": "1"},
