@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <charconv>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -61,6 +62,47 @@ std::optional<std::string> readWholeFile(int directory, const char* name) {
     content.append(buffer, static_cast<std::size_t>(count));
   }
 }
+
+// The text of a /proc file the kernel renders whole on its first read (stat,
+// status, statm): such a file hands all of its text to a read with room for it,
+// so a read that leaves the buffer short has reached the end and the usual
+// second read, only to learn that, is not made. The text stays on the stack.
+class ProcText {
+ public:
+  bool read(int directory, const char* name) {
+    length_ = 0;
+    longText_.clear();
+    FileDescriptor file(openat(directory, name, O_RDONLY | O_CLOEXEC));
+    if (!file) return false;
+    ssize_t count;
+    do count = ::read(file.get(), buffer_, sizeof buffer_);
+    while (count < 0 && errno == EINTR);
+    if (count < 0) return false;
+    length_ = static_cast<std::size_t>(count);
+    if (length_ < sizeof buffer_) return true;
+    // Longer than the buffer: read the rest the ordinary way.
+    longText_.assign(buffer_, length_);
+    char more[4096];
+    while (true) {
+      count = ::read(file.get(), more, sizeof more);
+      if (count < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (count == 0) return true;
+      longText_.append(more, static_cast<std::size_t>(count));
+    }
+  }
+
+  std::string_view text() const {
+    return longText_.empty() ? std::string_view(buffer_, length_) : std::string_view(longText_);
+  }
+
+ private:
+  char buffer_[4096];
+  std::size_t length_ = 0;
+  std::string longText_;
+};
 
 std::optional<std::string> readLink(int directory, const char* name) {
   std::string buffer(256, '\0');
@@ -140,14 +182,13 @@ bool isGone(const ProcStat& stat) { return stat.state == 'Z' || stat.state == 'X
 // The basic record: pid, parent, user, name and start time. A zombie, or a
 // process that vanished while being read, gives none.
 std::optional<ProcessRecord> readBasicRecord(int directory, std::int32_t pid, ProcStat* statOut = nullptr) {
-  std::optional<std::string> statText = readWholeFile(directory, "stat");
-  if (!statText) return std::nullopt;
-  std::optional<ProcStat> stat = parseProcStat(*statText);
+  ProcText text;
+  if (!text.read(directory, "stat")) return std::nullopt;
+  std::optional<ProcStat> stat = parseProcStat(text.text());
   if (!stat || isGone(*stat)) return std::nullopt;
-  std::optional<std::string> statusText = readWholeFile(directory, "status");
-  if (!statusText) return std::nullopt;
+  if (!text.read(directory, "status")) return std::nullopt;
   // A thread's id opens a /proc folder too, but names no process.
-  std::optional<ProcStatus> status = parseProcStatus(*statusText);
+  std::optional<ProcStatus> status = parseProcStatus(text.text());
   if (!status || status->threadGroup != pid) return std::nullopt;
 
   std::string name = stat->name;
@@ -241,8 +282,9 @@ void readListenerDetails(int directory, const ProcStat& stat, const std::set<std
     }
   }
   record.cpuTimeNanos = clock.nanoseconds(stat.userTicks + stat.systemTicks);
-  if (std::optional<std::string> statm = readWholeFile(directory, "statm")) {
-    if (std::optional<std::uint64_t> pages = parseProcStatmResidentPages(*statm)) {
+  ProcText statm;
+  if (statm.read(directory, "statm")) {
+    if (std::optional<std::uint64_t> pages = parseProcStatmResidentPages(statm.text())) {
       record.residentBytes = *pages * clock.pageSize;
     }
   }
