@@ -251,20 +251,27 @@ std::vector<Listener> readListeners(int directory, const SocketsByInode& sockets
   std::vector<Listener> listeners;
   FileDescriptor descriptors(openat(directory, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!descriptors) return listeners;
-  Directory entries(fdopendir(descriptors.get()));
-  if (!entries) return listeners;
-  descriptors.release();
-  while (dirent* entry = readdir(entries.get())) {
-    if (entry->d_name[0] == '.') continue;
-    char link[64];
-    ssize_t count = readlinkat(dirfd(entries.get()), entry->d_name, link, sizeof link);
-    if (count <= 0 || static_cast<std::size_t>(count) >= sizeof link) continue;
-    std::optional<std::uint64_t> inode = parseSocketInode(std::string_view(link, static_cast<std::size_t>(count)));
-    if (!inode) continue;
-    auto socket = sockets.find(*inode);
-    if (socket == sockets.end()) continue;
-    if (std::find(listeners.begin(), listeners.end(), socket->second) == listeners.end()) {
-      listeners.push_back(socket->second);
+  // The entries are read straight from the folder's descriptor: a directory
+  // stream would first ask for the descriptor's flags, one more call per process.
+  alignas(dirent64) char buffer[8192];
+  while (true) {
+    ssize_t size = getdents64(descriptors.get(), buffer, sizeof buffer);
+    if (size < 0 && errno == EINTR) continue;
+    if (size <= 0) break;
+    for (ssize_t offset = 0; offset < size;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
+      offset += entry->d_reclen;
+      if (entry->d_name[0] == '.') continue;
+      char link[64];
+      ssize_t count = readlinkat(descriptors.get(), entry->d_name, link, sizeof link);
+      if (count <= 0 || static_cast<std::size_t>(count) >= sizeof link) continue;
+      std::optional<std::uint64_t> inode = parseSocketInode(std::string_view(link, static_cast<std::size_t>(count)));
+      if (!inode) continue;
+      auto socket = sockets.find(*inode);
+      if (socket == sockets.end()) continue;
+      if (std::find(listeners.begin(), listeners.end(), socket->second) == listeners.end()) {
+        listeners.push_back(socket->second);
+      }
     }
   }
   return listeners;
