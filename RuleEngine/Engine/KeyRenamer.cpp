@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 
 namespace lanternwick {
 
@@ -141,6 +142,10 @@ std::optional<std::string> KeyRenamer::rename(const Rule& rule, const SourceFile
   if (root == nullptr) return std::nullopt;
 
   std::vector<Edit> edits;
+  // Where each object's key is, by the object's path: two different keys of
+  // one object would both take the new name, and the second would shadow the
+  // first one's value.
+  std::map<std::vector<std::string>, SourceLocation> renamedIn;
   for (const Selector::Match& match : from->matches(*root)) {
     if (!match.key || !match.keyLocation) continue;
     // The new key must not exist already beside the old one.
@@ -149,6 +154,10 @@ std::optional<std::string> KeyRenamer::rename(const Rule& rule, const SourceFile
         if (textEquals(member.key, *newName)) return std::nullopt;
       }
     }
+    const auto parentEnd = match.path.empty() ? match.path.end() : match.path.end() - 1;
+    const auto [earlier, isFirst] = renamedIn.emplace(std::vector<std::string>(match.path.begin(), parentEnd),
+                                                      *match.keyLocation);
+    if (!isFirst && earlier->second != *match.keyLocation) return std::nullopt;
     edits.push_back(Edit{*match.key, *match.keyLocation});
   }
   if (edits.empty()) return std::nullopt;

@@ -118,6 +118,9 @@ TEST(KeyRenamer, GivesNothingWhenTheFileCannotBeRenamedSafely) {
       {"the new key exists beside the old one", "/p/a.json", fromTo("a.old", "new"),
        "{\"a\": {\"old\": 1, \"new\": 2}}"},
       {"the new name is the old one", "/p/a.json", fromTo("old", "old"), "{\"old\": 1}"},
+      // Both would become "new" and the first value would be shadowed by the second.
+      {"two old keys of one object", "/p/a.jsonc", fromTo("a.old1 | a.old2", "new"),
+       "{\"a\": {\"old1\": 1,\n \"old2\": 2}}"},
       {"no key matches", "/p/a.json", fromTo("missing", "new"), "{\"old\": 1}"},
       {"only array elements match", "/p/a.json", fromTo("list[0]", "new"), "{\"list\": [1]}"},
       {"Markdown without front matter", "/p/a.md", fromTo("old", "new"), "old: 1\n"},
