@@ -192,7 +192,8 @@ std::optional<ProcessRecord> readBasicRecord(int directory, std::int32_t pid, Pr
   if (!status || status->threadGroup != pid) return std::nullopt;
 
   std::string name = stat->name;
-  if (name.size() == procNameLimit) {
+  // A kernel thread has neither executable nor arguments to lend its whole name.
+  if (name.size() == procNameLimit && !stat->kernelThread) {
     std::optional<std::string> executable = readPathLink(directory, "exe");
     std::optional<std::string> firstArgument;
     if (std::optional<std::string> cmdline = readWholeFile(directory, "cmdline")) {
@@ -347,7 +348,9 @@ ProcessSnapshot LinuxProcessTable::snapshot(const std::set<std::string>& environ
     ProcStat stat;
     std::optional<ProcessRecord> record = readBasicRecord(directory.get(), pid, &stat);
     if (!record) continue;
-    if (!sockets.empty() && record->uid == snapshot.currentUID) {
+    // The kernel's threads share one descriptor table that no socket of a user
+    // ever enters; for root their empty folders were most of the walk.
+    if (!sockets.empty() && record->uid == snapshot.currentUID && !stat.kernelThread) {
       record->listeners = readListeners(directory.get(), sockets);
       if (!record->listeners.empty()) {
         readListenerDetails(directory.get(), stat, environmentNames, *record);

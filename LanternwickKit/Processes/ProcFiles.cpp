@@ -119,6 +119,11 @@ std::optional<ProcStat> parseProcStat(std::string_view text) {
   stat.userTicks = *userTicks;
   stat.systemTicks = *systemTicks;
   stat.startTicks = *startTicks;
+  // The flags word (field 9) marks the kernel's threads with PF_KTHREAD.
+  constexpr std::uint32_t kernelThreadFlag = 0x00200000;
+  if (std::optional<std::uint32_t> flags = decimal<std::uint32_t>(rest[6])) {
+    stat.kernelThread = (*flags & kernelThreadFlag) != 0;
+  }
   return stat;
 }
 

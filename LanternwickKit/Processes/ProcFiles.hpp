@@ -24,6 +24,7 @@ struct ProcStat {
   std::uint64_t userTicks = 0;
   std::uint64_t systemTicks = 0;
   std::uint64_t startTicks = 0;  // clock ticks after boot
+  bool kernelThread = false;     // the kernel's own thread: it holds no descriptor of a user's
 
   bool operator==(const ProcStat&) const = default;
 };

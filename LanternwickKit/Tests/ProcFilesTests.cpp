@@ -47,6 +47,16 @@ TEST(ProcFiles, ReadsTheZombieState) {
   std::optional<ProcStat> stat = parseProcStat("77 (sleep) Z"s + statTail);
   ASSERT_TRUE(stat);
   EXPECT_EQ(stat->state, 'Z');
+  EXPECT_FALSE(stat->kernelThread);
+}
+
+TEST(ProcFiles, TellsAKernelThreadByItsFlags) {
+  // kworker's flags as the kernel prints them: PF_KTHREAD (0x200000) among others.
+  std::optional<ProcStat> stat =
+      parseProcStat("95 (kworker/3:1-events) I 2 0 0 0 -1 69238880 0 0 0 0 0 12 0 0 20 0 1 0 310 0 0 18446744073709551615\n");
+  ASSERT_TRUE(stat);
+  EXPECT_TRUE(stat->kernelThread);
+  EXPECT_EQ(stat->ppid, 2);
 }
 
 TEST(ProcFiles, ReadsTheThreadGroupAndEffectiveUserFromStatus) {
