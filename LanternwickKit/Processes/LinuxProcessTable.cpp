@@ -6,6 +6,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -179,17 +181,65 @@ FileDescriptor openProcRoot() { return FileDescriptor(::open("/proc", O_RDONLY |
 
 bool isGone(const ProcStat& stat) { return stat.state == 'Z' || stat.state == 'X' || stat.state == 'x'; }
 
+// Since Linux 4.11 a process's /proc folder belongs to the process's effective
+// user even when the process is not dumpable (its files then belong to root),
+// so one fstat of the folder tells the user that status would.
+bool folderOwnerIsEffectiveUser() {
+  static const bool answer = [] {
+    utsname system{};
+    if (uname(&system) != 0) return false;
+    std::string_view release = system.release;
+    int major = 0, minor = 0;
+    auto [afterMajor, majorError] = std::from_chars(release.data(), release.data() + release.size(), major);
+    if (majorError != std::errc() || afterMajor == release.data() + release.size() || *afterMajor != '.') return false;
+    auto [afterMinor, minorError] = std::from_chars(afterMajor + 1, release.data() + release.size(), minor);
+    if (minorError != std::errc()) return false;
+    return major > 4 || (major == 4 && minor >= 11);
+  }();
+  return answer;
+}
+
+// Clock ticks since boot, on the clock the kernel gives processes' start times in.
+std::uint64_t ticksSinceBoot() {
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  const std::uint64_t ticksPerSecond = procClock().ticksPerSecond;
+  return static_cast<std::uint64_t>(now.tv_sec) * ticksPerSecond +
+         static_cast<std::uint64_t>(now.tv_nsec) * ticksPerSecond / 1'000'000'000;
+}
+
 // The basic record: pid, parent, user, name and start time. A zombie, or a
 // process that vanished while being read, gives none.
-std::optional<ProcessRecord> readBasicRecord(int directory, std::int32_t pid, ProcStat* statOut = nullptr) {
+//
+// `listedAtTicks` is given for a pid taken from the listing of /proc, which
+// names processes only, never threads, and is the tick count taken before that
+// listing. A task started before then still holds the listed id and so is that
+// process; only a task started since may be a thread that took over the id of a
+// process gone in between, and only for such a task is status read to tell.
+std::optional<ProcessRecord> readBasicRecord(int directory, std::int32_t pid, ProcStat* statOut = nullptr,
+                                             std::optional<std::uint64_t> listedAtTicks = std::nullopt) {
+  std::optional<std::uint32_t> folderOwner;
+  if (listedAtTicks && folderOwnerIsEffectiveUser()) {
+    // Asked before stat is read: a process gone by now has no stat to read,
+    // so the owner of a vanished folder is never taken for the user.
+    struct stat folder{};
+    if (fstat(directory, &folder) != 0) return std::nullopt;
+    folderOwner = static_cast<std::uint32_t>(folder.st_uid);
+  }
   ProcText text;
   if (!text.read(directory, "stat")) return std::nullopt;
   std::optional<ProcStat> stat = parseProcStat(text.text());
   if (!stat || isGone(*stat)) return std::nullopt;
-  if (!text.read(directory, "status")) return std::nullopt;
-  // A thread's id opens a /proc folder too, but names no process.
-  std::optional<ProcStatus> status = parseProcStatus(text.text());
-  if (!status || status->threadGroup != pid) return std::nullopt;
+  std::uint32_t uid = 0;
+  if (folderOwner && stat->startTicks + 1 < *listedAtTicks) {
+    uid = *folderOwner;
+  } else {
+    if (!text.read(directory, "status")) return std::nullopt;
+    // A thread's id opens a /proc folder too, but names no process.
+    std::optional<ProcStatus> status = parseProcStatus(text.text());
+    if (!status || status->threadGroup != pid) return std::nullopt;
+    uid = status->effectiveUID;
+  }
 
   std::string name = stat->name;
   // A kernel thread has neither executable nor arguments to lend its whole name.
@@ -206,7 +256,7 @@ std::optional<ProcessRecord> readBasicRecord(int directory, std::int32_t pid, Pr
   ProcessRecord record;
   record.pid = pid;
   record.ppid = stat->ppid;
-  record.uid = status->effectiveUID;
+  record.uid = uid;
   record.name = repairedUTF8(name);
   record.startTime = procClock().timeAfterBoot(stat->startTicks);
   if (statOut) *statOut = std::move(*stat);
@@ -304,10 +354,11 @@ void forEachUserProcess(Visit visit) {
   FileDescriptor proc = openProcRoot();
   if (!proc) return;
   const std::uint32_t uid = static_cast<std::uint32_t>(getuid());
+  const std::uint64_t listedAtTicks = ticksSinceBoot();
   for (std::int32_t pid : LinuxProcessTable::allPIDs()) {
     FileDescriptor directory = openProcess(proc.get(), pid);
     if (!directory) continue;
-    std::optional<ProcessRecord> record = readBasicRecord(directory.get(), pid);
+    std::optional<ProcessRecord> record = readBasicRecord(directory.get(), pid, nullptr, listedAtTicks);
     if (!record || record->uid != uid) continue;
     visit(directory.get(), *record);
   }
@@ -342,11 +393,12 @@ ProcessSnapshot LinuxProcessTable::snapshot(const std::set<std::string>& environ
   // descriptor walk, the costliest part of a snapshot, is skipped.
   const SocketsByInode sockets = userListeningSockets(snapshot.currentUID);
   std::vector<std::int32_t> listening;
+  const std::uint64_t listedAtTicks = ticksSinceBoot();
   for (std::int32_t pid : allPIDs()) {
     FileDescriptor directory = openProcess(proc.get(), pid);
     if (!directory) continue;
     ProcStat stat;
-    std::optional<ProcessRecord> record = readBasicRecord(directory.get(), pid, &stat);
+    std::optional<ProcessRecord> record = readBasicRecord(directory.get(), pid, &stat, listedAtTicks);
     if (!record) continue;
     // The kernel's threads share one descriptor table that no socket of a user
     // ever enters; for root their empty folders were most of the walk.

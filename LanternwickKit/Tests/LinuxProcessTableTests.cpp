@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -236,6 +237,40 @@ TEST(LinuxProcessTable, GivesNoRecordForAnExitedChildNotYetReaped) {
   EXPECT_EQ(table.record(helper.pid()), std::nullopt);
 }
 
+// A process that is not dumpable has its /proc files handed to root; its
+// record must still carry its effective user. Run as root, the child also
+// takes a real and an effective user of its own that differ.
+TEST(LinuxProcessTable, KeepsTheEffectiveUserOfAProcessThatIsNotDumpable) {
+  const bool root = getuid() == 0;
+  const std::uint32_t expectedUID = root ? 65533 : static_cast<std::uint32_t>(getuid());
+  int ready[2];
+  ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (root && setresuid(65534, 65533, 65534) != 0) _exit(1);
+    if (prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) _exit(1);
+    const char byte = 'x';
+    if (write(ready[1], &byte, 1) != 1) _exit(1);
+    while (true) pause();
+  }
+  close(ready[1]);
+  char byte = 0;
+  const bool started = read(ready[0], &byte, 1) == 1;
+  close(ready[0]);
+
+  LinuxProcessTable table;
+  ProcessSnapshot snapshot = table.snapshot({});
+  std::optional<ProcessRecord> single = table.record(child);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  ASSERT_TRUE(started) << "the child did not drop its dumpable flag";
+  ASSERT_TRUE(snapshot.processes.contains(child));
+  EXPECT_EQ(snapshot.processes.at(child).uid, expectedUID);
+  ASSERT_TRUE(single);
+  EXPECT_EQ(single->uid, expectedUID);
+}
+
 TEST(LinuxProcessTable, ListsProcessIdsAscendingAndReadsOnlyBasicsOfOthers) {
   std::vector<std::int32_t> pids = LinuxProcessTable::allPIDs();
   EXPECT_TRUE(std::is_sorted(pids.begin(), pids.end()));
@@ -256,6 +291,7 @@ TEST(LinuxProcessTable, ListsProcessIdsAscendingAndReadsOnlyBasicsOfOthers) {
   EXPECT_TRUE(fs::exists("/proc/" + std::to_string(liveThreadID.load()) + "/stat"));
   EXPECT_EQ(table.record(liveThreadID), std::nullopt);
   EXPECT_TRUE(table.record(getpid()).has_value());
+  EXPECT_FALSE(table.snapshot({}).processes.contains(liveThreadID));
   stop = true;
   sleeper.join();
   ProcessSnapshot snapshot = table.snapshot({"PATH"});
