@@ -3,9 +3,11 @@
 // The process table read from /proc. Read-only and without state between
 // calls, so one instance is shared by every service and thread.
 //
-// A snapshot reads every process's stat and status; only the current user's
-// processes that hold a listening TCP socket are read in detail, and the
-// processes above them get their executable and arguments.
+// A snapshot reads every process's stat and the owner of its /proc folder (its
+// effective user); the descriptors of the current user's processes, kernel
+// threads aside, are matched against the user's listening sockets. Only the
+// processes that hold one are read in detail, and the processes above them get
+// their executable and arguments.
 
 #include "LanternwickKit/Processes/ProcessTable.hpp"
 
