@@ -401,7 +401,7 @@ ProcessSnapshot LinuxProcessTable::snapshot(const std::set<std::string>& environ
     std::optional<ProcessRecord> record = readBasicRecord(directory.get(), pid, &stat, listedAtTicks);
     if (!record) continue;
     // The kernel's threads share one descriptor table that no socket of a user
-    // ever enters; for root their empty folders were most of the walk.
+    // ever enters, and for root their empty folders would be most of the walk.
     if (!sockets.empty() && record->uid == snapshot.currentUID && !stat.kernelThread) {
       record->listeners = readListeners(directory.get(), sockets);
       if (!record->listeners.empty()) {
