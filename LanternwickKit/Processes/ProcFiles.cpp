@@ -11,11 +11,12 @@
 namespace lanternwick {
 namespace {
 
-// Splits at runs of blanks (spaces and tabs), as the kernel pads its columns.
-std::vector<std::string_view> fields(std::string_view line) {
+// Splits at runs of blanks (spaces and tabs), as the kernel pads its columns;
+// stops once `limit` fields are found, for lines whose tail is of no use.
+std::vector<std::string_view> fields(std::string_view line, std::size_t limit = std::string_view::npos) {
   std::vector<std::string_view> result;
   std::size_t index = 0;
-  while (index < line.size()) {
+  while (index < line.size() && result.size() < limit) {
     while (index < line.size() && (line[index] == ' ' || line[index] == '\t')) ++index;
     std::size_t start = index;
     while (index < line.size() && line[index] != ' ' && line[index] != '\t') ++index;
@@ -104,7 +105,9 @@ std::optional<ProcStat> parseProcStat(std::string_view text) {
   if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
 
   // After the name: state (field 3) ... utime (14), stime (15) ... starttime (22).
-  std::vector<std::string_view> rest = fields(text.substr(close + 1));
+  // The fifty-odd fields after starttime are not needed, and splitting them
+  // would be most of the work done outside the kernel to read a process.
+  std::vector<std::string_view> rest = fields(text.substr(close + 1), 20);
   if (rest.size() < 20 || rest[0].size() != 1) return std::nullopt;
   std::optional<std::int32_t> ppid = decimal<std::int32_t>(rest[1]);
   std::optional<std::uint64_t> userTicks = decimal<std::uint64_t>(rest[11]);
