@@ -1,5 +1,6 @@
 #include "LanternwickKit/Processes/ProcFiles.hpp"
 
+#include "LanternwickKit/Platform/Paths.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <arpa/inet.h>
@@ -50,12 +51,6 @@ void forEachLine(std::string_view text, Visit visit) {
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }
-}
-
-std::string_view lastPathComponent(std::string_view path) {
-  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
-  std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 // "0100007F:1F90" (IPv4) or 32 hex digits and a port (IPv6).
@@ -227,7 +222,7 @@ std::string fullProcessName(std::string_view shortName, const std::optional<std:
   if (shortName.size() != procNameLimit) return std::string(shortName);
   for (const std::optional<std::string>* path : {&executablePath, &firstArgument}) {
     if (!*path) continue;
-    std::string_view base = lastPathComponent(**path);
+    const std::string base = lastPathComponent(**path);
     if (base.size() > shortName.size() && base.starts_with(shortName)) return std::string(base);
   }
   return std::string(shortName);

@@ -1,5 +1,6 @@
 #include "LanternwickKit/Processes/ProcessRecord.hpp"
 
+#include "LanternwickKit/Platform/Paths.hpp"
 #include "LanternwickKit/Platform/ReferenceDate.hpp"
 
 #include <limits>
@@ -13,11 +14,8 @@ bool Listener::isLoopback() const {
 
 std::string ProcessRecord::displayName() const {
   if (!executablePath) return name;
-  std::string_view path = *executablePath;
-  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
-  if (path.empty()) return name;
-  std::size_t slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  std::string base = lastPathComponent(*executablePath);
+  return base.empty() || base == "/" ? name : base;
 }
 
 ProcessSnapshot ProcessSnapshot::fromRecords(std::vector<ProcessRecord> records, ProcessTime takenAt,
