@@ -16,13 +16,8 @@ std::string withoutTrailingSlashes(std::string path) {
 }
 
 std::string passwordDatabaseHome() {
-  long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
-  struct passwd entry = {};
-  struct passwd* result = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) != 0 || result == nullptr) return {};
-  if (result->pw_dir == nullptr || result->pw_dir[0] != '/') return {};
-  return result->pw_dir;
+  std::string home = currentPasswordEntry().home;
+  return home.starts_with('/') ? home : std::string();
 }
 
 std::string absoluteVariable(const char* name) {
@@ -40,6 +35,15 @@ std::string baseFolder(const char* variable, std::string_view fallbackInHome) {
 }
 
 }  // namespace
+
+PasswordEntry currentPasswordEntry() {
+  long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
+  struct passwd entry = {};
+  struct passwd* result = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) != 0 || result == nullptr) return {};
+  return {result->pw_dir != nullptr ? result->pw_dir : "", result->pw_shell != nullptr ? result->pw_shell : ""};
+}
 
 std::string homeFolder() {
   std::string home = absoluteVariable("HOME");

@@ -16,6 +16,14 @@ inline constexpr std::string_view appFolderName = "Lanternwick";
 // in the password database, else "/". Never ends with "/" (except "/" itself).
 std::string homeFolder();
 
+// The current user's entry in the password database: home folder and login
+// shell, each empty when the entry or the field is missing.
+struct PasswordEntry {
+  std::string home;
+  std::string shell;
+};
+PasswordEntry currentPasswordEntry();
+
 // $XDG_DATA_HOME, $XDG_CACHE_HOME and $XDG_CONFIG_HOME when they are absolute
 // paths (relative values are ignored, as the XDG rules require), else
 // ~/.local/share, ~/.cache and ~/.config.

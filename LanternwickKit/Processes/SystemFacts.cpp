@@ -6,7 +6,6 @@
 #include "RuleEngine/Text/Text.hpp"
 
 #include <dirent.h>
-#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,14 +56,8 @@ std::string absoluteVariable(const char* name) {
 std::string loginShell() {
   const char* shell = ::getenv("SHELL");
   if (shell != nullptr && shell[0] != '\0') return shell;
-  std::vector<char> buffer(16384);
-  passwd entry = {};
-  passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-      found->pw_shell != nullptr && found->pw_shell[0] != '\0') {
-    return found->pw_shell;
-  }
-  return "/bin/sh";
+  std::string fromDatabase = currentPasswordEntry().shell;
+  return fromDatabase.empty() ? "/bin/sh" : fromDatabase;
 }
 
 std::string trimmedLine(std::string_view text) {
