@@ -3,10 +3,10 @@
 // The benchmark process itself listens on 127.0.0.1, ::1 and a dual-stack
 // socket so that the join has work to do.
 
-#include "LanternwickKit/Processes/LinuxProcessTable.hpp"
-#include "LanternwickKit/Processes/PortAnalyzer.hpp"
-#include "LanternwickKit/Processes/ProcessRunner.hpp"
-#include "LanternwickKit/Processes/SocketDiagnostics.hpp"
+#include "LanternwickKit/System/LinuxProcessTable.hpp"
+#include "LanternwickKit/System/PortAnalyzer.hpp"
+#include "LanternwickKit/System/ProcessRunner.hpp"
+#include "LanternwickKit/System/SocketDiagnostics.hpp"
 #include "LanternwickKit/Tests/Helpers/ListeningSocket.hpp"
 
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "LanternwickKit/Processes/CommandLabel.hpp"
+#include "LanternwickKit/System/CommandLabel.hpp"
 
 #include <gtest/gtest.h>
 

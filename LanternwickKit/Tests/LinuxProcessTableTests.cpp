@@ -1,6 +1,6 @@
-#include "LanternwickKit/Processes/LinuxProcessTable.hpp"
-#include "LanternwickKit/Processes/ProcFiles.hpp"
-#include "LanternwickKit/Processes/SocketDiagnostics.hpp"
+#include "LanternwickKit/System/LinuxProcessTable.hpp"
+#include "LanternwickKit/System/ProcFiles.hpp"
+#include "LanternwickKit/System/SocketDiagnostics.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "LanternwickKit/Platform/LocalizedOrder.hpp"
-#include "LanternwickKit/Processes/PortAnalyzer.hpp"
+#include "LanternwickKit/System/PortAnalyzer.hpp"
 #include "LanternwickKit/Tests/Support/FakeProcessTable.hpp"
 
 #include <gtest/gtest.h>

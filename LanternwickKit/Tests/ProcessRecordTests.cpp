@@ -1,5 +1,5 @@
-#include "LanternwickKit/Processes/ProcessRecord.hpp"
-#include "LanternwickKit/Processes/ProcessTable.hpp"
+#include "LanternwickKit/System/ProcessRecord.hpp"
+#include "LanternwickKit/System/ProcessTable.hpp"
 #include "LanternwickKit/Tests/Support/FakeProcessTable.hpp"
 
 #include "RuleEngine/Document/JSONParser.hpp"

@@ -1,4 +1,4 @@
-#include "LanternwickKit/Processes/ProcessRunner.hpp"
+#include "LanternwickKit/System/ProcessRunner.hpp"
 
 #include "LanternwickKit/Platform/Signals.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"

@@ -1,4 +1,4 @@
-#include "LanternwickKit/Processes/SocketDiagnostics.hpp"
+#include "LanternwickKit/System/SocketDiagnostics.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "LanternwickKit/Processes/SystemFacts.hpp"
+#include "LanternwickKit/System/SystemFacts.hpp"
 
 #include "LanternwickKit/Platform/Files.hpp"
-#include "LanternwickKit/Processes/ProcessRunner.hpp"
+#include "LanternwickKit/System/ProcessRunner.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>

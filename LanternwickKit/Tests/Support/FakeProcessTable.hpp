@@ -5,7 +5,7 @@
 // environment variables asked for, and a single record carries the basic
 // fields only.
 
-#include "LanternwickKit/Processes/ProcessTable.hpp"
+#include "LanternwickKit/System/ProcessTable.hpp"
 
 #include <vector>
 

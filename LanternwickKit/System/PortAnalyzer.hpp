@@ -9,8 +9,8 @@
 // A plain value made for one scan. It refers to the pack it is given, which
 // must outlive it.
 
-#include "LanternwickKit/Processes/DevServer.hpp"
-#include "LanternwickKit/Processes/ProcessRecord.hpp"
+#include "LanternwickKit/System/DevServer.hpp"
+#include "LanternwickKit/System/ProcessRecord.hpp"
 #include "RuleEngine/RulePack/RulePack.hpp"
 
 #include <cstdint>

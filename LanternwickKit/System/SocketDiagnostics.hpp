@@ -6,7 +6,7 @@
 // on a machine with a lot of memory costs milliseconds even when it holds no
 // connection at all; the netlink question touches only the listening sockets.
 
-#include "LanternwickKit/Processes/ProcFiles.hpp"
+#include "LanternwickKit/System/ProcFiles.hpp"
 
 #include <optional>
 #include <string_view>

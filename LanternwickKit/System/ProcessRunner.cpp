@@ -1,4 +1,4 @@
-#include "LanternwickKit/Processes/ProcessRunner.hpp"
+#include "LanternwickKit/System/ProcessRunner.hpp"
 
 #include "RuleEngine/Text/Text.hpp"
 

@@ -4,7 +4,7 @@
 // of the file's text, so every quirk of the kernel's formats is pinned by tests
 // on fixed texts rather than by whatever runs on the test machine.
 
-#include "LanternwickKit/Processes/ProcessRecord.hpp"
+#include "LanternwickKit/System/ProcessRecord.hpp"
 
 #include <cstdint>
 #include <map>

@@ -1,4 +1,4 @@
-#include "LanternwickKit/Processes/ProcFiles.hpp"
+#include "LanternwickKit/System/ProcFiles.hpp"
 
 #include "LanternwickKit/Platform/Paths.hpp"
 #include "RuleEngine/Text/Text.hpp"

@@ -9,7 +9,7 @@
 // processes that hold one are read in detail, and the processes above them get
 // their executable and arguments.
 
-#include "LanternwickKit/Processes/ProcessTable.hpp"
+#include "LanternwickKit/System/ProcessTable.hpp"
 
 namespace lanternwick {
 

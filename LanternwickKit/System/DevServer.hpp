@@ -4,7 +4,7 @@
 // short label, the agent and project it belongs to, whether it was left behind,
 // and its CPU use since the scan before.
 
-#include "LanternwickKit/Processes/ProcessRecord.hpp"
+#include "LanternwickKit/System/ProcessRecord.hpp"
 
 #include <cstdint>
 #include <optional>

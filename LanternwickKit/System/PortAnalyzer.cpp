@@ -1,7 +1,7 @@
-#include "LanternwickKit/Processes/PortAnalyzer.hpp"
+#include "LanternwickKit/System/PortAnalyzer.hpp"
 
 #include "LanternwickKit/Platform/LocalizedOrder.hpp"
-#include "LanternwickKit/Processes/CommandLabel.hpp"
+#include "LanternwickKit/System/CommandLabel.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <algorithm>

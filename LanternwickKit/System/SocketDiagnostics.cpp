@@ -1,4 +1,4 @@
-#include "LanternwickKit/Processes/SocketDiagnostics.hpp"
+#include "LanternwickKit/System/SocketDiagnostics.hpp"
 
 #include <arpa/inet.h>
 #include <linux/inet_diag.h>

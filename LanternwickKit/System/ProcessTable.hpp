@@ -4,7 +4,7 @@
 // `LinuxProcessTable` reads the real table, `EmptyProcessTable` reports nothing,
 // and tests hand the services a table built from records.
 
-#include "LanternwickKit/Processes/ProcessRecord.hpp"
+#include "LanternwickKit/System/ProcessRecord.hpp"
 
 #include <cstdint>
 #include <optional>

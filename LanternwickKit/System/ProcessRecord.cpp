@@ -1,4 +1,4 @@
-#include "LanternwickKit/Processes/ProcessRecord.hpp"
+#include "LanternwickKit/System/ProcessRecord.hpp"
 
 #include "LanternwickKit/Platform/Paths.hpp"
 #include "LanternwickKit/Platform/ReferenceDate.hpp"

@@ -1,4 +1,4 @@
-#include "LanternwickKit/Processes/DevServer.hpp"
+#include "LanternwickKit/System/DevServer.hpp"
 
 namespace lanternwick {
 

@@ -1,4 +1,4 @@
-#include "LanternwickKit/Processes/ProcessTable.hpp"
+#include "LanternwickKit/System/ProcessTable.hpp"
 
 #include <unistd.h>
 

@@ -1,8 +1,8 @@
-#include "LanternwickKit/Processes/SystemFacts.hpp"
+#include "LanternwickKit/System/SystemFacts.hpp"
 
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"
-#include "LanternwickKit/Processes/ProcessRunner.hpp"
+#include "LanternwickKit/System/ProcessRunner.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <dirent.h>

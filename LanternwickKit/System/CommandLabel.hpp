@@ -5,7 +5,7 @@
 // program run by an interpreter the script or module it runs, followed by a
 // server subcommand when one follows.
 
-#include "LanternwickKit/Processes/ProcessRecord.hpp"
+#include "LanternwickKit/System/ProcessRecord.hpp"
 
 #include <string>
 #include <string_view>
