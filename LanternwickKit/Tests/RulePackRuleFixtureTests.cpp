@@ -1,0 +1,838 @@
+// Every rule of the built-in pack through the engine, on a fixture that must
+// trigger it and a near miss that must not; the patterns on the texts they
+// must and must not flag; and the rename-key fixes the pack offers.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "LanternwickKit/Tests/Support/BuiltInPack.hpp"
+#include "RuleEngine/Engine/KeyRenamer.hpp"
+#include "RuleEngine/Text/Regex.hpp"
+
+namespace lanternwick {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Each rule against a file that must trigger it and a near miss that must not.
+
+constexpr std::string_view home = "/home/ana";
+constexpr std::string_view shop = "/home/ana/code/shop";
+
+// Answers from fixed tables: everything not listed is missing, not on the
+// PATH and outside any repository.
+class TableFacts final : public FactProvider {
+ public:
+  std::map<std::string, FileStatus> files;
+  std::set<std::string> commands;
+  std::map<std::string, GitFileStatus> git;
+
+  FileStatus fileStatus(std::string_view path) const override {
+    auto found = files.find(std::string(path));
+    return found == files.end() ? FileStatus::missing() : found->second;
+  }
+  bool isOnPath(std::string_view command) const override { return commands.contains(std::string(command)); }
+  GitFileStatus gitStatus(std::string_view path) const override {
+    auto found = git.find(std::string(path));
+    return found == git.end() ? GitFileStatus::notInRepository() : found->second;
+  }
+};
+
+struct FixtureFile {
+  std::string path;  // absolute
+  std::string contents;
+  std::vector<std::string> tools;
+  std::optional<FileFormat> format = std::nullopt;
+  bool inShop = false;  // belongs to the project /home/ana/code/shop
+};
+
+SourceFile sourceFile(const FixtureFile& file) {
+  SourceFile source;
+  source.path = file.path;
+  source.contents = file.contents;
+  source.format = file.format;
+  source.tools = file.tools;
+  if (file.inShop) source.projectRoot = std::string(shop);
+  return source;
+}
+
+std::vector<Finding> evaluateRule(const std::string& ruleID, const std::vector<FixtureFile>& files,
+                                  std::shared_ptr<const FactProvider> facts, std::map<std::string, SemVer> versions) {
+  std::vector<SourceFile> sources;
+  for (const auto& file : files) sources.push_back(sourceFile(file));
+  return evaluatePack(builtInPack(), home, std::move(sources), std::move(facts), std::move(versions),
+                      std::set<std::string>{ruleID});
+}
+
+std::string repeatedLines(int count, std::string_view line) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += line;
+    text += '\n';
+  }
+  return text;
+}
+
+struct RuleCase {
+  std::string name;
+  std::string ruleID;
+  std::vector<FixtureFile> files;
+  std::function<void(TableFacts&)> facts = nullptr;
+  std::map<std::string, SemVer> versions = {};
+  // Empty for a near miss; otherwise the findings' "line:column message", in order.
+  std::vector<std::string> expected = {};
+};
+
+const std::string claudeSettings = std::string(home) + "/.claude/settings.json";
+const std::string shopSettings = std::string(shop) + "/.claude/settings.json";
+const std::string shopLocalSettings = std::string(shop) + "/.claude/settings.local.json";
+
+std::vector<RuleCase> ruleCases() {
+  const std::vector<std::string> claude{"claude-code"};
+  const std::vector<std::string> agentsMd{"codex", "cursor", "opencode"};
+  const std::string ghToken = "ghp_" + std::string(36, 'x');
+  std::vector<RuleCase> cases = {
+      // parse
+      {.name = "BrokenClaudeSettings",
+       .ruleID = "claude-json-unreadable",
+       .files = {{.path = claudeSettings,
+                  .contents = "{\n  \"permissions\": {\"allow\": [\"Bash(ls)\",]}\n}\n",
+                  .tools = claude,
+                  .format = FileFormat::json}},
+       .expected = {"@2"}},
+      {.name = "ValidClaudeSettings",
+       .ruleID = "claude-json-unreadable",
+       .files = {{.path = claudeSettings,
+                  .contents = "{\n  \"permissions\": {\"allow\": [\"Bash(ls)\"]}\n}\n",
+                  .tools = claude,
+                  .format = FileFormat::json}}},
+      {.name = "BrokenCodexConfig",
+       .ruleID = "codex-config-unreadable",
+       .files = {{.path = std::string(home) + "/.codex/config.toml",
+                  .contents = "model = \"gpt-5\"\napproval_policy = on-request\n",
+                  .tools = {"codex"},
+                  .format = FileFormat::toml}},
+       .expected = {"@2"}},
+      {.name = "ValidCodexConfig",
+       .ruleID = "codex-config-unreadable",
+       .files = {{.path = std::string(home) + "/.codex/config.toml",
+                  .contents = "model = \"gpt-5\"\napproval_policy = \"on-request\"\n",
+                  .tools = {"codex"},
+                  .format = FileFormat::toml}}},
+      {.name = "BrokenCursorMCP",
+       .ruleID = "cursor-json-unreadable",
+       .files = {{.path = std::string(home) + "/.cursor/mcp.json",
+                  .contents = "{\"mcpServers\": {\"x\": {\"command\": \"npx\" \"args\": []}}}",
+                  .tools = {"cursor"},
+                  .format = FileFormat::jsonc}},
+       .expected = {"@1"}},
+      {.name = "CursorMCPWithComments",
+       .ruleID = "cursor-json-unreadable",
+       .files = {{.path = std::string(home) + "/.cursor/mcp.json",
+                  .contents = "// servers\n{\"mcpServers\": {}}\n",
+                  .tools = {"cursor"},
+                  .format = FileFormat::jsonc}}},
+      {.name = "BrokenGeminiSettings",
+       .ruleID = "gemini-settings-unreadable",
+       .files = {{.path = std::string(shop) + "/.gemini/settings.json",
+                  .contents = "{\n  \"model\": {\"name\": gemini-4-neon}\n}\n",
+                  .tools = {"gemini-cli"},
+                  .format = FileFormat::jsonc,
+                  .inShop = true}},
+       .expected = {"@2"}},
+      {.name = "GeminiSettingsWithComments",
+       .ruleID = "gemini-settings-unreadable",
+       .files = {{.path = std::string(shop) + "/.gemini/settings.json",
+                  .contents = "{\n  // the default\n  \"model\": {\"name\": \"gemini-4-neon\"}\n}\n",
+                  .tools = {"gemini-cli"},
+                  .format = FileFormat::jsonc,
+                  .inShop = true}}},
+      {.name = "BrokenOpenCodeConfig",
+       .ruleID = "opencode-config-unreadable",
+       .files = {{.path = std::string(shop) + "/opencode.json",
+                  .contents = "{\"$schema\": \"https://opencode.ai/config.json\",,}",
+                  .tools = {"opencode"},
+                  .format = FileFormat::jsonc,
+                  .inShop = true}},
+       .expected = {"@1"}},
+      {.name = "ValidOpenCodeConfig",
+       .ruleID = "opencode-config-unreadable",
+       .files = {{.path = std::string(shop) + "/opencode.json",
+                  .contents = "{\"$schema\": \"https://opencode.ai/config.json\"}",
+                  .tools = {"opencode"},
+                  .format = FileFormat::jsonc,
+                  .inShop = true}}},
+
+      // json-schema
+      {.name = "HookCommandOutsideItsGroup",
+       .ruleID = "claude-hook-shape",
+       .files = {{.path = shopSettings,
+                  .contents = "{\n  \"hooks\": {\n    \"PreToolUse\": [\n      {\"matcher\": \"Bash\", \"command\": "
+                              "\"./check.sh\"}\n    ]\n  }\n}\n",
+                  .tools = claude,
+                  .format = FileFormat::json,
+                  .inShop = true}},
+       .expected = {"4:7 `hooks.PreToolUse[0]` is missing the required key `hooks`. Claude Code expects each hook "
+                    "event to hold a "
+                    "list of matcher groups, and each group a `hooks` list of entries with a `type`."}},
+      {.name = "HookInItsGroup",
+       .ruleID = "claude-hook-shape",
+       .files = {{.path = shopSettings,
+                  .contents = "{\"hooks\": {\"PreToolUse\": [{\"matcher\": \"Bash\", \"hooks\": [{\"type\": "
+                              "\"command\", \"command\": "
+                              "\"./check.sh\"}]}]}}",
+                  .tools = claude,
+                  .format = FileFormat::json,
+                  .inShop = true}}},
+      {.name = "SkillWithoutDescription",
+       .ruleID = "claude-skill-front-matter",
+       .files = {{.path = std::string(home) + "/.claude/skills/review/SKILL.md",
+                  .contents = "---\nname: review\n---\nReview the diff.\n",
+                  .tools = claude,
+                  .format = FileFormat::markdown}},
+       .expected = {"2:1 This skill's front matter isn't what Claude Code expects: The required key `description` is "
+                    "missing."}},
+      {.name = "SkillWithDescription",
+       .ruleID = "claude-skill-front-matter",
+       .files = {{.path = std::string(home) + "/.claude/skills/review/SKILL.md",
+                  .contents =
+                      "---\nname: review\ndescription: Reviews a diff before it is committed.\n---\nReview the diff.\n",
+                  .tools = claude,
+                  .format = FileFormat::markdown}}},
+      {.name = "SubagentWithoutName",
+       .ruleID = "claude-agent-front-matter",
+       .files = {{.path = std::string(shop) + "/.claude/agents/tester.md",
+                  .contents = "---\ndescription: Runs the test suite.\n---\nRun it.\n",
+                  .tools = claude,
+                  .format = FileFormat::markdown,
+                  .inShop = true}},
+       .expected =
+           {"2:1 This subagent's front matter isn't what Claude Code expects: The required key `name` is missing."}},
+      {.name = "SubagentWithoutFrontMatter",
+       .ruleID = "claude-agent-front-matter",
+       .files = {{.path = std::string(shop) + "/.claude/agents/tester.md",
+                  .contents = "Run the test suite.\n",
+                  .tools = claude,
+                  .format = FileFormat::markdown,
+                  .inShop = true}},
+       .expected = {"1:1 This subagent's front matter isn't what Claude Code expects: The file has no front matter."}},
+      {.name = "SubagentWithNameAndDescription",
+       .ruleID = "claude-agent-front-matter",
+       .files = {{.path = std::string(shop) + "/.claude/agents/tester.md",
+                  .contents = "---\nname: tester\ndescription: Runs the test suite.\ntools: Bash, Read\n---\nRun it.\n",
+                  .tools = claude,
+                  .format = FileFormat::markdown,
+                  .inShop = true}}},
+
+      // key-deprecated
+      {.name = "MCPServersInSettings",
+       .ruleID = "claude-mcp-in-settings",
+       .files = {{.path = claudeSettings,
+                  .contents = "{\n  \"mcpServers\": {\"docs\": {\"command\": \"npx\"}}\n}\n",
+                  .tools = claude,
+                  .format = FileFormat::json}},
+       .expected =
+           {"2:3 Claude Code doesn't read MCP servers from its settings files, so the servers under `mcpServers` never "
+            "start."}},
+      {.name = "MCPServersEnabledInSettings",
+       .ruleID = "claude-mcp-in-settings",
+       .files = {{.path = claudeSettings,
+                  .contents = "{\"enableAllProjectMcpServers\": true}",
+                  .tools = claude,
+                  .format = FileFormat::json}}},
+      {.name = "CoAuthoredBySetting",
+       .ruleID = "claude-coauthored-by-deprecated",
+       .files = {{.path = claudeSettings,
+                  .contents = "{\"includeCoAuthoredBy\": false}",
+                  .tools = claude,
+                  .format = FileFormat::json}},
+       .expected =
+           {"1:2 `includeCoAuthoredBy` is deprecated; Claude Code takes commit and pull-request credits from the "
+            "`attribution` setting."}},
+      {.name = "AttributionSetting",
+       .ruleID = "claude-coauthored-by-deprecated",
+       .files = {{.path = claudeSettings,
+                  .contents = "{\"attribution\": {\"commit\": \"\"}}",
+                  .tools = claude,
+                  .format = FileFormat::json}}},
+      {.name = "GeminiFlatTheme",
+       .ruleID = "gemini-settings-old-layout",
+       .files = {{.path = std::string(home) + "/.gemini/settings.json",
+                  .contents = "{\n  \"theme\": \"GitHub\"\n}\n",
+                  .tools = {"gemini-cli"},
+                  .format = FileFormat::jsonc}},
+       .expected =
+           {"2:3 `theme` is a top-level setting of Gemini CLI's old settings layout; current versions keep it inside a "
+            "group such as `general`, `ui` or `tools`."}},
+      {.name = "GeminiGroupedTheme",
+       .ruleID = "gemini-settings-old-layout",
+       .files = {{.path = std::string(home) + "/.gemini/settings.json",
+                  .contents = "{\"ui\": {\"theme\": \"GitHub\"}}",
+                  .tools = {"gemini-cli"},
+                  .format = FileFormat::jsonc}}},
+
+      // key-renamed
+      {.name = "CamelCaseAllowedTools",
+       .ruleID = "claude-skill-allowed-tools-key",
+       .files = {{.path = std::string(home) + "/.claude/skills/review/SKILL.md",
+                  .contents = "---\nname: review\ndescription: Reviews diffs.\nallowedTools: Read, Grep\n---\n",
+                  .tools = claude,
+                  .format = FileFormat::markdown}},
+       .expected = {"4:1 Claude Code reads the tools a skill or command may use from `allowed-tools`; `allowedTools` "
+                    "is ignored, "
+                    "so those tools still ask for permission."}},
+      {.name = "HyphenatedAllowedTools",
+       .ruleID = "claude-skill-allowed-tools-key",
+       .files = {{.path = std::string(home) + "/.claude/skills/review/SKILL.md",
+                  .contents = "---\nname: review\ndescription: Reviews diffs.\nallowed-tools: Read, Grep\n---\n",
+                  .tools = claude,
+                  .format = FileFormat::markdown}}},
+      {.name = "StartupTimeoutInMilliseconds",
+       .ruleID = "codex-startup-timeout-ms",
+       .files = {{.path = std::string(home) + "/.codex/config.toml",
+                  .contents = "[mcp_servers.docs]\ncommand = \"npx\"\nstartup_timeout_ms = 20000\n",
+                  .tools = {"codex"},
+                  .format = FileFormat::toml}},
+       .expected = {"3:1 `mcp_servers.docs.startup_timeout_ms` is the old millisecond setting; Codex now reads "
+                    "`startup_timeout_sec`, in seconds."}},
+      {.name = "StartupTimeoutInSeconds",
+       .ruleID = "codex-startup-timeout-ms",
+       .files = {{.path = std::string(home) + "/.codex/config.toml",
+                  .contents = "[mcp_servers.docs]\ncommand = \"npx\"\nstartup_timeout_sec = 20\n",
+                  .tools = {"codex"},
+                  .format = FileFormat::toml}}},
+
+      // key-allowed
+      {.name = "MisspelledHookEvent",
+       .ruleID = "claude-unknown-hook-event",
+       .files = {{.path = claudeSettings,
+                  .contents = "{\"hooks\": {\"PreToolUSe\": [], \"Stop\": []}}",
+                  .tools = claude,
+                  .format = FileFormat::json}},
+       .expected =
+           {"1:12 `PreToolUSe` isn't a hook event Claude Code knows, so the hooks under it never run. Did you mean "
+            "`PreToolUse`?"}},
+      {.name = "HookEventOfAnotherTool",
+       .ruleID = "claude-unknown-hook-event",
+       .files = {{.path = claudeSettings,
+                  .contents = "{\"hooks\": {\"BeforeTool\": []}}",
+                  .tools = claude,
+                  .format = FileFormat::json}},
+       .expected =
+           {"1:12 `BeforeTool` isn't a hook event Claude Code knows, so the hooks under it never run. Did you mean "
+            "`PreToolUse`?"}},
+      {.name = "KnownHookEvents",
+       .ruleID = "claude-unknown-hook-event",
+       .files = {{.path = claudeSettings,
+                  .contents = "{\"hooks\": {\"PreToolUse\": [], \"SessionStart\": [], \"Notification\": []}}",
+                  .tools = claude,
+                  .format = FileFormat::json}}},
+
+      // path-exists
+      {.name = "MissingAdditionalDirectory",
+       .ruleID = "claude-additional-directory-missing",
+       .files = {{.path = shopSettings,
+                  .contents = "{\"permissions\": {\"additionalDirectories\": [\"../docs\"]}}",
+                  .tools = claude,
+                  .format = FileFormat::json,
+                  .inShop = true}},
+       .expected = {"1:44 `../docs` doesn't exist, so Claude Code can't give the agent access to it."}},
+      {.name = "ExistingAdditionalDirectory",
+       .ruleID = "claude-additional-directory-missing",
+       .files = {{.path = shopSettings,
+                  .contents = "{\"permissions\": {\"additionalDirectories\": [\"../docs\"]}}",
+                  .tools = claude,
+                  .format = FileFormat::json,
+                  .inShop = true}},
+       .facts = [](TableFacts& facts) { facts.files["/home/ana/code/docs"] = FileStatus::directory(); }},
+
+      // executable
+      {.name = "HookScriptNotExecutable",
+       .ruleID = "claude-hook-command-missing",
+       .files = {{.path = shopSettings,
+                  .contents = "{\"hooks\": {\"PostToolUse\": [{\"matcher\": \"Edit\", \"hooks\": [{\"type\": "
+                              "\"command\", \"command\": "
+                              "\"$CLAUDE_PROJECT_DIR/.claude/hooks/format.sh\"}]}]}}",
+                  .tools = claude,
+                  .format = FileFormat::json,
+                  .inShop = true}},
+       .facts =
+           [](TableFacts& facts) {
+             facts.files[std::string(shop) + "/.claude/hooks/format.sh"] = FileStatus::file(false);
+           },
+       .expected = {"1:89 `$CLAUDE_PROJECT_DIR/.claude/hooks/format.sh` isn't executable, so this hook fails every "
+                    "time its event "
+                    "fires."}},
+      {.name = "HookScriptExecutable",
+       .ruleID = "claude-hook-command-missing",
+       .files = {{.path = shopSettings,
+                  .contents = "{\"hooks\": {\"PostToolUse\": [{\"matcher\": \"Edit\", \"hooks\": [{\"type\": "
+                              "\"command\", \"command\": "
+                              "\"$CLAUDE_PROJECT_DIR/.claude/hooks/format.sh\"}]}]}}",
+                  .tools = claude,
+                  .format = FileFormat::json,
+                  .inShop = true}},
+       .facts =
+           [](TableFacts& facts) {
+             facts.files[std::string(shop) + "/.claude/hooks/format.sh"] = FileStatus::file(true);
+           }},
+
+      // command-on-path
+      {.name = "MCPCommandNotInstalled",
+       .ruleID = "mcp-command-not-found",
+       .files = {{.path = std::string(shop) + "/.mcp.json",
+                  .contents = "{\"mcpServers\": {\"docs\": {\"command\": \"uvx\", \"args\": [\"docs-mcp\"]}}}",
+                  .tools = claude,
+                  .format = FileFormat::json,
+                  .inShop = true}},
+       .expected = {"1:37 `uvx` isn't on your PATH, so the docs MCP server can't start."}},
+      {.name = "MCPCommandInstalled",
+       .ruleID = "mcp-command-not-found",
+       .files = {{.path = std::string(shop) + "/.mcp.json",
+                  .contents = "{\"mcpServers\": {\"docs\": {\"command\": \"uvx\", \"args\": [\"docs-mcp\"]}}}",
+                  .tools = claude,
+                  .format = FileFormat::json,
+                  .inShop = true}},
+       .facts = [](TableFacts& facts) { facts.commands.insert("uvx"); }},
+
+      // duplicate-across-tools
+      {.name = "ServerDiffersBetweenClaudeAndCursor",
+       .ruleID = "mcp-server-differs-across-tools",
+       .files = {{.path = std::string(home) + "/.claude.json",
+                  .contents =
+                      "{\"mcpServers\": {\"github\": {\"command\": \"npx\", \"args\": [\"-y\", \"server-github\"]}}}",
+                  .tools = claude,
+                  .format = FileFormat::json},
+                 {.path = std::string(home) + "/.cursor/mcp.json",
+                  .contents =
+                      "{\"mcpServers\": {\"github\": {\"command\": \"npx\", \"args\": [\"-y\", \"server-github@2\"]}}}",
+                  .tools = {"cursor"},
+                  .format = FileFormat::jsonc}},
+       .expected = {"1:17 The github MCP server in Claude Code differs from the one in Cursor: Claude Code runs "
+                    "`npx -y server-github`; Cursor runs `npx -y server-github@2`.",
+                    "1:17 The github MCP server in Cursor differs from the one in Claude Code: Cursor runs "
+                    "`npx -y server-github@2`; Claude Code runs `npx -y server-github`."}},
+      {.name = "ServerSameButForItsEnvironment",
+       .ruleID = "mcp-server-differs-across-tools",
+       .files =
+           {{.path = std::string(home) + "/.claude.json",
+             .contents =
+                 "{\"mcpServers\": {\"github\": {\"command\": \"npx\", \"args\": [\"-y\", \"server-github\"], \"env\": "
+                 "{\"A\": \"1\"}}}}",
+             .tools = claude,
+             .format = FileFormat::json},
+            {.path = std::string(home) + "/.codex/config.toml",
+             .contents = "[mcp_servers.github]\ncommand = \"npx\"\nargs = [\"-y\", \"server-github\"]\n",
+             .tools = {"codex"},
+             .format = FileFormat::toml}}},
+
+      // regex
+      {.name = "GlobAsHookMatcher",
+       .ruleID = "claude-hook-matcher-invalid",
+       .files = {{.path = claudeSettings,
+                  .contents = "{\"hooks\": {\"PostToolUse\": [{\"matcher\": \"*.ts\", \"hooks\": []}]}}",
+                  .tools = claude,
+                  .format = FileFormat::json}},
+       .expected =
+           {"1:40 The matcher `*.ts` isn't a valid regular expression. Claude Code can't compile it, and a bad matcher "
+            "makes it drop the hooks of this file without a word."}},
+      {.name = "AlternativesAsHookMatcher",
+       .ruleID = "claude-hook-matcher-invalid",
+       .files =
+           {{.path = claudeSettings,
+             .contents =
+                 "{\"hooks\": {\"PostToolUse\": [{\"matcher\": \"Edit|Write\", \"hooks\": []}, {\"matcher\": \"*\", "
+                 "\"hooks\": []}, {\"matcher\": \"mcp__github__.*\", \"hooks\": []}]}}",
+             .tools = claude,
+             .format = FileFormat::json}}},
+      {.name = "PermissionRuleAsHookMatcher",
+       .ruleID = "claude-hook-matcher-permission-syntax",
+       .files = {{.path = claudeSettings,
+                  .contents = "{\"hooks\": {\"PreToolUse\": [{\"matcher\": \"Bash(git push:*)\", \"hooks\": []}]}}",
+                  .tools = claude,
+                  .format = FileFormat::json}},
+       .expected = {"1:39 The matcher `Bash(git push:*)` is written like a permission rule. Hook matchers are matched "
+                    "against the "
+                    "tool name alone, so this one never matches and the hook never runs."}},
+      {.name = "ToolNameAsHookMatcher",
+       .ruleID = "claude-hook-matcher-permission-syntax",
+       .files = {{.path = claudeSettings,
+                  .contents = "{\"hooks\": {\"PreToolUse\": [{\"matcher\": \"Bash\", \"hooks\": []}]}}",
+                  .tools = claude,
+                  .format = FileFormat::json}}},
+      {.name = "SpaceStarBashRule",
+       .ruleID = "claude-bash-rule-space-wildcard",
+       .files = {{.path = claudeSettings,
+                  .contents = "{\"permissions\": {\"allow\": [\"Bash(git *)\"]}}",
+                  .tools = claude,
+                  .format = FileFormat::json}},
+       .expected =
+           {"1:28 `Bash(git *)` has a `*` that isn't the `:*` suffix. Before Claude Code 2.1.0 a Bash rule only treats "
+            "`:*` at its end as a wildcard, so this rule matches only a command written with a literal star."}},
+      {.name = "ColonStarBashRule",
+       .ruleID = "claude-bash-rule-space-wildcard",
+       .files = {{.path = claudeSettings,
+                  .contents = "{\"permissions\": {\"allow\": [\"Bash(git:*)\"]}}",
+                  .tools = claude,
+                  .format = FileFormat::json}}},
+      {.name = "SpaceStarBashRuleOnAVersionThatReadsIt",
+       .ruleID = "claude-bash-rule-space-wildcard",
+       .files = {{.path = claudeSettings,
+                  .contents = "{\"permissions\": {\"allow\": [\"Bash(git *)\"]}}",
+                  .tools = claude,
+                  .format = FileFormat::json}},
+       .versions = {{"claude-code", *SemVer::parse("2.1.3")}}},
+      {.name = "GrepDenyRule",
+       .ruleID = "claude-deny-rule-search-tools",
+       .files = {{.path = claudeSettings,
+                  .contents = "{\"permissions\": {\"deny\": [\"Grep(.env)\"]}}",
+                  .tools = claude,
+                  .format = FileFormat::json}},
+       .expected = {"1:27 `Grep(.env)` names a search tool with a path, but Claude Code doesn't check path rules for "
+                    "Glob, Grep or "
+                    "LS, so this rule keeps nothing out of reach."}},
+      {.name = "ReadDenyRule",
+       .ruleID = "claude-deny-rule-search-tools",
+       .files = {{.path = claudeSettings,
+                  .contents = "{\"permissions\": {\"deny\": [\"Read(./.env)\"]}}",
+                  .tools = claude,
+                  .format = FileFormat::json}}},
+      {.name = "CommittedBypassMode",
+       .ruleID = "claude-bypass-permissions-committed",
+       .files = {{.path = shopSettings,
+                  .contents = "{\"permissions\": {\"defaultMode\": \"bypassPermissions\"}}",
+                  .tools = claude,
+                  .format = FileFormat::json,
+                  .inShop = true}},
+       .facts = [](TableFacts& facts) { facts.git[shopSettings] = GitFileStatus::tracked(); },
+       .expected = {"1:33 `permissions.defaultMode` is `bypassPermissions` in a file the repository tracks, so Claude "
+                    "Code starts "
+                    "without permission prompts for everyone who opens the project."}},
+      {.name = "BypassModeInAnIgnoredFile",
+       .ruleID = "claude-bypass-permissions-committed",
+       .files = {{.path = shopSettings,
+                  .contents = "{\"permissions\": {\"defaultMode\": \"bypassPermissions\"}}",
+                  .tools = claude,
+                  .format = FileFormat::json,
+                  .inShop = true}},
+       .facts = [](TableFacts& facts) { facts.git[shopSettings] = GitFileStatus::untracked(true); }},
+      {.name = "CommittedGitHubToken",
+       .ruleID = "secret-in-tracked-config",
+       .files = {{.path = std::string(shop) + "/.mcp.json",
+                  .contents = "{\n  \"mcpServers\": {\n    \"github\": {\n      \"env\": {\"GITHUB_TOKEN\": \"" +
+                              ghToken + "\"}\n    }\n  }\n}\n",
+                  .tools = claude,
+                  .format = FileFormat::json,
+                  .inShop = true}},
+       .facts = [](TableFacts& facts) { facts.git[std::string(shop) + "/.mcp.json"] = GitFileStatus::tracked(); },
+       .expected = {"4:32 A token that starts `ghp_xxxx\u2026` is in a file git tracks, so everyone who can read the "
+                    "repository can "
+                    "use it."}},
+      {.name = "TokenReferencedFromTheEnvironment",
+       .ruleID = "secret-in-tracked-config",
+       .files = {{.path = std::string(shop) + "/.mcp.json",
+                  .contents = "{\"mcpServers\": {\"github\": {\"env\": {\"GITHUB_TOKEN\": \"${GITHUB_TOKEN}\"}}}}",
+                  .tools = claude,
+                  .format = FileFormat::json,
+                  .inShop = true}},
+       .facts = [](TableFacts& facts) { facts.git[std::string(shop) + "/.mcp.json"] = GitFileStatus::tracked(); }},
+      {.name = "TokenInAnUntrackedFile",
+       .ruleID = "secret-in-tracked-config",
+       .files = {{.path = std::string(shop) + "/.mcp.json",
+                  .contents = "{\"env\": {\"GITHUB_TOKEN\": \"" + ghToken + "\"}}",
+                  .tools = claude,
+                  .format = FileFormat::json,
+                  .inShop = true}},
+       .facts =
+           [](TableFacts& facts) { facts.git[std::string(shop) + "/.mcp.json"] = GitFileStatus::untracked(true); }},
+
+      // files-drift
+      {.name = "AgentsAndClaudeDiffer",
+       .ruleID = "agents-claude-md-drift",
+       .files = {{.path = std::string(shop) + "/AGENTS.md",
+                  .contents = "Use pnpm.\nRun the tests before committing.\n",
+                  .tools = agentsMd,
+                  .format = FileFormat::markdown,
+                  .inShop = true},
+                 {.path = std::string(shop) + "/CLAUDE.md",
+                  .contents = "Use npm.\n",
+                  .tools = claude,
+                  .format = FileFormat::markdown,
+                  .inShop = true}},
+       .expected = {"1:1 AGENTS.md has 2 lines and CLAUDE.md has 1 line, and they don't match. Codex, Cursor and "
+                    "OpenCode follow "
+                    "AGENTS.md while Claude Code follows CLAUDE.md, so the agents work from different instructions."}},
+      {.name = "ClaudeImportsAgents",
+       .ruleID = "agents-claude-md-drift",
+       .files = {{.path = std::string(shop) + "/AGENTS.md",
+                  .contents = "Use pnpm.\n",
+                  .tools = agentsMd,
+                  .format = FileFormat::markdown,
+                  .inShop = true},
+                 {.path = std::string(shop) + "/CLAUDE.md",
+                  .contents = "@AGENTS.md\n",
+                  .tools = claude,
+                  .format = FileFormat::markdown,
+                  .inShop = true}}},
+
+      // gitignored
+      {.name = "LocalSettingsNotIgnored",
+       .ruleID = "claude-settings-local-not-ignored",
+       .files =
+           {{.path = shopLocalSettings, .contents = "{}", .tools = claude, .format = FileFormat::json, .inShop = true}},
+       .facts = [](TableFacts& facts) { facts.git[shopLocalSettings] = GitFileStatus::untracked(false); },
+       .expected = {"1:1 `settings.local.json` holds your own permissions and settings for this project, but it isn't "
+                    "covered by "
+                    ".gitignore."}},
+      {.name = "LocalSettingsIgnored",
+       .ruleID = "claude-settings-local-not-ignored",
+       .files =
+           {{.path = shopLocalSettings, .contents = "{}", .tools = claude, .format = FileFormat::json, .inShop = true}},
+       .facts = [](TableFacts& facts) { facts.git[shopLocalSettings] = GitFileStatus::untracked(true); }},
+
+      // present
+      {.name = "OldCursorRules",
+       .ruleID = "cursorrules-replaced",
+       .files = {{.path = std::string(shop) + "/.cursorrules",
+                  .contents = "Prefer small functions.\n",
+                  .tools = {"cursor"},
+                  .format = FileFormat::text,
+                  .inShop = true}},
+       .expected =
+           {"1:1 `.cursorrules` is Cursor's old single-file rules format. Cursor has deprecated it in favour of rule "
+            "files in `.cursor/rules` and AGENTS.md."}},
+      {.name = "ProjectRuleFile",
+       .ruleID = "cursorrules-replaced",
+       .files = {{.path = std::string(shop) + "/.cursor/rules/style.mdc",
+                  .contents = "---\nalwaysApply: true\n---\nPrefer small functions.\n",
+                  .tools = {"cursor"},
+                  .format = FileFormat::mdc,
+                  .inShop = true}}},
+      {.name = "OldWindsurfRules",
+       .ruleID = "windsurfrules-replaced",
+       .files = {{.path = std::string(shop) + "/.windsurfrules",
+                  .contents = "Prefer small functions.\n",
+                  .tools = {"devin"},
+                  .format = FileFormat::text,
+                  .inShop = true}},
+       .expected = {"1:1 `.windsurfrules` is Windsurf's old single-file rules format; Windsurf now keeps workspace "
+                    "rules as files "
+                    "in `.windsurf/rules`."}},
+      {.name = "WindsurfRuleFile",
+       .ruleID = "windsurfrules-replaced",
+       .files = {{.path = std::string(shop) + "/.windsurf/rules/style.md",
+                  .contents = "Prefer small functions.\n",
+                  .tools = {"devin"},
+                  .format = FileFormat::markdown,
+                  .inShop = true}}},
+
+      // size
+      {.name = "AgentsLongerThanCodexReads",
+       .ruleID = "codex-agents-md-over-limit",
+       .files = {{.path = std::string(shop) + "/AGENTS.md",
+                  .contents = repeatedLines(1000, std::string(39, 'a')),
+                  .tools = agentsMd,
+                  .format = FileFormat::markdown,
+                  .inShop = true}},
+       .expected = {"1:1 AGENTS.md is too long for Codex: it's 39 KB, and only the first 32 KB is read, so the "
+                    "instructions after "
+                    "that point are never seen."}},
+      {.name = "AgentsExactlyAtTheLimit",
+       .ruleID = "codex-agents-md-over-limit",
+       .files = {{.path = std::string(shop) + "/AGENTS.md",
+                  .contents = repeatedLines(1024, std::string(31, 'a')),
+                  .tools = agentsMd,
+                  .format = FileFormat::markdown,
+                  .inShop = true}}},
+      {.name = "VeryLongClaudeMd",
+       .ruleID = "instructions-very-long",
+       .files = {{.path = std::string(shop) + "/CLAUDE.md",
+                  .contents = repeatedLines(801, "- a rule"),
+                  .tools = claude,
+                  .format = FileFormat::markdown,
+                  .inShop = true}},
+       .expected =
+           {"801:1 CLAUDE.md: it's 801 lines long, over the 800 recommended. All of it goes into every request, and "
+            "agents follow long instruction files less reliably."}},
+      {.name = "ClaudeMdAtTheLimit",
+       .ruleID = "instructions-very-long",
+       .files = {{.path = std::string(shop) + "/CLAUDE.md",
+                  .contents = repeatedLines(800, "- a rule"),
+                  .tools = claude,
+                  .format = FileFormat::markdown,
+                  .inShop = true}}},
+
+      // markdown-imports
+      {.name = "ClaudeImportOfAMissingFile",
+       .ruleID = "claude-md-missing-import",
+       .files = {{.path = std::string(shop) + "/CLAUDE.md",
+                  .contents = "# Shop\n\nSee @docs/setup.md for the set-up.\n",
+                  .tools = claude,
+                  .format = FileFormat::markdown,
+                  .inShop = true}},
+       .expected =
+           {"3:5 `@docs/setup.md` points to a file that doesn't exist, so Claude Code imports nothing for it."}},
+      {.name = "ClaudeImportOfAnExistingFile",
+       .ruleID = "claude-md-missing-import",
+       .files = {{.path = std::string(shop) + "/CLAUDE.md",
+                  .contents = "# Shop\n\nSee @docs/setup.md for the set-up.\n",
+                  .tools = claude,
+                  .format = FileFormat::markdown,
+                  .inShop = true}},
+       .facts = [](TableFacts& facts) { facts.files[std::string(shop) + "/docs/setup.md"] = FileStatus::file(false); }},
+      {.name = "GeminiImportOfAMissingFile",
+       .ruleID = "gemini-md-missing-import",
+       .files = {{.path = std::string(shop) + "/GEMINI.md",
+                  .contents = "@./rules/style.md\n",
+                  .tools = {"gemini-cli"},
+                  .format = FileFormat::markdown,
+                  .inShop = true}},
+       .expected =
+           {"1:1 `@./rules/style.md` points to a file that doesn't exist, so Gemini CLI imports nothing for it."}},
+      {.name = "GeminiImportInsideCode",
+       .ruleID = "gemini-md-missing-import",
+       .files = {{.path = std::string(shop) + "/GEMINI.md",
+                  .contents = "Write `@./rules/style.md` to import a file.\n",
+                  .tools = {"gemini-cli"},
+                  .format = FileFormat::markdown,
+                  .inShop = true}}},
+  };
+  return cases;
+}
+
+TEST(RulePackContentTests, EachRuleTriggersOnItsFixtureAndNotOnItsNearMiss) {
+  std::set<std::string> triggered;
+  std::set<std::string> missed;
+  for (const auto& c : ruleCases()) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(builtInPack().rule(c.ruleID), nullptr) << c.ruleID;
+    for (const auto& file : c.files) {
+      // The fixture is a file that discovery finds, as discovery hands it over.
+      auto classified = classify(file.path, std::string(home), {std::string(shop)});
+      ASSERT_TRUE(classified.has_value()) << file.path << " is no tool's configuration file";
+      EXPECT_EQ(classified->tools, file.tools) << file.path;
+      EXPECT_EQ(std::optional<FileFormat>(classified->format), file.format) << file.path;
+      EXPECT_EQ(classified->projectRoot.has_value(), file.inShop) << file.path;
+    }
+    auto facts = std::make_shared<TableFacts>();
+    if (c.facts) c.facts(*facts);
+    std::vector<Finding> findings = evaluateRule(c.ruleID, c.files, facts, c.versions);
+    std::vector<std::string> got;
+    for (const auto& finding : findings) {
+      EXPECT_EQ(finding.ruleID, c.ruleID);
+      expectCleanText(finding.message);
+      expectCleanText(finding.fix);
+      std::string place = std::to_string(finding.line) + ":" + std::to_string(finding.column);
+      got.push_back(place + " " + finding.message);
+    }
+    if (c.expected.empty()) {
+      EXPECT_TRUE(got.empty()) << (got.empty() ? "" : got.front());
+      missed.insert(c.ruleID);
+      continue;
+    }
+    triggered.insert(c.ruleID);
+    ASSERT_EQ(got.size(), c.expected.size()) << (got.empty() ? "no findings" : got.front());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      // "@line" pins only the line, for messages that quote a parser's wording.
+      if (c.expected[i].starts_with("@")) {
+        EXPECT_EQ(std::to_string(findings[i].line), c.expected[i].substr(1)) << got[i];
+      } else {
+        EXPECT_EQ(got[i], c.expected[i]);
+      }
+    }
+  }
+  for (const auto& rule : builtInPack().rules) {
+    EXPECT_TRUE(triggered.contains(rule.id)) << rule.id << " has no fixture that triggers it";
+    EXPECT_TRUE(missed.contains(rule.id)) << rule.id << " has no near miss";
+  }
+}
+
+// The regex rules' patterns, on the texts they must and must not flag.
+TEST(RulePackContentTests, PatternRulesFlagWhatTheyMean) {
+  struct Case {
+    std::string ruleID;
+    std::vector<std::string> flagged;
+    std::vector<std::string> passed;
+  };
+  const std::vector<Case> cases = {
+      {"claude-hook-matcher-invalid",
+       {"*.ts", "+Edit", "Edit|*", "(*)", "Edit**", "mcp__++", "Edit)", "Bash(", "[Ee]dit|[abc"},
+       {"*", "", "Edit", "Edit|Write", "Notebook.*", "mcp__github__.*", "(?i)bash", "(Edit|Write)", "[Ee]dit",
+        "Edit\\)", "Bash(git:*)"}},
+      {"claude-hook-matcher-permission-syntax",
+       {"Bash(git:*)", "Bash(npm run test)", "Edit(src/**)", "mcp__github__create_issue(x)"},
+       {"Bash", "Edit|Write", "(Edit|Write)", "mcp__.*", "Bash|Read(x"}},
+      {"claude-bash-rule-space-wildcard",
+       {"Bash(git *)", "Bash(npm run test*)", "Bash(docker compose *)"},
+       {"Bash(git:*)", "Bash(npm run test:*)", "Bash(ls)", "Bash", "Read(*)", "Bash(*)"}},
+      {"claude-deny-rule-search-tools",
+       {"Grep(.env)", "Glob(**/secrets/*)", "LS(/etc)"},
+       {"Read(./.env)", "Grep", "Bash(grep:*)", "WebFetch(domain:example.com)"}},
+      {"secret-in-tracked-config",
+       {"sk-ant-api03-" + std::string(40, 'A'), "sk-proj-" + std::string(40, 'b'), "ghp_" + std::string(36, 'c'),
+        "github_pat_" + std::string(50, 'D'), "glpat-" + std::string(20, 'e'), "xoxb-1234567890-abcdef",
+        "AKIAIOSFODNN7EXAMPLE", "AIza" + std::string(35, 'f'), "\"token\": \"ghp_" + std::string(36, 'g') + "\""},
+       {"${GITHUB_TOKEN}", "$ANTHROPIC_API_KEY", "sk-ant-api03-short", "task-" + std::string(40, 'h'), "ghp_short",
+        "akiaiosfodnn7example", "my-sk-" + std::string(40, 'i')}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ruleID);
+    const Rule* rule = builtInPack().rule(c.ruleID);
+    ASSERT_TRUE(rule && rule->params && rule->params->pattern);
+    auto pattern = Regex::compile(*rule->params->pattern, rule->params->caseInsensitive.value_or(false));
+    ASSERT_TRUE(pattern.has_value());
+    for (const auto& text : c.flagged) EXPECT_TRUE(pattern->contains(text)) << "should flag: " << text;
+    for (const auto& text : c.passed) EXPECT_FALSE(pattern->contains(text)) << "should pass: " << text;
+  }
+}
+
+// The rename-key fixes the pack offers rewrite only the key, and the file then
+// passes its rule.
+TEST(RulePackContentTests, RenameKeyFixesRewriteOnlyTheKey) {
+  struct Case {
+    std::string ruleID;
+    FixtureFile file;
+    std::optional<std::string> expected;
+  };
+  const std::string skill = std::string(home) + "/.claude/skills/review/SKILL.md";
+  const std::vector<Case> cases = {
+      {.ruleID = "claude-skill-allowed-tools-key",
+       .file = {.path = skill,
+                .contents = "---\nname: review\ndescription: Reviews diffs.\nallowedTools: Read, Grep\n---\nBody\n",
+                .tools = {"claude-code"},
+                .format = FileFormat::markdown},
+       .expected = "---\nname: review\ndescription: Reviews diffs.\nallowed-tools: Read, Grep\n---\nBody\n"},
+      {.ruleID = "claude-skill-allowed-tools-key",
+       .file = {.path = std::string(home) + "/.claude/commands/ship.md",
+                .contents = "---\r\nallowed_tools: Bash(git:*)\r\n---\r\nShip it.\r\n",
+                .tools = {"claude-code"},
+                .format = FileFormat::markdown},
+       .expected = "---\r\nallowed-tools: Bash(git:*)\r\n---\r\nShip it.\r\n"},
+      // Both spellings beside the right one: renaming would leave two keys of one name.
+      {.ruleID = "claude-skill-allowed-tools-key",
+       .file = {.path = skill,
+                .contents = "---\nallowed-tools: Read\nallowedTools: Grep\n---\n",
+                .tools = {"claude-code"},
+                .format = FileFormat::markdown},
+       .expected = std::nullopt},
+  };
+  int renameRules = 0;
+  for (const auto& rule : builtInPack().rules) renameRules += rule.autofix == AutoFix::renameKey ? 1 : 0;
+  EXPECT_EQ(renameRules, 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.path);
+    const Rule* rule = builtInPack().rule(c.ruleID);
+    ASSERT_NE(rule, nullptr);
+    EvaluationContext context;
+    context.home = std::string(home);
+    EXPECT_EQ(KeyRenamer{builtInPack()}.rename(*rule, sourceFile(c.file), context), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace lanternwick
