@@ -174,6 +174,10 @@ std::vector<Hit> checkCommandOnPath(const Checker& checker, const std::vector<co
   std::vector<Hit> hits;
   const FactProvider& facts = *checker.context.facts;
   for (const auto& [file, match, text] : selectedTexts(checker, selected)) {
+    // A Windows path names a program of another machine: read as a shell line
+    // its backslashes would vanish and the check would ask about a name the
+    // file doesn't hold.
+    if (looksLikeWindowsPath(*text)) continue;
     std::vector<std::string> words = shellWords(*text);
     if (words.empty() || words.front().empty()) continue;
     const std::string& command = words.front();
@@ -390,6 +394,13 @@ std::optional<CommandTarget> commandTarget(std::string_view commandLine) {
   }
   if (looksLikePath(*program)) return CommandTarget{*program, true};
   return std::nullopt;
+}
+
+bool looksLikeWindowsPath(std::string_view text) {
+  if (startsWith(text, "\\\\")) return true;
+  auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  bool driveLetter = text.size() >= 3 && isLetter(text[0]) && text[1] == ':';
+  return driveLetter && (text[2] == '\\' || text[2] == '/');
 }
 
 }  // namespace lanternwick

@@ -81,4 +81,9 @@ std::optional<CommandTarget> commandTarget(std::string_view commandLine);
 // True for a word that contains "/" or ends in a script file's extension.
 bool looksLikeScript(std::string_view word);
 
+// True for a path written the Windows way: a drive letter, a colon and a
+// slash or backslash ("C:\\Tools\\x.cmd", "d:/bin/x"), or a network path
+// starting with two backslashes.
+bool looksLikeWindowsPath(std::string_view text);
+
 }  // namespace lanternwick

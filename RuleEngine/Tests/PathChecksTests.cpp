@@ -353,6 +353,12 @@ TEST(CommandOnPath, AsksThePathOrThePATHAsTheCommandIsWritten) {
       {"empty first word", "'' x", {}, {}, {}, ""},
       {"NUL in the name", "my\0tool"s, {}, {}, {}, ""},
       {"unresolvable path", "$OTHER/bin/x", {}, {}, {}, ""},
+      // Windows paths of a shared file name programs of another machine; read
+      // as shell lines they would lose their backslashes.
+      {"Windows drive path", "C:\\Users\\me\\AppData\\Roaming\\npm\\tool.cmd", {}, {}, {}, ""},
+      {"Windows path with slashes", "d:/tools/server.exe --stdio", {}, {}, {}, ""},
+      {"Windows network path", "\\\\build\\share\\server.exe", {}, {}, {}, ""},
+      {"colon inside a name", "db:migrate", {}, {}, {{"isOnPath", "db:migrate"}}, "`db:migrate` isn't on your PATH"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
