@@ -65,15 +65,18 @@ TEST(RulePackContentTests, RealisticHomeFolderGivesExactlyTheExpectedFindings) {
       {".claude/settings.json",
        "{\n"
        "  \"permissions\": {\n"
-       "    \"allow\": [\"Bash(npm run test:*)\", \"Bash(git *)\"],\n"
+       "    \"allow\": [\"Bash(npm run test:*)\", \"Bash(git *)\",\n"
+       "              \"Bash(git commit -m \\\"wip *\\\")\"],\n"
        "    \"deny\": [\"Read(./.env)\"]\n"
        "  },\n"
        "  \"hooks\": {\n"
        "    \"PostToolUse\": [\n"
-       "      {\"matcher\": \"Edit|Write\", \"hooks\": [{\"type\": \"command\", \"command\": \"~/.claude/hooks/format.sh\"}]}\n"
+       "      {\"matcher\": \"Edit|Write\", \"hooks\": [{\"type\": \"command\", \"command\": "
+       "\"~/.claude/hooks/format.sh\"}]}\n"
        "    ],\n"
        "    \"PreToolUse\": [\n"
-       "      {\"matcher\": \"Bash(rm:*)\", \"hooks\": [{\"type\": \"command\", \"command\": \"~/.claude/hooks/guard.sh\"}]}\n"
+       "      {\"matcher\": \"Bash(rm:*)\", \"hooks\": [{\"type\": \"command\", \"command\": "
+       "\"~/.claude/hooks/guard.sh\"}]}\n"
        "    ],\n"
        "    \"Notification\": [\n"
        "      {\"hooks\": [{\"type\": \"command\", \"command\": \"notify-send Claude\"}]}\n"
@@ -86,6 +89,7 @@ TEST(RulePackContentTests, RealisticHomeFolderGivesExactlyTheExpectedFindings) {
       {".claude/style.md", "Use British spelling.\n"},
       {".claude/skills/review/SKILL.md",
        "---\nname: review\ndescription: Reviews the staged diff.\nallowedTools: Read, Grep\n---\nReview the diff.\n"},
+      {".claude/commands/ship.md", "---\ndescription: Ship the release\nRuns the checks first.\n---\nShip it.\n"},
       {".claude.json",
        "{\n"
        "  \"numStartups\": 12,\n"
@@ -100,19 +104,25 @@ TEST(RulePackContentTests, RealisticHomeFolderGivesExactlyTheExpectedFindings) {
        "}\n"},
       // Codex
       {".codex/config.toml",
-       "model = \"gpt-5-codex\"\n\n[mcp_servers.github]\ncommand = \"npx\"\n"
-       "args = [\"-y\", \"@modelcontextprotocol/server-github\"]\n"},
+       "model = \"gpt-5-codex\"\napproval_policy = \"never\"\nsandbox_mode = \"danger-full-access\"\n\n"
+       "[mcp_servers.github]\ncommand = \"npx\"\n"
+       "args = [\"-y\", \"@modelcontextprotocol/server-github\"]\n"
+       "env = { GITHUB_PERSONAL_ACCESS_TOKEN = \"${GITHUB_TOKEN}\" }\n"},
       {".codex/AGENTS.md", "Run the tests before you say you're done.\n"},
       // Cursor
       {".cursor/mcp.json",
        "{\n  // pinned\n  \"mcpServers\": {\n"
        "    \"github\": {\"command\": \"npx\", \"args\": [\"-y\", \"@modelcontextprotocol/server-github@0.6.2\"]}\n"
        "  }\n}\n"},
-      {".cursor/hooks.json", "{\"version\": 1, \"hooks\": {\"afterFileEdit\": [{\"command\": \"./hooks/format.sh\"}]}}\n"},
+      {".cursor/hooks.json",
+       "{\"version\": 1, \"hooks\": {\"afterFileEdit\": [{\"command\": \"./hooks/format.sh\"}]}}\n"},
       // Gemini CLI
-      {".gemini/settings.json", "{\n  // kept from an old version\n  \"theme\": \"GitHub\",\n  \"ui\": {\"hideTips\": true}\n}\n"},
+      {".gemini/settings.json",
+       "{\n  // kept from an old version\n  \"theme\": \"GitHub\",\n  \"selectedAuthType\": \"oauth-personal\",\n"
+       "  \"ui\": {\"hideTips\": true}\n}\n"},
       {".gemini/GEMINI.md", "Follow @./conventions.md everywhere.\n"},
-      // Project shop: committed bypass mode, personal settings not ignored, a committed key, old Cursor rules.
+      // Project shop: committed bypass mode, personal settings not ignored, a committed key, old Cursor rules,
+      // servers under a key Cursor doesn't read, rule settings without their opening line and in two blocks.
       {"code/shop/.git/HEAD", "ref: refs/heads/main\n"},
       {"code/shop/AGENTS.md", "Use pnpm.\nRun pnpm test before committing.\n"},
       {"code/shop/CLAUDE.md", "@AGENTS.md\n"},
@@ -122,14 +132,31 @@ TEST(RulePackContentTests, RealisticHomeFolderGivesExactlyTheExpectedFindings) {
        "{\n  \"mcpServers\": {\n    \"anthropic-docs\": {\n      \"command\": \"npx\",\n"
        "      \"env\": {\"ANTHROPIC_API_KEY\": \"" + anthropicKey + "\"}\n    }\n  }\n}\n"},
       {"code/shop/.cursorrules", "Prefer small components.\n"},
-      // Project api: instructions that drifted apart, broken Gemini settings.
+      {"code/shop/.cursor/mcp.json",
+       "{\"servers\": {\"github\": {\"url\": \"https://api.githubcopilot.com/mcp/\"}}}\n"},
+      {"code/shop/.cursor/rules/style.mdc",
+       "description: House style\nglobs: src/**/*.tsx\n---\nPrefer small components.\n"},
+      {"code/shop/.cursor/rules/tests.mdc",
+       "---\ndescription: Tests\n---\n\n---\nglobs: src/**/*.test.ts\n---\nUse Vitest.\n"},
+      // Project api: instructions that drifted apart, broken Gemini settings, an HTTP server in the project's
+      // Cursor file (not compared with the user's own), a Windows command and a bearer token committed, tracked
+      // personal settings in bypass mode, a Cursor rule that doesn't read, Windsurf rule settings at the end.
       {"code/api/.git/HEAD", "ref: refs/heads/main\n"},
       {"code/api/AGENTS.md", "Use uv.\nKeep handlers thin.\n"},
       {"code/api/CLAUDE.md", "Use pip.\nKeep handlers thin.\n"},
       {"code/api/GEMINI.md", "Read @docs/api.md first.\n"},
       {"code/api/docs/api.md", "# API\n"},
       {"code/api/.gemini/settings.json", "{\n  \"model\": {\"name\": \"gemini-4-neon\"}\n  \"ui\": {}\n}\n"},
-      {"code/api/.cursor/mcp.json", "{\"mcpServers\": {}}\n"},
+      {"code/api/.cursor/mcp.json",
+       "{\"mcpServers\": {\"github\": {\"url\": \"https://api.githubcopilot.com/mcp/\"}}}\n"},
+      {"code/api/.mcp.json",
+       "{\n  \"mcpServers\": {\n    \"api-docs\": {\n      \"command\": "
+       "\"C:\\\\Users\\\\dev\\\\AppData\\\\Roaming\\\\npm\\\\api-docs.cmd\",\n"
+       "      \"headers\": {\"Authorization\": \"Bearer 9d8c7b6a5f4e3d2c1b0a\"}\n    }\n  }\n}\n"},
+      {"code/api/.claude/settings.local.json", "{\"permissions\": {\"defaultMode\": \"bypassPermissions\"}}\n"},
+      {"code/api/.cursor/rules/db.mdc",
+       "---\ndescription: Database access\nUse the repository layer.\n---\nNo raw SQL.\n"},
+      {"code/api/.windsurf/rules/handlers.md", "Keep handlers thin.\n\n---\ntrigger: always_on\n---\n"},
   };
 
   std::vector<SourceFile> sources;
@@ -155,6 +182,7 @@ TEST(RulePackContentTests, RealisticHomeFolderGivesExactlyTheExpectedFindings) {
     facts.git[apiRoot + tracked] = GitFileStatus::tracked();
   }
   facts.git[shopRoot + "/.claude/settings.local.json"] = GitFileStatus::untracked(false);
+  facts.git[apiRoot + "/.claude/settings.local.json"] = GitFileStatus::tracked();
 
   std::vector<Finding> findings = evaluatePack(builtInPack(), h, sources, shared, {}, std::nullopt);
   std::vector<std::string> got;
@@ -173,45 +201,79 @@ TEST(RulePackContentTests, RealisticHomeFolderGivesExactlyTheExpectedFindings) {
   const std::vector<std::string> expected = {
       "error mcp-command-not-found ~/.claude.json:8:46 `pg-mcp` isn't on your PATH, so the postgres MCP server can't "
       "start.",
-      "error claude-hook-command-missing ~/.claude/settings.json:11:74 `~/.claude/hooks/guard.sh` isn't executable, so "
+      "error claude-hook-command-missing ~/.claude/settings.json:12:74 `~/.claude/hooks/guard.sh` isn't executable, so "
       "this hook fails every time its event fires.",
       "error gemini-settings-unreadable ~/code/api/.gemini/settings.json:3:3 settings.json isn't valid JSON (Expected "
       "',' or '}' but found '\"'. Is a comma missing?). Gemini CLI reports a settings error and leaves these settings "
       "out.",
-      "error secret-in-tracked-config ~/code/shop/.mcp.json:5:37 A token that starts `sk-ant-a\u2026` is in a file "
-      "git tracks, so everyone who can read the repository can use it.",
-      "warning claude-bash-rule-space-wildcard ~/.claude/settings.json:3:39 `Bash(git *)` has a `*` that isn't the "
-      "`:*` suffix. Before Claude Code 2.1.0 a Bash rule only treats `:*` at its end as a wildcard, so this rule "
-      "matches only a command written with a literal star.",
-      "warning claude-hook-matcher-permission-syntax ~/.claude/settings.json:11:19 The matcher `Bash(rm:*)` is "
-      "written like a permission rule. Hook matchers are matched against the tool name alone, so this one never "
-      "matches and the hook never runs.",
-      "warning claude-skill-allowed-tools-key ~/.claude/skills/review/SKILL.md:4:1 Claude Code reads the tools a "
-      "skill or command may use from `allowed-tools`; `allowedTools` is ignored, so those tools still ask for "
-      "permission.",
+      "error secret-in-tracked-config ~/code/shop/.mcp.json:5:37 A token that starts `sk-ant-a\u2026` is in a file git "
+      "tracks, so everyone who can read the repository can use it.",
+      "warning claude-front-matter-unreadable ~/.claude/commands/ship.md:3:1 The front matter of this file isn't valid "
+      "YAML (Expected \"key: value\" but found \"Runs the checks first.\"), so Claude Code can't read the settings in "
+      "it, the `description` among them.",
+      "warning claude-hook-matcher-permission-syntax ~/.claude/settings.json:12:19 The matcher `Bash(rm:*)` is written "
+      "like a permission rule. Hook matchers are matched against the tool name alone, so this one never matches and "
+      "the hook never runs.",
+      "warning claude-skill-allowed-tools-key ~/.claude/skills/review/SKILL.md:4:1 Claude Code reads the tools a skill "
+      "or command may use from `allowed-tools`; `allowedTools` is ignored, so those tools still ask for permission.",
+      "warning codex-never-ask-full-access ~/.codex/config.toml:2:1 `approval_policy = \"never\"` together with "
+      "`sandbox_mode = \"danger-full-access\"` lets Codex run every command without asking and outside the sandbox, "
+      "with full access to your files and network.",
+      "warning codex-mcp-env-placeholder ~/.codex/config.toml:8:40 "
+      "`mcp_servers.github.env.GITHUB_PERSONAL_ACCESS_TOKEN` is `${GITHUB_TOKEN}`, but Codex passes the values of an "
+      "MCP server's `env` on as written, so the server gets this text instead of the variable's value.",
       "warning gemini-md-missing-import ~/.gemini/GEMINI.md:1:8 `@./conventions.md` points to a file that doesn't "
       "exist, so Gemini CLI imports nothing for it.",
-      "warning claude-bypass-permissions-committed ~/code/shop/.claude/settings.json:1:33 `permissions.defaultMode` "
-      "is `bypassPermissions` in a file the repository tracks, so Claude Code starts without permission prompts for "
+      "warning claude-bypass-permissions-committed ~/code/api/.claude/settings.local.json:1:33 "
+      "`permissions.defaultMode` is `bypassPermissions` in a file the repository tracks, so Claude Code starts without "
+      "permission prompts for everyone who opens the project.",
+      "warning claude-settings-local-not-ignored ~/code/api/.claude/settings.local.json:1:1 `settings.local.json` "
+      "holds your own permissions and settings for this project, but it is committed to git.",
+      "warning cursor-rule-front-matter-unreadable ~/code/api/.cursor/rules/db.mdc:3:1 The front matter of this rule "
+      "file doesn't read (Expected \"key: value\" but found \"Use the repository layer.\"). Cursor takes "
+      "`description`, `globs` and `alwaysApply` from it, so the rule may not be applied when you expect.",
+      "warning mcp-command-windows-path ~/code/api/.mcp.json:4:18 The command "
+      "`C:\\Users\\dev\\AppData\\Roaming\\npm\\api-docs.cmd` is a Windows path, so this MCP server can't start on "
+      "Linux.",
+      "warning generic-secret-in-tracked-config ~/code/api/.mcp.json:5:44 A credential that starts `9d8c7b6a\u2026` is "
+      "written in a file git tracks, so everyone who can read the repository can use it.",
+      "warning rule-file-front-matter-at-end ~/code/api/.windsurf/rules/handlers.md:3:1 The settings at the end of "
+      "this rule file aren't read: settings count only at the very top of the file, so the agent takes them for part "
+      "of the rule's text.",
+      "warning claude-bypass-permissions-committed ~/code/shop/.claude/settings.json:1:33 `permissions.defaultMode` is "
+      "`bypassPermissions` in a file the repository tracks, so Claude Code starts without permission prompts for "
       "everyone who opens the project.",
       "warning claude-settings-local-not-ignored ~/code/shop/.claude/settings.local.json:1:1 `settings.local.json` "
       "holds your own permissions and settings for this project, but it isn't covered by .gitignore.",
+      "warning cursor-mcp-servers-key ~/code/shop/.cursor/mcp.json:1:2 Cursor reads MCP servers only from "
+      "`mcpServers`, so the servers under `servers` are never loaded.",
+      "warning rule-file-front-matter-unopened ~/code/shop/.cursor/rules/style.mdc:1:1 The settings at the top of this "
+      "rule file aren't opened by a `---` line, so they aren't read as settings: the agent takes them for part of the "
+      "rule's text and doesn't apply the rule as they say.",
+      "warning rule-file-front-matter-twice ~/code/shop/.cursor/rules/tests.mdc:1:1 This rule file has two blocks of "
+      "settings one after the other; only the first is read as settings, and the second becomes part of the rule's "
+      "text.",
       "info mcp-server-differs-across-tools ~/.claude.json:4:5 The github MCP server in Claude Code differs from the "
       "one in Cursor: Claude Code runs `npx -y @modelcontextprotocol/server-github`; Cursor runs `npx -y "
       "@modelcontextprotocol/server-github@0.6.2`.",
-      "info mcp-server-differs-across-tools ~/.codex/config.toml:3:14 The github MCP server in Codex differs from the "
+      "info claude-bash-rule-space-wildcard ~/.claude/settings.json:3:39 `Bash(git *)` has a `*` that isn't the `:*` "
+      "suffix. Claude Code before 2.1.0 reads only a final `:*` as a wildcard in a Bash rule, so there this rule "
+      "matches only a command written with a literal star.",
+      "info mcp-server-differs-across-tools ~/.codex/config.toml:5:14 The github MCP server in Codex differs from the "
       "one in Cursor: Codex runs `npx -y @modelcontextprotocol/server-github`; Cursor runs `npx -y "
       "@modelcontextprotocol/server-github@0.6.2`.",
       "info mcp-server-differs-across-tools ~/.cursor/mcp.json:4:5 The github MCP server in Cursor differs from the "
       "one in Claude Code, Codex: Cursor runs `npx -y @modelcontextprotocol/server-github@0.6.2`; Claude Code runs "
       "`npx -y @modelcontextprotocol/server-github`; Codex runs `npx -y @modelcontextprotocol/server-github`.",
-      "info gemini-settings-old-layout ~/.gemini/settings.json:3:3 `theme` is a top-level setting of Gemini CLI's "
-      "old settings layout; current versions keep it inside a group such as `general`, `ui` or `tools`.",
+      "info gemini-settings-old-layout ~/.gemini/settings.json:3:3 `theme` is a top-level setting of Gemini CLI's old "
+      "settings layout; current versions keep it inside a group such as `general`, `ui` or `tools`.",
+      "info gemini-settings-old-layout ~/.gemini/settings.json:4:3 `selectedAuthType` is a top-level setting of Gemini "
+      "CLI's old settings layout; current versions keep it inside a group such as `general`, `ui` or `tools`.",
       "info agents-claude-md-drift ~/code/api/AGENTS.md:1:1 AGENTS.md has 2 lines and CLAUDE.md has 2 lines, and they "
       "don't match. Codex, Cursor and OpenCode follow AGENTS.md while Claude Code follows CLAUDE.md, so the agents "
       "work from different instructions.",
-      "info cursorrules-replaced ~/code/shop/.cursorrules:1:1 `.cursorrules` is Cursor's old single-file rules "
-      "format. Cursor has deprecated it in favour of rule files in `.cursor/rules` and AGENTS.md.",
+      "info cursorrules-replaced ~/code/shop/.cursorrules:1:1 `.cursorrules` is Cursor's old single-file rules format. "
+      "Cursor has deprecated it in favour of rule files in `.cursor/rules` and AGENTS.md.",
   };
   EXPECT_EQ(got.size(), expected.size());
   for (std::size_t i = 0; i < std::max(got.size(), expected.size()); ++i) {

@@ -2,6 +2,10 @@
 // trigger it and a near miss that must not; the patterns on the texts they
 // must and must not flag; and the rename-key fixes the pack offers.
 
+#include "LanternwickKit/Tests/Support/BuiltInPack.hpp"
+#include "RuleEngine/Engine/KeyRenamer.hpp"
+#include "RuleEngine/Text/Regex.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,10 +14,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include "LanternwickKit/Tests/Support/BuiltInPack.hpp"
-#include "RuleEngine/Engine/KeyRenamer.hpp"
-#include "RuleEngine/Text/Regex.hpp"
 
 namespace lanternwick {
 namespace {
@@ -167,6 +167,36 @@ std::vector<RuleCase> ruleCases() {
                   .tools = {"opencode"},
                   .format = FileFormat::jsonc,
                   .inShop = true}}},
+      {.name = "StrayLineInCommandFrontMatter",
+       .ruleID = "claude-front-matter-unreadable",
+       .files = {{.path = std::string(home) + "/.claude/commands/ship.md",
+                  .contents = "---\ndescription: Ship the release\nRuns the checks first.\n---\nShip it.\n",
+                  .tools = claude,
+                  .format = FileFormat::markdown}},
+       .expected = {"@3"}},
+      {.name = "CommandFrontMatterThatReads",
+       .ruleID = "claude-front-matter-unreadable",
+       .files = {{.path = std::string(home) + "/.claude/commands/ship.md",
+                  .contents = "---\ndescription: Ship the release\nargument-hint: [version]\nallowed-tools: "
+                              "Bash(git tag:*)\n---\nShip $ARGUMENTS.\n",
+                  .tools = claude,
+                  .format = FileFormat::markdown}}},
+      {.name = "CursorRuleWithAStrayLine",
+       .ruleID = "cursor-rule-front-matter-unreadable",
+       .files = {{.path = std::string(shop) + "/.cursor/rules/style.mdc",
+                  .contents = "---\ndescription: House style\nglobs: src/**/*.ts\nalwaysApply false\n---\nUse tabs.\n",
+                  .tools = {"cursor"},
+                  .format = FileFormat::mdc,
+                  .inShop = true}},
+       .expected = {"@4"}},
+      {.name = "CursorRuleWithUnquotedGlobs",
+       .ruleID = "cursor-rule-front-matter-unreadable",
+       .files = {{.path = std::string(shop) + "/.cursor/rules/style.mdc",
+                  .contents =
+                      "---\ndescription: House style\nglobs: *.ts, src/**\nalwaysApply: false\n---\nUse tabs.\n",
+                  .tools = {"cursor"},
+                  .format = FileFormat::mdc,
+                  .inShop = true}}},
 
       // json-schema
       {.name = "HookCommandOutsideItsGroup",
@@ -274,6 +304,34 @@ std::vector<RuleCase> ruleCases() {
        .files = {{.path = std::string(home) + "/.gemini/settings.json",
                   .contents = "{\"ui\": {\"theme\": \"GitHub\"}}",
                   .tools = {"gemini-cli"},
+                  .format = FileFormat::jsonc}}},
+      {.name = "GeminiFlatAuthType",
+       .ruleID = "gemini-settings-old-layout",
+       .files = {{.path = std::string(home) + "/.gemini/settings.json",
+                  .contents = "{\n  \"selectedAuthType\": \"oauth-personal\",\n  \"ui\": {\"theme\": \"GitHub\"}\n}\n",
+                  .tools = {"gemini-cli"},
+                  .format = FileFormat::jsonc}},
+       .expected = {"2:3 `selectedAuthType` is a top-level setting of Gemini CLI's old settings layout; current "
+                    "versions keep it inside a group such as `general`, `ui` or `tools`."}},
+      {.name = "GeminiGroupedAuthType",
+       .ruleID = "gemini-settings-old-layout",
+       .files = {{.path = std::string(home) + "/.gemini/settings.json",
+                  .contents = "{\"security\": {\"auth\": {\"selectedType\": \"oauth-personal\"}}}",
+                  .tools = {"gemini-cli"},
+                  .format = FileFormat::jsonc}}},
+      {.name = "CursorServersUnderVSCodesKey",
+       .ruleID = "cursor-mcp-servers-key",
+       .files = {{.path = std::string(home) + "/.cursor/mcp.json",
+                  .contents = "{\n  \"servers\": {\"docs\": {\"command\": \"npx\", \"args\": [\"docs-mcp\"]}}\n}\n",
+                  .tools = {"cursor"},
+                  .format = FileFormat::jsonc}},
+       .expected = {"2:3 Cursor reads MCP servers only from `mcpServers`, so the servers under `servers` are never "
+                    "loaded."}},
+      {.name = "CursorServerNamedTools",
+       .ruleID = "cursor-mcp-servers-key",
+       .files = {{.path = std::string(home) + "/.cursor/mcp.json",
+                  .contents = "{\"mcpServers\": {\"tools\": {\"command\": \"npx\", \"args\": [\"tools-mcp\"]}}}",
+                  .tools = {"cursor"},
                   .format = FileFormat::jsonc}}},
 
       // key-renamed
@@ -399,6 +457,13 @@ std::vector<RuleCase> ruleCases() {
                   .format = FileFormat::json,
                   .inShop = true}},
        .facts = [](TableFacts& facts) { facts.commands.insert("uvx"); }},
+      {.name = "MCPCommandAsAWindowsPath",
+       .ruleID = "mcp-command-not-found",
+       .files = {{.path = std::string(shop) + "/.mcp.json",
+                  .contents = "{\"mcpServers\": {\"docs\": {\"command\": \"C:\\\\Users\\\\ana\\\\docs-mcp.cmd\"}}}",
+                  .tools = claude,
+                  .format = FileFormat::json,
+                  .inShop = true}}},
 
       // duplicate-across-tools
       {.name = "ServerDiffersBetweenClaudeAndCursor",
@@ -430,6 +495,17 @@ std::vector<RuleCase> ruleCases() {
              .contents = "[mcp_servers.github]\ncommand = \"npx\"\nargs = [\"-y\", \"server-github\"]\n",
              .tools = {"codex"},
              .format = FileFormat::toml}}},
+      {.name = "ServersOfAProjectAreNotComparedWithTheUsersOwn",
+       .ruleID = "mcp-server-differs-across-tools",
+       .files = {{.path = std::string(home) + "/.claude.json",
+                  .contents = "{\"mcpServers\": {\"github\": {\"command\": \"npx\", \"args\": [\"server-github\"]}}}",
+                  .tools = claude,
+                  .format = FileFormat::json},
+                 {.path = std::string(shop) + "/.cursor/mcp.json",
+                  .contents = "{\"mcpServers\": {\"github\": {\"url\": \"https://api.githubcopilot.com/mcp/\"}}}",
+                  .tools = {"cursor"},
+                  .format = FileFormat::jsonc,
+                  .inShop = true}}},
 
       // regex
       {.name = "GlobAsHookMatcher",
@@ -471,9 +547,9 @@ std::vector<RuleCase> ruleCases() {
                   .contents = "{\"permissions\": {\"allow\": [\"Bash(git *)\"]}}",
                   .tools = claude,
                   .format = FileFormat::json}},
-       .expected =
-           {"1:28 `Bash(git *)` has a `*` that isn't the `:*` suffix. Before Claude Code 2.1.0 a Bash rule only treats "
-            "`:*` at its end as a wildcard, so this rule matches only a command written with a literal star."}},
+       .expected = {"1:28 `Bash(git *)` has a `*` that isn't the `:*` suffix. Claude Code before 2.1.0 reads only a "
+                    "final `:*` as a wildcard in a Bash rule, so there this rule matches only a command written with a "
+                    "literal star."}},
       {.name = "ColonStarBashRule",
        .ruleID = "claude-bash-rule-space-wildcard",
        .files = {{.path = claudeSettings,
@@ -487,6 +563,14 @@ std::vector<RuleCase> ruleCases() {
                   .tools = claude,
                   .format = FileFormat::json}},
        .versions = {{"claude-code", *SemVer::parse("2.1.3")}}},
+      {.name = "StarInsideAQuotedArgument",
+       .ruleID = "claude-bash-rule-space-wildcard",
+       .files = {{.path = claudeSettings,
+                  .contents =
+                      "{\"permissions\": {\"allow\": [\n  \"Bash(git commit -m \\\"wip *\\\")\",\n  \"Bash(find . "
+                      "-name '*.ts')\"\n]}}",
+                  .tools = claude,
+                  .format = FileFormat::json}}},
       {.name = "GrepDenyRule",
        .ruleID = "claude-deny-rule-search-tools",
        .files = {{.path = claudeSettings,
@@ -521,6 +605,73 @@ std::vector<RuleCase> ruleCases() {
                   .format = FileFormat::json,
                   .inShop = true}},
        .facts = [](TableFacts& facts) { facts.git[shopSettings] = GitFileStatus::untracked(true); }},
+      {.name = "CommittedBypassModeInLocalSettings",
+       .ruleID = "claude-bypass-permissions-committed",
+       .files = {{.path = shopLocalSettings,
+                  .contents = "{\"permissions\": {\"defaultMode\": \"bypassPermissions\"}}",
+                  .tools = claude,
+                  .format = FileFormat::json,
+                  .inShop = true}},
+       .facts = [](TableFacts& facts) { facts.git[shopLocalSettings] = GitFileStatus::tracked(); },
+       .expected = {"1:33 `permissions.defaultMode` is `bypassPermissions` in a file the repository tracks, so Claude "
+                    "Code starts without permission prompts for everyone who opens the project."}},
+      {.name = "BypassModeInIgnoredLocalSettings",
+       .ruleID = "claude-bypass-permissions-committed",
+       .files = {{.path = shopLocalSettings,
+                  .contents = "{\"permissions\": {\"defaultMode\": \"bypassPermissions\"}}",
+                  .tools = claude,
+                  .format = FileFormat::json,
+                  .inShop = true}},
+       .facts = [](TableFacts& facts) { facts.git[shopLocalSettings] = GitFileStatus::untracked(true); }},
+      {.name = "CodexNeverAsksWithFullAccess",
+       .ruleID = "codex-never-ask-full-access",
+       .files = {{.path = std::string(home) + "/.codex/config.toml",
+                  .contents = "model = \"gpt-5-codex\"\nsandbox_mode = \"danger-full-access\"\napproval_policy = "
+                              "\"never\"\n\n[mcp_servers.docs]\ncommand = \"npx\"\n",
+                  .tools = {"codex"},
+                  .format = FileFormat::toml}},
+       .expected = {"2:1 `approval_policy = \"never\"` together with `sandbox_mode = \"danger-full-access\"` lets "
+                    "Codex run every command without asking and outside the sandbox, with full access to your files "
+                    "and network."}},
+      {.name = "CodexFullAccessOnlyInAProfile",
+       .ruleID = "codex-never-ask-full-access",
+       .files = {{.path = std::string(home) + "/.codex/config.toml",
+                  .contents = "approval_policy = \"never\"\n# sandbox_mode = \"danger-full-access\"\n\n"
+                              "[profiles.full]\nsandbox_mode = \"danger-full-access\"\n",
+                  .tools = {"codex"},
+                  .format = FileFormat::toml}}},
+      {.name = "CodexEnvironmentPlaceholder",
+       .ruleID = "codex-mcp-env-placeholder",
+       .files = {{.path = std::string(home) + "/.codex/config.toml",
+                  .contents = "[mcp_servers.github]\ncommand = \"npx\"\nenv = { GITHUB_TOKEN = \"${GITHUB_TOKEN}\" }\n",
+                  .tools = {"codex"},
+                  .format = FileFormat::toml}},
+       .expected = {"3:24 `mcp_servers.github.env.GITHUB_TOKEN` is `${GITHUB_TOKEN}`, but Codex passes the values of "
+                    "an MCP server's `env` on as written, so the server gets this text instead of the variable's "
+                    "value."}},
+      {.name = "CodexEnvironmentPassedOnByName",
+       .ruleID = "codex-mcp-env-placeholder",
+       .files = {{.path = std::string(home) + "/.codex/config.toml",
+                  .contents = "[mcp_servers.github]\ncommand = \"npx\"\nenv_vars = [\"GITHUB_TOKEN\"]\n"
+                              "env = { LOG_LEVEL = \"debug\", PRICE = \"5$\" }\n",
+                  .tools = {"codex"},
+                  .format = FileFormat::toml}}},
+      {.name = "MCPCommandWrittenForWindows",
+       .ruleID = "mcp-command-windows-path",
+       .files = {{.path = std::string(shop) + "/.mcp.json",
+                  .contents = "{\"mcpServers\": {\"docs\": {\"command\": \"C:\\\\Users\\\\ana\\\\docs-mcp.cmd\"}}}",
+                  .tools = claude,
+                  .format = FileFormat::json,
+                  .inShop = true}},
+       .expected = {"1:37 The command `C:\\Users\\ana\\docs-mcp.cmd` is a Windows path, so this MCP server can't "
+                    "start on Linux."}},
+      {.name = "MCPCommandWrittenForThisMachine",
+       .ruleID = "mcp-command-windows-path",
+       .files = {{.path = std::string(shop) + "/.mcp.json",
+                  .contents = "{\"mcpServers\": {\"docs\": {\"command\": \"/opt/docs/bin/docs-mcp\"}}}",
+                  .tools = claude,
+                  .format = FileFormat::json,
+                  .inShop = true}}},
       {.name = "CommittedGitHubToken",
        .ruleID = "secret-in-tracked-config",
        .files = {{.path = std::string(shop) + "/.mcp.json",
@@ -550,6 +701,35 @@ std::vector<RuleCase> ruleCases() {
                   .inShop = true}},
        .facts =
            [](TableFacts& facts) { facts.git[std::string(shop) + "/.mcp.json"] = GitFileStatus::untracked(true); }},
+      {.name = "CommittedBearerTokenAndCredentials",
+       .ruleID = "generic-secret-in-tracked-config",
+       .files = {{.path = std::string(shop) + "/.mcp.json",
+                  .contents = "{\"mcpServers\": {\n  \"linear\": {\"url\": \"https://mcp.example.com/mcp\",\n"
+                              "    \"headers\": {\"Authorization\": \"Bearer 4f9c2a7e1b8d4c3fa6e0\"}},\n"
+                              "  \"docs\": {\"command\": \"docs-mcp\",\n"
+                              "    \"args\": [\"--token\", \"a1b2c3d4e5f6g7h8i9\"],\n"
+                              "    \"env\": {\"DOCS_API_KEY\": \"k3y-0f-th3-d0cs-s3rv1c3\"}}\n}}\n",
+                  .tools = claude,
+                  .format = FileFormat::json,
+                  .inShop = true}},
+       .facts = [](TableFacts& facts) { facts.git[std::string(shop) + "/.mcp.json"] = GitFileStatus::tracked(); },
+       .expected = {"3:42 A credential that starts `4f9c2a7e\u2026` is written in a file git tracks, so everyone who "
+                    "can read the repository can use it.",
+                    "5:26 A credential that starts `a1b2c3d4\u2026` is written in a file git tracks, so everyone who "
+                    "can read the repository can use it.",
+                    "6:30 A credential that starts `k3y-0f-t\u2026` is written in a file git tracks, so everyone who "
+                    "can read the repository can use it."}},
+      {.name = "CredentialsReferencedFromTheEnvironment",
+       .ruleID = "generic-secret-in-tracked-config",
+       .files = {{.path = std::string(shop) + "/.mcp.json",
+                  .contents = "{\"mcpServers\": {\n  \"linear\": {\"headers\": {\"Authorization\": \"Bearer "
+                              "${LINEAR_TOKEN}\"}},\n  \"docs\": {\"args\": [\"--token\", \"$DOCS_TOKEN\"],\n"
+                              "    \"env\": {\"DOCS_API_KEY\": \"your-api-key-here\", \"GITHUB_TOKEN\": \"" +
+                              ghToken + "\"}}\n}}\n",
+                  .tools = claude,
+                  .format = FileFormat::json,
+                  .inShop = true}},
+       .facts = [](TableFacts& facts) { facts.git[std::string(shop) + "/.mcp.json"] = GitFileStatus::tracked(); }},
 
       // files-drift
       {.name = "AgentsAndClaudeDiffer",
@@ -627,6 +807,66 @@ std::vector<RuleCase> ruleCases() {
        .ruleID = "windsurfrules-replaced",
        .files = {{.path = std::string(shop) + "/.windsurf/rules/style.md",
                   .contents = "Prefer small functions.\n",
+                  .tools = {"devin"},
+                  .format = FileFormat::markdown,
+                  .inShop = true}}},
+      {.name = "CursorRuleSettingsWithoutOpeningLine",
+       .ruleID = "rule-file-front-matter-unopened",
+       .files = {{.path = std::string(shop) + "/.cursor/rules/style.mdc",
+                  .contents = "description: House style\nglobs: src/**/*.ts\nalwaysApply: false\n---\nUse tabs.\n",
+                  .tools = {"cursor"},
+                  .format = FileFormat::mdc,
+                  .inShop = true}},
+       .expected = {"1:1 The settings at the top of this rule file aren't opened by a `---` line, so they aren't "
+                    "read as settings: the agent takes them for part of the rule's text and doesn't apply the rule "
+                    "as they say."}},
+      {.name = "WindsurfRuleSettingsWithoutOpeningLine",
+       .ruleID = "rule-file-front-matter-unopened",
+       .files = {{.path = std::string(shop) + "/.windsurf/rules/style.md",
+                  .contents = "trigger: always_on\n---\nUse tabs.\n",
+                  .tools = {"devin"},
+                  .format = FileFormat::markdown,
+                  .inShop = true}},
+       .expected = {"1:1 The settings at the top of this rule file aren't opened by a `---` line, so they aren't "
+                    "read as settings: the agent takes them for part of the rule's text and doesn't apply the rule "
+                    "as they say."}},
+      {.name = "RuleThatStartsWithADescriptionSentence",
+       .ruleID = "rule-file-front-matter-unopened",
+       .files = {{.path = std::string(shop) + "/.cursor/rules/style.mdc",
+                  .contents = "---\nalwaysApply: true\n---\nDescription: how we style code.\n\n---\n\nUse tabs.\n",
+                  .tools = {"cursor"},
+                  .format = FileFormat::mdc,
+                  .inShop = true}}},
+      {.name = "CursorRuleWithTwoSettingsBlocks",
+       .ruleID = "rule-file-front-matter-twice",
+       .files = {{.path = std::string(shop) + "/.cursor/rules/style.mdc",
+                  .contents = "---\ndescription: House style\n---\n\n---\nglobs: src/**/*.ts\nalwaysApply: false\n---\n"
+                              "Use tabs.\n",
+                  .tools = {"cursor"},
+                  .format = FileFormat::mdc,
+                  .inShop = true}},
+       .expected = {"1:1 This rule file has two blocks of settings one after the other; only the first is read as "
+                    "settings, and the second becomes part of the rule's text."}},
+      {.name = "CursorRuleWithARuleLineInItsText",
+       .ruleID = "rule-file-front-matter-twice",
+       .files = {{.path = std::string(shop) + "/.cursor/rules/style.mdc",
+                  .contents = "---\ndescription: House style\n---\n---\n\nUse tabs.\n\n---\nNote: keep it short.\n",
+                  .tools = {"cursor"},
+                  .format = FileFormat::mdc,
+                  .inShop = true}}},
+      {.name = "WindsurfRuleSettingsAtTheEnd",
+       .ruleID = "rule-file-front-matter-at-end",
+       .files = {{.path = std::string(shop) + "/.windsurf/rules/style.md",
+                  .contents = "Use tabs.\n\n---\ntrigger: glob\nglobs: src/**/*.ts\n---\n",
+                  .tools = {"devin"},
+                  .format = FileFormat::markdown,
+                  .inShop = true}},
+       .expected = {"3:1 The settings at the end of this rule file aren't read: settings count only at the very top "
+                    "of the file, so the agent takes them for part of the rule's text."}},
+      {.name = "WindsurfRuleSettingsAtTheTop",
+       .ruleID = "rule-file-front-matter-at-end",
+       .files = {{.path = std::string(shop) + "/.windsurf/rules/style.md",
+                  .contents = "---\ntrigger: glob\nglobs: src/**/*.ts\n---\n",
                   .tools = {"devin"},
                   .format = FileFormat::markdown,
                   .inShop = true}}},
@@ -768,8 +1008,10 @@ TEST(RulePackContentTests, PatternRulesFlagWhatTheyMean) {
        {"Bash(git:*)", "Bash(npm run test)", "Edit(src/**)", "mcp__github__create_issue(x)"},
        {"Bash", "Edit|Write", "(Edit|Write)", "mcp__.*", "Bash|Read(x"}},
       {"claude-bash-rule-space-wildcard",
-       {"Bash(git *)", "Bash(npm run test*)", "Bash(docker compose *)"},
-       {"Bash(git:*)", "Bash(npm run test:*)", "Bash(ls)", "Bash", "Read(*)", "Bash(*)"}},
+       {"Bash(git *)", "Bash(npm run test*)", "Bash(docker compose *)", "Bash(git * --help)", "Bash(echo \"a*\" *)"},
+       {"Bash(git:*)", "Bash(npm run test:*)", "Bash(ls)", "Bash", "Read(*)", "Bash(*)",
+        // A star inside quotes is part of an exact command, never a wildcard.
+        "Bash(git commit -m \"wip *\")", "Bash(find . -name '*.ts')", "Bash(echo \"unclosed *)"}},
       {"claude-deny-rule-search-tools",
        {"Grep(.env)", "Glob(**/secrets/*)", "LS(/etc)"},
        {"Read(./.env)", "Grep", "Bash(grep:*)", "WebFetch(domain:example.com)"}},
@@ -779,6 +1021,30 @@ TEST(RulePackContentTests, PatternRulesFlagWhatTheyMean) {
         "AKIAIOSFODNN7EXAMPLE", "AIza" + std::string(35, 'f'), "\"token\": \"ghp_" + std::string(36, 'g') + "\""},
        {"${GITHUB_TOKEN}", "$ANTHROPIC_API_KEY", "sk-ant-api03-short", "task-" + std::string(40, 'h'), "ghp_short",
         "akiaiosfodnn7example", "my-sk-" + std::string(40, 'i')}},
+      {"generic-secret-in-tracked-config",
+       {"\"Authorization\": \"Bearer 4f9c2a7e1b8d4c3fa6e0\"", "authorization: token 0123456789abcdefABCD",
+        "\"Authorization: Basic dXNlcjpwYXNzd29yZDEyMw==\"", "\"--token\", \"a1b2c3d4e5f6g7h8i9\"",
+        "--api-key=a1b2c3d4e5f6g7h8i9", "--access-token a1b2c3d4e5f6g7h8i9",
+        "\"client_secret\": \"Zx9-Yw8_Vu7.Ts6~Rq5\"", "\"X-API-Key\": \"123e4567-e89b-12d3-a456-426614174000\"",
+        "\"password\":\"hunter2hunter2hunter2\""},
+       {"\"Authorization\": \"Bearer ${LINEAR_TOKEN}\"", "\"--token\", \"$DOCS_TOKEN\"",
+        "\"API_KEY\": \"your-api-key-here\"", "\"API_KEY\": \"<your-api-key-1>\"",
+        "\"token\": \"ghp_" + std::string(36, 'g') + "\"", "\"max_tokens\": \"40964096409640964096\"",
+        "\"password\": \"short1\"", "\"secret_file\": \"/run/secrets/db_password1\"",
+        "\"tokenizer\": \"cl100k_base12345678\"", "Bearer 4f9c2a7e1b8d4c3fa6e0"}},
+      {"mcp-command-windows-path",
+       {"C:\\Users\\ana\\tool.cmd", "d:/tools/server.exe", "\\\\build\\share\\server.exe"},
+       {"/opt/tool", "npx", "db:migrate", "./bin/tool", "node C:\\tool.js"}},
+      {"codex-mcp-env-placeholder",
+       {"${GITHUB_TOKEN}", "Bearer ${TOKEN}", "$GITHUB_TOKEN"},
+       {"ghp_x", "costs $5", "5$", "$", "a$b", "debug"}},
+      {"codex-never-ask-full-access",
+       {"approval_policy = \"never\"\nsandbox_mode = \"danger-full-access\"\n",
+        "sandbox_mode='danger-full-access'\nmodel = \"o3\"\napproval_policy='never'\n",
+        "[profiles.full]\napproval_policy = \"never\"\nsandbox_mode = \"danger-full-access\"\n"},
+       {"approval_policy = \"never\"\n[profiles.full]\nsandbox_mode = \"danger-full-access\"\n",
+        "approval_policy = \"on-request\"\nsandbox_mode = \"danger-full-access\"\n",
+        "# approval_policy = \"never\"\nsandbox_mode = \"danger-full-access\"\n"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ruleID);
