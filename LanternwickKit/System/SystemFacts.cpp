@@ -136,18 +136,10 @@ std::optional<std::string> fnmDefaultBin(const std::string& home) {
 
 }  // namespace
 
-std::vector<std::string> SystemFacts::standardGitLocations() {
-  return {"/usr/bin/git", "/home/linuxbrew/.linuxbrew/bin/git", "/usr/local/bin/git"};
-}
+std::vector<std::string> SystemFacts::standardGitLocations() { return GitService::standardLocations(); }
 
-SystemFacts::SystemFacts(std::string home, const std::vector<std::string>& gitLocations) : home_(std::move(home)) {
-  for (const std::string& location : gitLocations) {
-    if (!holdsNul(location) && isExecutableFile(location)) {
-      gitPath_ = location;
-      break;
-    }
-  }
-}
+SystemFacts::SystemFacts(std::string home, const std::vector<std::string>& gitLocations)
+    : home_(std::move(home)), git_(GitService::findGit(gitLocations), gitTimeLimit) {}
 
 std::vector<std::string> SystemFacts::toolFolders() const {
   std::vector<std::string> folders = {"/usr/local/bin", "/usr/bin", "/bin", "/snap/bin"};
@@ -266,22 +258,19 @@ GitFileStatus SystemFacts::gitStatus(std::string_view path) const {
 }
 
 GitFileStatus SystemFacts::computeGitStatus(const std::string& path) const {
-  if (!gitPath_) return GitFileStatus::notInRepository();
+  if (!git_.gitPath) return GitFileStatus::notInRepository();
   auto root = repositoryRoot(path);
   if (!root) return GitFileStatus::notInRepository();
   std::string relative = path.size() > root->size() ? path.substr(root->size() + 1) : std::string();
 
   // Literal pathspecs: a file named "a*.json" must not count as tracked
   // because "ab.json" is.
-  auto tracked = ProcessRunner::run(*gitPath_,
-                                    {"-C", *root, "--literal-pathspecs", "ls-files", "--error-unmatch", "--", relative},
-                                    std::nullopt, std::nullopt, gitTimeLimit);
+  auto tracked = git_.run({"--literal-pathspecs", "ls-files", "--error-unmatch", "--", relative}, *root);
   // A git that had to be told to stop answered nothing, whatever its status.
   if (tracked && tracked->status == 0 && !tracked->timedOut) return GitFileStatus::tracked();
 
   // check-ignore takes paths, not patterns, and refuses the literal option.
-  auto ignored = ProcessRunner::run(*gitPath_, {"-C", *root, "check-ignore", "-q", "--", relative},
-                                    std::nullopt, std::nullopt, gitTimeLimit);
+  auto ignored = git_.run({"check-ignore", "-q", "--", relative}, *root);
   if (!ignored) return GitFileStatus::notInRepository();
   return GitFileStatus::untracked(ignored->status == 0 && !ignored->timedOut);
 }

@@ -9,6 +9,7 @@
 // answers build a new one (the app builds one per background operation).
 // Safe to use from several threads at once; share it by reference.
 
+#include "LanternwickKit/System/GitService.hpp"
 #include "RuleEngine/Engine/FactProvider.hpp"
 
 #include <mutex>
@@ -34,7 +35,7 @@ class SystemFacts final : public FactProvider {
   SystemFacts& operator=(const SystemFacts&) = delete;
 
   const std::string& home() const { return home_; }
-  const std::optional<std::string>& gitPath() const { return gitPath_; }
+  const std::optional<std::string>& gitPath() const { return git_.gitPath; }
 
   // The folders in which commands are looked up, in order, each once: the
   // login shell's PATH, then the app's own PATH, then the usual tool folders
@@ -80,7 +81,7 @@ class SystemFacts final : public FactProvider {
   mutable std::unordered_map<std::string, std::optional<std::string>> repoRoots_;
   mutable std::unordered_map<std::string, GitFileStatus> gitAnswers_;
   std::string home_;
-  std::optional<std::string> gitPath_;
+  GitService git_;  // every git question goes through it, with gitTimeLimit
 };
 
 }  // namespace lanternwick

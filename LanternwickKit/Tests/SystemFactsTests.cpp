@@ -265,7 +265,8 @@ TEST_F(GitFactsTests, AnswersForTrackedUntrackedIgnoredAndOutsideFiles) {
   }
   auto runs = readFile(home / "git-runs").value();
   EXPECT_EQ(runs.substr(0, runs.find('\n')),
-            "-C " + repo + " --literal-pathspecs ls-files --error-unmatch -- tracked.json");
+            "-c core.fsmonitor=false -c core.hooksPath=/dev/null --no-optional-locks -C " + repo +
+                " --literal-pathspecs ls-files --error-unmatch -- tracked.json");
 }
 
 TEST_F(GitFactsTests, WithoutGitEveryFileIsOutsideARepository) {

@@ -1,0 +1,326 @@
+#include "LanternwickKit/System/GitService.hpp"
+
+#include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/System/SystemFacts.hpp"
+#include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace lanternwick {
+namespace {
+
+namespace fs = std::filesystem;
+
+}  // namespace
+
+void PrintTo(const GitService::ListedWorktree& listed, std::ostream* out) {
+  *out << "{" << listed.path << ", " << listed.branch.value_or("-") << ", main " << listed.isMain << ", locked "
+       << listed.isLocked << ", " << listed.prunableReason.value_or("-") << "}";
+}
+
+namespace {
+
+void writeFile(const std::string& path, const std::string& contents, mode_t mode = 0644) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path) << contents;
+  ::chmod(path.c_str(), mode);
+}
+
+// A home of its own, and git told to read no configuration but the
+// repositories' own, with a fixed author.
+class GitFixture : public testing::Test {
+ protected:
+  // The output of a git command that must succeed, trimmed.
+  std::string git(const std::string& folder, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"-C", folder});
+    auto result = ProcessRunner::run(gitPath, arguments, std::nullopt, std::nullopt, 30);
+    EXPECT_TRUE(result && result->status == 0) << arguments[2] << ": " << (result ? result->stderr : "not started");
+    return result ? std::string(result->stdout.substr(0, result->stdout.find_last_not_of("\n") + 1)) : "";
+  }
+
+  void commit(const std::string& folder, const std::string& file, const std::string& text) {
+    writeFile(folder + "/" + file, text);
+    git(folder, {"add", "--", file});
+    git(folder, {"commit", "-q", "-m", "change " + file});
+  }
+
+  // A repository "repo" with one commit on main.
+  std::string makeRepository(const std::string& name = "repo") {
+    std::string repository = root + "/" + name;
+    fs::create_directories(repository);
+    git(repository, {"init", "-q", "-b", "main"});
+    commit(repository, "README", "hello\n");
+    return repository;
+  }
+
+  TemporaryHome home;
+  std::string root = fs::canonical(home.path()).string();
+  ScopedVariable noSystem{"GIT_CONFIG_NOSYSTEM", "1"};
+  ScopedVariable noGlobal{"GIT_CONFIG_GLOBAL", "/dev/null"};
+  ScopedVariable authorName{"GIT_AUTHOR_NAME", "Test"};
+  ScopedVariable authorMail{"GIT_AUTHOR_EMAIL", "test@example.invalid"};
+  ScopedVariable committerName{"GIT_COMMITTER_NAME", "Test"};
+  ScopedVariable committerMail{"GIT_COMMITTER_EMAIL", "test@example.invalid"};
+  std::string gitPath = GitService::findGit().value_or("/usr/bin/git");
+  GitService service;
+};
+
+TEST_F(GitFixture, ListsWorktreesWithTheirStatusAndAheadBehind) {
+  ASSERT_TRUE(service.gitPath);
+  const std::string repository = makeRepository();
+  const std::string feature = root + "/feature";
+  const std::string detached = root + "/detached";
+  git(repository, {"worktree", "add", "-q", "-b", "feature", feature});
+  git(repository, {"worktree", "add", "-q", "--detach", detached});
+  git(repository, {"branch", "develop"});
+  commit(feature, "feature.txt", "new\n");
+
+  std::vector<GitService::ListedWorktree> expected = {
+      {repository, "main", true, false, std::nullopt},
+      {detached, std::nullopt, false, false, std::nullopt},
+      {feature, "feature", false, false, std::nullopt},
+  };
+  EXPECT_EQ(service.worktreeList(repository), expected);
+  EXPECT_EQ(service.baseCandidates(repository), (std::vector<std::string>{"main", "develop"}));
+  EXPECT_EQ(service.defaultBase(repository), "main");
+
+  WorktreeStatus status = service.status(feature);
+  EXPECT_EQ(status.path, feature);
+  EXPECT_EQ(status.repo, repository);
+  EXPECT_FALSE(status.isBroken);
+  EXPECT_EQ(status.branch, "feature");
+  EXPECT_EQ(status.head, git(feature, {"rev-parse", "HEAD"}));
+  EXPECT_EQ(status.changedFiles, 0);
+  EXPECT_FALSE(status.isMerged);
+  EXPECT_TRUE(status.lastActivity);
+
+  writeFile(feature + "/feature.txt", "changed\n");
+  writeFile(feature + "/untracked.txt", "new\n");
+  EXPECT_EQ(service.status(feature).changedFiles, 2);
+  EXPECT_TRUE(service.status(feature).hasChanges());
+
+  // A detached HEAD has no branch, and its commit is already on main.
+  WorktreeStatus onMain = service.status(detached);
+  EXPECT_EQ(onMain.branch, std::nullopt);
+  EXPECT_EQ(onMain.head, git(repository, {"rev-parse", "main"}));
+  EXPECT_TRUE(onMain.isMerged);
+
+  EXPECT_EQ(service.aheadBehind(feature, "main"), (std::pair<std::int64_t, std::int64_t>{1, 0}));
+  commit(repository, "main.txt", "more\n");
+  commit(repository, "main2.txt", "more\n");
+  EXPECT_EQ(service.aheadBehind(feature, "main"), (std::pair<std::int64_t, std::int64_t>{1, 2}));
+  EXPECT_EQ(service.aheadBehind(feature, "no-such-branch"), std::nullopt);
+
+  auto activity = service.lastActivity(repository);
+  ASSERT_TRUE(activity);
+  EXPECT_LT(std::chrono::abs(*activity - std::chrono::system_clock::now()), std::chrono::minutes(5));
+
+  // A main checkout is no linked worktree: nothing is asked of git.
+  WorktreeStatus main = service.status(repository);
+  EXPECT_TRUE(main.isBroken);
+  EXPECT_EQ(main.repo, std::nullopt);
+  EXPECT_EQ(main.changedFiles, 0);
+}
+
+TEST_F(GitFixture, RemovesOnlyCleanWorktreesAndPrunesVanishedOnes) {
+  const std::string repository = makeRepository();
+  const std::string dirty = root + "/dirty";
+  const std::string clean = root + "/clean";
+  const std::string vanished = root + "/vanished";
+  for (const std::string& folder : {dirty, clean, vanished}) {
+    git(repository, {"worktree", "add", "-q", "--detach", folder});
+  }
+  writeFile(dirty + "/README", "edited\n");
+  fs::remove_all(vanished);
+
+  auto refused = service.removeWorktree(dirty, repository);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message.find("contains modified or untracked files"), std::string::npos)
+      << refused.error().message;
+  // Nothing was pruned after the refusal.
+  ASSERT_EQ(service.worktreeList(repository).size(), 4u);
+  EXPECT_EQ(service.worktreeList(repository)[3].prunableReason,
+            "gitdir file points to non-existent location");
+  EXPECT_TRUE(fs::exists(dirty + "/README"));
+
+  ASSERT_TRUE(service.removeWorktree(clean, repository));
+  EXPECT_FALSE(fs::exists(clean));
+  std::vector<GitService::ListedWorktree> left = service.worktreeList(repository);
+  ASSERT_EQ(left.size(), 2u);  // the removal pruned the vanished one too
+  EXPECT_EQ(left[1].path, dirty);
+
+  git(repository, {"worktree", "add", "-q", "--detach", vanished});
+  fs::remove_all(vanished);
+  service.pruneWorktrees(repository);
+  EXPECT_EQ(service.worktreeList(repository).size(), 2u);
+}
+
+TEST_F(GitFixture, IgnoredMeansIgnoredUntrackedAndInsideTheRepository) {
+  const std::string repository = makeRepository();
+  writeFile(repository + "/.gitignore", "build/\ndist/\n");
+  writeFile(repository + "/build/out.o", "x");
+  writeFile(repository + "/dist/kept.js", "x");
+  git(repository, {"add", "-f", "--", ".gitignore", "dist/kept.js"});
+  git(repository, {"commit", "-q", "-m", "ignore"});
+  const std::string sibling = makeRepository("repo-other");
+  writeFile(sibling + "/build/out.o", "x");
+
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string repository;
+    bool ignored;
+  };
+  const Case cases[] = {
+      {"ignored and untracked", repository + "/build", repository, true},
+      {"ignored but tracked", repository + "/dist", repository, false},
+      {"not ignored", repository + "/README", repository, false},
+      {"the repository itself", repository, repository, false},
+      {"a sibling whose name starts with the repository's", sibling + "/build", repository, false},
+      {"outside the repository", "/tmp/build", repository, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(service.isIgnored(c.path, c.repository), c.ignored);
+  }
+  EXPECT_EQ(service.ignoredPaths(repository), (std::vector<std::string>{"build/"}));
+}
+
+TEST_F(GitFixture, WithoutGitNothingRunsAndAnswersFallBack) {
+  const std::string repository = makeRepository();
+  const std::string worktree = root + "/wt";
+  git(repository, {"worktree", "add", "-q", "--detach", worktree});
+  GitService missing(std::nullopt, 20);
+
+  EXPECT_EQ(missing.run({"status"}, repository), std::nullopt);
+  WorktreeStatus status = missing.status(worktree);
+  EXPECT_EQ(status.repo, repository);
+  EXPECT_FALSE(status.isBroken);
+  EXPECT_EQ(status.changedFiles, 1);
+  EXPECT_EQ(status.head, std::nullopt);
+  EXPECT_EQ(status.branch, std::nullopt);
+  EXPECT_FALSE(status.isMerged);
+  EXPECT_TRUE(status.lastActivity);
+  EXPECT_EQ(missing.removeWorktree(worktree, repository), std::unexpected(GitError{"git isn't available"}));
+  EXPECT_EQ(missing.ignoredPaths(repository), std::nullopt);
+  EXPECT_FALSE(missing.isIgnored(repository + "/README", repository));
+  EXPECT_TRUE(missing.baseCandidates(repository).empty());
+  EXPECT_TRUE(missing.worktreeList(repository).empty());
+  EXPECT_EQ(GitService::mainRepository(worktree), repository);
+  EXPECT_EQ(GitService::mainRepository(repository), repository);
+  EXPECT_EQ(GitService::mainRepository(root), std::nullopt);
+}
+
+TEST_F(GitFixture, ResolvesGitFilesWithoutGit) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> contents;  // none: ".git" is a folder
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"relative link", "gitdir: ../repo/.git/worktrees/wt\n", root + "/repo/.git/worktrees/wt"},
+      {"absolute link with dots", "gitdir: /a/./b/../c//.git/worktrees/x  \n", "/a/c/.git/worktrees/x"},
+      {"more .. than folders", "gitdir: ../../../../../../../../x", "/x"},
+      {"text before the line", "junk\ngitdir: /r/.git/worktrees/w", "/r/.git/worktrees/w"},
+      {"no gitdir line", "worktree: /r\n", std::nullopt},
+      {"not UTF-8", "gitdir: /r/\xff", std::nullopt},
+      {"a folder", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string worktree = root + "/wt";
+    fs::remove_all(worktree);
+    fs::create_directories(worktree);
+    if (c.contents) {
+      writeFile(worktree + "/.git", *c.contents);
+    } else {
+      fs::create_directories(worktree + "/.git");
+    }
+    EXPECT_EQ(GitService::resolveGitDir(worktree), c.expected);
+  }
+  EXPECT_EQ(GitService::resolveGitDir(root + "/missing"), std::nullopt);
+}
+
+TEST(GitServiceTests, ParsesThePorcelainWorktreeList) {
+  using Listed = GitService::ListedWorktree;
+  const std::vector<Listed> two = {{"/r", "main", true, false, std::nullopt},
+                                   {"/r/wt", std::nullopt, false, false, "folder is gone"}};
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<Listed> expected;
+  };
+  const Case cases[] = {
+      {"two records", "worktree /r\nHEAD 1\nbranch refs/heads/main\n\nworktree /r/wt\nHEAD 2\ndetached\nprunable\n\n",
+       two},
+      {"without the final empty line", "worktree /r\nHEAD 1\nbranch refs/heads/main\n\nworktree /r/wt\ndetached\nprunable",
+       two},
+      {"locked with a reason, prunable with one, a branch outside refs/heads",
+       "worktree /a b\nbranch feature\nlocked on a stick\nprunable gitdir file points nowhere\n",
+       {{"/a b", "feature", true, true, "gitdir file points nowhere"}}},
+      {"lines before any record", "branch x\nlocked\n\nworktree /r\nbare\n", {{"/r", std::nullopt, true, false, std::nullopt}}},
+      {"nothing", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(GitService::parseWorktreeList(c.text), c.expected);
+  }
+}
+
+// A repository whose own configuration names a command for the fsmonitor,
+// the pager, an external diff and every hook: asking git about it must run
+// none of them.
+TEST_F(GitFixture, NoQuestionRunsTheRepositorysConfiguredCommands) {
+  const std::string repository = makeRepository();
+  const std::string worktree = root + "/wt";
+  git(repository, {"worktree", "add", "-q", "-b", "feature", worktree});
+  writeFile(repository + "/.gitignore", "build/\n");
+  writeFile(repository + "/build/x", "x");
+  writeFile(worktree + "/README", "changed\n");
+
+  const std::string marker = root + "/marker";
+  const std::string command = root + "/attack";
+  writeFile(command, "#!/bin/sh\necho \"$0 $*\" >> '" + marker + "'\n", 0755);
+  fs::create_directories(root + "/hooks");
+  for (const char* hook : {"post-checkout", "post-index-change", "reference-transaction", "pre-commit",
+                           "post-commit", "post-rewrite", "pre-auto-gc", "fsmonitor-watchman"}) {
+    fs::copy_file(command, root + "/hooks/" + hook);
+  }
+  git(repository, {"config", "core.fsmonitor", command});
+  git(repository, {"config", "core.pager", command});
+  git(repository, {"config", "diff.external", command});
+  git(repository, {"config", "core.hooksPath", root + "/hooks"});
+
+  // The attack works on git as it is asked plainly.
+  ProcessRunner::run(gitPath, {"-C", worktree, "status"}, std::nullopt, std::nullopt, 30);
+  ASSERT_TRUE(fs::exists(marker)) << "the configured fsmonitor did not run: the attack is not shown";
+  fs::remove(marker);
+
+  (void)service.status(worktree);
+  (void)service.ignoredPaths(repository);
+  (void)service.isIgnored(repository + "/build", repository);
+  (void)service.lastActivity(repository);
+  (void)service.aheadBehind(worktree, "main");
+  (void)service.worktreeList(repository);
+  service.pruneWorktrees(repository);
+  SystemFacts facts(root);
+  for (const std::string& path : {repository + "/README", repository + "/build/x", repository + "/new", worktree + "/README"}) {
+    (void)facts.gitStatus(path);
+  }
+  EXPECT_EQ(facts.gitStatus(repository + "/README"), GitFileStatus::tracked());
+  EXPECT_EQ(facts.gitStatus(repository + "/build/x"), GitFileStatus::untracked(true));
+  EXPECT_FALSE(service.removeWorktree(worktree, repository));  // it has changes
+  fs::remove(worktree + "/README");
+  git(worktree, {"checkout", "--", "README"});
+  fs::remove(marker);  // the checkout above was the test's own plain git
+  ASSERT_TRUE(service.removeWorktree(worktree, repository));
+
+  EXPECT_FALSE(fs::exists(marker)) << readFile(marker).value_or("");
+}
+
+}  // namespace
+}  // namespace lanternwick
