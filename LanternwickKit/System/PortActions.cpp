@@ -1,0 +1,117 @@
+#include "LanternwickKit/System/PortActions.hpp"
+
+#include "LanternwickKit/Platform/ErrorText.hpp"
+
+#include <errno.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace lanternwick {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto readingInterval = std::chrono::milliseconds(100);
+constexpr int readingsAfterKill = 20;
+
+std::string quoted(std::string_view message) {
+  std::string text = "\"";
+  for (char c : message) {
+    if (c == '"' || c == '\\') text += '\\';
+    text += c;
+  }
+  return text + "\"";
+}
+
+std::string logTarget(const DevServer& server) {
+  std::string target = server.command + " on port ";
+  for (std::size_t index = 0; index < server.ports.size(); ++index) {
+    if (index > 0) target += ", ";
+    target += std::to_string(server.ports[index]);
+  }
+  return target;
+}
+
+}  // namespace
+
+std::string StopOutcome::logText() const {
+  switch (kind) {
+    case Kind::stopped: return forced ? "stopped(forced: true)" : "stopped(forced: false)";
+    case Kind::refused: return "refused(" + quoted(message) + ")";
+    case Kind::failed: return "failed(" + quoted(message) + ")";
+    case Kind::alreadyGone: return "alreadyGone";
+  }
+  return "alreadyGone";
+}
+
+const ProcessSignaller& PortActions::systemSignaller() {
+  static const LinuxProcessSignaller signaller;
+  return signaller;
+}
+
+PortActions::PortActions(const ProcessTable& table, std::shared_ptr<ActionLog> log, double gracePeriod,
+                         const ProcessSignaller& signaller)
+    : table(table), gracePeriod(gracePeriod), log(std::move(log)), signaller_(signaller) {}
+
+bool PortActions::isSameProcess(const ProcessIdentity& scanned) const {
+  std::optional<ProcessRecord> now = table.record(scanned.pid);
+  // Start times are read with a second's rounding.
+  return now && std::chrono::abs(now->startTime - scanned.startTime) < std::chrono::seconds(1);
+}
+
+StopOutcome PortActions::stop(const DevServer& server) const {
+  StopOutcome outcome = attempt(server);
+  if (log) {
+    log->append({std::chrono::system_clock::now(), "stop-server", logTarget(server),
+                 server.project ? server.project->root : server.process.cwd.value_or(""), outcome.logText()});
+  }
+  return outcome;
+}
+
+StopOutcome PortActions::attempt(const DevServer& server) const {
+  if (server.status == DevServer::Status::protected_) return StopOutcome::refused("This process is on the protected list.");
+  const ProcessIdentity scanned = server.id();
+  if (scanned.pid < 2 || scanned.pid == ::getpid()) return StopOutcome::refused("Lanternwick won't stop this process.");
+
+  // The pidfd pins the process, so the identity check can't race a reused
+  // pid: once the check passes, every signal reaches that process or none.
+  auto pinned = signaller_.pin(scanned.pid);
+  if (!pinned) {
+    if (pinned.error() == ESRCH) return StopOutcome::alreadyGone();
+    return StopOutcome::failed(errorText(pinned.error()));
+  }
+  PinnedProcess& process = **pinned;
+  if (!isSameProcess(scanned)) return StopOutcome::alreadyGone();
+  std::optional<ProcessRecord> owner = table.record(scanned.pid);
+  if (!owner) return StopOutcome::alreadyGone();
+  if (owner->uid != static_cast<std::uint32_t>(::getuid())) {
+    return StopOutcome::refused("This process belongs to another user.");
+  }
+
+  if (int error = process.send(SIGTERM); error != 0) {
+    if (error == ESRCH) return StopOutcome::alreadyGone();
+    return StopOutcome::failed(errorText(error));
+  }
+  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(std::max(gracePeriod, 0.0)));
+  while (Clock::now() < deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    process.waitForEnd(std::clamp(left, std::chrono::milliseconds(1), readingInterval));
+    if (!isSameProcess(scanned)) return StopOutcome::stopped(false);
+  }
+  if (!isSameProcess(scanned)) return StopOutcome::stopped(false);
+
+  if (int error = process.send(SIGKILL); error != 0) {
+    if (error == ESRCH) return StopOutcome::stopped(false);
+    return StopOutcome::failed(errorText(error));
+  }
+  for (int reading = 0; reading < readingsAfterKill; ++reading) {
+    process.waitForEnd(readingInterval);
+    if (!isSameProcess(scanned)) return StopOutcome::stopped(true);
+  }
+  return StopOutcome::failed("The process is still running after SIGKILL.");
+}
+
+}  // namespace lanternwick

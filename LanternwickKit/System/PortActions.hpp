@@ -1,0 +1,64 @@
+#pragma once
+
+// Stops one development server safely and says what happened. It refuses what
+// must never be stopped (protected servers, the system's first processes, the
+// app itself, other users' processes), makes sure the process it signals is
+// still the one that was scanned, asks it to end, waits a grace period, then
+// forces it; every attempt, refused or not, goes to the action log.
+//
+// A plain value; several stops may run at once. A stop blocks its thread for
+// its waits (at most about the grace period plus 2 seconds): callers are
+// background tasks.
+
+#include "LanternwickKit/System/ActionLog.hpp"
+#include "LanternwickKit/System/DevServer.hpp"
+#include "LanternwickKit/System/ProcessSignaller.hpp"
+#include "LanternwickKit/System/ProcessTable.hpp"
+
+#include <memory>
+#include <string>
+
+namespace lanternwick {
+
+struct StopOutcome {
+  enum class Kind { stopped, refused, failed, alreadyGone };
+
+  Kind kind = Kind::alreadyGone;
+  bool forced = false;  // stopped: SIGKILL was needed
+  std::string message;  // refused, failed: one sentence saying why
+
+  static StopOutcome stopped(bool forced) { return {Kind::stopped, forced, {}}; }
+  static StopOutcome refused(std::string message) { return {Kind::refused, false, std::move(message)}; }
+  static StopOutcome failed(std::string message) { return {Kind::failed, false, std::move(message)}; }
+  static StopOutcome alreadyGone() { return {Kind::alreadyGone, false, {}}; }
+
+  // As the action log words it: "stopped(forced: true)",
+  // "refused(\"<message>\")", "failed(\"<message>\")", "alreadyGone".
+  std::string logText() const;
+
+  bool operator==(const StopOutcome&) const = default;
+};
+
+class PortActions {
+ public:
+  // `table` and `signaller` must outlive the value.
+  PortActions(const ProcessTable& table, std::shared_ptr<ActionLog> log, double gracePeriod = 5.0,
+              const ProcessSignaller& signaller = systemSignaller());
+
+  const ProcessTable& table;
+  double gracePeriod;  // seconds between SIGTERM and SIGKILL
+  std::shared_ptr<ActionLog> log;  // none: nothing is logged
+
+  // Never fails; the outcome is logged before it is returned.
+  StopOutcome stop(const DevServer& server) const;
+
+  static const ProcessSignaller& systemSignaller();
+
+ private:
+  StopOutcome attempt(const DevServer& server) const;
+  bool isSameProcess(const ProcessIdentity& scanned) const;
+
+  const ProcessSignaller& signaller_;
+};
+
+}  // namespace lanternwick
