@@ -14,6 +14,31 @@ constexpr std::array<std::string_view, 9> interpreters = {"node",    "bun", "den
 constexpr std::array<std::string_view, 9> serverSubcommands = {"dev", "serve", "server", "start", "s",
                                                                "preview", "run", "watch", "up"};
 constexpr std::array<std::string_view, 5> optionsWithValue = {"-r", "--require", "--import", "--loader", "-I"};
+// Options whose next argument is the program itself, inline, per interpreter:
+// the label names the option instead, since the code may hold anything, a
+// token included.
+struct InlineCode {
+  std::string_view interpreter;
+  std::string_view option;
+};
+constexpr std::array<InlineCode, 14> inlineCodeOptions = {{
+    {"python", "-c"}, {"node", "-e"}, {"node", "--eval"}, {"node", "-p"}, {"node", "--print"}, {"bun", "-e"},
+    {"bun", "--eval"}, {"bun", "-p"}, {"bun", "--print"}, {"ruby", "-e"}, {"perl", "-e"}, {"perl", "-E"},
+    {"php", "-r"}, {"deno", "eval"},
+}};
+
+// "python" for python3.12, "node" for node18.
+std::string_view interpreterFamily(std::string_view lowerBase) {
+  for (std::string_view interpreter : interpreters) {
+    if (lowerBase.starts_with(interpreter)) return interpreter.starts_with("python") ? "python" : interpreter;
+  }
+  return {};
+}
+
+bool runsInlineCode(std::string_view family, std::string_view argument) {
+  return std::any_of(inlineCodeOptions.begin(), inlineCodeOptions.end(),
+                     [&](const InlineCode& entry) { return entry.interpreter == family && entry.option == argument; });
+}
 constexpr std::array<std::string_view, 7> scriptSuffixes = {".js", ".mjs", ".cjs", ".ts", ".py", ".rb", ".php"};
 
 template <std::size_t count>
@@ -92,7 +117,10 @@ std::string CommandLabel::scriptLabel(std::string_view path) {
 }
 
 std::string CommandLabel::label(const ProcessRecord& process) {
-  const std::vector<std::string>& arguments = process.arguments;
+  // A process that renamed itself (node's process.title) leaves empty
+  // arguments behind where its old command line was.
+  std::vector<std::string> arguments = process.arguments;
+  while (!arguments.empty() && arguments.back().empty()) arguments.pop_back();
   if (arguments.empty()) return process.name;
 
   const std::string program = lastComponent(arguments.front());
@@ -107,9 +135,12 @@ std::string CommandLabel::label(const ProcessRecord& process) {
   if (lowercased(base).starts_with("php") && std::find(arguments.begin() + 1, arguments.end(), "-S") != arguments.end()) {
     return "php -S";
   }
+  const std::string lowerBase = lowercased(base);
+  const std::string_view family = interpreterFamily(lowerBase);
   std::size_t index = 1;
   while (index < arguments.size()) {
     const std::string& argument = arguments[index];
+    if (runsInlineCode(family, argument) && index + 1 < arguments.size()) return program + " " + argument;
     if (!argument.starts_with('-')) return followedBySubcommand(scriptLabel(argument), arguments, index + 1);
     if (argument == "-m" && index + 1 < arguments.size()) {
       return followedBySubcommand(arguments[index + 1], arguments, index + 2);

@@ -339,6 +339,9 @@ void readListenerDetails(int directory, const ProcStat& stat, const std::set<std
       record.environment = parseProcEnviron(*environ, environmentNames);
     }
   }
+  if (std::optional<std::string> cgroup = readWholeFile(directory, "cgroup")) {
+    record.serviceUnit = parseUserServiceUnit(*cgroup);
+  }
   record.cpuTimeNanos = clock.nanoseconds(stat.userTicks + stat.systemTicks);
   ProcText statm;
   if (statm.read(directory, "statm")) {

@@ -50,6 +50,23 @@ std::vector<std::int64_t> distinctPorts(const std::vector<Listener>& listeners) 
   return ports;
 }
 
+constexpr std::string_view shells[] = {"sh", "bash", "dash", "zsh", "ksh", "mksh", "ash", "fish"};
+
+// A shell running a command string ("sh -c 'vite'", "bash -lc ..."), as npm,
+// make and agents start the commands they are given.
+bool isShellRunningCommand(const ProcessRecord& process) {
+  const std::string program = process.arguments.empty() ? std::string() : CommandLabel::lastComponent(process.arguments[0]);
+  const bool isShell = std::any_of(std::begin(shells), std::end(shells), [&](std::string_view shell) {
+    return process.name == shell || process.displayName() == shell || program == shell;
+  });
+  if (!isShell) return false;
+  return std::any_of(process.arguments.begin() + (process.arguments.empty() ? 0 : 1), process.arguments.end(),
+                     [](const std::string& argument) {
+                       return argument.size() > 1 && argument[0] == '-' && argument[1] != '-' &&
+                              argument.find('c') != std::string::npos;
+                     });
+}
+
 }  // namespace
 
 PortAnalyzer::PortAnalyzer(const RulePack& pack, std::set<std::int64_t> protectedPorts, std::string home,
@@ -151,6 +168,24 @@ bool PortAnalyzer::isDevServerProgram(const ProcessRecord& process) const {
   return false;
 }
 
+// An ancestor that only passes the server on: a development-server program
+// (the node running npm) or a shell running a command string.
+bool PortAnalyzer::isLaunchStep(const ProcessRecord& ancestor) const {
+  return isDevServerProgram(ancestor) || isShellRunningCommand(ancestor);
+}
+
+// The process that started the server's launch chain: "setsid nohup npm run
+// dev &" leaves node (vite) under sh -c under node (npm), and only npm is
+// handed to the first process when the terminal goes.
+std::int32_t PortAnalyzer::launcherPid(const ProcessRecord& process, const ProcessSnapshot& snapshot) const {
+  std::int32_t launcher = process.ppid;
+  for (const ProcessRecord* ancestor : snapshot.ancestors(process)) {
+    if (!isLaunchStep(*ancestor)) return ancestor->pid;
+    launcher = ancestor->ppid;
+  }
+  return launcher;
+}
+
 bool PortAnalyzer::isProtected(const ProcessRecord& process, const std::vector<std::int64_t>& ports) const {
   if (std::any_of(ports.begin(), ports.end(), [&](std::int64_t port) { return protectedPorts_.contains(port); })) {
     return true;
@@ -179,11 +214,15 @@ std::vector<DevServer> PortAnalyzer::analyze(const ProcessSnapshot& snapshot, co
     server.ports = distinctPorts(process.listeners);
     const bool isServerProgram = isDevServerProgram(process);
     server.isDevServer = isServerProgram || server.agent || server.project;
+    // A service of the user's service manager was started on purpose: it is
+    // never left behind, though its parent is the manager.
+    const bool isService = process.serviceUnit.has_value();
     if (isProtected(process, server.ports)) {
       server.status = DevServer::Status::protected_;
     } else if (server.agent) {
-      server.status = server.agent->isRunning ? DevServer::Status::running : DevServer::Status::orphaned;
-    } else if (snapshot.isSystemFirstProcess(process.ppid) && isServerProgram) {
+      server.status =
+          server.agent->isRunning || isService ? DevServer::Status::running : DevServer::Status::orphaned;
+    } else if (!isService && isServerProgram && snapshot.isSystemFirstProcess(launcherPid(process, snapshot))) {
       server.status = DevServer::Status::detached;
     } else {
       server.status = DevServer::Status::running;

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -226,6 +227,53 @@ std::string fullProcessName(std::string_view shortName, const std::optional<std:
     if (base.size() > shortName.size() && base.starts_with(shortName)) return std::string(base);
   }
   return std::string(shortName);
+}
+
+}  // namespace lanternwick
+
+namespace lanternwick {
+
+std::optional<std::string> parseUserServiceUnit(std::string_view cgroupText) {
+  // systemd's own hierarchy names the unit; on a machine with only the
+  // unified hierarchy that is the "0::" line.
+  std::optional<std::string_view> path;
+  std::optional<std::string_view> unified;
+  while (!cgroupText.empty()) {
+    std::size_t end = cgroupText.find('\n');
+    std::string_view line = cgroupText.substr(0, end);
+    cgroupText.remove_prefix(end == std::string_view::npos ? cgroupText.size() : end + 1);
+    // "hierarchy:controllers:path"; the unified hierarchy is "0::".
+    std::size_t first = line.find(':');
+    std::size_t second = first == std::string_view::npos ? first : line.find(':', first + 1);
+    if (second == std::string_view::npos) continue;
+    std::string_view controllers = line.substr(first + 1, second - first - 1);
+    if (line.starts_with("0::")) unified = line.substr(second + 1);
+    if (controllers == "name=systemd") path = line.substr(second + 1);
+  }
+  if (!path) path = unified;
+  if (!path) return std::nullopt;
+
+  bool belowUserManager = false;
+  std::optional<std::string_view> innermost;
+  std::string_view rest = *path;
+  while (!rest.empty()) {
+    std::size_t slash = rest.find('/');
+    std::string_view piece = rest.substr(0, slash);
+    rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
+    if (!belowUserManager) {
+      // "user@1000.service": the user's service manager, whose units follow.
+      std::string_view digits = piece;
+      if (digits.starts_with("user@") && digits.ends_with(".service")) {
+        digits = digits.substr(5, digits.size() - 5 - 8);
+        belowUserManager =
+            !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+      }
+      continue;
+    }
+    if (piece.ends_with(".service") || piece.ends_with(".scope")) innermost = piece;
+  }
+  if (!innermost || !innermost->ends_with(".service")) return std::nullopt;
+  return std::string(*innermost);
 }
 
 }  // namespace lanternwick

@@ -87,6 +87,13 @@ std::string strippedDeletedSuffix(std::string_view link);
 std::string fullProcessName(std::string_view shortName, const std::optional<std::string>& executablePath,
                             const std::optional<std::string>& firstArgument);
 
+// The unit of the user's service manager that /proc/<pid>/cgroup places the
+// process in, when that unit is a service ("app.slice/vite.service" below
+// "user@1000.service" gives "vite.service"); none for a scope (a terminal's,
+// a session's), for the manager itself, and outside the user's manager.
+// Reads the "name=systemd" line, else the unified hierarchy's "0::" one.
+std::optional<std::string> parseUserServiceUnit(std::string_view cgroupText);
+
 constexpr std::size_t procNameLimit = 15;
 
 }  // namespace lanternwick

@@ -9,7 +9,8 @@
 namespace lanternwick {
 
 bool Listener::isLoopback() const {
-  return address.starts_with("127.") || address == "::1" || address == "localhost";
+  return address.starts_with("127.") || address.starts_with("::ffff:127.") || address == "::1" ||
+         address == "localhost";
 }
 
 std::string ProcessRecord::displayName() const {

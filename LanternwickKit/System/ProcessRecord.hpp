@@ -25,7 +25,8 @@ struct Listener {
   std::int64_t port = 0;  // host byte order, 1 to 65535
   std::string address;    // "*" when bound to every address, else numeric text ("127.0.0.1", "::1")
 
-  // True for "127.*", "::1" and "localhost"; "*" is not loopback.
+  // True for "127.*", "::1", "localhost" and IPv4 loopback mapped into IPv6
+  // ("::ffff:127.0.0.1"); "*" is not loopback.
   bool isLoopback() const;
 
   bool operator==(const Listener&) const = default;
@@ -44,6 +45,10 @@ struct ProcessRecord {
   std::optional<std::uint64_t> cpuTimeNanos;  // user plus system
   std::optional<std::uint64_t> residentBytes;
   std::vector<Listener> listeners;  // each (port, address) pair once
+  // The service unit of the user's service manager the process runs in
+  // ("vite.service"); none for a process in a terminal's or session's scope.
+  // Read for listening processes only.
+  std::optional<std::string> serviceUnit;
 
   // The last non-empty component of the executable path, else `name`.
   std::string displayName() const;

@@ -68,6 +68,35 @@ TEST(CommandLabel, RecognisesInterpretersByNameVersionAndSuffix) {
   }
 }
 
+// Inline code may hold anything, a token included: the label names the option.
+TEST(CommandLabel, NeverShowsInlineCodeOrLeftoverEmptyArguments) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string label;
+  };
+  const Case cases[] = {
+      {{"python3", "-c", "import os\nKEY='sk-live-123'\nserve()"}, "python3 -c"},
+      {{"/usr/bin/python3.12", "-u", "-c", "print(1)"}, "python3.12 -c"},
+      {{"node", "-e", "require('http').createServer().listen(3000)"}, "node -e"},
+      {{"node", "--eval", "x"}, "node --eval"},
+      {{"node18", "-p", "x"}, "node18 -p"},
+      {{"bun", "--print", "x"}, "bun --print"},
+      {{"ruby", "-e", "x"}, "ruby -e"},
+      {{"perl", "-E", "x"}, "perl -E"},
+      {{"php", "-r", "x"}, "php -r"},
+      {{"deno", "eval", "x"}, "deno eval"},
+      {{"node", "-r", "dotenv/config", "server.js"}, "server"},  // node's -r loads a module
+      {{"python3", "-c"}, "python3"},                            // nothing inline
+      {{"vite", "", "", ""}, "vite"},                            // renamed itself
+      {{"node", "server.js", "", ""}, "server"},
+      {{"", "", ""}, "proc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + " " + (c.arguments.size() > 1 ? c.arguments[1] : ""));
+    EXPECT_EQ(CommandLabel::label(withArguments(c.arguments)), c.label);
+  }
+}
+
 TEST(CommandLabel, KeepsAProgramNameWithASpaceWhole) {
   EXPECT_EQ(CommandLabel::label(withArguments({"/Applications/My App/Helper Server", "dev"})), "Helper Server");
   EXPECT_EQ(CommandLabel::label(withArguments({"postgres: checkpointer"})), "postgres: checkpointer");

@@ -114,6 +114,23 @@ TEST_F(PortAnalyzerTest, GivesEachStatus) {
     return record;
   }();
   const AgentLink endedClaude{"claude-code", "Claude Code", std::nullopt, false};
+  auto withArguments = [](ProcessRecord record, std::vector<std::string> arguments) {
+    record.arguments = std::move(arguments);
+    return record;
+  };
+  auto asService = [](ProcessRecord record) {
+    record.serviceUnit = "web.service";
+    return record;
+  };
+  // "setsid nohup npm run dev &": npm's node runs "sh -c vite", which runs vite.
+  // npm renames itself, but its program stays node.
+  const ProcessRecord npm = [&] {
+    ProcessRecord record = withArguments(process(300, 1, "npm run dev"), {"npm run dev", "", ""});
+    record.executablePath = "/usr/bin/node";
+    return record;
+  }();
+  const ProcessRecord npmNode = withArguments(process(300, 1, "node"), {"node", "/usr/bin/npm", "run", "dev"});
+  const ProcessRecord shellCommand = withArguments(process(400, 300, "sh"), {"sh", "-c", "vite --port 3000"});
 
   const Case cases[] = {
       {"agent known by its variable, no pid", {systemd}, with(server(500, 1, "node"), {{"CLAUDECODE", "1"}}),
@@ -159,6 +176,25 @@ TEST_F(PortAnalyzerTest, GivesEachStatus) {
        Status::running, std::nullopt, true},
       {"nested service manager is not the first process", {systemd, serviceManager, process(901, 900, "systemd")},
        server(500, 901, "node"), Status::running, std::nullopt, true},
+      {"left behind through its launch chain", {systemd, npmNode, shellCommand}, server(500, 400, "node"),
+       Status::detached, std::nullopt, true},
+      {"launch chain handed to the user's service manager", {systemd, serviceManager,
+       withArguments(process(300, 900, "node"), {"node", "npm"}),
+       withArguments(process(400, 300, "dash"), {"/bin/sh", "-ec", "vite"})},
+       server(500, 400, "vite"), Status::detached, std::nullopt, true},
+      {"launch chain still under its terminal's shell",
+       {systemd, withArguments(process(200, 1, "zsh"), {"-zsh"}), withArguments(process(300, 200, "node"), {"node"}),
+        shellCommand},
+       server(500, 400, "node"), Status::running, std::nullopt, true},
+      {"npm known by its program", {systemd, npm, shellCommand}, server(500, 400, "node"), Status::detached,
+       std::nullopt, true},
+      {"a shell running a script is no launch step",
+       {systemd, withArguments(process(400, 1, "sh"), {"sh", "start.sh"})}, server(500, 400, "node"), Status::running,
+       std::nullopt, true},
+      {"a user service is never left behind", {systemd, serviceManager}, asService(server(500, 900, "vite")),
+       Status::running, std::nullopt, true},
+      {"a user service with an ended agent's variable", {systemd},
+       asService(with(server(500, 1, "node"), {{"CLAUDECODE", "1"}})), Status::running, endedClaude, true},
       {"found only through its project", {systemd}, with(server(500, 1, "java"), {}, "/work/shop/api"),
        Status::running, std::nullopt, true},
       {"protected port beats an ended agent", {systemd},

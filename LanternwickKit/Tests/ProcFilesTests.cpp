@@ -181,5 +181,43 @@ TEST(ProcFiles, RestoresNamesTheKernelCut) {
   }
 }
 
+// A server the user runs as a service of their own service manager is there
+// on purpose; an orphan of a terminal stays in the terminal's scope.
+TEST(ProcFiles, FindsTheUserServiceAProcessRunsIn) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<std::string> unit;
+  };
+  const Case cases[] = {
+      {"a user service", "0::/user.slice/user-1000.slice/user@1000.service/app.slice/vite-dev.service\n",
+       "vite-dev.service"},
+      {"a templated user service", "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-web@3000.service",
+       "app-web@3000.service"},
+      {"a terminal's scope",
+       "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-org.gnome.Terminal.slice/vte-spawn-1f2e.scope\n",
+       std::nullopt},
+      {"a scope inside a service", "0::/user.slice/user-1000.slice/user@1000.service/app.slice/x.service/run.scope",
+       std::nullopt},
+      {"the service manager itself", "0::/user.slice/user-1000.slice/user@1000.service/init.scope\n", std::nullopt},
+      {"a login session", "0::/user.slice/user-1000.slice/session-4.scope\n", std::nullopt},
+      {"a system service", "0::/system.slice/nginx.service\n", std::nullopt},
+      {"no systemd at all", "0::/\n", std::nullopt},
+      {"hybrid hierarchies",
+       "12:cpu,cpuacct:/user.slice\n1:name=systemd:/user.slice/user-1000.slice/user@1000.service/app.slice/"
+       "api.service\n0::/\n",
+       "api.service"},
+      {"legacy hierarchies only",
+       "4:memory:/user.slice\n1:name=systemd:/user.slice/user-1000.slice/user@1000.service/app.slice/api.service\n",
+       "api.service"},
+      {"a manager not named by digits", "0::/user.slice/user@me.service/app.slice/x.service", std::nullopt},
+      {"empty", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parseUserServiceUnit(c.text), c.unit);
+  }
+}
+
 }  // namespace
 }  // namespace lanternwick

@@ -85,7 +85,10 @@ TEST(Listener, LoopbackAddresses) {
   EXPECT_TRUE((Listener{80, "::1"}).isLoopback());
   EXPECT_TRUE((Listener{80, "localhost"}).isLoopback());
   EXPECT_FALSE((Listener{80, "*"}).isLoopback());
-  EXPECT_FALSE((Listener{80, "::ffff:127.0.0.1"}).isLoopback());
+  // IPv4 loopback as a dual-stack socket reports it.
+  EXPECT_TRUE((Listener{80, "::ffff:127.0.0.1"}).isLoopback());
+  EXPECT_FALSE((Listener{80, "::ffff:10.0.0.1"}).isLoopback());
+  EXPECT_FALSE((Listener{80, "::ffff:0.0.0.0"}).isLoopback());
 }
 
 TEST(IsPathInUse, MatchesTheFolderItselfAndPathsBelowItOnly) {
