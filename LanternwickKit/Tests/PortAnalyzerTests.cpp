@@ -2,7 +2,22 @@
 #include "LanternwickKit/System/PortAnalyzer.hpp"
 #include "LanternwickKit/Tests/Support/FakeProcessTable.hpp"
 
+#include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/System/LinuxProcessTable.hpp"
+#include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
+
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+extern char** environ;
 
 namespace lanternwick {
 namespace {
@@ -341,6 +356,76 @@ TEST(LocalizedOrder, OrdersNamesAsAFileBrowserDoes) {
   EXPECT_EQ(collationLocaleID("C.UTF-8"), "");
   EXPECT_EQ(collationLocaleID("POSIX"), "");
   EXPECT_EQ(collationLocaleID(""), "");
+}
+
+// The most common way a server is left behind, built for real: a launcher
+// starts "sh -c" in the background, which starts the listener, and exits. The
+// test makes itself the subreaper the orphaned chain is handed to, and stands
+// in for the user's service manager, as the machine's init would.
+TEST(PortAnalyzerProcessTree, AServerWhoseLauncherEndedIsDetached) {
+  TemporaryFolder folder;
+  const std::string launcher = folder / "launch.sh";
+  std::ofstream(launcher) << "#!/bin/sh\n"
+                             "exec 3<&0\n"
+                             "sh -c 'echo $$ > \"$1\"; \"$0\" > \"$2\"; :' \"$@\" <&3 3<&- &\n"
+                             "exit 0\n";
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  int input[2];
+  ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+  std::vector<std::string> arguments = {"/bin/sh", launcher, LW_LISTENER_HELPER, folder / "pid", folder / "ports"};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t launcherPid = -1;
+  ASSERT_EQ(::posix_spawn(&launcherPid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(input[0]);
+  ASSERT_EQ(::waitpid(launcherPid, nullptr, 0), launcherPid);
+
+  std::string ports, pidText;
+  for (int attempt = 0; attempt < 2000 && (ports.find('\n') == std::string::npos || pidText.empty()); ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ports = readFile(folder / "ports").value_or("");
+    pidText = readFile(folder / "pid").value_or("");
+  }
+  const pid_t shell = static_cast<pid_t>(std::atoi(pidText.c_str()));
+  ASSERT_GT(shell, 1) << "the launcher's shell never started";
+
+  ProcessSnapshot snapshot = LinuxProcessTable().snapshot({});
+  const ProcessRecord* listenerRecord = nullptr;
+  for (const auto& [pid, record] : snapshot.processes) {
+    if (record.ppid == shell && !record.listeners.empty()) listenerRecord = &record;
+  }
+  ASSERT_NE(listenerRecord, nullptr) << "no listener under the shell";
+  const std::int32_t listenerPid = listenerRecord->pid;
+  ASSERT_TRUE(snapshot.find(shell));
+  EXPECT_EQ(snapshot.find(shell)->ppid, ::getpid());
+  ProcessRecord& self = snapshot.processes.at(::getpid());
+  self.name = "systemd";
+  self.ppid = 1;
+
+  RulePack pack;
+  pack.defaults.devServerProcesses = {"lanternwick-listener-helper"};
+  PortAnalyzer analyzer(pack, {}, "/nonexistent", nullptr);
+  auto statusOf = [&](const ProcessSnapshot& reading) {
+    for (const DevServer& server : analyzer.analyze(reading)) {
+      if (server.process.pid == listenerPid) return std::optional(server.status);
+    }
+    return std::optional<DevServer::Status>();
+  };
+  EXPECT_EQ(statusOf(snapshot), DevServer::Status::detached);
+  // The shell is what carries the chain: as a shell running a script it
+  // would still be the listener's terminal.
+  snapshot.processes.at(shell).arguments = {"sh", "serve.sh"};
+  EXPECT_EQ(statusOf(snapshot), DevServer::Status::running);
+
+  ::close(input[1]);  // the listener ends once its input closes, and then the shell
+  int status = 0;
+  if (::waitpid(shell, &status, 0) != shell) ::kill(listenerPid, SIGKILL);
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 }  // namespace
