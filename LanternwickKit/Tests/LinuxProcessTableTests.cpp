@@ -141,6 +141,11 @@ TEST(LinuxProcessTable, FindsARealListenerWithItsDetails) {
   EXPECT_TRUE(record.cpuTimeNanos.has_value());
   ASSERT_TRUE(record.residentBytes.has_value());
   EXPECT_GT(*record.residentBytes, 0u);
+  // A child starts in its parent's control group.
+  std::ifstream cgroup("/proc/self/cgroup");
+  std::stringstream ownGroup;
+  ownGroup << cgroup.rdbuf();
+  EXPECT_EQ(record.serviceUnit, parseUserServiceUnit(ownGroup.str()));
 
   // The process above a listener lends its path and arguments to the agent search.
   const ProcessRecord& parent = snapshot.processes.at(getpid());
