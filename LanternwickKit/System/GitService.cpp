@@ -97,8 +97,8 @@ std::optional<std::string> GitService::findGit(const std::vector<std::string>& l
 
 GitService::GitService() : gitPath(findGit()) {}
 
-GitService::GitService(std::optional<std::string> gitPath, double timeout)
-    : gitPath(std::move(gitPath)), timeout(timeout) {}
+GitService::GitService(std::optional<std::string> git, double timeLimit)
+    : gitPath(std::move(git)), timeout(timeLimit) {}
 
 std::vector<std::string> GitService::argumentsFor(const std::string& folder,
                                                   const std::vector<std::string>& arguments) {

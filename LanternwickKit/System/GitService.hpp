@@ -71,7 +71,7 @@ class GitService {
 
   // Finds git by itself; 20 seconds per command.
   GitService();
-  GitService(std::optional<std::string> gitPath, double timeout);
+  GitService(std::optional<std::string> git, double timeLimit);
 
   std::optional<std::string> gitPath;
   double timeout = 20.0;  // seconds, for every git command

@@ -51,9 +51,9 @@ const ProcessSignaller& PortActions::systemSignaller() {
   return signaller;
 }
 
-PortActions::PortActions(const ProcessTable& table, std::shared_ptr<ActionLog> log, double gracePeriod,
+PortActions::PortActions(const ProcessTable& processTable, std::shared_ptr<ActionLog> actionLog, double grace,
                          const ProcessSignaller& signaller)
-    : table(table), gracePeriod(gracePeriod), log(std::move(log)), signaller_(signaller) {}
+    : table(processTable), gracePeriod(grace), log(std::move(actionLog)), signaller_(signaller) {}
 
 bool PortActions::isSameProcess(const ProcessIdentity& scanned) const {
   std::optional<ProcessRecord> now = table.record(scanned.pid);

@@ -42,7 +42,7 @@ struct StopOutcome {
 class PortActions {
  public:
   // `table` and `signaller` must outlive the value.
-  PortActions(const ProcessTable& table, std::shared_ptr<ActionLog> log, double gracePeriod = 5.0,
+  PortActions(const ProcessTable& processTable, std::shared_ptr<ActionLog> actionLog, double grace = 5.0,
               const ProcessSignaller& signaller = systemSignaller());
 
   const ProcessTable& table;

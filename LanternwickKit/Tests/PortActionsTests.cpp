@@ -175,6 +175,22 @@ TEST(PortActionsTests, SignalsThroughThePinnedProcess) {
   }
 }
 
+TEST(PortActionsTests, OutcomesHaveTheirLogTextForms) {
+  struct Case {
+    StopOutcome outcome;
+    std::string text;
+  };
+  const Case cases[] = {
+      {StopOutcome::stopped(false), "stopped(forced: false)"},
+      {StopOutcome::stopped(true), "stopped(forced: true)"},
+      {StopOutcome::alreadyGone(), "alreadyGone"},
+      {StopOutcome::refused("This process belongs to another user."),
+       "refused(\"This process belongs to another user.\")"},
+      {StopOutcome::failed("a \"quoted\" \\ path"), "failed(\"a \\\"quoted\\\" \\\\ path\")"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.outcome.logText(), c.text);
+}
+
 // Children of this test, killed and reaped at the end whatever happened.
 class Children {
  public:
