@@ -1,0 +1,23 @@
+// The desktop app. Its screens are not built yet, so its window shows the
+// design system that they will be drawn in.
+
+#include "Lanternwick/DesignSystem/Appearance.hpp"
+#include "Lanternwick/DesignSystem/EndEditingOnClickOutside.hpp"
+#include "Lanternwick/DesignSystem/Studio.hpp"
+#include "Lanternwick/Gallery/Gallery.hpp"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Lanternwick"));
+  lanternwick::Studio::registerFonts();
+  lanternwick::Appearance::shared();
+  lanternwick::EndEditingOnClickOutside::install();
+  QWidget* window = lanternwick::makeGalleryPage();
+  window->setWindowTitle(QStringLiteral("Lanternwick"));
+  window->resize(1240, 820);
+  window->setMinimumSize(900, 560);
+  window->show();
+  return application.exec();
+}

@@ -1,0 +1,66 @@
+#include "Lanternwick/DesignSystem/LevelBars.hpp"
+
+#include "Lanternwick/DesignSystem/Appearance.hpp"
+#include "Lanternwick/DesignSystem/Motion.hpp"
+#include "Lanternwick/DesignSystem/Painting.hpp"
+
+#include <QDateTime>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace lanternwick {
+
+LevelBars::LevelBars(std::function<QColor()> color, QWidget* parent) : QWidget(parent), color_(std::move(color)) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setFixedSize(sizeHint());
+  timer_.setInterval(1000 / 24 + 1);
+  connect(&timer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+  connect(&Appearance::shared(), &Appearance::reduceMotionChanged, this, &LevelBars::updateRunning);
+}
+
+std::array<double, 4> LevelBars::heights(double seconds) {
+  constexpr std::array<double, 4> phases{0.0, 2.1, 4.2, 1.0};
+  std::array<double, 4> result{};
+  for (std::size_t i = 0; i < phases.size(); ++i) {
+    result[i] = std::max(3.0, ((std::sin(7 * seconds + phases[i]) * 0.5 + 0.5) * 0.7 + 0.3) * frameHeight);
+  }
+  return result;
+}
+
+double LevelBars::referenceSeconds() {
+  constexpr qint64 referenceEpoch = 978307200;  // 2001-01-01T00:00:00Z in Unix seconds
+  return static_cast<double>(QDateTime::currentMSecsSinceEpoch() - referenceEpoch * 1000) / 1000.0;
+}
+
+void LevelBars::updateRunning() {
+  const bool run = isVisible() && !motionReduced();
+  if (run && !timer_.isActive()) timer_.start();
+  if (!run) timer_.stop();
+  update();
+}
+
+void LevelBars::showEvent(QShowEvent* event) {
+  updateRunning();
+  QWidget::showEvent(event);
+}
+
+void LevelBars::hideEvent(QHideEvent* event) {
+  timer_.stop();
+  QWidget::hideEvent(event);
+}
+
+void LevelBars::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  std::array<double, 4> bars{6, 6, 6, 6};
+  if (!motionReduced()) bars = heights(referenceSeconds());
+  const QColor colour = color_();
+  for (std::size_t i = 0; i < bars.size(); ++i) {
+    const QRectF bar(static_cast<double>(i) * (barWidth + barSpacing), frameHeight - bars[i], barWidth, bars[i]);
+    fillShape(painter, bar, barWidth / 2, colour);
+  }
+}
+
+}  // namespace lanternwick

@@ -1,0 +1,79 @@
+#include "Lanternwick/DesignSystem/LiveDot.hpp"
+
+#include "Lanternwick/DesignSystem/Appearance.hpp"
+#include "Lanternwick/DesignSystem/Motion.hpp"
+#include "Lanternwick/DesignSystem/Painting.hpp"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace lanternwick {
+
+LiveDot::LiveDot(StudioTone tone, bool live, double scale, QWidget* parent)
+    : QWidget(parent), tone_(tone), live_(live), scale_(scale) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setFixedSize(sizeHint());
+  ping_.setStartValue(0.0);
+  ping_.setEndValue(1.0);
+  ping_.setDuration(1800);
+  ping_.setEasingCurve(easeOut());
+  ping_.setLoopCount(-1);
+  connect(&ping_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+  connect(&Appearance::shared(), &Appearance::reduceMotionChanged, this, &LiveDot::updateRunning);
+}
+
+QSize LiveDot::sizeHint() const {
+  const int side = static_cast<int>(std::ceil((frame + 2 * overflow) * scale_));
+  return {side, side};
+}
+
+QRectF LiveDot::dotFrame() const {
+  const double side = frame * scale_;
+  return QRectF((width() - side) / 2, (height() - side) / 2, side, side);
+}
+
+double LiveDot::pingPhase() const { return pinging() ? ping_.currentValue().toDouble() : 0.0; }
+
+void LiveDot::updateRunning() {
+  // A dot that was not live when it appeared never starts pinging later.
+  const bool run = live_ && isVisible() && !motionReduced();
+  if (run && !pinging()) ping_.start();
+  if (!run && pinging()) ping_.stop();
+  update();
+}
+
+void LiveDot::showEvent(QShowEvent* event) {
+  updateRunning();
+  QWidget::showEvent(event);
+}
+
+void LiveDot::hideEvent(QHideEvent* event) {
+  ping_.stop();
+  QWidget::hideEvent(event);
+}
+
+void LiveDot::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF dot = dotFrame();
+  const QColor colour = Studio::color(tone_);
+  if (live_ && !motionReduced()) {
+    const double phase = pingPhase();
+    const double ringScale = 1.0 + 1.8 * phase;
+    QColor ring = colour;
+    ring.setAlphaF(static_cast<float>(colour.alphaF() * 0.6 * (1.0 - phase)));
+    const QRectF ringRect(dot.center() - QPointF(dot.width(), dot.height()) * ringScale / 2,
+                          dot.size() * ringScale);
+    fillShape(painter, ringRect, ringRect.width() / 2, ring);
+  }
+  if (tone_ != StudioTone::neutral) {
+    QColor glow = colour;
+    glow.setAlphaF(static_cast<float>(colour.alphaF() * 0.6));
+    drawShadow(painter, dot, dot.width() / 2, glow, 4 * scale_, QPointF(0, 0));
+  }
+  fillShape(painter, dot, dot.width() / 2, colour);
+}
+
+}  // namespace lanternwick

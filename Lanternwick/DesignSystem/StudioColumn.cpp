@@ -1,0 +1,63 @@
+#include "Lanternwick/DesignSystem/StudioColumn.hpp"
+
+#include "Lanternwick/DesignSystem/StudioCard.hpp"
+#include "Lanternwick/DesignSystem/StudioHeader.hpp"
+
+#include <QPainter>
+
+namespace lanternwick {
+
+StudioColumn::StudioColumn(QWidget* content, int top, int bottom, QWidget* parent)
+    : QWidget(parent), content_(content), top_(top), bottom_(bottom) {
+  content_->setParent(this);
+  setProperty(shadowHostProperty, true);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+QRect StudioColumn::contentRect(const QRect& area) const {
+  const QRect column = studioColumnRect(area);
+  const int width = column.width();
+  const int height = content_->hasHeightForWidth() ? content_->heightForWidth(width) : content_->sizeHint().height();
+  return QRect(column.left(), area.top() + top_, width, std::max(height, area.height() - top_ - bottom_));
+}
+
+int StudioColumn::heightForWidth(int width) const {
+  const QRect column = studioColumnRect(QRect(0, 0, width, 0));
+  const int content = content_->hasHeightForWidth() ? content_->heightForWidth(column.width()) : content_->sizeHint().height();
+  return top_ + content + bottom_;
+}
+
+QSize StudioColumn::sizeHint() const {
+  const QSize content = content_->sizeHint();
+  return {std::min(content.width(), StudioHeader::columnWidth - 2 * StudioHeader::margin) + 2 * StudioHeader::margin,
+          top_ + content.height() + bottom_};
+}
+
+QSize StudioColumn::minimumSizeHint() const {
+  const QSize content = content_->minimumSizeHint();
+  return {content.width() + 2 * StudioHeader::margin, top_ + content.height() + bottom_};
+}
+
+void StudioColumn::resizeEvent(QResizeEvent* event) {
+  content_->setGeometry(contentRect(rect()));
+  QWidget::resizeEvent(event);
+}
+
+}  // namespace lanternwick
+
+namespace lanternwick {
+
+// The cards' shadows fall into the column's margins, which their own widgets
+// cannot reach; the column paints them under its content.
+void StudioColumn::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  for (StudioCard* card : findChildren<StudioCard*>()) {
+    if (!card->isVisibleTo(this)) continue;
+    painter.save();
+    card->paintShadow(painter, QRectF(QRect(card->mapTo(this, QPoint(0, 0)), card->size())));
+    painter.restore();
+  }
+}
+
+}  // namespace lanternwick

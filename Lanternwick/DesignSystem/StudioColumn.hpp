@@ -1,0 +1,35 @@
+#pragma once
+
+// The page column: the content in a column at most 960 wide, centred, with
+// 28 at the sides and the given space above and below, so it lines up with
+// the header. Screens pass 20 and 36 (the disk screen 20 and 120).
+
+#include <QLayout>
+#include <QWidget>
+
+namespace lanternwick {
+
+class StudioColumn final : public QWidget {
+  Q_OBJECT
+ public:
+  StudioColumn(QWidget* content, int top = 20, int bottom = 36, QWidget* parent = nullptr);
+  QWidget* content() const { return content_; }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QRect contentRect(const QRect& area) const;
+
+  QWidget* content_;
+  int top_;
+  int bottom_;
+};
+
+}  // namespace lanternwick

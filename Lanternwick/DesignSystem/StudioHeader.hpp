@@ -1,0 +1,49 @@
+#pragma once
+
+// The page header, 76 high: title and subtitle at the left, actions at the
+// right, an optional centre piece in the middle whatever their widths, and a
+// hairline under the 960-wide column that fades out to the right. The whole
+// header moves the window.
+
+#include "Lanternwick/DesignSystem/WindowDragArea.hpp"
+
+#include <QString>
+
+namespace lanternwick {
+
+class StudioHeader final : public WindowDragArea {
+  Q_OBJECT
+ public:
+  static constexpr int height = 76;
+  static constexpr int columnWidth = 960;
+  static constexpr int margin = 28;
+
+  StudioHeader(const QString& title, const QString& subtitle, QWidget* center = nullptr,
+               QList<QWidget*> actions = {}, QWidget* parent = nullptr);
+
+  void setSubtitle(const QString& subtitle);
+  const QString& title() const { return title_; }
+  // The centred column of the header's content, inset by the margin.
+  QRect contentRect() const;
+  // Where the title and the subtitle are drawn.
+  QRectF titleRect() const;
+  QRectF subtitleRect() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QString title_;
+  QString subtitle_;
+  QWidget* center_;
+  QList<QWidget*> actions_;
+};
+
+// The 960-wide column with its 28 margins, centred in a width.
+QRect studioColumnRect(const QRect& area);
+
+}  // namespace lanternwick

@@ -1,0 +1,27 @@
+#include "Lanternwick/DesignSystem/StudioPage.hpp"
+
+#include "Lanternwick/DesignSystem/Studio.hpp"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace lanternwick {
+
+StudioPage::StudioPage(const QString& title, const QString& subtitle, QWidget* content, QWidget* center,
+                       QList<QWidget*> actions, QWidget* parent)
+    : QWidget(parent), header_(new StudioHeader(title, subtitle, center, std::move(actions), this)), content_(content) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(header_);
+  content_->setParent(this);
+  content_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  layout->addWidget(content_, 1);
+}
+
+void StudioPage::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), Studio::color(Studio::ground));
+}
+
+}  // namespace lanternwick

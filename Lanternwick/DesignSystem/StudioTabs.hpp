@@ -1,0 +1,57 @@
+#pragma once
+
+// A segmented tab bar whose selection pill slides between the tabs with a
+// spring. Options are values with titles; the caller owns the selection.
+
+#include "Lanternwick/DesignSystem/Motion.hpp"
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <optional>
+
+namespace lanternwick {
+
+struct TabOption {
+  QVariant value;
+  QString title;
+};
+
+class StudioTabs final : public QWidget {
+  Q_OBJECT
+ public:
+  StudioTabs(QList<TabOption> options, QVariant selection, QWidget* parent = nullptr);
+
+  const QVariant& selection() const { return selection_; }
+  // Sets the selection from outside: the pill moves without the spring.
+  void setSelection(const QVariant& value);
+  // The position of the first option equal to the selection, if any.
+  std::optional<int> selectedIndex() const;
+  QRectF tabRect(int index) const;
+  // The pill as drawn now; empty when no option is selected.
+  QRectF pillRect() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ signals:
+  void selectionChanged(const QVariant& value);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void placePill(bool animated);
+
+  QList<TabOption> options_;
+  QVariant selection_;
+  QRectF pillFrom_;
+  QRectF pillTo_;
+  AnimatedValue pillProgress_;
+};
+
+}  // namespace lanternwick
