@@ -17,18 +17,18 @@ StudioColumn::StudioColumn(QWidget* content, int top, int bottom, QWidget* paren
 QRect StudioColumn::contentRect(const QRect& area) const {
   const QRect column = studioColumnRect(area);
   const int width = column.width();
-  const int height = content_->hasHeightForWidth() ? content_->heightForWidth(width) : content_->sizeHint().height();
+  const int height = content_->hasHeightForWidth() ? content_->heightForWidth(width) : preferredSize(*content_).height();
   return QRect(column.left(), area.top() + top_, width, std::max(height, area.height() - top_ - bottom_));
 }
 
 int StudioColumn::heightForWidth(int width) const {
   const QRect column = studioColumnRect(QRect(0, 0, width, 0));
-  const int content = content_->hasHeightForWidth() ? content_->heightForWidth(column.width()) : content_->sizeHint().height();
+  const int content = content_->hasHeightForWidth() ? content_->heightForWidth(column.width()) : preferredSize(*content_).height();
   return top_ + content + bottom_;
 }
 
 QSize StudioColumn::sizeHint() const {
-  const QSize content = content_->sizeHint();
+  const QSize content = preferredSize(*content_);
   return {std::min(content.width(), StudioHeader::columnWidth - 2 * StudioHeader::margin) + 2 * StudioHeader::margin,
           top_ + content.height() + bottom_};
 }

@@ -30,6 +30,12 @@ QRect studioColumnRect(const QRect& area) {
   return QRect(left + StudioHeader::margin, area.top(), std::max(0, width - 2 * StudioHeader::margin), area.height());
 }
 
+QSize preferredSize(const QWidget& widget) {
+  QSize size = widget.sizeHint();
+  if (!size.isValid()) size = widget.minimumSize();
+  return size.expandedTo(widget.minimumSize()).boundedTo(widget.maximumSize());
+}
+
 StudioHeader::StudioHeader(const QString& title, const QString& subtitle, QWidget* center, QList<QWidget*> actions,
                            QWidget* parent)
     : WindowDragArea(parent), title_(title), subtitle_(subtitle), center_(center), actions_(std::move(actions)) {
@@ -70,14 +76,14 @@ void StudioHeader::resizeEvent(QResizeEvent* event) {
   int right = content.right() + 1;
   for (auto it = actions_.rbegin(); it != actions_.rend(); ++it) {
     QWidget* action = *it;
-    const QSize size = action->sizeHint();
+    const QSize size = preferredSize(*action);
     right -= size.width();
     action->setGeometry(right, (height - size.height()) / 2, size.width(), size.height());
     right -= actionSpacing;
   }
   if (center_) {
-    const QSize size = center_->sizeHint();
-    center_->setGeometry(content.center().x() - size.width() / 2 + 1, (height - size.height()) / 2, size.width(),
+    const QSize size = preferredSize(*center_);
+    center_->setGeometry(content.left() + (content.width() - size.width()) / 2, (height - size.height()) / 2, size.width(),
                          size.height());
   }
   WindowDragArea::resizeEvent(event);

@@ -45,5 +45,8 @@ class StudioHeader final : public WindowDragArea {
 
 // The 960-wide column with its 28 margins, centred in a width.
 QRect studioColumnRect(const QRect& area);
+// The size a widget asks for, within its minimum and maximum (a widget
+// without a layout may give no size hint).
+QSize preferredSize(const QWidget& widget);
 
 }  // namespace lanternwick

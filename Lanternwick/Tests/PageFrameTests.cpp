@@ -1,0 +1,140 @@
+#include "Lanternwick/DesignSystem/Appear.hpp"
+#include "Lanternwick/DesignSystem/Studio.hpp"
+#include "Lanternwick/DesignSystem/StudioCard.hpp"
+#include "Lanternwick/DesignSystem/StudioColumn.hpp"
+#include "Lanternwick/DesignSystem/StudioPage.hpp"
+#include "Lanternwick/Tests/Support/WidgetTesting.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QGraphicsEffect>
+#include <QVBoxLayout>
+
+namespace lanternwick {
+namespace {
+
+// A fixed-size block for the column and the cards.
+QWidget* block(int width, int height) {
+  auto* widget = new QWidget;
+  widget->setFixedSize(width, height);
+  return widget;
+}
+
+TEST(PageFrameTests, HeaderIs76HighWithOrWithoutSubtitleAndKeepsTheCentreInTheMiddle) {
+  for (const QString& subtitle : {QStringLiteral("3 servers"), QString()}) {
+    SCOPED_TRACE(subtitle.toStdString());
+    auto* centre = block(120, 30);
+    StudioHeader header(QString(60, QLatin1Char('W')), subtitle, centre, {block(300, 32)});
+    header.resize(1000, 76);
+    grabbed(header);
+    EXPECT_EQ(header.sizeHint().height(), 76);
+    EXPECT_EQ(header.subtitleRect().height(), QFontMetricsF(Studio::font(12, StudioWeight::regular)).height());
+    // Wide title and actions overlap the centre piece rather than push it.
+    EXPECT_NEAR(centre->geometry().center().x(), header.contentRect().center().x(), 1);
+    EXPECT_EQ(centre->geometry().top(), (76 - 30) / 2);
+  }
+}
+
+// On a window wider than 960 and its margins, the title, the hairline and
+// the column's content all start at the same left edge.
+TEST(PageFrameTests, TitleHairlineAndColumnShareTheLeftEdge) {
+  for (const int width : {1400, 960, 700}) {
+    SCOPED_TRACE(width);
+    auto* content = block(300, 80);
+    StudioPage page(QStringLiteral("Servers"), QStringLiteral("2 left behind"), new StudioColumn(content, 20, 36));
+    page.resize(width, 400);
+    const QImage image = grabbed(page);
+    const int expectedLeft = (width - std::min(width, 960)) / 2 + 28;
+    EXPECT_EQ(page.header()->titleRect().left(), expectedLeft);
+    EXPECT_EQ(content->mapTo(&page, QPoint(0, 0)), QPoint(expectedLeft, 76 + 20));
+    // The hairline's first pixel is at the same edge, in lineStrong.
+    const QColor ground = Studio::color(Studio::ground);
+    EXPECT_EQ(image.pixelColor(expectedLeft - 1, 75), ground);
+    EXPECT_TRUE(colorNear(image.pixelColor(expectedLeft, 75), Studio::over(Studio::color(Studio::lineStrong), ground), 2));
+    EXPECT_EQ(image.pixelColor(expectedLeft, 74), ground);
+  }
+  StudioColumn disk(block(100, 50), 20, 120);
+  EXPECT_EQ(disk.heightForWidth(800), 20 + 50 + 120);
+}
+
+TEST(PageFrameTests, CardRadiusBorderAndSelection) {
+  struct Case {
+    const char* name;
+    bool selected;
+    bool hovering;
+    double borderWidth;
+    QColor (*border)();
+  };
+  const Case cases[] = {
+      {"rest", false, false, 1, [] { return Studio::color(Studio::line); }},
+      {"hovered", false, true, 1, [] { return Studio::color(Studio::lineStrong); }},
+      {"selected", true, false, 1.5, [] { return Studio::color(Studio::ink, 0.55); }},
+      {"selected and hovered", true, true, 1.5, [] { return Studio::color(Studio::ink, 0.55); }},
+  };
+  for (const bool dark : {false, true}) {
+    ScopedAppearance appearance(dark);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (dark ? " dark" : " light"));
+      StudioCard card(block(200, 100), 16, 0);
+      card.setSelected(c.selected);
+      card.setHovering(c.hovering);
+      const QImage image = grabbed(card);
+      EXPECT_EQ(card.cardRect(), QRectF(0, 0, 200, 100));
+      const QColor surface = Studio::over(Studio::color(Studio::ink, c.selected ? 0.04 : 0), Studio::color(Studio::surface));
+      // The left edge at mid-height: the border's first column over the surface.
+      EXPECT_TRUE(colorNear(image.pixelColor(0, 50), Studio::over(c.border(), surface), 3));
+      if (c.borderWidth > 1) {
+        EXPECT_NE(image.pixelColor(1, 50), surface);
+      } else {
+        EXPECT_TRUE(colorNear(image.pixelColor(1, 50), surface, 1));
+      }
+      EXPECT_TRUE(colorNear(image.pixelColor(100, 50), surface, 1));
+      // Radius 16: the corner pixel lies outside the shape; 16 in, the edge is straight.
+      EXPECT_TRUE(colorNear(image.pixelColor(1, 1), Studio::color(Studio::ground), 3));
+      EXPECT_TRUE(colorNear(image.pixelColor(0, 16), Studio::over(c.border(), surface), 20));
+    }
+  }
+}
+
+TEST(PageFrameTests, CardShadowDeepensUnderThePointerInsideAColumn) {
+  ScopedAppearance dark(true);
+  const auto shadowBelow = [](bool hovering) {
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* card = new StudioCard(block(200, 60));
+    card->setHovering(hovering);
+    layout->addWidget(card);
+    layout->addStretch();
+    StudioColumn column(holder, 20, 36);
+    column.resize(400, 200);
+    const QImage image = grabbed(column);
+    const QPoint below = card->mapTo(&column, QPoint(100, 60 + 8));
+    return qGray(image.pixel(below));
+  };
+  const int ground = qGray(Studio::color(Studio::ground).rgb());
+  const int resting = shadowBelow(false), hovered = shadowBelow(true);
+  EXPECT_LT(resting, ground);
+  EXPECT_LT(hovered, resting);
+}
+
+TEST(PageFrameTests, AppearShowsContentAtOnceWithReducedMotion) {
+  QWidget holder;
+  auto* content = block(50, 20);
+  content->setParent(&holder);
+  appear(content, 0.2);
+  grabbed(holder);
+  EXPECT_EQ(content->graphicsEffect(), nullptr);
+  EXPECT_EQ(content->pos(), QPoint(0, 0));
+  Appearance::shared().setReduceMotion(false);
+  QWidget moving;
+  auto* later = block(50, 20);
+  later->setParent(&moving);
+  appear(later, 0.2);
+  grabbed(moving);
+  EXPECT_NE(later->graphicsEffect(), nullptr);  // fading in, after its delay
+  Appearance::shared().setReduceMotion(true);
+}
+
+}  // namespace
+}  // namespace lanternwick

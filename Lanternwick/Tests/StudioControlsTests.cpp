@@ -1,0 +1,304 @@
+#include "Lanternwick/DesignSystem/EndEditingOnClickOutside.hpp"
+#include "Lanternwick/DesignSystem/Studio.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioStepper.hpp"
+#include "Lanternwick/DesignSystem/StudioTabs.hpp"
+#include "Lanternwick/DesignSystem/StudioToggle.hpp"
+#include "Lanternwick/Tests/Support/WidgetTesting.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace lanternwick {
+namespace {
+
+using Kind = StudioButtonStyle::Kind;
+using Size = StudioButtonStyle::Size;
+
+// The colour a token makes over the ground, as a grabbed pixel shows it.
+QColor onGround(const QColor& colour) { return Studio::over(colour, Studio::color(Studio::ground)); }
+
+TEST(StudioControlsTests, ButtonGeometryFollowsItsSizeAndKind) {
+  struct Case {
+    const char* name;
+    StudioButtonStyle style;
+    int height;
+    int padding;
+    double radius;
+    int fontSize;
+  };
+  const Case cases[] = {
+      {"glass regular", {Kind::glass, Size::regular}, 32, 14, 10, 13},
+      {"primary small", {Kind::primary, Size::small}, 26, 10, 8, 12},
+      {"ghost regular", {Kind::ghost, Size::regular}, 32, 8, 10, 13},
+      {"ghost small", {Kind::ghost, Size::small}, 26, 8, 8, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StudioButton button(QStringLiteral("Stop"), c.style);
+    button.resize(button.sizeHint());
+    EXPECT_EQ(button.pillRect().height(), c.height);
+    EXPECT_EQ(c.style.horizontalPadding(), c.padding);
+    EXPECT_EQ(c.style.cornerRadius(), c.radius);
+    const QFontMetricsF metrics(Studio::font(c.fontSize, StudioWeight::medium));
+    EXPECT_EQ(button.sizeHint().width(), std::ceil(metrics.horizontalAdvance(QStringLiteral("Stop"))) + 2 * c.padding);
+    // Painted: the pill's first and last rows are inside the widget's chrome.
+    const QImage image = grabbed(button);
+    const QColor ground = Studio::color(Studio::ground);
+    const int x = button.width() / 2;
+    if (c.style.kind == Kind::primary) {
+      EXPECT_NE(image.pixelColor(x, StudioButton::chrome.top()), ground);
+      EXPECT_NE(image.pixelColor(x, StudioButton::chrome.top() + c.height - 1), ground);
+      EXPECT_EQ(image.pixelColor(x, StudioButton::chrome.top() + c.height), ground);
+    }
+  }
+  // A long title stays on one line at the small height.
+  StudioButton longButton(QString(200, QLatin1Char('x')), {Kind::glass, Size::small});
+  EXPECT_EQ(longButton.sizeHint().height(), 26 + StudioButton::chrome.top() + StudioButton::chrome.bottom());
+}
+
+// Fill colours sampled left of the label, at the pill's middle row, in both
+// appearances: at rest, under the pointer, and disabled (0.45 over the ground).
+TEST(StudioControlsTests, ButtonHoverAndDisabledColoursFromGrabbedPixels) {
+  struct Case {
+    const char* name;
+    Kind kind;
+    bool hovered;
+    bool enabled;
+    QColor (*expected)();
+  };
+  const Case cases[] = {
+      {"primary rest", Kind::primary, false, true, [] { return Studio::color(Studio::ink); }},
+      {"primary hover", Kind::primary, true, true, [] { return onGround(Studio::color(Studio::ink, 0.9)); }},
+      {"accent rest", Kind::accent, false, true, [] { return onGround(Studio::color(Studio::accent, 0.13)); }},
+      {"accent hover", Kind::accent, true, true, [] { return onGround(Studio::color(Studio::accent, 0.2)); }},
+      {"ghost rest", Kind::ghost, false, true, [] { return Studio::color(Studio::ground); }},
+      {"ghost hover", Kind::ghost, true, true, [] { return Studio::color(Studio::raised); }},
+      {"primary disabled", Kind::primary, false, false,
+       [] { return Studio::mix(Studio::color(Studio::ground), Studio::color(Studio::ink), 0.45); }},
+      {"ghost hover disabled", Kind::ghost, true, false,
+       [] { return Studio::mix(Studio::color(Studio::ground), Studio::color(Studio::raised), 0.45); }},
+  };
+  for (const bool dark : {false, true}) {
+    ScopedAppearance appearance(dark);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (dark ? " dark" : " light"));
+      StudioButton button(QStringLiteral("Stop server"), {c.kind, Size::regular});
+      button.setEnabled(c.enabled);
+      grabbed(button);
+      if (c.hovered) hoverOver(button);
+      EXPECT_EQ(button.hovering(), c.hovered);
+      const int lift = button.lifted() ? 1 : 0;
+      const QPoint sample(4, static_cast<int>(button.pillRect().center().y()) - lift);
+      EXPECT_TRUE(colorNear(pixelAt(button, sample), c.expected()));
+    }
+  }
+}
+
+TEST(StudioControlsTests, ButtonLiftsOnlyWhenHoveredEnabledReleasedAndNotGhost) {
+  struct Case {
+    const char* name;
+    Kind kind;
+    bool hovered;
+    bool enabled;
+    bool pressed;
+    bool lifted;
+  };
+  const Case cases[] = {
+      {"glass hovered", Kind::glass, true, true, false, true},
+      {"glass at rest", Kind::glass, false, true, false, false},
+      {"ghost hovered", Kind::ghost, true, true, false, false},
+      {"disabled hovered", Kind::primary, true, false, false, false},
+      {"pressed hovered", Kind::primary, true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StudioButton button(QStringLiteral("Stop"), {c.kind, Size::regular});
+    button.setEnabled(c.enabled);
+    grabbed(button);
+    if (c.hovered) hoverOver(button);
+    button.setDown(c.pressed);
+    EXPECT_EQ(button.lifted(), c.lifted);
+  }
+  // Lifted, the primary pill's top row moves into the pixel above it.
+  StudioButton primary(QStringLiteral("Stop"), {Kind::primary, Size::regular});
+  const int x = grabbed(primary).width() / 2;
+  EXPECT_EQ(pixelAt(primary, {x, 0}), Studio::color(Studio::ground));
+  hoverOver(primary);
+  EXPECT_NE(pixelAt(primary, {x, 0}), Studio::color(Studio::ground));
+}
+
+TEST(StudioControlsTests, ToggleTrackKnobAndColours) {
+  for (const bool dark : {false, true}) {
+    ScopedAppearance appearance(dark);
+    SCOPED_TRACE(dark ? "dark" : "light");
+    StudioToggle toggle(QStringLiteral("Stop servers left behind"));
+    toggle.resize(300, 30);
+    EXPECT_EQ(toggle.trackRect().size(), QSizeF(36, 22));
+    EXPECT_EQ(toggle.knobRect().size(), QSizeF(18, 18));
+    const QRectF track = toggle.trackRect();
+    EXPECT_EQ(toggle.knobRect().left(), track.left() + 2);
+    // Off: the track is lineStrong over the ground, the knob pure white.
+    const QPoint trackSample(static_cast<int>(track.right()) - 5, static_cast<int>(track.center().y()));
+    EXPECT_TRUE(colorNear(pixelAt(toggle, trackSample), onGround(Studio::color(Studio::lineStrong))));
+    EXPECT_TRUE(colorNear(pixelAt(toggle, toggle.knobRect().center().toPoint()), Qt::white));
+    // A click on the label does nothing; a click on the switch flips it.
+    QTest::mouseClick(&toggle, Qt::LeftButton, {}, QPoint(10, 15));
+    EXPECT_FALSE(toggle.isChecked());
+    QTest::mouseClick(&toggle, Qt::LeftButton, {}, track.center().toPoint());
+    EXPECT_TRUE(toggle.isChecked());
+    EXPECT_EQ(toggle.knobRect().right(), track.right() - 2);
+    const QPoint offSide(static_cast<int>(track.left()) + 5, static_cast<int>(track.center().y()));
+    EXPECT_TRUE(colorNear(pixelAt(toggle, offSide), Studio::color(Studio::ink)));
+    EXPECT_TRUE(colorNear(pixelAt(toggle, toggle.knobRect().center().toPoint()), Studio::color(Studio::ground)));
+    EXPECT_EQ(toggle.accessibleDescription(), "On");
+  }
+}
+
+TEST(StudioControlsTests, StepperClampsEveryWriteAndNamesItsUnit) {
+  const StepperUnit days{QStringLiteral("day"), QStringLiteral("days")};
+  struct Case {
+    const char* name;
+    std::int64_t value;
+    std::int64_t lower;
+    std::int64_t upper;
+    const char* typed;  // nothing: press plus, then minus
+    std::int64_t stored;
+  };
+  const Case cases[] = {
+      {"typed above the range", 5, 1, 30, "45", 30},
+      {"typed below the range", 5, 1, 30, "-3", 1},
+      {"typed inside", 5, 1, 30, "12", 12},
+      {"typed past 64 bits", 5, 1, 30, "99999999999999999999999", 30},
+      {"typed past 64 bits, negative", 5, 1, 30, "-99999999999999999999999", 1},
+      {"not a number keeps the value", 5, 1, 30, "soon", 5},
+      {"at the 64-bit top", std::numeric_limits<std::int64_t>::max() - 1, 0, std::numeric_limits<std::int64_t>::max(), "", std::numeric_limits<std::int64_t>::max() - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StudioStepper stepper(c.value, c.lower, c.upper, days);
+    QSignalSpy written(&stepper, &StudioStepper::valueChanged);
+    if (std::string(c.typed).empty()) {
+      stepper.stepUp();
+      stepper.stepDown();
+    } else {
+      stepper.field()->setText(QString::fromLatin1(c.typed));
+      emit stepper.field()->editingFinished();
+    }
+    EXPECT_EQ(stepper.value(), c.stored);
+    EXPECT_EQ(stepper.field()->text(), QString::number(static_cast<qlonglong>(c.stored)));
+  }
+  // The buttons stop at the bounds; a range of one number disables both.
+  StudioStepper stepper(1, 1, 3, days);
+  EXPECT_FALSE(stepper.minusButton()->isEnabled());
+  EXPECT_TRUE(stepper.plusButton()->isEnabled());
+  stepper.stepUp();
+  stepper.stepUp();
+  stepper.stepUp();
+  EXPECT_EQ(stepper.value(), 3);
+  EXPECT_FALSE(stepper.plusButton()->isEnabled());
+  StudioStepper single(5, 5, 5, days);
+  EXPECT_FALSE(single.minusButton()->isEnabled());
+  EXPECT_FALSE(single.plusButton()->isEnabled());
+  // A value the caller set outside the range shows as it is until a write.
+  StudioStepper outside(40, 1, 30, days);
+  EXPECT_EQ(outside.field()->text(), "40");
+  outside.stepDown();
+  EXPECT_EQ(outside.value(), 29);
+}
+
+TEST(StudioControlsTests, StepperUnitWordAndTooltip) {
+  const StepperUnit days{QStringLiteral("day"), QStringLiteral("days")};
+  struct Case {
+    std::int64_t value;
+    const char* word;
+  };
+  for (const Case& c : {Case{1, "day"}, Case{0, "days"}, Case{2, "days"}, Case{-1, "days"}, Case{11, "days"}}) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(unitWord(c.value, days), c.word);
+    StudioStepper stepper(c.value, -5, 30, days);
+    EXPECT_EQ(stepper.unitText(), c.word);
+  }
+  StudioStepper stepper(1, 1, 30, days);
+  EXPECT_EQ(stepper.field()->toolTip(), "1 to 30 days");
+  EXPECT_EQ(stepperTooltip(-2, 7, {QStringLiteral("hour"), QStringLiteral("hours")}), "-2 to 7 hours");
+}
+
+TEST(StudioControlsTests, TabsPillFollowsTheSelection) {
+  const QList<TabOption> options{{0, QStringLiteral("7 days")}, {1, QStringLiteral("30 days")}, {2, QStringLiteral("All time")}};
+  StudioTabs tabs(options, 1);
+  grabbed(tabs);
+  EXPECT_EQ(tabs.sizeHint().height(), 28 + 2 * 3);
+  EXPECT_EQ(tabs.tabRect(0).left(), 3);
+  EXPECT_EQ(tabs.tabRect(1).left(), tabs.tabRect(0).right() + 2);
+  EXPECT_EQ(tabs.pillRect(), tabs.tabRect(1));
+  EXPECT_EQ(tabs.pillRect().height(), 28);
+  // The selected title is ink, the others ink3; the pill is Studio.selected.
+  EXPECT_TRUE(colorNear(pixelAt(tabs, (tabs.tabRect(1).topLeft() + QPointF(4, 14)).toPoint()),
+                        onGround(Studio::color(Studio::selected))));
+
+  QSignalSpy changed(&tabs, &StudioTabs::selectionChanged);
+  QTest::mouseClick(&tabs, Qt::LeftButton, {}, tabs.tabRect(2).center().toPoint());
+  EXPECT_EQ(tabs.selection(), 2);
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(tabs.pillRect(), tabs.tabRect(2));
+  // Clicking the selected tab sets the same value again.
+  QTest::mouseClick(&tabs, Qt::LeftButton, {}, tabs.tabRect(2).center().toPoint());
+  EXPECT_EQ(changed.count(), 2);
+
+  tabs.setSelection(42);
+  EXPECT_FALSE(tabs.selectedIndex());
+  EXPECT_TRUE(tabs.pillRect().isEmpty());
+}
+
+// While a field is being edited, a press within 32 at the sides and 8 above
+// and below keeps editing; beyond that, or with the right button, it ends.
+TEST(StudioControlsTests, ClickOutsideEndsEditingOnlyBeyondTheMargin) {
+  EndEditingOnClickOutside::install();
+  QWidget window;
+  window.setAttribute(Qt::WA_DontShowOnScreen);
+  window.resize(400, 200);
+  auto* field = new QLineEdit(&window);
+  field->setGeometry(100, 80, 120, 24);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  struct Case {
+    const char* name;
+    QPoint offsetFromRightEdge;  // from the field's right edge, middle row
+    Qt::MouseButton button;
+    bool editing;
+  };
+  const Case cases[] = {
+      {"30 to the right", {30, 0}, Qt::LeftButton, true},
+      {"40 to the right", {40, 0}, Qt::LeftButton, false},
+      {"7 below", {-60, 12 + 7}, Qt::LeftButton, true},
+      {"10 below", {-60, 12 + 10}, Qt::LeftButton, false},
+      {"right button 40 to the right", {40, 0}, Qt::RightButton, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    // The field commits a changed text when editing ends.
+    QTest::keyClicks(field, QStringLiteral("7"));
+    QSignalSpy finished(field, &QLineEdit::editingFinished);
+    const QPoint point = field->geometry().topRight() + QPoint(1, 12) + c.offsetFromRightEdge;
+    QTest::mouseClick(&window, c.button, {}, point);
+    EXPECT_EQ(field->hasFocus(), c.editing);
+    EXPECT_EQ(finished.count(), c.editing ? 0 : 1);
+  }
+  EXPECT_EQ(EndEditingOnClickOutside::keepArea(QRect(0, 0, 100, 20)), QRect(-32, -8, 164, 36));
+}
+
+}  // namespace
+}  // namespace lanternwick
