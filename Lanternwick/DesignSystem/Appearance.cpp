@@ -59,7 +59,7 @@ Appearance::Appearance() {
   if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
     application->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   }
-  readPortal();
+  watchPortal(QDBusConnection::sessionBus());
   apply();
 }
 
@@ -75,8 +75,7 @@ void Appearance::setReduceMotion(bool reduce) {
   emit reduceMotionChanged();
 }
 
-void Appearance::readPortal() {
-  QDBusConnection bus = QDBusConnection::sessionBus();
+void Appearance::watchPortal(QDBusConnection bus) {
   if (!bus.isConnected()) return;
   bus.connect(portalService, portalPath, portalInterface, QStringLiteral("SettingChanged"), this,
               SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
@@ -100,7 +99,6 @@ void Appearance::readPortal() {
 void Appearance::portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
   const QVariant plain = unwrap(value.variant());
   if (group == QLatin1String(appearanceGroup) && key == QLatin1String(schemeKey)) {
-    portalAnswered_ = true;
     systemScheme_ = plain.toInt();
     apply();
   } else if (group == QLatin1String(interfaceGroup) && key == QLatin1String(animationsKey)) {

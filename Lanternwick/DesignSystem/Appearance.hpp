@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPalette>
 #include <QString>
+#include <QDBusConnection>
 #include <QDBusVariant>
 #include <QVariant>
 
@@ -37,6 +38,10 @@ class Appearance final : public QObject {
   // The Fusion palette made from the tokens for the current appearance.
   static QPalette palette(bool dark);
 
+  // Reads the colour scheme and the animation setting from the portal on
+  // this bus and follows their changes. Made at start with the session bus.
+  void watchPortal(QDBusConnection bus);
+
  signals:
   void changed();
   void reduceMotionChanged();
@@ -47,12 +52,10 @@ class Appearance final : public QObject {
  private:
   Appearance();
   void apply();
-  void readPortal();
 
   AppearanceMode mode_ = AppearanceMode::automatic;
   // The desktop's own wish: 1 prefers dark, 2 prefers light, 0 none.
   int systemScheme_ = 0;
-  bool portalAnswered_ = false;
   bool systemPaletteDark_ = false;
   bool dark_ = false;
   bool reduceMotion_ = false;

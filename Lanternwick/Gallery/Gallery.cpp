@@ -106,7 +106,10 @@ QWidget* row(const QList<QWidget*>& widgets, int spacing = 10) {
 // A fixed-size swatch of one token over the ground, with its name.
 class Swatch final : public QWidget {
  public:
-  explicit Swatch(const StudioToken& token) : token_(token) { setFixedSize(150, 56); }
+  explicit Swatch(const StudioToken& token, QString label = {})
+      : token_(token), label_(label.isEmpty() ? QString::fromLatin1(token.name).mid(7) : std::move(label)) {
+    setFixedSize(150, 56);
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -121,7 +124,7 @@ class Swatch final : public QWidget {
     innerBorder(painter, chip, 8, 1, Studio::color(Studio::line));
     painter.setFont(Studio::mono(10, StudioWeight::regular));
     painter.setPen(Studio::color(Studio::ink2));
-    painter.drawText(QRectF(62, 0, 88, 20), Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(token_.name).mid(7));
+    painter.drawText(QRectF(62, 0, 88, 20), Qt::AlignLeft | Qt::AlignVCenter, label_);
     const QColor c = Studio::color(token_);
     painter.setPen(Studio::color(Studio::ink3));
     painter.drawText(QRectF(62, 18, 88, 20), Qt::AlignLeft | Qt::AlignVCenter,
@@ -130,13 +133,14 @@ class Swatch final : public QWidget {
 
  private:
   const StudioToken& token_;
+  QString label_;
 };
 
 // A line of sample text in a font, with the face that font resolved to.
 class TypeSample final : public QWidget {
  public:
   TypeSample(QString label, QFont font) : label_(std::move(label)), font_(std::move(font)) { setFixedHeight(34); }
-  QSize sizeHint() const override { return {560, 34}; }
+  QSize sizeHint() const override { return {620, 34}; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -147,7 +151,7 @@ class TypeSample final : public QWidget {
     const QFontInfo info(font_);
     painter.setFont(Studio::mono(10, StudioWeight::regular));
     painter.setPen(Studio::color(Studio::ink3));
-    painter.drawText(QRectF(340, 0, 220, height()), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(QRectF(340, 0, 280, height()), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("%1 · %2 · %3px").arg(info.family(), info.styleName()).arg(info.pixelSize()));
   }
 
@@ -168,10 +172,10 @@ QWidget* tokensSheet() {
   }
   if (!line.isEmpty()) sheet->add(QString(), line);
   QList<QWidget*> tones;
-  for (StudioTone tone : {StudioTone::neutral, StudioTone::muted, StudioTone::accent, StudioTone::green, StudioTone::red,
-                          StudioTone::blue, StudioTone::ink}) {
-    tones.append(new Swatch(Studio::token(tone)));
-  }
+  const std::pair<StudioTone, const char*> toneNames[] = {
+      {StudioTone::neutral, "neutral → ink2"}, {StudioTone::muted, "muted → ink3"}, {StudioTone::accent, "accent"},
+      {StudioTone::green, "green"}, {StudioTone::red, "red"}, {StudioTone::blue, "blue"}, {StudioTone::ink, "ink"}};
+  for (const auto& [tone, name] : toneNames) tones.append(new Swatch(Studio::token(tone), QString::fromUtf8(name)));
   sheet->add(QStringLiteral("tones"), tones.mid(0, 4));
   sheet->add(QString(), tones.mid(4));
   return sheet;
@@ -286,8 +290,8 @@ QWidget* marksSheet() {
                                                 : QStringLiteral("tool marks large"),
                {row(marks, 8)});
   }
-  sheet->add(QStringLiteral("key caps"), {row({new KeyCaps({QStringLiteral("⌃"), QStringLiteral("⌥"), QStringLiteral("L")}),
-                                               new KeyCaps({QStringLiteral("Ctrl"), QStringLiteral("Shift"), QStringLiteral("Space")})})});
+  sheet->add(QStringLiteral("key caps"), {row({new KeyCaps({QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("L")}),
+                                               new KeyCaps({QStringLiteral("Super"), QStringLiteral("⇧"), QStringLiteral("Space")})})});
   sheet->add(QStringLiteral("wordmark"), {new Wordmark(28)});
   return sheet;
 }
