@@ -261,6 +261,26 @@ TEST(StudioControlsTests, TabsPillFollowsTheSelection) {
   EXPECT_TRUE(tabs.pillRect().isEmpty());
 }
 
+// The toggle's spring (0.3 s, damping 0.7) overshoots by about 4.6 %, the tab
+// pill's (0.3 s, 0.85) by about 0.6 %; both settle at their target.
+TEST(StudioControlsTests, SpringsOvershootAsTheirDampingSays) {
+  struct Case {
+    const char* name;
+    Spring spring;
+    double overshoot;
+  };
+  for (const Case& c : {Case{"toggle", toggleSpring, 0.046}, Case{"tabs", tabSpring, 0.0063}}) {
+    SCOPED_TRACE(c.name);
+    const double settle = springMilliseconds(c.spring) / 1000.0;
+    double peak = 0;
+    for (double t = 0; t <= settle; t += 0.001) peak = std::max(peak, springPosition(c.spring, t));
+    EXPECT_DOUBLE_EQ(springPosition(c.spring, 0), 0);
+    EXPECT_NEAR(peak - 1, c.overshoot, 0.001);
+    EXPECT_NEAR(springPosition(c.spring, settle), 1, 0.002);
+    EXPECT_NEAR(springCurve(c.spring).valueForProgress(1.0), 1, 0.002);
+  }
+}
+
 // While a field is being edited, a press within 32 at the sides and 8 above
 // and below keeps editing; beyond that, or with the right button, it ends.
 TEST(StudioControlsTests, ClickOutsideEndsEditingOnlyBeyondTheMargin) {

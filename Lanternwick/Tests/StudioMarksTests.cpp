@@ -68,6 +68,15 @@ TEST(StudioMarksTests, LevelBarsSwingBetween3And10AndStandStillWithReducedMotion
     EXPECT_TRUE(colorNear(image.pixelColor(x, 7), Studio::color(Studio::green), 8));
     EXPECT_TRUE(colorNear(image.pixelColor(x, 2), Studio::color(Studio::ground), 0));
   }
+  // The bars redraw only while shown and while motion is allowed.
+  Appearance::shared().setReduceMotion(false);
+  EXPECT_TRUE(bars.running());
+  bars.hide();
+  EXPECT_FALSE(bars.running());
+  bars.show();
+  EXPECT_TRUE(bars.running());
+  Appearance::shared().setReduceMotion(true);
+  EXPECT_FALSE(bars.running());
 }
 
 TEST(StudioMarksTests, StatusPillGeometryAndColours) {
