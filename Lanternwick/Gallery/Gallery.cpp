@@ -366,7 +366,8 @@ QWidget* makeGalleryPage() {
   auto* layout = new QVBoxLayout(list);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  for (const GallerySheet& sheet : gallerySheets()) layout->addWidget(sheet.make());
+  layout->setContentsMargins(8, 0, 8, 0);
+  for (const GallerySheet& sheet : gallerySheets()) layout->addWidget(sheet.make(), 0, Qt::AlignLeft);
   layout->addStretch();
   auto* scroll = new QScrollArea;
   scroll->setFrameShape(QFrame::NoFrame);
