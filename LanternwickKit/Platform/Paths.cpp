@@ -69,6 +69,17 @@ std::string abbreviatePath(std::string_view path, std::string_view home) {
   return std::string(path);
 }
 
+std::string withoutTrailingSlash(std::string_view home) {
+  if (home.size() > 1 && home.ends_with('/')) home.remove_suffix(1);
+  return std::string(home);
+}
+
+std::string expandTilde(std::string_view path, std::string_view home) {
+  if (path == "~") return std::string(home);
+  if (path.starts_with("~/")) return std::string(home) + std::string(path.substr(1));
+  return std::string(path);
+}
+
 std::string parentFolder(std::string_view path) {
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
   if (path == "/") return {};

@@ -46,6 +46,14 @@ std::string configFolder();
 // whose name merely begins with the home folder's name included).
 std::string abbreviatePath(std::string_view path, std::string_view home);
 
+// A home folder as the services keep it: one trailing "/" dropped, unless the
+// home folder is "/" itself.
+std::string withoutTrailingSlash(std::string_view home);
+
+// "~" alone is the home folder and "~/rest" is the home folder followed by
+// "/rest"; any other path (a "~" later on, "~user/...") stays as it stands.
+std::string expandTilde(std::string_view path, std::string_view home);
+
 // The folder that holds a path: "/a/b" for "/a/b/c" and "/a/b/c/", "/" for
 // "/a", "" for "a" and for "/".
 std::string parentFolder(std::string_view path);

@@ -1,0 +1,282 @@
+#include "LanternwickKit/Config/ConfigDiscovery.hpp"
+
+#include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
+#include "LanternwickKit/Tests/Support/TestPacks.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace lanternwick {
+namespace {
+
+namespace fs = std::filesystem;
+
+void touch(const std::string& path, const std::string& contents = "x") {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path) << contents;
+}
+
+void link(const std::string& target, const std::string& path) {
+  fs::create_directories(fs::path(path).parent_path());
+  fs::create_symlink(target, path);
+}
+
+// Two tools; "~/.shared/AGENTS.md" is claimed by both, and by a leftover of
+// the first, which discovery never searches.
+std::string toolsJSON(const std::string& managedPath) {
+  return R"([
+    {"id":"one","name":"One","hookEvents":[],
+     "configFiles":[
+       {"id":"one-global","path":"~/.shared/AGENTS.md","kind":"instructions","scope":"global","format":"markdown"},
+       {"id":"one-settings","path":"{project}/.tool/*.json","kind":"settings","scope":"project","format":"json"},
+       {"id":"one-notes","path":"{project}/**/NOTES.md","kind":"instructions","scope":"project","format":"markdown"},
+       {"id":"one-managed","path":")" + managedPath + R"(","kind":"settings","scope":"managed"}],
+     "leftovers":[
+       {"id":"one-left","path":"~/.shared/AGENTS.md","kind":"logs","scope":"global"}]},
+    {"id":"two","name":"Two","hookEvents":[],
+     "configFiles":[
+       {"id":"two-shared","path":"~/.shared/*.md","kind":"rules","scope":"global"},
+       {"id":"two-notes","path":"{project}/NOTES.md","kind":"rules","scope":"project","format":"text"}],
+     "leftovers":[]}])";
+}
+
+DiscoveredFile file(std::string path, std::vector<std::string> specIDs, std::vector<std::string> tools, PathKind kind,
+                    FileFormat format, PathScope scope, std::optional<std::string> root = std::nullopt) {
+  return {std::move(path), std::move(specIDs), std::move(tools), kind, format, scope, std::move(root)};
+}
+
+// A watched folder "~/code" with repositories where the search must and must
+// not find them, links that loop back, and files in folders "**" must skip.
+class ConfigDiscoveryHome : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(home / "code/alpha/.git");
+    touch(home / "code/group/beta/.git", "gitdir: /elsewhere/.git/worktrees/beta\n");  // a linked worktree
+    fs::create_directories(home / "code/a/b/three/.git");             // three levels down: found
+    fs::create_directories(home / "code/a/b/c/deep/.git");            // four levels down: not found
+    fs::create_directories(home / "code/node_modules/gamma/.git");    // skipped folder name
+    fs::create_directories(home / "code/.hidden/delta/.git");         // hidden folder
+    fs::create_directories(home / "code/alpha/sub/.git");             // inside a repository
+    fs::create_directories(home / "elsewhere/repo/.git");
+    link(home / "elsewhere/repo", home / "code/linked");              // reached only through a link
+    link(home / "code", home / "code/cycle");                         // a link cycle for the search
+    link(home / "code/alpha", home / "code/alpha/loop");              // and one for "**"
+
+    touch(home / ".shared/AGENTS.md");
+    touch(home / "code/alpha/.tool/settings.json");
+    touch(home / "code/alpha/NOTES.md");
+    touch(home / "code/alpha/docs/NOTES.md");
+    touch(home / "code/alpha/node_modules/pkg/NOTES.md");
+    touch(home / "code/alpha/build/NOTES.md");
+    touch(home / "code/alpha/.cache/NOTES.md");
+    touch(home / "code/group/beta/.tool/settings.json");
+    touch(home / "code/group/beta/.tool/.hidden.json");
+    touch(home / "etc-managed/policy.json");
+    pack = packWithTools(toolsJSON(home / "etc-managed/policy.json"));
+  }
+
+  std::vector<std::string> roots() const {
+    return {home / "code/a/b/three", home / "code/alpha", home / "code/group/beta"};
+  }
+
+  TemporaryHome home;
+  RulePack pack;
+};
+
+TEST_F(ConfigDiscoveryHome, ProjectRootsAreTheRepositoriesWithinThreeLevelsOutsideSkippedFoldersAndLinks) {
+  ConfigDiscovery discovery(pack, home.path() + "/");
+  // The same repositories reached from two watched folders are listed once.
+  EXPECT_EQ(discovery.projectRoots({"~/code", home / "code/group", "~/missing"}), roots());
+  // A watched folder that is a repository is its only project.
+  EXPECT_EQ(discovery.projectRoots({"~/code/alpha/"}), std::vector<std::string>{home / "code/alpha"});
+  discovery.projectSearchDepth = 4;
+  EXPECT_EQ(discovery.projectRoots({"~/code"}).front(), home / "code/a/b/c/deep");
+}
+
+TEST_F(ConfigDiscoveryHome, DiscoverListsGlobalProjectAndManagedFilesSortedByPathWithEveryClaimingTool) {
+  ConfigDiscovery discovery(pack, home.path());
+  const std::string alpha = home / "code/alpha";
+  const std::string beta = home / "code/group/beta";
+  EXPECT_EQ(discovery.discover(roots(), true, true),
+            (std::vector<DiscoveredFile>{
+                file(home / ".shared/AGENTS.md", {"one-global", "two-shared"}, {"one", "two"}, PathKind::instructions,
+                     FileFormat::markdown, PathScope::global),
+                file(alpha + "/.tool/settings.json", {"one-settings"}, {"one"}, PathKind::settings, FileFormat::json,
+                     PathScope::project, alpha),
+                file(alpha + "/NOTES.md", {"one-notes", "two-notes"}, {"one", "two"}, PathKind::instructions,
+                     FileFormat::markdown, PathScope::project, alpha),
+                file(alpha + "/docs/NOTES.md", {"one-notes"}, {"one"}, PathKind::instructions, FileFormat::markdown,
+                     PathScope::project, alpha),
+                file(beta + "/.tool/settings.json", {"one-settings"}, {"one"}, PathKind::settings, FileFormat::json,
+                     PathScope::project, beta),
+                file(home / "etc-managed/policy.json", {"one-managed"}, {"one"}, PathKind::settings, FileFormat::json,
+                     PathScope::managed),
+            }));
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> roots;
+    bool managed;
+    bool global;
+    std::vector<std::string> paths;
+  };
+  const Case cases[] = {
+      {"projects only", roots(), false, false,
+       {alpha + "/.tool/settings.json", alpha + "/NOTES.md", alpha + "/docs/NOTES.md", beta + "/.tool/settings.json"}},
+      {"no projects, global only", {}, false, true, {home / ".shared/AGENTS.md"}},
+      {"no projects, managed only", {}, true, false, {home / "etc-managed/policy.json"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> paths;
+    for (const DiscoveredFile& found : discovery.discover(c.roots, c.managed, c.global)) paths.push_back(found.path);
+    EXPECT_EQ(paths, c.paths);
+  }
+}
+
+TEST(ConfigDiscoveryTests, BuiltInPackListsAnInstructionFileWithEveryToolThatReadsIt) {
+  TemporaryHome home;
+  const std::string project = home / "code/app";
+  fs::create_directories(project + "/.git");
+  touch(project + "/AGENTS.md");
+  touch(project + "/packages/web/AGENTS.md");
+  touch(project + "/.claude/settings.json");
+  touch(home / ".claude/settings.json");
+  ConfigDiscovery discovery(builtInRulePack(), home.path());
+  const std::vector<std::string> roots = discovery.projectRoots({"~/code"});
+  ASSERT_EQ(roots, std::vector<std::string>{project});
+  EXPECT_EQ(discovery.discover(roots, false, true),
+            (std::vector<DiscoveredFile>{
+                file(home / ".claude/settings.json", {"claude-user-settings"}, {"claude-code"}, PathKind::settings,
+                     FileFormat::json, PathScope::global),
+                file(project + "/.claude/settings.json", {"claude-project-settings"}, {"claude-code"},
+                     PathKind::settings, FileFormat::json, PathScope::project, project),
+                file(project + "/AGENTS.md",
+                     {"codex-project-instructions", "codex-nested-instructions", "cursor-project-agents-md",
+                      "opencode-project-instructions"},
+                     {"codex", "cursor", "opencode"}, PathKind::instructions, FileFormat::markdown, PathScope::project,
+                     project),
+                file(project + "/packages/web/AGENTS.md", {"codex-nested-instructions"}, {"codex"},
+                     PathKind::instructions, FileFormat::markdown, PathScope::project, project),
+            }));
+}
+
+TEST(ConfigDiscoveryTests, GlobWalksTheTreeWithinItsBounds) {
+  TemporaryFolder tree;
+  const std::string g = tree / "g";
+  for (const char* name : {"a.md", ".h.md", "b.txt", "sub/c.md", "sub/deeper/d.md", "node_modules/e.md",
+                           "build/e.md", ".git/e.md"}) {
+    touch(g + "/" + name);
+  }
+  touch(tree / "other/f.md");
+  link(tree / "other", g + "/link");
+  link(g, g + "/sub/up");  // a cycle "**" must not follow
+  touch(tree / "deep/1/2/3/4/5/6/y.md");
+  touch(tree / "deep/1/2/3/4/5/6/7/x.md");
+
+  RulePack pack;
+  ConfigDiscovery discovery(pack, "/nonexistent-home");
+  struct Case {
+    const char* name;
+    std::string pattern;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"star skips hidden names", g + "/*.md", {g + "/a.md"}},
+      {"a dotted segment matches hidden names", g + "/.*.md", {g + "/.h.md"}},
+      {"braces", g + "/{a,b}.*", {g + "/a.md", g + "/b.txt"}},
+      {"case-sensitive", g + "/A.md", {}},
+      {"double star: shallow first, no hidden, skipped or linked folders", g + "/**/*.md",
+       {g + "/a.md", g + "/sub/c.md", g + "/sub/deeper/d.md"}},
+      {"double star at the end finds folders only", g + "/**", {g, g + "/sub", g + "/sub/deeper"}},
+      {"a wildcard segment follows a link to a folder", g + "/*/f.md", {g + "/link/f.md"}},
+      {"six levels deep", tree / "deep/**/y.md", {tree / "deep/1/2/3/4/5/6/y.md"}},
+      {"seven levels deep", tree / "deep/**/x.md", {}},
+      {"two double stars share the budget and repeat matches", g + "/**/**/c.md", {g + "/sub/c.md", g + "/sub/c.md"}},
+      {"doubled and trailing slashes vanish", "/" + tree.path() + "//g//a.md/", {g + "/a.md"}},
+      {"unclosed bracket", g + "/[ab", {}},
+      {"empty", "", {}},
+      {"a file can't be listed", g + "/a.md/*", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(discovery.glob(c.pattern), c.expected);
+  }
+}
+
+TEST(ConfigDiscoveryTests, ClassifyMatchesByPatternAloneWithTheRootTakenLiterally) {
+  RulePack pack = packWithTools(toolsJSON("/etc/one/policy.json"));
+  ConfigDiscovery discovery(pack, "/home/u");
+  const std::string root = "/w/p[1]";
+  struct Case {
+    const char* name;
+    std::string path;
+    std::optional<std::string> root;
+    std::optional<DiscoveredFile> expected;
+  };
+  const Case cases[] = {
+      {"configuration files, then leftovers, tool by tool", "/home/u/.shared/AGENTS.md", std::nullopt,
+       file("/home/u/.shared/AGENTS.md", {"one-global", "one-left", "two-shared"}, {"one", "two"},
+            PathKind::instructions, FileFormat::markdown, PathScope::global)},
+      {"a global spec keeps no root", "/home/u/.shared/x.md", root,
+       file("/home/u/.shared/x.md", {"two-shared"}, {"two"}, PathKind::rules, FileFormat::markdown, PathScope::global)},
+      {"double star spans skipped folders", root + "/node_modules/x/NOTES.md", root,
+       file(root + "/node_modules/x/NOTES.md", {"one-notes"}, {"one"}, PathKind::instructions, FileFormat::markdown,
+            PathScope::project, root)},
+      {"star matches hidden names", root + "/.tool/.hidden.json", root,
+       file(root + "/.tool/.hidden.json", {"one-settings"}, {"one"}, PathKind::settings, FileFormat::json,
+            PathScope::project, root)},
+      {"a root with a trailing slash", root + "/NOTES.md", root + "/",
+       file(root + "/NOTES.md", {"one-notes", "two-notes"}, {"one", "two"}, PathKind::instructions,
+            FileFormat::markdown, PathScope::project, root + "/")},
+      {"project specs need a root", root + "/NOTES.md", std::nullopt, std::nullopt},
+      {"brackets in the root are no pattern", "/w/p1/NOTES.md", root, std::nullopt},
+      {"a path outside the root", "/w/p[1]x/NOTES.md", root, std::nullopt},
+      {"managed", "/etc/one/policy.json", std::nullopt,
+       file("/etc/one/policy.json", {"one-managed"}, {"one"}, PathKind::settings, FileFormat::json,
+            PathScope::managed)},
+      {"case-sensitive", "/home/u/.shared/agents.MD", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(discovery.classify(c.path, c.root), c.expected);
+  }
+}
+
+TEST(ConfigDiscoveryTests, HomeFolderAndPatternsExpandOnlyALeadingTilde) {
+  RulePack pack;
+  struct HomeCase {
+    std::string given;
+    std::string stored;
+  };
+  for (const HomeCase& c : {HomeCase{"/home/u/", "/home/u"}, HomeCase{"/home/u//", "/home/u/"}, HomeCase{"/", "/"}}) {
+    EXPECT_EQ(ConfigDiscovery(pack, c.given).home(), c.stored) << c.given;
+  }
+  ConfigDiscovery discovery(pack, "/home/u/");
+  struct Case {
+    std::string path;
+    std::optional<std::string> root;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"~", std::nullopt, "/home/u"},
+      {"~/x", std::nullopt, "/home/u/x"},
+      {"~bob/x", std::nullopt, "~bob/x"},
+      {"a/~/x", std::nullopt, "a/~/x"},
+      {"{project}/x", "/r", "/r/x"},
+      {"{project}/x", std::nullopt, "{project}/x"},
+      {"{project}/x", "~/r", "/home/u/r/x"},
+      {"~/x", "/r", "/home/u/x"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(discovery.resolvePattern(c.path, c.root), c.expected) << c.path;
+    if (!c.root) {
+      EXPECT_EQ(discovery.expandTilde(c.path), c.expected) << c.path;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lanternwick
