@@ -1,0 +1,108 @@
+#include "LanternwickKit/System/VersionProbe.hpp"
+
+#include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/Platform/Paths.hpp"
+#include "LanternwickKit/System/ProcessRunner.hpp"
+#include "RuleEngine/Document/JSONParser.hpp"
+#include "RuleEngine/Text/Regex.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lanternwick {
+
+namespace {
+
+bool isExecutableFile(const std::string& path) {
+  struct stat info = {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The "version" text of a small JSON file; nothing for anything else.
+std::optional<std::string> versionText(const std::string& path) {
+  struct stat info = {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (static_cast<std::size_t>(info.st_size) > VersionProbe::maximumVersionFileSize) return std::nullopt;
+  std::expected<std::string, FileError> contents = readFile(path);
+  if (!contents || contents->size() > VersionProbe::maximumVersionFileSize) return std::nullopt;
+  std::expected<Node, ParseError> document = JSONParser{}.parse(*contents);
+  if (!document) return std::nullopt;
+  const Node* version = document->value.lookup("version");
+  if (!version || !version->value.isString()) return std::nullopt;
+  return *version->value.stringValue();
+}
+
+}  // namespace
+
+VersionProbe::VersionProbe(const SystemFacts& facts, double timeout) : facts_(facts), timeout_(timeout) {}
+
+std::map<std::string, SemVer> VersionProbe::probeAll(const std::vector<ToolSpec>& tools) const {
+  std::map<std::string, SemVer> versions;
+  for (const ToolSpec& tool : tools) {
+    if (std::optional<SemVer> version = probe(tool)) versions.insert_or_assign(tool.id, std::move(*version));
+  }
+  return versions;
+}
+
+std::optional<SemVer> VersionProbe::probe(const ToolSpec& tool) const {
+  if (!tool.versionProbe) return std::nullopt;
+  const VersionProbeSpec& spec = *tool.versionProbe;
+  if (spec.appBundles) {
+    for (const std::string& path : *spec.appBundles) {
+      if (std::optional<SemVer> version = bundleVersion(path)) return version;
+    }
+  }
+  if (spec.commands) {
+    for (const std::vector<std::string>& command : *spec.commands) {
+      if (std::optional<SemVer> version = commandVersion(command, spec.pattern)) return version;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<SemVer> VersionProbe::commandVersion(const std::vector<std::string>& command,
+                                                   const std::optional<std::string>& pattern) const {
+  if (command.empty()) return std::nullopt;
+  std::optional<std::string> executable = resolveExecutable(command.front());
+  if (!executable) return std::nullopt;
+  const std::vector<std::string> arguments(command.begin() + 1, command.end());
+  std::optional<ProcessRunner::Output> output =
+      ProcessRunner::run(*executable, arguments, std::nullopt, std::nullopt, timeout_);
+  if (!output || output->status != 0 || output->timedOut) return std::nullopt;
+  // Some tools print their version on standard error.
+  return versionFromOutput(output->stdout + "\n" + output->stderr, pattern);
+}
+
+std::optional<SemVer> VersionProbe::bundleVersion(std::string_view path) const {
+  const std::string expanded = expandTilde(path, withoutTrailingSlash(facts_.home()));
+  if (expanded.empty() || expanded.find('\0') != std::string::npos) return std::nullopt;
+  const std::string file = expanded.ends_with(".json") ? expanded : expanded + "/resources/app/package.json";
+  std::optional<std::string> text = versionText(file);
+  if (!text) return std::nullopt;
+  return SemVer::firstVersion(*text);
+}
+
+std::optional<SemVer> VersionProbe::versionFromOutput(std::string_view text, const std::optional<std::string>& pattern) {
+  if (pattern) {
+    if (std::expected<Regex, RegexError> regex = Regex::compile(*pattern)) {
+      std::optional<RegexMatch> match = regex->firstMatch(text);
+      if (match && !match->groups.empty() && match->groups.front()) {
+        const auto [begin, end] = *match->groups.front();
+        // The pack said where the version is: no guessing elsewhere.
+        return SemVer::parse(text.substr(begin, end - begin));
+      }
+    }
+  }
+  return SemVer::firstVersion(text);
+}
+
+std::optional<std::string> VersionProbe::resolveExecutable(std::string_view name) const {
+  if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
+  if (name.starts_with('/')) {
+    std::string path(name);
+    return isExecutableFile(path) ? std::optional(path) : std::nullopt;
+  }
+  return facts_.commandPath(name);
+}
+
+}  // namespace lanternwick

@@ -1,0 +1,67 @@
+#pragma once
+
+// Learns which version of each agent tool is installed, the way the rule
+// pack's version probes describe it: from the version file of an installed
+// editor, or by running the tool's version command and reading a version out
+// of what it prints.
+//
+// Commands run one after the other and block the calling thread (up to the
+// time limit each): call it from a background task.
+
+#include "LanternwickKit/System/SystemFacts.hpp"
+#include "RuleEngine/RulePack/ToolSpec.hpp"
+#include "RuleEngine/Version/SemVer.hpp"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lanternwick {
+
+class VersionProbe {
+ public:
+  // `facts` gives the PATH folders commands are looked up in and the home
+  // folder; it must outlive the probe.
+  explicit VersionProbe(const SystemFacts& facts, double timeout = defaultTimeout);
+
+  // The version of every tool that has one, by tool id; a later tool with the
+  // same id replaces an earlier one's version.
+  std::map<std::string, SemVer> probeAll(const std::vector<ToolSpec>& tools) const;
+
+  // The tool's version: the first of its installed-app paths that gives one,
+  // else the first of its commands that answers with one; else nothing.
+  std::optional<SemVer> probe(const ToolSpec& tool) const;
+
+  // The version an installed app records: "<path>/resources/app/package.json"
+  // (how Electron editors ship under /opt or /usr/share), or the path itself
+  // when it names a ".json" file; its "version" text. A leading "~/" is the
+  // home folder.
+  std::optional<SemVer> bundleVersion(std::string_view path) const;
+
+  // The version in a command's output: group 1 of the first match of
+  // `pattern` when the pattern compiles, has a group and the group took
+  // part (and then only that, even when it isn't a version); otherwise the
+  // first version-like token of the whole text.
+  static std::optional<SemVer> versionFromOutput(std::string_view text, const std::optional<std::string>& pattern);
+
+  // An absolute name when it is an executable file; any other name through
+  // the PATH folders.
+  std::optional<std::string> resolveExecutable(std::string_view name) const;
+
+  double timeout() const { return timeout_; }
+
+  static constexpr double defaultTimeout = 5.0;
+  // Version files are small; anything larger is not one.
+  static constexpr std::size_t maximumVersionFileSize = 1 << 20;
+
+ private:
+  std::optional<SemVer> commandVersion(const std::vector<std::string>& command,
+                                       const std::optional<std::string>& pattern) const;
+
+  const SystemFacts& facts_;
+  double timeout_;
+};
+
+}  // namespace lanternwick
