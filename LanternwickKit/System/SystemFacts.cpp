@@ -14,6 +14,8 @@
 #include <array>
 #include <unordered_set>
 
+extern char** environ;
+
 namespace lanternwick {
 
 namespace {
@@ -188,6 +190,19 @@ std::string SystemFacts::pathVariable() const {
     joined += folder;
   }
   return joined;
+}
+
+ProcessRunner::Environment SystemFacts::environmentWithPath() const {
+  ProcessRunner::Environment environment;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    std::string_view text(*entry);
+    const std::size_t equals = text.find('=');
+    // An entry without "=" names no variable; the first of a repeated name wins, as getenv reads it.
+    if (equals == std::string_view::npos || equals == 0) continue;
+    environment.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+  }
+  environment["PATH"] = pathVariable();
+  return environment;
 }
 
 std::optional<std::string> SystemFacts::commandPath(std::string_view command) const {

@@ -10,6 +10,7 @@
 // Safe to use from several threads at once; share it by reference.
 
 #include "LanternwickKit/System/GitService.hpp"
+#include "LanternwickKit/System/ProcessRunner.hpp"
 #include "RuleEngine/Engine/FactProvider.hpp"
 
 #include <mutex>
@@ -47,6 +48,10 @@ class SystemFacts final : public FactProvider {
 
   // The folders joined with ":", for a child's PATH variable.
   std::string pathVariable() const;
+
+  // The app's own environment with PATH set to `pathVariable`, for commands
+  // that must find their helpers where the user's shell would.
+  ProcessRunner::Environment environmentWithPath() const;
 
   // The first "<folder>/<command>" over `pathDirectories` that is an
   // executable regular file, or nothing.
