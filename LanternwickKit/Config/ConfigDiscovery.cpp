@@ -3,6 +3,7 @@
 #include "LanternwickKit/Platform/Paths.hpp"
 
 #include <dirent.h>
+#include <errno.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -28,28 +29,38 @@ bool isSymbolicLink(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-// A folder's entries with whether each is a folder that is not a link, in
-// ascending text order; nothing when the folder can't be listed.
+// A folder's entries with what each is (a link is a link, not what it
+// points to), in ascending text order; nothing when the folder can't be listed.
 struct Entry {
+  enum class Type { folder, link, other };
   std::string name;
-  bool isRealFolder = false;
+  Type type = Type::other;
+
+  bool isRealFolder() const { return type == Type::folder; }
 };
 
-std::optional<std::vector<Entry>> listFolder(const std::string& folder) {
+// `missing` is set when the folder is known not to exist (or not to be a folder).
+std::optional<std::vector<Entry>> listFolder(const std::string& folder, bool* missing = nullptr) {
   if (holdsNul(folder)) return std::nullopt;
   DIR* stream = ::opendir(folder.c_str());
-  if (stream == nullptr) return std::nullopt;
+  if (stream == nullptr) {
+    if (missing) *missing = errno == ENOENT || errno == ENOTDIR;
+    return std::nullopt;
+  }
   std::vector<Entry> entries;
   while (const struct dirent* item = ::readdir(stream)) {
     std::string_view name = item->d_name;
     if (name == "." || name == "..") continue;
-    bool isRealFolder = item->d_type == DT_DIR;
-    if (item->d_type == DT_UNKNOWN) {
+    Entry entry{std::string(name), Entry::Type::other};
+    unsigned char type = item->d_type;
+    if (type == DT_UNKNOWN) {
       struct stat info = {};
-      const std::string path = (folder == "/" ? std::string() : folder) + "/" + std::string(name);
-      isRealFolder = ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+      const std::string path = (folder == "/" ? std::string() : folder) + "/" + entry.name;
+      if (::lstat(path.c_str(), &info) == 0) type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : DT_REG;
     }
-    entries.push_back({std::string(name), isRealFolder});
+    if (type == DT_DIR) entry.type = Entry::Type::folder;
+    if (type == DT_LNK) entry.type = Entry::Type::link;
+    entries.push_back(std::move(entry));
   }
   ::closedir(stream);
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
@@ -123,7 +134,7 @@ class ConfigDiscovery::Walk {
   void run(const std::string& base, std::size_t index, int level, const Pattern& segments,
            std::vector<std::string>& results) {
     if (index == segments.size()) {
-      if (!base.empty() && exists(base)) results.push_back(base);
+      if (!base.empty() && existsInListing(base)) results.push_back(base);
       return;
     }
     const Segment& segment = segments[index];
@@ -134,16 +145,16 @@ class ConfigDiscovery::Walk {
         run(base, index + 1, level, segments, results);
         // Under the root folder "**" only stands for no folder at all.
         if (level >= discovery_.globDepth || base.empty()) return;
-        const std::vector<Entry>* entries = list(base);
+        const std::optional<std::vector<Entry>>& entries = list(base).entries;
         if (!entries) return;
         for (const Entry& entry : *entries) {
-          if (!entry.isRealFolder || entry.name.starts_with('.') || isSkippedFolderName(entry.name)) continue;
+          if (!entry.isRealFolder() || entry.name.starts_with('.') || isSkippedFolderName(entry.name)) continue;
           run(base + "/" + entry.name, index, level + 1, segments, results);
         }
         return;
       }
       case Segment::Kind::wildcard: {
-        const std::vector<Entry>* entries = list(base.empty() ? "/" : base);
+        const std::optional<std::vector<Entry>>& entries = list(base.empty() ? "/" : base).entries;
         if (!entries) return;
         std::string slashName;
         for (const Entry& entry : *entries) {
@@ -157,6 +168,24 @@ class ConfigDiscovery::Walk {
   }
 
  private:
+  // Many specs ask about names in the same few folders ("AGENTS.md",
+  // "CLAUDE.md", ... in every folder "**" passes): one listing of the folder
+  // answers them all. Links, and folders that can't be listed but can be
+  // passed through, are asked of the file system itself.
+  bool existsInListing(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = std::string_view(path).substr(slash + 1);
+    if (slash == std::string::npos || name.empty() || name == "." || name == "..") return exists(path);
+    const Listing& listing = list(slash == 0 ? "/" : path.substr(0, slash));
+    if (listing.missing) return false;
+    if (!listing.entries) return exists(path);
+    const std::vector<Entry>* entries = &*listing.entries;
+    auto found = std::lower_bound(entries->begin(), entries->end(), name,
+                                  [](const Entry& entry, std::string_view wanted) { return entry.name < wanted; });
+    if (found == entries->end() || found->name != name) return false;
+    return found->type != Entry::Type::link || exists(path);
+  }
+
   Segment segment(std::string_view text) {
     Segment segment;
     segment.text = std::string(text);
@@ -183,15 +212,24 @@ class ConfigDiscovery::Walk {
     return segment;
   }
 
-  const std::vector<Entry>* list(const std::string& folder) {
+  struct Listing {
+    std::optional<std::vector<Entry>> entries;
+    bool missing = false;  // the folder does not exist
+  };
+
+  const Listing& list(const std::string& folder) {
     auto found = listings_.find(folder);
-    if (found == listings_.end()) found = listings_.emplace(folder, listFolder(folder)).first;
-    return found->second ? &*found->second : nullptr;
+    if (found == listings_.end()) {
+      Listing listing;
+      listing.entries = listFolder(folder, &listing.missing);
+      found = listings_.emplace(folder, std::move(listing)).first;
+    }
+    return found->second;
   }
 
   const ConfigDiscovery& discovery_;
   std::unordered_map<std::string, std::optional<Glob::Matcher>> matchers_;
-  std::unordered_map<std::string, std::optional<std::vector<Entry>>> listings_;
+  std::unordered_map<std::string, Listing> listings_;
 };
 
 // Every spec's pattern compiled once for the life of a value, for classify.
@@ -204,6 +242,9 @@ struct ConfigDiscovery::ClassifyTable {
     const PathSpec* spec = nullptr;
     std::optional<Glob::Matcher> whole;        // the path as written, "~" for the home folder
     std::optional<Glob::Matcher> belowRoot;    // what follows "{project}" when that starts with "/"
+    // The literal name every match ends with, when the pattern's last folder
+    // level is one: most paths are told apart by it without a regex match.
+    std::string literalEnding;
   };
   std::once_flag once;
   std::vector<Spec> specs;
@@ -323,12 +364,20 @@ std::optional<DiscoveredFile> ConfigDiscovery::classify(std::string_view path,
     for (const ToolSpec& tool : pack_->tools) {
       for (const auto* list : {&tool.configFiles, &tool.leftovers}) {
         for (const PathSpec& spec : *list) {
-          ClassifyTable::Spec entry{&tool, &spec, std::nullopt, std::nullopt};
+          ClassifyTable::Spec entry{&tool, &spec, std::nullopt, std::nullopt, {}};
           if (std::expected<Glob, GlobError> glob = Glob::compile(spec.path)) entry.whole = glob->matcher(home_);
-          std::string_view belowRoot = std::string_view(spec.path).substr(
-              spec.path.starts_with(projectToken) ? projectToken.size() : spec.path.size());
-          if (belowRoot.starts_with('/')) {
-            if (std::expected<Glob, GlobError> glob = Glob::compile(belowRoot)) entry.belowRoot = glob->matcher(home_);
+          const std::string_view pattern = std::string_view(spec.path).substr(
+              spec.path.starts_with(projectToken) ? projectToken.size() : 0);
+          if (spec.path.starts_with(projectToken) && pattern.starts_with('/')) {
+            if (std::expected<Glob, GlobError> glob = Glob::compile(pattern)) entry.belowRoot = glob->matcher(home_);
+          }
+          // Only a name after a "/" is literal ("~" alone is the home folder),
+          // and only outside groups, which may span a "/".
+          const std::size_t slash = pattern.rfind('/');
+          const std::string_view last = slash == std::string_view::npos ? "" : pattern.substr(slash + 1);
+          if (!last.empty() && !Segment::hasWildcard(last) && pattern.find_first_of("{}[]") == std::string_view::npos &&
+              last.find('\0') == std::string_view::npos) {
+            entry.literalEnding = std::string(last);
           }
           table.specs.push_back(std::move(entry));
         }
@@ -345,6 +394,7 @@ std::optional<DiscoveredFile> ConfigDiscovery::classify(std::string_view path,
   for (const ClassifyTable::Spec& entry : table.specs) {
     const PathSpec& spec = *entry.spec;
     if (spec.scope == PathScope::project && !projectRoot) continue;
+    if (!path.ends_with(entry.literalEnding)) continue;
     bool matches = false;
     if (projectRoot && spec.path.starts_with(projectToken)) {
       const std::string_view belowRoot = std::string_view(spec.path).substr(projectToken.size());

@@ -173,6 +173,8 @@ TEST(ConfigDiscoveryTests, GlobWalksTheTreeWithinItsBounds) {
   touch(tree / "other/f.md");
   link(tree / "other", g + "/link");
   link(g, g + "/sub/up");  // a cycle "**" must not follow
+  link(tree / "nowhere.md", g + "/z.md");  // a dangling link names nothing that exists
+  link(g + "/a.md", g + "/sub/a-link.md");
   touch(tree / "deep/1/2/3/4/5/6/y.md");
   touch(tree / "deep/1/2/3/4/5/6/7/x.md");
 
@@ -188,8 +190,10 @@ TEST(ConfigDiscoveryTests, GlobWalksTheTreeWithinItsBounds) {
       {"a dotted segment matches hidden names", g + "/.*.md", {g + "/.h.md"}},
       {"braces", g + "/{a,b}.*", {g + "/a.md", g + "/b.txt"}},
       {"case-sensitive", g + "/A.md", {}},
+      {"a literal name that is a dangling link", g + "/z.md", {}},
+      {"a literal name that is a link to a file", g + "/sub/a-link.md", {g + "/sub/a-link.md"}},
       {"double star: shallow first, no hidden, skipped or linked folders", g + "/**/*.md",
-       {g + "/a.md", g + "/sub/c.md", g + "/sub/deeper/d.md"}},
+       {g + "/a.md", g + "/sub/a-link.md", g + "/sub/c.md", g + "/sub/deeper/d.md"}},
       {"double star at the end finds folders only", g + "/**", {g, g + "/sub", g + "/sub/deeper"}},
       {"a wildcard segment follows a link to a folder", g + "/*/f.md", {g + "/link/f.md"}},
       {"six levels deep", tree / "deep/**/y.md", {tree / "deep/1/2/3/4/5/6/y.md"}},
@@ -243,6 +247,17 @@ TEST(ConfigDiscoveryTests, ClassifyMatchesByPatternAloneWithTheRootTakenLiterall
     SCOPED_TRACE(c.name);
     EXPECT_EQ(discovery.classify(c.path, c.root), c.expected);
   }
+
+  // Specs that name the home folder or the project root themselves.
+  RulePack folders = packWithTools(R"([{"id":"h","name":"H","hookEvents":[],"configFiles":[],"leftovers":[
+      {"id":"h-home","path":"~","kind":"appState","scope":"global","format":"directory"},
+      {"id":"h-root","path":"{project}","kind":"worktrees","scope":"project","format":"directory"}]}])");
+  ConfigDiscovery folderDiscovery(folders, "/home/u/");
+  EXPECT_EQ(folderDiscovery.classify("/home/u", std::nullopt),
+            file("/home/u", {"h-home"}, {"h"}, PathKind::appState, FileFormat::directory, PathScope::global));
+  EXPECT_EQ(folderDiscovery.classify(root, root),
+            file(root, {"h-root"}, {"h"}, PathKind::worktrees, FileFormat::directory, PathScope::project, root));
+  EXPECT_EQ(folderDiscovery.classify(root + "/x", root), std::nullopt);
 }
 
 TEST(ConfigDiscoveryTests, HomeFolderAndPatternsExpandOnlyALeadingTilde) {
