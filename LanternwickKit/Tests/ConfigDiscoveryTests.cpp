@@ -163,6 +163,24 @@ TEST(ConfigDiscoveryTests, BuiltInPackListsAnInstructionFileWithEveryToolThatRea
             }));
 }
 
+TEST(ConfigDiscoveryTests, FoldersNamedWithGlobCharactersAreFoldersNotPatterns) {
+  TemporaryFolder tree;
+  const std::string home = tree / "h[1]";
+  const std::string project = home + "/code/p{a,b}";
+  touch(home + "/.shared/AGENTS.md");
+  touch(tree / "h1/.shared/AGENTS.md");  // what "h[1]" would match as a pattern
+  fs::create_directories(project + "/.git");
+  touch(project + "/NOTES.md");
+  touch(home + "/code/pa/NOTES.md");
+  RulePack pack = packWithTools(toolsJSON("/nonexistent/policy.json"));
+  ConfigDiscovery discovery(pack, home);
+  const std::vector<std::string> roots = discovery.projectRoots({"~/code"});
+  ASSERT_EQ(roots, std::vector<std::string>{project});
+  std::vector<std::string> paths;
+  for (const DiscoveredFile& found : discovery.discover(roots, false, true)) paths.push_back(found.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{home + "/.shared/AGENTS.md", project + "/NOTES.md"}));
+}
+
 TEST(ConfigDiscoveryTests, GlobWalksTheTreeWithinItsBounds) {
   TemporaryFolder tree;
   const std::string g = tree / "g";
