@@ -192,6 +192,10 @@ std::string SystemFacts::pathVariable() const {
   return joined;
 }
 
+bool SystemFacts::isExecutableFile(std::string_view path) {
+  return !holdsNul(path) && lanternwick::isExecutableFile(std::string(path));
+}
+
 ProcessRunner::Environment SystemFacts::environmentWithPath() const {
   ProcessRunner::Environment environment;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {

@@ -53,6 +53,9 @@ class SystemFacts final : public FactProvider {
   // that must find their helpers where the user's shell would.
   ProcessRunner::Environment environmentWithPath() const;
 
+  // A regular file the user may execute (links followed).
+  static bool isExecutableFile(std::string_view path);
+
   // The first "<folder>/<command>" over `pathDirectories` that is an
   // executable regular file, or nothing.
   std::optional<std::string> commandPath(std::string_view command) const;

@@ -7,16 +7,10 @@
 #include "RuleEngine/Text/Regex.hpp"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace lanternwick {
 
 namespace {
-
-bool isExecutableFile(const std::string& path) {
-  struct stat info = {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
 
 // The "version" text of a small JSON file; nothing for anything else.
 std::optional<std::string> versionText(const std::string& path) {
@@ -98,10 +92,7 @@ std::optional<SemVer> VersionProbe::versionFromOutput(std::string_view text, con
 
 std::optional<std::string> VersionProbe::resolveExecutable(std::string_view name) const {
   if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
-  if (name.starts_with('/')) {
-    std::string path(name);
-    return isExecutableFile(path) ? std::optional(path) : std::nullopt;
-  }
+  if (name.starts_with('/')) return SystemFacts::isExecutableFile(name) ? std::optional(std::string(name)) : std::nullopt;
   return facts_.commandPath(name);
 }
 
