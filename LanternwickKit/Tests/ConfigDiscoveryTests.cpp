@@ -1,5 +1,6 @@
 #include "LanternwickKit/Config/ConfigDiscovery.hpp"
 
+#include "LanternwickKit/Tests/Support/BuiltInPack.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 #include "LanternwickKit/Tests/Support/TestPacks.hpp"
 
@@ -144,7 +145,7 @@ TEST(ConfigDiscoveryTests, BuiltInPackListsAnInstructionFileWithEveryToolThatRea
   touch(project + "/packages/web/AGENTS.md");
   touch(project + "/.claude/settings.json");
   touch(home / ".claude/settings.json");
-  ConfigDiscovery discovery(builtInRulePack(), home.path());
+  ConfigDiscovery discovery(builtInPack(), home.path());
   const std::vector<std::string> roots = discovery.projectRoots({"~/code"});
   ASSERT_EQ(roots, std::vector<std::string>{project});
   EXPECT_EQ(discovery.discover(roots, false, true),

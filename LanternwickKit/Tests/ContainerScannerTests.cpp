@@ -1,8 +1,8 @@
 #include "LanternwickKit/System/ContainerScanner.hpp"
 
 #include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/Tests/Support/BuiltInPack.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
-#include "LanternwickKit/Tests/Support/TestPacks.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -109,7 +109,7 @@ class StubDocker : public ::testing::Test {
     writeFile(home / "stop-status", "0");
   }
 
-  ContainerSpec spec() const { return builtInRulePack().defaults.containers.value_or(ContainerSpec{}); }
+  ContainerSpec spec() const { return builtInPack().defaults.containers.value_or(ContainerSpec{}); }
 
   std::vector<std::string> runs() const {
     std::vector<std::string> lines;
@@ -195,12 +195,12 @@ TEST(ContainerScannerTests, RealClientWithoutAnEngineListsNothing) {
   ScopedVariable host("DOCKER_HOST", "unix://" + home.path() + "/no-engine.sock");
   SystemFacts facts(home.path());
   if (!facts.commandPath("docker")) GTEST_SKIP() << "no docker client on this machine";
-  ContainerScanner scanner(builtInRulePack().defaults.containers.value_or(ContainerSpec{}), facts, {});
+  ContainerScanner scanner(builtInPack().defaults.containers.value_or(ContainerSpec{}), facts, {});
   EXPECT_EQ(scanner.scan(), std::nullopt);
 }
 
 TEST(ContainerScannerTests, BuiltInPackNeverStopsRootlessContainerHelpers) {
-  const std::vector<std::string>& names = builtInRulePack().defaults.protectedProcesses;
+  const std::vector<std::string>& names = builtInPack().defaults.protectedProcesses;
   for (const char* helper : {"rootlesskit", "docker-proxy", "slirp4netns", "pasta"}) {
     EXPECT_NE(std::find(names.begin(), names.end(), helper), names.end()) << helper;
   }

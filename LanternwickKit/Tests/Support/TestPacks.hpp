@@ -1,9 +1,8 @@
 #pragma once
 
-// Rule packs for service tests: the built-in pack as the app ships it, and a
-// small pack made from the JSON of its tools.
+// A small rule pack for service tests, made from the JSON of its tools (the
+// built-in pack is in BuiltInPack.hpp).
 
-#include "LanternwickKit/Platform/Files.hpp"
 #include "RuleEngine/RulePack/RulePack.hpp"
 
 #include <gtest/gtest.h>
@@ -12,23 +11,6 @@
 #include <string_view>
 
 namespace lanternwick {
-
-inline const RulePack& builtInRulePack() {
-  static const RulePack pack = [] {
-    auto text = readFile(std::string(LW_RESOURCES_DIR) + "/RulePack/rulepack.json");
-    if (!text) {
-      ADD_FAILURE() << text.error().message;
-      return RulePack{};
-    }
-    auto decoded = RulePack::decode(*text);
-    if (!decoded) {
-      ADD_FAILURE() << "The built-in pack doesn't decode: " << decoded.error().message;
-      return RulePack{};
-    }
-    return *decoded;
-  }();
-  return pack;
-}
 
 // A pack with empty defaults and no rules around a JSON array of tools; a
 // failing expectation when it doesn't decode.
