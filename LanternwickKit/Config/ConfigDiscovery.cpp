@@ -1,6 +1,7 @@
 #include "LanternwickKit/Config/ConfigDiscovery.hpp"
 
 #include "LanternwickKit/Platform/Paths.hpp"
+#include "RuleEngine/Document/Glob.hpp"
 
 #include <dirent.h>
 #include <errno.h>
@@ -83,6 +84,15 @@ std::string walkBase(std::string_view folder) {
   return base;
 }
 
+// One folder level of a pattern.
+struct Segment {
+  enum class Kind { literal, anyFolders, wildcard, invalid };
+  Kind kind = Kind::literal;
+  std::string text;
+  Glob::Matcher matcher;       // wildcard: matches "/" followed by an entry's name
+  bool matchesHidden = false;  // wildcard written with a leading "."
+};
+
 void appendOnce(std::vector<std::string>& list, const std::string& item) {
   if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
 }
@@ -102,8 +112,8 @@ DiscoveredFile newRecord(std::string path, const ToolSpec& tool, const PathSpec&
 
 }  // namespace
 
-bool ConfigDiscovery::Segment::hasWildcard(std::string_view text) {
-  return text.find_first_of("*?[{") != std::string_view::npos;
+bool ConfigDiscovery::hasWildcard(std::string_view segment) {
+  return segment.find_first_of("*?[{") != std::string_view::npos;
 }
 
 bool ConfigDiscovery::isSkippedFolderName(std::string_view name) {
@@ -193,7 +203,7 @@ class ConfigDiscovery::Walk {
       segment.kind = Segment::Kind::anyFolders;
       return segment;
     }
-    if (!Segment::hasWildcard(text)) return segment;
+    if (!hasWildcard(text)) return segment;
     auto cached = matchers_.find(segment.text);
     if (cached == matchers_.end()) {
       std::optional<Glob::Matcher> matcher;
@@ -375,7 +385,7 @@ std::optional<DiscoveredFile> ConfigDiscovery::classify(std::string_view path,
           // and only outside groups, which may span a "/".
           const std::size_t slash = pattern.rfind('/');
           const std::string_view last = slash == std::string_view::npos ? "" : pattern.substr(slash + 1);
-          if (!last.empty() && !Segment::hasWildcard(last) && pattern.find_first_of("{}[]") == std::string_view::npos &&
+          if (!last.empty() && !hasWildcard(last) && pattern.find_first_of("{}[]") == std::string_view::npos &&
               last.find('\0') == std::string_view::npos) {
             entry.literalEnding = std::string(last);
           }

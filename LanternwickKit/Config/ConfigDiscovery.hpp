@@ -16,7 +16,6 @@
 // contributes nothing.
 
 #include "LanternwickKit/Config/DiscoveredFile.hpp"
-#include "RuleEngine/Document/Glob.hpp"
 #include "RuleEngine/RulePack/RulePack.hpp"
 
 #include <array>
@@ -76,16 +75,9 @@ class ConfigDiscovery {
   // deeper ones, not de-duplicated. Expand "~" first.
   std::vector<std::string> glob(std::string_view pattern) const;
 
-  // One folder level of a pattern.
-  struct Segment {
-    enum class Kind { literal, anyFolders, wildcard, invalid };
-    Kind kind = Kind::literal;
-    std::string text;
-    Glob::Matcher matcher;         // wildcard: matches "/" and an entry's name
-    bool matchesHidden = false;    // wildcard written with a leading "."
-
-    static bool hasWildcard(std::string_view text);
-  };
+  // Whether a folder level of a pattern is matched against the names in the
+  // folder ("*", "?", "[" or "{" in it) rather than taken as a name.
+  static bool hasWildcard(std::string_view segment);
 
   // Compiled pieces shared by the calls of one value (see the source).
   struct ClassifyTable;
