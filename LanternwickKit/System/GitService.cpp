@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-extern char** environ;
-
 namespace lanternwick {
 
 namespace {
@@ -111,13 +109,7 @@ std::vector<std::string> GitService::argumentsFor(const std::string& folder,
 }
 
 ProcessRunner::Environment GitService::environment() {
-  ProcessRunner::Environment variables;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    std::string_view text = *entry;
-    std::size_t equals = text.find('=');
-    if (equals == std::string_view::npos || equals == 0) continue;
-    variables.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
-  }
+  ProcessRunner::Environment variables = ProcessRunner::currentEnvironment();
   variables["GIT_OPTIONAL_LOCKS"] = "0";
   variables["GIT_TERMINAL_PROMPT"] = "0";
   variables["LC_ALL"] = "C";

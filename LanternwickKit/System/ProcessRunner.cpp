@@ -356,4 +356,15 @@ std::optional<ProcessRunner::Output> ProcessRunner::run(const std::string& execu
   return output;
 }
 
+ProcessRunner::Environment ProcessRunner::currentEnvironment() {
+  Environment variables;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    std::string_view text = *entry;
+    std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos || equals == 0) continue;
+    variables.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+  }
+  return variables;
+}
+
 }  // namespace lanternwick

@@ -52,6 +52,11 @@ class ProcessRunner {
                                    const std::optional<std::string>& workingFolder,
                                    const std::optional<Environment>& environment, double timeLimit);
 
+  // The app's own environment, for callers that pass it on with changes. An
+  // entry without "=" names no variable; of a repeated name the first counts,
+  // as getenv reads it.
+  static Environment currentEnvironment();
+
   // How long after a timed-out run returned its process group is killed.
   static constexpr double killGraceSeconds = 3.0;
 };

@@ -14,8 +14,6 @@
 #include <array>
 #include <unordered_set>
 
-extern char** environ;
-
 namespace lanternwick {
 
 namespace {
@@ -197,14 +195,7 @@ bool SystemFacts::isExecutableFile(std::string_view path) {
 }
 
 ProcessRunner::Environment SystemFacts::environmentWithPath() const {
-  ProcessRunner::Environment environment;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    std::string_view text(*entry);
-    const std::size_t equals = text.find('=');
-    // An entry without "=" names no variable; the first of a repeated name wins, as getenv reads it.
-    if (equals == std::string_view::npos || equals == 0) continue;
-    environment.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
-  }
+  ProcessRunner::Environment environment = ProcessRunner::currentEnvironment();
   environment["PATH"] = pathVariable();
   return environment;
 }
