@@ -70,7 +70,9 @@ std::optional<SemVer> VersionProbe::commandVersion(const std::vector<std::string
 std::optional<SemVer> VersionProbe::bundleVersion(std::string_view path) const {
   const std::string expanded = expandTilde(path, withoutTrailingSlash(facts_.home()));
   if (expanded.empty() || expanded.find('\0') != std::string::npos) return std::nullopt;
-  const std::string file = expanded.ends_with(".json") ? expanded : expanded + "/resources/app/package.json";
+  struct stat info = {};
+  const bool isJSONFile = expanded.ends_with(".json") && ::stat(expanded.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  const std::string file = isJSONFile ? expanded : expanded + "/resources/app/package.json";
   std::optional<std::string> text = versionText(file);
   if (!text) return std::nullopt;
   return SemVer::firstVersion(*text);

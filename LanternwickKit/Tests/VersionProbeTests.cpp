@@ -129,6 +129,7 @@ TEST(VersionProbeTests, InstalledAppVersionComesFromItsPackageJSONBeforeAnyComma
   writeFile(machine / "apps/editor/resources/app/package.json", R"({"name":"editor","version":"1.96.2"})");
   writeFile(machine / "apps/broken/resources/app/package.json", R"({"version": 2)");
   writeFile(machine / "apps/numeric/resources/app/package.json", R"({"version": 2})");
+  writeFile(machine / "apps/folder.json/resources/app/package.json", R"({"version":"7.0.0"})");
   writeFile(machine / "apps/meta.json", R"json({"version":"Version 1.4 (1234)"})json");
   SystemFacts facts(machine.path());
   VersionProbe probe(facts);
@@ -143,7 +144,8 @@ TEST(VersionProbeTests, InstalledAppVersionComesFromItsPackageJSONBeforeAnyComma
       {"malformed json", "~/apps/broken", std::nullopt},
       {"a version that isn't text", "~/apps/numeric", std::nullopt},
       {"missing", "~/apps/none", std::nullopt},
-      {"a folder named like a json file", "~/apps", std::nullopt},
+      {"a folder named like a json file is an app folder", "~/apps/folder.json", version(7, 0, 0)},
+      {"a folder without a package.json", "~/apps", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
