@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <vector>
 
 namespace lanternwick {
@@ -67,6 +68,26 @@ std::string replacedFile(const std::string& path) {
   char resolved[PATH_MAX];
   if (::realpath(path.c_str(), resolved) == nullptr) return path;  // a dangling link is replaced itself
   return resolved;
+}
+
+// Where a chain of links ends, followed without requiring the end to exist;
+// nothing when the chain is too long or a link cannot be read.
+std::optional<std::string> linkChainEnd(std::string path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info = {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::vector<char> buffer(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1);
+    ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= buffer.size()) return std::nullopt;
+    std::string target(buffer.data(), static_cast<std::size_t>(length));
+    if (target.empty()) return std::nullopt;
+    if (target.front() != '/') {
+      std::string folder = parentFolder(path);
+      target = (folder.empty() ? std::string(".") : folder) + (folder == "/" ? "" : "/") + target;
+    }
+    path = std::move(target);
+  }
+  return std::nullopt;
 }
 
 std::expected<std::string, FileError> makeFolderIn(std::string base, std::string_view subfolder) {
@@ -167,6 +188,33 @@ std::expected<void, FileError> writeFileAtomically(const std::string& path, std:
   Descriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folderFd.get() >= 0) (void)::fsync(folderFd.get());
   return {};
+}
+
+bool isReadOnlyForOwner(const std::string& path) {
+  struct stat info = {};
+  return ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) == 0;
+}
+
+std::string readOnlySentence(std::string_view path) {
+  return std::string(path) + " is read-only, so Lanternwick left it alone.";
+}
+
+std::expected<void, FileError> writeUserFileAtomically(const std::string& path, std::string_view contents,
+                                                       mode_t newFileMode) {
+  if (isReadOnlyForOwner(path)) return std::unexpected(FileError{readOnlySentence(path), EACCES});
+  struct stat info = {};
+  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && ::stat(path.c_str(), &info) != 0) {
+    // A dangling link: write where it points, so the link stays a link.
+    std::optional<std::string> target = linkChainEnd(path);
+    if (!target) return std::unexpected(fileError("write", path, ELOOP));
+    std::string folder = parentFolder(*target);
+    struct stat folderInfo = {};
+    if (folder.empty() || ::stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) {
+      return std::unexpected(fileError("write", path, ENOENT));
+    }
+    return writeFileAtomically(*target, contents, newFileMode);
+  }
+  return writeFileAtomically(path, contents, newFileMode);
 }
 
 }  // namespace lanternwick

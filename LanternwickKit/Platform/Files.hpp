@@ -48,4 +48,19 @@ std::expected<std::string, FileError> makeCacheFolder(std::string_view subfolder
 std::expected<void, FileError> writeFileAtomically(const std::string& path, std::string_view contents,
                                                    mode_t newFileMode = stateFileMode);
 
+// True when the file (a link followed) exists and its owner has no write
+// permission: the user made it read-only, and the app never rewrites it.
+bool isReadOnlyForOwner(const std::string& path);
+
+// "<path> is read-only, so Lanternwick left it alone."
+std::string readOnlySentence(std::string_view path);
+
+// Rewrites a file of the user's (a configuration file, a .gitignore) with
+// `writeFileAtomically`, but never a file the user made read-only (refused
+// with `readOnlySentence`, error number EACCES), and never by replacing a
+// symbolic link: a link whose target is missing gets the target created
+// (when the target's folder exists; otherwise the write fails).
+std::expected<void, FileError> writeUserFileAtomically(const std::string& path, std::string_view contents,
+                                                       mode_t newFileMode = stateFileMode);
+
 }  // namespace lanternwick

@@ -1,0 +1,300 @@
+#include "LanternwickKit/Config/ConfigHistory.hpp"
+
+#include "LanternwickKit/Config/LineDiff.hpp"
+#include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/Platform/ReferenceDate.hpp"
+#include "RuleEngine/Document/JSONParser.hpp"
+#include "RuleEngine/Document/JSONWriter.hpp"
+#include "RuleEngine/Text/Text.hpp"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
+namespace lanternwick {
+
+namespace {
+
+constexpr std::string_view indexName = "index.json";
+
+std::string newUUID() {
+  std::array<unsigned char, 16> bytes{};
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      std::random_device device;
+      for (; filled < bytes.size(); ++filled) bytes[filled] = static_cast<unsigned char>(device());
+      break;
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);  // version 4
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);  // variant 1
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string text;
+  for (std::size_t index = 0; index < bytes.size(); ++index) {
+    if (index == 4 || index == 6 || index == 8 || index == 10) text += '-';
+    text += digits[bytes[index] >> 4];
+    text += digits[bytes[index] & 0x0f];
+  }
+  return text;
+}
+
+// The index may name any id; only one of our own form is ever opened as a
+// file name, so an edited index cannot point a read outside the folder.
+bool isUUIDText(std::string_view id) {
+  if (id.size() != 36) return false;
+  for (std::size_t index = 0; index < id.size(); ++index) {
+    const char c = id[index];
+    const bool hyphen = index == 8 || index == 13 || index == 18 || index == 23;
+    if (hyphen ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+const ConfigHistory::Version* newestOf(const std::vector<ConfigHistory::Version>& index, const std::string& path) {
+  const ConfigHistory::Version* newest = nullptr;
+  for (const auto& version : index) {
+    if (version.path != path) continue;
+    if (newest == nullptr || version.date > newest->date) newest = &version;
+  }
+  return newest;
+}
+
+// Dates are stored as seconds in a double, which holds whole microseconds
+// exactly enough to read back the same; a version read from the index then
+// equals the one that was saved.
+std::chrono::system_clock::time_point savingTime() {
+  return std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
+}
+
+}  // namespace
+
+void decodeInto(const DecodingNode& node, ConfigHistory::Version& out) {
+  if (!node.expectObject()) return;
+  out.id = node.required<std::string>("id");
+  out.path = node.required<std::string>("path");
+  out.date = std::chrono::round<std::chrono::microseconds>(dateFromReferenceSeconds(node.required<double>("date")));
+  out.hash = node.required<std::string>("hash");
+  out.reason = node.required<std::string>("reason");
+  out.toolVersions = node.required<TextMap<std::string>>("toolVersions");
+  out.lines = node.required<int64_t>("lines");
+}
+
+Value encodeJSON(const ConfigHistory::Version& version) {
+  ObjectEncoder object;
+  object.required("id", version.id)
+      .required("path", version.path)
+      .required("date", secondsSinceReferenceDate(version.date))
+      .required("hash", version.hash)
+      .required("reason", version.reason)
+      .required("toolVersions", version.toolVersions)
+      .required("lines", version.lines);
+  return std::move(object).finish();
+}
+
+std::string historyDateText(std::chrono::system_clock::time_point date) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
+  struct tm local = {};
+  if (::localtime_r(&seconds, &local) == nullptr) return {};
+  static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%s %d, %d at %02d:%02d", months[local.tm_mon % 12], local.tm_mday,
+                local.tm_year + 1900, local.tm_hour, local.tm_min);
+  return buffer;
+}
+
+ConfigHistory::ConfigHistory(std::string directory) : directory_(std::move(directory)) {
+  auto contents = readFile(directory_ + "/" + std::string(indexName));
+  if (!contents) return;
+  auto root = JSONParser{}.parse(*contents);
+  if (!root) return;
+  auto decoded = decodeJSON<std::vector<Version>>(*root);
+  if (decoded) index_ = std::move(*decoded);
+}
+
+std::optional<std::string> ConfigHistory::readText(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat info = {};
+  std::optional<std::string> text;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= maximumFileSize) {
+    // Read one byte past the limit, so a file that grew since fstat is still
+    // refused rather than cut short.
+    std::string contents;
+    contents.resize(static_cast<std::size_t>(maximumFileSize) + 1);
+    std::size_t length = 0;
+    bool failed = false;
+    while (length < contents.size()) {
+      ssize_t count = ::read(fd, contents.data() + length, contents.size() - length);
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) failed = true;
+      if (count <= 0) break;
+      length += static_cast<std::size_t>(count);
+    }
+    contents.resize(length);
+    if (!failed && length <= static_cast<std::size_t>(maximumFileSize) && isValidUTF8(contents)) {
+      text = std::move(contents);
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
+std::string ConfigHistory::contentHash(std::string_view text) {
+  uint64_t hash = 0xcbf29ce484222325ULL;
+  for (unsigned char byte : text) {
+    hash ^= byte;
+    hash *= 0x100000001b3ULL;
+  }
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%llx:%zu", static_cast<unsigned long long>(hash), text.size());
+  return buffer;
+}
+
+int64_t ConfigHistory::lineCount(std::string_view text) {
+  return static_cast<int64_t>(LineDiff::splitLines(text).size());
+}
+
+std::optional<ConfigHistory::Version> ConfigHistory::makeVersion(const std::string& path, std::string_view text,
+                                                                 std::string reason,
+                                                                 const TextMap<std::string>& toolVersions) {
+  Version version{newUUID(),   path, savingTime(), contentHash(text), std::move(reason),
+                  toolVersions, lineCount(text)};
+  if (!writeSavedCopy(version, text)) return std::nullopt;
+  return version;
+}
+
+bool ConfigHistory::writeSavedCopy(const Version& version, std::string_view text) {
+  if (!createFolders(directory_)) return false;
+  // The folder may predate this version of the app, or have been made by
+  // hand: it holds API keys, so only the user may enter it.
+  struct stat info = {};
+  if (::stat(directory_.c_str(), &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 07777) != stateFolderMode) {
+    (void)::chmod(directory_.c_str(), stateFolderMode);
+  }
+  return writeFileAtomically(directory_ + "/" + version.id + ".txt", text, stateFileMode).has_value();
+}
+
+void ConfigHistory::append(const Version& version) {
+  std::lock_guard guard(lock_);
+  index_.push_back(version);
+}
+
+void ConfigHistory::writeIndex() {
+  std::lock_guard writing(indexWriteLock_);
+  std::vector<Version> copy;
+  {
+    std::lock_guard guard(lock_);
+    copy = index_;
+  }
+  const std::string text = writeJSON(encodeJSON(copy), JSONStyle::compact);
+  (void)writeFileAtomically(directory_ + "/" + std::string(indexName), text, stateFileMode);
+}
+
+std::optional<ConfigHistory::Version> ConfigHistory::save(const std::string& path, const std::string& reason,
+                                                          const TextMap<std::string>& toolVersions) {
+  std::optional<std::string> text = readText(path);
+  if (!text) return std::nullopt;
+  std::optional<Version> version = makeVersion(path, *text, reason, toolVersions);
+  if (!version) return std::nullopt;
+  append(*version);
+  writeIndex();
+  return version;
+}
+
+std::vector<ConfigHistory::Version> ConfigHistory::snapshot(const std::vector<std::string>& paths,
+                                                            const TextMap<std::string>& toolVersions,
+                                                            const TextMap<std::string>& updatedTools,
+                                                            const TextReader& reader) {
+  std::vector<Version> saved;
+  for (const std::string& path : paths) {
+    std::optional<std::string> text = reader(path);
+    if (!text) continue;
+    const std::string hash = contentHash(*text);
+    bool hasVersion = false;
+    {
+      std::lock_guard guard(lock_);
+      const Version* newest = newestOf(index_, path);
+      if (newest != nullptr && newest->hash == hash) continue;
+      hasVersion = newest != nullptr;
+    }
+    std::string reason = "First saved";
+    if (hasVersion) {
+      reason = updatedTools.empty()
+                   ? std::string("Changed")
+                   : "After " + updatedTools.begin()->first + " updated to " + updatedTools.begin()->second;
+    }
+    std::optional<Version> version = makeVersion(path, *text, std::move(reason), toolVersions);
+    if (!version) continue;
+    append(*version);
+    saved.push_back(std::move(*version));
+  }
+  if (!saved.empty()) writeIndex();
+  return saved;
+}
+
+std::expected<void, HistoryError> ConfigHistory::restore(const Version& version) {
+  std::optional<std::string> text = savedText(version);
+  if (!text) return std::unexpected(HistoryError{std::string(missingVersionSentence)});
+  if (isReadOnlyForOwner(version.path)) return std::unexpected(HistoryError{readOnlySentence(version.path)});
+
+  struct stat info = {};
+  if (::lstat(version.path.c_str(), &info) == 0 && ::stat(version.path.c_str(), &info) == 0) {
+    if (!save(version.path, "Before restoring an earlier version", {})) {
+      return std::unexpected(HistoryError{std::string(noCopySentence)});
+    }
+  }
+
+  if (auto written = writeUserFileAtomically(version.path, *text); !written) {
+    return std::unexpected(HistoryError{written.error().message});
+  }
+
+  if (auto restored = makeVersion(version.path, *text, "Restored the version from " + historyDateText(version.date),
+                                  version.toolVersions)) {
+    append(*restored);
+  }
+  writeIndex();
+  return {};
+}
+
+std::vector<ConfigHistory::Version> ConfigHistory::versions() const {
+  std::lock_guard guard(lock_);
+  std::vector<Version> sorted = index_;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const Version& a, const Version& b) { return a.date > b.date; });
+  return sorted;
+}
+
+std::vector<ConfigHistory::Version> ConfigHistory::versionsForPath(const std::string& path) const {
+  std::vector<Version> all = versions();
+  std::erase_if(all, [&](const Version& version) { return version.path != path; });
+  return all;
+}
+
+std::optional<ConfigHistory::Version> ConfigHistory::previousVersion(const Version& version) const {
+  for (Version& candidate : versionsForPath(version.path)) {
+    if (candidate.date < version.date) return std::move(candidate);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ConfigHistory::savedText(const Version& version) const {
+  if (!isUUIDText(version.id)) return std::nullopt;
+  auto contents = readFile(directory_ + "/" + version.id + ".txt");
+  if (!contents || !isValidUTF8(*contents)) return std::nullopt;
+  return std::move(*contents);
+}
+
+}  // namespace lanternwick

@@ -1,0 +1,130 @@
+#pragma once
+
+// The history of every agent configuration file the app has seen or is about
+// to change: each version a plain-text copy of the whole file, written once
+// and never changed or removed, plus one record in "index.json", which lists
+// every version. The history only grows.
+//
+// The copies hold API keys: the folder is 0700 and every file in it 0600.
+// One shared instance per process; every operation may be called from any
+// thread.
+
+#include "RuleEngine/RulePack/JSONDecoding.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lanternwick {
+
+// The error of the history, the fixes and the sharing: one sentence.
+struct HistoryError {
+  std::string message;
+
+  bool operator==(const HistoryError&) const = default;
+};
+
+class ConfigHistory {
+ public:
+  struct Version {
+    std::string id;    // a random UUID, upper case; also the saved copy's name
+    std::string path;  // the file's path as the caller gave it
+    std::chrono::system_clock::time_point date;
+    std::string hash;  // `contentHash` of the saved text
+    std::string reason;
+    TextMap<std::string> toolVersions;  // tool id to version text
+    int64_t lines = 1;
+
+    bool operator==(const Version&) const = default;
+  };
+
+  using TextReader = std::function<std::optional<std::string>(const std::string& path)>;
+
+  // Files larger than this are never copied (a file of exactly this size is).
+  static constexpr int64_t maximumFileSize = 4'194'304;
+
+  // Loads "index.json" from the folder; one that is missing or does not
+  // decode gives an empty history, silently. Creates nothing.
+  explicit ConfigHistory(std::string directory);
+
+  ConfigHistory(const ConfigHistory&) = delete;
+  ConfigHistory& operator=(const ConfigHistory&) = delete;
+
+  const std::string& directory() const { return directory_; }
+
+  // A file's current text: nothing when it cannot be looked at or read, is
+  // larger than `maximumFileSize`, or is not valid UTF-8.
+  static std::optional<std::string> readText(const std::string& path);
+
+  // Saves the file's current content as a new version, even when it equals
+  // the newest one; nothing when the text cannot be read or the copy written.
+  std::optional<Version> save(const std::string& path, const std::string& reason,
+                              const TextMap<std::string>& toolVersions);
+
+  // Saves a version of each file whose content differs from its newest saved
+  // version, with the reason "First saved", "After <tool> updated to
+  // <version>" (one of `updatedTools`) or "Changed". Returns the versions saved,
+  // in the order of the paths.
+  std::vector<Version> snapshot(const std::vector<std::string>& paths, const TextMap<std::string>& toolVersions,
+                                const TextMap<std::string>& updatedTools, const TextReader& reader);
+
+  // Writes the version's text back to its path, after saving the file's
+  // current content ("Before restoring an earlier version"), then records the
+  // restored content as a version of its own. A file the user made read-only
+  // is refused and left alone.
+  [[nodiscard]] std::expected<void, HistoryError> restore(const Version& version);
+
+  // Every version, newest first; equal dates keep the order they were added in.
+  std::vector<Version> versions() const;
+  std::vector<Version> versionsForPath(const std::string& path) const;
+
+  // The newest version of the same path saved strictly earlier, or nothing.
+  std::optional<Version> previousVersion(const Version& version) const;
+
+  // The text of the version's saved copy, or nothing when it is missing or unreadable.
+  std::optional<std::string> savedText(const Version& version) const;
+
+  // FNV-1a 64 of the UTF-8 bytes in lower-case hexadecimal, ":", the byte count.
+  static std::string contentHash(std::string_view text);
+
+  // Lines of a text as the line diff splits them: line feeds plus one.
+  static int64_t lineCount(std::string_view text);
+
+  // Rewrites "index.json" from the index; a failure is ignored (the next
+  // change writes it again).
+  void writeIndex();
+
+  // The sentences of a restore.
+  static constexpr std::string_view missingVersionSentence = "That saved version is missing.";
+  static constexpr std::string_view noCopySentence = "Couldn't save a copy of the file first, so nothing was changed.";
+
+ private:
+  std::optional<Version> makeVersion(const std::string& path, std::string_view text, std::string reason,
+                                     const TextMap<std::string>& toolVersions);
+  bool writeSavedCopy(const Version& version, std::string_view text);
+  void append(const Version& version);
+
+  std::string directory_;
+  mutable std::mutex lock_;  // guards index_
+  std::vector<Version> index_;
+  // One index writer at a time: each writer copies the index under `lock_`
+  // while holding this one, so an older copy never lands after a newer one.
+  std::mutex indexWriteLock_;
+};
+
+// The stored form of a version: one object with exactly the seven keys.
+void decodeInto(const DecodingNode& node, ConfigHistory::Version& out);
+Value encodeJSON(const ConfigHistory::Version& version);
+
+// The restored date as the user reads it: abbreviated date and short time,
+// local time ("Dec 16, 2026 at 13:05").
+std::string historyDateText(std::chrono::system_clock::time_point date);
+
+}  // namespace lanternwick

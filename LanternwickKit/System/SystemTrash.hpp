@@ -1,0 +1,70 @@
+#pragma once
+
+// The desktop's Trash as the freedesktop.org Trash rules lay it out, shared
+// with file managers, `gio trash` and `trash-cli`:
+//
+//   <trash>/files/<name>             the item itself
+//   <trash>/info/<name>.trashinfo    "[Trash Info]", Path= (percent-encoded),
+//                                    DeletionDate= (local time)
+//
+// An item on the home folder's volume goes to the home trash,
+// "<XDG data home>/Trash"; an item on another volume to that volume's top
+// folder trash, "$topdir/.Trash/$uid" when ".Trash" is a sticky folder and not
+// a link, else "$topdir/.Trash-$uid". An item is only ever renamed, never
+// copied and deleted: when its own volume has no trash that can be used,
+// nothing moves and the caller gets a sentence saying so.
+//
+// A name is reserved by creating its ".trashinfo" exclusively, so two
+// programs trashing items of the same name at once never share an entry;
+// the second gets a numbered name ("notes.2.txt").
+
+#include "LanternwickKit/System/Trasher.hpp"
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lanternwick {
+
+class SystemTrash final : public Trasher {
+ public:
+  // One item lying in a trash.
+  struct Entry {
+    std::string trashFolder;   // the trash holding it ("…/Trash", "$topdir/.Trash-1000")
+    std::string name;          // its name in "files" (and, with ".trashinfo", in "info")
+    std::string originalPath;  // where it came from, absolute
+    std::string deletionDate;  // as stored, "2026-12-16T13:05:09", local time
+
+    bool operator==(const Entry&) const = default;
+
+    std::string trashedPath() const { return trashFolder + "/files/" + name; }
+    std::string infoPath() const { return trashFolder + "/info/" + name + ".trashinfo"; }
+  };
+
+  // Returns the path in the trash's "files" folder.
+  [[nodiscard]] std::expected<std::optional<std::string>, TrashError> trash(const std::string& path) const override;
+
+  // "<XDG data home>/Trash" (not created here).
+  static std::string homeTrashFolder();
+
+  // The entries of one trash, by name; entries whose info file does not read
+  // as one, or whose item is gone, are left out. A missing trash has none.
+  static std::vector<Entry> entries(const std::string& trashFolder);
+
+  // The entry of an item by its path in a trash ("<trash>/files/<name>"), as
+  // `trash` returned it; nothing when that is no trashed item.
+  static std::optional<Entry> entryForTrashedPath(const std::string& trashedPath);
+
+  // Puts the item back where it came from (missing folders above it are
+  // made), never over something that is there now, and removes its info
+  // file. Returns the restored path.
+  [[nodiscard]] static std::expected<std::string, TrashError> putBack(const Entry& entry);
+
+  // The "Path=" forms: every byte but unreserved ASCII and "/" as %XX, and back.
+  static std::string percentEncoded(std::string_view path);
+  static std::optional<std::string> percentDecoded(std::string_view text);
+};
+
+}  // namespace lanternwick

@@ -1,0 +1,234 @@
+#include "LanternwickKit/Config/ConfigHistory.hpp"
+#include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
+#include "RuleEngine/Document/JSONParser.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace lanternwick {
+namespace {
+
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string contentsOf(const std::string& path) { return readFile(path).value_or("<unreadable>"); }
+
+std::vector<std::string> reasonsOf(const std::vector<ConfigHistory::Version>& versions) {
+  std::vector<std::string> reasons;
+  for (const auto& version : versions) reasons.push_back(version.reason);
+  return reasons;
+}
+
+// A history in a temporary state folder, with one configuration file beside it.
+struct HistoryFixture {
+  TemporaryHome home;
+  std::string folder = home / ".local/share/Lanternwick/ConfigHistory";
+  std::string file = home / "settings.json";
+  ConfigHistory history{folder};
+};
+
+TEST(ConfigHistoryTests, ContentHashAndLineCount) {
+  struct Case {
+    std::string text;
+    std::string hash;
+    int64_t lines;
+  };
+  const std::vector<Case> cases = {
+      {"", "cbf29ce484222325:0", 1},
+      {"abc", "e71fa2190541574b:3", 1},
+      {"\xC3\xA9", "ac21707b7181e01:2", 1},  // no leading zero is added
+      {"a\nb\n", "", 3},
+      {"a\r\nb\r\n", "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    if (!c.hash.empty()) {
+      EXPECT_EQ(ConfigHistory::contentHash(c.text), c.hash);
+    }
+    EXPECT_EQ(ConfigHistory::lineCount(c.text), c.lines);
+  }
+}
+
+TEST(ConfigHistoryTests, ReadTextTakesAtMostFourMebibytesOfUTF8) {
+  TemporaryFolder folder;
+  writeText(folder / "exact", std::string(ConfigHistory::maximumFileSize, 'a'));
+  writeText(folder / "over", std::string(ConfigHistory::maximumFileSize + 1, 'a'));
+  writeText(folder / "latin1", "caf\xE9");
+  EXPECT_EQ(ConfigHistory::readText(folder / "exact").value_or("").size(), size_t(ConfigHistory::maximumFileSize));
+  EXPECT_FALSE(ConfigHistory::readText(folder / "over"));
+  EXPECT_FALSE(ConfigHistory::readText(folder / "latin1"));
+  EXPECT_FALSE(ConfigHistory::readText(folder / "missing"));
+  EXPECT_FALSE(ConfigHistory::readText(folder.path()));
+}
+
+TEST(ConfigHistoryTests, SnapshotSavesOnlyChangesWithTheirReasons) {
+  HistoryFixture f;
+  writeText(f.file, "{\"a\": 1}\n");
+  const TextMap<std::string> versions{{"claude-code", "2.1.0"}};
+  const TextMap<std::string> updated{{"Claude Code", "2.1.0"}};
+  auto first = f.history.snapshot({f.file}, versions, updated, ConfigHistory::readText);
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].reason, "First saved");  // whatever the updated tools say
+  EXPECT_EQ(first[0].toolVersions, versions);
+  EXPECT_EQ(first[0].lines, 2);
+  EXPECT_TRUE(f.history.snapshot({f.file}, versions, {}, ConfigHistory::readText).empty());
+
+  writeText(f.file, "{\"a\": 2}\n");
+  ASSERT_EQ(f.history.snapshot({f.file}, versions, updated, ConfigHistory::readText).size(), 1u);
+  writeText(f.file, "{\"a\": 1}\n");
+  auto back = f.history.snapshot({f.file, f.home / "missing.json"}, versions, {}, ConfigHistory::readText);
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].hash, first[0].hash);
+  EXPECT_EQ(reasonsOf(f.history.versionsForPath(f.file)),
+            (std::vector<std::string>{"Changed", "After Claude Code updated to 2.1.0", "First saved"}));
+
+  // Saving always adds a version, and the index reads back whole.
+  auto saved = f.history.save(f.file, "Before fixing: Old key", {});
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->hash, first[0].hash);
+  EXPECT_EQ(f.history.savedText(*saved), "{\"a\": 1}\n");
+  EXPECT_EQ(ConfigHistory(f.folder).versions(), f.history.versions());
+  EXPECT_EQ(f.history.previousVersion(*saved), f.history.versionsForPath(f.file)[1]);
+  EXPECT_FALSE(f.history.previousVersion(first[0]));
+}
+
+TEST(ConfigHistoryTests, CopiesAndIndexAreOnlyTheUsers) {
+  HistoryFixture f;
+  ASSERT_TRUE(createFolders(f.folder));
+  ASSERT_EQ(::chmod(f.folder.c_str(), 0755), 0);
+  writeText(f.file, "x");
+  auto version = f.history.save(f.file, "Changed", {});
+  ASSERT_TRUE(version);
+  EXPECT_EQ(modeOf(f.folder), 0700u);
+  EXPECT_EQ(modeOf(f.folder + "/index.json"), 0600u);
+  EXPECT_EQ(modeOf(f.folder + "/" + version->id + ".txt"), 0600u);
+  EXPECT_EQ(version->id.size(), 36u);
+  EXPECT_EQ(version->id[14], '4');
+  for (char c : version->id) EXPECT_TRUE(c == '-' || std::isdigit(c) || (c >= 'A' && c <= 'F')) << version->id;
+}
+
+TEST(ConfigHistoryTests, IndexWithAnIncompleteRecordIsIgnored) {
+  TemporaryFolder folder;
+  const std::vector<std::pair<std::string, std::string>> members = {
+      {"id", "\"6F9619FF-8B86-4011-B42D-00C04FC964FF\""}, {"path", "\"\\/a\""}, {"date", "1.5"},
+      {"hash", "\"0:0\""}, {"reason", "\"Changed\""}, {"toolVersions", "{\"codex\":\"1.0.0\"}"}, {"lines", "1"}};
+  auto indexWithout = [&](const std::string& left) {
+    std::string text = "[{";
+    for (const auto& [key, value] : members) {
+      if (key == left) continue;
+      if (text.size() > 2) text += ",";
+      text += "\"" + key + "\":" + value;
+    }
+    return text + "}]";
+  };
+  writeText(folder / "index.json", indexWithout(""));
+  auto complete = ConfigHistory(folder.path()).versions();
+  ASSERT_EQ(complete.size(), 1u);
+  EXPECT_EQ(complete[0].path, "/a");  // an escaped slash reads as a slash
+  EXPECT_EQ(complete[0].toolVersions, (TextMap<std::string>{{"codex", "1.0.0"}}));
+  for (const auto& [key, value] : members) {
+    SCOPED_TRACE(key);
+    writeText(folder / "index.json", indexWithout(key));
+    EXPECT_TRUE(ConfigHistory(folder.path()).versions().empty());
+  }
+}
+
+TEST(ConfigHistoryTests, RestoreSavesTheCurrentFileFirstAndRecordsTheRestore) {
+  HistoryFixture f;
+  writeText(f.file, "old\n");
+  auto old = f.history.save(f.file, "Changed", {{"codex", "0.9.0"}});
+  ASSERT_TRUE(old);
+  writeText(f.file, "new\n");
+  ASSERT_TRUE(f.history.restore(*old));
+  EXPECT_EQ(contentsOf(f.file), "old\n");
+  auto versions = f.history.versions();
+  ASSERT_EQ(versions.size(), 3u);
+  EXPECT_TRUE(versions[0].reason.starts_with("Restored the version from ")) << versions[0].reason;
+  EXPECT_EQ(versions[0].toolVersions, old->toolVersions);
+  EXPECT_EQ(versions[1].reason, "Before restoring an earlier version");
+  EXPECT_EQ(f.history.savedText(versions[1]), "new\n");
+
+  // A file that no longer exists is written without a safety copy.
+  ::unlink(f.file.c_str());
+  ASSERT_TRUE(f.history.restore(*old));
+  EXPECT_EQ(contentsOf(f.file), "old\n");
+  EXPECT_EQ(f.history.versions().size(), 4u);
+}
+
+TEST(ConfigHistoryTests, RestoreFailuresChangeNothing) {
+  HistoryFixture f;
+  writeText(f.file, "saved\n");
+  auto version = f.history.save(f.file, "Changed", {});
+  ASSERT_TRUE(version);
+  auto count = [&] { return f.history.versions().size(); };
+
+  // The saved copy is gone.
+  ConfigHistory::Version missing = *version;
+  missing.id = "00000000-0000-4000-8000-000000000000";
+  writeText(f.file, "current\n");
+  EXPECT_EQ(f.history.restore(missing).error().message, "That saved version is missing.");
+
+  // The current file cannot be copied (not UTF-8).
+  writeText(f.file, "caf\xE9");
+  EXPECT_EQ(f.history.restore(*version).error().message,
+            "Couldn't save a copy of the file first, so nothing was changed.");
+  EXPECT_EQ(contentsOf(f.file), "caf\xE9");
+
+  // The user made it read-only.
+  writeText(f.file, "current\n");
+  ASSERT_EQ(::chmod(f.file.c_str(), 0444), 0);
+  EXPECT_EQ(f.history.restore(*version).error().message, f.file + " is read-only, so Lanternwick left it alone.");
+  EXPECT_EQ(contentsOf(f.file), "current\n");
+
+  // Its folder is gone: the write's error, and the history unchanged.
+  ConfigHistory::Version elsewhere = *version;
+  elsewhere.path = f.home / "gone/settings.json";
+  auto failed = f.history.restore(elsewhere);
+  ASSERT_FALSE(failed);
+  EXPECT_NE(failed.error().message.find("No such file or directory"), std::string::npos) << failed.error().message;
+  EXPECT_EQ(count(), 1u);
+}
+
+TEST(ConfigHistoryTests, RestoreThroughALinkKeepsTheLink) {
+  HistoryFixture f;
+  std::filesystem::create_directories(f.home / "dotfiles");
+  writeText(f.home / "dotfiles/settings.json", "v1\n");
+  std::filesystem::create_symlink(f.home / "dotfiles/settings.json", f.file);
+  auto version = f.history.save(f.file, "Changed", {});
+  ASSERT_TRUE(version);
+  EXPECT_EQ(version->path, f.file);
+
+  // A link whose target is gone gets its target back; the link stays a link.
+  ::unlink((f.home / "dotfiles/settings.json").c_str());
+  ASSERT_TRUE(f.history.restore(*version));
+  EXPECT_TRUE(std::filesystem::is_symlink(f.file));
+  EXPECT_EQ(contentsOf(f.home / "dotfiles/settings.json"), "v1\n");
+}
+
+TEST(ConfigHistoryTests, ConcurrentSaversLeaveEveryVersionInTheIndex) {
+  HistoryFixture f;
+  constexpr int savers = 8;
+  constexpr int savesEach = 12;
+  for (int saver = 0; saver < savers; ++saver) writeText(f.home / ("file" + std::to_string(saver)), "text");
+  std::vector<std::thread> threads;
+  for (int saver = 0; saver < savers; ++saver) {
+    threads.emplace_back([&, saver] {
+      for (int round = 0; round < savesEach; ++round) {
+        (void)f.history.save(f.home / ("file" + std::to_string(saver)), "Changed", {});
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(f.history.versions().size(), size_t(savers * savesEach));
+  auto reread = ConfigHistory(f.folder).versions();
+  EXPECT_EQ(reread.size(), size_t(savers * savesEach));
+  EXPECT_EQ(reread, f.history.versions());
+}
+
+}  // namespace
+}  // namespace lanternwick
