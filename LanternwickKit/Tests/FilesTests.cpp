@@ -127,5 +127,45 @@ TEST(FilesTests, ReadFileReportsAMissingFile) {
   EXPECT_EQ(contents.error().message, "Could not read " + (folder / "none") + ": No such file or directory.");
 }
 
+TEST(FilesTests, UserFileWritesNeverReplaceALinkOrAReadOnlyFile) {
+  TemporaryFolder folder;
+  std::filesystem::create_directories(folder / "dotfiles");
+  struct Case {
+    std::string name;
+    std::string linkTarget;  // empty: a plain file
+    mode_t mode;
+    bool written;
+    std::string writtenTo;
+  };
+  const std::vector<Case> cases = {
+      {"plain file", "", 0644, true, "config"},
+      {"read-only file", "", 0444, false, ""},
+      {"link to a file", "dotfiles/present", 0600, true, "dotfiles/present"},
+      {"link to a read-only file", "dotfiles/locked", 0400, false, ""},
+      {"dangling link, folder there", "dotfiles/missing", 0, true, "dotfiles/missing"},
+      {"dangling link, folder gone", "gone/missing", 0, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder / "config";
+    std::filesystem::remove(path);
+    if (c.linkTarget.empty()) {
+      writePlain(path, "old", c.mode);
+    } else {
+      if (c.mode != 0) writePlain(folder / c.linkTarget, "old", c.mode);
+      std::filesystem::create_symlink(c.linkTarget, path);
+    }
+    auto written = writeUserFileAtomically(path, "new");
+    EXPECT_EQ(written.has_value(), c.written);
+    if (c.written) {
+      EXPECT_EQ(readFile(folder / c.writtenTo).value_or(""), "new");
+    } else if (c.mode != 0 && (c.mode & S_IWUSR) == 0) {
+      EXPECT_EQ(written.error().message, path + " is read-only, so Lanternwick left it alone.");
+      EXPECT_EQ(readFile(path).value_or(""), "old");
+    }
+    EXPECT_EQ(std::filesystem::is_symlink(path), !c.linkTarget.empty());
+  }
+}
+
 }  // namespace
 }  // namespace lanternwick
