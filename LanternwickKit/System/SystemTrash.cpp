@@ -114,12 +114,22 @@ std::string localDeletionDate() {
 }
 
 // "name", then "stem.2.ext", "stem.3.ext" and so on; a leading dot is part
-// of the stem (".gitignore.2").
+// of the stem (".gitignore.2"). The stem is shortened (at a character
+// boundary) when "<name>.trashinfo" would not fit in one file name.
 std::string numberedName(const std::string& name, int number) {
-  if (number < 2) return name;
   std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return name + "." + std::to_string(number);
-  return name.substr(0, dot) + "." + std::to_string(number) + name.substr(dot);
+  if (dot == std::string::npos || dot == 0) dot = name.size();
+  std::string stem = name.substr(0, dot);
+  const std::string extension = name.substr(dot);
+  const std::string suffix = number < 2 ? std::string() : "." + std::to_string(number);
+  const std::size_t room = NAME_MAX - infoSuffix.size();
+  if (stem.size() + suffix.size() + extension.size() > room) {
+    const std::size_t keep = room > suffix.size() + extension.size() ? room - suffix.size() - extension.size() : 1;
+    stem.resize(std::min(stem.size(), keep));
+    while (!stem.empty() && (static_cast<unsigned char>(stem.back()) & 0xC0) == 0x80) stem.pop_back();
+    if (!stem.empty() && static_cast<unsigned char>(stem.back()) >= 0xC0) stem.pop_back();
+  }
+  return stem + suffix + extension;
 }
 
 bool writeAll(int fd, std::string_view bytes) {

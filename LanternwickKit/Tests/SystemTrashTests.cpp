@@ -143,6 +143,24 @@ TEST(SystemTrashTests, ACollisionGetsANumberedNameAndBothComeBack) {
   }
 }
 
+TEST(SystemTrashTests, ANameTooLongForItsInfoFileIsShortenedInTheTrash) {
+  TrashFixture f;
+  const std::string name = std::string(250, 'n') + ".json";  // 255 bytes, the most a name may have
+  for (int round = 0; round < 2; ++round) {
+    writeText(f.work + "/" + name, std::to_string(round));
+    auto trashed = SystemTrash{}.trash(f.work + "/" + name);
+    ASSERT_TRUE(trashed) << trashed.error().message;
+    EXPECT_TRUE(trashed->value_or("").ends_with(round == 0 ? "n.json" : "n.2.json"));
+  }
+  auto entries = SystemTrash::entries(f.trash);
+  ASSERT_EQ(entries.size(), 2u);
+  for (const auto& entry : entries) {
+    EXPECT_EQ(entry.originalPath, f.work + "/" + name);
+    EXPECT_LE(entry.name.size() + std::string(".trashinfo").size(), 255u);
+  }
+  EXPECT_EQ(SystemTrash::putBack(entries[1]).value_or(""), f.work + "/" + name);
+}
+
 TEST(SystemTrashTests, MissingItemFailsAndMovesNothing) {
   TrashFixture f;
   auto trashed = SystemTrash{}.trash(f.work + "/missing.json");
