@@ -24,12 +24,19 @@ bool exists(const std::string& path) {
 
 // A home folder whose data home is set explicitly, so the outside trash
 // tools (which read XDG_DATA_HOME) and this code agree on the home trash.
+// The outside tools never reach the user's own desktop session: no session
+// bus is inherited, and the runtime folder is the test's.
 struct TrashFixture {
   TemporaryHome home;
   ScopedVariable dataHome{"XDG_DATA_HOME", home / "data"};
+  ScopedVariable runtime{"XDG_RUNTIME_DIR", home / "runtime"};
+  ScopedVariable bus{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
   std::string trash = home / "data/Trash";
   std::string work = home / "work";
-  TrashFixture() { std::filesystem::create_directories(work); }
+  TrashFixture() {
+    std::filesystem::create_directories(work);
+    ::mkdir((home / "runtime").c_str(), 0700);
+  }
 
   // Runs an outside tool through sh, so input can be piped in; nothing when
   // the tool is missing.
@@ -192,7 +199,7 @@ TEST(SystemTrashTests, ItemsTrashedByOtherToolsArePutBackByUs) {
   };
   // trash-put cannot name a file whose name is not UTF-8 (it fails before
   // moving anything), so only gio gets the stray byte.
-  const std::vector<Tool> tools = {{"gio", "gio trash \"$1\"", "by gio 50%\xE9.json"},
+  const std::vector<Tool> tools = {{"gio", "GIO_USE_VFS=local gio trash \"$1\"", "by gio 50%\xE9.json"},
                                    {"trash-put", "trash-put \"$1\"", "by trash-put 50% caf\xC3\xA9.json"}};
   for (const Tool& t : tools) {
     SCOPED_TRACE(t.program);
