@@ -272,14 +272,21 @@ std::expected<std::optional<std::string>, TrashError> SystemTrash::trash(const s
   std::optional<TrashPlace> place;
   const std::string home = homeTrashFolder();
   if (deviceOfFutureFolder(home) == device) {
-    if (createFolders(home) && isOwnFolder(home) && deviceOf(home, false) == device && prepareTrash(home)) {
+    // The home trash may be a link the user made to a folder of theirs; a
+    // shared top folder trash never may.
+    struct stat info = {};
+    const bool usable = createFolders(home) && ::stat(home.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+                        info.st_uid == ::geteuid() && info.st_dev == *device;
+    if (usable && prepareTrash(home)) {
       place = TrashPlace{home, {}};
     }
   } else {
     place = topFolderTrash(topFolderOf(*folder, *device), *device);
   }
   if (!place) return std::unexpected(noTrashOnVolume(givenPath));
-  if (realItem == place->folder || place->folder.starts_with(realItem + "/")) {
+  // Never the trash itself, or a folder that holds it.
+  const std::string realTrash = realPath(place->folder).value_or(place->folder);
+  if (realItem == realTrash || realTrash.starts_with(realItem + "/")) {
     return std::unexpected(failure(givenPath, EINVAL));
   }
 

@@ -168,7 +168,7 @@ TEST(SystemTrashTests, ANameTooLongForItsInfoFileIsShortenedInTheTrash) {
   EXPECT_EQ(SystemTrash::putBack(entries[1]).value_or(""), f.work + "/" + name);
 }
 
-TEST(SystemTrashTests, MissingItemFailsAndMovesNothing) {
+TEST(SystemTrashTests, RefusalsMoveNothing) {
   TrashFixture f;
   auto trashed = SystemTrash{}.trash(f.work + "/missing.json");
   ASSERT_FALSE(trashed);
@@ -176,6 +176,15 @@ TEST(SystemTrashTests, MissingItemFailsAndMovesNothing) {
             "Couldn't move " + f.work + "/missing.json to the Trash: No such file or directory.");
   EXPECT_TRUE(SystemTrash::entries(f.trash).empty());
   EXPECT_FALSE(SystemTrash{}.trash("relative/path"));
+
+  // The trash, and any folder holding it, stay where they are.
+  std::filesystem::create_directories(f.trash);
+  for (const std::string& path : {f.trash, f.home / "data", f.trash + "/"}) {
+    auto refused = SystemTrash{}.trash(path);
+    ASSERT_FALSE(refused) << path;
+    EXPECT_EQ(refused.error().message, "Couldn't move " + path + " to the Trash: Invalid argument.");
+    EXPECT_TRUE(std::filesystem::is_directory(f.trash));
+  }
 }
 
 TEST(SystemTrashTests, OurEntriesAreRestoredByTrashCli) {
