@@ -3,6 +3,7 @@
 #include "LanternwickKit/System/ProcessRunner.hpp"
 #include "LanternwickKit/System/SystemTrash.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
+#include "LanternwickKit/Tests/Support/TestPacks.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -23,26 +24,14 @@ void writeText(const std::string& path, const std::string& text) { std::ofstream
 std::string contentsOf(const std::string& path) { return readFile(path).value_or("<unreadable>"); }
 
 const RulePack& testPack() {
-  static const RulePack pack = [] {
-    auto decoded = RulePack::decode(R"({"schemaVersion":1,"version":"1.0.0","published":"2026-01-01",
-      "defaults":{"watchedFolders":[],"protectedPorts":[],"devServerProcesses":[],"protectedProcesses":[],
-                  "buildOutputFolders":[]},
-      "tools":[],
-      "rules":[
-        {"id":"renamed","tool":"claude","files":["*"],"check":"key-renamed","severity":"warning",
-         "title":"Old permission key","message":"{key}","fix":"rename it","added":"2026-01-01",
-         "params":{"from":"permissions.allow","to":"permissions.allowList"},"autofix":"rename-key"},
-        {"id":"ignore","tool":"claude","files":["**/settings.local.json"],"check":"gitignored","severity":"warning",
-         "title":"Not ignored","message":"{key}","fix":"ignore it","added":"2026-01-01","autofix":"gitignore"},
-        {"id":"plain","tool":"claude","files":["*"],"check":"parse","severity":"error",
-         "title":"Parse","message":"{key}","fix":"","added":"2026-01-01"}
-      ]})");
-    if (!decoded) {
-      ADD_FAILURE() << decoded.error().message;
-      return RulePack{};
-    }
-    return std::move(*decoded);
-  }();
+  static const RulePack pack = packWithToolsAndRules("[]", R"([
+      {"id":"renamed","tool":"claude","files":["*"],"check":"key-renamed","severity":"warning",
+       "title":"Old permission key","message":"{key}","fix":"rename it","added":"2026-01-01",
+       "params":{"from":"permissions.allow","to":"permissions.allowList"},"autofix":"rename-key"},
+      {"id":"ignore","tool":"claude","files":["**/settings.local.json"],"check":"gitignored","severity":"warning",
+       "title":"Not ignored","message":"{key}","fix":"ignore it","added":"2026-01-01","autofix":"gitignore"},
+      {"id":"plain","tool":"claude","files":["*"],"check":"parse","severity":"error",
+       "title":"Parse","message":"{key}","fix":"","added":"2026-01-01"}])");
   return pack;
 }
 
