@@ -4,7 +4,9 @@
 // lines of context around them, in runs with a gap marker between runs that
 // are not next to each other. A pure function: no state, no files, no failures.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,3 +48,16 @@ std::vector<Line> fullDiff(const std::vector<std::string_view>& older, const std
 std::vector<Entry> diff(std::string_view older, std::string_view newer, int64_t context);
 
 }  // namespace lanternwick::LineDiff
+
+// Hashes every field, so equal rows hash alike.
+template <>
+struct std::hash<lanternwick::LineDiff::Line> {
+  std::size_t operator()(const lanternwick::LineDiff::Line& line) const noexcept {
+    std::size_t seed = std::hash<int64_t>{}(line.id);
+    auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+    mix(static_cast<std::size_t>(line.kind));
+    mix(std::hash<std::string>{}(line.text));
+    mix(std::hash<int64_t>{}(line.number));
+    return seed;
+  }
+};

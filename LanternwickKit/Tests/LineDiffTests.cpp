@@ -79,6 +79,8 @@ TEST(LineDiffTests, GivesUpOnCommonLinesBeyondFourMillionCells) {
     EXPECT_EQ(rows[index].number, older ? int64_t(index + 1) : int64_t(index - 2000)) << index;
     EXPECT_EQ(rows[index].id, int64_t(index));
   }
+  EXPECT_EQ(std::hash<LineDiff::Line>{}(rows[0]), std::hash<LineDiff::Line>{}(LineDiff::Line(rows[0])));
+  EXPECT_NE(std::hash<LineDiff::Line>{}(rows[0]), std::hash<LineDiff::Line>{}(rows[1]));
   auto fallback = LineDiff::diff(numberedLines(2001), changed, 3);
   EXPECT_EQ(fallback.size(), 4001u);
   EXPECT_TRUE(std::all_of(fallback.begin(), fallback.end(), [](const auto& entry) { return entry.has_value(); }));
