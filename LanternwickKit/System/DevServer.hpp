@@ -62,8 +62,13 @@ struct DevServer {
   bool operator==(const DevServer&) const = default;
 };
 
-// "orphaned", "detached", "running", "protected".
-std::string_view toText(DevServer::Status status);
-std::optional<DevServer::Status> devServerStatusFromText(std::string_view text);
+constexpr auto textTable(DevServer::Status) {
+  return enumTexts<DevServer::Status>({
+      {DevServer::Status::orphaned, "orphaned"},
+      {DevServer::Status::detached, "detached"},
+      {DevServer::Status::running, "running"},
+      {DevServer::Status::protected_, "protected"},
+  });
+}
 
 }  // namespace lanternwick

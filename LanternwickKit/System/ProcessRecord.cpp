@@ -65,12 +65,6 @@ bool isPathInUse(std::string_view folder, const std::vector<std::vector<std::str
   return false;
 }
 
-void decodeInto(const DecodingNode& node, Listener& out) {
-  if (!node.expectObject()) return;
-  out.port = node.required<int64_t>("port");
-  out.address = node.required<std::string>("address");
-}
-
 void decodeInto(const DecodingNode& node, ProcessIdentity& out) {
   if (!node.expectObject()) return;
   const int64_t pid = node.required<int64_t>("pid");
@@ -81,12 +75,6 @@ void decodeInto(const DecodingNode& node, ProcessIdentity& out) {
   }
   out.pid = static_cast<std::int32_t>(pid);
   out.startTime = dateFromReferenceSeconds(node.required<double>("startTime"));
-}
-
-Value encodeJSON(const Listener& listener) {
-  ObjectEncoder object;
-  object.required("port", listener.port).required("address", listener.address);
-  return std::move(object).finish();
 }
 
 Value encodeJSON(const ProcessIdentity& identity) {

@@ -4,7 +4,7 @@
 // table, and the identity that tells a later reading whether a process is still
 // the one that was seen. Plain values; nothing refers back into the system.
 
-#include "RuleEngine/RulePack/JSONDecoding.hpp"
+#include "RuleEngine/Document/JSONRecord.hpp"
 
 #include <chrono>
 #include <cstddef>
@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace lanternwick {
@@ -96,9 +98,11 @@ bool isPathInUse(std::string_view folder, const std::vector<std::vector<std::str
 
 // JSON: a listener as {"port", "address"}; an identity as {"pid", "startTime"}
 // with the start time in seconds since 1 January 2001, as every stored date.
-void decodeInto(const DecodingNode& node, Listener& out);
+constexpr auto jsonFields(std::type_identity<Listener>) {
+  return std::tuple{requiredKey("port", &Listener::port), requiredKey("address", &Listener::address)};
+}
+// The identity's start time is stored as seconds, not as the clock's ticks.
 void decodeInto(const DecodingNode& node, ProcessIdentity& out);
-Value encodeJSON(const Listener& listener);
 Value encodeJSON(const ProcessIdentity& identity);
 
 }  // namespace lanternwick

@@ -215,19 +215,9 @@ std::vector<Hit> checkCommandOnPath(const Checker& checker, const std::vector<co
 
 // --- Paths -------------------------------------------------------------------------
 
-std::string_view toText(RelativeTo mode) {
-  switch (mode) {
-    case RelativeTo::project: return "project";
-    case RelativeTo::projectOrFile: return "project-or-file";
-    case RelativeTo::file: return "file";
-  }
-  return "project";
-}
-
 RelativeTo relativeToFromText(std::optional<std::string_view> text) {
-  if (text == "project-or-file") return RelativeTo::projectOrFile;
-  if (text == "file") return RelativeTo::file;
-  return RelativeTo::project;
+  if (!text) return RelativeTo::project;
+  return enumFromText<RelativeTo>(*text).value_or(RelativeTo::project);
 }
 
 std::optional<std::string> resolvePath(std::string_view text, const PathContext& context) {

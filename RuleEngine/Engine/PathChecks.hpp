@@ -7,6 +7,8 @@
 //
 // The path helpers below are shared with the cross-file checks.
 
+#include "RuleEngine/Document/EnumText.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,8 +27,11 @@ std::vector<Hit> checkCommandOnPath(const Checker& checker, const std::vector<co
 // What a relative path in a configuration file is relative to.
 enum class RelativeTo { project, projectOrFile, file };
 
-// "project", "project-or-file", "file".
-std::string_view toText(RelativeTo mode);
+constexpr auto textTable(RelativeTo) {
+  return enumTexts<RelativeTo>(
+      {{RelativeTo::project, "project"}, {RelativeTo::projectOrFile, "project-or-file"}, {RelativeTo::file, "file"}});
+}
+
 // A rule's `relativeTo`: "project-or-file" and "file" are themselves; any other
 // text, and none, means "project".
 RelativeTo relativeToFromText(std::optional<std::string_view> text);

@@ -2,7 +2,7 @@
 
 // The format of a configuration file, which decides how the engine parses it.
 
-#include "RuleEngine/RulePack/JSONDecoding.hpp"
+#include "RuleEngine/Document/JSONRecord.hpp"
 
 #include <optional>
 #include <string_view>
@@ -20,16 +20,21 @@ enum class FileFormat {
 };
 
 // The raw value as the pack writes it: the case name ("json", "mdc", ...).
-std::string_view toText(FileFormat format);
-// Exact raw values only; any other spelling or case gives nothing.
-std::optional<FileFormat> fileFormatFromText(std::string_view text);
+constexpr auto textTable(FileFormat) {
+  return enumTexts<FileFormat>({
+      {FileFormat::json, "json"},
+      {FileFormat::jsonc, "jsonc"},
+      {FileFormat::toml, "toml"},
+      {FileFormat::markdown, "markdown"},
+      {FileFormat::mdc, "mdc"},
+      {FileFormat::text, "text"},
+      {FileFormat::directory, "directory"},
+  });
+}
 
 // The format told from the ending of a path, case-insensitively: ".json",
 // ".jsonc", ".toml", ".mdc", ".md", ".markdown"; anything else is text. Never
 // gives `directory`.
 FileFormat detectFileFormat(std::string_view path);
-
-void decodeInto(const DecodingNode& node, FileFormat& out);
-Value encodeJSON(FileFormat format);
 
 }  // namespace lanternwick

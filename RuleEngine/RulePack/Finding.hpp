@@ -3,13 +3,15 @@
 // One problem found in a configuration file: which rule, which file, where, and
 // the filled message and fix texts.
 
-#include "RuleEngine/RulePack/JSONDecoding.hpp"
+#include "RuleEngine/Document/JSONRecord.hpp"
 #include "RuleEngine/RulePack/Rule.hpp"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace lanternwick {
@@ -41,8 +43,21 @@ bool findingPrecedes(const Finding& a, const Finding& b);
 // Sorts by `findingPrecedes`, keeping the order of findings equal in all keys.
 void sortFindings(std::vector<Finding>& findings);
 
-void decodeInto(const DecodingNode& node, Finding& out);
-Value encodeJSON(const Finding& finding);
+constexpr auto jsonFields(std::type_identity<Finding>) {
+  return std::tuple{
+      requiredKey("ruleID", &Finding::ruleID),
+      requiredKey("tool", &Finding::tool),
+      requiredKey("severity", &Finding::severity),
+      requiredKey("title", &Finding::title),
+      requiredKey("path", &Finding::path),
+      requiredKey("line", &Finding::line),
+      requiredKey("column", &Finding::column),
+      requiredKey("message", &Finding::message),
+      requiredKey("fix", &Finding::fix),
+      optionalKey("source", &Finding::source),
+      optionalKey("changedIn", &Finding::changedIn),
+  };
+}
 
 }  // namespace lanternwick
 

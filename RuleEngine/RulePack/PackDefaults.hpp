@@ -6,11 +6,13 @@
 //
 // Commands are argument vectors: the first element names the program.
 
-#include "RuleEngine/RulePack/JSONDecoding.hpp"
+#include "RuleEngine/Document/JSONRecord.hpp"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace lanternwick {
@@ -102,20 +104,89 @@ struct PackDefaults {
   bool operator==(const PackDefaults&) const = default;
 };
 
-void decodeInto(const DecodingNode& node, CachedEnvironmentSpec& out);
-void decodeInto(const DecodingNode& node, PackageCacheSpec& out);
-void decodeInto(const DecodingNode& node, ModelPrice& out);
-void decodeInto(const DecodingNode& node, NeverTouchSpec& out);
-void decodeInto(const DecodingNode& node, SimulatorSpec& out);
-void decodeInto(const DecodingNode& node, ContainerSpec& out);
-void decodeInto(const DecodingNode& node, PackDefaults& out);
+constexpr auto jsonFields(std::type_identity<CachedEnvironmentSpec>) {
+  return std::tuple{
+      requiredKey("links", &CachedEnvironmentSpec::links),
+      requiredKey("packages", &CachedEnvironmentSpec::packages),
+      requiredKey("title", &CachedEnvironmentSpec::title),
+      optionalKey("note", &CachedEnvironmentSpec::note),
+  };
+}
 
-Value encodeJSON(const CachedEnvironmentSpec& environments);
-Value encodeJSON(const PackageCacheSpec& cache);
-Value encodeJSON(const ModelPrice& price);
-Value encodeJSON(const NeverTouchSpec& neverTouch);
-Value encodeJSON(const SimulatorSpec& simulators);
-Value encodeJSON(const ContainerSpec& containers);
-Value encodeJSON(const PackDefaults& defaults);
+constexpr auto jsonFields(std::type_identity<PackageCacheSpec>) {
+  return std::tuple{
+      requiredKey("id", &PackageCacheSpec::id),
+      requiredKey("name", &PackageCacheSpec::name),
+      keyOrEmpty("paths", &PackageCacheSpec::paths),
+      keyOrEmpty("command", &PackageCacheSpec::command),
+      optionalKey("note", &PackageCacheSpec::note),
+      optionalKey("source", &PackageCacheSpec::source),
+      optionalKey("trash", &PackageCacheSpec::trash),
+      optionalKey("category", &PackageCacheSpec::category),
+      optionalKey("risky", &PackageCacheSpec::risky),
+      optionalKey("blockIfRunning", &PackageCacheSpec::blockIfRunning),
+      optionalKey("sizeCommand", &PackageCacheSpec::sizeCommand),
+      optionalKey("sizePattern", &PackageCacheSpec::sizePattern),
+      optionalKey("busyNote", &PackageCacheSpec::busyNote),
+      optionalKey("environments", &PackageCacheSpec::environments),
+  };
+}
+
+constexpr auto jsonFields(std::type_identity<ModelPrice>) {
+  return std::tuple{
+      requiredKey("match", &ModelPrice::match),
+      requiredKey("name", &ModelPrice::name),
+      requiredKey("input", &ModelPrice::input),
+      requiredKey("output", &ModelPrice::output),
+      optionalKey("cacheRead", &ModelPrice::cacheRead),
+      optionalKey("cacheWrite", &ModelPrice::cacheWrite),
+      optionalKey("cacheWriteLong", &ModelPrice::cacheWriteLong),
+  };
+}
+
+constexpr auto jsonFields(std::type_identity<NeverTouchSpec>) {
+  return std::tuple{
+      requiredKey("paths", &NeverTouchSpec::paths),
+      requiredKey("fileNames", &NeverTouchSpec::fileNames),
+  };
+}
+
+constexpr auto jsonFields(std::type_identity<SimulatorSpec>) {
+  return std::tuple{
+      requiredKey("runtimes", &SimulatorSpec::runtimes),
+      requiredKey("deleteRuntime", &SimulatorSpec::deleteRuntime),
+      requiredKey("devices", &SimulatorSpec::devices),
+      optionalKey("deleteUnavailable", &SimulatorSpec::deleteUnavailable),
+      optionalKey("blockIfRunning", &SimulatorSpec::blockIfRunning),
+      optionalKey("source", &SimulatorSpec::source),
+  };
+}
+
+constexpr auto jsonFields(std::type_identity<ContainerSpec>) {
+  return std::tuple{
+      requiredKey("list", &ContainerSpec::list),
+      requiredKey("stop", &ContainerSpec::stop),
+      requiredKey("check", &ContainerSpec::check),
+      optionalKey("createdFormat", &ContainerSpec::createdFormat),
+      optionalKey("source", &ContainerSpec::source),
+  };
+}
+
+constexpr auto jsonFields(std::type_identity<PackDefaults>) {
+  return std::tuple{
+      requiredKey("watchedFolders", &PackDefaults::watchedFolders),
+      requiredKey("protectedPorts", &PackDefaults::protectedPorts),
+      requiredKey("devServerProcesses", &PackDefaults::devServerProcesses),
+      requiredKey("protectedProcesses", &PackDefaults::protectedProcesses),
+      requiredKey("buildOutputFolders", &PackDefaults::buildOutputFolders),
+      optionalKey("protectedPathPrefixes", &PackDefaults::protectedPathPrefixes),
+      optionalKey("packageCaches", &PackDefaults::packageCaches),
+      optionalKey("modelPrices", &PackDefaults::modelPrices),
+      optionalKey("pricesChecked", &PackDefaults::pricesChecked),
+      optionalKey("neverTouch", &PackDefaults::neverTouch),
+      optionalKey("simulators", &PackDefaults::simulators),
+      optionalKey("containers", &PackDefaults::containers),
+  };
+}
 
 }  // namespace lanternwick

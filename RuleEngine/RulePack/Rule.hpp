@@ -3,14 +3,15 @@
 // A rule as the pack's JSON gives it, its parameters, and the small
 // enumerations the rule pack, the engine and the checks share.
 
-#include "RuleEngine/RulePack/JSONDecoding.hpp"
+#include "RuleEngine/Document/JSONRecord.hpp"
 #include "RuleEngine/RulePack/Schema.hpp"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace lanternwick {
@@ -34,38 +35,49 @@ enum class CheckType {
   markdownImports,
 };
 
-inline constexpr std::array<CheckType, 15> allCheckTypes{
-    CheckType::parse,         CheckType::jsonSchema,    CheckType::keyDeprecated, CheckType::keyRenamed,
-    CheckType::keyAllowed,    CheckType::pathExists,    CheckType::executable,    CheckType::commandOnPath,
-    CheckType::duplicateAcrossTools, CheckType::regex,  CheckType::filesDrift,    CheckType::gitignored,
-    CheckType::present,       CheckType::size,          CheckType::markdownImports,
-};
+constexpr auto textTable(CheckType) {
+  return enumTexts<CheckType>({
+      {CheckType::parse, "parse"},
+      {CheckType::jsonSchema, "json-schema"},
+      {CheckType::keyDeprecated, "key-deprecated"},
+      {CheckType::keyRenamed, "key-renamed"},
+      {CheckType::keyAllowed, "key-allowed"},
+      {CheckType::pathExists, "path-exists"},
+      {CheckType::executable, "executable"},
+      {CheckType::commandOnPath, "command-on-path"},
+      {CheckType::duplicateAcrossTools, "duplicate-across-tools"},
+      {CheckType::regex, "regex"},
+      {CheckType::filesDrift, "files-drift"},
+      {CheckType::gitignored, "gitignored"},
+      {CheckType::present, "present"},
+      {CheckType::size, "size"},
+      {CheckType::markdownImports, "markdown-imports"},
+  });
+}
 
-std::string_view toText(CheckType check);
-std::optional<CheckType> checkTypeFromText(std::string_view text);
+inline constexpr auto allCheckTypes = allCases<CheckType>();
 
 // Ordered by case: sorting ascending puts errors first.
 enum class Severity { error, warning, info };
 
-inline constexpr std::array<Severity, 3> allSeverities{Severity::error, Severity::warning, Severity::info};
-
-std::string_view toText(Severity severity);
-std::optional<Severity> severityFromText(std::string_view text);
+constexpr auto textTable(Severity) {
+  return enumTexts<Severity>({{Severity::error, "error"}, {Severity::warning, "warning"}, {Severity::info, "info"}});
+}
 
 // "rename-key" goes with "key-renamed", "gitignore" with "gitignored".
 enum class AutoFix { renameKey, gitignore };
 
-inline constexpr std::array<AutoFix, 2> allAutoFixes{AutoFix::renameKey, AutoFix::gitignore};
-
-std::string_view toText(AutoFix fix);
-std::optional<AutoFix> autoFixFromText(std::string_view text);
+constexpr auto textTable(AutoFix) {
+  return enumTexts<AutoFix>({{AutoFix::renameKey, "rename-key"}, {AutoFix::gitignore, "gitignore"}});
+}
 
 // Whether a path check takes the selected text as the path, or reads it as a
 // command line and takes the program's path out of it.
 enum class ExtractMode { value, command };
 
-std::string_view toText(ExtractMode mode);
-std::optional<ExtractMode> extractModeFromText(std::string_view text);
+constexpr auto textTable(ExtractMode) {
+  return enumTexts<ExtractMode>({{ExtractMode::value, "value"}, {ExtractMode::command, "command"}});
+}
 
 // The parameters of a check. Every field may be absent; which check needs which
 // is the pack validation's business, and each check says what it does without one.
@@ -114,18 +126,49 @@ struct Rule {
   bool operator==(const Rule&) const = default;
 };
 
-void decodeInto(const DecodingNode& node, CheckType& out);
-void decodeInto(const DecodingNode& node, Severity& out);
-void decodeInto(const DecodingNode& node, AutoFix& out);
-void decodeInto(const DecodingNode& node, ExtractMode& out);
-void decodeInto(const DecodingNode& node, RuleParams& out);
-void decodeInto(const DecodingNode& node, Rule& out);
+constexpr auto jsonFields(std::type_identity<RuleParams>) {
+  return std::tuple{
+      optionalKey("select", &RuleParams::select),
+      optionalKey("schema", &RuleParams::schema),
+      optionalKey("keys", &RuleParams::keys),
+      optionalKey("from", &RuleParams::from),
+      optionalKey("to", &RuleParams::to),
+      optionalKey("allowed", &RuleParams::allowed),
+      optionalKey("allowedFrom", &RuleParams::allowedFrom),
+      optionalKey("ignoreKeys", &RuleParams::ignoreKeys),
+      optionalKey("aliases", &RuleParams::aliases),
+      optionalKey("extract", &RuleParams::extract),
+      optionalKey("relativeTo", &RuleParams::relativeTo),
+      optionalKey("pattern", &RuleParams::pattern),
+      optionalKey("caseInsensitive", &RuleParams::caseInsensitive),
+      optionalKey("onlyGitTracked", &RuleParams::onlyGitTracked),
+      optionalKey("skipGitTracked", &RuleParams::skipGitTracked),
+      optionalKey("maxLines", &RuleParams::maxLines),
+      optionalKey("maxBytes", &RuleParams::maxBytes),
+      optionalKey("selectors", &RuleParams::selectors),
+      optionalKey("compare", &RuleParams::compare),
+      optionalKey("pair", &RuleParams::pair),
+      optionalKey("linkedIf", &RuleParams::linkedIf),
+  };
+}
 
-Value encodeJSON(CheckType check);
-Value encodeJSON(Severity severity);
-Value encodeJSON(AutoFix fix);
-Value encodeJSON(ExtractMode mode);
-Value encodeJSON(const RuleParams& params);
-Value encodeJSON(const Rule& rule);
+constexpr auto jsonFields(std::type_identity<Rule>) {
+  return std::tuple{
+      requiredKey("id", &Rule::id),
+      requiredKey("tool", &Rule::tool),
+      optionalKey("versions", &Rule::versions),
+      requiredKey("files", &Rule::files),
+      requiredKey("check", &Rule::check),
+      optionalKey("params", &Rule::params),
+      requiredKey("severity", &Rule::severity),
+      requiredKey("title", &Rule::title),
+      requiredKey("message", &Rule::message),
+      requiredKey("fix", &Rule::fix),
+      optionalKey("source", &Rule::source),
+      requiredKey("added", &Rule::added),
+      optionalKey("changedIn", &Rule::changedIn),
+      optionalKey("autofix", &Rule::autofix),
+  };
+}
 
 }  // namespace lanternwick

@@ -33,27 +33,4 @@ const Rule* RulePack::rule(std::string_view id) const {
   return nullptr;
 }
 
-void decodeInto(const DecodingNode& node, RulePack& out) {
-  if (!node.expectObject()) return;
-  out.schemaVersion = node.required<int64_t>("schemaVersion");
-  out.version = node.required<std::string>("version");
-  out.published = node.required<std::string>("published");
-  out.minAppVersion = node.optional<std::string>("minAppVersion");
-  out.defaults = node.required<PackDefaults>("defaults");
-  out.tools = node.required<std::vector<ToolSpec>>("tools");
-  out.rules = node.required<std::vector<Rule>>("rules");
-}
-
-Value encodeJSON(const RulePack& pack) {
-  ObjectEncoder object;
-  object.required("schemaVersion", pack.schemaVersion)
-      .required("version", pack.version)
-      .required("published", pack.published)
-      .optional("minAppVersion", pack.minAppVersion)
-      .required("defaults", pack.defaults)
-      .required("tools", pack.tools)
-      .required("rules", pack.rules);
-  return std::move(object).finish();
-}
-
 }  // namespace lanternwick

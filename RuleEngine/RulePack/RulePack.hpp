@@ -7,7 +7,7 @@
 // wrong with it, and a pack is used only when that list is empty.
 
 #include "RuleEngine/Document/Node.hpp"
-#include "RuleEngine/RulePack/JSONDecoding.hpp"
+#include "RuleEngine/Document/JSONRecord.hpp"
 #include "RuleEngine/RulePack/PackDefaults.hpp"
 #include "RuleEngine/RulePack/Rule.hpp"
 #include "RuleEngine/RulePack/ToolSpec.hpp"
@@ -16,6 +16,8 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <string_view>
 #include <vector>
 
@@ -57,7 +59,16 @@ struct RulePack {
   std::vector<std::string> validate() const;
 };
 
-void decodeInto(const DecodingNode& node, RulePack& out);
-Value encodeJSON(const RulePack& pack);
+constexpr auto jsonFields(std::type_identity<RulePack>) {
+  return std::tuple{
+      requiredKey("schemaVersion", &RulePack::schemaVersion),
+      requiredKey("version", &RulePack::version),
+      requiredKey("published", &RulePack::published),
+      optionalKey("minAppVersion", &RulePack::minAppVersion),
+      requiredKey("defaults", &RulePack::defaults),
+      requiredKey("tools", &RulePack::tools),
+      requiredKey("rules", &RulePack::rules),
+  };
+}
 
 }  // namespace lanternwick

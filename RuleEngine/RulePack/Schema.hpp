@@ -10,7 +10,7 @@
 // shared by every value it checks.
 
 #include "RuleEngine/Document/Node.hpp"
-#include "RuleEngine/RulePack/JSONDecoding.hpp"
+#include "RuleEngine/Document/JSONDecoding.hpp"
 #include "RuleEngine/Text/Regex.hpp"
 
 #include <cstdint>

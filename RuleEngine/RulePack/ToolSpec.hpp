@@ -9,12 +9,14 @@
 // an absent list as empty do so themselves.
 
 #include "RuleEngine/RulePack/FileFormat.hpp"
-#include "RuleEngine/RulePack/JSONDecoding.hpp"
+#include "RuleEngine/Document/JSONRecord.hpp"
 #include "RuleEngine/Version/SemVer.hpp"
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace lanternwick {
@@ -37,15 +39,33 @@ enum class PathKind {
   logs,
 };
 
-std::string_view toText(PathKind kind);
-std::optional<PathKind> pathKindFromText(std::string_view text);
+constexpr auto textTable(PathKind) {
+  return enumTexts<PathKind>({
+      {PathKind::settings, "settings"},
+      {PathKind::mcp, "mcp"},
+      {PathKind::instructions, "instructions"},
+      {PathKind::hooks, "hooks"},
+      {PathKind::skills, "skills"},
+      {PathKind::agents, "agents"},
+      {PathKind::rules, "rules"},
+      {PathKind::commands, "commands"},
+      {PathKind::appState, "appState"},
+      {PathKind::plugins, "plugins"},
+      {PathKind::transcripts, "transcripts"},
+      {PathKind::sessions, "sessions"},
+      {PathKind::worktrees, "worktrees"},
+      {PathKind::logs, "logs"},
+  });
+}
 
 // Where a path lives: under the home folder ("~..."), inside each project
 // ("{project}..."), or anywhere else.
 enum class PathScope { global, project, managed };
 
-std::string_view toText(PathScope scope);
-std::optional<PathScope> pathScopeFromText(std::string_view text);
+constexpr auto textTable(PathScope) {
+  return enumTexts<PathScope>(
+      {{PathScope::global, "global"}, {PathScope::project, "project"}, {PathScope::managed, "managed"}});
+}
 
 struct PathSpec {
   std::string id;
@@ -136,24 +156,88 @@ struct ToolSpec {
   bool operator==(const ToolSpec&) const = default;
 };
 
-void decodeInto(const DecodingNode& node, PathKind& out);
-void decodeInto(const DecodingNode& node, PathScope& out);
-void decodeInto(const DecodingNode& node, PathSpec& out);
-void decodeInto(const DecodingNode& node, VersionProbeSpec& out);
-void decodeInto(const DecodingNode& node, SessionStatusSpec& out);
-void decodeInto(const DecodingNode& node, ProcessMatchSpec& out);
-void decodeInto(const DecodingNode& node, InventorySpec& out);
-void decodeInto(const DecodingNode& node, ReleaseNote& out);
-void decodeInto(const DecodingNode& node, ToolSpec& out);
 
-Value encodeJSON(PathKind kind);
-Value encodeJSON(PathScope scope);
-Value encodeJSON(const PathSpec& path);
-Value encodeJSON(const VersionProbeSpec& probe);
-Value encodeJSON(const SessionStatusSpec& status);
-Value encodeJSON(const ProcessMatchSpec& process);
-Value encodeJSON(const InventorySpec& inventory);
-Value encodeJSON(const ReleaseNote& note);
-Value encodeJSON(const ToolSpec& tool);
+
+constexpr auto jsonFields(std::type_identity<PathSpec>) {
+  return std::tuple{
+      requiredKey("id", &PathSpec::id),
+      requiredKey("path", &PathSpec::path),
+      requiredKey("kind", &PathSpec::kind),
+      requiredKey("scope", &PathSpec::scope),
+      optionalKey("format", &PathSpec::format),
+      optionalKey("note", &PathSpec::note),
+      optionalKey("source", &PathSpec::source),
+      optionalKey("sampleFiles", &PathSpec::sampleFiles),
+      optionalKey("cwdPattern", &PathSpec::cwdPattern),
+      optionalKey("companionFolder", &PathSpec::companionFolder),
+  };
+}
+
+constexpr auto jsonFields(std::type_identity<VersionProbeSpec>) {
+  return std::tuple{
+      optionalKey("commands", &VersionProbeSpec::commands),
+      optionalKey("appBundles", &VersionProbeSpec::appBundles),
+      optionalKey("pattern", &VersionProbeSpec::pattern),
+  };
+}
+
+constexpr auto jsonFields(std::type_identity<SessionStatusSpec>) {
+  return std::tuple{
+      requiredKey("path", &SessionStatusSpec::path),
+      optionalKey("pidKey", &SessionStatusSpec::pidKey),
+      requiredKey("statusKey", &SessionStatusSpec::statusKey),
+      optionalKey("updatedKey", &SessionStatusSpec::updatedKey),
+      requiredKey("working", &SessionStatusSpec::working),
+      requiredKey("needsYou", &SessionStatusSpec::needsYou),
+      requiredKey("finished", &SessionStatusSpec::finished),
+      optionalKey("helper", &SessionStatusSpec::helper),
+      optionalKey("note", &SessionStatusSpec::note),
+      optionalKey("source", &SessionStatusSpec::source),
+  };
+}
+
+constexpr auto jsonFields(std::type_identity<ProcessMatchSpec>) {
+  return std::tuple{
+      optionalKey("names", &ProcessMatchSpec::names),
+      optionalKey("pathPrefixes", &ProcessMatchSpec::pathPrefixes),
+      optionalKey("argumentContains", &ProcessMatchSpec::argumentContains),
+      optionalKey("environment", &ProcessMatchSpec::environment),
+      optionalKey("pidVariable", &ProcessMatchSpec::pidVariable),
+      optionalKey("helperCommands", &ProcessMatchSpec::helperCommands),
+      optionalKey("statusFile", &ProcessMatchSpec::statusFile),
+  };
+}
+
+constexpr auto jsonFields(std::type_identity<InventorySpec>) {
+  return std::tuple{
+      optionalKey("mcpServers", &InventorySpec::mcpServers),
+      optionalKey("hookEvents", &InventorySpec::hookEvents),
+      optionalKey("hookCommands", &InventorySpec::hookCommands),
+  };
+}
+
+constexpr auto jsonFields(std::type_identity<ReleaseNote>) {
+  return std::tuple{
+      requiredKey("version", &ReleaseNote::version),
+      requiredKey("notes", &ReleaseNote::notes),
+      optionalKey("source", &ReleaseNote::source),
+  };
+}
+
+constexpr auto jsonFields(std::type_identity<ToolSpec>) {
+  return std::tuple{
+      requiredKey("id", &ToolSpec::id),
+      requiredKey("name", &ToolSpec::name),
+      optionalKey("docs", &ToolSpec::docs),
+      optionalKey("versionProbe", &ToolSpec::versionProbe),
+      optionalKey("process", &ToolSpec::process),
+      requiredKey("hookEvents", &ToolSpec::hookEvents),
+      optionalKey("inventory", &ToolSpec::inventory),
+      requiredKey("configFiles", &ToolSpec::configFiles),
+      requiredKey("leftovers", &ToolSpec::leftovers),
+      optionalKey("presence", &ToolSpec::presence),
+      optionalKey("releaseNotes", &ToolSpec::releaseNotes),
+  };
+}
 
 }  // namespace lanternwick

@@ -3,7 +3,7 @@
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
 #include "RuleEngine/Document/ParseError.hpp"
-#include "RuleEngine/RulePack/JSONDecoding.hpp"
+#include "RuleEngine/Document/JSONDecoding.hpp"
 
 #include <gtest/gtest.h>
 

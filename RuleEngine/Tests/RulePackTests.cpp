@@ -306,19 +306,19 @@ TEST(RulePackDecoding, IntegersReadAcrossTheSixtyFourBitRange) {
 TEST(RulePackDecoding, EnumerationTextsReadExactly) {
   for (CheckType check : allCheckTypes) {
     SCOPED_TRACE(std::string(toText(check)));
-    EXPECT_EQ(checkTypeFromText(toText(check)), check);
+    EXPECT_EQ(enumFromText<CheckType>(toText(check)), check);
   }
   EXPECT_EQ(toText(CheckType::jsonSchema), "json-schema");
   EXPECT_EQ(toText(CheckType::duplicateAcrossTools), "duplicate-across-tools");
-  EXPECT_EQ(checkTypeFromText(" parse"), std::nullopt);
-  EXPECT_EQ(severityFromText("error"), Severity::error);
-  EXPECT_EQ(severityFromText("ERROR"), std::nullopt);
-  EXPECT_EQ(autoFixFromText("rename-key"), AutoFix::renameKey);
-  EXPECT_EQ(extractModeFromText("command"), ExtractMode::command);
-  EXPECT_EQ(pathKindFromText("appState"), PathKind::appState);
-  EXPECT_EQ(pathKindFromText("appstate"), std::nullopt);
-  EXPECT_EQ(pathScopeFromText("managed"), PathScope::managed);
-  EXPECT_EQ(fileFormatFromText("directory"), FileFormat::directory);
+  EXPECT_EQ(enumFromText<CheckType>(" parse"), std::nullopt);
+  EXPECT_EQ(enumFromText<Severity>("error"), Severity::error);
+  EXPECT_EQ(enumFromText<Severity>("ERROR"), std::nullopt);
+  EXPECT_EQ(enumFromText<AutoFix>("rename-key"), AutoFix::renameKey);
+  EXPECT_EQ(enumFromText<ExtractMode>("command"), ExtractMode::command);
+  EXPECT_EQ(enumFromText<PathKind>("appState"), PathKind::appState);
+  EXPECT_EQ(enumFromText<PathKind>("appstate"), std::nullopt);
+  EXPECT_EQ(enumFromText<PathScope>("managed"), PathScope::managed);
+  EXPECT_EQ(enumFromText<FileFormat>("directory"), FileFormat::directory);
 }
 
 // A pack that uses every record and every optional field.

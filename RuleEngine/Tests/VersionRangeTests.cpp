@@ -20,7 +20,7 @@ std::string shown(const VersionRange& range) {
     for (const Comparator& comparator : range.alternatives[index]) {
       if (!first) text += " ";
       first = false;
-      text += std::string(comparatorOpText(comparator.op)) + comparator.version.description();
+      text += std::string(toText(comparator.op)) + comparator.version.description();
     }
   }
   return text;
@@ -164,10 +164,10 @@ TEST(VersionRange, WithoutAlternativesContainsNothing) {
 
 TEST(VersionRange, OperatorTextsReadBack) {
   for (Op op : {Op::lt, Op::le, Op::gt, Op::ge, Op::eq}) {
-    EXPECT_EQ(comparatorOpFromText(comparatorOpText(op)), op);
+    EXPECT_EQ(enumFromText<Op>(toText(op)), op);
   }
-  EXPECT_EQ(comparatorOpText(Op::ge), ">=");
-  EXPECT_EQ(comparatorOpFromText("=>"), std::nullopt);
+  EXPECT_EQ(toText(Op::ge), ">=");
+  EXPECT_EQ(enumFromText<Op>("=>"), std::nullopt);
 }
 
 }  // namespace

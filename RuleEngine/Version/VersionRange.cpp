@@ -125,24 +125,6 @@ bool readToken(std::string_view token, std::vector<Comparator>& out) {
 
 }  // namespace
 
-std::string_view comparatorOpText(Op op) {
-  switch (op) {
-    case Op::lt: return "<";
-    case Op::le: return "<=";
-    case Op::gt: return ">";
-    case Op::ge: return ">=";
-    case Op::eq: return "=";
-  }
-  return "=";
-}
-
-std::optional<Op> comparatorOpFromText(std::string_view text) {
-  for (Op op : {Op::lt, Op::le, Op::gt, Op::ge, Op::eq}) {
-    if (comparatorOpText(op) == text) return op;
-  }
-  return std::nullopt;
-}
-
 bool VersionRange::Comparator::holds(const SemVer& candidate) const {
   switch (op) {
     case Op::lt: return candidate < version;

@@ -4,6 +4,7 @@
 // ">=1.0.0 <2.0.0 || ^3.1": alternatives separated by "||", each a list of
 // space-separated tokens that must all hold.
 
+#include "RuleEngine/Document/EnumText.hpp"
 #include "RuleEngine/Version/SemVer.hpp"
 
 #include <cstddef>
@@ -53,9 +54,10 @@ struct VersionRange {
   bool contains(const SemVer& version) const;
 };
 
-// "<", "<=", ">", ">=", "=".
-std::string_view comparatorOpText(VersionRange::Comparator::Op op);
-std::optional<VersionRange::Comparator::Op> comparatorOpFromText(std::string_view text);
+constexpr auto textTable(VersionRange::Comparator::Op) {
+  using Op = VersionRange::Comparator::Op;
+  return enumTexts<Op>({{Op::lt, "<"}, {Op::le, "<="}, {Op::gt, ">"}, {Op::ge, ">="}, {Op::eq, "="}});
+}
 
 }  // namespace lanternwick
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Reading the rule pack's records from the document tree, and writing them back
+// Reading records from the document tree, and writing them back
 // as a tree, by their keys.
 //
 // Decoding follows one set of key rules everywhere: a required key must be
@@ -14,8 +14,8 @@
 //   tools[0].configFiles[2].kind: unknown value "Settings"
 //
 // Each record supplies a `decodeInto(const DecodingNode&, Record&)` and an
-// `encodeJSON(const Record&)` overload next to its declaration; the templates
-// here find them by argument-dependent lookup.
+// `encodeJSON(const Record&)` overload, usually made from its field list
+// (JSONRecord.hpp); the templates here find them by argument-dependent lookup.
 
 #include "RuleEngine/Document/Node.hpp"
 #include "RuleEngine/Text/Text.hpp"
@@ -133,21 +133,6 @@ void decodeInto(const DecodingNode& node, TextMap<T>& out) {
     decodeInto(node.child(member.value, link), element);
     if (node.failed()) return;
     out.insert_or_assign(member.key, std::move(element));
-  }
-}
-
-// An enumeration coded as its exact text.
-template <class E>
-void decodeEnumeration(const DecodingNode& node, E& out, std::optional<E> (*fromText)(std::string_view)) {
-  const std::string* text = node.value().stringValue();
-  if (!text) {
-    node.fail("expected a string");
-    return;
-  }
-  if (std::optional<E> value = fromText(*text)) {
-    out = *value;
-  } else {
-    node.fail("unknown value " + quotedText(*text));
   }
 }
 

@@ -1,4 +1,4 @@
-#include "RuleEngine/RulePack/JSONDecoding.hpp"
+#include "RuleEngine/Document/JSONDecoding.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,117 @@
+#pragma once
+
+// A stored record's keys, declared once and read by both directions.
+//
+// A record lists its keys in a `jsonFields` overload next to it, found by
+// argument-dependent lookup; `decodeInto` reads the keys in that order (so the
+// first problem met is the one reported) and `encodeJSON` writes them in that
+// order:
+//
+//   constexpr auto jsonFields(std::type_identity<ReleaseNote>) {
+//     return std::tuple{requiredKey("version", &ReleaseNote::version),
+//                       requiredKey("notes", &ReleaseNote::notes),
+//                       optionalKey("source", &ReleaseNote::source)};
+//   }
+//
+// An enumeration with a `textTable` (EnumText.hpp) is coded as its exact text.
+
+#include "RuleEngine/Document/EnumText.hpp"
+#include "RuleEngine/Document/JSONDecoding.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace lanternwick {
+
+// How a key is read and written.
+enum class KeyPresence {
+  required,    // must be present and not null; always written
+  optional,    // may be absent or null; written only when present
+  orEmpty,     // may be absent or null (read as empty); always written
+};
+
+template <class Record, class Member, KeyPresence presence>
+struct JSONField {
+  std::string_view key;
+  Member Record::*member;
+
+  void decode(const DecodingNode& node, Record& out) const {
+    if constexpr (presence == KeyPresence::required) {
+      out.*member = node.required<Member>(key);
+    } else if constexpr (presence == KeyPresence::optional) {
+      out.*member = node.optional<typename Member::value_type>(key);
+    } else {
+      out.*member = node.optional<Member>(key).value_or(Member{});
+    }
+  }
+
+  void encode(ObjectEncoder& object, const Record& record) const {
+    if constexpr (presence == KeyPresence::optional) {
+      object.optional(key, record.*member);
+    } else {
+      object.required(key, record.*member);
+    }
+  }
+};
+
+template <class Record, class Member>
+constexpr JSONField<Record, Member, KeyPresence::required> requiredKey(std::string_view key, Member Record::*member) {
+  return {key, member};
+}
+
+template <class Record, class Member>
+constexpr JSONField<Record, std::optional<Member>, KeyPresence::optional> optionalKey(
+    std::string_view key, std::optional<Member> Record::*member) {
+  return {key, member};
+}
+
+template <class Record, class Member>
+constexpr JSONField<Record, Member, KeyPresence::orEmpty> keyOrEmpty(std::string_view key, Member Record::*member) {
+  return {key, member};
+}
+
+template <class Record>
+concept JSONRecord = std::is_class_v<Record> && requires { jsonFields(std::type_identity<Record>{}); };
+
+namespace detail {
+template <class Record>
+inline constexpr auto recordFields = jsonFields(std::type_identity<Record>{});
+}  // namespace detail
+
+template <JSONRecord Record>
+void decodeInto(const DecodingNode& node, Record& out) {
+  if (!node.expectObject()) return;
+  std::apply([&](const auto&... field) { (field.decode(node, out), ...); }, detail::recordFields<Record>);
+}
+
+template <JSONRecord Record>
+Value encodeJSON(const Record& record) {
+  ObjectEncoder object;
+  std::apply([&](const auto&... field) { (field.encode(object, record), ...); }, detail::recordFields<Record>);
+  return std::move(object).finish();
+}
+
+template <TextEnumeration E>
+void decodeInto(const DecodingNode& node, E& out) {
+  const std::string* text = node.value().stringValue();
+  if (!text) {
+    node.fail("expected a string");
+    return;
+  }
+  if (std::optional<E> value = enumFromText<E>(*text)) {
+    out = *value;
+  } else {
+    node.fail("unknown value " + quotedText(*text));
+  }
+}
+
+template <TextEnumeration E>
+Value encodeJSON(E value) {
+  return Value::string(std::string(toText(value)));
+}
+
+}  // namespace lanternwick
