@@ -6,6 +6,7 @@
 
 #include "RuleEngine/Engine/KeyRenamer.hpp"
 #include "RuleEngine/Engine/RuleEngine.hpp"
+#include "RuleEngine/Engine/MessageTemplate.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <algorithm>

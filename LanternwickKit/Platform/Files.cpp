@@ -2,6 +2,7 @@
 
 #include "LanternwickKit/Platform/ErrorText.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,8 +1,8 @@
 #pragma once
 
 // Where the system keeps things on this machine: the user's home folder, the
-// XDG base folders and the app's own state and cache folders under them, and
-// the short form of a path shown to the user.
+// XDG base folders and the app's own state and cache folders under them.
+// Paths as plain text are in RuleEngine/Text/PathText.hpp.
 
 #include <string>
 #include <string_view>
@@ -40,25 +40,5 @@ std::string cacheFolder();
 
 // "<config home>/Lanternwick".
 std::string configFolder();
-
-// The path shown with "~" for the home folder: "~" for the home folder itself,
-// "~/" and the rest for a path inside it, any other path unchanged (a sibling
-// whose name merely begins with the home folder's name included).
-std::string abbreviatePath(std::string_view path, std::string_view home);
-
-// A home folder as the services keep it: one trailing "/" dropped, unless the
-// home folder is "/" itself.
-std::string withoutTrailingSlash(std::string_view home);
-
-// "~" alone is the home folder and "~/rest" is the home folder followed by
-// "/rest"; any other path (a "~" later on, "~user/...") stays as it stands.
-std::string expandTilde(std::string_view path, std::string_view home);
-
-// The folder that holds a path: "/a/b" for "/a/b/c" and "/a/b/c/", "/" for
-// "/a", "" for "a" and for "/".
-std::string parentFolder(std::string_view path);
-
-// The last component of a path: "c" for "/a/b/c" and "/a/b/c/".
-std::string lastPathComponent(std::string_view path);
 
 }  // namespace lanternwick

@@ -1,6 +1,7 @@
 #include "LanternwickKit/Platform/UserDefaults.hpp"
 
 #include "LanternwickKit/Platform/Paths.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
 

@@ -1,6 +1,6 @@
 #include "LanternwickKit/System/ProcFiles.hpp"
 
-#include "LanternwickKit/Platform/Paths.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <arpa/inet.h>

@@ -1,6 +1,6 @@
 #include "LanternwickKit/System/ProcessRecord.hpp"
 
-#include "LanternwickKit/Platform/Paths.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 #include "LanternwickKit/Platform/ReferenceDate.hpp"
 
 #include <limits>

@@ -2,6 +2,7 @@
 
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 #include "LanternwickKit/System/ProcessRunner.hpp"
 #include "RuleEngine/Text/Text.hpp"
 

@@ -63,43 +63,6 @@ TEST(PathsTests, XDGFoldersIgnoreRelativeValues) {
   }
 }
 
-TEST(PathsTests, AbbreviatePathShowsTheHomeFolderAsTilde) {
-  struct Case {
-    const char* path;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"/Users/ann", "~"},
-      {"/Users/ann/", "~/"},
-      {"/Users/ann/.claude/settings.json", "~/.claude/settings.json"},
-      {"/Users/anna/notes", "/Users/anna/notes"},
-      {"/Users/an", "/Users/an"},
-      {"/tmp/x", "/tmp/x"},
-      {"", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(abbreviatePath(c.path, "/Users/ann"), c.expected);
-  }
-}
-
-TEST(PathsTests, ParentFolderAndLastComponent) {
-  struct Case {
-    const char* path;
-    const char* parent;
-    const char* last;
-  };
-  const Case cases[] = {
-      {"/a/b/c", "/a/b", "c"}, {"/a/b/c/", "/a/b", "c"}, {"/a", "/", "a"},  {"/", "", "/"},
-      {"a", "", "a"},          {"a/b", "a", "b"},        {"/a//b", "/a", "b"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(parentFolder(c.path), c.parent);
-    EXPECT_EQ(lastPathComponent(c.path), c.last);
-  }
-}
-
 TEST(PathsTests, ReferenceDatesCountFromTheStartOf2001) {
   using namespace std::chrono;
   auto start2001 = sys_days(year(2001) / January / 1);

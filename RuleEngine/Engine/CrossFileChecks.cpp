@@ -2,6 +2,7 @@
 
 #include "RuleEngine/Engine/PathChecks.hpp"
 #include "RuleEngine/Engine/RuleEngine.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Engine/SecretMasking.hpp"
 #include "RuleEngine/Text/Regex.hpp"
 #include "RuleEngine/Text/Text.hpp"
@@ -222,7 +223,7 @@ std::vector<Hit> checkFilesDrift(const Checker& checker, const std::vector<const
   std::vector<Hit> hits;
   for (const ParsedFile* file : selected) {
     // The check runs from the first file of the pair only.
-    if (fileNameOfPath(file->file.path) != name) continue;
+    if (lastPathComponent(file->file.path) != name) continue;
     std::string partnerPath = folderOfFile(file->file.path) + "/" + partnerName;
     auto partner = filesByPath.find(partnerPath);
     if (partner == filesByPath.end()) continue;
@@ -271,7 +272,7 @@ std::vector<Hit> checkSize(const Checker& checker, const std::vector<const Parse
     hits.push_back(Hit{file->file.path,
                        SourceLocation{line, 1},
                        {{"detail", std::move(detail)},
-                        {"key", std::string(fileNameOfPath(file->file.path))},
+                        {"key", lastPathComponent(file->file.path)},
                         {"value", std::to_string(lines)}}});
   }
   return hits;

@@ -1,4 +1,6 @@
 #include "RuleEngine/Engine/RuleEngine.hpp"
+
+#include "RuleEngine/Engine/MessageTemplate.hpp"
 #include "RuleEngine/Tests/Support/PackBuilding.hpp"
 #include "RuleEngine/Tests/Support/RecordingFacts.hpp"
 
@@ -324,12 +326,6 @@ TEST(FillTemplate, NeverFillsAnInsertedValueAgain) {
   const std::map<std::string, std::string> values{{"key", "{name}[[{name}]]"}, {"name", "box"}};
   EXPECT_EQ(fillTemplate("Rename {key} to {name}.", values), "Rename {name}[[{name}]] to box.");
   EXPECT_EQ(fillTemplate("[[Rename {key}]]", values), "Rename {name}[[{name}]]");
-}
-
-TEST(FileNameOfPath, IsTheTextAfterTheLastSlash) {
-  EXPECT_EQ(fileNameOfPath("/a/b/c.json"), "c.json");
-  EXPECT_EQ(fileNameOfPath("c.json"), "c.json");
-  EXPECT_EQ(fileNameOfPath("/a/"), "");
 }
 
 }  // namespace
