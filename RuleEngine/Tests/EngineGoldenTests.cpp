@@ -14,6 +14,7 @@
 #include "RuleEngine/Engine/KeyRenamer.hpp"
 #include "RuleEngine/Engine/RuleEngine.hpp"
 #include "RuleEngine/Tests/Support/RecordingFacts.hpp"
+#include "RuleEngine/Tests/Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,26 +41,6 @@ std::string readFile(const fs::path& path) {
   text << stream.rdbuf();
   return text.str();
 }
-
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    std::string pattern = (fs::temp_directory_path() / "lanternwick-golden-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = fs::canonical(pattern);
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // The tools whose configuration each fixture file is, as configuration
 // discovery would say; the first prefix of the file's path below the root wins.
@@ -139,7 +120,7 @@ struct GoldenRun {
     }
     pack = std::move(*decoded);
     facts = factsFor(folder.path());
-    context.home = (folder.path() / "home").string() + "/";
+    context.home = (fs::path(folder.path()) / "home").string() + "/";
     context.toolVersions = {{"claude", SemVer{2, 1, 0}}, {"cursor", SemVer{1, 0, 0}}};
     context.facts = facts;
     files = sourceFiles(folder.path());
@@ -151,7 +132,7 @@ TEST(EngineGolden, EvaluatesTheFixtureIntoTheExpectedFindings) {
   const std::vector<std::string> problems = run.pack.validate();
   ASSERT_TRUE(problems.empty()) << problems.front();
   const std::vector<Finding> findings = RuleEngine{run.pack}.evaluate(run.files, run.context);
-  const std::string actual = report(findings, *run.facts, run.folder.path().string());
+  const std::string actual = report(findings, *run.facts, run.folder.path());
 
   const fs::path expectedPath = fixtureFolder / "expected.txt";
   if (const char* update = std::getenv("LW_UPDATE_GOLDEN"); update != nullptr && std::string(update) == "1") {

@@ -1,42 +1,22 @@
 #pragma once
 
 // Test fixtures for code that touches the machine: a temporary folder removed
-// afterwards, and environment variables set for the length of a test (HOME,
-// the XDG folders, SHELL, PATH), so no test ever reads or writes the real
-// home folder; and the permission bits of a file such code wrote.
+// afterwards (the shared `TemporaryFolder`), environment variables set for the
+// length of a test (HOME, the XDG folders, SHELL, PATH), so no test ever reads
+// or writes the real home folder, and the permission bits of a file such code
+// wrote.
+
+#include "RuleEngine/Tests/Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace lanternwick {
-
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lanternwick-test-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (::mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();
-  }
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // Sets (or, with nothing, unsets) an environment variable and puts the old
 // value back when it goes out of scope.
