@@ -672,7 +672,16 @@ class Reader {
       return true;
     }
     std::optional<double> number = tomlNumber(text);
-    if (!number) return fail(quoted(text) + " isn't a valid value. Strings need quotes", start);
+    // An unquoted value is often a token pasted without quotes; the message
+    // quotes only its start, so the error never repeats the whole secret.
+    constexpr std::size_t longestQuoted = 12;
+    constexpr std::size_t quotedStart = 8;
+    if (!number) {
+      const std::string shown = text.size() <= longestQuoted
+                                    ? quoted(text)
+                                    : quoted(std::string(text.substr(0, quotedStart)) + "\u2026");
+      return fail(shown + " isn't a valid value. Strings need quotes", start);
+    }
     out.value = Value::number(*number);
     return true;
   }

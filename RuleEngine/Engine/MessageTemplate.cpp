@@ -1,5 +1,6 @@
 #include "RuleEngine/Engine/MessageTemplate.hpp"
 
+#include "RuleEngine/Engine/SecretMasking.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 namespace lanternwick {
@@ -34,7 +35,7 @@ void appendFilled(std::string& out, std::string_view text, const std::map<std::s
     out.append(text.substr(position, open - position));
     const std::string_view name = text.substr(open + 1, close - open - 1);
     if (isPlaceholderName(name)) {
-      if (const std::string* value = valueNamed(values, name)) out.append(*value);
+      if (const std::string* value = valueNamed(values, name)) out.append(maskSecretValue(*value));
     } else {
       out.append(text.substr(open, close - open + 1));
     }

@@ -354,8 +354,16 @@ std::optional<CommandTarget> commandTarget(std::string_view commandLine) {
   std::vector<std::string> words = shellWords(commandLine);
   auto isSkipped = [](const std::string& word) {
     if (word == "env" || word == "exec") return true;
-    // A variable assignment: NAME=value, but not an option or a path holding "=".
-    return word.find('=') != std::string::npos && !startsWith(word, "-") && word.find('/') == std::string::npos;
+    // A variable assignment is NAME= at the start of the word, whatever its
+    // value holds ("KEY=a/b ./run.sh" runs ./run.sh); an option or a path
+    // holding "=" is not one.
+    const std::size_t equals = word.find('=');
+    if (equals == std::string::npos || equals == 0) return false;
+    const auto isNameCharacter = [](char c) {
+      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    return !(word[0] >= '0' && word[0] <= '9') &&
+           std::all_of(word.begin(), word.begin() + static_cast<std::ptrdiff_t>(equals), isNameCharacter);
   };
   auto program = std::find_if_not(words.begin(), words.end(), isSkipped);
   if (program == words.end()) return std::nullopt;

@@ -56,12 +56,94 @@ std::string percentDecoded(std::string_view text) {
   return decoded;
 }
 
-// "Authorization: Bearer abc" and "Bearer abc" keep only their leading word.
+// A header whose value is a credential: "Authorization", "Cookie", and a
+// dashed name holding a secret word ("X-API-Key", "Private-Token").
+bool isSecretHeaderName(std::string_view lowerName) {
+  if (lowerName.empty() || lowerName.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") != std::string_view::npos) {
+    return false;
+  }
+  if (lowerName == "authorization" || lowerName == "proxy-authorization" || lowerName == "cookie" ||
+      lowerName == "set-cookie") {
+    return true;
+  }
+  return lowerName.find('-') != std::string_view::npos && namesSecret(lowerName);
+}
+
+// "X-API-Key:" as one word: the header's value follows in the next words.
+bool isSecretHeaderWord(std::string_view lowerWord) {
+  return lowerWord.size() > 1 && lowerWord.back() == ':' && isSecretHeaderName(lowerWord.substr(0, lowerWord.size() - 1));
+}
+
+// "Authorization: Bearer abc", "Cookie: a=b" and "Bearer abc" keep only their
+// leading word.
 std::optional<std::string> maskedHeader(std::string_view value) {
   std::string lower = asciiLowercased(value);
-  if (!startsWith(lower, "authorization:") && !startsWith(lower, "bearer ")) return std::nullopt;
+  std::size_t colon = lower.find(':');
+  bool header = colon != std::string::npos && isSecretHeaderName(std::string_view(lower).substr(0, colon));
+  if (!header && !startsWith(lower, "bearer ")) return std::nullopt;
   std::size_t cut = std::min(value.find(':'), value.find(' '));
   return std::string(value.substr(0, cut)) + ": " + std::string(maskedSecret);
+}
+
+// Members of a JSON object whose key names a secret ({"braveApiKey":"…"}),
+// found in the text as it stands so that its layout is kept; objects inside
+// are masked the same way, member by member.
+std::string maskedJSONMembers(std::string_view text) {
+  std::string result;
+  std::size_t position = 0;
+  while (position < text.size()) {
+    if (text[position] != '"') {
+      result += text[position++];
+      continue;
+    }
+    // A string: read up to its closing quote, minding escapes.
+    std::size_t end = position + 1;
+    while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+    if (end >= text.size()) {
+      result += text.substr(position);
+      break;
+    }
+    std::string_view string = text.substr(position, end + 1 - position);
+    result += string;
+    position = end + 1;
+    std::size_t colon = position;
+    while (colon < text.size() && isSpace(text[colon])) ++colon;
+    if (colon >= text.size() || text[colon] != ':' || !namesSecret(string.substr(1, string.size() - 2))) continue;
+    std::size_t valueStart = colon + 1;
+    while (valueStart < text.size() && isSpace(text[valueStart])) ++valueStart;
+    result += text.substr(position, valueStart - position);
+    position = valueStart;
+    if (position >= text.size() || text[position] == '{' || text[position] == '[') continue;
+    if (text[position] == '"') {
+      std::size_t valueEnd = position + 1;
+      while (valueEnd < text.size() && text[valueEnd] != '"') valueEnd += text[valueEnd] == '\\' ? 2 : 1;
+      result += '"';
+      result += maskedSecret;
+      if (valueEnd < text.size()) result += '"';
+      position = std::min(valueEnd + 1, text.size());
+    } else {
+      std::size_t valueEnd = text.find_first_of(",}] \t\r\n", position);
+      if (valueEnd == std::string_view::npos) valueEnd = text.size();
+      result += maskedSecret;
+      position = valueEnd;
+    }
+  }
+  return result;
+}
+
+// A user part without a password that is itself a credential
+// ("https://<token>@host"): long, with both letters and digits, unlike a
+// user name.
+bool looksLikeToken(std::string_view text) {
+  constexpr std::size_t shortestToken = 16;
+  bool letter = false;
+  bool digit = false;
+  for (char c : text) {
+    if (!isTokenCharacter(c) && c != '.' && c != '~') return false;
+    letter = letter || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    digit = digit || (c >= '0' && c <= '9');
+  }
+  return text.size() >= shortestToken && letter && digit;
 }
 
 // The password of an address's user part, and the values of its secret query
@@ -80,6 +162,9 @@ std::optional<std::string> maskedAddress(std::string_view word) {
       std::size_t colon = result.find(':', authorityStart);
       if (colon != std::string::npos && colon < at) {
         result.replace(colon + 1, at - colon - 1, maskedSecret);
+        changed = true;
+      } else if (looksLikeToken(std::string_view(result).substr(authorityStart, at - authorityStart))) {
+        result.replace(authorityStart, at - authorityStart, maskedSecret);
         changed = true;
       }
     }
@@ -125,8 +210,10 @@ std::string maskedEmbeddedTokens(std::string_view word) {
     if (boundary) {
       for (std::string_view prefix : tokenPrefixes) {
         if (!startsWith(word.substr(position), prefix)) continue;
+        // A JSON web token is three dotted parts.
+        const bool dotted = prefix == "eyJ";
         std::size_t end = position + prefix.size();
-        while (end < word.size() && isTokenCharacter(word[end])) ++end;
+        while (end < word.size() && (isTokenCharacter(word[end]) || (dotted && word[end] == '.'))) ++end;
         if (end - position >= prefix.size() + shortestTokenTail) runEnd = end;
         break;
       }
@@ -143,8 +230,21 @@ std::string maskedEmbeddedTokens(std::string_view word) {
   return result;
 }
 
+// A value a check already cut short for display ("sk-ant-a…", at most eight
+// characters and "…") is shown as it is.
+bool isCutShort(std::string_view value) {
+  constexpr std::size_t longestDisplay = 9;
+  return value.ends_with(maskedSecret) && graphemeCount(value) <= longestDisplay;
+}
+
 // One word without white space.
 std::string maskedWord(std::string_view word) {
+  if (std::string lower = asciiLowercased(word); lower.find(':') != std::string::npos) {
+    const std::size_t colon = lower.find(':');
+    if (colon + 1 < word.size() && isSecretHeaderName(std::string_view(lower).substr(0, colon))) {
+      return std::string(word.substr(0, colon + 1)) + std::string(maskedSecret);
+    }
+  }
   for (std::string_view flag : secretArgumentFlags) {
     if (startsWith(flag, "--") && startsWith(word, flag) && word.size() > flag.size() && word[flag.size()] == '=') {
       return std::string(word.substr(0, flag.size() + 1)) + maskFlagArgument(word.substr(flag.size() + 1));
@@ -156,6 +256,7 @@ std::string maskedWord(std::string_view word) {
   if (equals != std::string_view::npos && equals > 0 && equals + 1 < word.size()) {
     std::string_view name = word.substr(0, equals);
     if (name.find_first_of("/?:&#@") == std::string_view::npos && namesSecret(name)) {
+      if (isCutShort(word.substr(equals + 1))) return std::string(word);
       return std::string(word.substr(0, equals + 1)) + std::string(maskedSecret);
     }
   }
@@ -163,7 +264,9 @@ std::string maskedWord(std::string_view word) {
   if (auto address = maskedAddress(word)) return maskedEmbeddedTokens(*address);
 
   for (std::string_view prefix : tokenPrefixes) {
-    if (startsWith(word, prefix)) return std::string(graphemePrefix(word, 4)) + std::string(maskedSecret);
+    if (!startsWith(word, prefix)) continue;
+    if (isCutShort(word)) return std::string(word);
+    return std::string(graphemePrefix(word, 4)) + std::string(maskedSecret);
   }
   return maskedEmbeddedTokens(word);
 }
@@ -177,11 +280,24 @@ class WordMasker {
     std::string lower = asciiLowercased(bare);
 
     std::string result;
+    if (word.starts_with(maskedSecret)) {
+      // Already masked, as in a text made of masked parts: kept with what
+      // follows the mask ("…`;").
+      nextIsFlagArgument_ = nextIsCredential_ = afterHeaderName_ = false;
+      closingQuote_ = 0;
+      return std::string(word);
+    }
+    if (closingQuote_ != 0) {
+      // Inside a quoted header value: every word up to the closing quote.
+      if (!word.empty() && word.back() == closingQuote_) closingQuote_ = 0;
+      nextIsFlagArgument_ = nextIsCredential_ = afterHeaderName_ = false;
+      return std::string(maskedSecret);
+    }
     if (nextIsFlagArgument_) {
       result = maskFlagArgument(word);
     } else if (nextIsCredential_) {
       result = std::string(maskedSecret);
-    } else if (lower == "authorization:") {
+    } else if (isSecretHeaderWord(lower)) {
       result = std::string(word);  // the header's name; what follows is masked
     } else {
       result = maskSecretValue(word);
@@ -189,8 +305,12 @@ class WordMasker {
 
     // A header name on its own ("-H 'Authorization:", "--header=X-Key:")
     // means its value comes in the next words.
-    bool isHeaderName = (nextIsFlagArgument_ && bare.ends_with(':')) || lower == "authorization:" ||
+    bool isHeaderName = (nextIsFlagArgument_ && bare.ends_with(':')) || isSecretHeaderWord(lower) ||
                         (lower.starts_with("--header=") && bare.ends_with(':'));
+    // A quoted header ("-H 'Cookie: a=b; c=d'"): its value runs to the closing quote.
+    if (isHeaderName && word.size() > 1 && (word.front() == '"' || word.front() == '\'') && word.back() == ':') {
+      closingQuote_ = word.front();
+    }
     // "Authorization: Basic abc": the scheme word and the credential after it.
     bool isScheme = afterHeaderName_ && !lower.empty() &&
                     std::all_of(lower.begin(), lower.end(), [](char c) { return c >= 'a' && c <= 'z'; });
@@ -213,12 +333,19 @@ class WordMasker {
   bool nextIsFlagArgument_ = false;
   bool nextIsCredential_ = false;
   bool afterHeaderName_ = false;
+  char closingQuote_ = 0;
 };
 
 }  // namespace
 
 bool isSecretArgumentFlag(std::string_view word) {
-  return std::find(secretArgumentFlags.begin(), secretArgumentFlags.end(), word) != secretArgumentFlags.end();
+  if (std::find(secretArgumentFlags.begin(), secretArgumentFlags.end(), word) != secretArgumentFlags.end()) return true;
+  // "--access-token", "--client-secret", "--API-KEY": a flag whose name holds a secret word.
+  std::string_view name = word;
+  while (name.starts_with('-')) name.remove_prefix(1);
+  if (name.size() == word.size() || name.empty() || !isASCIIAlphanumeric(name.front())) return false;
+  if (!std::all_of(name.begin(), name.end(), isTokenCharacter)) return false;
+  return namesSecret(name);
 }
 
 std::string maskFlagArgument(std::string_view argument) {
@@ -227,7 +354,10 @@ std::string maskFlagArgument(std::string_view argument) {
   return std::string(argument.substr(0, colon + 1)) + std::string(maskedSecret);
 }
 
-std::string maskSecretValue(std::string_view value) {
+std::string maskSecretValue(std::string_view givenValue) {
+  std::string withoutJSONSecrets;
+  if (givenValue.find('"') != std::string_view::npos) withoutJSONSecrets = maskedJSONMembers(givenValue);
+  std::string_view value = withoutJSONSecrets.empty() ? givenValue : std::string_view(withoutJSONSecrets);
   if (auto header = maskedHeader(value)) return *header;
   if (std::none_of(value.begin(), value.end(), isSpace)) return maskedWord(value);
 

@@ -20,7 +20,8 @@ namespace lanternwick {
 // What a secret is replaced by: U+2026, one character.
 inline constexpr std::string_view maskedSecret = "\u2026";
 
-// Command-line flags whose next argument is a secret (compared exactly).
+// Command-line flags whose next argument is a secret (compared exactly);
+// besides these, any flag whose name holds a secret word.
 inline constexpr std::array<std::string_view, 6> secretArgumentFlags{
     "--header", "-H", "--token", "--api-key", "--key", "--password",
 };
@@ -33,20 +34,25 @@ inline constexpr std::array<std::string_view, 9> secretNameWords{
 
 // How well-known API tokens begin: AI-provider secret keys, GitHub classic and
 // fine-grained personal access tokens, Slack tokens, GitLab personal access
-// tokens and AWS access-key ids.
-inline constexpr std::array<std::string_view, 6> tokenPrefixes{
-    "sk-", "ghp_", "github_pat_", "xox", "glpat-", "AKIA",
+// tokens, AWS access-key ids, Google API keys and JSON web tokens.
+inline constexpr std::array<std::string_view, 8> tokenPrefixes{
+    "sk-", "ghp_", "github_pat_", "xox", "glpat-", "AKIA", "AIza", "eyJ",
 };
 
+// One of `secretArgumentFlags`, or a flag ("-" or "--" and a name) whose name
+// holds a secret word in any case ("--access-token", "--API-KEY").
 bool isSecretArgumentFlag(std::string_view word);
 
 // One value with its secret parts replaced:
-// - an authorization header or a bearer token keeps only its leading word
-//   ("Authorization: …", "Bearer: …");
+// - members of a JSON object whose key holds a secret word keep their key
+//   ({"apiKey":"…"});
+// - a credential header or a bearer token keeps only its leading word
+//   ("Authorization: …", "X-API-Key: …", "Cookie: …", "Bearer: …");
 // - a flag written with its value ("--token=abc") keeps the flag;
 // - an assignment whose name holds a secret word ("GITHUB_TOKEN=abc") keeps the name;
-// - an address keeps everything but the password of its user part and the
-//   values of query parameters whose names hold a secret word;
+// - an address keeps everything but the password of its user part (or a user
+//   part that is itself a token) and the values of query parameters whose
+//   names hold a secret word;
 // - a token that starts with a well-known prefix keeps its first four characters;
 // - a text of several words is masked word by word, and the word after a
 //   secret flag or after "Bearer" is masked whole.

@@ -250,14 +250,28 @@ TEST(TOMLParser, ReadsBareValues) {
     EXPECT_EQ(child(*result, "d").value, Value::string(text));
   }
 
-  for (const char* text : {"1__0", "_1", "1_", "0x", "0x_", "0xG", "0b102", "0o8", "0x8000000000000000",
-                           "01", "-01", "00", ".5", "+.5", "1e", "1e+", "1.2.3", "+-1", "infinity", "07:32",
-                           "1979-05", "TRUE"}) {
+  for (const char* text : {"1__0", "_1", "1_", "0x", "0x_", "0xG", "0b102", "0o8", "01", "-01", "00", ".5",
+                           "+.5", "1e", "1e+", "1.2.3", "+-1", "infinity", "07:32", "1979-05", "TRUE"}) {
     SCOPED_TRACE(text);
     auto result = parse(std::string("x = ") + text);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().message, "\"" + std::string(text) + "\" isn't a valid value. Strings need quotes");
     EXPECT_EQ(result.error().location, (SourceLocation{1, 5}));
+  }
+
+  // A long unquoted value is quoted only by its start: it may be a pasted token.
+  struct Long {
+    const char* text;
+    const char* message;
+  };
+  for (const Long& c : {Long{"0x8000000000000000", "\"0x800000\u2026\" isn't a valid value. Strings need quotes"},
+                        Long{"abcdefghijkl", "\"abcdefghijkl\" isn't a valid value. Strings need quotes"},
+                        Long{"wJalrXUtnFEMIK7MDENGbPxRfiCYEXAMPLEKEY",
+                             "\"wJalrXUt\u2026\" isn't a valid value. Strings need quotes"}}) {
+    SCOPED_TRACE(c.text);
+    auto result = parse(std::string("token = ") + c.text);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message, c.message);
   }
 }
 

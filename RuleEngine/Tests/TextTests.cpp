@@ -13,6 +13,9 @@ TEST(Text, ComparesCanonicallyEquivalentTextsAsEqual) {
   const std::string decomposed = "cafe\xCC\x81";  // e + combining acute
   EXPECT_TRUE(textEquals(composed, decomposed));
   EXPECT_EQ(textCompare(composed, decomposed), std::strong_ordering::equal);
+  // U+212A KELVIN SIGN is canonically the ASCII letter K.
+  EXPECT_TRUE(textEquals("\xE2\x84\xAA", "K"));
+  EXPECT_TRUE(textEquals("K", "\xE2\x84\xAA"));
   EXPECT_FALSE(textEquals("Cafe", "cafe"));
   EXPECT_FALSE(textEquals("a ", "a"));
 }
@@ -33,6 +36,7 @@ TEST(Text, CountsGraphemeClusters) {
       {"empty", "", 0},
       {"ascii", "abc", 3},
       {"crlf is one cluster", "a\r\nb", 3},
+      {"crlf at the end is one cluster", "ab\r\n", 3},
       {"combining mark", "e\xCC\x81x", 2},
       {"flag", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 1},
       {"family emoji", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 1},
