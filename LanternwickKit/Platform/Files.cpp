@@ -91,7 +91,7 @@ std::optional<std::string> linkChainEnd(std::string path) {
   return std::nullopt;
 }
 
-std::expected<std::string, FileError> makeFolderIn(std::string base, std::string_view subfolder) {
+[[nodiscard]] std::expected<std::string, FileError> makeFolderIn(std::string base, std::string_view subfolder) {
   if (!subfolder.empty()) base += "/" + std::string(subfolder);
   if (auto created = createFolders(base); !created) return std::unexpected(created.error());
   return base;

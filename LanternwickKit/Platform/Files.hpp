@@ -27,16 +27,16 @@ inline constexpr mode_t stateFolderMode = 0700;
 inline constexpr mode_t stateFileMode = 0600;
 
 // The whole content of a file.
-std::expected<std::string, FileError> readFile(const std::string& path);
+[[nodiscard]] std::expected<std::string, FileError> readFile(const std::string& path);
 
 // Creates the folder and any missing folder above it, each created one with
 // mode 0700. A folder that already exists is left as it is.
-std::expected<void, FileError> createFolders(const std::string& path);
+[[nodiscard]] std::expected<void, FileError> createFolders(const std::string& path);
 
 // The state folder (or a folder inside it), created when missing.
-std::expected<std::string, FileError> makeStateFolder(std::string_view subfolder = {});
+[[nodiscard]] std::expected<std::string, FileError> makeStateFolder(std::string_view subfolder = {});
 // The cache folder (or a folder inside it), created when missing.
-std::expected<std::string, FileError> makeCacheFolder(std::string_view subfolder = {});
+[[nodiscard]] std::expected<std::string, FileError> makeCacheFolder(std::string_view subfolder = {});
 
 // Replaces the file's content in one step: the bytes go to a temporary file in
 // the same folder, are flushed to disk, get the mode (and, where permitted, the
@@ -45,7 +45,7 @@ std::expected<std::string, FileError> makeCacheFolder(std::string_view subfolder
 // On any failure the old content stays in place and no temporary file is left.
 // A symbolic link is followed: the file it points to is replaced and the link
 // kept, so configuration kept in a dotfiles repository stays linked.
-std::expected<void, FileError> writeFileAtomically(const std::string& path, std::string_view contents,
+[[nodiscard]] std::expected<void, FileError> writeFileAtomically(const std::string& path, std::string_view contents,
                                                    mode_t newFileMode = stateFileMode);
 
 // True when the file (a link followed) exists and its owner has no write

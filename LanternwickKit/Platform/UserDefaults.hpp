@@ -46,15 +46,15 @@ class UserDefaults {
 
   // Stores (or replaces) a value and rewrites the file. The value is kept in
   // memory even when the file can't be written; the error says why.
-  std::expected<void, FileError> setValue(std::string_view key, Value value);
-  std::expected<void, FileError> setString(std::string_view key, std::string text);
-  std::expected<void, FileError> setNumber(std::string_view key, double number);
-  std::expected<void, FileError> setBoolean(std::string_view key, bool flag);
+  [[nodiscard]] std::expected<void, FileError> setValue(std::string_view key, Value value);
+  [[nodiscard]] std::expected<void, FileError> setString(std::string_view key, std::string text);
+  [[nodiscard]] std::expected<void, FileError> setNumber(std::string_view key, double number);
+  [[nodiscard]] std::expected<void, FileError> setBoolean(std::string_view key, bool flag);
   // Removes a key; a key that isn't there changes nothing on disk.
-  std::expected<void, FileError> removeValue(std::string_view key);
+  [[nodiscard]] std::expected<void, FileError> removeValue(std::string_view key);
 
  private:
-  std::expected<void, FileError> writeLocked();
+  [[nodiscard]] std::expected<void, FileError> writeLocked();
 
   std::string filePath_;
   mutable std::mutex lock_;

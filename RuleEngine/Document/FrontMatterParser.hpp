@@ -46,7 +46,7 @@ struct FrontMatterParser {
   // (grapheme clusters), both from 1; a leading byte-order mark is ignored and
   // CR LF line ends read like LF. Containers may nest 512 deep. Text that is
   // not valid UTF-8 is read without harm.
-  std::expected<MarkdownDocument, ParseError> parse(std::string_view text) const;
+  [[nodiscard]] std::expected<MarkdownDocument, ParseError> parse(std::string_view text) const;
 };
 
 }  // namespace lanternwick

@@ -49,11 +49,11 @@ class Glob {
   };
 
   // Translates the pattern and checks that the result compiles.
-  static std::expected<Glob, GlobError> compile(std::string_view pattern);
+  [[nodiscard]] static std::expected<Glob, GlobError> compile(std::string_view pattern);
 
   // The anchored regular-expression source of a pattern, holding `homeToken`
   // where the pattern began with "~"; fails for an unclosed "[" or "{".
-  static std::expected<std::string, GlobError> regexSource(std::string_view pattern);
+  [[nodiscard]] static std::expected<std::string, GlobError> regexSource(std::string_view pattern);
 
   // The matcher for a home folder (an absolute path, with or without a final "/").
   Matcher matcher(std::string_view homeFolder) const;

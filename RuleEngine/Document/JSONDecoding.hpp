@@ -165,7 +165,7 @@ std::optional<T> DecodingNode::optional(std::string_view key) const {
 
 // Decodes a whole document (or any tree) as one record.
 template <class T>
-std::expected<T, DecodingError> decodeJSON(const Node& root) {
+[[nodiscard]] std::expected<T, DecodingError> decodeJSON(const Node& root) {
   std::optional<DecodingError> error;
   T result{};
   decodeInto(DecodingNode(root, nullptr, error), result);

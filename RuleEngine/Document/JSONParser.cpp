@@ -80,7 +80,7 @@ class Reader {
  public:
   Reader(std::string_view text, bool allowComments) : cursor_(text), allowComments_(allowComments) {}
 
-  std::expected<Node, ParseError> run() {
+  [[nodiscard]] std::expected<Node, ParseError> run() {
     if (!skipWhitespace()) return std::unexpected(std::move(error_));
     if (cursor_.atEnd()) return std::unexpected(ParseError{"The file is empty; expected a JSON value", cursor_.location()});
     Node root;

@@ -28,7 +28,7 @@ struct JSONParser {
   // too small for one as zero: valid JSON is never refused for its magnitude.
   // Text that is not valid UTF-8 is read without harm; its bytes are kept as
   // they are in keys and strings.
-  std::expected<Node, ParseError> parse(std::string_view text) const;
+  [[nodiscard]] std::expected<Node, ParseError> parse(std::string_view text) const;
 };
 
 }  // namespace lanternwick

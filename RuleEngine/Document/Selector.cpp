@@ -86,7 +86,7 @@ class Characters {
   std::vector<std::size_t> ends_;
 };
 
-std::expected<Path, std::string> parseAlternative(std::string_view piece) {
+[[nodiscard]] std::expected<Path, std::string> parseAlternative(std::string_view piece) {
   Path path;
   if (piece.empty() || piece == "$") return path;
   Characters characters(piece);

@@ -69,7 +69,7 @@ class Selector {
     friend bool operator==(const Match& a, const Match& b);
   };
 
-  static std::expected<Selector, SelectorError> parse(std::string_view text);
+  [[nodiscard]] static std::expected<Selector, SelectorError> parse(std::string_view text);
 
   // Every match of every alternative, the alternatives' matches in the order
   // they were written.

@@ -246,7 +246,7 @@ class Reader {
  public:
   explicit Reader(std::string_view text) : cursor_(text) {}
 
-  std::expected<Node, ParseError> run() {
+  [[nodiscard]] std::expected<Node, ParseError> run() {
     root_ = newTable({1, 1}, 0);
     current_ = root_;
     for (;;) {
@@ -538,7 +538,7 @@ class Reader {
   struct KeyPathScope {
     std::vector<KeyPart>& parts;
     std::size_t size;
-    KeyPathScope(std::vector<KeyPart>& parts, std::size_t size) : parts(parts), size(size) {}
+    KeyPathScope(std::vector<KeyPart>& stack, std::size_t kept) : parts(stack), size(kept) {}
     ~KeyPathScope() { parts.resize(size); }
   };
 

@@ -22,7 +22,7 @@ namespace lanternwick {
 struct TOMLParser {
   // The root table as an object at line 1, column 1, with its members in the
   // order their keys were first defined; or the first problem in the text.
-  std::expected<Node, ParseError> parse(std::string_view text) const;
+  [[nodiscard]] std::expected<Node, ParseError> parse(std::string_view text) const;
 };
 
 }  // namespace lanternwick

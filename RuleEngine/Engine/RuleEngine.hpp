@@ -50,7 +50,7 @@ struct RuleEngine {
   // Parses one file by its format (told from its path when absent): JSON,
   // JSON with comments and TOML give a tree, Markdown and ".mdc" files a
   // document with front matter, anything else plain text.
-  static std::expected<ParsedDocument, ParseError> parse(const SourceFile& file);
+  [[nodiscard]] static std::expected<ParsedDocument, ParseError> parse(const SourceFile& file);
 
   // Runs the pack's rules over the files, in pack order, and returns the
   // findings without repeats, sorted. Without `ruleIDs` every rule runs; with

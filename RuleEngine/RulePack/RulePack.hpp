@@ -40,9 +40,9 @@ struct RulePack {
   // Reads the bytes of a pack document as strict JSON. A text that is not JSON
   // fails with the parser's problem and place ("line 3, column 7: ..."); a
   // document of the wrong shape with the coding path of the offending key.
-  static std::expected<RulePack, DecodingError> decode(std::string_view json);
+  [[nodiscard]] static std::expected<RulePack, DecodingError> decode(std::string_view json);
   // Reads an already parsed document.
-  static std::expected<RulePack, DecodingError> decode(const Node& document);
+  [[nodiscard]] static std::expected<RulePack, DecodingError> decode(const Node& document);
 
   // The document as a tree: required fields always, absent optional fields left out.
   Value jsonValue() const;

@@ -35,7 +35,7 @@ struct RegexMatch {
 class Regex {
  public:
   // Fails with a message naming the pattern when it does not compile.
-  static std::expected<Regex, RegexError> compile(std::string_view pattern, bool caseInsensitive = false);
+  [[nodiscard]] static std::expected<Regex, RegexError> compile(std::string_view pattern, bool caseInsensitive = false);
 
   // Escapes a text so that it matches itself literally.
   static std::string escape(std::string_view literal);

@@ -57,7 +57,7 @@ struct SemVer {
   std::string jsonText() const;
 
   // Reads the JSON form from a document value: a string that `parse` accepts.
-  static std::expected<SemVer, SemVerDecodingError> fromJSON(const Value& value);
+  [[nodiscard]] static std::expected<SemVer, SemVerDecodingError> fromJSON(const Value& value);
 };
 
 // The order of versions: major, minor and patch as numbers; a prerelease comes

@@ -48,7 +48,7 @@ struct VersionRange {
 
   bool operator==(const VersionRange&) const = default;
 
-  static std::expected<VersionRange, VersionRangeError> parse(std::string_view text);
+  [[nodiscard]] static std::expected<VersionRange, VersionRangeError> parse(std::string_view text);
 
   // True when some alternative holds the version with all its comparators.
   bool contains(const SemVer& version) const;

@@ -4,8 +4,8 @@
 
 namespace lanternwick {
 
-FakeProcessTable::FakeProcessTable(std::vector<ProcessRecord> records, std::uint32_t currentUID, ProcessTime takenAt)
-    : records(std::move(records)), currentUID(currentUID), takenAt(takenAt) {}
+FakeProcessTable::FakeProcessTable(std::vector<ProcessRecord> givenRecords, std::uint32_t uid, ProcessTime time)
+    : records(std::move(givenRecords)), currentUID(uid), takenAt(time) {}
 
 ProcessSnapshot FakeProcessTable::snapshot(const std::set<std::string>& environmentNames) const {
   std::vector<ProcessRecord> kept = records;
