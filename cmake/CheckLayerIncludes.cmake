@@ -1,0 +1,34 @@
+# Fails when a layer includes one above it: the rule engine knows nothing of
+# the Kit, and nothing below the app knows Qt. Run by CTest as
+#   cmake -DSOURCE_DIR=<repository root> -P cmake/CheckLayerIncludes.cmake
+
+set(problems "")
+
+function(lw_check_includes folder pattern what)
+  file(GLOB_RECURSE sources ${SOURCE_DIR}/${folder}/*.hpp ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h
+                            ${SOURCE_DIR}/${folder}/*.in)
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "${pattern}")
+        file(RELATIVE_PATH shown ${SOURCE_DIR} ${source})
+        list(APPEND problems "${shown} includes ${what}: ${line}")
+      endif()
+    endforeach()
+  endforeach()
+  set(problems "${problems}" PARENT_SCOPE)
+endfunction()
+
+set(kit_include "#[ \t]*include[ \t]*[<\"]LanternwickKit/")
+# <QString>, <QtCore/QObject>, <QtWidgets>, "QObject": Qt's headers start with a
+# capital Q; standard headers such as <queue> do not.
+set(qt_include "#[ \t]*include[ \t]*[<\"](Qt[A-Za-z]*[/>\"]|Q[A-Z][A-Za-z0-9]*[>\"]|q[a-z]+\\.h[>\"])")
+
+lw_check_includes(RuleEngine "${kit_include}" "the Kit")
+lw_check_includes(RuleEngine "${qt_include}" "Qt")
+lw_check_includes(LanternwickKit "${qt_include}" "Qt")
+
+if(problems)
+  list(JOIN problems "\n" text)
+  message(FATAL_ERROR "Layers include upwards:\n${text}")
+endif()
