@@ -5,6 +5,7 @@
 #include "LanternwickKit/Platform/Paths.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <errno.h>

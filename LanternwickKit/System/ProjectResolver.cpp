@@ -1,7 +1,7 @@
 #include "LanternwickKit/System/ProjectResolver.hpp"
 
-#include "LanternwickKit/Platform/Paths.hpp"
 #include "LanternwickKit/System/GitService.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 
 #include <limits.h>
 #include <stdlib.h>

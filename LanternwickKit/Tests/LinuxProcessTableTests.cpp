@@ -1,6 +1,7 @@
 #include "LanternwickKit/System/LinuxProcessTable.hpp"
 #include "LanternwickKit/System/ProcFiles.hpp"
 #include "LanternwickKit/System/SocketDiagnostics.hpp"
+#include "RuleEngine/Tests/Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -86,19 +87,6 @@ class HelperProcess {
   int output_ = -1;
 };
 
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    char pattern[] = "/tmp/lw-proctable-XXXXXX";
-    path = fs::canonical(mkdtemp(pattern)).string();
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  std::string path;
-};
-
 std::vector<Listener> sorted(std::vector<Listener> listeners) {
   std::sort(listeners.begin(), listeners.end(),
             [](const Listener& a, const Listener& b) { return std::tie(a.port, a.address) < std::tie(b.port, b.address); });
@@ -117,7 +105,7 @@ std::optional<char> processState(pid_t pid) {
 TEST(LinuxProcessTable, FindsARealListenerWithItsDetails) {
   TemporaryFolder folder;
   const std::vector<std::string> arguments = {helperPath, "--serve", "", "last argument"};
-  HelperProcess helper(arguments, {"LW_ASKED=yes", "LW_OTHER=no", "LW_EQUALS=a=b", "LW_ASKED=later"}, folder.path);
+  HelperProcess helper(arguments, {"LW_ASKED=yes", "LW_OTHER=no", "LW_EQUALS=a=b", "LW_ASKED=later"}, folder.path());
   ASSERT_GT(helper.pid(), 0);
   std::istringstream line(helper.firstLine());
   int loopback4 = 0, loopback6 = 0, dualStack = 0;
@@ -132,7 +120,7 @@ TEST(LinuxProcessTable, FindsARealListenerWithItsDetails) {
   EXPECT_EQ(sorted(record.listeners), sorted({{loopback4, "127.0.0.1"}, {loopback6, "::1"}, {dualStack, "*"}}));
   EXPECT_EQ(record.arguments, arguments);
   EXPECT_EQ(record.environment, (std::map<std::string, std::string>{{"LW_ASKED", "later"}, {"LW_EQUALS", "a=b"}}));
-  EXPECT_EQ(record.cwd, folder.path);
+  EXPECT_EQ(record.cwd, folder.path());
   EXPECT_EQ(record.executablePath, fs::canonical(helperPath).string());
   // The kernel keeps 15 bytes of the name; the executable gives it back whole.
   EXPECT_EQ(record.name, "lanternwick-listener-helper");
@@ -154,7 +142,7 @@ TEST(LinuxProcessTable, FindsARealListenerWithItsDetails) {
   EXPECT_TRUE(parent.environment.empty());
   EXPECT_FALSE(parent.cwd.has_value());
 
-  EXPECT_TRUE(table.workingFolders().contains(folder.path));
+  EXPECT_TRUE(table.workingFolders().contains(folder.path()));
   std::vector<std::string> commandLine = {fs::canonical(helperPath).string()};
   commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
   std::vector<std::vector<std::string>> commandLines = table.commandLines();
@@ -204,7 +192,7 @@ TEST(LinuxProcessTable, NetlinkAndProcNetReportTheSameListeners) {
 
 TEST(LinuxProcessTable, GivesAProcessTheSameStartTimeInEveryReading) {
   TemporaryFolder folder;
-  HelperProcess helper({helperPath}, {}, folder.path);
+  HelperProcess helper({helperPath}, {}, folder.path());
   ASSERT_FALSE(helper.firstLine().empty());
 
   LinuxProcessTable table;

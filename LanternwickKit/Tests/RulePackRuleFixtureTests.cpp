@@ -4,6 +4,7 @@
 
 #include "LanternwickKit/Tests/Support/BuiltInPack.hpp"
 #include "RuleEngine/Engine/KeyRenamer.hpp"
+#include "RuleEngine/Tests/Support/RecordingFacts.hpp"
 #include "RuleEngine/Text/Regex.hpp"
 
 #include <gtest/gtest.h>
@@ -23,25 +24,6 @@ namespace {
 
 constexpr std::string_view home = "/home/ana";
 constexpr std::string_view shop = "/home/ana/code/shop";
-
-// Answers from fixed tables: everything not listed is missing, not on the
-// PATH and outside any repository.
-class TableFacts final : public FactProvider {
- public:
-  std::map<std::string, FileStatus> files;
-  std::set<std::string> commands;
-  std::map<std::string, GitFileStatus> git;
-
-  FileStatus fileStatus(std::string_view path) const override {
-    auto found = files.find(std::string(path));
-    return found == files.end() ? FileStatus::missing() : found->second;
-  }
-  bool isOnPath(std::string_view command) const override { return commands.contains(std::string(command)); }
-  GitFileStatus gitStatus(std::string_view path) const override {
-    auto found = git.find(std::string(path));
-    return found == git.end() ? GitFileStatus::notInRepository() : found->second;
-  }
-};
 
 struct FixtureFile {
   std::string path;  // absolute
@@ -82,7 +64,7 @@ struct RuleCase {
   std::string name;
   std::string ruleID;
   std::vector<FixtureFile> files;
-  std::function<void(TableFacts&)> facts = nullptr;
+  std::function<void(RecordingFacts&)> facts = nullptr;
   std::map<std::string, SemVer> versions = {};
   // Empty for a near miss; otherwise the findings' "line:column message", in order.
   std::vector<std::string> expected = {};
@@ -407,7 +389,7 @@ std::vector<RuleCase> ruleCases() {
                   .tools = claude,
                   .format = FileFormat::json,
                   .inShop = true}},
-       .facts = [](TableFacts& facts) { facts.files["/home/ana/code/docs"] = FileStatus::directory(); }},
+       .facts = [](RecordingFacts& facts) { facts.files["/home/ana/code/docs"] = FileStatus::directory(); }},
 
       // executable
       {.name = "HookScriptNotExecutable",
@@ -420,7 +402,7 @@ std::vector<RuleCase> ruleCases() {
                   .format = FileFormat::json,
                   .inShop = true}},
        .facts =
-           [](TableFacts& facts) {
+           [](RecordingFacts& facts) {
              facts.files[std::string(shop) + "/.claude/hooks/format.sh"] = FileStatus::file(false);
            },
        .expected = {"1:89 `$CLAUDE_PROJECT_DIR/.claude/hooks/format.sh` isn't executable, so this hook fails every "
@@ -436,7 +418,7 @@ std::vector<RuleCase> ruleCases() {
                   .format = FileFormat::json,
                   .inShop = true}},
        .facts =
-           [](TableFacts& facts) {
+           [](RecordingFacts& facts) {
              facts.files[std::string(shop) + "/.claude/hooks/format.sh"] = FileStatus::file(true);
            }},
 
@@ -456,7 +438,7 @@ std::vector<RuleCase> ruleCases() {
                   .tools = claude,
                   .format = FileFormat::json,
                   .inShop = true}},
-       .facts = [](TableFacts& facts) { facts.commands.insert("uvx"); }},
+       .facts = [](RecordingFacts& facts) { facts.commandsOnPath.insert("uvx"); }},
       {.name = "MCPCommandAsAWindowsPath",
        .ruleID = "mcp-command-not-found",
        .files = {{.path = std::string(shop) + "/.mcp.json",
@@ -593,7 +575,7 @@ std::vector<RuleCase> ruleCases() {
                   .tools = claude,
                   .format = FileFormat::json,
                   .inShop = true}},
-       .facts = [](TableFacts& facts) { facts.git[shopSettings] = GitFileStatus::tracked(); },
+       .facts = [](RecordingFacts& facts) { facts.git[shopSettings] = GitFileStatus::tracked(); },
        .expected = {"1:33 `permissions.defaultMode` is `bypassPermissions` in a file the repository tracks, so Claude "
                     "Code starts "
                     "without permission prompts for everyone who opens the project."}},
@@ -604,7 +586,7 @@ std::vector<RuleCase> ruleCases() {
                   .tools = claude,
                   .format = FileFormat::json,
                   .inShop = true}},
-       .facts = [](TableFacts& facts) { facts.git[shopSettings] = GitFileStatus::untracked(true); }},
+       .facts = [](RecordingFacts& facts) { facts.git[shopSettings] = GitFileStatus::untracked(true); }},
       {.name = "CommittedBypassModeInLocalSettings",
        .ruleID = "claude-bypass-permissions-committed",
        .files = {{.path = shopLocalSettings,
@@ -612,7 +594,7 @@ std::vector<RuleCase> ruleCases() {
                   .tools = claude,
                   .format = FileFormat::json,
                   .inShop = true}},
-       .facts = [](TableFacts& facts) { facts.git[shopLocalSettings] = GitFileStatus::tracked(); },
+       .facts = [](RecordingFacts& facts) { facts.git[shopLocalSettings] = GitFileStatus::tracked(); },
        .expected = {"1:33 `permissions.defaultMode` is `bypassPermissions` in a file the repository tracks, so Claude "
                     "Code starts without permission prompts for everyone who opens the project."}},
       {.name = "BypassModeInIgnoredLocalSettings",
@@ -622,7 +604,7 @@ std::vector<RuleCase> ruleCases() {
                   .tools = claude,
                   .format = FileFormat::json,
                   .inShop = true}},
-       .facts = [](TableFacts& facts) { facts.git[shopLocalSettings] = GitFileStatus::untracked(true); }},
+       .facts = [](RecordingFacts& facts) { facts.git[shopLocalSettings] = GitFileStatus::untracked(true); }},
       {.name = "CodexNeverAsksWithFullAccess",
        .ruleID = "codex-never-ask-full-access",
        .files = {{.path = std::string(home) + "/.codex/config.toml",
@@ -680,7 +662,7 @@ std::vector<RuleCase> ruleCases() {
                   .tools = claude,
                   .format = FileFormat::json,
                   .inShop = true}},
-       .facts = [](TableFacts& facts) { facts.git[std::string(shop) + "/.mcp.json"] = GitFileStatus::tracked(); },
+       .facts = [](RecordingFacts& facts) { facts.git[std::string(shop) + "/.mcp.json"] = GitFileStatus::tracked(); },
        .expected = {"4:32 A token that starts `ghp_xxxx\u2026` is in a file git tracks, so everyone who can read the "
                     "repository can "
                     "use it."}},
@@ -691,7 +673,7 @@ std::vector<RuleCase> ruleCases() {
                   .tools = claude,
                   .format = FileFormat::json,
                   .inShop = true}},
-       .facts = [](TableFacts& facts) { facts.git[std::string(shop) + "/.mcp.json"] = GitFileStatus::tracked(); }},
+       .facts = [](RecordingFacts& facts) { facts.git[std::string(shop) + "/.mcp.json"] = GitFileStatus::tracked(); }},
       {.name = "TokenInAnUntrackedFile",
        .ruleID = "secret-in-tracked-config",
        .files = {{.path = std::string(shop) + "/.mcp.json",
@@ -700,7 +682,7 @@ std::vector<RuleCase> ruleCases() {
                   .format = FileFormat::json,
                   .inShop = true}},
        .facts =
-           [](TableFacts& facts) { facts.git[std::string(shop) + "/.mcp.json"] = GitFileStatus::untracked(true); }},
+           [](RecordingFacts& facts) { facts.git[std::string(shop) + "/.mcp.json"] = GitFileStatus::untracked(true); }},
       {.name = "CommittedBearerTokenAndCredentials",
        .ruleID = "generic-secret-in-tracked-config",
        .files = {{.path = std::string(shop) + "/.mcp.json",
@@ -712,7 +694,7 @@ std::vector<RuleCase> ruleCases() {
                   .tools = claude,
                   .format = FileFormat::json,
                   .inShop = true}},
-       .facts = [](TableFacts& facts) { facts.git[std::string(shop) + "/.mcp.json"] = GitFileStatus::tracked(); },
+       .facts = [](RecordingFacts& facts) { facts.git[std::string(shop) + "/.mcp.json"] = GitFileStatus::tracked(); },
        .expected = {"3:42 A credential that starts `4f9c2a7e\u2026` is written in a file git tracks, so everyone who "
                     "can read the repository can use it.",
                     "5:26 A credential that starts `a1b2c3d4\u2026` is written in a file git tracks, so everyone who "
@@ -729,7 +711,7 @@ std::vector<RuleCase> ruleCases() {
                   .tools = claude,
                   .format = FileFormat::json,
                   .inShop = true}},
-       .facts = [](TableFacts& facts) { facts.git[std::string(shop) + "/.mcp.json"] = GitFileStatus::tracked(); }},
+       .facts = [](RecordingFacts& facts) { facts.git[std::string(shop) + "/.mcp.json"] = GitFileStatus::tracked(); }},
 
       // files-drift
       {.name = "AgentsAndClaudeDiffer",
@@ -765,7 +747,7 @@ std::vector<RuleCase> ruleCases() {
        .ruleID = "claude-settings-local-not-ignored",
        .files =
            {{.path = shopLocalSettings, .contents = "{}", .tools = claude, .format = FileFormat::json, .inShop = true}},
-       .facts = [](TableFacts& facts) { facts.git[shopLocalSettings] = GitFileStatus::untracked(false); },
+       .facts = [](RecordingFacts& facts) { facts.git[shopLocalSettings] = GitFileStatus::untracked(false); },
        .expected = {"1:1 `settings.local.json` holds your own permissions and settings for this project, but it isn't "
                     "covered by "
                     ".gitignore."}},
@@ -773,7 +755,7 @@ std::vector<RuleCase> ruleCases() {
        .ruleID = "claude-settings-local-not-ignored",
        .files =
            {{.path = shopLocalSettings, .contents = "{}", .tools = claude, .format = FileFormat::json, .inShop = true}},
-       .facts = [](TableFacts& facts) { facts.git[shopLocalSettings] = GitFileStatus::untracked(true); }},
+       .facts = [](RecordingFacts& facts) { facts.git[shopLocalSettings] = GitFileStatus::untracked(true); }},
 
       // present
       {.name = "OldCursorRules",
@@ -924,7 +906,7 @@ std::vector<RuleCase> ruleCases() {
                   .tools = claude,
                   .format = FileFormat::markdown,
                   .inShop = true}},
-       .facts = [](TableFacts& facts) { facts.files[std::string(shop) + "/docs/setup.md"] = FileStatus::file(false); }},
+       .facts = [](RecordingFacts& facts) { facts.files[std::string(shop) + "/docs/setup.md"] = FileStatus::file(false); }},
       {.name = "GeminiImportOfAMissingFile",
        .ruleID = "gemini-md-missing-import",
        .files = {{.path = std::string(shop) + "/GEMINI.md",
@@ -959,7 +941,7 @@ TEST(RulePackContentTests, EachRuleTriggersOnItsFixtureAndNotOnItsNearMiss) {
       EXPECT_EQ(std::optional<FileFormat>(classified->format), file.format) << file.path;
       EXPECT_EQ(classified->projectRoot.has_value(), file.inShop) << file.path;
     }
-    auto facts = std::make_shared<TableFacts>();
+    auto facts = std::make_shared<RecordingFacts>();
     if (c.facts) c.facts(*facts);
     std::vector<Finding> findings = evaluateRule(c.ruleID, c.files, facts, c.versions);
     std::vector<std::string> got;

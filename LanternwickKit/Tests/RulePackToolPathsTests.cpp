@@ -108,7 +108,7 @@ InventoryReading readInventory(const ToolSpec& tool, const Node& root) {
       for (const auto& member : *members) {
         if (std::find(tool.hookEvents.begin(), tool.hookEvents.end(), member.key) == tool.hookEvents.end()) continue;
         for (const auto& command : commands->matches(member.value)) {
-          if (const auto* text = command.node->value.stringValue()) reading.hooks.push_back(member.key + " " + *text);
+          if (const auto* line = command.node->value.stringValue()) reading.hooks.push_back(member.key + " " + *line);
         }
       }
     }
