@@ -336,6 +336,23 @@ class WordMasker {
   char closingQuote_ = 0;
 };
 
+// False only when no rule below could change the text: no "=", ":" or "@"
+// (assignments, headers, JSON members, addresses), no token prefix, no word
+// that is a flag, and no "Bearer". Most filled-in values are names and paths,
+// so this keeps masking off the engine's path.
+bool mayHoldSecret(std::string_view text) {
+  if (text.find_first_of("=:@") != std::string_view::npos) return true;
+  for (std::string_view prefix : tokenPrefixes) {
+    if (text.find(prefix) != std::string_view::npos) return true;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool wordStart = i == 0 || isSpace(text[i - 1]) || text[i - 1] == '"' || text[i - 1] == '\'';
+    if (wordStart && text[i] == '-') return true;
+    if ((text[i] == 'b' || text[i] == 'B') && asciiLowercased(text.substr(i, 6)) == "bearer") return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool isSecretArgumentFlag(std::string_view word) {
@@ -355,6 +372,7 @@ std::string maskFlagArgument(std::string_view argument) {
 }
 
 std::string maskSecretValue(std::string_view givenValue) {
+  if (!mayHoldSecret(givenValue)) return std::string(givenValue);
   std::string withoutJSONSecrets;
   if (givenValue.find('"') != std::string_view::npos) withoutJSONSecrets = maskedJSONMembers(givenValue);
   std::string_view value = withoutJSONSecrets.empty() ? givenValue : std::string_view(withoutJSONSecrets);
