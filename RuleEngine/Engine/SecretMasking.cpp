@@ -325,8 +325,8 @@ class WordMasker {
 
  private:
   static std::string_view trimmedQuotes(std::string_view word) {
-    while (!word.empty() && (word.front() == '"' || word.front() == '\'')) word.remove_prefix(1);
-    while (!word.empty() && (word.back() == '"' || word.back() == '\'')) word.remove_suffix(1);
+    while (!word.empty() && (word.front() == '"' || word.front() == '\'' || word.front() == '`')) word.remove_prefix(1);
+    while (!word.empty() && (word.back() == '"' || word.back() == '\'' || word.back() == '`')) word.remove_suffix(1);
     return word;
   }
 

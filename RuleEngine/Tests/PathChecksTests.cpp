@@ -187,6 +187,10 @@ TEST(CommandTarget, FindsTheProgramPathOrTheScriptHandedToAnInterpreter) {
       {"~/bin/tool arg", CommandTarget{"~/bin/tool", true}},
       {"FOO=1 BAR=2", none},
       {"./a=b.sh", CommandTarget{"./a=b.sh", true}},
+      {"AWS_SECRET_ACCESS_KEY=wJal/K7M/bPx ./deploy.sh", CommandTarget{"./deploy.sh", true}},
+      {"KEY=a/b bash ~/x.sh", CommandTarget{"~/x.sh", false}},
+      {"_A1=x/y=z ./go", CommandTarget{"./go", true}},
+      {"1A=x ./go", none},
       {"\"$CLAUDE_PROJECT_DIR\"/.claude/hooks/a.sh && echo",
        CommandTarget{"$CLAUDE_PROJECT_DIR/.claude/hooks/a.sh", true}},
   };

@@ -322,6 +322,14 @@ TEST(FillTemplate, FillsPlaceholdersAndOptionalSections) {
   }
 }
 
+TEST(FillTemplate, MasksSecretsInEveryFilledValue) {
+  const std::map<std::string, std::string> values{{"value", "OPENAI_API_KEY=sk-proj-abcdefghijklmnop npx"},
+                                                  {"key", "mcpServers.docs.command"},
+                                                  {"detail", "`Authorization: Bearer abc123` is kept"}};
+  EXPECT_EQ(fillTemplate("Install `{value}` or edit `{key}`[[ ({detail})]].", values),
+            "Install `OPENAI_API_KEY=… npx` or edit `mcpServers.docs.command` (`Authorization: … … is kept).");
+}
+
 TEST(FillTemplate, NeverFillsAnInsertedValueAgain) {
   const std::map<std::string, std::string> values{{"key", "{name}[[{name}]]"}, {"name", "box"}};
   EXPECT_EQ(fillTemplate("Rename {key} to {name}.", values), "Rename {name}[[{name}]] to box.");
