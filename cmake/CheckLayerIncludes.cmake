@@ -1,18 +1,23 @@
-# Fails when a layer includes one above it: the rule engine knows nothing of
-# the Kit, and nothing below the app knows Qt. Run by CTest as
+# Fails when a layer includes one above it (the rule engine knows nothing of
+# the Kit, and nothing below the app knows Qt) and when ICU is included
+# outside the text layer and the Kit's collation. Run by CTest as
 #   cmake -DSOURCE_DIR=<repository root> -P cmake/CheckLayerIncludes.cmake
 
 set(problems "")
 
-function(lw_check_includes folder pattern what)
+# Files whose path (from the repository root) matches `allowed` are skipped.
+function(lw_check_includes folder pattern what allowed)
   file(GLOB_RECURSE sources ${SOURCE_DIR}/${folder}/*.hpp ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h
                             ${SOURCE_DIR}/${folder}/*.in)
   foreach(source IN LISTS sources)
+    file(RELATIVE_PATH relative ${SOURCE_DIR} ${source})
+    if(allowed AND relative MATCHES "${allowed}")
+      continue()
+    endif()
     file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
     foreach(line IN LISTS lines)
       if(line MATCHES "${pattern}")
-        file(RELATIVE_PATH shown ${SOURCE_DIR} ${source})
-        list(APPEND problems "${shown} includes ${what}: ${line}")
+        list(APPEND problems "${relative} includes ${what}: ${line}")
       endif()
     endforeach()
   endforeach()
@@ -24,11 +29,16 @@ set(kit_include "#[ \t]*include[ \t]*[<\"]LanternwickKit/")
 # capital Q; standard headers such as <queue> do not.
 set(qt_include "#[ \t]*include[ \t]*[<\"](Qt[A-Za-z]*[/>\"]|Q[A-Z][A-Za-z0-9]*[>\"]|q[a-z]+\\.h[>\"])")
 
-lw_check_includes(RuleEngine "${kit_include}" "the Kit")
-lw_check_includes(RuleEngine "${qt_include}" "Qt")
-lw_check_includes(LanternwickKit "${qt_include}" "Qt")
+set(icu_include "#[ \t]*include[ \t]*[<\"]unicode/")
+set(icu_allowed "^(RuleEngine/Text/|LanternwickKit/Platform/LocalizedOrder\\.)")
+
+lw_check_includes(RuleEngine "${kit_include}" "the Kit" "")
+lw_check_includes(RuleEngine "${qt_include}" "Qt" "")
+lw_check_includes(LanternwickKit "${qt_include}" "Qt" "")
+lw_check_includes(RuleEngine "${icu_include}" "ICU" "${icu_allowed}")
+lw_check_includes(LanternwickKit "${icu_include}" "ICU" "${icu_allowed}")
 
 if(problems)
   list(JOIN problems "\n" text)
-  message(FATAL_ERROR "Layers include upwards:\n${text}")
+  message(FATAL_ERROR "Includes a layer must not have:\n${text}")
 endif()
