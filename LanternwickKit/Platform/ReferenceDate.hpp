@@ -4,6 +4,8 @@
 // (the reference date), as a double, so that older stored values keep their
 // meaning.
 
+#include "RuleEngine/Document/JSONDecoding.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -31,5 +33,17 @@ inline std::chrono::system_clock::time_point dateFromReferenceSeconds(double sec
 inline double secondsSinceReferenceDateNow() {
   return secondsSinceReferenceDate(std::chrono::system_clock::now());
 }
+
+// A stored record's date field: `codedKey<ReferenceDateCoding>("startTime", ...)`.
+struct ReferenceDateCoding {
+  static void decode(const DecodingNode& node, std::chrono::system_clock::time_point& out) {
+    double seconds = 0;
+    decodeInto(node, seconds);
+    if (!node.failed()) out = dateFromReferenceSeconds(seconds);
+  }
+  static Value encode(std::chrono::system_clock::time_point date) {
+    return Value::number(secondsSinceReferenceDate(date));
+  }
+};
 
 }  // namespace lanternwick

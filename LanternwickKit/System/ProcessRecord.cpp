@@ -1,7 +1,6 @@
 #include "LanternwickKit/System/ProcessRecord.hpp"
 
 #include "RuleEngine/Text/PathText.hpp"
-#include "LanternwickKit/Platform/ReferenceDate.hpp"
 
 #include <limits>
 #include <unordered_set>
@@ -65,23 +64,15 @@ bool isPathInUse(std::string_view folder, const std::vector<std::vector<std::str
   return false;
 }
 
-void decodeInto(const DecodingNode& node, ProcessIdentity& out) {
-  if (!node.expectObject()) return;
-  const int64_t pid = node.required<int64_t>("pid");
+void ProcessIDCoding::decode(const DecodingNode& node, std::int32_t& out) {
+  int64_t pid = 0;
+  decodeInto(node, pid);
+  if (node.failed()) return;
   if (pid < std::numeric_limits<std::int32_t>::min() || pid > std::numeric_limits<std::int32_t>::max()) {
-    CodingPathLink link{node.link(), "pid", -1};
-    node.child(*node.value().lookup("pid"), link).fail("expected a 32-bit process id");
+    node.fail("expected a 32-bit process id");
     return;
   }
-  out.pid = static_cast<std::int32_t>(pid);
-  out.startTime = dateFromReferenceSeconds(node.required<double>("startTime"));
-}
-
-Value encodeJSON(const ProcessIdentity& identity) {
-  ObjectEncoder object;
-  object.required("pid", static_cast<int64_t>(identity.pid))
-      .required("startTime", secondsSinceReferenceDate(identity.startTime));
-  return std::move(object).finish();
+  out = static_cast<std::int32_t>(pid);
 }
 
 }  // namespace lanternwick

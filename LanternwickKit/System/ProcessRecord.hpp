@@ -4,6 +4,7 @@
 // table, and the identity that tells a later reading whether a process is still
 // the one that was seen. Plain values; nothing refers back into the system.
 
+#include "LanternwickKit/Platform/ReferenceDate.hpp"
 #include "RuleEngine/Document/JSONRecord.hpp"
 
 #include <chrono>
@@ -101,9 +102,16 @@ bool isPathInUse(std::string_view folder, const std::vector<std::vector<std::str
 constexpr auto jsonFields(std::type_identity<Listener>) {
   return std::tuple{requiredKey("port", &Listener::port), requiredKey("address", &Listener::address)};
 }
-// The identity's start time is stored as seconds, not as the clock's ticks.
-void decodeInto(const DecodingNode& node, ProcessIdentity& out);
-Value encodeJSON(const ProcessIdentity& identity);
+// A process id stored as a JSON integer; one outside 32 bits is refused.
+struct ProcessIDCoding {
+  static void decode(const DecodingNode& node, std::int32_t& out);
+  static Value encode(std::int32_t pid) { return Value::number(static_cast<double>(pid)); }
+};
+
+constexpr auto jsonFields(std::type_identity<ProcessIdentity>) {
+  return std::tuple{codedKey<ProcessIDCoding>("pid", &ProcessIdentity::pid),
+                    codedKey<ReferenceDateCoding>("startTime", &ProcessIdentity::startTime)};
+}
 
 }  // namespace lanternwick
 

@@ -13,7 +13,8 @@
 //                       optionalKey("source", &ReleaseNote::source)};
 //   }
 //
-// An enumeration with a `textTable` (EnumText.hpp) is coded as its exact text.
+// A member stored in another form takes a `codedKey<Coding>`. An enumeration
+// with a `textTable` (EnumText.hpp) is coded as its exact text.
 
 #include "RuleEngine/Document/EnumText.hpp"
 #include "RuleEngine/Document/JSONDecoding.hpp"
@@ -71,6 +72,33 @@ constexpr JSONField<Record, std::optional<Member>, KeyPresence::optional> option
 
 template <class Record, class Member>
 constexpr JSONField<Record, Member, KeyPresence::orEmpty> keyOrEmpty(std::string_view key, Member Record::*member) {
+  return {key, member};
+}
+
+// A required key stored in another form than its member's type (a date as
+// seconds, a narrower integer): `Coding::decode(const DecodingNode&, Member&)`
+// reads it and `Coding::encode(const Member&)` writes it.
+template <class Record, class Member, class Coding>
+struct CodedJSONField {
+  std::string_view key;
+  Member Record::*member;
+
+  void decode(const DecodingNode& node, Record& out) const {
+    if (node.failed()) return;
+    CodingPathLink link{node.link(), key, -1};
+    const Node* value = node.value().lookup(key);
+    if (!value) {
+      node.child(node.node(), link).fail("missing required key");
+      return;
+    }
+    Coding::decode(node.child(*value, link), out.*member);
+  }
+
+  void encode(ObjectEncoder& object, const Record& record) const { object.add(key, Coding::encode(record.*member)); }
+};
+
+template <class Coding, class Record, class Member>
+constexpr CodedJSONField<Record, Member, Coding> codedKey(std::string_view key, Member Record::*member) {
   return {key, member};
 }
 
