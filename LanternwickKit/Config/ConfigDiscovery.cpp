@@ -1,7 +1,7 @@
 #include "LanternwickKit/Config/ConfigDiscovery.hpp"
 
-#include "LanternwickKit/Platform/Paths.hpp"
 #include "RuleEngine/Document/Glob.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 
 #include <dirent.h>
 #include <errno.h>

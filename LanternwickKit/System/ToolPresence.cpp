@@ -1,6 +1,6 @@
 #include "LanternwickKit/System/ToolPresence.hpp"
 
-#include "LanternwickKit/Platform/Paths.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 
 #include <sys/stat.h>
 

@@ -1,9 +1,9 @@
 #include "LanternwickKit/System/VersionProbe.hpp"
 
 #include "LanternwickKit/Platform/Files.hpp"
-#include "LanternwickKit/Platform/Paths.hpp"
 #include "LanternwickKit/System/ProcessRunner.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Regex.hpp"
 
 #include <sys/stat.h>
