@@ -2,10 +2,10 @@
 
 #include "LanternwickKit/Platform/ErrorText.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
-#include "LanternwickKit/Platform/Paths.hpp"
 #include "LanternwickKit/System/SystemFacts.hpp"
 #include "LanternwickKit/System/SystemTrash.hpp"
 #include "RuleEngine/Engine/KeyRenamer.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 
 #include <sys/stat.h>
 

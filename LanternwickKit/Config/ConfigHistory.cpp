@@ -81,27 +81,10 @@ std::chrono::system_clock::time_point savingTime() {
 
 }  // namespace
 
-void decodeInto(const DecodingNode& node, ConfigHistory::Version& out) {
-  if (!node.expectObject()) return;
-  out.id = node.required<std::string>("id");
-  out.path = node.required<std::string>("path");
-  out.date = std::chrono::round<std::chrono::microseconds>(dateFromReferenceSeconds(node.required<double>("date")));
-  out.hash = node.required<std::string>("hash");
-  out.reason = node.required<std::string>("reason");
-  out.toolVersions = node.required<TextMap<std::string>>("toolVersions");
-  out.lines = node.required<int64_t>("lines");
-}
-
-Value encodeJSON(const ConfigHistory::Version& version) {
-  ObjectEncoder object;
-  object.required("id", version.id)
-      .required("path", version.path)
-      .required("date", secondsSinceReferenceDate(version.date))
-      .required("hash", version.hash)
-      .required("reason", version.reason)
-      .required("toolVersions", version.toolVersions)
-      .required("lines", version.lines);
-  return std::move(object).finish();
+void HistoryDateCoding::decode(const DecodingNode& node, std::chrono::system_clock::time_point& out) {
+  std::chrono::system_clock::time_point date;
+  ReferenceDateCoding::decode(node, date);
+  if (!node.failed()) out = std::chrono::round<std::chrono::microseconds>(date);
 }
 
 std::string historyDateText(std::chrono::system_clock::time_point date) {

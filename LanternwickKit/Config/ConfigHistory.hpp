@@ -9,7 +9,8 @@
 // One shared instance per process; every operation may be called from any
 // thread.
 
-#include "RuleEngine/RulePack/JSONDecoding.hpp"
+#include "LanternwickKit/Platform/ReferenceDate.hpp"
+#include "RuleEngine/Document/JSONRecord.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -20,6 +21,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace lanternwick {
@@ -119,9 +122,25 @@ class ConfigHistory {
   std::mutex indexWriteLock_;
 };
 
+// A version's date as stored: seconds since the reference date, read back to
+// whole microseconds (what a saved date holds), so a version read from the
+// index equals the one that was saved.
+struct HistoryDateCoding {
+  static void decode(const DecodingNode& node, std::chrono::system_clock::time_point& out);
+  static Value encode(std::chrono::system_clock::time_point date) { return ReferenceDateCoding::encode(date); }
+};
+
 // The stored form of a version: one object with exactly the seven keys.
-void decodeInto(const DecodingNode& node, ConfigHistory::Version& out);
-Value encodeJSON(const ConfigHistory::Version& version);
+constexpr auto jsonFields(std::type_identity<ConfigHistory::Version>) {
+  using Version = ConfigHistory::Version;
+  return std::tuple{requiredKey("id", &Version::id),
+                    requiredKey("path", &Version::path),
+                    codedKey<HistoryDateCoding>("date", &Version::date),
+                    requiredKey("hash", &Version::hash),
+                    requiredKey("reason", &Version::reason),
+                    requiredKey("toolVersions", &Version::toolVersions),
+                    requiredKey("lines", &Version::lines)};
+}
 
 // The restored date as the user reads it: abbreviated date and short time,
 // local time ("Dec 16, 2026 at 13:05").

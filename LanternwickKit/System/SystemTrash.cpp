@@ -3,6 +3,7 @@
 #include "LanternwickKit/Platform/ErrorText.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
