@@ -60,7 +60,7 @@ std::string readOnlySentence(std::string_view path);
 // with `readOnlySentence`, error number EACCES), and never by replacing a
 // symbolic link: a link whose target is missing gets the target created
 // (when the target's folder exists; otherwise the write fails).
-std::expected<void, FileError> writeUserFileAtomically(const std::string& path, std::string_view contents,
+[[nodiscard]] std::expected<void, FileError> writeUserFileAtomically(const std::string& path, std::string_view contents,
                                                        mode_t newFileMode = stateFileMode);
 
 }  // namespace lanternwick

@@ -29,12 +29,12 @@ class ProcessSignaller {
 
   // The process that holds `pid` now, pinned; the error number when it can't
   // be (ESRCH: there is none).
-  virtual std::expected<std::unique_ptr<PinnedProcess>, int> pin(std::int32_t pid) const = 0;
+  [[nodiscard]] virtual std::expected<std::unique_ptr<PinnedProcess>, int> pin(std::int32_t pid) const = 0;
 };
 
 class LinuxProcessSignaller final : public ProcessSignaller {
  public:
-  std::expected<std::unique_ptr<PinnedProcess>, int> pin(std::int32_t pid) const override;
+  [[nodiscard]] std::expected<std::unique_ptr<PinnedProcess>, int> pin(std::int32_t pid) const override;
 };
 
 }  // namespace lanternwick
