@@ -441,6 +441,34 @@ ProcessSnapshot LinuxProcessTable::snapshot(const std::set<std::string>& environ
   return snapshot;
 }
 
+ProcessSnapshot LinuxProcessTable::sessionSnapshot() const {
+  ProcessSnapshot snapshot;
+  snapshot.currentUID = static_cast<std::uint32_t>(getuid());
+  FileDescriptor proc = openProcRoot();
+  if (!proc) {
+    snapshot.takenAt = std::chrono::system_clock::now();
+    return snapshot;
+  }
+  const ProcClock& clock = procClock();
+  const std::uint64_t listedAtTicks = ticksSinceBoot();
+  for (std::int32_t pid : allPIDs()) {
+    FileDescriptor directory = openProcess(proc.get(), pid);
+    if (!directory) continue;
+    ProcStat stat;
+    std::optional<ProcessRecord> record = readBasicRecord(directory.get(), pid, &stat, listedAtTicks);
+    if (!record) continue;
+    if (record->uid == snapshot.currentUID && !stat.kernelThread) {
+      record->executablePath = readRepairedPath(directory.get(), "exe");
+      record->cwd = readRepairedPath(directory.get(), "cwd");
+      record->arguments = readArguments(directory.get());
+      record->cpuTimeNanos = clock.nanoseconds(stat.userTicks + stat.systemTicks);
+    }
+    snapshot.processes.emplace(pid, std::move(*record));
+  }
+  snapshot.takenAt = std::chrono::system_clock::now();
+  return snapshot;
+}
+
 std::optional<ProcessRecord> LinuxProcessTable::record(std::int32_t pid) const {
   if (pid <= 0) return std::nullopt;
   FileDescriptor proc = openProcRoot();

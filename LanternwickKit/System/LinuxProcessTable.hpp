@@ -16,6 +16,7 @@ namespace lanternwick {
 class LinuxProcessTable final : public ProcessTable {
  public:
   ProcessSnapshot snapshot(const std::set<std::string>& environmentNames) const override;
+  ProcessSnapshot sessionSnapshot() const override;
   std::optional<ProcessRecord> record(std::int32_t pid) const override;
   std::set<std::string> workingFolders() const override;
   std::vector<std::vector<std::string>> commandLines() const override;

@@ -26,6 +26,13 @@ class ProcessTable {
   // Never fails: what cannot be read is missing.
   virtual ProcessSnapshot snapshot(const std::set<std::string>& environmentNames) const = 0;
 
+  // Every process with its basic fields, where each process of the current
+  // user (kernel threads aside) also carries its executable, working folder,
+  // arguments and CPU time, but no listeners or environment: what telling agent
+  // sessions apart needs. A table whose snapshots hold every field already
+  // (the default) answers with `snapshot({})`.
+  virtual ProcessSnapshot sessionSnapshot() const { return snapshot({}); }
+
   // The basic fields of one process; none when it does not exist, has exited
   // or cannot be read.
   virtual std::optional<ProcessRecord> record(std::int32_t pid) const = 0;

@@ -352,6 +352,76 @@ std::string lowercased(std::string_view text) {
   return toUTF8(unicode);
 }
 
+std::string uppercased(std::string_view text) {
+  if (isASCII(text)) {
+    std::string out(text);
+    for (char& c : out) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+  }
+  icu::UnicodeString unicode = toUnicode(text);
+  unicode.toUpper(icu::Locale::getRoot());
+  return toUTF8(unicode);
+}
+
+std::string capitalizedFirstCharacter(std::string_view text) {
+  std::string_view first = graphemePrefix(text, 1);
+  return uppercased(first) + lowercased(text.substr(first.size()));
+}
+
+namespace {
+
+// A text as simply case-folded code points, with the byte offset where each
+// one starts and, last, the text's length.
+struct FoldedText {
+  std::vector<char32_t> codePoints;
+  std::vector<std::size_t> offsets;
+};
+
+FoldedText folded(std::string_view text) {
+  FoldedText result;
+  result.codePoints.reserve(text.size());
+  result.offsets.reserve(text.size() + 1);
+  for (std::size_t offset = 0; offset < text.size();) {
+    result.offsets.push_back(offset);
+    char32_t codePoint = decodeUTF8(text, offset);
+    if (codePoint < 0x80) {
+      if (codePoint >= 'A' && codePoint <= 'Z') codePoint += 'a' - 'A';
+    } else {
+      codePoint = static_cast<char32_t>(u_foldCase(static_cast<UChar32>(codePoint), U_FOLD_CASE_DEFAULT));
+    }
+    result.codePoints.push_back(codePoint);
+  }
+  result.offsets.push_back(text.size());
+  return result;
+}
+
+}  // namespace
+
+std::optional<std::pair<std::size_t, std::size_t>> findIgnoringCase(std::string_view text, std::string_view query) {
+  if (query.empty()) return std::nullopt;
+  const FoldedText haystack = folded(text);
+  const FoldedText needle = folded(query);
+  if (needle.codePoints.size() > haystack.codePoints.size()) return std::nullopt;
+  std::optional<std::vector<std::size_t>> boundaries;  // built at the first hit
+  auto isBoundary = [&](std::size_t offset) {
+    if (offset == 0 || offset == text.size()) return true;
+    if (!boundaries) boundaries = graphemeEnds(text);
+    return std::binary_search(boundaries->begin(), boundaries->end(), offset);
+  };
+  auto from = haystack.codePoints.begin();
+  while (true) {
+    auto hit = std::search(from, haystack.codePoints.end(), needle.codePoints.begin(), needle.codePoints.end());
+    if (hit == haystack.codePoints.end()) return std::nullopt;
+    const auto index = static_cast<std::size_t>(hit - haystack.codePoints.begin());
+    const std::size_t begin = haystack.offsets[index];
+    const std::size_t end = haystack.offsets[index + needle.codePoints.size()];
+    if (isBoundary(begin) && isBoundary(end)) return std::pair{begin, end};
+    from = hit + 1;
+  }
+}
+
 bool isLetter(char32_t codePoint) {
   if (codePoint < 0x80) return (codePoint >= 'a' && codePoint <= 'z') || (codePoint >= 'A' && codePoint <= 'Z');
   return u_isalpha(static_cast<UChar32>(codePoint)) != 0;

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lanternwick {
@@ -81,6 +82,20 @@ std::string_view graphemePrefix(std::string_view text, std::size_t count);
 
 // Lower-cased with the root locale's rules.
 std::string lowercased(std::string_view text);
+
+// Upper-cased with the root locale's rules ("ß" becomes "SS").
+std::string uppercased(std::string_view text);
+
+// The first character upper-cased and the rest lower-cased, with the root
+// locale's rules ("éCOLE" becomes "École").
+std::string capitalizedFirstCharacter(std::string_view text);
+
+// The byte range [first, second) of the first occurrence of `query` in `text`
+// when both are compared code point by code point under simple case folding,
+// with no locale ("ß" matches "ß" but not "SS"). A hit must begin and end
+// between characters, so "e" is not found inside "é" written as e and a
+// combining accent. None for an empty query.
+std::optional<std::pair<std::size_t, std::size_t>> findIgnoringCase(std::string_view text, std::string_view query);
 
 bool isLetter(char32_t codePoint);      // general category L
 bool isNumber(char32_t codePoint);      // general category N
