@@ -95,8 +95,10 @@ std::vector<LiveSession> LiveSessionScanner::classify(const ProcessSnapshot& cur
     const ToolSpec* tool = matchingTool(process, pack);
     if (!tool) continue;
     // A process under a session of its own tool is part of that session,
-    // unless the session above is only the tool's background helper.
+    // unless the session above is only the tool's background helper. Another
+    // user's process is never listed, so it hides no child of this user's.
     const bool insideSession = std::ranges::any_of(current.ancestors(process), [&](const ProcessRecord* ancestor) {
+      if (ancestor->uid != current.currentUID) return false;
       const ToolSpec* ancestorTool = matchingTool(*ancestor, pack);
       return ancestorTool && ancestorTool->id == tool->id && !isBackgroundHelper(*ancestor, tool->process);
     });
