@@ -118,10 +118,13 @@ void collectLines(std::string_view run, const std::vector<std::string_view>& nee
   }
 }
 
+// A needle holding a line feed could only match across two lines, never
+// inside one, so it is dropped like an empty one.
 std::vector<std::string_view> usableNeedles(const std::vector<std::string>& needles) {
   std::vector<std::string_view> usable;
   for (const std::string& needle : needles) {
-    if (!needle.empty() && std::find(usable.begin(), usable.end(), needle) == usable.end()) usable.push_back(needle);
+    if (!needle.empty() && needle.find('\n') == std::string::npos &&
+        std::find(usable.begin(), usable.end(), needle) == usable.end()) usable.push_back(needle);
   }
   return usable;
 }
@@ -176,7 +179,9 @@ std::vector<std::string> linesContaining(std::string_view bytes, const std::vect
 }
 
 std::optional<std::string> firstLineContaining(std::string_view bytes, std::string_view needle) {
-  if (needle.empty() || bytes.size() < needle.size()) return std::nullopt;
+  if (needle.empty() || bytes.size() < needle.size() || needle.find('\n') != std::string_view::npos) {
+    return std::nullopt;
+  }
   const void* found = ::memmem(bytes.data(), bytes.size(), needle.data(), needle.size());
   if (!found) return std::nullopt;
   const std::size_t hit = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
