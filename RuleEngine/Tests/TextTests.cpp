@@ -115,5 +115,30 @@ TEST(Regex, CatastrophicBacktrackingEndsWithoutAMatch) {
   EXPECT_EQ(regex->search("b"), Regex::SearchOutcome::notFound);
 }
 
+TEST(Text, FindsIgnoringCaseOnCharacterBoundaries) {
+  struct Case {
+    const char* text;
+    const char* query;
+    std::optional<std::pair<std::size_t, std::size_t>> expected;
+  };
+  const Case cases[] = {
+      {"An ERROR here", "error", std::pair<std::size_t, std::size_t>{3, 8}},
+      {"ÉCOLE", "école", std::pair<std::size_t, std::size_t>{0, 6}},
+      {"cafe\xCC\x81", "cafe", std::nullopt},  // the e carries an accent
+      {"STRASSE", "straße", std::nullopt},
+      {"abc", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(findIgnoringCase(c.text, c.query), c.expected);
+  }
+}
+
+TEST(Text, UppercasesAndCapitalizes) {
+  EXPECT_EQ(uppercased("stra\xC3\x9F" "e"), "STRASSE");
+  EXPECT_EQ(capitalizedFirstCharacter("\xC3\xA9" "COLE"), "\xC3\x89" "cole");
+  EXPECT_EQ(capitalizedFirstCharacter(""), "");
+}
+
 }  // namespace
 }  // namespace lanternwick
