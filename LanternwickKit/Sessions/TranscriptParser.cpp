@@ -1,5 +1,7 @@
 #include "LanternwickKit/Sessions/TranscriptParser.hpp"
 
+#include "LanternwickKit/Sessions/ByteSearch.hpp"
+
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/Node.hpp"
 #include "RuleEngine/Text/Text.hpp"
@@ -18,9 +20,16 @@ namespace {
 // Every read of a parsed line goes through these, by type: a value of another
 // type counts as missing.
 
+// The last member of the key, as `Value::lookup` finds it. The keys read here
+// are lower-case ASCII, which no other text is canonically equivalent to, so
+// comparing bytes gives the same member without normalising every key.
 const Value* memberValue(const Value& object, std::string_view key) {
-  const Node* node = object.lookup(key);
-  return node ? &node->value : nullptr;
+  const Value::Object* members = object.objectMembers();
+  if (!members) return nullptr;
+  for (auto member = members->rbegin(); member != members->rend(); ++member) {
+    if (member->key == key) return &member->value.value;
+  }
+  return nullptr;
 }
 
 std::optional<std::string_view> textMember(const Value& object, std::string_view key) {
@@ -90,31 +99,20 @@ struct LineRange {
   std::size_t end;  // at the line feed, or the end of the run
 };
 
-// Each needle's hits give their lines, each line once per needle; the lines are
-// then put in file order with a line hit by several needles kept once.
+// The lines holding any needle, in file order, each once. Every search starts
+// at a line's start, after the line last found, so a line is never found twice.
 void collectLines(std::string_view run, const std::vector<std::string_view>& needles, std::vector<LineRange>& lines) {
   lines.clear();
   const char* data = run.data();
-  for (std::string_view needle : needles) {
-    std::size_t from = 0;
-    while (run.size() - from >= needle.size()) {
-      const void* found = ::memmem(data + from, run.size() - from, needle.data(), needle.size());
-      if (!found) break;
-      const std::size_t hit = static_cast<std::size_t>(static_cast<const char*>(found) - data);
-      const void* before = hit > 0 ? ::memrchr(data, '\n', hit) : nullptr;
-      const std::size_t begin = before ? static_cast<std::size_t>(static_cast<const char*>(before) - data) + 1 : 0;
-      const void* after = std::memchr(data + hit, '\n', run.size() - hit);
-      const std::size_t end = after ? static_cast<std::size_t>(static_cast<const char*>(after) - data) : run.size();
-      lines.push_back({begin, end});
-      if (end >= run.size()) break;
-      from = end + 1;
-    }
-  }
-  if (needles.size() > 1) {
-    std::sort(lines.begin(), lines.end(), [](const LineRange& a, const LineRange& b) { return a.begin < b.begin; });
-    lines.erase(std::unique(lines.begin(), lines.end(),
-                            [](const LineRange& a, const LineRange& b) { return a.begin == b.begin; }),
-                lines.end());
+  std::size_t from = 0;
+  while (std::optional<std::size_t> hit = findAny(run, from, needles)) {
+    const void* before = *hit > from ? ::memrchr(data + from, '\n', *hit - from) : nullptr;
+    const std::size_t begin = before ? static_cast<std::size_t>(static_cast<const char*>(before) - data) + 1 : from;
+    const void* after = std::memchr(data + *hit, '\n', run.size() - *hit);
+    const std::size_t end = after ? static_cast<std::size_t>(static_cast<const char*>(after) - data) : run.size();
+    lines.push_back({begin, end});
+    if (end >= run.size()) break;
+    from = end + 1;
   }
 }
 
@@ -182,9 +180,9 @@ std::optional<std::string> firstLineContaining(std::string_view bytes, std::stri
   if (needle.empty() || bytes.size() < needle.size() || needle.find('\n') != std::string_view::npos) {
     return std::nullopt;
   }
-  const void* found = ::memmem(bytes.data(), bytes.size(), needle.data(), needle.size());
+  const std::optional<std::size_t> found = findAny(bytes, 0, {needle});
   if (!found) return std::nullopt;
-  const std::size_t hit = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+  const std::size_t hit = *found;
   const std::size_t before = hit > 0 ? bytes.rfind('\n', hit - 1) : std::string_view::npos;
   const std::size_t begin = before == std::string_view::npos ? 0 : before + 1;
   const std::size_t end = std::min(bytes.find('\n', hit), bytes.size());

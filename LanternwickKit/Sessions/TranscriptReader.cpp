@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace lanternwick {
 
@@ -18,6 +19,14 @@ std::expected<TranscriptReader, FileError> TranscriptReader::open(const std::str
 
 void TranscriptReader::rewind() {
   handedOut_ = false;
+  if (bufferStart_ == 0 && !skippingLine_) {
+    consumed_ = 0;
+    const void* lastLineFeed = length_ > 0 ? ::memrchr(buffer_.get(), '\n', length_) : nullptr;
+    heldRunEnd_ = lastLineFeed ? static_cast<std::size_t>(static_cast<const char*>(lastLineFeed) - buffer_.get()) + 1 : 0;
+    return;
+  }
+  heldRunEnd_ = 0;
+  bufferStart_ = 0;
   offset_ = 0;
   length_ = 0;
   consumed_ = 0;
@@ -32,10 +41,16 @@ bool TranscriptReader::next(std::string_view& run) {
     run = bytes_;
     return true;
   }
+  if (heldRunEnd_ > 0) {
+    run = std::string_view(buffer_.get(), heldRunEnd_);
+    consumed_ = std::exchange(heldRunEnd_, 0);
+    return true;
+  }
   // The part of a line that followed the last run moves to the front.
   if (consumed_ > 0) {
     std::memmove(buffer_.get(), buffer_.get() + consumed_, length_ - consumed_);
     length_ -= consumed_;
+    bufferStart_ += static_cast<off_t>(consumed_);
     consumed_ = 0;
   }
   while (true) {
@@ -64,12 +79,14 @@ bool TranscriptReader::next(std::string_view& run) {
     if (skippingLine_) {
       const void* lineFeed = std::memchr(buffer_.get(), '\n', length_);
       if (!lineFeed) {
+        bufferStart_ += static_cast<off_t>(length_);
         length_ = 0;
         continue;
       }
       const std::size_t rest = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - buffer_.get()) + 1;
       std::memmove(buffer_.get(), buffer_.get() + rest, length_ - rest);
       length_ -= rest;
+      bufferStart_ += static_cast<off_t>(rest);
       skippingLine_ = false;
       searchFrom = 0;
     }
@@ -82,6 +99,7 @@ bool TranscriptReader::next(std::string_view& run) {
     }
     if (length_ > longestLine) {
       skippingLine_ = true;
+      bufferStart_ += static_cast<off_t>(length_);
       length_ = 0;
     }
   }

@@ -35,7 +35,8 @@ class TranscriptReader {
   // The run stays valid until the next call.
   bool next(std::string_view& run);
 
-  // Back to the start.
+  // Back to the start. What is still held from the start of the file is
+  // handed out again without reading it a second time.
   void rewind();
 
  private:
@@ -51,6 +52,8 @@ class TranscriptReader {
   std::size_t capacity_ = 0;
   std::size_t length_ = 0;
   std::size_t consumed_ = 0;  // bytes of the buffer already handed out
+  off_t bufferStart_ = 0;     // the file offset of the buffer's first byte
+  std::size_t heldRunEnd_ = 0;  // after a rewind: the end of the whole lines already held
   bool skippingLine_ = false;  // inside a line longer than `longestLine`
   bool atEnd_ = false;
 };
