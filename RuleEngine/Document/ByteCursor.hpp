@@ -7,6 +7,10 @@
 
 #include "RuleEngine/Document/Node.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -60,7 +64,16 @@ class ByteCursor {
     if (count > bytes_.size() - offset_) count = bytes_.size() - offset_;
     const char* run = bytes_.data() + offset_;
     int64_t columns = 0;
-    for (std::size_t index = 0; index < count; ++index) {
+    std::size_t index = 0;
+#if defined(__SSE2__)
+    // A continuation byte (0x80 to 0xBF) is, read as signed, at most -65.
+    const __m128i lastContinuation = _mm_set1_epi8(-65);
+    for (; index + 16 <= count; index += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + index));
+      columns += __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(block, lastContinuation))));
+    }
+#endif
+    for (; index < count; ++index) {
       columns += (static_cast<unsigned char>(run[index]) & 0xC0) != 0x80;
     }
     offset_ += count;

@@ -3,6 +3,10 @@
 #include "RuleEngine/Document/ByteCursor.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -74,6 +78,27 @@ bool isBeyondDoubleRange(std::string_view number) {
     if (negative) exponent = -exponent;
   }
   return magnitude + exponent > 0;
+}
+
+// The offset of the first byte at or after `start` that ends a run of plain
+// string text, or the size. Sixteen bytes at a time where the CPU allows.
+std::size_t stringRunEnd(std::string_view bytes, std::size_t start) {
+  std::size_t end = start;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i lastControl = _mm_set1_epi8(0x1F);
+  for (; end + 16 <= bytes.size(); end += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + end));
+    // A byte at most 0x1F is its own unsigned minimum with 0x1F.
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(block, lastControl), block);
+    const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)), control);
+    const int mask = _mm_movemask_epi8(stops);
+    if (mask != 0) return end + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  while (end < bytes.size() && !stringRunStops[static_cast<unsigned char>(bytes[end])]) ++end;
+  return end;
 }
 
 class Reader {
@@ -285,8 +310,7 @@ class Reader {
     for (;;) {
       // Plain text is copied in runs rather than byte by byte.
       std::size_t start = cursor_.offset();
-      std::size_t end = start;
-      while (end < bytes.size() && !stringRunStops[static_cast<unsigned char>(bytes[end])]) ++end;
+      std::size_t end = stringRunEnd(bytes, start);
       if (end > start) {
         text.append(bytes.data() + start, end - start);
         cursor_.advanceWithinLine(end - start);
