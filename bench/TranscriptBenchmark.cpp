@@ -32,16 +32,24 @@ namespace lanternwick {
 namespace {
 
 std::string quoted(const std::string& text) {
-  std::string out = "\"";
+  std::string out;
+  out.reserve(text.size() + 16);
+  out.push_back('"');
   for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
+    if (c == '"' || c == '\\') out.push_back('\\');
     if (c == '\n') {
-      out += "\\n";
+      out.append("\\n");
       continue;
     }
-    out += c;
+    out.push_back(c);
   }
-  return out + "\"";
+  out.push_back('"');
+  return out;
+}
+
+template <typename... Pieces>
+void append(std::string& out, const Pieces&... pieces) {
+  (out.append(std::string_view(pieces)), ...);
 }
 
 std::string prose(std::mt19937& random, std::size_t length) {
@@ -75,10 +83,9 @@ std::string generatedTranscript(int fileIndex, std::size_t size) {
     return std::string(text);
   };
   auto head = [&](const char* type) {
-    return std::string("{\"parentUuid\":\"a1b2c3d4-0000-4000-8000-") + std::to_string(random() % 1000000000000ULL) +
-           "\",\"isSidechain\":false,\"userType\":\"external\",\"cwd\":" + quoted(cwd) +
-           ",\"sessionId\":" + quoted(session) + ",\"version\":\"2.0.14\",\"gitBranch\":\"main\",\"type\":\"" + type +
-           "\"";
+    append(out, "{\"parentUuid\":\"a1b2c3d4-0000-4000-8000-", std::to_string(random() % 1000000000000ULL),
+           "\",\"isSidechain\":false,\"userType\":\"external\",\"cwd\":", quoted(cwd), ",\"sessionId\":",
+           quoted(session), ",\"version\":\"2.0.14\",\"gitBranch\":\"main\",\"type\":\"", type, "\"");
   };
   while (out.size() < size) {
     if (usageCount * 10 < lineCount * 3) {
@@ -87,34 +94,39 @@ std::string generatedTranscript(int fileIndex, std::size_t size) {
       const int parts = 1 + static_cast<int>(random() % 3);
       for (int part = 0; part < parts; ++part) {
         const bool last = part == parts - 1;
-        std::string content =
-            part == 0 ? "[{\"type\":\"text\",\"text\":" + quoted(prose(random, 200 + random() % 900)) + "}]"
-                      : "[{\"type\":\"tool_use\",\"id\":\"toolu_01\",\"name\":\"Bash\",\"input\":{\"command\":" +
-                            quoted("npm test -- " + prose(random, 40)) + ",\"description\":\"Run the tests\"}}]";
-        out += head("assistant") + ",\"message\":{\"id\":" + quoted(id) +
-               ",\"type\":\"message\",\"role\":\"assistant\",\"model\":\"claude-sonnet-4-5-20250929\",\"content\":" +
-               content + ",\"stop_reason\":" + (last ? "\"tool_use\"" : "null") +
-               ",\"stop_sequence\":null,\"usage\":{\"input_tokens\":" + std::to_string(random() % 50) +
-               ",\"cache_creation_input_tokens\":" + std::to_string(random() % 5000) +
-               ",\"cache_read_input_tokens\":" + std::to_string(random() % 90000) +
-               ",\"cache_creation\":{\"ephemeral_5m_input_tokens\":" + std::to_string(random() % 5000) +
-               ",\"ephemeral_1h_input_tokens\":0},\"output_tokens\":" + std::to_string(last ? random() % 2000 : 2) +
-               ",\"service_tier\":\"standard\"}},\"requestId\":\"req_011CT" + std::to_string(message) +
-               "\",\"uuid\":\"e5f6-" + std::to_string(random()) + "\",\"timestamp\":\"" + stamp() + "\"}\n";
+        head("assistant");
+        append(out, ",\"message\":{\"id\":", quoted(id),
+               ",\"type\":\"message\",\"role\":\"assistant\",\"model\":\"claude-sonnet-4-5-20250929\",\"content\":");
+        if (part == 0) {
+          append(out, "[{\"type\":\"text\",\"text\":", quoted(prose(random, 200 + random() % 900)), "}]");
+        } else {
+          append(out, "[{\"type\":\"tool_use\",\"id\":\"toolu_01\",\"name\":\"Bash\",\"input\":{\"command\":",
+                 quoted(prose(random, 40)), ",\"description\":\"Run the tests\"}}]");
+        }
+        append(out, ",\"stop_reason\":", last ? "\"tool_use\"" : "null",
+               ",\"stop_sequence\":null,\"usage\":{\"input_tokens\":", std::to_string(random() % 50),
+               ",\"cache_creation_input_tokens\":", std::to_string(random() % 5000),
+               ",\"cache_read_input_tokens\":", std::to_string(random() % 90000),
+               ",\"cache_creation\":{\"ephemeral_5m_input_tokens\":", std::to_string(random() % 5000),
+               ",\"ephemeral_1h_input_tokens\":0},\"output_tokens\":", std::to_string(last ? random() % 2000 : 2),
+               ",\"service_tier\":\"standard\"}},\"requestId\":\"req_011CT", std::to_string(message),
+               "\",\"uuid\":\"e5f6-", std::to_string(random()), "\",\"timestamp\":\"", stamp(), "\"}\n");
         ++lineCount;
         ++usageCount;
       }
     } else if (random() % 3 == 0) {
-      out += head("user") + ",\"message\":{\"role\":\"user\",\"content\":" + quoted(prose(random, 60 + random() % 400)) +
-             "},\"uuid\":\"u-" + std::to_string(random()) + "\",\"timestamp\":\"" + stamp() + "\"}\n";
+      head("user");
+      append(out, ",\"message\":{\"role\":\"user\",\"content\":", quoted(prose(random, 60 + random() % 400)),
+             "},\"uuid\":\"u-", std::to_string(random()), "\",\"timestamp\":\"", stamp(), "\"}\n");
       ++lineCount;
     } else {
-      out += head("user") +
+      head("user");
+      append(out,
              ",\"message\":{\"role\":\"user\",\"content\":[{\"tool_use_id\":\"toolu_01\",\"type\":\"tool_result\","
-             "\"content\":" +
-             quoted(prose(random, 1500 + random() % 6000)) + ",\"is_error\":false}]},\"uuid\":\"t-" +
-             std::to_string(random()) + "\",\"timestamp\":\"" + stamp() + "\",\"toolUseResult\":{\"stdout\":" +
-             quoted(prose(random, 200 + random() % 1500)) + ",\"stderr\":\"\",\"interrupted\":false}}\n";
+             "\"content\":",
+             quoted(prose(random, 1500 + random() % 6000)), ",\"is_error\":false}]},\"uuid\":\"t-",
+             std::to_string(random()), "\",\"timestamp\":\"", stamp(), "\",\"toolUseResult\":{\"stdout\":",
+             quoted(prose(random, 200 + random() % 1500)), ",\"stderr\":\"\",\"interrupted\":false}}\n");
       ++lineCount;
     }
   }

@@ -52,8 +52,8 @@ std::optional<std::size_t> scalarFind(std::string_view bytes, std::size_t from, 
   return std::nullopt;
 }
 
-// The block scan for one vector width: `Width` positions per step, every load
-// inside the bytes. Returns a hit, or the position where the blocks end.
+// The block scan: 32 positions per step, every load inside the bytes. Returns
+// a hit, or the position where the blocks end.
 #if defined(__x86_64__)
 struct Blocks {
   std::optional<std::size_t> hit;
@@ -89,75 +89,51 @@ __attribute__((target("avx2"))) Blocks scanAVX2(std::string_view bytes, std::siz
   return {std::nullopt, position};
 }
 
-Blocks scanSSE2(std::string_view bytes, std::size_t from, std::size_t lastStart,
-                const std::array<Probe, mostNeedles>& probes, std::size_t count) {
-  __m128i firsts[mostNeedles], seconds[mostNeedles];
-  for (std::size_t index = 0; index < count; ++index) {
-    firsts[index] = _mm_set1_epi8(probes[index].needle[probes[index].firstOffset]);
-    seconds[index] = _mm_set1_epi8(probes[index].needle[probes[index].secondOffset]);
-  }
-  const char* data = bytes.data();
-  std::size_t position = from;
-  std::array<unsigned, mostNeedles> masks{};
-  for (; position + 15 <= lastStart; position += 16) {
-    unsigned any = 0;
-    for (std::size_t index = 0; index < count; ++index) {
-      const __m128i atFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + position + probes[index].firstOffset));
-      const __m128i atSecond = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + position + probes[index].secondOffset));
-      masks[index] = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(atFirst, firsts[index]), _mm_cmpeq_epi8(atSecond, seconds[index]))));
-      any |= masks[index];
-    }
-    while (any != 0) {
-      const unsigned bit = any & (~any + 1);
-      const std::size_t candidate = position + static_cast<std::size_t>(__builtin_ctz(any));
-      if (verify(bytes, candidate, probes, count, masks, bit)) return {candidate, position};
-      any &= any - 1;
-    }
-  }
-  return {std::nullopt, position};
-}
-
 bool hasAVX2() {
   static const bool supported = __builtin_cpu_supports("avx2");
   return supported;
 }
 #endif
 
+// Each needle on its own through the C library; the first hit of any wins.
+std::optional<std::size_t> findEach(std::string_view bytes, std::size_t from,
+                                    const std::vector<std::string_view>& needles) {
+  std::optional<std::size_t> first;
+  for (std::string_view needle : needles) {
+    const std::size_t until = first ? std::min(bytes.size(), *first + needle.size()) : bytes.size();
+    const void* found = ::memmem(bytes.data() + from, until - from, needle.data(), needle.size());
+    if (!found) continue;
+    const std::size_t position = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+    if (!first || position < *first) first = position;
+  }
+  return first;
+}
+
 }  // namespace
 
 std::optional<std::size_t> findAny(std::string_view bytes, std::size_t from,
                                    const std::vector<std::string_view>& needles) {
   if (needles.empty() || from >= bytes.size()) return std::nullopt;
-  if (needles.size() > mostNeedles) {
-    std::optional<std::size_t> first;
-    for (std::string_view needle : needles) {
-      const void* found = ::memmem(bytes.data() + from, bytes.size() - from, needle.data(), needle.size());
-      if (!found) continue;
-      const std::size_t position = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
-      if (!first || position < *first) first = position;
-    }
-    return first;
-  }
-  std::array<Probe, mostNeedles> probes{};
-  std::size_t longest = 0;
-  for (std::size_t index = 0; index < needles.size(); ++index) {
-    probes[index] = probeOf(needles[index]);
-    longest = std::max(longest, needles[index].size());
-  }
-  std::size_t position = from;
 #if defined(__x86_64__)
-  // The blocks cover the positions at which every needle's probes lie inside
-  // the bytes; the few positions after them are tested one by one.
-  if (bytes.size() >= longest + 32) {
-    const std::size_t lastStart = bytes.size() - longest;
-    Blocks blocks = hasAVX2() ? scanAVX2(bytes, position, lastStart, probes, needles.size())
-                              : scanSSE2(bytes, position, lastStart, probes, needles.size());
-    if (blocks.hit) return blocks.hit;
-    position = blocks.end;
+  if (needles.size() <= mostNeedles && hasAVX2()) {
+    std::array<Probe, mostNeedles> probes{};
+    std::size_t longest = 0;
+    for (std::size_t index = 0; index < needles.size(); ++index) {
+      probes[index] = probeOf(needles[index]);
+      longest = std::max(longest, needles[index].size());
+    }
+    std::size_t position = from;
+    // The blocks cover the positions at which every needle's probes lie inside
+    // the bytes; the few positions after them are tested one by one.
+    if (bytes.size() >= longest + 32) {
+      Blocks blocks = scanAVX2(bytes, position, bytes.size() - longest, probes, needles.size());
+      if (blocks.hit) return blocks.hit;
+      position = blocks.end;
+    }
+    return scalarFind(bytes, position, bytes.size(), probes, needles.size());
   }
 #endif
-  return scalarFind(bytes, position, bytes.size(), probes, needles.size());
+  return findEach(bytes, from, needles);
 }
 
 }  // namespace lanternwick

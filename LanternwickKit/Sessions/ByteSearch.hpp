@@ -15,7 +15,8 @@ namespace lanternwick {
 // one pass: each block of positions is tested at once for two bytes of every
 // needle, its second and its second to last (the quotes that end a JSON key
 // are everywhere, the letters inside it much rarer), and only positions where
-// both match are compared in full.
+// both match are compared in full. Without AVX2, or with more than eight
+// needles, each needle is looked for on its own.
 std::optional<std::size_t> findAny(std::string_view bytes, std::size_t from,
                                    const std::vector<std::string_view>& needles);
 

@@ -4,9 +4,9 @@
 // ran, its token use per day, tool, model and project, and the skills it used.
 
 #include "LanternwickKit/Sessions/DayCalendar.hpp"
+#include "RuleEngine/RulePack/JSONDecoding.hpp"
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,9 +49,18 @@ struct TranscriptSummary {
   std::optional<Date> started;       // the earliest timestamp read
   std::optional<Date> lastActivity;  // the latest timestamp of the lines read for usage
   std::vector<UsageRow> rows;
-  std::map<std::string, SkillUse> skills;  // by skill name as written; always empty for Codex
+  TextMap<SkillUse> skills;  // by skill name as written; always empty for Codex
 
   bool operator==(const TranscriptSummary&) const = default;
 };
+
+// Stored form: objects keyed by field name, dates as seconds since 1 January
+// 2001; absent optional fields are left out.
+void decodeInto(const DecodingNode& node, UsageRow& out);
+void decodeInto(const DecodingNode& node, SkillUse& out);
+void decodeInto(const DecodingNode& node, TranscriptSummary& out);
+Value encodeJSON(const UsageRow& row);
+Value encodeJSON(const SkillUse& use);
+Value encodeJSON(const TranscriptSummary& summary);
 
 }  // namespace lanternwick

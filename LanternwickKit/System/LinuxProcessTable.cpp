@@ -367,6 +367,22 @@ void forEachUserProcess(Visit visit) {
   }
 }
 
+// Adds the basic record of every process in /proc to the snapshot, each first
+// handed to `detail(directory, stat, record)` with its open folder.
+template <typename Detail>
+void readProcesses(int proc, ProcessSnapshot& snapshot, Detail detail) {
+  const std::uint64_t listedAtTicks = ticksSinceBoot();
+  for (std::int32_t pid : LinuxProcessTable::allPIDs()) {
+    FileDescriptor directory = openProcess(proc, pid);
+    if (!directory) continue;
+    ProcStat stat;
+    std::optional<ProcessRecord> record = readBasicRecord(directory.get(), pid, &stat, listedAtTicks);
+    if (!record) continue;
+    detail(directory.get(), stat, *record);
+    snapshot.processes.emplace(pid, std::move(*record));
+  }
+}
+
 }  // namespace
 
 std::vector<std::int32_t> LinuxProcessTable::allPIDs() {
@@ -396,24 +412,16 @@ ProcessSnapshot LinuxProcessTable::snapshot(const std::set<std::string>& environ
   // descriptor walk, the costliest part of a snapshot, is skipped.
   const SocketsByInode sockets = userListeningSockets(snapshot.currentUID);
   std::vector<std::int32_t> listening;
-  const std::uint64_t listedAtTicks = ticksSinceBoot();
-  for (std::int32_t pid : allPIDs()) {
-    FileDescriptor directory = openProcess(proc.get(), pid);
-    if (!directory) continue;
-    ProcStat stat;
-    std::optional<ProcessRecord> record = readBasicRecord(directory.get(), pid, &stat, listedAtTicks);
-    if (!record) continue;
+  readProcesses(proc.get(), snapshot, [&](int directory, const ProcStat& stat, ProcessRecord& record) {
     // The kernel's threads share one descriptor table that no socket of a user
     // ever enters, and for root their empty folders would be most of the walk.
-    if (!sockets.empty() && record->uid == snapshot.currentUID && !stat.kernelThread) {
-      record->listeners = readListeners(directory.get(), sockets);
-      if (!record->listeners.empty()) {
-        readListenerDetails(directory.get(), stat, environmentNames, *record);
-        listening.push_back(pid);
-      }
+    if (sockets.empty() || record.uid != snapshot.currentUID || stat.kernelThread) return;
+    record.listeners = readListeners(directory, sockets);
+    if (!record.listeners.empty()) {
+      readListenerDetails(directory, stat, environmentNames, record);
+      listening.push_back(record.pid);
     }
-    snapshot.processes.emplace(pid, std::move(*record));
-  }
+  });
 
   std::set<std::int32_t> ancestors;
   for (std::int32_t pid : listening) {
@@ -450,21 +458,13 @@ ProcessSnapshot LinuxProcessTable::sessionSnapshot() const {
     return snapshot;
   }
   const ProcClock& clock = procClock();
-  const std::uint64_t listedAtTicks = ticksSinceBoot();
-  for (std::int32_t pid : allPIDs()) {
-    FileDescriptor directory = openProcess(proc.get(), pid);
-    if (!directory) continue;
-    ProcStat stat;
-    std::optional<ProcessRecord> record = readBasicRecord(directory.get(), pid, &stat, listedAtTicks);
-    if (!record) continue;
-    if (record->uid == snapshot.currentUID && !stat.kernelThread) {
-      record->executablePath = readRepairedPath(directory.get(), "exe");
-      record->cwd = readRepairedPath(directory.get(), "cwd");
-      record->arguments = readArguments(directory.get());
-      record->cpuTimeNanos = clock.nanoseconds(stat.userTicks + stat.systemTicks);
-    }
-    snapshot.processes.emplace(pid, std::move(*record));
-  }
+  readProcesses(proc.get(), snapshot, [&](int directory, const ProcStat& stat, ProcessRecord& record) {
+    if (record.uid != snapshot.currentUID || stat.kernelThread) return;
+    record.executablePath = readRepairedPath(directory, "exe");
+    record.cwd = readRepairedPath(directory, "cwd");
+    record.arguments = readArguments(directory);
+    record.cpuTimeNanos = clock.nanoseconds(stat.userTicks + stat.systemTicks);
+  });
   snapshot.takenAt = std::chrono::system_clock::now();
   return snapshot;
 }

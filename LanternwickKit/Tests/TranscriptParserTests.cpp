@@ -1,6 +1,7 @@
 #include "LanternwickKit/Sessions/TranscriptParser.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 #include "LanternwickKit/Tests/Support/TranscriptWriter.hpp"
+#include "RuleEngine/Document/JSONParser.hpp"
 
 #include <gtest/gtest.h>
 
@@ -325,6 +326,30 @@ TEST(TranscriptChunks, ReadingInPiecesGivesTheSameResults) {
   }
   EXPECT_FALSE(TranscriptReader::open(folder / "missing.jsonl"));
   EXPECT_FALSE(TranscriptReader::open(folder.path()));
+}
+
+TEST(TranscriptSummaries, StoredFormRoundTripsAndNamesWhatIsMissing) {
+  TranscriptSummary summary{.tool = "claude-code",
+                            .sessionID = "s-1",
+                            .started = at("2026-03-01T10:00:00.500Z"),
+                            .rows = {row("2026-03-01", "claude-sonnet-4", "/w", 1, 2, 3, 4, 5, 6)}};
+  summary.skills["pdf"] = SkillUse{2, at("2026-03-01T11:00:00Z")};
+  summary.skills["lint"] = SkillUse{1, std::nullopt};
+  const Value stored = encodeJSON(summary);
+  EXPECT_EQ(stored.jsonText(),
+            R"({"rows":[{"cacheRead":4,"cacheWrite":5,"cacheWriteLong":6,"day":"2026-03-01","input":1,"messages":3,)"
+            R"("model":"claude-sonnet-4","output":2,"project":"/w","tool":"claude-code"}],"sessionID":"s-1",)"
+            R"("skills":{"lint":{"count":1},"pdf":{"count":2,"lastUsed":794055600}},"started":794052000.5,)"
+            R"("tool":"claude-code"})");
+  std::expected<TranscriptSummary, DecodingError> decoded = decodeJSON<TranscriptSummary>(Node{stored, {}});
+  ASSERT_TRUE(decoded) << decoded.error().message;
+  EXPECT_EQ(*decoded, summary);
+
+  std::expected<Node, ParseError> damaged = JSONParser{}.parse(R"({"tool":"codex","rows":[{"day":"2026-03-01"}],"skills":{}})");
+  ASSERT_TRUE(damaged);
+  std::expected<TranscriptSummary, DecodingError> refused = decodeJSON<TranscriptSummary>(*damaged);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "rows[0].tool: missing required key");
 }
 
 }  // namespace

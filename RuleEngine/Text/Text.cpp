@@ -339,31 +339,33 @@ std::string_view graphemePrefix(std::string_view text, std::size_t count) {
   return text.substr(0, endOffset);
 }
 
-std::string lowercased(std::string_view text) {
+namespace {
+
+// The text with its case mapped by the root locale's rules: ASCII by hand,
+// anything else through ICU.
+std::string mappedCase(std::string_view text, bool upper) {
   if (isASCII(text)) {
     std::string out(text);
+    const char from = upper ? 'a' : 'A';
     for (char& c : out) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c >= from && c <= from + 25) c = static_cast<char>(c - from + (upper ? 'A' : 'a'));
     }
     return out;
   }
   icu::UnicodeString unicode = toUnicode(text);
-  unicode.toLower(icu::Locale::getRoot());
+  if (upper) {
+    unicode.toUpper(icu::Locale::getRoot());
+  } else {
+    unicode.toLower(icu::Locale::getRoot());
+  }
   return toUTF8(unicode);
 }
 
-std::string uppercased(std::string_view text) {
-  if (isASCII(text)) {
-    std::string out(text);
-    for (char& c : out) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-  }
-  icu::UnicodeString unicode = toUnicode(text);
-  unicode.toUpper(icu::Locale::getRoot());
-  return toUTF8(unicode);
-}
+}  // namespace
+
+std::string lowercased(std::string_view text) { return mappedCase(text, false); }
+
+std::string uppercased(std::string_view text) { return mappedCase(text, true); }
 
 std::string capitalizedFirstCharacter(std::string_view text) {
   std::string_view first = graphemePrefix(text, 1);

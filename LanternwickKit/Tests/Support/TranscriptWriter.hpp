@@ -5,15 +5,13 @@
 // with only the fields a test cares about changed from typical values.
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace lanternwick::transcript {
-
-// A JSON string literal of the text.
-std::string quoted(const std::string& text);
 
 struct Usage {
   std::int64_t input = 10;
@@ -38,16 +36,101 @@ struct Assistant {
   std::string type = "assistant";
 };
 
-std::string line(const Assistant& message);
+// A JSON string literal of the text.
+inline std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+namespace detail {
+
+inline std::string optionalMember(const char* key, const std::optional<std::string>& value) {
+  return value ? std::string(",\"") + key + "\":" + quoted(*value) : std::string();
+}
+
+}  // namespace detail
+
+// One line of a Claude Code assistant message.
+inline std::string line(const Assistant& m) {
+  std::string content = "[{\"type\":\"text\",\"text\":" + quoted(m.text) + "}";
+  for (const std::string& skill : m.skills) {
+    content += ",{\"type\":\"tool_use\",\"id\":\"toolu_1\",\"name\":\"Skill\",\"input\":{\"skill\":" + quoted(skill) + "}}";
+  }
+  content += "]";
+  std::string message = "{\"role\":\"assistant\"" + detail::optionalMember("id", m.id) + detail::optionalMember("model", m.model) +
+                        ",\"type\":\"message\",\"content\":" + content + ",\"stop_reason\":" +
+                        (m.stopReason ? quoted(*m.stopReason) : "null");
+  if (m.usage) {
+    const Usage& u = *m.usage;
+    message += ",\"usage\":{\"input_tokens\":" + std::to_string(u.input) +
+               ",\"cache_creation_input_tokens\":" + std::to_string(u.cacheCreation) +
+               ",\"cache_read_input_tokens\":" + std::to_string(u.cacheRead);
+    if (u.breakdown) {
+      message += ",\"cache_creation\":{\"ephemeral_5m_input_tokens\":" + std::to_string(u.breakdown->first) +
+                 ",\"ephemeral_1h_input_tokens\":" + std::to_string(u.breakdown->second) + "}";
+    }
+    message += ",\"output_tokens\":" + std::to_string(u.output) + ",\"service_tier\":\"standard\"}";
+  }
+  message += "}";
+  return "{\"parentUuid\":\"p-1\",\"isSidechain\":false,\"userType\":\"external\"" + detail::optionalMember("cwd", m.cwd) +
+         detail::optionalMember("sessionId", m.sessionId) + ",\"version\":\"2.0.1\",\"message\":" + message +
+         detail::optionalMember("requestId", m.requestId) + ",\"type\":" + quoted(m.type) + ",\"uuid\":\"u-1\"" +
+         detail::optionalMember("timestamp", m.timestamp) + "}";
+}
 
 // A Claude Code user prompt.
-std::string userLine(const std::string& text, const std::string& timestamp = "2026-03-01T09:59:00Z",
-                     const std::string& cwd = "/home/ana/app");
+inline std::string userLine(const std::string& text, const std::string& timestamp = "2026-03-01T09:59:00Z",
+                            const std::string& cwd = "/home/ana/app") {
+  return "{\"parentUuid\":null,\"isSidechain\":false,\"userType\":\"external\",\"cwd\":" + quoted(cwd) +
+         ",\"sessionId\":\"s-1\",\"version\":\"2.0.1\",\"type\":\"user\",\"message\":{\"role\":\"user\",\"content\":" +
+         quoted(text) + "},\"uuid\":\"u-0\",\"timestamp\":" + quoted(timestamp) + "}";
+}
 
 // Codex lines.
-std::string codexMeta(const std::string& id, const std::string& cwd, const std::string& timestamp);
-std::string codexTurn(const std::string& model, const std::optional<std::string>& cwd, const std::string& timestamp);
-std::string codexTokens(std::int64_t input, std::int64_t cached, std::int64_t output, const std::string& timestamp);
-std::string codexMessage(const std::string& role, const std::vector<std::string>& texts, const std::string& timestamp);
+inline std::string codexMeta(const std::string& id, const std::string& cwd, const std::string& timestamp) {
+  return "{\"timestamp\":" + quoted(timestamp) + ",\"type\":\"session_meta\",\"payload\":{\"id\":" + quoted(id) +
+         ",\"timestamp\":" + quoted(timestamp) + ",\"cwd\":" + quoted(cwd) + ",\"originator\":\"codex_cli_rs\"}}";
+}
+
+inline std::string codexTurn(const std::string& model, const std::optional<std::string>& cwd, const std::string& timestamp) {
+  return "{\"timestamp\":" + quoted(timestamp) + ",\"type\":\"turn_context\",\"payload\":{" +
+         (cwd ? "\"cwd\":" + quoted(*cwd) + "," : std::string()) + "\"approval_policy\":\"on-request\",\"model\":" +
+         quoted(model) + "}}";
+}
+
+inline std::string codexTokens(std::int64_t input, std::int64_t cached, std::int64_t output, const std::string& timestamp) {
+  return "{\"timestamp\":" + quoted(timestamp) +
+         ",\"type\":\"event_msg\",\"payload\":{\"type\":\"token_count\",\"info\":{\"total_token_usage\":{\"input_tokens\":" +
+         std::to_string(input) + ",\"cached_input_tokens\":" + std::to_string(cached) +
+         ",\"output_tokens\":" + std::to_string(output) +
+         ",\"reasoning_output_tokens\":0,\"total_tokens\":" + std::to_string(input + output) +
+         "},\"last_token_usage\":{\"input_tokens\":1,\"cached_input_tokens\":0,\"output_tokens\":1}}}}";
+}
+
+inline std::string codexMessage(const std::string& role, const std::vector<std::string>& texts, const std::string& timestamp) {
+  std::string content;
+  for (const std::string& text : texts) {
+    content += (content.empty() ? "" : ",") + std::string("{\"type\":\"") +
+               (role == "assistant" ? "output_text" : "input_text") + "\",\"text\":" + quoted(text) + "}";
+  }
+  return "{\"timestamp\":" + quoted(timestamp) + ",\"type\":\"response_item\",\"payload\":{\"type\":\"message\",\"role\":" +
+         quoted(role) + ",\"content\":[" + content + "]}}";
+}
 
 }  // namespace lanternwick::transcript
