@@ -18,7 +18,7 @@ namespace lanternwick {
 
 class TranscriptReader {
  public:
-  static constexpr std::size_t defaultChunkSize = std::size_t{4} << 20;
+  static constexpr std::size_t defaultChunkSize = std::size_t{1} << 20;
   // Lines longer than this are passed over by the parsers and the search, so
   // that reading in pieces keeps at most this much of one line in memory.
   static constexpr std::size_t longestLine = std::size_t{64} << 20;
