@@ -367,13 +367,17 @@ void forEachUserProcess(Visit visit) {
   }
 }
 
-// Adds the basic record of every process in /proc to the snapshot, each first
-// handed to `detail(directory, stat, record)` with its open folder.
+// Sets the snapshot's user and adds the basic record of every process in
+// /proc, each first handed to `detail(directory, stat, record)` with its open
+// folder. Returns /proc opened, or nothing when it cannot be.
 template <typename Detail>
-void readProcesses(int proc, ProcessSnapshot& snapshot, Detail detail) {
+FileDescriptor readProcesses(ProcessSnapshot& snapshot, Detail detail) {
+  snapshot.currentUID = static_cast<std::uint32_t>(getuid());
+  FileDescriptor proc = openProcRoot();
+  if (!proc) return proc;
   const std::uint64_t listedAtTicks = ticksSinceBoot();
   for (std::int32_t pid : LinuxProcessTable::allPIDs()) {
-    FileDescriptor directory = openProcess(proc, pid);
+    FileDescriptor directory = openProcess(proc.get(), pid);
     if (!directory) continue;
     ProcStat stat;
     std::optional<ProcessRecord> record = readBasicRecord(directory.get(), pid, &stat, listedAtTicks);
@@ -381,6 +385,7 @@ void readProcesses(int proc, ProcessSnapshot& snapshot, Detail detail) {
     detail(directory.get(), stat, *record);
     snapshot.processes.emplace(pid, std::move(*record));
   }
+  return proc;
 }
 
 }  // namespace
@@ -401,18 +406,11 @@ std::vector<std::int32_t> LinuxProcessTable::allPIDs() {
 
 ProcessSnapshot LinuxProcessTable::snapshot(const std::set<std::string>& environmentNames) const {
   ProcessSnapshot snapshot;
-  snapshot.currentUID = static_cast<std::uint32_t>(getuid());
-  FileDescriptor proc = openProcRoot();
-  if (!proc) {
-    snapshot.takenAt = std::chrono::system_clock::now();
-    return snapshot;
-  }
-
   // Without a listening socket of the user's there is nothing to join, and the
   // descriptor walk, the costliest part of a snapshot, is skipped.
-  const SocketsByInode sockets = userListeningSockets(snapshot.currentUID);
+  const SocketsByInode sockets = userListeningSockets(static_cast<std::uint32_t>(getuid()));
   std::vector<std::int32_t> listening;
-  readProcesses(proc.get(), snapshot, [&](int directory, const ProcStat& stat, ProcessRecord& record) {
+  FileDescriptor proc = readProcesses(snapshot, [&](int directory, const ProcStat& stat, ProcessRecord& record) {
     // The kernel's threads share one descriptor table that no socket of a user
     // ever enters, and for root their empty folders would be most of the walk.
     if (sockets.empty() || record.uid != snapshot.currentUID || stat.kernelThread) return;
@@ -451,14 +449,8 @@ ProcessSnapshot LinuxProcessTable::snapshot(const std::set<std::string>& environ
 
 ProcessSnapshot LinuxProcessTable::sessionSnapshot() const {
   ProcessSnapshot snapshot;
-  snapshot.currentUID = static_cast<std::uint32_t>(getuid());
-  FileDescriptor proc = openProcRoot();
-  if (!proc) {
-    snapshot.takenAt = std::chrono::system_clock::now();
-    return snapshot;
-  }
   const ProcClock& clock = procClock();
-  readProcesses(proc.get(), snapshot, [&](int directory, const ProcStat& stat, ProcessRecord& record) {
+  readProcesses(snapshot, [&](int directory, const ProcStat& stat, ProcessRecord& record) {
     if (record.uid != snapshot.currentUID || stat.kernelThread) return;
     record.executablePath = readRepairedPath(directory, "exe");
     record.cwd = readRepairedPath(directory, "cwd");
