@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <fstream>
 
 extern char** environ;
@@ -382,9 +383,21 @@ TEST_F(LiveSessionScannerTest, ScanOrdersNewestFirstAndMeasuresAgainstTheLastSca
 TEST(LiveSessionScannerOnThisMachine, FindsAChildStartedUnderAToolsName) {
   TemporaryHome home;
   const RulePack& pack = builtInPack();
-  const ToolSpec* claude = pack.tool("claude-code");
-  ASSERT_TRUE(claude && claude->process && claude->process->names && !claude->process->names->empty());
-  std::string program = home / claude->process->names->front();
+  LinuxProcessTable table;
+  // A tool that runs this test (a developer's agent session) would take the
+  // child into its own session, so the child is named after another tool.
+  const ProcessSnapshot before = table.sessionSnapshot();
+  std::set<std::string> toolsAbove;
+  if (const ProcessRecord* self = before.find(::getpid())) {
+    for (const ProcessRecord* ancestor : before.ancestors(*self)) {
+      if (const ToolSpec* tool = LiveSessionScanner::matchingTool(*ancestor, pack)) toolsAbove.insert(tool->id);
+    }
+  }
+  auto named = std::ranges::find_if(pack.tools, [&](const ToolSpec& tool) {
+    return tool.process && tool.process->names && !tool.process->names->empty() && !toolsAbove.contains(tool.id);
+  });
+  ASSERT_NE(named, pack.tools.end());
+  std::string program = home / named->process->names->front();
   std::filesystem::copy_file("/bin/sleep", program);
   std::filesystem::permissions(program, std::filesystem::perms::owner_all);
 
@@ -393,7 +406,6 @@ TEST(LiveSessionScannerOnThisMachine, FindsAChildStartedUnderAToolsName) {
   pid_t child = 0;
   ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environ), 0);
 
-  LinuxProcessTable table;
   LiveSessionScanner scanner(pack, home.path(), table);
   std::vector<LiveSession> sessions;
   // The child may still be between fork and exec for a moment.
@@ -407,7 +419,7 @@ TEST(LiveSessionScannerOnThisMachine, FindsAChildStartedUnderAToolsName) {
 
   auto found = std::ranges::find_if(sessions, [&](const LiveSession& s) { return s.process.pid == child; });
   ASSERT_NE(found, sessions.end());
-  EXPECT_EQ(found->toolID, "claude-code");
+  EXPECT_EQ(found->toolID, named->id);
   EXPECT_EQ(found->process.arguments, std::vector<std::string>({program, "30"}));
   EXPECT_TRUE(found->process.cpuTimeNanos.has_value());
   EXPECT_EQ(found->activity, LiveSession::Activity::working);  // just started
