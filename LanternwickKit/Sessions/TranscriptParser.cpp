@@ -1,5 +1,6 @@
 #include "LanternwickKit/Sessions/TranscriptParser.hpp"
 
+#include "LanternwickKit/Platform/RandomUUID.hpp"
 #include "LanternwickKit/Sessions/ByteSearch.hpp"
 
 #include "RuleEngine/Document/JSONParser.hpp"
@@ -342,7 +343,6 @@ TranscriptSummary parseClaudeCode(TranscriptReader& reader, const DayCalendar& c
   // its final output count: each message counts once, from its line with a stop
   // reason, else from its last line.
   std::unordered_map<std::string, CountedMessage> messages;
-  std::vector<CountedMessage> unkeyed;
   std::optional<Date> today;
 
   forEachLineContaining(reader, {R"("usage")", R"("name":"Skill")"}, [&](std::string_view line) {
@@ -365,20 +365,16 @@ TranscriptSummary parseClaudeCode(TranscriptReader& reader, const DayCalendar& c
 
     const std::string_view model = textMember(*message, "model").value_or("unknown");
     const bool synthetic = model == "<synthetic>";
+    // A message without either id gets a key of its own, so it is never taken
+    // for a repeat.
     std::optional<std::string_view> key = textMember(*message, "id");
     if (!key) key = textMember(*parsed, "requestId");
-    CountedMessage* counted = nullptr;
-    if (key) {
-      auto [entry, inserted] = messages.try_emplace(std::string(*key));
-      counted = &entry->second;
-      if (inserted) {
-        counted->uncounted = synthetic;
-      } else if (counted->uncounted || counted->final) {
-        return true;
-      }
-    } else {
-      counted = &unkeyed.emplace_back();
+    auto [entry, inserted] = messages.try_emplace(key ? std::string(*key) : randomUUIDText());
+    CountedMessage* counted = &entry->second;
+    if (inserted) {
       counted->uncounted = synthetic;
+    } else if (counted->uncounted || counted->final) {
+      return true;
     }
     if (synthetic) return true;
 
@@ -399,9 +395,6 @@ TranscriptSummary parseClaudeCode(TranscriptReader& reader, const DayCalendar& c
   });
 
   for (const auto& [key, counted] : messages) {
-    if (!counted.uncounted) rows.add(counted.rowKey, counted.counts);
-  }
-  for (const CountedMessage& counted : unkeyed) {
     if (!counted.uncounted) rows.add(counted.rowKey, counted.counts);
   }
   summary.rows = rows.sortedRows();

@@ -1,3 +1,4 @@
+#include "LanternwickKit/Platform/RandomUUID.hpp"
 #include "LanternwickKit/Sessions/TranscriptParser.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 #include "LanternwickKit/Tests/Support/TranscriptWriter.hpp"
@@ -350,6 +351,14 @@ TEST(TranscriptSummaries, StoredFormRoundTripsAndNamesWhatIsMissing) {
   std::expected<TranscriptSummary, DecodingError> refused = decodeJSON<TranscriptSummary>(*damaged);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, "rows[0].tool: missing required key");
+}
+
+TEST(RandomKeys, AreDistinctUpperCaseUUIDs) {
+  const std::string first = randomUUIDText();
+  EXPECT_EQ(first.size(), 36u);
+  EXPECT_EQ(first[14], '4');  // a random UUID
+  EXPECT_EQ(first.find_first_of("abcdef"), std::string::npos);
+  EXPECT_NE(first, randomUUIDText());
 }
 
 }  // namespace
