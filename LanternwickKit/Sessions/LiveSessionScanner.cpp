@@ -4,6 +4,7 @@
 #include "LanternwickKit/System/CommandLabel.hpp"
 #include "LanternwickKit/System/PortAnalyzer.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <dirent.h>
@@ -29,10 +30,7 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 
 // "~" and a leading "~/" stand for the home folder, which loses one trailing "/".
 std::string expandedHome(std::string_view path, std::string_view home) {
-  if (home.size() > 1 && home.back() == '/') home.remove_suffix(1);
-  if (path == "~") return std::string(home);
-  if (path.starts_with("~/")) return std::string(home) + std::string(path.substr(1));
-  return std::string(path);
+  return expandTilde(path, withoutTrailingSlash(home));
 }
 
 std::string replacedAll(std::string text, std::string_view from, std::string_view to) {

@@ -9,7 +9,7 @@
 // bytes, or through a `TranscriptReader` that hands it out in pieces; both
 // give the same results.
 
-#include "LanternwickKit/Sessions/DayCalendar.hpp"
+#include "RuleEngine/Text/DayCalendar.hpp"
 #include "LanternwickKit/Sessions/TranscriptReader.hpp"
 #include "LanternwickKit/Sessions/TranscriptSummary.hpp"
 

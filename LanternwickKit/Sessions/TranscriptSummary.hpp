@@ -3,12 +3,16 @@
 // What one agent transcript yields: its session, its working folder, when it
 // ran, its token use per day, tool, model and project, and the skills it used.
 
-#include "LanternwickKit/Sessions/DayCalendar.hpp"
-#include "RuleEngine/RulePack/JSONDecoding.hpp"
+#include "LanternwickKit/Platform/ReferenceDate.hpp"
+#include "RuleEngine/Document/JSONDecoding.hpp"
+#include "RuleEngine/Document/JSONRecord.hpp"
+#include "RuleEngine/Text/DayCalendar.hpp"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace lanternwick {
@@ -56,11 +60,32 @@ struct TranscriptSummary {
 
 // Stored form: objects keyed by field name, dates as seconds since 1 January
 // 2001; absent optional fields are left out.
-void decodeInto(const DecodingNode& node, UsageRow& out);
-void decodeInto(const DecodingNode& node, SkillUse& out);
-void decodeInto(const DecodingNode& node, TranscriptSummary& out);
-Value encodeJSON(const UsageRow& row);
-Value encodeJSON(const SkillUse& use);
-Value encodeJSON(const TranscriptSummary& summary);
+constexpr auto jsonFields(std::type_identity<UsageRow>) {
+  return std::tuple{requiredKey("day", &UsageRow::day),
+                    requiredKey("tool", &UsageRow::tool),
+                    requiredKey("model", &UsageRow::model),
+                    requiredKey("project", &UsageRow::project),
+                    requiredKey("input", &UsageRow::input),
+                    requiredKey("output", &UsageRow::output),
+                    requiredKey("cacheRead", &UsageRow::cacheRead),
+                    requiredKey("cacheWrite", &UsageRow::cacheWrite),
+                    requiredKey("cacheWriteLong", &UsageRow::cacheWriteLong),
+                    requiredKey("messages", &UsageRow::messages)};
+}
+
+constexpr auto jsonFields(std::type_identity<SkillUse>) {
+  return std::tuple{requiredKey("count", &SkillUse::count),
+                    optionalCodedKey<ReferenceDateCoding>("lastUsed", &SkillUse::lastUsed)};
+}
+
+constexpr auto jsonFields(std::type_identity<TranscriptSummary>) {
+  return std::tuple{requiredKey("tool", &TranscriptSummary::tool),
+                    optionalKey("sessionID", &TranscriptSummary::sessionID),
+                    optionalKey("cwd", &TranscriptSummary::cwd),
+                    optionalCodedKey<ReferenceDateCoding>("started", &TranscriptSummary::started),
+                    optionalCodedKey<ReferenceDateCoding>("lastActivity", &TranscriptSummary::lastActivity),
+                    requiredKey("rows", &TranscriptSummary::rows),
+                    requiredKey("skills", &TranscriptSummary::skills)};
+}
 
 }  // namespace lanternwick

@@ -102,6 +102,37 @@ constexpr CodedJSONField<Record, Member, Coding> codedKey(std::string_view key, 
   return {key, member};
 }
 
+// An optional key stored in another form: absent or null reads as none, and
+// none is not written.
+template <class Record, class Member, class Coding>
+struct OptionalCodedJSONField {
+  std::string_view key;
+  std::optional<Member> Record::*member;
+
+  void decode(const DecodingNode& node, Record& out) const {
+    if (node.failed()) return;
+    const Node* value = node.value().lookup(key);
+    if (!value || value->value.isNull()) {
+      (out.*member).reset();
+      return;
+    }
+    CodingPathLink link{node.link(), key, -1};
+    Member decoded{};
+    Coding::decode(node.child(*value, link), decoded);
+    if (!node.failed()) out.*member = std::move(decoded);
+  }
+
+  void encode(ObjectEncoder& object, const Record& record) const {
+    if (record.*member) object.add(key, Coding::encode(*(record.*member)));
+  }
+};
+
+template <class Coding, class Record, class Member>
+constexpr OptionalCodedJSONField<Record, Member, Coding> optionalCodedKey(std::string_view key,
+                                                                       std::optional<Member> Record::*member) {
+  return {key, member};
+}
+
 template <class Record>
 concept JSONRecord = std::is_class_v<Record> && requires { jsonFields(std::type_identity<Record>{}); };
 

@@ -1,4 +1,4 @@
-#include "LanternwickKit/Sessions/DayCalendar.hpp"
+#include "RuleEngine/Text/DayCalendar.hpp"
 
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
