@@ -181,8 +181,8 @@ std::expected<ConfigFixer::Applied, HistoryError> ConfigFixer::apply(const Findi
   return Applied{gitignore, "Added `" + *entry + "` to .gitignore.", std::move(backup), !exists};
 }
 
-std::expected<void, HistoryError> ConfigFixer::undo(const Applied& applied) const {
-  if (applied.backup) return history_.restore(*applied.backup);
+std::expected<void, HistoryError> ConfigFixer::undoApplied(ConfigHistory& history, const Applied& applied) {
+  if (applied.backup) return history.restore(*applied.backup);
   if (!applied.created) return {};
   if (auto trashed = SystemTrash{}.trash(applied.path); !trashed) {
     return std::unexpected(HistoryError{trashed.error().message});

@@ -54,7 +54,12 @@ class ConfigFixer {
 
   // Restores the saved copy (after saving the current content), or moves a
   // file the fix created to the Trash; nothing for anything else.
-  [[nodiscard]] std::expected<void, HistoryError> undo(const Applied& applied) const;
+  [[nodiscard]] std::expected<void, HistoryError> undo(const Applied& applied) const {
+    return undoApplied(history_, applied);
+  }
+
+  // `undo` for any record of a written file (a fix, a share).
+  [[nodiscard]] static std::expected<void, HistoryError> undoApplied(ConfigHistory& history, const Applied& applied);
 
   // The ".gitignore" line for a path relative to the repository root: "/"
   // and the path, with "\", "*", "?" and "[" escaped by a backslash and

@@ -1,0 +1,83 @@
+#include "LanternwickKit/Config/ShareRunner.hpp"
+
+#include "LanternwickKit/Platform/ErrorText.hpp"
+#include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/Platform/FolderCopy.hpp"
+#include "LanternwickKit/Platform/Paths.hpp"
+
+#include <errno.h>
+#include <sys/stat.h>
+
+namespace lanternwick {
+
+namespace {
+
+// An instruction file the share creates is an ordinary file of the user's.
+constexpr mode_t newInstructionsMode = 0644;
+
+std::unexpected<HistoryError> failure(std::string message) { return std::unexpected(HistoryError{std::move(message)}); }
+
+bool somethingAt(const std::string& path) {
+  struct stat info = {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+std::expected<std::vector<ConfigFixer::Applied>, HistoryError> ShareRunner::run(const SharePlan& plan) const {
+  const std::string home = homeFolder();
+  const std::string name = lastPathComponent(plan.source);
+  std::vector<ConfigFixer::Applied> records;
+
+  std::optional<std::string> sourceText;
+  if (plan.kind == SharePlan::Kind::instructions) {
+    sourceText = ConfigHistory::readText(plan.source);
+    if (!sourceText) return failure("Couldn't read " + name + ".");
+  }
+
+  for (const SharePlan::Step& step : plan.steps) {
+    const std::string shown = abbreviatePath(step.destination, home);
+
+    if (plan.kind == SharePlan::Kind::skill) {
+      if (somethingAt(step.destination)) continue;
+      const std::string couldNot = "Couldn't copy the skill to " + shown + ": ";
+      if (auto made = createFolders(parentFolder(step.destination)); !made) {
+        return failure(couldNot + errorText(made.error().errorNumber));
+      }
+      if (auto copied = copyFolderWithoutReplacing(plan.source, step.destination); !copied) {
+        // Someone made the skill in the meantime: theirs stays, as when it
+        // was there from the start.
+        if (copied.error().errorNumber == EEXIST) continue;
+        return failure(couldNot + errorText(copied.error().errorNumber));
+      }
+      records.push_back({step.destination, "Copied to " + shown + ".", std::nullopt, true});
+      continue;
+    }
+
+    const bool existed = somethingAt(step.destination);
+    std::optional<ConfigHistory::Version> backup;
+    if (existed) {
+      std::optional<std::string> current = ConfigHistory::readText(step.destination);
+      if (current && *current == *sourceText) continue;
+      if (isReadOnlyForOwner(step.destination)) return failure(readOnlySentence(shown));
+      if (current) backup = history.save(step.destination, "Before copying " + name + " over it", {});
+      if (!backup) return failure("Couldn't save a copy of " + shown + " first, so it was left alone.");
+    }
+    const std::string couldNot = "Couldn't write " + shown + ": ";
+    if (auto made = createFolders(parentFolder(step.destination)); !made) {
+      return failure(couldNot + errorText(made.error().errorNumber));
+    }
+    if (auto written = writeUserFileAtomically(step.destination, *sourceText, newInstructionsMode); !written) {
+      if (written.error().message == readOnlySentence(step.destination)) return failure(readOnlySentence(shown));
+      return failure(couldNot + errorText(written.error().errorNumber));
+    }
+    records.push_back({step.destination, (existed ? "Replaced " : "Wrote ") + shown + ".", std::move(backup), !existed});
+  }
+  return records;
+}
+
+std::expected<void, HistoryError> ShareRunner::undo(const ConfigFixer::Applied& applied) const {
+  return ConfigFixer::undoApplied(history, applied);
+}
+
+}  // namespace lanternwick

@@ -1,0 +1,236 @@
+#include "LanternwickKit/Platform/FolderCopy.hpp"
+
+#include "LanternwickKit/Platform/ErrorText.hpp"
+#include "LanternwickKit/Platform/Paths.hpp"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace lanternwick {
+
+namespace {
+
+// Deeper than any real skill; a deeper tree is refused instead of running
+// out of descriptors.
+constexpr int maximumDepth = 128;
+
+// Every permission bit but set-user-id and set-group-id.
+constexpr mode_t copiedModeBits = 01777 & ~mode_t(S_ISUID | S_ISGID);
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+struct CopyError {
+  int errorNumber = 0;
+};
+
+struct FolderMode {
+  std::string relativePath;  // "" for the copy's top folder
+  mode_t mode = 0;
+};
+
+class TreeCopy {
+ public:
+  // Folder modes are set only once everything is copied, so a read-only
+  // folder of the source doesn't stop its own content being written.
+  std::vector<FolderMode> folderModes;
+
+  std::expected<void, CopyError> copyFolder(int source, int destination, const std::string& relative, int depth) {
+    if (depth > maximumDepth) return std::unexpected(CopyError{ELOOP});
+    Descriptor listed(::dup(source));
+    if (listed.get() < 0) return std::unexpected(CopyError{errno});
+    DIR* folder = ::fdopendir(listed.get());
+    if (folder == nullptr) return std::unexpected(CopyError{errno});
+    listed.release();
+    struct Closer {
+      DIR* folder;
+      ~Closer() { ::closedir(folder); }
+    } closer{folder};
+    ::rewinddir(folder);
+
+    std::vector<std::string> names;
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(folder);
+      if (entry == nullptr) {
+        if (errno != 0) return std::unexpected(CopyError{errno});
+        break;
+      }
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(std::move(name));
+    }
+    for (const std::string& name : names) {
+      if (auto copied = copyEntry(source, destination, name, relative.empty() ? name : relative + "/" + name, depth);
+          !copied) {
+        return copied;
+      }
+    }
+    return {};
+  }
+
+ private:
+  std::expected<void, CopyError> copyEntry(int source, int destination, const std::string& name,
+                                           const std::string& relative, int depth) {
+    struct stat info = {};
+    if (::fstatat(source, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::unexpected(CopyError{errno});
+
+    if (S_ISLNK(info.st_mode)) {
+      std::vector<char> buffer(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1);
+      ssize_t length = ::readlinkat(source, name.c_str(), buffer.data(), buffer.size());
+      if (length < 0) return std::unexpected(CopyError{errno});
+      if (static_cast<std::size_t>(length) >= buffer.size()) return std::unexpected(CopyError{ENAMETOOLONG});
+      std::string target(buffer.data(), static_cast<std::size_t>(length));
+      if (::symlinkat(target.c_str(), destination, name.c_str()) != 0) return std::unexpected(CopyError{errno});
+      return {};
+    }
+
+    if (S_ISDIR(info.st_mode)) {
+      if (::mkdirat(destination, name.c_str(), 0700) != 0) return std::unexpected(CopyError{errno});
+      Descriptor from(::openat(source, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (from.get() < 0) return std::unexpected(CopyError{errno});
+      Descriptor to(::openat(destination, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (to.get() < 0) return std::unexpected(CopyError{errno});
+      if (auto copied = copyFolder(from.get(), to.get(), relative, depth + 1); !copied) return copied;
+      folderModes.push_back({relative, info.st_mode & copiedModeBits});
+      return {};
+    }
+
+    if (S_ISREG(info.st_mode)) return copyFile(source, destination, name, info);
+
+    return {};  // a FIFO, socket or device is no content of a folder
+  }
+
+  static std::expected<void, CopyError> copyFile(int source, int destination, const std::string& name,
+                                                 const struct stat& listed) {
+    // Non-blocking and without following a link: if the entry was swapped
+    // for a FIFO or a link since it was looked at, it is refused, not read.
+    Descriptor from(::openat(source, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (from.get() < 0) return std::unexpected(CopyError{errno});
+    struct stat info = {};
+    if (::fstat(from.get(), &info) != 0) return std::unexpected(CopyError{errno});
+    if (!S_ISREG(info.st_mode) || info.st_ino != listed.st_ino || info.st_dev != listed.st_dev) {
+      return std::unexpected(CopyError{EAGAIN});
+    }
+    Descriptor to(::openat(destination, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (to.get() < 0) return std::unexpected(CopyError{errno});
+    char buffer[65536];
+    for (;;) {
+      ssize_t count = ::read(from.get(), buffer, sizeof buffer);
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) return std::unexpected(CopyError{errno});
+      if (count == 0) break;
+      const char* bytes = buffer;
+      std::size_t left = static_cast<std::size_t>(count);
+      while (left > 0) {
+        ssize_t written = ::write(to.get(), bytes, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return std::unexpected(CopyError{errno});
+        bytes += written;
+        left -= static_cast<std::size_t>(written);
+      }
+    }
+    if (::fchmod(to.get(), info.st_mode & 0777) != 0) return std::unexpected(CopyError{errno});
+    if (::close(to.release()) != 0) return std::unexpected(CopyError{errno});
+    return {};
+  }
+};
+
+// Removes a half-made copy: its folders may already be read-only, so each
+// gets its owner's permissions back before it is emptied. Links are removed,
+// never followed.
+void removeTemporaryCopy(const std::string& path) {
+  std::error_code ignored;
+  namespace fs = std::filesystem;
+  fs::permissions(path, fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow, ignored);
+  for (auto it = fs::recursive_directory_iterator(path, ignored); !ignored && it != fs::recursive_directory_iterator();
+       it.increment(ignored)) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow, ignored);
+    }
+  }
+  fs::remove_all(path, ignored);
+}
+
+// Moves the finished copy to its name unless something is there: atomically
+// where the file system can say "no replace"; elsewhere by first claiming
+// the name with an empty folder of our own, which a rename may replace and
+// which nobody else's content can be.
+int renameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (::mkdir(to.c_str(), 0700) != 0) return errno;
+  if (::rename(from.c_str(), to.c_str()) == 0) return 0;
+  const int error = errno;
+  ::rmdir(to.c_str());
+  return error;
+}
+
+}  // namespace
+
+std::expected<void, FileError> copyFolderWithoutReplacing(const std::string& source, const std::string& destination) {
+  auto failed = [&](int errorNumber) {
+    return std::unexpected(FileError{"Could not copy " + source + " to " + destination + ": " +
+                                         errorText(errorNumber) + ".",
+                                     errorNumber});
+  };
+  Descriptor from(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (from.get() < 0) return failed(errno);
+  struct stat sourceInfo = {};
+  if (::fstat(from.get(), &sourceInfo) != 0) return failed(errno);
+
+  struct stat existing = {};
+  if (::lstat(destination.c_str(), &existing) == 0) return failed(EEXIST);
+
+  std::string folder = parentFolder(destination);
+  if (folder.empty()) folder = ".";
+  std::string pattern = (folder == "/" ? "" : folder) + "/." + lastPathComponent(destination) + ".lanternwick-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (::mkdtemp(buffer.data()) == nullptr) return failed(errno);
+  const std::string temporary = buffer.data();
+
+  auto abandon = [&](int errorNumber) {
+    removeTemporaryCopy(temporary);
+    return failed(errorNumber);
+  };
+  Descriptor to(::open(temporary.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (to.get() < 0) return abandon(errno);
+
+  TreeCopy copy;
+  if (auto copied = copy.copyFolder(from.get(), to.get(), "", 0); !copied) return abandon(copied.error().errorNumber);
+  copy.folderModes.push_back({"", sourceInfo.st_mode & copiedModeBits});
+  // Deepest first: children were listed before their folders.
+  for (const FolderMode& mode : copy.folderModes) {
+    const char* name = mode.relativePath.empty() ? "." : mode.relativePath.c_str();
+    if (::fchmodat(to.get(), name, mode.mode, 0) != 0) return abandon(errno);
+  }
+  if (int error = renameWithoutReplacing(temporary, destination); error != 0) return abandon(error);
+  return {};
+}
+
+}  // namespace lanternwick
