@@ -285,7 +285,6 @@ TEST(ShareTests, SkillCopyKeepsLinksAsLinksAndSkipsSpecialFiles) {
 TEST(ShareTests, SkillCopyNeverReplacesAndCleansUpAfterAFailure) {
   TemporaryFolder folder;
   writeText(folder / "skill/SKILL.md", "mine");
-  writeText(folder / "skill/secret.txt", "unreadable");
   writeText(folder / "taken/SKILL.md", "theirs");
 
   auto refused = copyFolderWithoutReplacing(folder / "skill", folder / "taken");
@@ -293,13 +292,14 @@ TEST(ShareTests, SkillCopyNeverReplacesAndCleansUpAfterAFailure) {
   EXPECT_EQ(refused.error().errorNumber, EEXIST);
   EXPECT_EQ(contentsOf(folder / "taken/SKILL.md"), "theirs");
 
-  if (::geteuid() != 0) {  // root reads anything
-    ASSERT_EQ(::chmod((folder / "skill/secret.txt").c_str(), 0), 0);
-    auto failed = copyFolderWithoutReplacing(folder / "skill", folder / "copy");
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().errorNumber, EACCES);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator{}), 2);
-  }
+  // A tree too deep to copy fails part-way; the half-made copy goes.
+  std::string deep = folder / "skill";
+  for (int level = 0; level < 140; ++level) deep += "/d";
+  fs::create_directories(deep);
+  auto failed = copyFolderWithoutReplacing(folder / "skill", folder / "copy");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().errorNumber, ELOOP);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator{}), 2);
 
   ShareFixture f;
   writeText(f.home / "blocker", "a file where a folder should be");
