@@ -1,0 +1,176 @@
+#include "LanternwickKit/Config/FolderSuggestions.hpp"
+
+#include "LanternwickKit/Config/ConfigDiscovery.hpp"
+#include "LanternwickKit/Platform/Paths.hpp"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+
+namespace lanternwick {
+
+namespace {
+
+// The first `limit` bytes of a regular file. Opened without blocking, so a
+// FIFO among an agent's files can't stall the reader, and judged by what it
+// is before a byte is read, so a device can't hand over endless data.
+std::optional<std::string> readStartOfRegularFile(const std::string& path, std::size_t limit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> result;
+  struct stat info = {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    std::string bytes(limit, '\0');
+    std::size_t length = 0;
+    bool failed = false;
+    while (length < limit) {
+      ssize_t count = ::read(fd, bytes.data() + length, limit - length);
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) failed = true;
+      if (count <= 0) break;
+      length += static_cast<std::size_t>(count);
+    }
+    bytes.resize(length);
+    if (!failed) result = std::move(bytes);
+  }
+  ::close(fd);
+  return result;
+}
+
+bool exists(const std::string& path) {
+  struct stat info = {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+using FileTime = std::chrono::nanoseconds;
+
+// The distant past for a file whose date can't be read, so it sorts last.
+FileTime modificationTime(const std::string& path) {
+  struct stat info = {};
+  if (::stat(path.c_str(), &info) != 0) return FileTime::min();
+  return std::chrono::seconds(info.st_mtim.tv_sec) + FileTime(info.st_mtim.tv_nsec);
+}
+
+std::string withoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+FolderSuggestions::FolderSuggestions(RulePack rulePack, std::string homeFolder)
+    : pack(std::move(rulePack)), home(withoutTrailingSlash(homeFolder)) {}
+
+std::vector<FolderSuggestion> FolderSuggestions::suggest(const std::vector<std::string>& watchedFolders) const {
+  std::vector<std::string> watched;
+  for (const std::string& folder : watchedFolders) watched.push_back(expandTilde(folder, home));
+
+  std::map<std::string, std::set<std::string>> rootsByFolder;
+  for (const std::string& workingFolder : recentWorkingFolders()) {
+    // A relative folder would be looked up from wherever this process runs,
+    // and lies in no suggestible folder anyway.
+    if (!workingFolder.starts_with('/')) continue;
+    std::optional<std::string> root = repositoryRoot(workingFolder);
+    if (!root) continue;
+    std::string containing = parentFolder(*root);
+    if (!isSuggestible(containing)) continue;
+    rootsByFolder[containing].insert(*root);
+  }
+
+  std::vector<FolderSuggestion> suggestions;
+  for (const auto& [folder, roots] : rootsByFolder) {
+    bool isWatched = std::any_of(watched.begin(), watched.end(), [&](const std::string& watchedFolder) {
+      return folder == watchedFolder || folder.starts_with(watchedFolder + "/");
+    });
+    if (isWatched) continue;
+    suggestions.push_back({abbreviatePath(folder, home), static_cast<int64_t>(roots.size())});
+  }
+  sortByCountThenName(
+      suggestions, [](const FolderSuggestion& s) -> const std::string& { return s.folder; },
+      [](const FolderSuggestion& s) { return s.projectCount; });
+  return suggestions;
+}
+
+std::set<std::string> FolderSuggestions::recentWorkingFolders() const {
+  std::set<std::string> folders;
+  const ConfigDiscovery discovery(pack, home);
+  for (const ToolSpec& tool : pack.tools) {
+    for (const PathSpec& entry : tool.leftovers) {
+      if (!entry.sampleFiles || !entry.cwdPattern) continue;
+      std::expected<Regex, RegexError> pattern = Regex::compile(*entry.cwdPattern);
+      if (!pattern) continue;
+
+      struct Dated {
+        std::string path;
+        FileTime modified;
+      };
+      std::vector<Dated> files;
+      std::set<std::string> seen;  // a file two "**" reach is read once
+      for (const std::string& folder : discovery.glob(discovery.expandTilde(entry.path))) {
+        for (std::string& file : discovery.glob(folder + "/" + *entry.sampleFiles)) {
+          if (!seen.insert(file).second) continue;
+          FileTime modified = modificationTime(file);
+          files.push_back({std::move(file), modified});
+        }
+      }
+      std::stable_sort(files.begin(), files.end(),
+                       [](const Dated& a, const Dated& b) { return a.modified > b.modified; });
+      if (files.size() > static_cast<std::size_t>(std::max<int64_t>(maxFilesPerTool, 0))) {
+        files.resize(static_cast<std::size_t>(std::max<int64_t>(maxFilesPerTool, 0)));
+      }
+      for (const Dated& file : files) {
+        if (auto folder = workingFolder(file.path, *pattern)) folders.insert(std::move(*folder));
+      }
+    }
+  }
+  return folders;
+}
+
+std::optional<std::string> FolderSuggestions::workingFolder(const std::string& path, const Regex& pattern) const {
+  std::optional<std::string> bytes =
+      readStartOfRegularFile(path, static_cast<std::size_t>(std::max<int64_t>(bytesPerFile, 0)));
+  if (!bytes) return std::nullopt;
+  const std::string text = repairedUTF8(*bytes);
+  std::optional<RegexMatch> match = pattern.firstMatch(text);
+  if (!match || match->groups.empty() || !match->groups[0]) return std::nullopt;
+  const auto [begin, end] = *match->groups[0];
+  std::string folder;
+  for (std::size_t index = begin; index < end; ++index) {
+    if (text[index] == '\\' && index + 1 < end && text[index + 1] == '/') continue;
+    folder += text[index];
+  }
+  return folder;
+}
+
+std::optional<std::string> FolderSuggestions::repositoryRoot(std::string_view start) const {
+  std::string folder = withoutTrailingSlashes(std::string(start));
+  if (folder.size() < 2) return std::nullopt;
+  for (;;) {
+    if (folder == home) return std::nullopt;
+    if (exists(folder + "/.git")) return folder;
+    folder = parentFolder(folder);
+    if (folder.size() <= 1) return std::nullopt;
+  }
+}
+
+bool FolderSuggestions::isSuggestible(std::string_view containingFolder) const {
+  const std::string prefix = home + "/";
+  if (!containingFolder.starts_with(prefix)) return false;
+  std::string_view rest = containingFolder.substr(prefix.size());
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    std::size_t slash = rest.find('/', start);
+    std::string_view piece = rest.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    if (piece.starts_with('.')) return false;
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  if (rest == "Library" || rest.starts_with("Library/")) return false;
+  return exists(std::string(containingFolder));
+}
+
+}  // namespace lanternwick
