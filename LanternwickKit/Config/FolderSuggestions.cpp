@@ -1,7 +1,7 @@
 #include "LanternwickKit/Config/FolderSuggestions.hpp"
 
 #include "LanternwickKit/Config/ConfigDiscovery.hpp"
-#include "LanternwickKit/Platform/Paths.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 
 #include <errno.h>
 #include <fcntl.h>

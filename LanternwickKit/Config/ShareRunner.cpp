@@ -4,6 +4,7 @@
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Platform/FolderCopy.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 
 #include <errno.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #include "LanternwickKit/Platform/FolderCopy.hpp"
 
 #include "LanternwickKit/Platform/ErrorText.hpp"
-#include "LanternwickKit/Platform/Paths.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 
 #include <dirent.h>
 #include <errno.h>

@@ -2,7 +2,7 @@
 #include "LanternwickKit/Config/ShareRunner.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Platform/FolderCopy.hpp"
-#include "LanternwickKit/Platform/Paths.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 #include "LanternwickKit/System/SystemTrash.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 #include "LanternwickKit/Tests/Support/TestPacks.hpp"
