@@ -14,11 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void writeText(const std::string& path, const std::string& text) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 void setModified(const std::string& path, time_t seconds) {
   const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
@@ -61,7 +56,7 @@ struct SuggestionFixture {
   void repository(const std::string& relative) { fs::create_directories(home / relative + "/.git"); }
   // An alpha transcript naming `folder`.
   void ranIn(const std::string& folder) {
-    writeText(home / ".alpha/projects/p" + std::to_string(count % 3) + "/" + std::to_string(count) + ".jsonl",
+    writeTestFile(home / ".alpha/projects/p" + std::to_string(count % 3) + "/" + std::to_string(count) + ".jsonl",
               transcript(folder));
     ++count;
   }
@@ -74,7 +69,7 @@ TEST(FolderSuggestionsTests, SuggestsTheFoldersHoldingTheRepositoriesAgentsWorke
                            "nested/outer", "nested/outer/inner", "Zeta/r", "alpha/r", "late/r"}) {
     f.repository(repo);
   }
-  writeText(home + "/code/lib/.git", "gitdir: /elsewhere\n");  // a worktree's ".git" is a file
+  writeTestFile(home + "/code/lib/.git", "gitdir: /elsewhere\n");  // a worktree's ".git" is a file
   TemporaryFolder outside;
   fs::create_directories(outside / "repo/.git");
 
@@ -91,11 +86,11 @@ TEST(FolderSuggestionsTests, SuggestsTheFoldersHoldingTheRepositoriesAgentsWorke
   f.ranIn(home + "/Library/y/r");
   f.ranIn(home + "/nested/outer/inner/sub");
   f.ranIn(outside / "repo");
-  writeText(home + "/.beta/sessions/2026/12/rollout-1.jsonl",
+  writeTestFile(home + "/.beta/sessions/2026/12/rollout-1.jsonl",
             transcript(std::string(home + "/Zeta/r").replace(0, 1, "\\/")));
-  writeText(home + "/.beta/sessions/2026/12/rollout-2.jsonl", transcript(home + "/alpha/r"));
-  writeText(home + "/.beta/sessions/rollout-late.jsonl", std::string(65536, ' ') + transcript(home + "/late/r"));
-  writeText(home + "/.alpha/todos/t.json", transcript(home + "/code/todo"));
+  writeTestFile(home + "/.beta/sessions/2026/12/rollout-2.jsonl", transcript(home + "/alpha/r"));
+  writeTestFile(home + "/.beta/sessions/rollout-late.jsonl", std::string(65536, ' ') + transcript(home + "/late/r"));
+  writeTestFile(home + "/.alpha/todos/t.json", transcript(home + "/code/todo"));
   ASSERT_EQ(::mkfifo((home + "/.alpha/projects/p0/pipe.jsonl").c_str(), 0600), 0);  // must not hang the reader
 
   EXPECT_EQ(f.suggestions.suggest({}), (std::vector<FolderSuggestion>{{"~/code", 2},
@@ -119,7 +114,7 @@ TEST(FolderSuggestionsTests, ReadsOnlyTheNewestFilesOfEachEntry) {
     char name[32];
     std::snprintf(name, sizeof name, "rollout-%03d.jsonl", i);
     const std::string path = home + "/.beta/sessions/2026/" + name;
-    writeText(path, transcript(home + (i < 100 ? "/stale/b" : "/fresh/a")));
+    writeTestFile(path, transcript(home + (i < 100 ? "/stale/b" : "/fresh/a")));
     setModified(path, 1'700'000'000 + i);
   }
   EXPECT_EQ(f.suggestions.recentWorkingFolders(), (std::set<std::string>{home + "/fresh/a"}));
@@ -146,7 +141,7 @@ TEST(FolderSuggestionsTests, WorkingFolderOfOneFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    writeText(f.home / "file", c.content);
+    writeTestFile(f.home / "file", c.content);
     EXPECT_EQ(f.suggestions.workingFolder(f.home / "file", *c.pattern), c.folder);
   }
   ASSERT_EQ(::mkfifo((f.home / "fifo").c_str(), 0600), 0);

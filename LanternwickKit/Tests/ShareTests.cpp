@@ -20,11 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void writeText(const std::string& path, const std::string& text) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 std::string contentsOf(const std::string& path) { return readFile(path).value_or("<unreadable>"); }
 
 // alpha and beta read their own skills; gamma reads beta's. Instruction
@@ -179,9 +174,9 @@ struct ShareFixture {
 
 TEST(ShareTests, InstructionsAreWrittenReplacedOrLeftAndUndone) {
   ShareFixture f;
-  writeText(f.home / ".alpha/ALPHA.md", "Be brief.\n");
-  writeText(f.home / ".beta/AGENTS.md", "Be verbose.\n");
-  writeText(f.home / ".gamma/SAME.md", "Be brief.\n");
+  writeTestFile(f.home / ".alpha/ALPHA.md", "Be brief.\n");
+  writeTestFile(f.home / ".beta/AGENTS.md", "Be verbose.\n");
+  writeTestFile(f.home / ".gamma/SAME.md", "Be brief.\n");
   const SharePlan plan = f.instructions({f.home / ".beta/AGENTS.md", f.home / ".gamma/SAME.md", f.home / ".delta/new/DELTA.md"});
 
   auto records = f.runner.run(plan);
@@ -211,9 +206,9 @@ TEST(ShareTests, InstructionsAreWrittenReplacedOrLeftAndUndone) {
 
 TEST(ShareTests, InstructionFailuresLeaveTheDestinationAlone) {
   ShareFixture f;
-  writeText(f.home / ".alpha/ALPHA.md", "Be brief.\n");
-  writeText(f.home / ".beta/AGENTS.md", "\xff\xfe not text");
-  writeText(f.home / "blocker", "a file where a folder should be");
+  writeTestFile(f.home / ".alpha/ALPHA.md", "Be brief.\n");
+  writeTestFile(f.home / ".beta/AGENTS.md", "\xff\xfe not text");
+  writeTestFile(f.home / "blocker", "a file where a folder should be");
   struct Case {
     std::string name;
     SharePlan plan;
@@ -243,20 +238,20 @@ TEST(ShareTests, InstructionFailuresLeaveTheDestinationAlone) {
 TEST(ShareTests, SkillCopyKeepsLinksAsLinksAndSkipsSpecialFiles) {
   ShareFixture f;
   const std::string source = f.home / ".alpha/skills/demo";
-  writeText(source + "/SKILL.md", "---\nname: demo\n---\n");
-  writeText(source + "/scripts/run.sh", "#!/bin/sh\n");
-  writeText(f.home / ".ssh/id_ed25519", "PRIVATE KEY");
+  writeTestFile(source + "/SKILL.md", "---\nname: demo\n---\n");
+  writeTestFile(source + "/scripts/run.sh", "#!/bin/sh\n");
+  writeTestFile(f.home / ".ssh/id_ed25519", "PRIVATE KEY");
   ASSERT_EQ(::chmod((source + "/scripts/run.sh").c_str(), 04755), 0);
   ASSERT_EQ(::symlink("../../../.ssh/id_ed25519", (source + "/key").c_str()), 0);
   ASSERT_EQ(::symlink(f.home.path().c_str(), (source + "/home").c_str()), 0);
   ASSERT_EQ(::mkfifo((source + "/pipe").c_str(), 0600), 0);
   fs::create_directories(source + "/docs");
-  writeText(source + "/docs/a.md", "A");
+  writeTestFile(source + "/docs/a.md", "A");
   ASSERT_EQ(::chmod((source + "/docs").c_str(), 0555), 0);
 
   const std::string destination = f.home / ".beta/skills/demo";
   SharePlan plan{SharePlan::Kind::skill, source, {{f.home / ".delta/skills/demo", {"delta"}, true}, {destination, {"beta"}, false}}};
-  writeText(f.home / ".delta/skills/demo/SKILL.md", "theirs");
+  writeTestFile(f.home / ".delta/skills/demo/SKILL.md", "theirs");
   auto records = f.runner.run(plan);
   ASSERT_TRUE(records) << records.error().message;
   EXPECT_EQ(*records, (std::vector<ConfigFixer::Applied>{
@@ -284,8 +279,8 @@ TEST(ShareTests, SkillCopyKeepsLinksAsLinksAndSkipsSpecialFiles) {
 
 TEST(ShareTests, SkillCopyNeverReplacesAndCleansUpAfterAFailure) {
   TemporaryFolder folder;
-  writeText(folder / "skill/SKILL.md", "mine");
-  writeText(folder / "taken/SKILL.md", "theirs");
+  writeTestFile(folder / "skill/SKILL.md", "mine");
+  writeTestFile(folder / "taken/SKILL.md", "theirs");
 
   auto refused = copyFolderWithoutReplacing(folder / "skill", folder / "taken");
   ASSERT_FALSE(refused);
@@ -302,7 +297,7 @@ TEST(ShareTests, SkillCopyNeverReplacesAndCleansUpAfterAFailure) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator{}), 2);
 
   ShareFixture f;
-  writeText(f.home / "blocker", "a file where a folder should be");
+  writeTestFile(f.home / "blocker", "a file where a folder should be");
   auto records = f.runner.run({SharePlan::Kind::skill, folder / "taken", {{f.home / "blocker/demo", {"beta"}, false}}});
   ASSERT_FALSE(records);
   EXPECT_EQ(records.error().message, "Couldn't copy the skill to ~/blocker/demo: Not a directory");

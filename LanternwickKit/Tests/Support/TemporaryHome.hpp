@@ -12,6 +12,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +64,12 @@ class TemporaryHome {
   ScopedVariable cache_;
   ScopedVariable config_;
 };
+
+// Writes a test file, making the folders above it first.
+inline void writeTestFile(const std::string& path, const std::string& text) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 // The permission bits of the file or folder; a failing expectation when it
 // cannot be looked at.
