@@ -1,12 +1,10 @@
 #include "LanternwickKit/Config/FolderSuggestions.hpp"
 
 #include "LanternwickKit/Config/ConfigDiscovery.hpp"
+#include "LanternwickKit/Sessions/SessionFiles.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <map>
@@ -15,30 +13,20 @@ namespace lanternwick {
 
 namespace {
 
-// The first `limit` bytes of a regular file. Opened without blocking, so a
-// FIFO among an agent's files can't stall the reader, and judged by what it
-// is before a byte is read, so a device can't hand over endless data.
+// The first `limit` bytes of a regular file (see ReadOnlyFile: a FIFO or a
+// device among an agent's files is refused before a byte is read).
 std::optional<std::string> readStartOfRegularFile(const std::string& path, std::size_t limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> result;
-  struct stat info = {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    std::string bytes(limit, '\0');
-    std::size_t length = 0;
-    bool failed = false;
-    while (length < limit) {
-      ssize_t count = ::read(fd, bytes.data() + length, limit - length);
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0) failed = true;
-      if (count <= 0) break;
-      length += static_cast<std::size_t>(count);
-    }
-    bytes.resize(length);
-    if (!failed) result = std::move(bytes);
+  std::expected<ReadOnlyFile, FileError> file = ReadOnlyFile::open(path);
+  if (!file) return std::nullopt;
+  std::string bytes(limit, '\0');
+  std::size_t length = 0;
+  while (length < limit) {
+    std::size_t count = file->readAt(bytes.data() + length, limit - length, static_cast<off_t>(length));
+    if (count == 0) break;
+    length += count;
   }
-  ::close(fd);
-  return result;
+  bytes.resize(length);
+  return bytes;
 }
 
 bool exists(const std::string& path) {
