@@ -65,7 +65,9 @@ std::string temporaryName(const std::string& folder, std::string_view name) {
     while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
     name = name.substr(0, cut);
   }
-  return "." + std::string(name) + std::string(suffix);
+  std::string pattern = ".";
+  pattern.append(name).append(suffix);
+  return pattern;
 }
 
 }  // namespace
