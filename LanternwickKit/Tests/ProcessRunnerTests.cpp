@@ -213,7 +213,12 @@ TEST(ProcessRunnerTests, TimeOutEndsTheWholeGroupNotOnlyTheChild) {
   ASSERT_TRUE(output);
   EXPECT_TRUE(output->timedOut);
   EXPECT_EQ(output->status, 15);
-  EXPECT_TRUE(groupGoneAndNoZombies(firstLineNumber(output->standardOutput), 1.0));
+  // The child may stay a zombie until the grace period is over (its group
+  // still had a member, dying, when the run looked): only live members count
+  // here.
+  long group = firstLineNumber(output->standardOutput);
+  EXPECT_TRUE(groupGoneAndNoZombies(group, 1.5, true));
+  EXPECT_TRUE(groupGoneAndNoZombies(group, ProcessRunner::killGraceSeconds + 3));
 }
 
 TEST(ProcessRunnerTests, ARelativeProgramIsNeverTakenFromTheWorkingFolder) {
