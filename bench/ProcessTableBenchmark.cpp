@@ -147,7 +147,7 @@ void BM_SsCommandThroughRunner(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    std::optional<ProcessRunner::Output> output = ProcessRunner::run(ss, {"-ltnp"}, std::nullopt, std::nullopt, 5);
+    auto output = ProcessRunner::run(ss, {"-ltnp"}, std::nullopt, std::nullopt, 5);
     benchmark::DoNotOptimize(output);
   }
 }

@@ -1,5 +1,6 @@
 #include "LanternwickKit/Config/ConfigDiscovery.hpp"
 
+#include "LanternwickKit/Platform/Handle.hpp"
 #include "RuleEngine/Document/Glob.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
@@ -43,13 +44,13 @@ struct Entry {
 // `missing` is set when the folder is known not to exist (or not to be a folder).
 std::optional<std::vector<Entry>> listFolder(const std::string& folder, bool* missing = nullptr) {
   if (holdsNul(folder)) return std::nullopt;
-  DIR* stream = ::opendir(folder.c_str());
-  if (stream == nullptr) {
+  Handle<DIR, ::closedir> stream(::opendir(folder.c_str()));
+  if (!stream) {
     if (missing) *missing = errno == ENOENT || errno == ENOTDIR;
     return std::nullopt;
   }
   std::vector<Entry> entries;
-  while (const struct dirent* item = ::readdir(stream)) {
+  while (const struct dirent* item = ::readdir(stream.get())) {
     std::string_view name = item->d_name;
     if (name == "." || name == "..") continue;
     Entry entry{std::string(name), Entry::Type::other};
@@ -63,7 +64,6 @@ std::optional<std::vector<Entry>> listFolder(const std::string& folder, bool* mi
     if (type == DT_LNK) entry.type = Entry::Type::link;
     entries.push_back(std::move(entry));
   }
-  ::closedir(stream);
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
   return entries;
 }

@@ -109,31 +109,9 @@ ConfigHistory::ConfigHistory(std::string directory) : directory_(std::move(direc
 }
 
 std::optional<std::string> ConfigHistory::readText(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat info = {};
-  std::optional<std::string> text;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= maximumFileSize) {
-    // Read one byte past the limit, so a file that grew since fstat is still
-    // refused rather than cut short.
-    std::string contents;
-    contents.resize(static_cast<std::size_t>(maximumFileSize) + 1);
-    std::size_t length = 0;
-    bool failed = false;
-    while (length < contents.size()) {
-      ssize_t count = ::read(fd, contents.data() + length, contents.size() - length);
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0) failed = true;
-      if (count <= 0) break;
-      length += static_cast<std::size_t>(count);
-    }
-    contents.resize(length);
-    if (!failed && length <= static_cast<std::size_t>(maximumFileSize) && isValidUTF8(contents)) {
-      text = std::move(contents);
-    }
-  }
-  ::close(fd);
-  return text;
+  auto contents = readFile(path, static_cast<std::size_t>(maximumFileSize));
+  if (!contents || !isValidUTF8(*contents)) return std::nullopt;
+  return std::move(*contents);
 }
 
 std::string ConfigHistory::contentHash(std::string_view text) {

@@ -6,28 +6,34 @@
 // `writeFileAtomically`: a reader (another program, or the app after a crash)
 // sees either the old content or the new one, never a half-written file.
 
+#include "LanternwickKit/Platform/SystemError.hpp"
+
 #include <sys/types.h>
 
+#include <cstddef>
 #include <expected>
 #include <string>
 #include <string_view>
 
 namespace lanternwick {
 
-struct FileError {
-  std::string message;  // one sentence naming the path and the reason
-  int errorNumber = 0;
-
-  bool operator==(const FileError&) const = default;
-};
+// One sentence naming the path and the reason, and the error number.
+using FileError = SystemError;
 
 // State folders may hold copies of configuration files that carry API keys:
 // only the user may enter them or read what they hold.
 inline constexpr mode_t stateFolderMode = 0700;
 inline constexpr mode_t stateFileMode = 0600;
 
-// The whole content of a file.
-[[nodiscard]] std::expected<std::string, FileError> readFile(const std::string& path);
+// More than any file the system reads whole should hold; larger files are
+// refused rather than read into memory.
+inline constexpr std::size_t defaultReadLimit = 64 * 1024 * 1024;
+
+// The whole content of a regular file (a link is followed) of at most
+// `sizeLimit` bytes. A folder, a FIFO, a device or a socket is refused
+// without waiting and without reading a byte.
+[[nodiscard]] std::expected<std::string, FileError> readFile(const std::string& path,
+                                                             std::size_t sizeLimit = defaultReadLimit);
 
 // Creates the folder and any missing folder above it, each created one with
 // mode 0700. A folder that already exists is left as it is.
@@ -44,9 +50,11 @@ inline constexpr mode_t stateFileMode = 0600;
 // renamed over it; then the folder is flushed so the rename survives a crash.
 // On any failure the old content stays in place and no temporary file is left.
 // A symbolic link is followed: the file it points to is replaced and the link
-// kept, so configuration kept in a dotfiles repository stays linked.
+// kept, so configuration kept in a dotfiles repository stays linked. Works
+// for names up to the file system's limit: the temporary file's name is cut
+// to fit.
 [[nodiscard]] std::expected<void, FileError> writeFileAtomically(const std::string& path, std::string_view contents,
-                                                   mode_t newFileMode = stateFileMode);
+                                                                 mode_t newFileMode = stateFileMode);
 
 // True when the file (a link followed) exists and its owner has no write
 // permission: the user made it read-only, and the app never rewrites it.

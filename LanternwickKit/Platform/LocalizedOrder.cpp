@@ -1,17 +1,15 @@
 #include "LanternwickKit/Platform/LocalizedOrder.hpp"
 
+#include "LanternwickKit/Platform/Handle.hpp"
+
 #include <unicode/ucol.h>
 
 #include <cstdlib>
-#include <memory>
 
 namespace lanternwick {
 namespace {
 
-struct CollatorCloser {
-  void operator()(UCollator* collator) const { ucol_close(collator); }
-};
-using Collator = std::unique_ptr<UCollator, CollatorCloser>;
+using Collator = Handle<UCollator, ucol_close>;
 
 std::string_view userLocale() {
   for (const char* name : {"LC_ALL", "LC_COLLATE", "LANG"}) {

@@ -3,14 +3,13 @@
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Platform/InternetDate.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"
+#include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
-#include <errno.h>
 #include <fcntl.h>
-#include <unistd.h>
 
 namespace lanternwick {
 
@@ -59,15 +58,11 @@ void ActionLog::append(const Entry& entry) {
   const std::string line = encodedLine(entry) + "\n";
   std::lock_guard guard(lock_);
   (void)createFolders(parentFolder(path_));
-  int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return;
+  auto file = openAt(AT_FDCWD, path_, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0600);
+  if (!file) return;
   // One write for the whole line: with O_APPEND it lands at the end in one
   // piece, even beside a writer that doesn't share this lock.
-  ssize_t written;
-  do {
-    written = ::write(fd, line.data(), line.size());
-  } while (written < 0 && errno == EINTR);
-  ::close(fd);
+  (void)writeSome(file->get(), line);
 }
 
 std::vector<ActionLog::Entry> ActionLog::read() const {

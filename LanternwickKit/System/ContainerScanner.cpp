@@ -97,7 +97,9 @@ std::optional<ProcessRunner::Output> ContainerScanner::runCommand(const std::vec
   std::optional<std::string> executable = facts_.commandPath(command.front());
   if (!executable) return std::nullopt;
   const std::vector<std::string> arguments(command.begin() + 1, command.end());
-  return ProcessRunner::run(*executable, arguments, std::nullopt, facts_.environmentWithPath(), timeLimit);
+  auto output = ProcessRunner::run(*executable, arguments, std::nullopt, facts_.environmentWithPath(), timeLimit);
+  if (!output) return std::nullopt;
+  return std::move(*output);
 }
 
 std::optional<std::vector<Container>> ContainerScanner::scan() const {
@@ -105,7 +107,7 @@ std::optional<std::vector<Container>> ContainerScanner::scan() const {
   // A client without an engine, or without permission to reach it, fails
   // here: that is no list, not an empty one, and nothing to report.
   if (!output || output->status != 0 || output->timedOut) return std::nullopt;
-  return parse(output->stdout, spec_.createdFormat, protectedPorts_);
+  return parse(output->standardOutput, spec_.createdFormat, protectedPorts_);
 }
 
 std::optional<std::string> ContainerScanner::stop(const Container& container) const {
@@ -117,7 +119,7 @@ std::optional<std::string> ContainerScanner::stop(const Container& container) co
 
   std::optional<ProcessRunner::Output> check = runCommand(withID(spec_.check, container.id), checkTimeLimit);
   if (!check || check->status != 0 || check->timedOut ||
-      !trimmedWhiteSpace(check->stdout).starts_with(container.shortID())) {
+      !trimmedWhiteSpace(check->standardOutput).starts_with(container.shortID())) {
     return notRunning;
   }
   std::optional<ProcessRunner::Output> stopped = runCommand(withID(spec_.stop, container.id), stopTimeLimit);

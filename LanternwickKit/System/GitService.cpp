@@ -119,14 +119,16 @@ ProcessRunner::Environment GitService::environment() {
 std::optional<ProcessRunner::Output> GitService::run(const std::vector<std::string>& arguments,
                                                      const std::string& folder) const {
   if (!gitPath) return std::nullopt;
-  return ProcessRunner::run(*gitPath, argumentsFor(folder, arguments), std::nullopt, environment(), timeout);
+  auto result = ProcessRunner::run(*gitPath, argumentsFor(folder, arguments), std::nullopt, environment(), timeout);
+  if (!result) return std::nullopt;
+  return std::move(*result);
 }
 
 std::optional<std::string> GitService::output(const std::vector<std::string>& arguments,
                                               const std::string& folder) const {
   auto result = run(arguments, folder);
   if (!result || result->status != 0 || result->timedOut) return std::nullopt;
-  return trimmed(result->stdout);
+  return trimmed(result->standardOutput);
 }
 
 bool GitService::succeeds(const std::vector<std::string>& arguments, const std::string& folder) const {
@@ -180,7 +182,7 @@ std::optional<std::vector<std::string>> GitService::ignoredPaths(const std::stri
   auto result = run({"ls-files", "--others", "--ignored", "--exclude-standard", "--directory", "-z"}, repository);
   if (!result || result->status != 0 || result->timedOut) return std::nullopt;
   std::vector<std::string> entries;
-  for (std::string_view piece : pieces(result->stdout, std::string_view("\0", 1))) entries.emplace_back(piece);
+  for (std::string_view piece : pieces(result->standardOutput, std::string_view("\0", 1))) entries.emplace_back(piece);
   return entries;
 }
 
@@ -206,7 +208,7 @@ std::expected<void, GitError> GitService::removeWorktree(const std::string& work
                                                          const std::string& repository) const {
   auto result = run({"worktree", "remove", worktree}, repository);
   if (!result) return std::unexpected(GitError{"git isn't available"});
-  if (result->status != 0 || result->timedOut) return std::unexpected(GitError{trimmed(result->stderr)});
+  if (result->status != 0 || result->timedOut) return std::unexpected(GitError{trimmed(result->standardError)});
   pruneWorktrees(repository);
   return {};
 }

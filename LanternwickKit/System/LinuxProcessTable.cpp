@@ -1,5 +1,7 @@
 #include "LanternwickKit/System/LinuxProcessTable.hpp"
 
+#include "LanternwickKit/Platform/Handle.hpp"
+#include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "LanternwickKit/System/ProcFiles.hpp"
 #include "LanternwickKit/System/SocketDiagnostics.hpp"
 #include "RuleEngine/Text/Text.hpp"
@@ -12,9 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -22,47 +22,16 @@
 namespace lanternwick {
 namespace {
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
+using Directory = Handle<DIR, ::closedir>;
 
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-  explicit operator bool() const { return fd_ >= 0; }
+// /proc files hold at most a process's arguments or environment, a few
+// megabytes at worst; the limit only guards against a kernel gone strange.
+constexpr std::size_t procFileLimit = 64 * 1024 * 1024;
 
- private:
-  int fd_;
-};
-
-struct DirectoryCloser {
-  void operator()(DIR* directory) const { closedir(directory); }
-};
-using Directory = std::unique_ptr<DIR, DirectoryCloser>;
-
-std::optional<std::string> readWholeFile(int directory, const char* name) {
-  FileDescriptor file(openat(directory, name, O_RDONLY | O_CLOEXEC));
-  if (!file) return std::nullopt;
-  std::string content;
-  char buffer[4096];
-  while (true) {
-    ssize_t count = ::read(file.get(), buffer, sizeof buffer);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (count == 0) return content;
-    content.append(buffer, static_cast<std::size_t>(count));
-  }
+std::optional<std::string> readProcFile(int directory, const std::string& name) {
+  auto text = readFileAt(directory, name, procFileLimit);
+  if (!text) return std::nullopt;
+  return std::move(*text);
 }
 
 // The text of a /proc file the kernel renders whole on its first read (stat,
@@ -71,29 +40,21 @@ std::optional<std::string> readWholeFile(int directory, const char* name) {
 // second read, only to learn that, is not made. The text stays on the stack.
 class ProcText {
  public:
-  bool read(int directory, const char* name) {
+  bool read(int directory, const std::string& name) {
     length_ = 0;
     longText_.clear();
-    FileDescriptor file(openat(directory, name, O_RDONLY | O_CLOEXEC));
+    auto file = openAt(directory, name, O_RDONLY);
     if (!file) return false;
-    ssize_t count;
-    do count = ::read(file.get(), buffer_, sizeof buffer_);
-    while (count < 0 && errno == EINTR);
-    if (count < 0) return false;
-    length_ = static_cast<std::size_t>(count);
+    auto count = readSome(file->get(), buffer_);
+    if (!count) return false;
+    length_ = *count;
     if (length_ < sizeof buffer_) return true;
     // Longer than the buffer: read the rest the ordinary way.
+    auto rest = readAll(file->get(), procFileLimit, name);
+    if (!rest) return false;
     longText_.assign(buffer_, length_);
-    char more[4096];
-    while (true) {
-      count = ::read(file.get(), more, sizeof more);
-      if (count < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      if (count == 0) return true;
-      longText_.append(more, static_cast<std::size_t>(count));
-    }
+    longText_ += *rest;
+    return true;
   }
 
   std::string_view text() const {
@@ -106,23 +67,9 @@ class ProcText {
   std::string longText_;
 };
 
-std::optional<std::string> readLink(int directory, const char* name) {
-  std::string buffer(256, '\0');
-  while (true) {
-    ssize_t count = readlinkat(directory, name, buffer.data(), buffer.size());
-    if (count < 0) return std::nullopt;
-    if (static_cast<std::size_t>(count) < buffer.size()) {
-      buffer.resize(static_cast<std::size_t>(count));
-      return buffer;
-    }
-    if (buffer.size() >= 65536) return std::nullopt;
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
 // The exe and cwd links, with the kernel's " (deleted)" mark removed.
-std::optional<std::string> readPathLink(int directory, const char* name) {
-  std::optional<std::string> link = readLink(directory, name);
+std::optional<std::string> readPathLink(int directory, const std::string& name) {
+  auto link = readLinkAt(directory, name);
   if (!link || link->empty()) return std::nullopt;
   return strippedDeletedSuffix(*link);
 }
@@ -154,7 +101,7 @@ const ProcClock& procClock() {
     if (page > 0) result.pageSize = static_cast<std::uint64_t>(page);
 
     std::optional<std::int64_t> bootSeconds;
-    if (std::optional<std::string> stat = readWholeFile(AT_FDCWD, "/proc/stat")) {
+    if (std::optional<std::string> stat = readProcFile(AT_FDCWD, "/proc/stat")) {
       bootSeconds = parseProcBootTime(*stat);
     }
     if (bootSeconds) {
@@ -170,14 +117,18 @@ const ProcClock& procClock() {
   return clock;
 }
 
-FileDescriptor openProcess(int proc, std::int32_t pid) {
-  char name[16];
-  auto [end, error] = std::to_chars(name, name + sizeof name - 1, pid);
-  *end = '\0';
-  return FileDescriptor(openat(proc, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+FileDescriptor openFolder(int folder, const std::string& name) {
+  auto opened = openAt(folder, name, O_RDONLY | O_DIRECTORY);
+  return opened ? std::move(*opened) : FileDescriptor();
 }
 
-FileDescriptor openProcRoot() { return FileDescriptor(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }
+FileDescriptor openProcess(int proc, std::int32_t pid) {
+  char name[16];
+  auto [end, error] = std::to_chars(name, name + sizeof name, pid);
+  return openFolder(proc, std::string(name, end));
+}
+
+FileDescriptor openProcRoot() { return openFolder(AT_FDCWD, "/proc"); }
 
 bool isGone(const ProcStat& stat) { return stat.state == 'Z' || stat.state == 'X' || stat.state == 'x'; }
 
@@ -222,9 +173,9 @@ std::optional<ProcessRecord> readBasicRecord(int directory, std::int32_t pid, Pr
   if (listedAtTicks && folderOwnerIsEffectiveUser()) {
     // Asked before stat is read: a process gone by now has no stat to read,
     // so the owner of a vanished folder is never taken for the user.
-    struct stat folder{};
-    if (fstat(directory, &folder) != 0) return std::nullopt;
-    folderOwner = static_cast<std::uint32_t>(folder.st_uid);
+    auto folder = statAt(directory, "");
+    if (!folder) return std::nullopt;
+    folderOwner = static_cast<std::uint32_t>(folder->st_uid);
   }
   ProcText text;
   if (!text.read(directory, "stat")) return std::nullopt;
@@ -246,7 +197,7 @@ std::optional<ProcessRecord> readBasicRecord(int directory, std::int32_t pid, Pr
   if (name.size() == procNameLimit && !stat->kernelThread) {
     std::optional<std::string> executable = readPathLink(directory, "exe");
     std::optional<std::string> firstArgument;
-    if (std::optional<std::string> cmdline = readWholeFile(directory, "cmdline")) {
+    if (std::optional<std::string> cmdline = readProcFile(directory, "cmdline")) {
       std::vector<std::string> arguments = parseProcCmdline(*cmdline);
       if (!arguments.empty()) firstArgument = std::move(arguments.front());
     }
@@ -264,11 +215,11 @@ std::optional<ProcessRecord> readBasicRecord(int directory, std::int32_t pid, Pr
 }
 
 std::vector<std::string> readArguments(int directory) {
-  std::optional<std::string> cmdline = readWholeFile(directory, "cmdline");
+  std::optional<std::string> cmdline = readProcFile(directory, "cmdline");
   return cmdline ? parseProcCmdline(*cmdline) : std::vector<std::string>{};
 }
 
-std::optional<std::string> readRepairedPath(int directory, const char* name) {
+std::optional<std::string> readRepairedPath(int directory, const std::string& name) {
   std::optional<std::string> path = readPathLink(directory, name);
   if (path) *path = repairedUTF8(*path);
   return path;
@@ -285,7 +236,7 @@ SocketsByInode userListeningSockets(std::uint32_t uid) {
   } else {
     const std::pair<const char*, bool> files[] = {{"/proc/net/tcp", false}, {"/proc/net/tcp6", true}};
     for (const auto& [path, ipv6] : files) {
-      if (std::optional<std::string> text = readWholeFile(AT_FDCWD, path)) {
+      if (std::optional<std::string> text = readProcFile(AT_FDCWD, path)) {
         std::vector<ListeningSocket> rows = parseProcNetTCP(*text, ipv6);
         all.insert(all.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
       }
@@ -300,19 +251,20 @@ SocketsByInode userListeningSockets(std::uint32_t uid) {
 
 std::vector<Listener> readListeners(int directory, const SocketsByInode& sockets) {
   std::vector<Listener> listeners;
-  FileDescriptor descriptors(openat(directory, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor descriptors = openFolder(directory, "fd");
   if (!descriptors) return listeners;
   // The entries are read straight from the folder's descriptor: a directory
   // stream would first ask for the descriptor's flags, one more call per process.
   alignas(dirent64) char buffer[8192];
   while (true) {
-    ssize_t size = getdents64(descriptors.get(), buffer, sizeof buffer);
-    if (size < 0 && errno == EINTR) continue;
-    if (size <= 0) break;
-    for (ssize_t offset = 0; offset < size;) {
+    auto size = readFolderEntries(descriptors.get(), buffer);
+    if (!size || *size == 0) break;
+    for (std::size_t offset = 0; offset < *size;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
       offset += entry->d_reclen;
       if (entry->d_name[0] == '.') continue;
+      // A socket's link is short; a link that doesn't fit is no socket and
+      // is skipped without a second look.
       char link[64];
       ssize_t count = readlinkat(descriptors.get(), entry->d_name, link, sizeof link);
       if (count <= 0 || static_cast<std::size_t>(count) >= sizeof link) continue;
@@ -335,11 +287,11 @@ void readListenerDetails(int directory, const ProcStat& stat, const std::set<std
   record.cwd = readRepairedPath(directory, "cwd");
   record.arguments = readArguments(directory);
   if (!environmentNames.empty()) {
-    if (std::optional<std::string> environ = readWholeFile(directory, "environ")) {
+    if (std::optional<std::string> environ = readProcFile(directory, "environ")) {
       record.environment = parseProcEnviron(*environ, environmentNames);
     }
   }
-  if (std::optional<std::string> cgroup = readWholeFile(directory, "cgroup")) {
+  if (std::optional<std::string> cgroup = readProcFile(directory, "cgroup")) {
     record.serviceUnit = parseUserServiceUnit(*cgroup);
   }
   record.cpuTimeNanos = clock.nanoseconds(stat.userTicks + stat.systemTicks);

@@ -1,5 +1,7 @@
 #include "LanternwickKit/System/ProcessSignaller.hpp"
 
+#include "LanternwickKit/Platform/FileDescriptor.hpp"
+
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,24 +15,21 @@ namespace {
 class PidfdProcess final : public PinnedProcess {
  public:
   explicit PidfdProcess(int fd) : fd_(fd) {}
-  PidfdProcess(const PidfdProcess&) = delete;
-  PidfdProcess& operator=(const PidfdProcess&) = delete;
-  ~PidfdProcess() override { ::close(fd_); }
 
   int send(int signal) override {
-    if (::syscall(SYS_pidfd_send_signal, fd_, signal, nullptr, 0) == 0) return 0;
+    if (::syscall(SYS_pidfd_send_signal, fd_.get(), signal, nullptr, 0) == 0) return 0;
     return errno;
   }
 
   // A pidfd turns readable when its process ends (a zombie included).
   void waitForEnd(std::chrono::milliseconds limit) override {
-    pollfd poller{fd_, POLLIN, 0};
+    pollfd poller{fd_.get(), POLLIN, 0};
     while (::poll(&poller, 1, static_cast<int>(limit.count())) < 0 && errno == EINTR) {
     }
   }
 
  private:
-  int fd_;
+  FileDescriptor fd_;
 };
 
 }  // namespace

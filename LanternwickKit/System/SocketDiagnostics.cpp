@@ -1,5 +1,7 @@
 #include "LanternwickKit/System/SocketDiagnostics.hpp"
 
+#include "LanternwickKit/Platform/SystemCalls.hpp"
+
 #include <arpa/inet.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
@@ -8,9 +10,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 namespace lanternwick {
@@ -43,20 +43,6 @@ std::optional<ListeningSocket> socketFrom(const inet_diag_msg& message) {
   return socket;
 }
 
-class NetlinkSocket {
- public:
-  NetlinkSocket() : fd_(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)) {}
-  ~NetlinkSocket() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  NetlinkSocket(const NetlinkSocket&) = delete;
-  NetlinkSocket& operator=(const NetlinkSocket&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Dumps one address family's listening sockets; false when the kernel refused.
 bool dumpFamily(int fd, std::uint8_t family, std::uint32_t sequence, std::vector<ListeningSocket>& sockets) {
   struct {
@@ -77,13 +63,10 @@ bool dumpFamily(int fd, std::uint8_t family, std::uint32_t sequence, std::vector
 
   alignas(nlmsghdr) char buffer[32768];
   while (true) {
-    ssize_t count = recv(fd, buffer, sizeof buffer, 0);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (count == 0) return false;
-    SocketDiagnosticsBatch batch = parseSocketDiagnostics(std::string_view(buffer, static_cast<std::size_t>(count)));
+    // A receive time-out fails the read like any other error.
+    auto count = readSome(fd, buffer);
+    if (!count || *count == 0) return false;
+    SocketDiagnosticsBatch batch = parseSocketDiagnostics(std::string_view(buffer, *count));
     if (batch.failed) return false;
     sockets.insert(sockets.end(), batch.sockets.begin(), batch.sockets.end());
     if (batch.finished) return true;
@@ -125,8 +108,8 @@ SocketDiagnosticsBatch parseSocketDiagnostics(std::string_view bytes) {
 }
 
 std::optional<std::vector<ListeningSocket>> listeningSocketsFromNetlink() {
-  NetlinkSocket netlink;
-  if (netlink.get() < 0) return std::nullopt;
+  FileDescriptor netlink(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+  if (!netlink) return std::nullopt;
   // A sandbox that swallows the question must not stall the snapshot: after a
   // second without an answer the caller falls back to /proc/net.
   timeval limit{1, 0};

@@ -1,8 +1,10 @@
 #include "LanternwickKit/System/SystemFacts.hpp"
 
 #include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/Platform/Handle.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"
 #include "RuleEngine/Text/PathText.hpp"
+#include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "LanternwickKit/System/ProcessRunner.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
@@ -24,18 +26,15 @@ namespace {
 bool holdsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
 bool isFolder(const std::string& path) {
-  struct stat info = {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  auto info = statAt(AT_FDCWD, path);
+  return info && S_ISDIR(info->st_mode);
 }
 
-bool exists(const std::string& path) {
-  struct stat info = {};
-  return ::stat(path.c_str(), &info) == 0;
-}
+bool exists(const std::string& path) { return statAt(AT_FDCWD, path).has_value(); }
 
 bool isExecutableFile(const std::string& path) {
-  struct stat info = {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+  auto info = statAt(AT_FDCWD, path);
+  return info && S_ISREG(info->st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
 void appendPathPieces(std::vector<std::string>& list, std::string_view text) {
@@ -100,11 +99,11 @@ std::optional<std::string> nvmDefaultBin(const std::string& home) {
   std::string wanted = alias == "node" || alias == "stable" ? "" : alias;
   if (wanted.starts_with('v')) wanted.erase(0, 1);
   std::string versions = nvm + "/versions/node";
-  DIR* folder = ::opendir(versions.c_str());
-  if (folder == nullptr) return std::nullopt;
+  Handle<DIR, ::closedir> folder(::opendir(versions.c_str()));
+  if (!folder) return std::nullopt;
   std::optional<std::array<long, 3>> best;
   std::string bestName;
-  while (struct dirent* entry = ::readdir(folder)) {
+  while (struct dirent* entry = ::readdir(folder.get())) {
     std::string name = entry->d_name;
     auto version = nodeVersion(name);
     if (!version) continue;
@@ -115,7 +114,6 @@ std::optional<std::string> nvmDefaultBin(const std::string& home) {
       bestName = name;
     }
   }
-  ::closedir(folder);
   if (!best) return std::nullopt;
   std::string bin = versions + "/" + bestName + "/bin";
   return isFolder(bin) ? std::optional(bin) : std::nullopt;
@@ -168,7 +166,7 @@ std::vector<std::string> SystemFacts::pathDirectories() const {
                                      loginShellTimeLimit);
     // A shell that had to be told to stop gave no trustworthy answer, even
     // when it then ended with status 0.
-    if (output && output->status == 0 && !output->timedOut) appendPathPieces(list, output->stdout);
+    if (output && output->status == 0 && !output->timedOut) appendPathPieces(list, output->standardOutput);
   }
   if (const char* path = ::getenv("PATH")) appendPathPieces(list, path);
   for (std::string& folder : toolFolders()) list.push_back(std::move(folder));
@@ -204,6 +202,9 @@ ProcessRunner::Environment SystemFacts::environmentWithPath() const {
 std::optional<std::string> SystemFacts::commandPath(std::string_view command) const {
   if (holdsNul(command)) return std::nullopt;
   for (const std::string& folder : pathDirectories()) {
+    // A relative entry ("." or "node_modules/.bin") would make the answer
+    // depend on the current folder, which may be a project's: never a command.
+    if (!folder.starts_with('/')) continue;
     std::string candidate = folder + "/" + std::string(command);
     // A folder with the command's name is not the command.
     if (isExecutableFile(candidate)) return candidate;
@@ -216,9 +217,9 @@ bool SystemFacts::isOnPath(std::string_view command) const { return commandPath(
 FileStatus SystemFacts::fileStatus(std::string_view path) const {
   if (holdsNul(path)) return FileStatus::missing();
   std::string text(path);
-  struct stat info = {};
-  if (::stat(text.c_str(), &info) != 0) return FileStatus::missing();
-  if (S_ISDIR(info.st_mode)) return FileStatus::directory();
+  auto info = statAt(AT_FDCWD, text);
+  if (!info) return FileStatus::missing();
+  if (S_ISDIR(info->st_mode)) return FileStatus::directory();
   return FileStatus::file(::access(text.c_str(), X_OK) == 0);
 }
 

@@ -56,8 +56,10 @@ class SystemFacts final : public FactProvider {
   // A regular file the user may execute (links followed).
   static bool isExecutableFile(std::string_view path);
 
-  // The first "<folder>/<command>" over `pathDirectories` that is an
-  // executable regular file, or nothing.
+  // The first "<folder>/<command>" over the absolute folders of
+  // `pathDirectories` that is an executable regular file, or nothing. A
+  // relative folder is skipped: it would name a different folder for every
+  // current folder.
   std::optional<std::string> commandPath(std::string_view command) const;
 
   // `directory` for a folder, `file` (with whether the user may execute it)
@@ -65,6 +67,7 @@ class SystemFacts final : public FactProvider {
   // so a dangling link is missing. Not cached.
   FileStatus fileStatus(std::string_view path) const override;
 
+  // Whether `commandPath` finds the command.
   bool isOnPath(std::string_view command) const override;
 
   // The folder holding the ".git" (a folder, or a file in a linked worktree)

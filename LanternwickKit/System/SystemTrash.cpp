@@ -2,8 +2,10 @@
 
 #include "LanternwickKit/Platform/ErrorText.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/Platform/Handle.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"
 #include "RuleEngine/Text/PathText.hpp"
+#include "LanternwickKit/Platform/SystemCalls.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -131,16 +133,6 @@ std::string numberedName(const std::string& name, int number) {
     if (!stem.empty() && static_cast<unsigned char>(stem.back()) >= 0xC0) stem.pop_back();
   }
   return stem + suffix + extension;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
 }
 
 // Renames without ever replacing what is at `to`. Where the file system
@@ -304,15 +296,15 @@ std::expected<std::optional<std::string>, TrashError> SystemTrash::trash(const s
     const std::string filesPath = place->folder + "/files/" + candidate;
     // Creating the info file exclusively reserves the name against every
     // other program that follows the same rules.
-    int fd = ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return std::unexpected(failure(givenPath, errno));
+    auto fd = openAt(AT_FDCWD, infoPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (!fd) {
+      if (fd.error().errorNumber == EEXIST) continue;
+      return std::unexpected(failure(givenPath, fd.error().errorNumber));
     }
-    const bool written = writeAll(fd, info);
-    const int closeError = ::close(fd) == 0 ? 0 : errno;
-    if (!written || closeError != 0) {
-      const int error = written ? closeError : errno;
+    auto written = writeAll(fd->get(), info, infoPath);
+    auto closed = fd->closeReportingError(infoPath);
+    if (!written || !closed) {
+      const int error = !written ? written.error().errorNumber : closed.error().errorNumber;
       ::unlink(infoPath.c_str());
       return std::unexpected(failure(givenPath, error == 0 ? EIO : error));
     }
@@ -328,9 +320,9 @@ std::expected<std::optional<std::string>, TrashError> SystemTrash::trash(const s
 
 std::vector<SystemTrash::Entry> SystemTrash::entries(const std::string& trashFolder) {
   std::vector<Entry> found;
-  DIR* folder = ::opendir((trashFolder + "/info").c_str());
-  if (folder == nullptr) return found;
-  while (const struct dirent* item = ::readdir(folder)) {
+  Handle<DIR, ::closedir> folder(::opendir((trashFolder + "/info").c_str()));
+  if (!folder) return found;
+  while (const struct dirent* item = ::readdir(folder.get())) {
     std::string_view fileName = item->d_name;
     if (!fileName.ends_with(infoSuffix) || fileName.size() == infoSuffix.size()) continue;
     const std::string name(fileName.substr(0, fileName.size() - infoSuffix.size()));
@@ -340,7 +332,6 @@ std::vector<SystemTrash::Entry> SystemTrash::entries(const std::string& trashFol
     if (::lstat(entry->trashedPath().c_str(), &info) != 0) continue;
     found.push_back(std::move(*entry));
   }
-  ::closedir(folder);
   std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
   return found;
 }

@@ -60,11 +60,10 @@ std::optional<SemVer> VersionProbe::commandVersion(const std::vector<std::string
   std::optional<std::string> executable = resolveExecutable(command.front());
   if (!executable) return std::nullopt;
   const std::vector<std::string> arguments(command.begin() + 1, command.end());
-  std::optional<ProcessRunner::Output> output =
-      ProcessRunner::run(*executable, arguments, std::nullopt, std::nullopt, timeout_);
+  auto output = ProcessRunner::run(*executable, arguments, std::nullopt, std::nullopt, timeout_);
   if (!output || output->status != 0 || output->timedOut) return std::nullopt;
   // Some tools print their version on standard error.
-  return versionFromOutput(output->stdout + "\n" + output->stderr, pattern);
+  return versionFromOutput(output->standardOutput + "\n" + output->standardError, pattern);
 }
 
 std::optional<SemVer> VersionProbe::bundleVersion(std::string_view path) const {

@@ -69,7 +69,7 @@ struct FixerFixture {
   }
   void git(const std::vector<std::string>& arguments) const {
     auto output = ProcessRunner::run("/usr/bin/git", arguments, repo, std::nullopt, 20);
-    ASSERT_TRUE(output && output->status == 0) << (output ? output->stderr : "git did not start");
+    ASSERT_TRUE(output && output->status == 0) << (output ? output->standardError : "git did not start");
   }
   std::vector<ConfigHistory::Version> versions() const { return history.versions(); }
 };

@@ -120,6 +120,66 @@ TEST(FilesTests, CreatingAFolderWhereAFileIsFails) {
   EXPECT_EQ(made.error().message, "Could not create the folder " + (folder / "file/inner") + ": Not a directory.");
 }
 
+TEST(FilesTests, ReadFileReadsOnlyRegularFilesUpToItsLimit) {
+  TemporaryFolder folder;
+  writePlain(folder / "CLAUDE.md", "# notes\n", 0644);
+  writePlain(folder / "big.json", std::string(100, 'x'), 0644);
+  std::filesystem::create_symlink(folder / "CLAUDE.md", folder / "linked.md");
+  std::filesystem::create_symlink("/dev/zero", folder / "zero.md");
+  std::filesystem::create_symlink(folder / "pipe", folder / "linked-pipe.md");
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+  std::filesystem::create_directory(folder / "skills");
+  struct Case {
+    std::string path;
+    std::size_t limit;
+    std::expected<std::string, std::string> expected;  // the content, or the message
+  };
+  const Case cases[] = {
+      {folder / "CLAUDE.md", defaultReadLimit, "# notes\n"},
+      {folder / "linked.md", defaultReadLimit, "# notes\n"},
+      {folder / "big.json", 100, std::string(100, 'x')},
+      {folder / "big.json", 99,
+       std::unexpected("Could not read " + (folder / "big.json") + ": The file is larger than 99 bytes.")},
+      // An endless device behind a link: refused before a byte is read.
+      {folder / "zero.md", defaultReadLimit,
+       std::unexpected("Could not read " + (folder / "zero.md") + ": Not a regular file.")},
+      // A FIFO without a writer would block an ordinary open forever.
+      {folder / "pipe", defaultReadLimit,
+       std::unexpected("Could not read " + (folder / "pipe") + ": Not a regular file.")},
+      {folder / "linked-pipe.md", defaultReadLimit,
+       std::unexpected("Could not read " + (folder / "linked-pipe.md") + ": Not a regular file.")},
+      {folder / "skills", defaultReadLimit,
+       std::unexpected("Could not read " + (folder / "skills") + ": Is a directory.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " with limit " + std::to_string(c.limit));
+    auto contents = readFile(c.path, c.limit);
+    if (c.expected) {
+      EXPECT_EQ(contents.value_or("(failed: " + (contents ? "" : contents.error().message) + ")"), *c.expected);
+    } else {
+      ASSERT_FALSE(contents);
+      EXPECT_EQ(contents.error().message, c.expected.error());
+    }
+  }
+}
+
+TEST(FilesTests, AtomicWriteWorksForNamesAtTheFileSystemsLimit) {
+  TemporaryFolder folder;
+  std::string accented;
+  while (accented.size() < 254) accented += "\xC3\xA9";  // é, two bytes each
+  const std::string names[] = {std::string(255, 'n'), accented + "a"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(name.size(), 255u);
+    std::string path = folder / name;
+    ASSERT_TRUE(writeFileAtomically(path, "first"));
+    ASSERT_TRUE(writeFileAtomically(path, "second"));
+    EXPECT_EQ(readFile(path).value(), "second");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{name});
+    std::filesystem::remove(path);
+  }
+}
+
 TEST(FilesTests, ReadFileReportsAMissingFile) {
   TemporaryFolder folder;
   auto contents = readFile(folder / "none");

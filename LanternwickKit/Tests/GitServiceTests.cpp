@@ -38,8 +38,8 @@ class GitFixture : public testing::Test {
   std::string git(const std::string& folder, std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"-C", folder});
     auto result = ProcessRunner::run(gitPath, arguments, std::nullopt, std::nullopt, 30);
-    EXPECT_TRUE(result && result->status == 0) << arguments[2] << ": " << (result ? result->stderr : "not started");
-    return result ? std::string(result->stdout.substr(0, result->stdout.find_last_not_of("\n") + 1)) : "";
+    EXPECT_TRUE(result && result->status == 0) << arguments[2] << ": " << (result ? result->standardError : "not started");
+    return result ? std::string(result->standardOutput.substr(0, result->standardOutput.find_last_not_of("\n") + 1)) : "";
   }
 
   void commit(const std::string& folder, const std::string& file, const std::string& text) {
@@ -296,7 +296,7 @@ TEST_F(GitFixture, NoQuestionRunsTheRepositorysConfiguredCommands) {
   git(repository, {"config", "core.hooksPath", root + "/hooks"});
 
   // The attack works on git as it is asked plainly.
-  ProcessRunner::run(gitPath, {"-C", worktree, "status"}, std::nullopt, std::nullopt, 30);
+  (void)ProcessRunner::run(gitPath, {"-C", worktree, "status"}, std::nullopt, std::nullopt, 30);
   ASSERT_TRUE(fs::exists(marker)) << "the configured fsmonitor did not run: the attack is not shown";
   fs::remove(marker);
 

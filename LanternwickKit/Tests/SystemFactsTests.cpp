@@ -2,6 +2,7 @@
 
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/System/ProcessRunner.hpp"
+#include "LanternwickKit/Tests/Support/CurrentFolder.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,32 @@ TEST(SystemFactsTests, IsOnPathWantsAnExecutableFile) {
   }
 }
 
+TEST(SystemFactsTests, CommandsAreNeverFoundThroughRelativePathFolders) {
+  Machine machine;
+  TemporaryFolder project;
+  for (const char* planted : {"evilcmd", "node_modules/.bin/evilcmd", "node_modules/.bin/tool"}) {
+    writeFile(project / planted, "#!/bin/sh\n", 0755);
+  }
+  writeFile(machine / "bin/tool", "#!/bin/sh\n", 0755);
+  ScopedVariable path("PATH", ".:node_modules/.bin:" + (machine / "bin"));
+  ScopedVariable shell("SHELL", machine / "missing");
+  ScopedCurrentFolder current(project.path());
+  SystemFacts facts(machine.path());
+  struct Case {
+    std::string command;
+    std::optional<std::string> found;
+  };
+  const Case cases[] = {
+      {"evilcmd", std::nullopt},
+      {"tool", machine / "bin/tool"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(facts.commandPath(c.command), c.found);
+    EXPECT_EQ(facts.isOnPath(c.command), c.found.has_value());
+  }
+}
+
 TEST(SystemFactsTests, FileStatusFollowsLinks) {
   TemporaryFolder folder;
   writeFile(folder / "run.sh", "#!/bin/sh\n", 0755);
@@ -229,7 +256,7 @@ class GitFactsTests : public ::testing::Test {
     all.insert(all.end(), arguments.begin(), arguments.end());
     auto output = ProcessRunner::run("/usr/bin/git", all, std::nullopt, std::nullopt, 20);
     ASSERT_TRUE(output);
-    ASSERT_EQ(output->status, 0) << output->stderr;
+    ASSERT_EQ(output->status, 0) << output->standardError;
   }
 
   TemporaryHome home;

@@ -45,7 +45,9 @@ struct TrashFixture {
     if (::access(("/usr/bin/" + program).c_str(), X_OK) != 0) return std::nullopt;
     std::vector<std::string> all = {"-c", script, "sh"};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    return ProcessRunner::run("/bin/sh", all, work, std::nullopt, 30);
+    auto output = ProcessRunner::run("/bin/sh", all, work, std::nullopt, 30);
+    if (!output) return std::nullopt;
+    return std::move(*output);
   }
 };
 
@@ -112,7 +114,7 @@ TEST(SystemTrashTests, TrashesFilesAndFoldersWithOddNamesIntoTheHomeTrash) {
   SKIP_WITHOUT("trash-cli", listed);
   for (const auto& name : names) {
     if (name.find('\xE9') != std::string::npos) continue;  // shown in the tool's own form of a bad byte
-    EXPECT_NE(listed->stdout.find(" " + f.work + "/" + name + "\n"), std::string::npos) << listed->stdout;
+    EXPECT_NE(listed->standardOutput.find(" " + f.work + "/" + name + "\n"), std::string::npos) << listed->standardOutput;
   }
 }
 
@@ -195,7 +197,7 @@ TEST(SystemTrashTests, OurEntriesAreRestoredByTrashCli) {
   ASSERT_EQ(::rmdir((f.work + "/project").c_str()), 0);
   auto restored = f.tool("trash-restore", "echo 0 | trash-restore \"$1\"", {f.work + "/project"});
   SKIP_WITHOUT("trash-cli", restored);
-  EXPECT_EQ(readFile(f.work + "/project/odd 100%.txt").value_or(""), "ours") << restored->stdout << restored->stderr;
+  EXPECT_EQ(readFile(f.work + "/project/odd 100%.txt").value_or(""), "ours") << restored->standardOutput << restored->standardError;
   EXPECT_TRUE(SystemTrash::entries(f.trash).empty());
 }
 
@@ -219,7 +221,7 @@ TEST(SystemTrashTests, ItemsTrashedByOtherToolsArePutBackByUs) {
       ADD_FAILURE() << t.program << " is not installed (Debian package in scripts/install-deps test)";
       continue;
     }
-    ASSERT_EQ(moved->status, 0) << moved->stderr;
+    ASSERT_EQ(moved->status, 0) << moved->standardError;
     auto entries = SystemTrash::entries(f.trash);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].originalPath, path);
@@ -246,8 +248,8 @@ TEST(SystemTrashTests, OurEntriesAreListedAndRestoredByGio) {
                     {SystemTrash::percentEncoded("restored 100%.txt")});
   SKIP_WITHOUT("gio", run);
   EXPECT_EQ(run->status, 0);
-  EXPECT_NE(run->stdout.find("\t" + f.work + "/listed file.txt\n"), std::string::npos) << run->stdout;
-  EXPECT_NE(run->stdout.find("\t" + f.work + "/restored 100%.txt\n"), std::string::npos) << run->stdout;
+  EXPECT_NE(run->standardOutput.find("\t" + f.work + "/listed file.txt\n"), std::string::npos) << run->standardOutput;
+  EXPECT_NE(run->standardOutput.find("\t" + f.work + "/restored 100%.txt\n"), std::string::npos) << run->standardOutput;
   EXPECT_EQ(readFile(f.work + "/restored 100%.txt").value_or(""), "restored");
   auto left = SystemTrash::entries(f.trash);
   ASSERT_EQ(left.size(), 1u);

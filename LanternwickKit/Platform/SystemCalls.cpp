@@ -1,0 +1,153 @@
+#include "LanternwickKit/Platform/SystemCalls.hpp"
+
+#include <dirent.h>
+#include <errno.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace lanternwick {
+
+namespace {
+
+bool holdsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+SystemError tooLarge(std::string_view path, std::size_t sizeLimit) {
+  return systemError("read", path, EFBIG, "The file is larger than " + std::to_string(sizeLimit) + " bytes");
+}
+
+// Reads on until `content` holds everything or one byte more than the limit.
+std::expected<void, SystemError> readInto(std::string& content, int fd, std::size_t sizeLimit, std::string_view path) {
+  char buffer[65536];
+  for (;;) {
+    std::size_t room = sizeLimit - std::min(sizeLimit, content.size()) + 1;
+    ssize_t count = ::read(fd, buffer, std::min(sizeof buffer, room));
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(systemError("read", path, errno));
+    }
+    if (count == 0) return {};
+    content.append(buffer, static_cast<std::size_t>(count));
+    if (content.size() > sizeLimit) return std::unexpected(tooLarge(path, sizeLimit));
+  }
+}
+
+}  // namespace
+
+std::expected<FileDescriptor, SystemError> openAt(int folder, const std::string& path, int flags, mode_t mode) {
+  if (holdsNul(path)) return std::unexpected(systemError("open", path, ENOENT));
+  for (;;) {
+    int fd = ::openat(folder, path.c_str(), flags | O_CLOEXEC, mode);
+    if (fd >= 0) return FileDescriptor(fd);
+    if (errno != EINTR) return std::unexpected(systemError("open", path, errno));
+  }
+}
+
+std::expected<std::string, SystemError> readAll(int fd, std::size_t sizeLimit, std::string_view path) {
+  std::string content;
+  if (auto read = readInto(content, fd, sizeLimit, path); !read) return std::unexpected(read.error());
+  return content;
+}
+
+std::expected<std::string, SystemError> readFileAt(int folder, const std::string& path, std::size_t sizeLimit) {
+  // Non-blocking, so that opening a FIFO with no writer returns at once
+  // instead of waiting for one; no controlling terminal from a tty either.
+  auto fd = openAt(folder, path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (!fd) return std::unexpected(systemError("read", path, fd.error().errorNumber));
+  struct stat info = {};
+  if (::fstat(fd->get(), &info) != 0) return std::unexpected(systemError("read", path, errno));
+  if (S_ISDIR(info.st_mode)) return std::unexpected(systemError("read", path, EISDIR));
+  if (!S_ISREG(info.st_mode)) return std::unexpected(systemError("read", path, EINVAL, "Not a regular file"));
+  const auto size = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
+  if (size > sizeLimit) return std::unexpected(tooLarge(path, sizeLimit));
+  std::string content;
+  content.reserve(size);
+  if (auto read = readInto(content, fd->get(), sizeLimit, path); !read) return std::unexpected(read.error());
+  return content;
+}
+
+std::expected<std::string, SystemError> readLinkAt(int folder, const std::string& path) {
+  if (holdsNul(path)) return std::unexpected(systemError("read the link", path, ENOENT));
+  std::string buffer(256, '\0');
+  for (;;) {
+    ssize_t count = ::readlinkat(folder, path.c_str(), buffer.data(), buffer.size());
+    if (count < 0) return std::unexpected(systemError("read the link", path, errno));
+    if (static_cast<std::size_t>(count) < buffer.size()) {
+      buffer.resize(static_cast<std::size_t>(count));
+      return buffer;
+    }
+    // A full buffer may hold a cut target: try again with more room.
+    if (buffer.size() >= 65536) return std::unexpected(systemError("read the link", path, ENAMETOOLONG));
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::expected<struct stat, SystemError> statAt(int folder, const std::string& path, bool followLinks) {
+  if (holdsNul(path)) return std::unexpected(systemError("look at", path, ENOENT));
+  struct stat info = {};
+  if (path.empty()) {
+    // fstat is the cheaper call on older kernels, where an empty path is still
+    // walked as a path.
+    if (::fstat(folder, &info) != 0) return std::unexpected(systemError("look at", "an open file", errno));
+    return info;
+  }
+  if (::fstatat(folder, path.c_str(), &info, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+    return std::unexpected(systemError("look at", path, errno));
+  }
+  return info;
+}
+
+std::expected<std::size_t, SystemError> readFolderEntries(int folder, std::span<char> buffer) {
+  for (;;) {
+    ssize_t count = ::getdents64(folder, buffer.data(), buffer.size());
+    if (count >= 0) return static_cast<std::size_t>(count);
+    if (errno != EINTR) return std::unexpected(systemError("list", "the folder", errno));
+  }
+}
+
+std::expected<std::size_t, SystemError> readSome(int fd, std::span<char> buffer) {
+  for (;;) {
+    ssize_t count = ::read(fd, buffer.data(), buffer.size());
+    if (count >= 0) return static_cast<std::size_t>(count);
+    if (errno != EINTR) return std::unexpected(systemError("read from", "a pipe", errno));
+  }
+}
+
+std::expected<std::size_t, SystemError> writeSome(int fd, std::string_view bytes) {
+  // SIGPIPE is held back for this thread while it writes; one the write
+  // raised is taken off again, so neither the app nor another thread sees it.
+  sigset_t pipeSignal, old, pending;
+  ::sigemptyset(&pipeSignal);
+  ::sigaddset(&pipeSignal, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
+  ::sigpending(&pending);
+  const bool alreadyPending = ::sigismember(&pending, SIGPIPE) == 1;
+  ssize_t count;
+  do count = ::write(fd, bytes.data(), bytes.size());
+  while (count < 0 && errno == EINTR);
+  const int error = errno;
+  if (count < 0 && error == EPIPE && !alreadyPending) {
+    timespec none = {0, 0};
+    while (::sigtimedwait(&pipeSignal, nullptr, &none) < 0 && errno == EINTR) {
+    }
+  }
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (count < 0) return std::unexpected(systemError("write to", "a pipe", error));
+  return static_cast<std::size_t>(count);
+}
+
+std::expected<void, SystemError> writeAll(int fd, std::string_view bytes, std::string_view path) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(systemError("write", path, errno));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+}  // namespace lanternwick

@@ -1,0 +1,66 @@
+#pragma once
+
+// The system calls the services make, each wrapped once: errno becomes a
+// `SystemError` here, EINTR is retried here, and every descriptor opened here
+// is close-on-exec, so a child started by another thread never inherits it.
+//
+// `folder` is a descriptor of an open folder, or AT_FDCWD for paths relative
+// to the current folder (and for absolute paths). A path holding a NUL byte
+// names nothing that can exist: it fails as missing, never cut short.
+
+#include "LanternwickKit/Platform/FileDescriptor.hpp"
+#include "LanternwickKit/Platform/SystemError.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace lanternwick {
+
+// Opens `path` with `flags` (O_CLOEXEC is always added).
+[[nodiscard]] std::expected<FileDescriptor, SystemError> openAt(int folder, const std::string& path, int flags,
+                                                                mode_t mode = 0);
+
+// Everything left to read from `fd`, up to its end. More than `sizeLimit`
+// bytes is an error (EFBIG) and nothing is kept: the reader stops one byte past
+// the limit, so an endless source costs no more than the limit. `path` names
+// the source in messages.
+[[nodiscard]] std::expected<std::string, SystemError> readAll(int fd, std::size_t sizeLimit, std::string_view path);
+
+// The whole content of a regular file, of at most `sizeLimit` bytes. The file
+// is opened non-blocking and anything but a regular file is refused before a
+// byte is read, so a FIFO can't hang the reader and a device (a link to
+// /dev/zero) can't fill memory; a link is judged by what it points to.
+[[nodiscard]] std::expected<std::string, SystemError> readFileAt(int folder, const std::string& path,
+                                                                 std::size_t sizeLimit);
+
+// The target of a symbolic link, as stored (not resolved).
+[[nodiscard]] std::expected<std::string, SystemError> readLinkAt(int folder, const std::string& path);
+
+// What is at `path`; with `followLinks` false a link is described itself. An
+// empty path describes the open file or folder `folder` itself.
+[[nodiscard]] std::expected<struct stat, SystemError> statAt(int folder, const std::string& path,
+                                                             bool followLinks = true);
+
+// The next batch of raw entries (struct dirent64) of an open folder into
+// `buffer`; 0 at the end of the folder.
+[[nodiscard]] std::expected<std::size_t, SystemError> readFolderEntries(int folder, std::span<char> buffer);
+
+// One read of what `fd` has now (0 at its end). A non-blocking descriptor with
+// nothing to read fails with EAGAIN.
+[[nodiscard]] std::expected<std::size_t, SystemError> readSome(int fd, std::span<char> buffer);
+
+// One write of as much of `bytes` as `fd` takes now. A write to a pipe whose
+// reader is gone fails with EPIPE and never raises SIGPIPE, whatever the
+// app's disposition of that signal.
+[[nodiscard]] std::expected<std::size_t, SystemError> writeSome(int fd, std::string_view bytes);
+
+// Writes all of `bytes` to a blocking descriptor; `path` names it in messages.
+[[nodiscard]] std::expected<void, SystemError> writeAll(int fd, std::string_view bytes, std::string_view path);
+
+}  // namespace lanternwick
