@@ -106,7 +106,13 @@ std::optional<std::string> Protection::reason(std::string_view path) const {
 
   std::string written = normalisedPath(trimmed);
   if (auto refusal = reasonFor(written, {home_, paths_})) return refusal;
-  if (auto resolved = withParentResolved(written)) return reasonFor(*resolved, resolved_);
+  if (auto resolved = withParentResolved(written)) {
+    if (auto refusal = reasonFor(*resolved, resolved_)) return refusal;
+  }
+  // A final "/" makes a link to a folder stand for the folder itself.
+  if (trimmed.size() != path.size()) {
+    if (auto resolved = realPath(written)) return reasonFor(*resolved, resolved_);
+  }
   return std::nullopt;
 }
 

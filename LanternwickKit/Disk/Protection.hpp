@@ -8,8 +8,9 @@
 // A path is checked as written (after its "." and ".." steps and repeated "/"
 // are folded away) and again with its parent folder's links resolved, so
 // "~/code/../.ssh" or a link "~/code" to the home folder cannot lead a removal
-// around the rules. The last component is never resolved: a link there is
-// moved as a link, and its target stays where it is.
+// around the rules. The last component is resolved only when the path ends
+// in "/" (which makes a link to a folder stand for the folder); otherwise a
+// link there is moved as a link, and its target stays where it is.
 
 #include "RuleEngine/Document/Glob.hpp"
 #include "RuleEngine/RulePack/PackDefaults.hpp"
