@@ -7,10 +7,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <array>
 #include <charconv>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace lanternwick::DirectorySize {
@@ -20,6 +27,8 @@ namespace {
 class Descriptor {
  public:
   explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&&) = delete;
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   ~Descriptor() {
@@ -86,52 +95,160 @@ int64_t entryShare(const struct stat& info) {
 struct FolderIdentity {
   dev_t device;
   ino_t inode;
+  bool operator==(const FolderIdentity&) const = default;
 };
 
+struct FolderIdentityHash {
+  std::size_t operator()(const FolderIdentity& identity) const noexcept {
+    return std::hash<uint64_t>{}(static_cast<uint64_t>(identity.inode) * 0x9e3779b97f4a7c15ULL ^
+                                 static_cast<uint64_t>(identity.device));
+  }
+};
+
+// Helpers join a walk once it has met this many folders: a small tree is done
+// before threads would have started.
+constexpr int64_t foldersBeforeHelpers = 64;
+// A cold walk waits on the disk for each folder and each entry's status;
+// several walkers keep several reads in flight.
+constexpr unsigned helperCount = 5;
+// Folders handed to idle helpers wait here with their descriptors open; past
+// this many a walker goes on into a folder itself.
+constexpr std::size_t pendingLimit = 64;
+
+// One measurement: the calling thread walks, and once the tree proves large,
+// helper threads take folders it hands over. Each folder is entered once
+// (a bind mount of a folder onto another place of the same file system would
+// otherwise be counted twice, or endlessly when it holds itself).
 class Walk {
  public:
   explicit Walk(dev_t device) : device_(device) {}
 
-  // Adds everything inside the open folder (not the folder itself).
-  void addContents(int folderFd, const FolderIdentity& identity) {
-    // A bind mount of an ancestor onto a folder of the same file system would
-    // make the walk endless; a folder already on the path is not entered again.
-    for (const FolderIdentity& ancestor : ancestors_) {
-      if (ancestor.device == identity.device && ancestor.inode == identity.inode) return;
+  Walk(const Walk&) = delete;
+  Walk& operator=(const Walk&) = delete;
+
+  // Measures everything inside the open root folder (not the folder itself)
+  // and waits for the helpers to finish.
+  int64_t measureContents(Descriptor root, const FolderIdentity& identity) {
+    if (!enter(identity)) return 0;
+    {
+      std::lock_guard guard(lock_);
+      ++busy_;
     }
-    ancestors_.push_back(identity);
-    if (buffers_.size() < ancestors_.size()) buffers_.emplace_back(32 * 1024);
-    EntryReader reader(folderFd, buffers_[ancestors_.size() - 1]);
-    while (const LinuxDirent64* entry = reader.next()) {
-      struct stat info;
-      if (::fstatat(folderFd, entry->name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      if (!S_ISDIR(info.st_mode)) {
-        total_ += entryShare(info);
-        continue;
-      }
-      // Another file system (a mount, a btrfs subvolume) adds only the folder it appears as.
-      if (info.st_dev != device_) {
-        total_ += allocatedBytes(info);
-        continue;
-      }
-      Descriptor child(::openat(folderFd, entry->name, folderOpenFlags));
-      if (!child.isOpen()) continue;  // an unreadable folder is left out, as its contents can't be counted
-      addContents(child.get(), {info.st_dev, info.st_ino});
-      total_ += allocatedBytes(info);
-    }
-    ancestors_.pop_back();
+    Walker walker(*this);
+    walker.addContents(root.get());
+    walker.finish();
+    finishFolder();
+    serve();
+    for (std::thread& helper : helpers_) helper.join();
+    return total_.load();
   }
 
-  int64_t total() const { return total_; }
-  void add(int64_t bytes) { total_ += bytes; }
-
  private:
-  dev_t device_;
-  int64_t total_ = 0;
-  std::vector<FolderIdentity> ancestors_;
-  // One buffer per level, kept across folders of that level; a deque, so a
-  // level's buffer stays where it is while deeper levels are added.
-  std::deque<std::vector<char>> buffers_;
+  // One thread's part of the walk: its running total and its read buffers.
+  class Walker {
+   public:
+    explicit Walker(Walk& walk) : walk_(walk) {}
+
+    void addContents(int folderFd, std::size_t depth = 0) {
+      if (buffers_.size() <= depth) buffers_.emplace_back(32 * 1024);
+      EntryReader reader(folderFd, buffers_[depth]);
+      while (const LinuxDirent64* entry = reader.next()) {
+        struct stat info;
+        if (::fstatat(folderFd, entry->name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISDIR(info.st_mode)) {
+          total_ += entryShare(info);
+          continue;
+        }
+        // Another file system (a mount, a btrfs subvolume) adds only the folder it appears as.
+        if (info.st_dev != walk_.device_) {
+          total_ += allocatedBytes(info);
+          continue;
+        }
+        Descriptor child(::openat(folderFd, entry->name, folderOpenFlags));
+        if (!child.isOpen()) continue;  // an unreadable folder is left out, as its contents can't be counted
+        if (!walk_.enter({info.st_dev, info.st_ino})) continue;
+        total_ += allocatedBytes(info);
+        if (!walk_.handOver(child)) addContents(child.get(), depth + 1);
+      }
+    }
+
+    void finish() { walk_.total_ += total_; }
+
+   private:
+    Walk& walk_;
+    int64_t total_ = 0;
+    // One buffer per level, kept across folders of that level; a deque, so a
+    // level's buffer stays where it is while deeper levels are added.
+    std::deque<std::vector<char>> buffers_;
+  };
+
+  // True the first time a folder is met.
+  bool enter(const FolderIdentity& identity) {
+    std::lock_guard guard(lock_);
+    if (++folders_ == foldersBeforeHelpers) {
+      try {
+        helpers_.reserve(helperCount);
+        for (unsigned index = 0; index < helperCount; ++index) helpers_.emplace_back([this] { serve(); });
+      } catch (const std::system_error&) {
+        // No more threads to be had: the walkers already running finish the tree.
+      }
+    }
+    return visited_.insert(identity).second;
+  }
+
+  // Gives the folder to an idle helper, if one waits.
+  bool handOver(Descriptor& folder) {
+    if (idle_.load(std::memory_order_relaxed) == 0) return false;
+    {
+      std::lock_guard guard(lock_);
+      if (idle_ == 0 || pending_.size() >= pendingLimit) return false;
+      pending_.push_back(std::move(folder));
+      ++busy_;
+    }
+    wake_.notify_one();
+    return true;
+  }
+
+  void finishFolder() {
+    std::lock_guard guard(lock_);
+    if (--busy_ == 0) wake_.notify_all();
+  }
+
+  // Takes handed-over folders until none is left and nobody can hand over more.
+  void serve() {
+    Walker walker(*this);
+    std::unique_lock guard(lock_);
+    for (;;) {
+      if (pending_.empty() && busy_ == 0) break;
+      if (pending_.empty()) {
+        ++idle_;
+        wake_.wait(guard, [this] { return !pending_.empty() || busy_ == 0; });
+        --idle_;
+        continue;
+      }
+      {
+        Descriptor next = std::move(pending_.front());
+        pending_.pop_front();
+        guard.unlock();
+        walker.addContents(next.get());
+      }
+      guard.lock();
+      if (--busy_ == 0) wake_.notify_all();
+    }
+    guard.unlock();
+    walker.finish();
+  }
+
+  const dev_t device_;
+  std::atomic<int64_t> total_ = 0;
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::deque<Descriptor> pending_;
+  int busy_ = 0;  // folders being walked or waiting to be
+  std::atomic<int> idle_ = 0;
+  int64_t folders_ = 0;
+  std::unordered_set<FolderIdentity, FolderIdentityHash> visited_;
+  std::vector<std::thread> helpers_;
 };
 
 double modificationSeconds(const struct stat& info) {
@@ -156,9 +273,7 @@ int64_t size(const std::string& path) {
   Descriptor folder(::open(path.c_str(), folderOpenFlags));
   if (!folder.isOpen()) return 0;
   Walk walk(info.st_dev);
-  walk.addContents(folder.get(), {info.st_dev, info.st_ino});
-  walk.add(allocatedBytes(info));
-  return walk.total();
+  return walk.measureContents(std::move(folder), {info.st_dev, info.st_ino}) + allocatedBytes(info);
 }
 
 std::string signature(const std::string& path) {

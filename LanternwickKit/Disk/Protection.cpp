@@ -134,8 +134,10 @@ std::optional<std::string> Protection::reasonFor(const std::string& path, const 
 std::string Protection::shownForm(std::size_t index) const {
   const std::string& path = paths_[index];
   if (path == home_) return "~";
-  if (startsWithFolder(path, home_)) return "~" + path.substr(home_.size());
-  return path;
+  if (!startsWithFolder(path, home_)) return path;
+  std::string shown = "~";
+  shown += std::string_view(path).substr(home_.size());
+  return shown;
 }
 
 bool Protection::isSecretFileName(std::string_view name) const {
@@ -155,7 +157,9 @@ std::vector<std::string> Protection::secretFiles(const std::vector<std::string>&
 
 std::string Protection::fileListText(const std::vector<std::string>& paths) {
   if (paths.empty()) return {};
-  std::string text = "`" + lastPathComponent(paths.front()) + "`";
+  std::string text = "`";
+  text += lastPathComponent(paths.front());
+  text += '`';
   if (paths.size() > 1) text += " and " + std::to_string(paths.size() - 1) + " more";
   return text;
 }

@@ -75,6 +75,17 @@ TEST(DirectorySizeTests, MatchesDuOnTreesWithoutHardLinks) {
        [](const std::string& root) {
          for (int index = 0; index < 2000; ++index) writeBytes(root + "/f" + std::to_string(index), index * 7);
        }},
+      {"many folders, walked by several threads",
+       [](const std::string& root) {
+         for (int a = 0; a < 30; ++a) {
+           for (int b = 0; b < 12; ++b) {
+             const std::string folder = root + "/p" + std::to_string(a) + "/m" + std::to_string(b);
+             writeBytes(folder + "/index.js", 100 * (a + b));
+             writeBytes(folder + "/lib/x.js", 5000);
+             fs::create_symlink("index.js", folder + "/alias.js");
+           }
+         }
+       }},
       {"deep chain",
        [](const std::string& root) {
          std::string path = root;
