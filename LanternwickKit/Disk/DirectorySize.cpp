@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <array>
+#include <atomic>
 #include <charconv>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>

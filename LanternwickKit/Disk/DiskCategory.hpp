@@ -12,9 +12,9 @@ namespace lanternwick {
 enum class DiskCategory { worktrees, buildOutput, transcripts, packageCaches, devTools, models };
 
 // Every category, in the order the screens list them.
-inline constexpr std::array<DiskCategory, 6> allDiskCategories{
-    DiskCategory::worktrees,     DiskCategory::buildOutput, DiskCategory::transcripts,
-    DiskCategory::packageCaches, DiskCategory::devTools,    DiskCategory::models};
+inline constexpr std::array<DiskCategory, 6> allDiskCategories{DiskCategory::worktrees,   DiskCategory::buildOutput,
+                                                               DiskCategory::transcripts, DiskCategory::packageCaches,
+                                                               DiskCategory::devTools,    DiskCategory::models};
 
 // The stored text of a category: its case name ("buildOutput").
 std::string_view diskCategoryText(DiskCategory category);

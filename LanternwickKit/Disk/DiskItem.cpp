@@ -44,10 +44,19 @@ DiskItem::DiskItem(std::string id, DiskCategory category, std::string title, std
                    std::optional<DiskDate> lastUsed, Safety safety, bool selectedByDefault,
                    std::vector<std::string> notes, Removal removal, std::optional<std::string> blockedReason,
                    std::optional<std::string> toolID)
-    : id(std::move(id)), category(category), title(std::move(title)), subtitle(std::move(subtitle)), bytes(bytes),
-      lastUsed(lastUsed), safety(safety), selectedByDefault(selectedByDefault && !blockedReason),
-      notes(std::move(notes)), removal(std::move(removal)), blockedReason(std::move(blockedReason)),
-      toolID(std::move(toolID)), scannedAt(std::chrono::system_clock::now()) {}
+    : id(std::move(id)),
+      category(category),
+      title(std::move(title)),
+      subtitle(std::move(subtitle)),
+      bytes(bytes),
+      lastUsed(lastUsed),
+      safety(safety),
+      selectedByDefault(selectedByDefault && !blockedReason),
+      notes(std::move(notes)),
+      removal(std::move(removal)),
+      blockedReason(std::move(blockedReason)),
+      toolID(std::move(toolID)),
+      scannedAt(std::chrono::system_clock::now()) {}
 
 std::vector<DiskItem> DiskReport::itemsIn(DiskCategory category) const {
   std::vector<DiskItem> matching;

@@ -1,5 +1,6 @@
 #include "LanternwickKit/Disk/Simulators.hpp"
 
+#include "LanternwickKit/Platform/InternetDate.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Version/SemVer.hpp"
 
@@ -45,16 +46,6 @@ std::string replacingAll(std::string text, std::string_view from, std::string_vi
   return text;
 }
 
-bool readDigits(std::string_view text, std::size_t at, std::size_t count, int& out) {
-  if (at + count > text.size()) return false;
-  out = 0;
-  for (std::size_t index = at; index < at + count; ++index) {
-    if (text[index] < '0' || text[index] > '9') return false;
-    out = out * 10 + (text[index] - '0');
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string platformOf(std::string_view runtimeIdentifier) {
@@ -79,7 +70,8 @@ std::vector<Runtime> parseRuntimes(std::string_view output) {
     runtime.platform = platformOf(*identifier);
     if (const std::string* version = stringMember(object, "version")) runtime.version = *version;
     runtime.bytes = integerMember(object, "sizeBytes");
-    if (const std::string* lastUsed = stringMember(object, "lastUsedAt")) runtime.lastUsed = parseInternetDate(*lastUsed);
+    if (const std::string* lastUsed = stringMember(object, "lastUsedAt"))
+      runtime.lastUsed = parseInternetDateTimeWithOffset(*lastUsed);
     runtime.deletable = boolMember(object, "deletable").value_or(false);
     runtimes.push_back(std::move(runtime));
   }
@@ -138,7 +130,8 @@ std::vector<DiskItem> runtimeItems(const std::vector<Runtime>& runtimes, const s
     for (const Device& device : devices) {
       if (device.runtimeIdentifier != runtime.runtimeIdentifier) continue;
       ++deviceCount;
-      if (device.booted && !blockedReason) blockedReason = device.name + " is running on it. Shut it down to remove this.";
+      if (device.booted && !blockedReason)
+        blockedReason = device.name + " is running on it. Shut it down to remove this.";
     }
 
     std::vector<std::string> notes;
@@ -151,13 +144,15 @@ std::vector<DiskItem> runtimeItems(const std::vector<Runtime>& runtimes, const s
     if (deviceCount == 1) {
       notes.push_back("Removes the 1 simulator that uses it, and its apps and data.");
     } else if (deviceCount > 1) {
-      notes.push_back("Removes the " + std::to_string(deviceCount) + " simulators that use it, and their apps and data.");
+      notes.push_back("Removes the " + std::to_string(deviceCount) +
+                      " simulators that use it, and their apps and data.");
     }
     notes.push_back("Removed with Xcode's own tool. This can't be put back.");
 
     std::vector<std::string> arguments;
     arguments.reserve(spec.deleteRuntime.size());
-    for (const std::string& argument : spec.deleteRuntime) arguments.push_back(replacingAll(argument, "{id}", runtime.id));
+    for (const std::string& argument : spec.deleteRuntime)
+      arguments.push_back(replacingAll(argument, "{id}", runtime.id));
 
     DiskItem item("simulator-runtime:" + runtime.id, DiskCategory::devTools,
                   runtime.platform + " " + runtime.version + " simulator runtime", "Runtime " + runtime.id,
@@ -189,7 +184,7 @@ std::optional<DiskItem> unavailableItem(const std::vector<Device>& devices, cons
   }
   std::vector<std::string> notes{
       std::to_string(count) + (count == 1 ? " simulator whose runtime is gone, so it can't start."
-                                           : " simulators whose runtime is gone, so they can't start."),
+                                          : " simulators whose runtime is gone, so they can't start."),
       "Removed with Xcode's own tool."};
   return DiskItem("simulators:unavailable", DiskCategory::devTools, "Simulators Xcode can't use", std::move(subtitle),
                   bytes, std::nullopt, DiskItem::Safety::safe, true, std::move(notes),
@@ -201,34 +196,6 @@ bool hasBootedDevice(std::string_view runtimeIdentifier, std::string_view device
     if (device.booted && device.runtimeIdentifier == runtimeIdentifier) return true;
   }
   return false;
-}
-
-std::optional<DiskDate> parseInternetDate(std::string_view text) {
-  // 2024-03-01T12:30:00 followed by Z, +HH:MM or +HHMM.
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  if (text.size() < 20 || !readDigits(text, 0, 4, year) || text[4] != '-' || !readDigits(text, 5, 2, month) ||
-      text[7] != '-' || !readDigits(text, 8, 2, day) || text[10] != 'T' || !readDigits(text, 11, 2, hour) ||
-      text[13] != ':' || !readDigits(text, 14, 2, minute) || text[16] != ':' || !readDigits(text, 17, 2, second)) {
-    return std::nullopt;
-  }
-  std::string_view zone = text.substr(19);
-  int offsetMinutes = 0;
-  if (zone != "Z") {
-    int offsetHours = 0, offsetRest = 0;
-    const bool colon = zone.size() == 6 && zone[3] == ':';
-    if ((zone.size() != 5 && !colon) || (zone[0] != '+' && zone[0] != '-') || !readDigits(zone, 1, 2, offsetHours) ||
-        !readDigits(zone, colon ? 4 : 3, 2, offsetRest) || offsetHours > 23 || offsetRest > 59) {
-      return std::nullopt;
-    }
-    offsetMinutes = (offsetHours * 60 + offsetRest) * (zone[0] == '-' ? -1 : 1);
-  }
-  using namespace std::chrono;
-  const year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
-                            std::chrono::day(static_cast<unsigned>(day))};
-  if (!date.ok() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
-  // A leap second reads as the first second of the next minute.
-  const auto local = sys_days(date) + hours(hour) + minutes(minute) + seconds(second);
-  return DiskDate(duration_cast<system_clock::duration>((local - minutes(offsetMinutes)).time_since_epoch()));
 }
 
 }  // namespace lanternwick::Simulators

@@ -68,8 +68,4 @@ std::optional<DiskItem> unavailableItem(const std::vector<Device>& devices, cons
 // false for unreadable output.
 bool hasBootedDevice(std::string_view runtimeIdentifier, std::string_view devicesOutput);
 
-// A date in the internet date-and-time form, "2024-03-01T12:30:00Z" or with
-// "+01:00" (or "+0100"); none for any other form, fractional seconds included.
-std::optional<DiskDate> parseInternetDate(std::string_view text);
-
 }  // namespace lanternwick::Simulators

@@ -1,9 +1,9 @@
 #include "LanternwickKit/Disk/DirectorySize.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
-#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/time.h>

@@ -95,7 +95,8 @@ TEST(DiskModelTests, DescribeJoinsUpToThreePhrasesWithAnOxfordComma) {
   const Case cases[] = {
       {"nothing", {}, "Nothing selected"},
       {"one git worktree of nothing", {itemWith(0, Removal::gitWorktree("/w", "/r"))}, "Remove 1 worktree (0 MB)"},
-      {"trash summing to nothing", {itemWith(0, Removal::trash({"/a"})), itemWith(0, Removal::trash({"/b"}))},
+      {"trash summing to nothing",
+       {itemWith(0, Removal::trash({"/a"})), itemWith(0, Removal::trash({"/b"}))},
        "Move 0 MB to the Trash"},
       {"a worktree with changes goes with the Trash",
        {itemWith(700'000'000, Removal::trashWorktree("/w", "/r")),
@@ -158,7 +159,9 @@ TEST(DiskModelTests, RemovalPathsComeInTheirOrderAndPermanenceFollowsTheKind) {
       {"git worktree", Removal::gitWorktree("/w", "/repo"), {"/w"}, true},
       {"trash worktree", Removal::trashWorktree("/w", "/repo"), {"/w"}, false},
       {"command", Removal::command({"tool", "clean", "/x"}), {}, true},
-      {"environments", Removal::trashEnvironments(environments), {"/cache/l1", "/store/e1", "/cache/l2", "/store/e2"},
+      {"environments",
+       Removal::trashEnvironments(environments),
+       {"/cache/l1", "/store/e1", "/cache/l2", "/store/e2"},
        false},
   };
   for (const Case& c : cases) {

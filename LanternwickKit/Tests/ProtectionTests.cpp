@@ -14,7 +14,9 @@ const std::string homeSentence = "Lanternwick never removes your home folder or 
 const std::string secretSentence = "It looks like a file with keys or passwords, so Lanternwick left it alone.";
 const std::string unclearSentence = "It isn't a full path to one file or folder, so Lanternwick left it alone.";
 
-std::string inside(const std::string& shown) { return shown + " holds sign-ins or keys, so Lanternwick never touches it."; }
+std::string inside(const std::string& shown) {
+  return shown + " holds sign-ins or keys, so Lanternwick never touches it.";
+}
 std::string holds(const std::string& shown) {
   return "It holds " + shown + ", which has sign-ins or keys, so Lanternwick left it alone.";
 }
@@ -36,9 +38,9 @@ TEST(ProtectionTests, RefusesTheHomeFolderTheNeverTouchPathsAndSecretLookingFile
       std::vector<std::string>{"~/.ssh", "~/Library/Keychains/", "/etc/ssl/private/", "~/.config/gh", "~/.config", "~"},
       std::vector<std::string>{"*.pem", "id_rsa*", "[unclosed", ".env"}, "/Users/me/");
   EXPECT_EQ(protection.home(), "/Users/me");
-  EXPECT_EQ(protection.paths(), (std::vector<std::string>{"/Users/me/.ssh", "/Users/me/Library/Keychains",
-                                                          "/etc/ssl/private", "/Users/me/.config/gh",
-                                                          "/Users/me/.config", "~"}));
+  EXPECT_EQ(protection.paths(),
+            (std::vector<std::string>{"/Users/me/.ssh", "/Users/me/Library/Keychains", "/etc/ssl/private",
+                                      "/Users/me/.config/gh", "/Users/me/.config", "~"}));
   expectReasons(protection, {
                                 {"/", homeSentence},
                                 {"", homeSentence},
@@ -125,7 +127,8 @@ TEST(ProtectionTests, OtherSpellingsOfAProtectedPathAreRefused) {
 
   // A home folder reached through a link protects its real place as well.
   const Protection throughLink(std::vector<std::string>{"~/.ssh"}, {}, folder / "alias-home");
-  expectReasons(throughLink, {{home + "/.ssh", inside("~/.ssh")}, {home, homeSentence}, {home + "/work", std::nullopt}});
+  expectReasons(throughLink,
+                {{home + "/.ssh", inside("~/.ssh")}, {home, homeSentence}, {home + "/work", std::nullopt}});
 }
 
 TEST(ProtectionTests, SecretFilesAndTheirMention) {

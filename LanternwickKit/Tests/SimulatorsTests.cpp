@@ -1,4 +1,5 @@
 #include "LanternwickKit/Disk/Simulators.hpp"
+#include "LanternwickKit/Platform/InternetDate.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,10 @@ using Simulators::Runtime;
 DiskDate utc(int64_t secondsSinceEpoch) { return DiskDate(std::chrono::seconds(secondsSinceEpoch)); }
 
 SimulatorSpec specWith(std::optional<std::vector<std::string>> deleteUnavailable) {
-  return SimulatorSpec{{"simtool", "runtime", "list", "-j"},
-                       {"simtool", "runtime", "delete", "--runtime={id}", "{id}{id}"},
-                       {"simtool", "list", "devices", "-j"},
-                       std::move(deleteUnavailable),
-                       std::vector<std::string>{"Simulator"},
-                       std::nullopt};
+  return SimulatorSpec{
+      {"simtool", "runtime", "list", "-j"},  {"simtool", "runtime", "delete", "--runtime={id}", "{id}{id}"},
+      {"simtool", "list", "devices", "-j"},  std::move(deleteUnavailable),
+      std::vector<std::string>{"Simulator"}, std::nullopt};
 }
 
 Runtime runtime(std::string id, std::string platform, std::string version, int64_t bytes, bool deletable) {
@@ -79,7 +78,7 @@ TEST(SimulatorsTests, PlatformsAndDatesAreReadStrictly) {
       {"2024-03-01T12:30:00+2:00", std::nullopt},
       {"2024-03-01", std::nullopt},
   };
-  for (const auto& [text, date] : dates) EXPECT_EQ(Simulators::parseInternetDate(text), date) << text;
+  for (const auto& [text, date] : dates) EXPECT_EQ(parseInternetDateTimeWithOffset(text), date) << text;
 }
 
 TEST(SimulatorsTests, ParseDevicesReadsEveryRuntimesArray) {
@@ -137,20 +136,29 @@ TEST(SimulatorsTests, RuntimeItemsMarkEachPlatformsNewestAndCountItsDevices) {
     std::string runtimeIdentifier;
   };
   const Expected expected[] = {
-      {"simulator-runtime:W10", "watchOS 10.2 simulator runtime", "Runtime W10", DiskItem::Safety::review,
+      {"simulator-runtime:W10",
+       "watchOS 10.2 simulator runtime",
+       "Runtime W10",
+       DiskItem::Safety::review,
        {"An older watchOS runtime. Xcode downloads it again if a project needs it.",
         "Removed with Xcode's own tool. This can't be put back."},
        std::nullopt,
        {"simtool", "runtime", "delete", "--runtime=W10", "W10W10"},
        "rt.watchOS-10.2"},
-      {"simulator-runtime:I17", "iOS 17.2 simulator runtime", "Runtime I17", DiskItem::Safety::risky,
+      {"simulator-runtime:I17",
+       "iOS 17.2 simulator runtime",
+       "Runtime I17",
+       DiskItem::Safety::risky,
        {"The newest iOS runtime. Xcode needs it to run iOS simulators, and getting it back is a big download.",
         "Removes the 3 simulators that use it, and their apps and data.",
         "Removed with Xcode's own tool. This can't be put back."},
        "Phone B is running on it. Shut it down to remove this.",
        {"simtool", "runtime", "delete", "--runtime=I17", "I17I17"},
        "rt.iOS-17.2"},
-      {"simulator-runtime:I15", "iOS 15.0 simulator runtime", "Runtime I15", DiskItem::Safety::review,
+      {"simulator-runtime:I15",
+       "iOS 15.0 simulator runtime",
+       "Runtime I15",
+       DiskItem::Safety::review,
        {"An older iOS runtime. Xcode downloads it again if a project needs it.",
         "Removes the 1 simulator that uses it, and its apps and data.",
         "Removed with Xcode's own tool. This can't be put back."},
@@ -179,10 +187,12 @@ TEST(SimulatorsTests, RuntimeItemsMarkEachPlatformsNewestAndCountItsDevices) {
 }
 
 TEST(SimulatorsTests, UnavailableItemNeedsTheDeleteCommandAndMoreThanOneMegabyte) {
-  const std::map<std::string, int64_t> folderBytes{{"/sim/a", 600'000}, {"/sim/b", 400'000}, {"/sim/c", 400'001},
-                                                   {"/sim/ok", 50'000'000}};
+  const std::map<std::string, int64_t> folderBytes{
+      {"/sim/a", 600'000}, {"/sim/b", 400'000}, {"/sim/c", 400'001}, {"/sim/ok", 50'000'000}};
   auto folderSize = [&](const std::string& path) { return folderBytes.at(path); };
-  auto gone = [](std::optional<std::string> folder) { return Device{"Old", "rt.gone", false, false, std::move(folder)}; };
+  auto gone = [](std::optional<std::string> folder) {
+    return Device{"Old", "rt.gone", false, false, std::move(folder)};
+  };
   const Device usable{"New", "rt.here", false, true, "/sim/ok"};
 
   struct Case {

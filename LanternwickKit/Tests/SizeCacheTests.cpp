@@ -4,8 +4,8 @@
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -37,9 +37,7 @@ std::string makeProject(const TemporaryFolder& folder, const std::string& name) 
   return root;
 }
 
-void changeDeepDown(const std::string& root) {
-  writeBytes(root + "/lib/deep/added.js", 200'000);
-}
+void changeDeepDown(const std::string& root) { writeBytes(root + "/lib/deep/added.js", 200'000); }
 
 TEST(SizeCacheTests, MeasuresAgainOnlyWhenTheSignatureChangesOrThePathIsForgotten) {
   TemporaryFolder folder;
