@@ -1,6 +1,7 @@
 #include "LanternwickKit/Disk/Protection.hpp"
 
 #include "LanternwickKit/Platform/Paths.hpp"
+#include "RuleEngine/Engine/PathChecks.hpp"
 
 #include <limits.h>
 #include <stdlib.h>
@@ -30,31 +31,6 @@ bool startsWithFolder(std::string_view path, std::string_view folder) {
 bool endsInDotStep(std::string_view path) {
   std::string_view last = path.substr(path.rfind('/') + 1);
   return last == "." || last == "..";
-}
-
-// The absolute path with repeated "/" and "." steps dropped and each ".."
-// taking away the step before it (none above "/").
-std::string normalisedPath(std::string_view path) {
-  std::vector<std::string_view> steps;
-  std::size_t at = 0;
-  while (at <= path.size()) {
-    std::size_t end = path.find('/', at);
-    if (end == std::string_view::npos) end = path.size();
-    std::string_view step = path.substr(at, end - at);
-    if (step == "..") {
-      if (!steps.empty()) steps.pop_back();
-    } else if (!step.empty() && step != ".") {
-      steps.push_back(step);
-    }
-    at = end + 1;
-  }
-  if (steps.empty()) return "/";
-  std::string result;
-  for (std::string_view step : steps) {
-    result += '/';
-    result += step;
-  }
-  return result;
 }
 
 std::optional<std::string> realPath(const std::string& path) {
@@ -90,7 +66,7 @@ Protection::Protection(const std::optional<std::vector<std::string>>& paths,
   resolved_.home = home_.starts_with('/') ? realPath(home_).value_or(home_) : home_;
   for (const std::string& path : paths_) {
     std::optional<std::string> resolved;
-    if (path.starts_with('/')) resolved = withParentResolved(normalisedPath(path));
+    if (path.starts_with('/')) resolved = withParentResolved(normalizePath(path));
     resolved_.paths.push_back(resolved.value_or(path));
   }
 }
@@ -104,7 +80,7 @@ std::optional<std::string> Protection::reason(std::string_view path) const {
   if (trimmed.empty()) return std::string(homeSentence);
   if (!trimmed.starts_with('/') || endsInDotStep(trimmed)) return std::string(unclearPathSentence);
 
-  std::string written = normalisedPath(trimmed);
+  std::string written = normalizePath(trimmed);
   if (auto refusal = reasonFor(written, {home_, paths_})) return refusal;
   if (auto resolved = withParentResolved(written)) {
     if (auto refusal = reasonFor(*resolved, resolved_)) return refusal;
