@@ -112,6 +112,10 @@ constexpr int64_t foldersBeforeHelpers = 64;
 // more walkers than cores pay off: each keeps one more read in flight (on a
 // million-file tree, 16 walkers took 40 % less time than 6, cold).
 constexpr unsigned helperCount = 15;
+// A folder with this many entries (a large node_modules) has the times of its
+// entries read by several threads, which pays off when they are not cached.
+constexpr std::size_t entriesForParallelSignature = 128;
+constexpr std::size_t signatureWalkers = 8;
 // Folders handed to idle helpers wait here with their descriptors open; past
 // this many a walker goes on into a folder itself.
 constexpr std::size_t pendingLimit = 64;
@@ -280,21 +284,41 @@ int64_t size(const std::string& path) {
 std::string signature(const std::string& path) {
   double ownTime = 0;
   if (struct stat info; ::lstat(path.c_str(), &info) == 0) ownTime = modificationSeconds(info);
-  int64_t entries = 0;
-  double latest = 0;
+  std::vector<std::string> names;
   Descriptor folder(::open(path.c_str(), folderOpenFlags));
   if (folder.isOpen()) {
     std::vector<char> buffer(32 * 1024);
     EntryReader reader(folder.get(), buffer);
-    while (const LinuxDirent64* entry = reader.next()) {
-      ++entries;
+    while (const LinuxDirent64* entry = reader.next()) names.emplace_back(entry->name);
+  }
+
+  // The latest time among every `step`th entry from `first` on.
+  auto latestOf = [&](std::size_t first, std::size_t step) {
+    double latest = 0;
+    for (std::size_t index = first; index < names.size(); index += step) {
       struct stat info;
-      if (::fstatat(folder.get(), entry->name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (::fstatat(folder.get(), names[index].c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
         latest = std::max(latest, modificationSeconds(info));
       }
     }
+    return latest;
+  };
+  std::size_t parts = names.size() >= entriesForParallelSignature ? signatureWalkers : 1;
+  std::vector<double> latest(parts, 0.0);
+  std::vector<std::thread> helpers;
+  try {
+    for (std::size_t part = 1; part < parts; ++part) {
+      helpers.emplace_back([&latest, &latestOf, part, parts] { latest[part] = latestOf(part, parts); });
+    }
+  } catch (const std::system_error&) {
+    // The parts no thread took are read here.
   }
-  return timeText(ownTime) + "|" + std::to_string(entries) + "|" + timeText(latest);
+  for (std::size_t part = helpers.size() + 1; part < parts; ++part) latest[part] = latestOf(part, parts);
+  latest[0] = latestOf(0, parts);
+  for (std::thread& helper : helpers) helper.join();
+
+  return timeText(ownTime) + "|" + std::to_string(names.size()) + "|" +
+         timeText(*std::max_element(latest.begin(), latest.end()));
 }
 
 }  // namespace lanternwick::DirectorySize

@@ -213,6 +213,21 @@ TEST(DirectorySizeTests, SignatureReadsTheFolderAndItsDirectEntriesOnly) {
   setTime(root, 1712345679, 0);
   EXPECT_EQ(DirectorySize::signature(root), "1712345679.0|4|1712345600.5");
   EXPECT_EQ(DirectorySize::signature(folder / "missing"), "0.0|0|0.0");
+
+  // A large folder, whose entries are read in parts: the latest entry counts
+  // wherever it lies.
+  const std::string large = folder / "node_modules";
+  for (int index = 0; index < 300; ++index) {
+    writeBytes(large + "/package-" + std::to_string(index) + "/index.js", 1);
+    setTime(large + "/package-" + std::to_string(index), 1'600'000'000 + index % 7, 0);
+  }
+  for (int latest : {0, 150, 299}) {
+    SCOPED_TRACE(latest);
+    setTime(large + "/package-" + std::to_string(latest), 1'700'000'000 + latest, 0);
+    setTime(large, 1'650'000'000, 0);
+    EXPECT_EQ(DirectorySize::signature(large), "1650000000.0|300|" + std::to_string(1'700'000'000 + latest) + ".0");
+    setTime(large + "/package-" + std::to_string(latest), 1'600'000'000, 0);
+  }
   EXPECT_EQ(DirectorySize::signature(root + "/a"), "1712345600.5|0|0.0");
 }
 
