@@ -2,24 +2,25 @@
 
 // The six kinds of leftover the disk screens group items by, in the order the
 // screens list them, each with the title and explanation shown above its items.
+// Stored as the case name ("buildOutput"): `toText`, `enumFromText` and
+// `allCases<DiskCategory>()` read the one table below.
 
-#include <array>
-#include <optional>
+#include "RuleEngine/Document/EnumText.hpp"
+
 #include <string_view>
 
 namespace lanternwick {
 
 enum class DiskCategory { worktrees, buildOutput, transcripts, packageCaches, devTools, models };
 
-// Every category, in the order the screens list them.
-inline constexpr std::array<DiskCategory, 6> allDiskCategories{DiskCategory::worktrees,   DiskCategory::buildOutput,
-                                                               DiskCategory::transcripts, DiskCategory::packageCaches,
-                                                               DiskCategory::devTools,    DiskCategory::models};
-
-// The stored text of a category: its case name ("buildOutput").
-std::string_view diskCategoryText(DiskCategory category);
-// The category a stored text names exactly (case included); none otherwise.
-std::optional<DiskCategory> diskCategoryFromText(std::string_view text);
+constexpr auto textTable(DiskCategory) {
+  return enumTexts<DiskCategory>({{DiskCategory::worktrees, "worktrees"},
+                                  {DiskCategory::buildOutput, "buildOutput"},
+                                  {DiskCategory::transcripts, "transcripts"},
+                                  {DiskCategory::packageCaches, "packageCaches"},
+                                  {DiskCategory::devTools, "devTools"},
+                                  {DiskCategory::models, "models"}});
+}
 
 // "Agent worktrees".
 std::string_view diskCategoryTitle(DiskCategory category);

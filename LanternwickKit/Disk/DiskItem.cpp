@@ -40,23 +40,26 @@ bool Removal::isPermanent() const {
   return std::holds_alternative<GitWorktree>(kind) || std::holds_alternative<Command>(kind);
 }
 
-DiskItem::DiskItem(std::string id, DiskCategory category, std::string title, std::string subtitle, int64_t bytes,
-                   std::optional<DiskDate> lastUsed, Safety safety, bool selectedByDefault,
-                   std::vector<std::string> notes, Removal removal, std::optional<std::string> blockedReason,
-                   std::optional<std::string> toolID)
-    : id(std::move(id)),
-      category(category),
-      title(std::move(title)),
-      subtitle(std::move(subtitle)),
-      bytes(bytes),
-      lastUsed(lastUsed),
-      safety(safety),
-      selectedByDefault(selectedByDefault && !blockedReason),
-      notes(std::move(notes)),
-      removal(std::move(removal)),
-      blockedReason(std::move(blockedReason)),
-      toolID(std::move(toolID)),
-      scannedAt(std::chrono::system_clock::now()) {}
+DiskItem DiskItem::make(std::string id, DiskCategory category, std::string title, std::string subtitle, int64_t bytes,
+                        std::optional<DiskDate> lastUsed, Safety safety, bool selectedByDefault,
+                        std::vector<std::string> notes, Removal removal, std::optional<std::string> blockedReason,
+                        std::optional<std::string> toolID) {
+  DiskItem item;
+  item.id = std::move(id);
+  item.category = category;
+  item.title = std::move(title);
+  item.subtitle = std::move(subtitle);
+  item.bytes = bytes;
+  item.lastUsed = lastUsed;
+  item.safety = safety;
+  item.selectedByDefault = selectedByDefault && !blockedReason;
+  item.notes = std::move(notes);
+  item.removal = std::move(removal);
+  item.blockedReason = std::move(blockedReason);
+  item.toolID = std::move(toolID);
+  item.scannedAt = std::chrono::system_clock::now();
+  return item;
+}
 
 std::vector<DiskItem> DiskReport::itemsIn(DiskCategory category) const {
   std::vector<DiskItem> matching;

@@ -121,12 +121,13 @@ struct DiskItem {
   DiskDate scannedAt{};
   std::optional<InUseCheck> inUseCheck;
 
-  DiskItem() = default;
-  // The creators' constructor: a blocked item is never selected by default,
-  // and the item is stamped with the current time.
-  DiskItem(std::string id, DiskCategory category, std::string title, std::string subtitle, int64_t bytes,
-           std::optional<DiskDate> lastUsed, Safety safety, bool selectedByDefault, std::vector<std::string> notes,
-           Removal removal, std::optional<std::string> blockedReason, std::optional<std::string> toolID);
+  // The creators' way to make an item: a blocked item is never selected by
+  // default, and the item is stamped with the current time; the remaining
+  // fields start empty.
+  static DiskItem make(std::string id, DiskCategory category, std::string title, std::string subtitle, int64_t bytes,
+                       std::optional<DiskDate> lastUsed, Safety safety, bool selectedByDefault,
+                       std::vector<std::string> notes, Removal removal, std::optional<std::string> blockedReason,
+                       std::optional<std::string> toolID);
 
   bool canClean() const { return !blockedReason.has_value(); }
   bool isPermanent() const { return removal.isPermanent(); }

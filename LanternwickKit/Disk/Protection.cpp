@@ -1,7 +1,7 @@
 #include "LanternwickKit/Disk/Protection.hpp"
 
-#include "LanternwickKit/Platform/Paths.hpp"
 #include "RuleEngine/Engine/PathChecks.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 
 #include <limits.h>
 #include <stdlib.h>

@@ -154,10 +154,11 @@ std::vector<DiskItem> runtimeItems(const std::vector<Runtime>& runtimes, const s
     for (const std::string& argument : spec.deleteRuntime)
       arguments.push_back(replacingAll(argument, "{id}", runtime.id));
 
-    DiskItem item("simulator-runtime:" + runtime.id, DiskCategory::devTools,
-                  runtime.platform + " " + runtime.version + " simulator runtime", "Runtime " + runtime.id,
-                  runtime.bytes, runtime.lastUsed, newest ? DiskItem::Safety::risky : DiskItem::Safety::review, false,
-                  std::move(notes), Removal::command(std::move(arguments)), std::move(blockedReason), std::nullopt);
+    DiskItem item = DiskItem::make("simulator-runtime:" + runtime.id, DiskCategory::devTools,
+                                   runtime.platform + " " + runtime.version + " simulator runtime",
+                                   "Runtime " + runtime.id, runtime.bytes, runtime.lastUsed,
+                                   newest ? DiskItem::Safety::risky : DiskItem::Safety::review, false, std::move(notes),
+                                   Removal::command(std::move(arguments)), std::move(blockedReason), std::nullopt);
     item.blockingProcesses = spec.blockIfRunning.value_or(std::vector<std::string>{});
     item.inUseCheck = BootedSimulatorCheck{runtime.runtimeIdentifier, spec.devices};
     items.push_back(std::move(item));
@@ -186,9 +187,9 @@ std::optional<DiskItem> unavailableItem(const std::vector<Device>& devices, cons
       std::to_string(count) + (count == 1 ? " simulator whose runtime is gone, so it can't start."
                                           : " simulators whose runtime is gone, so they can't start."),
       "Removed with Xcode's own tool."};
-  return DiskItem("simulators:unavailable", DiskCategory::devTools, "Simulators Xcode can't use", std::move(subtitle),
-                  bytes, std::nullopt, DiskItem::Safety::safe, true, std::move(notes),
-                  Removal::command(*spec.deleteUnavailable), std::nullopt, std::nullopt);
+  return DiskItem::make("simulators:unavailable", DiskCategory::devTools, "Simulators Xcode can't use",
+                        std::move(subtitle), bytes, std::nullopt, DiskItem::Safety::safe, true, std::move(notes),
+                        Removal::command(*spec.deleteUnavailable), std::nullopt, std::nullopt);
 }
 
 bool hasBootedDevice(std::string_view runtimeIdentifier, std::string_view devicesOutput) {

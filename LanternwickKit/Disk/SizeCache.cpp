@@ -5,24 +5,9 @@
 #include "LanternwickKit/Platform/Paths.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
-#include "RuleEngine/RulePack/JSONDecoding.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 
 namespace lanternwick {
-
-// Found by the decoding templates through argument-dependent lookup, so not
-// in the unnamed namespace.
-void decodeInto(const DecodingNode& node, SizeCache::Entry& entry) {
-  if (!node.expectObject()) return;
-  entry.signature = node.required<std::string>("signature");
-  entry.bytes = node.required<int64_t>("bytes");
-}
-
-Value encodeJSON(const SizeCache::Entry& entry) {
-  ObjectEncoder encoder;
-  encoder.required("signature", entry.signature).required("bytes", entry.bytes);
-  return std::move(encoder).finish();
-}
-
 namespace {
 
 // The stored map, keyed by the exact bytes of each path (two spellings of a

@@ -8,16 +8,21 @@
 // One instance lives as long as the app; the scan asks it from several
 // threads at once. The lock is never held while listing, walking or writing.
 
+#include "RuleEngine/Document/JSONRecord.hpp"
+
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <type_traits>
 
 namespace lanternwick {
 
 class SizeCache {
  public:
+  // What one path's stored object holds: exactly "signature" and "bytes".
   struct Entry {
     std::string signature;
     int64_t bytes = 0;
@@ -57,5 +62,10 @@ class SizeCache {
   std::map<std::string, Entry> entries_;
   bool dirty_ = false;
 };
+
+constexpr auto jsonFields(std::type_identity<SizeCache::Entry>) {
+  return std::tuple{requiredKey("signature", &SizeCache::Entry::signature),
+                    requiredKey("bytes", &SizeCache::Entry::bytes)};
+}
 
 }  // namespace lanternwick

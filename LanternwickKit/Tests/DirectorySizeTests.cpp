@@ -79,10 +79,10 @@ TEST(DirectorySizeTests, MatchesDuOnTreesWithoutHardLinks) {
        [](const std::string& root) {
          for (int a = 0; a < 30; ++a) {
            for (int b = 0; b < 12; ++b) {
-             const std::string folder = root + "/p" + std::to_string(a) + "/m" + std::to_string(b);
-             writeBytes(folder + "/index.js", 100 * (a + b));
-             writeBytes(folder + "/lib/x.js", 5000);
-             fs::create_symlink("index.js", folder + "/alias.js");
+             const std::string module = root + "/p" + std::to_string(a) + "/m" + std::to_string(b);
+             writeBytes(module + "/index.js", 100 * (a + b));
+             writeBytes(module + "/lib/x.js", 5000);
+             fs::create_symlink("index.js", module + "/alias.js");
            }
          }
        }},

@@ -10,8 +10,8 @@ namespace lanternwick {
 namespace {
 
 DiskItem itemWith(int64_t bytes, Removal removal, std::string id = "item") {
-  return DiskItem(std::move(id), DiskCategory::buildOutput, "title", "subtitle", bytes, std::nullopt,
-                  DiskItem::Safety::safe, false, {}, std::move(removal), std::nullopt, std::nullopt);
+  return DiskItem::make(std::move(id), DiskCategory::buildOutput, "title", "subtitle", bytes, std::nullopt,
+                        DiskItem::Safety::safe, false, {}, std::move(removal), std::nullopt, std::nullopt);
 }
 
 TEST(DiskModelTests, FormatBytesWritesDecimalMegabytesGigabytesAndTerabytes) {
@@ -135,8 +135,8 @@ TEST(DiskModelTests, ABlockedItemIsNeverSelected) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.blockedReason.value_or("(none)"));
-    DiskItem item("id", DiskCategory::devTools, "t", "s", 10, std::nullopt, DiskItem::Safety::review, c.selected, {},
-                  Removal::trash({"/x"}), c.blockedReason, std::nullopt);
+    DiskItem item = DiskItem::make("id", DiskCategory::devTools, "t", "s", 10, std::nullopt, DiskItem::Safety::review,
+                                   c.selected, {}, Removal::trash({"/x"}), c.blockedReason, std::nullopt);
     EXPECT_EQ(item.selectedByDefault, c.expectedSelected);
     EXPECT_EQ(item.canClean(), !c.blockedReason);
     EXPECT_TRUE(item.blockingProcesses.empty());
@@ -172,13 +172,17 @@ TEST(DiskModelTests, RemovalPathsComeInTheirOrderAndPermanenceFollowsTheKind) {
 }
 
 TEST(DiskModelTests, CategoriesAndSafetiesReadBackFromTheirStoredForms) {
-  for (DiskCategory category : allDiskCategories) {
-    EXPECT_EQ(diskCategoryFromText(diskCategoryText(category)), category);
+  EXPECT_EQ(allCases<DiskCategory>(),
+            (std::array{DiskCategory::worktrees, DiskCategory::buildOutput, DiskCategory::transcripts,
+                        DiskCategory::packageCaches, DiskCategory::devTools, DiskCategory::models}));
+  for (DiskCategory category : allCases<DiskCategory>()) {
+    EXPECT_EQ(enumFromText<DiskCategory>(toText(category)), category);
     EXPECT_FALSE(diskCategoryTitle(category).empty());
+    EXPECT_FALSE(diskCategoryExplanation(category).empty());
   }
-  EXPECT_EQ(diskCategoryText(DiskCategory::buildOutput), "buildOutput");
-  EXPECT_EQ(diskCategoryFromText("Worktrees"), std::nullopt);
-  EXPECT_EQ(diskCategoryFromText(""), std::nullopt);
+  EXPECT_EQ(toText(DiskCategory::buildOutput), "buildOutput");
+  EXPECT_EQ(enumFromText<DiskCategory>("Worktrees"), std::nullopt);
+  EXPECT_EQ(enumFromText<DiskCategory>(""), std::nullopt);
   EXPECT_EQ(diskCategoryTitle(DiskCategory::packageCaches), "Package manager caches");
   EXPECT_EQ(diskCategoryExplanation(DiskCategory::devTools),
             "Caches that Docker, browsers for testing, and Python tools rebuild or download again when needed.");
