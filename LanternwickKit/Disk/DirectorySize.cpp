@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -112,10 +113,14 @@ constexpr int64_t foldersBeforeHelpers = 64;
 // more walkers than cores pay off: each keeps one more read in flight (on a
 // million-file tree, 16 walkers took 40 % less time than 6, cold).
 constexpr unsigned helperCount = 15;
-// A folder with this many entries (a large node_modules) has the times of its
-// entries read by several threads, which pays off when they are not cached.
+// A large folder (a node_modules) whose entries' status is not cached has the
+// rest of its entries read by several threads: its first entries are read
+// alone and timed, and only slow reads (from the disk, not the cache) are
+// worth the threads.
+constexpr std::size_t signatureProbeEntries = 32;
 constexpr std::size_t entriesForParallelSignature = 128;
 constexpr std::size_t signatureWalkers = 8;
+constexpr std::chrono::microseconds slowStatusRead{20};
 // Folders handed to idle helpers wait here with their descriptors open; past
 // this many a walker goes on into a folder itself.
 constexpr std::size_t pendingLimit = 64;
@@ -292,10 +297,10 @@ std::string signature(const std::string& path) {
     while (const LinuxDirent64* entry = reader.next()) names.emplace_back(entry->name);
   }
 
-  // The latest time among every `step`th entry from `first` on.
-  auto latestOf = [&](std::size_t first, std::size_t step) {
+  // The latest time among every `step`th entry from `first` on, up to `end`.
+  auto latestOf = [&](std::size_t first, std::size_t step, std::size_t end) {
     double latest = 0;
-    for (std::size_t index = first; index < names.size(); index += step) {
+    for (std::size_t index = first; index < end; index += step) {
       struct stat info;
       if (::fstatat(folder.get(), names[index].c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
         latest = std::max(latest, modificationSeconds(info));
@@ -303,18 +308,26 @@ std::string signature(const std::string& path) {
     }
     return latest;
   };
-  std::size_t parts = names.size() >= entriesForParallelSignature ? signatureWalkers : 1;
-  std::vector<double> latest(parts, 0.0);
+  const std::size_t probe = std::min(names.size(), signatureProbeEntries);
+  const auto probeStart = std::chrono::steady_clock::now();
+  std::vector<double> latest{latestOf(0, 1, probe)};
+  const bool slow = std::chrono::steady_clock::now() - probeStart > slowStatusRead * probe;
+
+  const std::size_t rest = names.size() - probe;
+  const std::size_t parts = slow && rest >= entriesForParallelSignature ? signatureWalkers : 1;
+  latest.resize(parts + 1, 0.0);
   std::vector<std::thread> helpers;
   try {
     for (std::size_t part = 1; part < parts; ++part) {
-      helpers.emplace_back([&latest, &latestOf, part, parts] { latest[part] = latestOf(part, parts); });
+      helpers.emplace_back([&, part] { latest[part + 1] = latestOf(probe + part, parts, names.size()); });
     }
   } catch (const std::system_error&) {
     // The parts no thread took are read here.
   }
-  for (std::size_t part = helpers.size() + 1; part < parts; ++part) latest[part] = latestOf(part, parts);
-  latest[0] = latestOf(0, parts);
+  for (std::size_t part = helpers.size() + 1; part < parts; ++part) {
+    latest[part + 1] = latestOf(probe + part, parts, names.size());
+  }
+  latest[1] = latestOf(probe, parts, names.size());
   for (std::thread& helper : helpers) helper.join();
 
   return timeText(ownTime) + "|" + std::to_string(names.size()) + "|" +
