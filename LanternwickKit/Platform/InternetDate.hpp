@@ -17,4 +17,8 @@ std::string internetDateTime(std::chrono::system_clock::time_point date);
 // form (a fraction of a second, another zone, a missing part) gives nothing.
 std::optional<std::chrono::system_clock::time_point> parseInternetDateTime(std::string_view text);
 
+// The same form with "Z" or a numeric offset from UTC, "+01:00" (or "+0100"),
+// as other programs write their dates; a fraction of a second still gives nothing.
+std::optional<std::chrono::system_clock::time_point> parseInternetDateTimeWithOffset(std::string_view text);
+
 }  // namespace lanternwick
