@@ -1,5 +1,7 @@
 #include "LanternwickKit/Platform/Paths.hpp"
 
+#include "RuleEngine/Text/PathText.hpp"
+
 #include <pwd.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -60,5 +62,15 @@ std::string configHome() { return baseFolder("XDG_CONFIG_HOME", ".config"); }
 std::string stateFolder() { return dataHome() + "/" + std::string(appFolderName); }
 std::string cacheFolder() { return cacheHome() + "/" + std::string(appFolderName); }
 std::string configFolder() { return configHome() + "/" + std::string(appFolderName); }
+
+std::string resourceFolder() {
+  std::vector<char> buffer(4096);
+  const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return {};
+  const std::string program(buffer.data(), static_cast<std::size_t>(length));
+  const std::string prefix = parentFolder(parentFolder(program));
+  if (prefix.empty()) return {};
+  return (prefix == "/" ? std::string() : prefix) + "/share/lanternwick";
+}
 
 }  // namespace lanternwick

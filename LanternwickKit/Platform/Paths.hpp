@@ -41,4 +41,12 @@ std::string cacheFolder();
 // "<config home>/Lanternwick".
 std::string configFolder();
 
+// "<prefix>/share/lanternwick": the read-only resources installed with the
+// program (the built-in rule pack), where the running program is
+// "<prefix>/bin/<name>" (or any other folder directly under the prefix, as in
+// the build folder). Found from the program itself, never from the
+// environment, since the rule pack names commands that get run. Empty when the
+// program's own path can't be read.
+std::string resourceFolder();
+
 }  // namespace lanternwick

@@ -1,0 +1,47 @@
+#include "LanternwickKit/Platform/Signature.hpp"
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+
+#include <memory>
+
+namespace lanternwick {
+
+namespace {
+
+constexpr std::size_t publicKeyLength = 32;
+constexpr std::size_t signatureLength = 64;
+
+struct KeyRelease {
+  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+struct ContextRelease {
+  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
+const unsigned char* bytesOf(std::string_view text) { return reinterpret_cast<const unsigned char*>(text.data()); }
+
+}  // namespace
+
+bool verifyEd25519Signature(std::string_view publicKey, std::string_view signature, std::string_view message) {
+  if (publicKey.size() != publicKeyLength || signature.size() != signatureLength) return false;
+  std::unique_ptr<EVP_PKEY, KeyRelease> key(
+      EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, bytesOf(publicKey), publicKey.size()));
+  if (!key) {
+    ERR_clear_error();
+    return false;
+  }
+  std::unique_ptr<EVP_MD_CTX, ContextRelease> context(EVP_MD_CTX_new());
+  if (!context) return false;
+  // Ed25519 hashes the message itself: no digest is named, and the whole
+  // message goes through one call.
+  if (EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1) return false;
+  const bool valid =
+      EVP_DigestVerify(context.get(), bytesOf(signature), signature.size(), bytesOf(message), message.size()) == 1;
+  // A refused signature leaves its reason on this thread's OpenSSL error
+  // queue, where a later, unrelated call would find it.
+  ERR_clear_error();
+  return valid;
+}
+
+}  // namespace lanternwick

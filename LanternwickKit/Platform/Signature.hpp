@@ -1,0 +1,14 @@
+#pragma once
+
+// Checking a detached Ed25519 signature: the one place that calls OpenSSL.
+
+#include <string_view>
+
+namespace lanternwick {
+
+// True only when `signature` (64 raw bytes) is a valid Ed25519 signature of
+// exactly `message` under `publicKey` (32 raw bytes). A key or signature of
+// the wrong length, or a key OpenSSL refuses, gives false.
+bool verifyEd25519Signature(std::string_view publicKey, std::string_view signature, std::string_view message);
+
+}  // namespace lanternwick

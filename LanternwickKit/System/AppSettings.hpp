@@ -1,0 +1,65 @@
+#pragma once
+
+// The user's settings: the folders whose projects are checked and watched,
+// the extra ports never stopped, the ages after which leftovers are offered
+// for cleanup, the notification switches and the automatic stop and weekly
+// cleanup with their limits. A plain value; copies handed to background tasks
+// are independent.
+//
+// Stored as one JSON object whose keys are the field names. Each key is read
+// on its own: a missing key, a null or a value of the wrong kind gives that
+// field's default and leaves the others as stored, so one bad value never
+// costs the user the rest of their settings.
+
+#include "RuleEngine/Document/Node.hpp"
+#include "RuleEngine/RulePack/RulePack.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lanternwick {
+
+struct AppSettings {
+  std::vector<std::string> watchedFolders;  // may begin with "~/"; readers expand it
+  std::vector<int64_t> extraProtectedPorts;
+  int64_t worktreeAgeDays = 14;
+  int64_t buildOutputAgeDays = 30;
+  int64_t transcriptAgeDays = 90;
+  bool launchAtLogin = false;
+  bool notifyStrayServers = true;
+  bool notifyConfigIssues = true;
+  bool notifyWeeklyDisk = false;
+  std::vector<std::string> dismissedSuggestions;
+  bool autoStopStrayServers = false;
+  int64_t autoStopAfterHours = 4;
+  bool autoCleanWeekly = false;
+  int64_t lowSpaceWarningGB = 20;  // gigabytes of 10^9 bytes
+  bool notifyLowSpace = true;
+  bool notifyWaitingAgents = true;
+  int64_t waitingAlertMinutes = 1;
+
+  bool operator==(const AppSettings&) const = default;
+
+  // The first-run record: the pack's default folders for which `isFolder`
+  // holds (tested with a leading "~/" put in the home folder, kept as the
+  // pack writes them), then each extra folder not equal to one of those;
+  // every other field its default.
+  static AppSettings defaults(const RulePack& pack, std::string_view home, const std::vector<std::string>& extraFolders,
+                              const std::function<bool(const std::string&)>& isFolder);
+
+  // The pack's protected ports and `extraProtectedPorts`, ascending, each once.
+  std::vector<int64_t> protectedPorts(const RulePack& pack) const;
+
+  // All 17 keys, every time.
+  Value jsonValue() const;
+
+  // Nothing unless the document is a JSON object; else every key read on its
+  // own, as above. Keys that are not field names are ignored.
+  static std::optional<AppSettings> fromJSON(const Value& document);
+};
+
+}  // namespace lanternwick
