@@ -1,0 +1,153 @@
+#include "LanternwickKit/Platform/HTTPFetch.hpp"
+
+#include "LanternwickKit/Tests/Support/LoopbackHTTPServer.hpp"
+#include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
+
+#include <gtest/gtest.h>
+
+namespace lanternwick {
+namespace {
+
+using Reply = LoopbackHTTPServer::Reply;
+
+// The test's servers are reached directly even where a proxy is configured.
+class HTTPFetchTests : public ::testing::Test {
+  ScopedVariable noProxy_{"no_proxy", std::string("127.0.0.1")};
+};
+
+TEST_F(HTTPFetchTests, EveryMethodSendsItsHeadersAndBodyAndAnyStatusIsAnAnswer) {
+  LoopbackHTTPServer server;
+  server.route("/item", Reply{200, "hello", {{"X-Kind", "greeting"}}});
+  server.route("/gone", Reply{404, "no such item"});
+
+  struct Case {
+    const char* name;
+    HTTPRequest request;
+    long status;
+    std::string body;
+    std::string sentMethod;
+    std::string sentBody;
+  };
+  const Case cases[] = {
+      {"GET", {.url = server.url("/item"), .headers = {{"User-Agent", "Lanternwick/1.2.0"}}}, 200, "hello", "GET", ""},
+      {"POST with a body",
+       {.url = server.url("/item"),
+        .method = "POST",
+        .headers = {{"Content-Type", "application/json"}},
+        .body = R"({"jsonrpc":"2.0"})"},
+       200, "hello", "POST", R"({"jsonrpc":"2.0"})"},
+      {"DELETE", {.url = server.url("/item"), .method = "DELETE"}, 200, "hello", "DELETE", ""},
+      {"404", {.url = server.url("/gone")}, 404, "no such item", "GET", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto response = fetchHTTP(c.request);
+    ASSERT_TRUE(response) << response.error().message;
+    EXPECT_EQ(response->status, c.status);
+    EXPECT_EQ(response->body, c.body);
+    EXPECT_EQ(response->url, c.request.url);
+    const LoopbackHTTPServer::Request sent = server.requests().back();
+    EXPECT_EQ(sent.method, c.sentMethod);
+    EXPECT_EQ(sent.body, c.sentBody);
+    for (const auto& [name, value] : c.request.headers) EXPECT_EQ(sent.header(name), value) << name;
+    // curl never waits for "100 Continue" before sending a body.
+    EXPECT_EQ(sent.header("Expect"), std::nullopt);
+  }
+  auto greeting = fetchHTTP({.url = server.url("/item")});
+  ASSERT_TRUE(greeting);
+  EXPECT_EQ(greeting->header("x-kind"), "greeting");
+}
+
+TEST_F(HTTPFetchTests, RedirectsAreFollowedAskedAboutAndDropCredentialsForAnotherOrigin) {
+  LoopbackHTTPServer first;
+  LoopbackHTTPServer second;
+  first.route("/same", Reply{307, "", {{"Location", "/target"}}});
+  first.route("/target", Reply{200, "first target"});
+  first.route("/elsewhere", Reply{302, "", {{"Location", second.url("/target")}}});
+  first.route("/post", Reply{303, "", {{"Location", "/target"}}});
+  first.route("/file", Reply{302, "", {{"Location", "file:///etc/hostname"}}});
+  first.route("/loop", Reply{302, "", {{"Location", "/loop"}}});
+  second.route("/target", Reply{200, "second target"});
+  const HTTPHeaders headers = {{"Authorization", "Bearer secret"}, {"X-Trace", "7"}};
+
+  auto same = fetchHTTP({.url = first.url("/same"), .method = "POST", .headers = headers, .body = "data"});
+  ASSERT_TRUE(same) << same.error().message;
+  EXPECT_EQ(same->body, "first target");
+  EXPECT_EQ(same->url, first.url("/target"));
+  const auto kept = first.requests().back();
+  EXPECT_EQ(kept.method, "POST");  // 307 keeps the method and the body
+  EXPECT_EQ(kept.body, "data");
+  EXPECT_EQ(kept.header("Authorization"), "Bearer secret");
+
+  auto elsewhere = fetchHTTP({.url = first.url("/elsewhere"), .headers = headers});
+  ASSERT_TRUE(elsewhere) << elsewhere.error().message;
+  EXPECT_EQ(elsewhere->body, "second target");
+  const auto moved = second.requests().back();
+  EXPECT_EQ(moved.header("Authorization"), std::nullopt);
+  EXPECT_EQ(moved.header("X-Trace"), "7");
+
+  auto seeOther = fetchHTTP({.url = first.url("/post"), .method = "POST", .body = "data"});
+  ASSERT_TRUE(seeOther);
+  EXPECT_EQ(first.requests().back().method, "GET");
+  EXPECT_EQ(first.requests().back().body, "");
+
+  std::vector<std::string> asked;
+  auto refused = fetchHTTP({.url = first.url("/elsewhere"), .allowRedirect = [&](const std::string& next) {
+                              asked.push_back(next);
+                              return false;
+                            }});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 302);
+  EXPECT_EQ(asked, std::vector<std::string>{second.url("/target")});
+
+  auto toFile = fetchHTTP({.url = first.url("/file")});
+  ASSERT_FALSE(toFile);
+  EXPECT_TRUE(toFile.error().message.starts_with("Couldn't fetch file:///etc/hostname: ")) << toFile.error().message;
+
+  auto loop = fetchHTTP({.url = first.url("/loop"), .maxRedirects = 3});
+  ASSERT_FALSE(loop);
+  EXPECT_EQ(loop.error().message, "Gave up on " + first.url("/loop") + " after 3 redirects.");
+}
+
+TEST_F(HTTPFetchTests, SilentServersOtherSchemesAndHugeAnswersFail) {
+  LoopbackHTTPServer server;
+  server.route("/silent", Reply{.neverAnswer = true});
+  server.route("/big", Reply{200, std::string(4096, 'x')});
+
+  auto silent = fetchHTTP({.url = server.url("/silent"), .timeLimit = std::chrono::seconds(1)});
+  ASSERT_FALSE(silent);
+  EXPECT_TRUE(silent.error().timedOut);
+  EXPECT_EQ(silent.error().message, "No answer from " + server.url("/silent") + " within 1 second.");
+
+  for (const char* url : {"file:///etc/hostname", "ftp://127.0.0.1/pack.json", "gopher://127.0.0.1/"}) {
+    SCOPED_TRACE(url);
+    auto refused = fetchHTTP({.url = url});
+    ASSERT_FALSE(refused);
+    EXPECT_FALSE(refused.error().timedOut);
+    EXPECT_TRUE(refused.error().message.starts_with("Couldn't fetch " + std::string(url) + ": "));
+  }
+
+  auto big = fetchHTTP({.url = server.url("/big"), .maxBodyBytes = 1000});
+  ASSERT_FALSE(big);
+  EXPECT_EQ(big.error().message, "The answer from " + server.url("/big") + " is larger than 1000 bytes.");
+}
+
+TEST_F(HTTPFetchTests, APieceReaderTakesTheBodyAndMayEndItEarly) {
+  LoopbackHTTPServer server;
+  server.route("/stream", Reply{200, "event: message\ndata: {}\n\n"});
+  std::string seen;
+  auto whole = fetchHTTP({.url = server.url("/stream"), .onBodyPiece = [&](std::string_view piece) {
+                            seen += piece;
+                            return true;
+                          }});
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->body, "");
+  EXPECT_EQ(seen, "event: message\ndata: {}\n\n");
+
+  auto ended = fetchHTTP({.url = server.url("/stream"), .onBodyPiece = [](std::string_view) { return false; }});
+  ASSERT_TRUE(ended) << ended.error().message;
+  EXPECT_EQ(ended->status, 200);
+}
+
+}  // namespace
+}  // namespace lanternwick
