@@ -1,0 +1,156 @@
+#include "LanternwickKit/System/SettingsStore.hpp"
+
+#include "LanternwickKit/Tests/Support/BuiltInPack.hpp"
+#include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
+#include "RuleEngine/Document/JSONParser.hpp"
+#include "RuleEngine/Document/JSONWriter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace lanternwick {
+namespace {
+
+Value parsed(std::string_view json) {
+  auto root = JSONParser{}.parse(json);
+  EXPECT_TRUE(root) << json;
+  return root ? root->value : Value();
+}
+
+// A record in which every field differs from its default.
+AppSettings changedSettings() {
+  return AppSettings{
+      .watchedFolders = {"~/code", "/srv/work", "tab\there"},
+      .extraProtectedPorts = {5432, 8080},
+      .worktreeAgeDays = 7,
+      .buildOutputAgeDays = 45,
+      .transcriptAgeDays = 365,
+      .launchAtLogin = true,
+      .notifyStrayServers = false,
+      .notifyConfigIssues = false,
+      .notifyWeeklyDisk = true,
+      .dismissedSuggestions = {"~/old"},
+      .autoStopStrayServers = true,
+      .autoStopAfterHours = 12,
+      .autoCleanWeekly = true,
+      .lowSpaceWarningGB = 50,
+      .notifyLowSpace = false,
+      .notifyWaitingAgents = false,
+      .waitingAlertMinutes = 5,
+  };
+}
+
+TEST(SettingsStoreTests, NothingStoredThenARoundTripOfEveryFieldWithAllKeysWritten) {
+  TemporaryFolder folder;
+  UserDefaults defaults(folder / "defaults.json");
+  SettingsStore store(defaults);
+  EXPECT_EQ(store.load(), std::nullopt);
+
+  store.save(changedSettings());
+  EXPECT_EQ(SettingsStore(defaults).load(), changedSettings());
+  UserDefaults reopened(folder / "defaults.json");
+  EXPECT_EQ(SettingsStore(reopened).load(), changedSettings());
+
+  // Every key, every time, each the field's name; the defaults too.
+  store.save(AppSettings{});
+  auto stored = defaults.value("Lanternwick.settings");
+  ASSERT_TRUE(stored && stored->isObject());
+  std::set<std::string> keys;
+  for (const Member& member : *stored->objectMembers()) keys.insert(member.key);
+  EXPECT_EQ(keys, (std::set<std::string>{"watchedFolders", "extraProtectedPorts", "worktreeAgeDays",
+                                         "buildOutputAgeDays", "transcriptAgeDays", "launchAtLogin",
+                                         "notifyStrayServers", "notifyConfigIssues", "notifyWeeklyDisk",
+                                         "dismissedSuggestions", "autoStopStrayServers", "autoStopAfterHours",
+                                         "autoCleanWeekly", "lowSpaceWarningGB", "notifyLowSpace",
+                                         "notifyWaitingAgents", "waitingAlertMinutes"}));
+  ASSERT_TRUE(stored->lookup("worktreeAgeDays"));
+  EXPECT_EQ(writeJSON(stored->lookup("worktreeAgeDays")->value), "14");
+}
+
+TEST(SettingsStoreTests, EachKeyDecodesOnItsOwn) {
+  AppSettings onlyAge;
+  onlyAge.worktreeAgeDays = 7;
+  AppSettings badFlagKeepsTheRest = changedSettings();
+  badFlagKeepsTheRest.launchAtLogin = false;
+  AppSettings badEntries = changedSettings();
+  badEntries.watchedFolders = {};
+  badEntries.extraProtectedPorts = {};
+  badEntries.worktreeAgeDays = 14;
+  badEntries.buildOutputAgeDays = 30;
+
+  // The full record with some keys' values replaced.
+  auto changedWith = [](std::vector<std::pair<std::string_view, std::string_view>> replacements) {
+    Value::Object members = *changedSettings().jsonValue().objectMembers();
+    for (Member& member : members) {
+      for (const auto& [key, json] : replacements) {
+        if (member.key == key) member.value.value = parsed(json);
+      }
+    }
+    return writeJSON(Value::object(std::move(members)));
+  };
+
+  struct Case {
+    const char* name;
+    std::string json;
+    std::optional<AppSettings> settings;
+  };
+  const Case cases[] = {
+      {"empty object", "{}", AppSettings{}},
+      {"only one key", R"({"worktreeAgeDays": 7})", onlyAge},
+      {"nulls", R"({"worktreeAgeDays": null, "watchedFolders": null})", AppSettings{}},
+      {"unknown keys", R"({"theme": "dark", "worktreeAgeDays": 7})", onlyAge},
+      {"a text where a Boolean belongs", changedWith({{"launchAtLogin", R"("yes")"}}), badFlagKeepsTheRest},
+      {"fractions, huge numbers and non-texts in lists",
+       changedWith({{"watchedFolders", R"(["~/a", 3])"},
+                    {"extraProtectedPorts", "[80, 1.5]"},
+                    {"worktreeAgeDays", "7.5"},
+                    {"buildOutputAgeDays", "1e300"}}),
+       badEntries},
+      {"a text instead of the record", R"("written by another program")", std::nullopt},
+      {"an array instead of the record", "[]", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder;
+    UserDefaults defaults(folder / "defaults.json");
+    ASSERT_TRUE(defaults.setValue("Lanternwick.settings", parsed(c.json)));
+    EXPECT_EQ(SettingsStore(defaults).load(), c.settings);
+  }
+}
+
+TEST(SettingsStoreTests, FirstRunFoldersAndProtectedPorts) {
+  RulePack pack = builtInPack();
+  pack.defaults.watchedFolders = {"~/Projects", "~/Missing", "/srv/code", "~", "~other/code"};
+  pack.defaults.protectedPorts = {5, 3};
+  const std::set<std::string> folders = {"/home/u/Projects", "/srv/code", "/home/u", "~", "/home/u/extra"};
+  auto isFolder = [&folders](const std::string& path) { return folders.contains(path); };
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> extra;
+    std::vector<std::string> watched;
+  };
+  const Case cases[] = {
+      // "~" alone is tested as the literal name "~", never as the home folder.
+      {"pack folders only", {}, {"~/Projects", "/srv/code", "~"}},
+      {"an extra equal to a pack folder is listed once, equal extras twice",
+       {"/srv/code", "/home/u/extra", "/home/u/extra"},
+       {"~/Projects", "/srv/code", "~", "/home/u/extra", "/home/u/extra"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppSettings settings = AppSettings::defaults(pack, "/home/u", c.extra, isFolder);
+    EXPECT_EQ(settings.watchedFolders, c.watched);
+    AppSettings rest = settings;
+    rest.watchedFolders = {};
+    EXPECT_EQ(rest, AppSettings{});
+  }
+
+  AppSettings settings;
+  settings.extraProtectedPorts = {3, 1};
+  EXPECT_EQ(settings.protectedPorts(pack), (std::vector<int64_t>{1, 3, 5}));
+}
+
+}  // namespace
+}  // namespace lanternwick
