@@ -9,14 +9,14 @@ namespace lanternwick {
 
 namespace {
 
-template <class Member>
+template <class FieldType>
 struct SettingsKey {
   std::string_view key;
-  Member AppSettings::*member;
+  FieldType AppSettings::*member;
 };
 
-template <class Member>
-constexpr SettingsKey<Member> settingsKey(std::string_view key, Member AppSettings::*member) {
+template <class FieldType>
+constexpr SettingsKey<FieldType> settingsKey(std::string_view key, FieldType AppSettings::*member) {
   return {key, member};
 }
 
@@ -81,10 +81,10 @@ std::optional<AppSettings> AppSettings::fromJSON(const Value& document) {
   const Node root{document, {}};
   AppSettings settings;
   auto readKey = [&](const auto& field) {
-    using Member = std::remove_reference_t<decltype(settings.*field.member)>;
+    using FieldType = std::remove_reference_t<decltype(settings.*field.member)>;
     // Each key with its own error, so one bad value spoils only itself.
     std::optional<DecodingError> error;
-    std::optional<Member> value = DecodingNode(root, nullptr, error).optional<Member>(field.key);
+    std::optional<FieldType> value = DecodingNode(root, nullptr, error).optional<FieldType>(field.key);
     if (value && !error) settings.*field.member = std::move(*value);
   };
   std::apply([&](const auto&... field) { (readKey(field), ...); }, settingsKeys);
