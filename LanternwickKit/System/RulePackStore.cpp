@@ -13,18 +13,6 @@ std::string RulePackError::message() const {
 
 namespace RulePackStore {
 
-std::string message(const LoadError& error) {
-  return std::visit(
-      [](const auto& alternative) -> std::string {
-        if constexpr (std::is_same_v<std::decay_t<decltype(alternative)>, RulePackError>) {
-          return alternative.message();
-        } else {
-          return alternative.message;
-        }
-      },
-      error);
-}
-
 std::optional<std::string> builtInPackURL(const std::string& resources) {
   if (resources.empty()) return std::nullopt;
   std::string path = resources + "/RulePack/rulepack.json";

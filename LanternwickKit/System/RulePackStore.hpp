@@ -28,15 +28,28 @@ struct RulePackError {
   std::string message() const;
 };
 
+// The text a user is shown for any error of a loading or verifying step:
+// the sentence of a file, decoding or update error, or the lines of
+// `RulePackError`.
+template <class... Errors>
+std::string errorMessage(const std::variant<Errors...>& error) {
+  return std::visit(
+      [](const auto& alternative) -> std::string {
+        if constexpr (requires { alternative.message(); }) {
+          return alternative.message();
+        } else {
+          return alternative.message;
+        }
+      },
+      error);
+}
+
 namespace RulePackStore {
 
 // Why a pack could not be loaded: the file could not be read (the file
 // error, unchanged), it is not a pack document (the decoder's own error), or
 // `RulePackError`.
 using LoadError = std::variant<RulePackError, FileError, DecodingError>;
-
-// The one sentence (or, for an invalid pack, the lines) a user is shown.
-std::string message(const LoadError& error);
 
 // "<resources>/RulePack/rulepack.json" when that file exists, else nothing.
 std::optional<std::string> builtInPackURL(const std::string& resources);

@@ -26,18 +26,6 @@ std::string_view trimmedBase64(std::string_view text) {
 
 }  // namespace
 
-std::string RulePackUpdater::message(const VerifyError& error) {
-  return std::visit(
-      [](const auto& alternative) -> std::string {
-        if constexpr (std::is_same_v<std::decay_t<decltype(alternative)>, RulePackError>) {
-          return alternative.message();
-        } else {
-          return alternative.message;
-        }
-      },
-      error);
-}
-
 std::optional<RulePackUpdater::Configuration> RulePackUpdater::builtConfiguration(std::string directory) {
   const std::string_view feed = buildSetting(buildSettingKey::rulePackURL).value_or("");
   const std::string_view key = buildSetting(buildSettingKey::rulePackPublicKey).value_or("");
@@ -118,7 +106,7 @@ RulePackUpdater::Outcome RulePackUpdater::checkForUpdate() const {
   const std::string signature = repairedUTF8(*signatureBytes);
 
   auto pack = verifiedPack(*bytes, signature);
-  if (!pack) return {Kind::failed, message(pack.error())};
+  if (!pack) return {Kind::failed, errorMessage(pack.error())};
 
   const std::optional<SemVer> downloaded = SemVer::parse(pack->version);
   const std::optional<SemVer> current = SemVer::parse(currentVersion);

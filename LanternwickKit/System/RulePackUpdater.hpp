@@ -61,9 +61,8 @@ class RulePackUpdater {
 
   // Why a downloaded or stored pack is refused: the signature or the app's
   // version (`RulePackUpdateError`), a document that is not a pack, or
-  // validation (`RulePackError`).
+  // validation (`RulePackError`); `errorMessage` gives its text.
   using VerifyError = std::variant<RulePackUpdateError, DecodingError, RulePackError>;
-  static std::string message(const VerifyError& error);
 
   static constexpr std::chrono::seconds downloadTimeLimit{20};
 

@@ -25,7 +25,7 @@ TEST(RulePackStoreTests, BuiltInPackIsFoundBesideTheRunningProgram) {
   EXPECT_EQ(RulePackStore::builtInPackURL(resources), resources + "/RulePack/rulepack.json");
 
   auto pack = RulePackStore::loadBundled(resources);
-  ASSERT_TRUE(pack) << RulePackStore::message(pack.error());
+  ASSERT_TRUE(pack) << errorMessage(pack.error());
   EXPECT_EQ(*pack, builtInPack());
   auto again = RulePackStore::loadBundled(resources);
   ASSERT_TRUE(again);
@@ -62,7 +62,7 @@ TEST(RulePackStoreTests, MissingInvalidAndUnreadablePacksSayWhat) {
     ASSERT_FALSE(pack);
     EXPECT_EQ(pack.error().index(), c.errorIndex);
     if (!c.message.empty()) {
-      EXPECT_EQ(RulePackStore::message(pack.error()), c.message);
+      EXPECT_EQ(errorMessage(pack.error()), c.message);
     }
   }
 }
@@ -72,12 +72,12 @@ TEST(RulePackStoreTests, AFolderInPlaceOfThePackIsMissingAndAnUnreadableFileSays
   ASSERT_TRUE(createFolders(resources / "RulePack/rulepack.json"));
   auto missing = RulePackStore::loadBundled(resources.path());
   ASSERT_FALSE(missing);
-  EXPECT_EQ(RulePackStore::message(missing.error()), "The bundled rule pack is missing from the app");
+  EXPECT_EQ(errorMessage(missing.error()), "The bundled rule pack is missing from the app");
 
   auto unreadable = RulePackStore::load(resources / "RulePack/rulepack.json");
   ASSERT_FALSE(unreadable);
   ASSERT_TRUE(std::holds_alternative<FileError>(unreadable.error()));
-  EXPECT_NE(RulePackStore::message(unreadable.error()).find(resources / "RulePack/rulepack.json"), std::string::npos);
+  EXPECT_NE(errorMessage(unreadable.error()).find(resources / "RulePack/rulepack.json"), std::string::npos);
 }
 
 }  // namespace
