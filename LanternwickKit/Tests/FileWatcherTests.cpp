@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -147,6 +148,47 @@ TEST(FileWatcherTests, StartsOnlyOnceForPathsThatExistAndStopsAtOnce) {
   // Stopped: the pending change and later ones are never handed over.
   writeText(root / "after.json", "{}");
   EXPECT_TRUE(batches.waitFor(1, 1s).empty());
+}
+
+TEST(FileWatcherTests, AnOverflowingQueueReportsEveryWatchedPath) {
+  std::ifstream limitFile("/proc/sys/fs/inotify/max_queued_events");
+  long queueLimit = 0;
+  limitFile >> queueLimit;
+  if (queueLimit <= 0 || queueLimit > 1'000'000) GTEST_SKIP() << "the kernel's queue limit is unknown or too large";
+
+  TemporaryFolder root;
+  TemporaryFolder other;
+  writeText(other / "watched.json", "{}");
+  // The filter keeps only the first change, so the overflow's batch shows
+  // that it does not go through the filter.
+  auto onlyFirst = [&root](const std::string& path) { return path == root / "first.json"; };
+  std::mutex gate;
+  std::unique_lock closed(gate);
+  Batches batches;
+  auto handler = batches.handler();
+  FileWatcher watcher({root.path(), other / "watched.json"}, onlyFirst,
+                      [&](std::vector<std::string> paths) {
+                        handler(std::move(paths));
+                        // The first batch holds the watcher's thread while the queue overflows.
+                        std::lock_guard wait(gate);
+                      },
+                      0.2s);
+  watcher.start();
+  writeText(root / "first.json", "{}");
+  ASSERT_EQ(batches.waitFor(1).size(), 1u);
+
+  // Changes to two files in turn, so the kernel can't merge them into one.
+  std::ofstream a(root / "a.log");
+  std::ofstream b(root / "b.log");
+  for (long change = 0; change < queueLimit + 100; ++change) {
+    (change % 2 == 0 ? a : b) << 'x' << std::flush;
+  }
+  closed.unlock();
+  auto seen = batches.waitFor(2);
+  ASSERT_EQ(seen.size(), 2u);
+  std::vector<std::string> roots{root.path(), other / "watched.json"};
+  std::ranges::sort(roots);
+  EXPECT_EQ(seen[1], roots);
 }
 
 TEST(FileWatcherTests, NoiseIsExactAndCaseSensitive) {
