@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -75,9 +76,14 @@ std::optional<std::string> originOf(const std::string& url) {
   return origin;
 }
 
+bool isRedirectStatus(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 struct Transfer {
   const HTTPRequest& request;
   HTTPResponse& response;
+  long status = 0;  // of the answer whose body is arriving
   std::size_t received = 0;
   bool tooLarge = false;
   bool endedByReader = false;
@@ -86,7 +92,9 @@ struct Transfer {
 size_t receiveBody(char* data, size_t size, size_t count, void* context) {
   Transfer& transfer = *static_cast<Transfer*>(context);
   const std::size_t length = size * count;
-  if (transfer.request.onBodyPiece) {
+  // A redirect's own body is kept, not streamed: it is the answer only when
+  // the redirect is not followed.
+  if (transfer.request.onBodyPiece && !isRedirectStatus(transfer.status)) {
     if (transfer.request.onBodyPiece(std::string_view(data, length))) return length;
     transfer.endedByReader = true;
     return 0;
@@ -107,6 +115,8 @@ size_t receiveHeader(char* data, size_t size, size_t count, void* context) {
   // before the real one).
   if (line.starts_with("HTTP/")) {
     transfer.response.headers.clear();
+    const std::size_t space = line.find(' ');
+    transfer.status = space == std::string_view::npos ? 0 : std::strtol(line.data() + space + 1, nullptr, 10);
     return line.size();
   }
   const std::size_t colon = line.find(':');
@@ -201,10 +211,6 @@ std::expected<HTTPResponse, HTTPError> performOnce(const HTTPRequest& request, c
     nextURL = redirect;
   }
   return response;
-}
-
-bool isRedirectStatus(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 bool isCredentialHeader(std::string_view name) {

@@ -38,9 +38,9 @@ struct HTTPRequest {
   int maxRedirects = 10;
   // An answer whose body grows past this fails.
   std::size_t maxBodyBytes = std::size_t{64} << 20;
-  // When set, the body is handed over piece by piece as it arrives instead of
-  // being kept in the answer (an event stream that stays open); returning
-  // false ends the transfer there, and the fetch succeeds.
+  // When set, the final answer's body is handed over piece by piece as it
+  // arrives instead of being kept (an event stream that stays open);
+  // returning false ends the transfer there, and the fetch succeeds.
   std::function<bool(std::string_view piece)> onBodyPiece;
 };
 

@@ -135,8 +135,9 @@ TEST_F(HTTPFetchTests, SilentServersOtherSchemesAndHugeAnswersFail) {
 TEST_F(HTTPFetchTests, APieceReaderTakesTheBodyAndMayEndItEarly) {
   LoopbackHTTPServer server;
   server.route("/stream", Reply{200, "event: message\ndata: {}\n\n"});
+  server.route("/moved", Reply{307, "<p>moved</p>", {{"Location", "/stream"}}});
   std::string seen;
-  auto whole = fetchHTTP({.url = server.url("/stream"), .onBodyPiece = [&](std::string_view piece) {
+  auto whole = fetchHTTP({.url = server.url("/moved"), .onBodyPiece = [&](std::string_view piece) {
                             seen += piece;
                             return true;
                           }});
