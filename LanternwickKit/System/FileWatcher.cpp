@@ -181,6 +181,11 @@ void FileWatcher::readEvents(std::unordered_set<std::string>& pending) {
 
       if (event.mask & IN_Q_OVERFLOW) {
         pending.insert(paths_.begin(), paths_.end());
+        // Folders made while events were lost are watched from now on.
+        for (const std::string& given : paths_) {
+          const std::string path = withoutTrailingSlashes(given);
+          if (isFolder(path, true)) addTree(path, true, nullptr);
+        }
         continue;
       }
       auto watched = watches_.find(event.wd);

@@ -15,7 +15,7 @@
 //   in ascending order.
 // - When the kernel's queue overflows, changes were lost: every watched path
 //   is reported, without asking the filter, so the owner reads everything
-//   again.
+//   again, and folders made meanwhile are watched from then on.
 // - When the system's watch limit is reached, the folders watched so far stay
 //   watched and the rest are quietly left out.
 //

@@ -159,9 +159,9 @@ TEST(FileWatcherTests, AnOverflowingQueueReportsEveryWatchedPath) {
   TemporaryFolder root;
   TemporaryFolder other;
   writeText(other / "watched.json", "{}");
-  // The filter keeps only the first change, so the overflow's batch shows
-  // that it does not go through the filter.
-  auto onlyFirst = [&root](const std::string& path) { return path == root / "first.json"; };
+  // The filter keeps only files named first.json, so the overflow's batch
+  // shows that it does not go through the filter.
+  auto onlyFirst = [](const std::string& path) { return path.ends_with("/first.json"); };
   std::mutex gate;
   std::unique_lock closed(gate);
   Batches batches;
@@ -183,12 +183,20 @@ TEST(FileWatcherTests, AnOverflowingQueueReportsEveryWatchedPath) {
   for (long change = 0; change < queueLimit + 100; ++change) {
     (change % 2 == 0 ? a : b) << 'x' << std::flush;
   }
+  // Made while the queue is full: its own creation is lost.
+  fs::create_directories(root / "unseen");
   closed.unlock();
   auto seen = batches.waitFor(2);
   ASSERT_EQ(seen.size(), 2u);
   std::vector<std::string> roots{root.path(), other / "watched.json"};
   std::ranges::sort(roots);
   EXPECT_EQ(seen[1], roots);
+
+  // The folder made during the overflow is watched all the same.
+  writeText(root / "unseen/first.json", "{}");
+  auto third = batches.waitFor(3);
+  ASSERT_EQ(third.size(), 3u);
+  EXPECT_EQ(third[2], std::vector<std::string>{root / "unseen/first.json"});
 }
 
 TEST(FileWatcherTests, NoiseIsExactAndCaseSensitive) {
