@@ -4,6 +4,15 @@
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
 
 namespace lanternwick {
 namespace {
@@ -130,6 +139,83 @@ TEST_F(HTTPFetchTests, SilentServersOtherSchemesAndHugeAnswersFail) {
   auto big = fetchHTTP({.url = server.url("/big"), .maxBodyBytes = 1000});
   ASSERT_FALSE(big);
   EXPECT_EQ(big.error().message, "The answer from " + server.url("/big") + " is larger than 1000 bytes.");
+}
+
+// A TLS server on 127.0.0.1 with a self-signed certificate for 127.0.0.1,
+// answering at most one connection within ten seconds.
+class SelfSignedTLSServer {
+ public:
+  SelfSignedTLSServer() {
+    key_ = EVP_EC_gen("P-256");
+    certificate_ = X509_new();
+    X509_set_version(certificate_, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(certificate_), 1);
+    X509_gmtime_adj(X509_getm_notBefore(certificate_), -60);
+    X509_gmtime_adj(X509_getm_notAfter(certificate_), 3600);
+    X509_set_pubkey(certificate_, key_);
+    X509_NAME* name = X509_get_subject_name(certificate_);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                               0);
+    X509_set_issuer_name(certificate_, name);
+    X509_sign(certificate_, key_, EVP_sha256());
+    context_ = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_use_certificate(context_, certificate_);
+    SSL_CTX_use_PrivateKey(context_, key_);
+
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(listener_, 1), 0);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serveOne(); });
+  }
+  ~SelfSignedTLSServer() {
+    thread_.join();
+    ::close(listener_);
+    SSL_CTX_free(context_);
+    X509_free(certificate_);
+    EVP_PKEY_free(key_);
+  }
+  std::string url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/rulepack.json"; }
+
+ private:
+  void serveOne() {
+    pollfd source{listener_, POLLIN, 0};
+    if (::poll(&source, 1, 10'000) != 1) return;
+    const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) return;
+    timeval limit{10, 0};
+    ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    SSL* session = SSL_new(context_);
+    SSL_set_fd(session, connection);
+    if (SSL_accept(session) == 1) {
+      char request[4096];
+      (void)SSL_read(session, request, sizeof request);
+      const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
+      SSL_write(session, answer.data(), static_cast<int>(answer.size()));
+    }
+    SSL_free(session);
+    ::close(connection);
+  }
+
+  EVP_PKEY* key_ = nullptr;
+  X509* certificate_ = nullptr;
+  SSL_CTX* context_ = nullptr;
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+TEST_F(HTTPFetchTests, ACertificateNoAuthorityVouchesForIsRefused) {
+  SelfSignedTLSServer server;
+  auto response = fetchHTTP({.url = server.url(), .timeLimit = std::chrono::seconds(10)});
+  ASSERT_FALSE(response) << "fetched over TLS from a server nobody vouches for";
+  EXPECT_TRUE(response.error().message.starts_with("Couldn't fetch " + server.url() + ": ")) << response.error().message;
+  EXPECT_NE(response.error().message.find("certificate"), std::string::npos) << response.error().message;
 }
 
 TEST_F(HTTPFetchTests, APieceReaderTakesTheBodyAndMayEndItEarly) {
