@@ -1,5 +1,6 @@
 #include "LanternwickKit/System/AppSettings.hpp"
 
+#include "LanternwickKit/Platform/Paths.hpp"
 #include "RuleEngine/RulePack/JSONDecoding.hpp"
 
 #include <algorithm>
@@ -47,9 +48,10 @@ AppSettings AppSettings::defaults(const RulePack& pack, std::string_view home,
                                   const std::vector<std::string>& extraFolders,
                                   const std::function<bool(const std::string&)>& isFolder) {
   AppSettings settings;
+  const std::string homeFolder = withoutTrailingSlash(home);
   for (const std::string& folder : pack.defaults.watchedFolders) {
     // "~" alone, or followed by a user name, is a literal name here.
-    const std::string tested = folder.starts_with("~/") ? std::string(home) + folder.substr(1) : folder;
+    const std::string tested = folder.starts_with("~/") ? homeFolder + folder.substr(1) : folder;
     if (isFolder(tested)) settings.watchedFolders.push_back(folder);
   }
   const std::size_t fromPack = settings.watchedFolders.size();

@@ -128,19 +128,21 @@ TEST(SettingsStoreTests, FirstRunFoldersAndProtectedPorts) {
 
   struct Case {
     const char* name;
+    std::string home;
     std::vector<std::string> extra;
     std::vector<std::string> watched;
   };
   const Case cases[] = {
       // "~" alone is tested as the literal name "~", never as the home folder.
-      {"pack folders only", {}, {"~/Projects", "/srv/code", "~"}},
-      {"an extra equal to a pack folder is listed once, equal extras twice",
+      {"pack folders only", "/home/u", {}, {"~/Projects", "/srv/code", "~"}},
+      {"a home with a trailing slash", "/home/u/", {}, {"~/Projects", "/srv/code", "~"}},
+      {"an extra equal to a pack folder is listed once, equal extras twice", "/home/u",
        {"/srv/code", "/home/u/extra", "/home/u/extra"},
        {"~/Projects", "/srv/code", "~", "/home/u/extra", "/home/u/extra"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    AppSettings settings = AppSettings::defaults(pack, "/home/u", c.extra, isFolder);
+    AppSettings settings = AppSettings::defaults(pack, c.home, c.extra, isFolder);
     EXPECT_EQ(settings.watchedFolders, c.watched);
     AppSettings rest = settings;
     rest.watchedFolders = {};
