@@ -11,6 +11,7 @@
 // field's default and leaves the others as stored, so one bad value never
 // costs the user the rest of their settings.
 
+#include "RuleEngine/Document/JSONRecord.hpp"
 #include "RuleEngine/Document/Node.hpp"
 #include "RuleEngine/RulePack/RulePack.hpp"
 
@@ -19,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace lanternwick {
@@ -61,5 +63,25 @@ struct AppSettings {
   // own, as above. Keys that are not field names are ignored.
   static std::optional<AppSettings> fromJSON(const Value& document);
 };
+
+constexpr auto jsonFields(std::type_identity<AppSettings>) {
+  return std::tuple{requiredKey("watchedFolders", &AppSettings::watchedFolders),
+                    requiredKey("extraProtectedPorts", &AppSettings::extraProtectedPorts),
+                    requiredKey("worktreeAgeDays", &AppSettings::worktreeAgeDays),
+                    requiredKey("buildOutputAgeDays", &AppSettings::buildOutputAgeDays),
+                    requiredKey("transcriptAgeDays", &AppSettings::transcriptAgeDays),
+                    requiredKey("launchAtLogin", &AppSettings::launchAtLogin),
+                    requiredKey("notifyStrayServers", &AppSettings::notifyStrayServers),
+                    requiredKey("notifyConfigIssues", &AppSettings::notifyConfigIssues),
+                    requiredKey("notifyWeeklyDisk", &AppSettings::notifyWeeklyDisk),
+                    requiredKey("dismissedSuggestions", &AppSettings::dismissedSuggestions),
+                    requiredKey("autoStopStrayServers", &AppSettings::autoStopStrayServers),
+                    requiredKey("autoStopAfterHours", &AppSettings::autoStopAfterHours),
+                    requiredKey("autoCleanWeekly", &AppSettings::autoCleanWeekly),
+                    requiredKey("lowSpaceWarningGB", &AppSettings::lowSpaceWarningGB),
+                    requiredKey("notifyLowSpace", &AppSettings::notifyLowSpace),
+                    requiredKey("notifyWaitingAgents", &AppSettings::notifyWaitingAgents),
+                    requiredKey("waitingAlertMinutes", &AppSettings::waitingAlertMinutes)};
+}
 
 }  // namespace lanternwick

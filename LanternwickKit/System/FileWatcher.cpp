@@ -1,6 +1,6 @@
 #include "LanternwickKit/System/FileWatcher.hpp"
 
-#include "LanternwickKit/Platform/Paths.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 
 #include <dirent.h>
 #include <errno.h>
