@@ -228,6 +228,19 @@ std::optional<std::string> HTTPResponse::header(std::string_view name) const {
 }
 
 std::expected<HTTPResponse, HTTPError> fetchHTTP(const HTTPRequest& request) {
+  // Headers may come from configuration files: a line break would start a
+  // header (or a request) of its own.
+  constexpr std::string_view lineBreaks("\r\n\0", 3);
+  for (const auto& [name, value] : request.headers) {
+    if (name.empty() || name.find_first_of(lineBreaks) != std::string::npos ||
+        value.find_first_of(lineBreaks) != std::string::npos || name.find(':') != std::string::npos) {
+      return std::unexpected(
+          HTTPError{"Couldn't fetch " + request.url + ": the header \"" + name + "\" can't be sent as it is."});
+    }
+  }
+  if (request.method.empty() || request.method.find_first_of(" \t\r\n") != std::string::npos) {
+    return std::unexpected(HTTPError{"Couldn't fetch " + request.url + ": \"" + request.method + "\" is no method."});
+  }
   initializeCurlOnce();
   const Clock::time_point deadline = Clock::now() + request.timeLimit;
   Attempt attempt{request.url, request.method, request.body, request.headers};

@@ -25,7 +25,7 @@ using HTTPHeaders = std::vector<std::pair<std::string, std::string>>;
 struct HTTPRequest {
   std::string url;
   std::string method = "GET";
-  HTTPHeaders headers;  // sent as given, "User-Agent" included
+  HTTPHeaders headers;  // sent as given, "User-Agent" included; no line breaks
   std::optional<std::string> body;
   // For the whole exchange, redirects included.
   std::chrono::milliseconds timeLimit = std::chrono::seconds(20);
@@ -62,7 +62,8 @@ struct HTTPError {
 };
 
 // Any status code is an answer, 404 and 500 included; only a transfer that
-// did not complete is an error.
+// did not complete is an error, and a request that can't be sent as given (a
+// header holding a line break) is refused before anything is sent.
 [[nodiscard]] std::expected<HTTPResponse, HTTPError> fetchHTTP(const HTTPRequest& request);
 
 }  // namespace lanternwick

@@ -118,7 +118,7 @@ TEST_F(HTTPFetchTests, RedirectsAreFollowedAskedAboutAndDropCredentialsForAnothe
   EXPECT_EQ(loop.error().message, "Gave up on " + first.url("/loop") + " after 3 redirects.");
 }
 
-TEST_F(HTTPFetchTests, SilentServersOtherSchemesAndHugeAnswersFail) {
+TEST_F(HTTPFetchTests, SilentServersOtherSchemesUnsafeHeadersAndHugeAnswersFail) {
   LoopbackHTTPServer server;
   server.route("/silent", Reply{.neverAnswer = true});
   server.route("/big", Reply{200, std::string(4096, 'x')});
@@ -135,6 +135,30 @@ TEST_F(HTTPFetchTests, SilentServersOtherSchemesAndHugeAnswersFail) {
     EXPECT_FALSE(refused.error().timedOut);
     EXPECT_TRUE(refused.error().message.starts_with("Couldn't fetch " + std::string(url) + ": "));
   }
+
+  struct Refused {
+    const char* name;
+    HTTPRequest request;
+    std::string message;
+  };
+  const Refused refusedRequests[] = {
+      {"line break in a value",
+       {.url = server.url("/big"), .headers = {{"Authorization", "Bearer x\r\nX-Injected: 1"}}},
+       "Couldn't fetch " + server.url("/big") + ": the header \"Authorization\" can't be sent as it is."},
+      {"colon in a name",
+       {.url = server.url("/big"), .headers = {{"X-A: b", "c"}}},
+       "Couldn't fetch " + server.url("/big") + ": the header \"X-A: b\" can't be sent as it is."},
+      {"method with a space", {.url = server.url("/big"), .method = "GET /other"},
+       "Couldn't fetch " + server.url("/big") + ": \"GET /other\" is no method."},
+  };
+  const std::size_t requestsBefore = server.requests().size();
+  for (const Refused& c : refusedRequests) {
+    SCOPED_TRACE(c.name);
+    auto refused = fetchHTTP(c.request);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, c.message);
+  }
+  EXPECT_EQ(server.requests().size(), requestsBefore);
 
   auto big = fetchHTTP({.url = server.url("/big"), .maxBodyBytes = 1000});
   ASSERT_FALSE(big);
