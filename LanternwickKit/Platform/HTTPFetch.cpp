@@ -1,11 +1,12 @@
 #include "LanternwickKit/Platform/HTTPFetch.hpp"
 
+#include "LanternwickKit/Platform/Handle.hpp"
+
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <mutex>
 
 namespace lanternwick {
@@ -14,15 +15,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct EasyRelease {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct ListRelease {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-struct URLRelease {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
+using Easy = Handle<CURL, curl_easy_cleanup>;
+using HeaderList = Handle<curl_slist, curl_slist_free_all>;
+using ParsedURL = Handle<CURLU, curl_url_cleanup>;
 
 void initializeCurlOnce() {
   static std::once_flag initialized;
@@ -60,7 +55,7 @@ std::string secondsText(std::chrono::milliseconds limit) {
 
 // Scheme, host and port in lower case; nothing for an address curl can't read.
 std::optional<std::string> originOf(const std::string& url) {
-  std::unique_ptr<CURLU, URLRelease> parsed(curl_url());
+  const ParsedURL parsed(curl_url());
   if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
   std::string origin;
   for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
@@ -140,11 +135,11 @@ std::expected<HTTPResponse, HTTPError> performOnce(const HTTPRequest& request, c
                                                    std::optional<std::string>& nextURL) {
   HTTPResponse response;
   response.url = attempt.url;
-  std::unique_ptr<CURL, EasyRelease> easy(curl_easy_init());
+  const Easy easy(curl_easy_init());
   if (!easy) return std::unexpected(HTTPError{"Couldn't start a request to " + attempt.url + "."});
   CURL* handle = easy.get();
 
-  std::unique_ptr<curl_slist, ListRelease> headerList;
+  HeaderList headerList;
   auto addHeader = [&headerList](const std::string& line) {
     curl_slist* extended = curl_slist_append(headerList.get(), line.c_str());
     if (extended) {

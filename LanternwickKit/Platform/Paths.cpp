@@ -1,7 +1,9 @@
 #include "LanternwickKit/Platform/Paths.hpp"
 
+#include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -64,11 +66,9 @@ std::string cacheFolder() { return cacheHome() + "/" + std::string(appFolderName
 std::string configFolder() { return configHome() + "/" + std::string(appFolderName); }
 
 std::string resourceFolder() {
-  std::vector<char> buffer(4096);
-  const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return {};
-  const std::string program(buffer.data(), static_cast<std::size_t>(length));
-  const std::string prefix = parentFolder(parentFolder(program));
+  const auto program = readLinkAt(AT_FDCWD, "/proc/self/exe");
+  if (!program) return {};
+  const std::string prefix = parentFolder(parentFolder(*program));
   if (prefix.empty()) return {};
   return (prefix == "/" ? std::string() : prefix) + "/share/lanternwick";
 }

@@ -1,9 +1,10 @@
 #include "LanternwickKit/Platform/Signature.hpp"
 
+#include "LanternwickKit/Platform/Handle.hpp"
+
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
-#include <memory>
 
 namespace lanternwick {
 
@@ -12,12 +13,8 @@ namespace {
 constexpr std::size_t publicKeyLength = 32;
 constexpr std::size_t signatureLength = 64;
 
-struct KeyRelease {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct ContextRelease {
-  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
+using Key = Handle<EVP_PKEY, EVP_PKEY_free>;
+using VerifyContext = Handle<EVP_MD_CTX, EVP_MD_CTX_free>;
 
 const unsigned char* bytesOf(std::string_view text) { return reinterpret_cast<const unsigned char*>(text.data()); }
 
@@ -25,13 +22,13 @@ const unsigned char* bytesOf(std::string_view text) { return reinterpret_cast<co
 
 bool verifyEd25519Signature(std::string_view publicKey, std::string_view signature, std::string_view message) {
   if (publicKey.size() != publicKeyLength || signature.size() != signatureLength) return false;
-  std::unique_ptr<EVP_PKEY, KeyRelease> key(
+  const Key key(
       EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, bytesOf(publicKey), publicKey.size()));
   if (!key) {
     ERR_clear_error();
     return false;
   }
-  std::unique_ptr<EVP_MD_CTX, ContextRelease> context(EVP_MD_CTX_new());
+  const VerifyContext context(EVP_MD_CTX_new());
   if (!context) return false;
   // Ed25519 hashes the message itself: no digest is named, and the whole
   // message goes through one call.

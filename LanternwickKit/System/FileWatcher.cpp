@@ -1,5 +1,7 @@
 #include "LanternwickKit/System/FileWatcher.hpp"
 
+#include "LanternwickKit/Platform/Handle.hpp"
+#include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <dirent.h>
@@ -21,6 +23,7 @@ namespace lanternwick {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Directory = Handle<DIR, ::closedir>;
 
 constexpr uint32_t folderEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_FROM |
                                   IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_EXCL_UNLINK | IN_ONLYDIR;
@@ -73,10 +76,11 @@ bool FileWatcher::isWatching() const {
 void FileWatcher::start() {
   std::lock_guard guard(lock_);
   if (thread_.joinable() || paths_.empty()) return;
-  inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (inotify_ < 0 || wake_ < 0) {
-    closeDescriptors();
+  inotify_ = FileDescriptor(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  wake_ = FileDescriptor(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+  if (!inotify_ || !wake_) {
+    inotify_.reset();
+    wake_.reset();
     return;
   }
   watches_.clear();
@@ -90,7 +94,8 @@ void FileWatcher::start() {
     }
   }
   if (watches_.empty()) {
-    closeDescriptors();
+    inotify_.reset();
+    wake_.reset();
     return;
   }
   stopRequested_ = false;
@@ -102,24 +107,18 @@ void FileWatcher::stop() {
   if (!thread_.joinable()) return;
   stopRequested_ = true;
   const uint64_t one = 1;
-  (void)!::write(wake_, &one, sizeof one);
+  (void)writeSome(wake_.get(), std::string_view(reinterpret_cast<const char*>(&one), sizeof one));
   thread_.join();
-  closeDescriptors();
+  inotify_.reset();
+  wake_.reset();
   watches_.clear();
-}
-
-void FileWatcher::closeDescriptors() {
-  if (inotify_ >= 0) ::close(inotify_);
-  if (wake_ >= 0) ::close(wake_);
-  inotify_ = -1;
-  wake_ = -1;
 }
 
 int FileWatcher::addFolder(const std::string& path, bool recursive, bool followLink) {
   const uint32_t mask = folderEvents | (followLink ? 0 : IN_DONT_FOLLOW);
   // Out of watches (ENOSPC), or a folder that went away or can't be read:
   // what is watched already stays watched.
-  const int descriptor = ::inotify_add_watch(inotify_, path.c_str(), mask);
+  const int descriptor = ::inotify_add_watch(inotify_.get(), path.c_str(), mask);
   if (descriptor < 0) return -1;
   // The same folder seen again (moved, or also a watched file's folder)
   // keeps one entry under its latest path.
@@ -135,9 +134,9 @@ void FileWatcher::addTree(const std::string& root, bool followLink, std::vector<
     auto [folder, follow] = std::move(folders.back());
     folders.pop_back();
     if (addFolder(folder, true, follow) < 0) continue;
-    DIR* listing = ::opendir(folder.c_str());
-    if (listing == nullptr) continue;
-    while (const dirent* entry = ::readdir(listing)) {
+    const Directory listing(::opendir(folder.c_str()));
+    if (!listing) continue;
+    while (const dirent* entry = ::readdir(listing.get())) {
       const std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
       std::string path = joined(folder, name);
@@ -146,7 +145,6 @@ void FileWatcher::addTree(const std::string& root, bool followLink, std::vector<
       if (found) found->push_back(path);
       if (descend) folders.emplace_back(std::move(path), false);
     }
-    ::closedir(listing);
   }
 }
 
@@ -154,7 +152,7 @@ void FileWatcher::removeTree(const std::string& root) {
   const std::string prefix = root + "/";
   for (const auto& [descriptor, folder] : watches_) {
     // The kernel confirms each removal with IN_IGNORED, which drops the entry.
-    if (folder.path == root || folder.path.starts_with(prefix)) ::inotify_rm_watch(inotify_, descriptor);
+    if (folder.path == root || folder.path.starts_with(prefix)) ::inotify_rm_watch(inotify_.get(), descriptor);
   }
 }
 
@@ -167,17 +165,16 @@ void FileWatcher::consider(const std::string& path, std::unordered_set<std::stri
 void FileWatcher::readEvents(std::unordered_set<std::string>& pending) {
   alignas(inotify_event) std::array<char, 64 * 1024> buffer;
   for (;;) {
-    const ssize_t length = ::read(inotify_, buffer.data(), buffer.size());
-    if (length <= 0) {
-      if (length < 0 && errno == EINTR) continue;
-      return;  // EAGAIN: everything queued was read
-    }
-    for (ssize_t offset = 0; offset < length;) {
+    // Fails with EAGAIN once everything queued was read.
+    const auto read = readSome(inotify_.get(), buffer);
+    if (!read || *read == 0) return;
+    const std::size_t length = *read;
+    for (std::size_t offset = 0; offset < length;) {
       inotify_event event;
       std::memcpy(&event, buffer.data() + offset, sizeof event);
       const std::string_view name =
           event.len > 0 ? std::string_view(buffer.data() + offset + sizeof event) : std::string_view();
-      offset += static_cast<ssize_t>(sizeof event + event.len);
+      offset += sizeof event + event.len;
 
       if (event.mask & IN_Q_OVERFLOW) {
         pending.insert(paths_.begin(), paths_.end());
@@ -221,7 +218,7 @@ void FileWatcher::run() {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deliverAt - Clock::now());
       timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
     }
-    std::array<pollfd, 2> sources{pollfd{inotify_, POLLIN, 0}, pollfd{wake_, POLLIN, 0}};
+    std::array<pollfd, 2> sources{pollfd{inotify_.get(), POLLIN, 0}, pollfd{wake_.get(), POLLIN, 0}};
     const int ready = ::poll(sources.data(), sources.size(), timeout);
     if (ready < 0 && errno != EINTR) return;
     if (stopRequested_ || (sources[1].revents & POLLIN)) return;

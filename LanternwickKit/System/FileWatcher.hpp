@@ -26,6 +26,8 @@
 // handler run on the watcher's own thread, one batch at a time, never on the
 // owner's. The handler must neither stop nor destroy its watcher.
 
+#include "LanternwickKit/Platform/FileDescriptor.hpp"
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -86,7 +88,6 @@ class FileWatcher {
   void addTree(const std::string& root, bool followLink, std::vector<std::string>* found);
   void removeTree(const std::string& root);
   void consider(const std::string& path, std::unordered_set<std::string>& pending) const;
-  void closeDescriptors();
 
   std::vector<std::string> paths_;
   std::chrono::duration<double> latency_;
@@ -96,8 +97,8 @@ class FileWatcher {
   mutable std::mutex lock_;  // guards start and stop
   std::thread thread_;
   std::atomic<bool> stopRequested_ = false;
-  int inotify_ = -1;
-  int wake_ = -1;
+  FileDescriptor inotify_;
+  FileDescriptor wake_;
   // Touched by `start` before the thread runs, then only by the thread.
   std::unordered_map<int, WatchedFolder> watches_;
 };
