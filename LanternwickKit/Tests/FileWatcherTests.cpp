@@ -19,11 +19,6 @@ using namespace std::chrono_literals;
 // Generous: the machine running the tests is shared and loaded.
 constexpr auto patience = 20s;
 
-void writeText(const std::string& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
 // Collects what a watcher hands over.
 class Batches {
  public:
@@ -55,20 +50,20 @@ TEST(FileWatcherTests, OneBurstOfChangesIsOneSortedBatchWithoutNoise) {
   fs::create_directories(root / "sub");
   fs::create_directories(root / "node_modules/pkg");
   fs::create_directories(root / ".git");
-  writeText(root / "b.json", "0");
+  writeTestFile(root / "b.json", "0");
   Batches batches;
   FileWatcher watcher({root.path()}, notText, batches.handler(), 1s);
   watcher.start();
   ASSERT_TRUE(watcher.isWatching());
 
-  for (const char* text : {"1", "2", "3"}) writeText(root / "b.json", text);
-  writeText(root / "sub/c.json", "{}");
-  writeText(root / "a.json", "{}");
-  writeText(root / "node_modules/pkg/index.js", "");
-  writeText(root / ".git/HEAD", "ref: refs/heads/main");
-  writeText(root / ".a.json.swp", "");
-  writeText(root / "a.json~", "");
-  writeText(root / "notes.txt", "left out by the filter");
+  for (const char* text : {"1", "2", "3"}) writeTestFile(root / "b.json", text);
+  writeTestFile(root / "sub/c.json", "{}");
+  writeTestFile(root / "a.json", "{}");
+  writeTestFile(root / "node_modules/pkg/index.js", "");
+  writeTestFile(root / ".git/HEAD", "ref: refs/heads/main");
+  writeTestFile(root / ".a.json.swp", "");
+  writeTestFile(root / "a.json~", "");
+  writeTestFile(root / "notes.txt", "left out by the filter");
 
   auto seen = batches.waitFor(1);
   ASSERT_EQ(seen.size(), 1u);
@@ -85,11 +80,11 @@ TEST(FileWatcherTests, FoldersMadeOrMovedInAfterStartAreWatchedWithWhatTheyHold)
   watcher.start();
 
   fs::create_directories(root / "new/deeper");
-  writeText(root / "new/deeper/early.json", "{}");
+  writeTestFile(root / "new/deeper/early.json", "{}");
   fs::create_directories(root / "new/node_modules/pkg");
-  writeText(root / "new/node_modules/pkg/index.js", "");
+  writeTestFile(root / "new/node_modules/pkg/index.js", "");
   fs::create_directories(outside / "moved");
-  writeText(outside / "moved/inside.json", "{}");
+  writeTestFile(outside / "moved/inside.json", "{}");
   fs::rename(outside / "moved", root / "moved");
   auto first = batches.waitFor(1);
   ASSERT_EQ(first.size(), 1u);
@@ -98,8 +93,8 @@ TEST(FileWatcherTests, FoldersMadeOrMovedInAfterStartAreWatchedWithWhatTheyHold)
                                                 root / "new/node_modules"}));
 
   // The new folders are watched themselves now.
-  writeText(root / "new/deeper/later.json", "{}");
-  writeText(root / "moved/later.json", "{}");
+  writeTestFile(root / "new/deeper/later.json", "{}");
+  writeTestFile(root / "moved/later.json", "{}");
   auto second = batches.waitFor(2);
   ASSERT_EQ(second.size(), 2u);
   EXPECT_EQ(second[1], (std::vector<std::string>{root / "moved/later.json", root / "new/deeper/later.json"}));
@@ -107,15 +102,15 @@ TEST(FileWatcherTests, FoldersMadeOrMovedInAfterStartAreWatchedWithWhatTheyHold)
 
 TEST(FileWatcherTests, AWatchedFileIsSeenThroughItsFolderAcrossAtomicSaves) {
   TemporaryFolder folder;
-  writeText(folder / "settings.json", "{}");
+  writeTestFile(folder / "settings.json", "{}");
   Batches batches;
   FileWatcher watcher({folder / "settings.json"}, nullptr, batches.handler(), 0.3s);
   watcher.start();
 
   for (std::size_t save = 1; save <= 2; ++save) {
     SCOPED_TRACE(save);
-    writeText(folder / "other.json", "not watched");
-    writeText(folder / "settings.json.tmp", "{\"save\": " + std::to_string(save) + "}");
+    writeTestFile(folder / "other.json", "not watched");
+    writeTestFile(folder / "settings.json.tmp", "{\"save\": " + std::to_string(save) + "}");
     fs::rename(folder / "settings.json.tmp", folder / "settings.json");
     auto seen = batches.waitFor(save);
     ASSERT_EQ(seen.size(), save);
@@ -137,7 +132,7 @@ TEST(FileWatcherTests, StartsOnlyOnceForPathsThatExistAndStopsAtOnce) {
   watcher.start();
   watcher.start();
   EXPECT_TRUE(watcher.isWatching());
-  writeText(root / "pending.json", "{}");
+  writeTestFile(root / "pending.json", "{}");
   std::this_thread::sleep_for(200ms);
   const auto stopping = std::chrono::steady_clock::now();
   watcher.stop();
@@ -146,7 +141,7 @@ TEST(FileWatcherTests, StartsOnlyOnceForPathsThatExistAndStopsAtOnce) {
   watcher.stop();
 
   // Stopped: the pending change and later ones are never handed over.
-  writeText(root / "after.json", "{}");
+  writeTestFile(root / "after.json", "{}");
   EXPECT_TRUE(batches.waitFor(1, 1s).empty());
 }
 
@@ -158,7 +153,7 @@ TEST(FileWatcherTests, AnOverflowingQueueReportsEveryWatchedPath) {
 
   TemporaryFolder root;
   TemporaryFolder other;
-  writeText(other / "watched.json", "{}");
+  writeTestFile(other / "watched.json", "{}");
   // The filter keeps only files named first.json, so the overflow's batch
   // shows that it does not go through the filter.
   auto onlyFirst = [](const std::string& path) { return path.ends_with("/first.json"); };
@@ -174,7 +169,7 @@ TEST(FileWatcherTests, AnOverflowingQueueReportsEveryWatchedPath) {
                       },
                       0.2s);
   watcher.start();
-  writeText(root / "first.json", "{}");
+  writeTestFile(root / "first.json", "{}");
   ASSERT_EQ(batches.waitFor(1).size(), 1u);
 
   // Changes to two files in turn, so the kernel can't merge them into one.
@@ -193,7 +188,7 @@ TEST(FileWatcherTests, AnOverflowingQueueReportsEveryWatchedPath) {
   EXPECT_EQ(seen[1], roots);
 
   // The folder made during the overflow is watched all the same.
-  writeText(root / "unseen/first.json", "{}");
+  writeTestFile(root / "unseen/first.json", "{}");
   auto third = batches.waitFor(3);
   ASSERT_EQ(third.size(), 3u);
   EXPECT_EQ(third[2], std::vector<std::string>{root / "unseen/first.json"});
