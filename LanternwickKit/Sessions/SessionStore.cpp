@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <set>
+#include <thread>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -39,6 +40,21 @@ bool withinASecond(Date a, Date b) {
   using std::chrono::microseconds;
   return std::chrono::abs(std::chrono::round<microseconds>(a) - std::chrono::round<microseconds>(b)) <
          std::chrono::seconds(1);
+}
+
+// Calls `work` with 0 to count - 1, on up to four threads (the caller's among
+// them); returns when every call has returned.
+void forEachConcurrently(std::size_t count, const std::function<void(std::size_t)>& work) {
+  constexpr unsigned mostThreads = 4;
+  const std::size_t threads =
+      std::min<std::size_t>({count, mostThreads, std::max(1u, std::thread::hardware_concurrency())});
+  std::atomic<std::size_t> next = 0;
+  auto drain = [&] {
+    for (std::size_t index = next++; index < count; index = next++) work(index);
+  };
+  std::vector<std::jthread> helpers;
+  for (std::size_t helper = 1; helper < threads; ++helper) helpers.emplace_back(drain);
+  drain();
 }
 
 bool readsCodex(std::string_view toolID) { return toolID == "codex"; }
@@ -139,25 +155,42 @@ std::vector<TranscriptSummary> SessionStore::refresh(const Progress& progress) {
   std::vector<TranscriptSummary> summaries;
   summaries.reserve(files.size());
   bool parsedAny = false;
-  for (std::int64_t index = 0; index < listed; ++index) {
-    const TranscriptFile& file = files[static_cast<std::size_t>(index)];
-    if (index % progressInterval == 0 && progress) progress(index, listed);
-    std::shared_ptr<const Cached> cached = lookUp(file.path);
-    if (cached && cached->size == file.size && withinASecond(file.modified, cached->modified)) {
-      summaries.push_back(cached->summary);
-      fresh.insert_or_assign(file.path, std::move(cached));
-      continue;
+  // Files go in groups that begin where progress is reported; the files of a
+  // group that must be read are parsed on a few threads at once, and every
+  // result is taken in listing order.
+  std::vector<std::shared_ptr<const Cached>> group;
+  for (std::int64_t first = 0; first < listed; first += progressInterval) {
+    if (progress) progress(first, listed);
+    const std::int64_t end = std::min(listed, first + progressInterval);
+    group.assign(static_cast<std::size_t>(end - first), nullptr);
+    std::vector<std::size_t> toRead;
+    for (std::int64_t index = first; index < end; ++index) {
+      const TranscriptFile& file = files[static_cast<std::size_t>(index)];
+      std::shared_ptr<const Cached> cached = lookUp(file.path);
+      if (cached && cached->size == file.size && withinASecond(file.modified, cached->modified)) {
+        group[static_cast<std::size_t>(index - first)] = std::move(cached);
+      } else {
+        toRead.push_back(static_cast<std::size_t>(index - first));
+      }
     }
-    std::expected<TranscriptReader, FileError> reader = TranscriptReader::open(file.path);
-    if (!reader) continue;
-    TranscriptSummary summary = parseTranscript(*reader, file.tool, calendar);
-    ++transcriptsParsed_;
-    parsedAny = true;
-    // An agent writes the file after its last dated line (a closing line,
-    // a rewrite); the session was active at least until then.
-    if (!summary.lastActivity || *summary.lastActivity < file.modified) summary.lastActivity = file.modified;
-    summaries.push_back(summary);
-    fresh.insert_or_assign(file.path, std::make_shared<const Cached>(Cached{file.modified, file.size, std::move(summary)}));
+    forEachConcurrently(toRead.size(), [&](std::size_t position) {
+      const std::size_t slot = toRead[position];
+      const TranscriptFile& file = files[static_cast<std::size_t>(first) + slot];
+      std::expected<TranscriptReader, FileError> reader = TranscriptReader::open(file.path);
+      if (!reader) return;
+      TranscriptSummary summary = parseTranscript(*reader, file.tool, calendar);
+      ++transcriptsParsed_;
+      // An agent writes the file after its last dated line (a closing line,
+      // a rewrite); the session was active at least until then.
+      if (!summary.lastActivity || *summary.lastActivity < file.modified) summary.lastActivity = file.modified;
+      group[slot] = std::make_shared<const Cached>(Cached{file.modified, file.size, std::move(summary)});
+    });
+    parsedAny = parsedAny || !toRead.empty();
+    for (std::size_t slot = 0; slot < group.size(); ++slot) {
+      if (!group[slot]) continue;  // couldn't be read
+      summaries.push_back(group[slot]->summary);
+      fresh.insert_or_assign(files[static_cast<std::size_t>(first) + slot].path, std::move(group[slot]));
+    }
   }
   bool needsWrite = false;
   {
