@@ -4,12 +4,14 @@
 #include "LanternwickKit/Platform/CombinedHash.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Platform/ReferenceDate.hpp"
+#include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/JSONRecord.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -31,6 +33,8 @@ constexpr auto jsonFields(std::type_identity<SessionStore::Cached>) {
 namespace {
 
 constexpr std::int64_t progressInterval = 25;
+// Far more than the summaries of tens of thousands of transcripts take.
+constexpr std::size_t cacheReadLimit = std::size_t{256} << 20;
 constexpr std::int64_t summaryMatchLimit = 3;
 
 // Dates are compared to the microsecond: the cache file keeps them as seconds
@@ -109,7 +113,7 @@ std::string encodedCache(const std::unordered_map<std::string, std::shared_ptr<c
 SessionStore::SessionStore(RulePack pack, std::string home, std::optional<std::string> cacheFile)
     : pack_(std::move(pack)), home_(withoutTrailingSlash(home)), cacheFile_(std::move(cacheFile)) {
   if (!cacheFile_) return;
-  std::expected<std::string, FileError> text = readFile(*cacheFile_);
+  std::expected<std::string, FileError> text = readFile(*cacheFile_, cacheReadLimit);
   if (!text) return;
   std::optional<std::unordered_map<std::string, Cached>> entries = decodedCache(*text);
   if (!entries) return;
@@ -129,10 +133,11 @@ std::vector<TranscriptFile> SessionStore::transcriptFiles() const {
       for (const std::string& folder : discovery.glob(expandTilde(spec.path, home_))) {
         for (const std::string& path : discovery.glob(folder + "/" + *spec.sampleFiles)) {
           if (!path.ends_with(".jsonl")) continue;
-          struct stat info = {};
-          if (::stat(path.c_str(), &info) != 0) continue;
-          if (!seen.emplace(info.st_dev, info.st_ino).second) continue;
-          files.push_back(TranscriptFile{path, tool.id, dateOf(info.st_mtim), std::max<std::int64_t>(info.st_size, 0)});
+          std::expected<struct stat, SystemError> info = statAt(AT_FDCWD, path);
+          if (!info) continue;
+          if (!seen.emplace(info->st_dev, info->st_ino).second) continue;
+          files.push_back(
+              TranscriptFile{path, tool.id, dateOf(info->st_mtim), std::max<std::int64_t>(info->st_size, 0)});
         }
       }
     }
