@@ -54,7 +54,16 @@ inline std::string prose(std::mt19937& random, std::size_t length) {
   return text;
 }
 
-// One file of about `size` bytes: prompts, tool results and assistant
+// The date of a file's `second`th line: a day of March 2026 picked by the file,
+// milliseconds at random.
+inline std::string timestamp(int fileIndex, int second, std::mt19937& random) {
+  char text[40];
+  std::snprintf(text, sizeof text, "2026-03-%02dT%02d:%02d:%02d.%03dZ", 1 + fileIndex % 28, second / 3600 % 24,
+                second / 60 % 60, second % 60, static_cast<int>(random() % 1000));
+  return std::string(text);
+}
+
+// One Claude Code file of about `size` bytes: prompts, tool results and assistant
 // messages, the messages written over one to three lines each, so that 30 %
 // of the lines carry "usage".
 inline std::string claudeCodeTranscript(int fileIndex, std::size_t size) {
@@ -65,13 +74,7 @@ inline std::string claudeCodeTranscript(int fileIndex, std::size_t size) {
   out.reserve(size + 16384);
   int lineCount = 0, usageCount = 0, message = 0;
   int second = 0;
-  auto stamp = [&] {
-    ++second;
-    char text[40];
-    std::snprintf(text, sizeof text, "2026-03-%02dT%02d:%02d:%02d.%03dZ", 1 + fileIndex % 28, second / 3600 % 24,
-                  second / 60 % 60, second % 60, static_cast<int>(random() % 1000));
-    return std::string(text);
-  };
+  auto stamp = [&] { return timestamp(fileIndex, ++second, random); };
   auto head = [&](const char* type) {
     append(out, "{\"parentUuid\":\"a1b2c3d4-0000-4000-8000-", std::to_string(random() % 1000000000000ULL),
            "\",\"isSidechain\":false,\"userType\":\"external\",\"cwd\":", quoted(cwd), ",\"sessionId\":",
@@ -134,13 +137,7 @@ inline std::string codexTranscript(int fileIndex, std::size_t size) {
   out.reserve(size + 16384);
   int lineCount = 0, usageCount = 0, second = 0;
   std::int64_t input = 0, cached = 0, output = 0;
-  auto stamp = [&] {
-    ++second;
-    char text[40];
-    std::snprintf(text, sizeof text, "2026-03-%02dT%02d:%02d:%02d.%03dZ", 1 + fileIndex % 28, second / 3600 % 24,
-                  second / 60 % 60, second % 60, static_cast<int>(random() % 1000));
-    return std::string(text);
-  };
+  auto stamp = [&] { return timestamp(fileIndex, ++second, random); };
   append(out, "{\"timestamp\":\"", stamp(), "\",\"type\":\"session_meta\",\"payload\":{\"id\":", quoted(session),
          ",\"timestamp\":\"", stamp(), "\",\"cwd\":", quoted(cwd),
          ",\"originator\":\"codex_cli_rs\",\"cli_version\":\"0.46.0\"}}\n");
