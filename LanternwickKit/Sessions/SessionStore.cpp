@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <tuple>
 #include <type_traits>
@@ -57,7 +58,11 @@ void forEachConcurrently(std::size_t count, const std::function<void(std::size_t
     for (std::size_t index = next++; index < count; index = next++) work(index);
   };
   std::vector<std::jthread> helpers;
-  for (std::size_t helper = 1; helper < threads; ++helper) helpers.emplace_back(drain);
+  try {
+    for (std::size_t helper = 1; helper < threads; ++helper) helpers.emplace_back(drain);
+  } catch (const std::system_error&) {
+    // Without more threads the caller's does all the work.
+  }
   drain();
 }
 
