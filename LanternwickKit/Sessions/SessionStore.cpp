@@ -1,0 +1,341 @@
+#include "LanternwickKit/Sessions/SessionStore.hpp"
+
+#include "LanternwickKit/Config/ConfigDiscovery.hpp"
+#include "LanternwickKit/Platform/CombinedHash.hpp"
+#include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/Platform/ReferenceDate.hpp"
+#include "LanternwickKit/Platform/SystemCalls.hpp"
+#include "RuleEngine/Document/JSONParser.hpp"
+#include "RuleEngine/Document/JSONRecord.hpp"
+#include "RuleEngine/Document/JSONWriter.hpp"
+#include "RuleEngine/Text/PathText.hpp"
+#include "RuleEngine/Text/Text.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <system_error>
+#include <thread>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace lanternwick {
+
+constexpr auto jsonFields(std::type_identity<SessionStore::Cached>) {
+  return std::tuple{codedKey<ReferenceDateCoding>("modified", &SessionStore::Cached::modified),
+                    requiredKey("size", &SessionStore::Cached::size),
+                    requiredKey("summary", &SessionStore::Cached::summary)};
+}
+
+namespace {
+
+constexpr std::int64_t progressInterval = 25;
+// Far more than the summaries of tens of thousands of transcripts take.
+constexpr std::size_t cacheReadLimit = std::size_t{256} << 20;
+constexpr std::int64_t summaryMatchLimit = 3;
+
+// Dates are compared to the microsecond: the cache file keeps them as seconds
+// in a double, which at today's dates is good to a tenth of a microsecond, so
+// that a date read back compares as the one written.
+bool withinASecond(Date a, Date b) {
+  using std::chrono::microseconds;
+  return std::chrono::abs(std::chrono::round<microseconds>(a) - std::chrono::round<microseconds>(b)) <
+         std::chrono::seconds(1);
+}
+
+// Calls `work` with 0 to count - 1, on up to four threads (the caller's among
+// them); returns when every call has returned.
+void forEachConcurrently(std::size_t count, const std::function<void(std::size_t)>& work) {
+  constexpr unsigned mostThreads = 4;
+  const std::size_t threads =
+      std::min<std::size_t>({count, mostThreads, std::max(1u, std::thread::hardware_concurrency())});
+  std::atomic<std::size_t> next = 0;
+  auto drain = [&] {
+    for (std::size_t index = next++; index < count; index = next++) work(index);
+  };
+  std::vector<std::jthread> helpers;
+  try {
+    for (std::size_t helper = 1; helper < threads; ++helper) helpers.emplace_back(drain);
+  } catch (const std::system_error&) {
+    // Without more threads the caller's does all the work.
+  }
+  drain();
+}
+
+bool readsCodex(std::string_view toolID) { return toolID == "codex"; }
+
+bool isTranscriptTool(std::string_view toolID) { return toolID == "claude-code" || toolID == "codex"; }
+
+Date dateOf(const struct timespec& time) {
+  return Date(std::chrono::duration_cast<Date::duration>(std::chrono::seconds(time.tv_sec) +
+                                                         std::chrono::nanoseconds(time.tv_nsec)));
+}
+
+TranscriptSummary parseTranscript(TranscriptReader& reader, std::string_view toolID, const DayCalendar& calendar) {
+  return readsCodex(toolID) ? TranscriptParser::parseCodex(reader, calendar)
+                            : TranscriptParser::parseClaudeCode(reader, calendar);
+}
+
+// The cache file's document: an object of entries keyed by path. Any entry
+// that doesn't decode spoils the whole file.
+std::optional<std::unordered_map<std::string, SessionStore::Cached>> decodedCache(std::string_view text) {
+  std::expected<Node, ParseError> root = JSONParser{}.parse(text);
+  if (!root) return std::nullopt;
+  const Value::Object* members = root->value.objectMembers();
+  if (!members) return std::nullopt;
+  std::unordered_map<std::string, SessionStore::Cached> entries;
+  entries.reserve(members->size());
+  for (const Member& member : *members) {
+    std::expected<SessionStore::Cached, DecodingError> entry = decodeJSON<SessionStore::Cached>(member.value);
+    if (!entry) return std::nullopt;
+    entries.insert_or_assign(member.key, std::move(*entry));
+  }
+  return entries;
+}
+
+// True when both hold the same entry objects under the same paths.
+bool sameEntries(const std::unordered_map<std::string, std::shared_ptr<const SessionStore::Cached>>& a,
+                 const std::unordered_map<std::string, std::shared_ptr<const SessionStore::Cached>>& b) {
+  return a.size() == b.size() && std::all_of(a.begin(), a.end(), [&b](const auto& entry) {
+           auto found = b.find(entry.first);
+           return found != b.end() && found->second == entry.second;
+         });
+}
+
+std::string encodedCache(const std::unordered_map<std::string, std::shared_ptr<const SessionStore::Cached>>& cache) {
+  Value::Object members;
+  members.reserve(cache.size());
+  for (const auto& [path, entry] : cache) members.push_back(makeMember(path, encodeJSON(*entry)));
+  return writeJSON(Value::object(std::move(members)), JSONStyle::compact);
+}
+
+}  // namespace
+
+SessionStore::SessionStore(RulePack pack, std::string home, std::optional<std::string> cacheFile)
+    : pack_(std::move(pack)), home_(withoutTrailingSlash(home)), cacheFile_(std::move(cacheFile)) {
+  if (!cacheFile_) return;
+  std::expected<std::string, FileError> text = readFile(*cacheFile_, cacheReadLimit);
+  if (!text) return;
+  std::optional<std::unordered_map<std::string, Cached>> entries = decodedCache(*text);
+  if (!entries) return;
+  for (auto& [path, entry] : *entries) cache_.emplace(path, std::make_shared<const Cached>(std::move(entry)));
+  cacheFileCurrent_ = true;
+}
+
+std::vector<TranscriptFile> SessionStore::transcriptFiles() const {
+  const ConfigDiscovery discovery(pack_, home_);
+  std::vector<TranscriptFile> files;
+  std::set<std::pair<dev_t, ino_t>> seen;
+  for (const ToolSpec& tool : pack_.tools) {
+    if (!isTranscriptTool(tool.id)) continue;
+    for (const PathSpec& spec : tool.leftovers) {
+      if (spec.kind != PathKind::transcripts && spec.kind != PathKind::sessions) continue;
+      if (!spec.sampleFiles) continue;
+      for (const std::string& folder : discovery.glob(expandTilde(spec.path, home_))) {
+        for (const std::string& path : discovery.glob(folder + "/" + *spec.sampleFiles)) {
+          if (!path.ends_with(".jsonl")) continue;
+          std::expected<struct stat, SystemError> info = statAt(AT_FDCWD, path);
+          if (!info) continue;
+          if (!seen.emplace(info->st_dev, info->st_ino).second) continue;
+          files.push_back(
+              TranscriptFile{path, tool.id, dateOf(info->st_mtim), std::max<std::int64_t>(info->st_size, 0)});
+        }
+      }
+    }
+  }
+  return files;
+}
+
+std::shared_ptr<const SessionStore::Cached> SessionStore::lookUp(const std::string& path) const {
+  std::lock_guard guard(lock_);
+  auto found = cache_.find(path);
+  return found == cache_.end() ? nullptr : found->second;
+}
+
+std::vector<TranscriptSummary> SessionStore::refresh(const Progress& progress) {
+  const std::vector<TranscriptFile> files = transcriptFiles();
+  const DayCalendar calendar = DayCalendar::current();
+  const auto listed = static_cast<std::int64_t>(files.size());
+  Cache fresh;
+  fresh.reserve(files.size());
+  std::vector<TranscriptSummary> summaries;
+  summaries.reserve(files.size());
+  bool parsedAny = false;
+  // Files go in groups that begin where progress is reported; the files of a
+  // group that must be read are parsed on a few threads at once, and every
+  // result is taken in listing order.
+  std::vector<std::shared_ptr<const Cached>> group;
+  for (std::int64_t first = 0; first < listed; first += progressInterval) {
+    if (progress) progress(first, listed);
+    const std::int64_t end = std::min(listed, first + progressInterval);
+    group.assign(static_cast<std::size_t>(end - first), nullptr);
+    std::vector<std::size_t> toRead;
+    for (std::int64_t index = first; index < end; ++index) {
+      const TranscriptFile& file = files[static_cast<std::size_t>(index)];
+      std::shared_ptr<const Cached> cached = lookUp(file.path);
+      if (cached && cached->size == file.size && withinASecond(file.modified, cached->modified)) {
+        group[static_cast<std::size_t>(index - first)] = std::move(cached);
+      } else {
+        toRead.push_back(static_cast<std::size_t>(index - first));
+      }
+    }
+    forEachConcurrently(toRead.size(), [&](std::size_t position) {
+      const std::size_t slot = toRead[position];
+      const TranscriptFile& file = files[static_cast<std::size_t>(first) + slot];
+      std::expected<TranscriptReader, FileError> reader = TranscriptReader::open(file.path);
+      if (!reader) return;
+      TranscriptSummary summary = parseTranscript(*reader, file.tool, calendar);
+      ++transcriptsParsed_;
+      // An agent writes the file after its last dated line (a closing line,
+      // a rewrite); the session was active at least until then.
+      if (!summary.lastActivity || *summary.lastActivity < file.modified) summary.lastActivity = file.modified;
+      group[slot] = std::make_shared<const Cached>(Cached{file.modified, file.size, std::move(summary)});
+    });
+    parsedAny = parsedAny || !toRead.empty();
+    for (std::size_t slot = 0; slot < group.size(); ++slot) {
+      if (!group[slot]) continue;  // couldn't be read
+      summaries.push_back(group[slot]->summary);
+      fresh.insert_or_assign(files[static_cast<std::size_t>(first) + slot].path, std::move(group[slot]));
+    }
+  }
+  bool needsWrite = false;
+  {
+    std::lock_guard guard(lock_);
+    // Entries taken over unchanged are the same objects, so an unchanged
+    // cache is told by comparing pointers.
+    const bool unchanged = !parsedAny && sameEntries(fresh, cache_);
+    needsWrite = !unchanged || !cacheFileCurrent_;
+    if (needsWrite) cacheFileCurrent_ = false;
+    cache_ = fresh;
+  }
+  if (needsWrite) saveCache(fresh);
+  return summaries;
+}
+
+void SessionStore::saveCache(const Cache& cache) {
+  if (!cacheFile_) return;
+  const std::string folder = parentFolder(*cacheFile_);
+  if (!folder.empty()) (void)createFolders(folder);
+  const bool written = writeFileAtomically(*cacheFile_, encodedCache(cache), stateFileMode).has_value();
+  if (!written) return;
+  std::lock_guard guard(lock_);
+  // A refresh that finished meanwhile may have replaced the cache: the file
+  // is current only when it holds what the cache holds now.
+  cacheFileCurrent_ = sameEntries(cache, cache_);
+}
+
+std::vector<SessionStore::SearchResult> SessionStore::search(std::string_view query, std::int64_t limit,
+                                                             const CancellationTest& isCancelled) const {
+  const std::string_view trimmed = trimmedWhiteSpace(query);
+  if (graphemeCount(trimmed) < 2) return {};
+  std::vector<TranscriptFile> files = transcriptFiles();
+  std::stable_sort(files.begin(), files.end(),
+                   [](const TranscriptFile& x, const TranscriptFile& y) { return x.modified > y.modified; });
+  std::optional<DayCalendar> calendar;
+  std::vector<SearchResult> results;
+  for (const TranscriptFile& file : files) {
+    if (isCancelled && isCancelled()) break;
+    if (static_cast<std::int64_t>(results.size()) >= limit) break;
+    std::expected<TranscriptReader, FileError> reader = TranscriptReader::open(file.path);
+    if (!reader) continue;
+    std::vector<TranscriptParser::Match> found = TranscriptParser::matches(*reader, file.tool, trimmed, summaryMatchLimit);
+    if (found.empty()) continue;
+    std::optional<TranscriptSummary> parsed;
+    std::shared_ptr<const Cached> cached = lookUp(file.path);
+    if (!cached) {
+      if (!calendar) calendar = DayCalendar::current();
+      reader->rewind();
+      parsed = parseTranscript(*reader, file.tool, *calendar);
+    }
+    const TranscriptSummary& summary = cached ? cached->summary : *parsed;
+    results.push_back(SearchResult{file.path, file.tool, summary.sessionID, summary.cwd,
+                                   summary.lastActivity.value_or(file.modified), std::move(found)});
+  }
+  return results;
+}
+
+std::map<std::string, SessionStore::Cached> SessionStore::cachedEntries() const {
+  std::lock_guard guard(lock_);
+  std::map<std::string, Cached> entries;
+  for (const auto& [path, entry] : cache_) entries.emplace(path, *entry);
+  return entries;
+}
+
+std::optional<std::string> SessionStore::resumeCommand(std::string_view toolID,
+                                                       const std::optional<std::string>& sessionID,
+                                                       const std::optional<std::string>& cwd) {
+  if (!sessionID) return std::nullopt;
+  const std::string command =
+      std::string(readsCodex(toolID) ? "codex resume " : "claude --resume ") + shellQuote(*sessionID);
+  // A relative folder would be taken from wherever the command is pasted.
+  if (!cwd || !cwd->starts_with('/')) return command;
+  return "cd " + shellQuote(*cwd) + " && " + command;
+}
+
+std::string SessionStore::shellQuote(std::string_view text) {
+  // An empty word would vanish, and a leading "~" would be expanded.
+  bool plain = !text.empty() && !text.starts_with('~');
+  for (std::size_t offset = 0; plain && offset < text.size();) {
+    const char32_t character = decodeUTF8(text, offset);
+    plain = isLetter(character) || isNumber(character) || character == U'/' || character == U'.' ||
+            character == U'_' || character == U'-' || character == U'~';
+  }
+  if (plain) return std::string(text);
+  std::string quoted = "'";
+  for (char byte : text) {
+    if (byte == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += byte;
+    }
+  }
+  return quoted + "'";
+}
+
+std::vector<UsageRow> SessionStore::usageRows(const std::vector<TranscriptSummary>& summaries) {
+  std::vector<UsageRow> rows;
+  for (const TranscriptSummary& summary : summaries) rows.insert(rows.end(), summary.rows.begin(), summary.rows.end());
+  return rows;
+}
+
+TextMap<SkillUse> SessionStore::skillUsage(const std::vector<TranscriptSummary>& summaries) {
+  TextMap<SkillUse> total;
+  for (const TranscriptSummary& summary : summaries) {
+    for (const auto& [name, use] : summary.skills) {
+      SkillUse& entry = total[name];
+      entry.count += use.count;
+      if (use.lastUsed && (!entry.lastUsed || *entry.lastUsed < *use.lastUsed)) entry.lastUsed = use.lastUsed;
+    }
+  }
+  return total;
+}
+
+}  // namespace lanternwick
+
+namespace {
+
+std::optional<std::int64_t> dateHashValue(const std::optional<lanternwick::Date>& date) {
+  if (!date) return std::nullopt;
+  return date->time_since_epoch().count();
+}
+
+}  // namespace
+
+std::size_t std::hash<lanternwick::TranscriptFile>::operator()(const lanternwick::TranscriptFile& file) const noexcept {
+  return lanternwick::combinedHash(file.path, file.tool, static_cast<std::int64_t>(file.modified.time_since_epoch().count()),
+                                   file.size);
+}
+
+std::size_t std::hash<lanternwick::SessionStore::SearchResult>::operator()(
+    const lanternwick::SessionStore::SearchResult& result) const noexcept {
+  std::size_t matches = 0;
+  for (const lanternwick::TranscriptParser::Match& match : result.matches) {
+    matches = lanternwick::combinedHash(matches, match.role, match.snippet, dateHashValue(match.date));
+  }
+  return lanternwick::combinedHash(result.path, result.tool, result.sessionID, result.cwd,
+                                   dateHashValue(result.lastActivity), matches);
+}
