@@ -20,13 +20,13 @@ UserDefaults::UserDefaults(std::string filePath) : filePath_(std::move(filePath)
     return;
   }
   auto root = JSONParser{}.parse(*contents);
-  const Value::Object* members = root ? root->value.objectMembers() : nullptr;
-  if (members == nullptr) {
+  auto members = root ? root->value.objectMembers() : OptionalView<Value::Members>();
+  if (!members) {
     keepUnreadableFile_ = true;
     return;
   }
   // A repeated key keeps its last value, as a JSON reader would.
-  for (const Member& member : *members) values_.insert_or_assign(member.key, member.value.value);
+  for (const Member& member : *members) values_.insert_or_assign(std::string(member.key()), member.value.value);
 }
 
 std::optional<Value> UserDefaults::value(std::string_view key) const {
@@ -39,7 +39,7 @@ std::optional<Value> UserDefaults::value(std::string_view key) const {
 std::optional<std::string> UserDefaults::string(std::string_view key) const {
   auto stored = value(key);
   if (!stored || !stored->isString()) return std::nullopt;
-  return *stored->stringValue();
+  return std::string(*stored->stringValue());
 }
 
 std::optional<double> UserDefaults::number(std::string_view key) const {

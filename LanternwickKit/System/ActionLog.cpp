@@ -18,7 +18,7 @@ namespace {
 std::optional<std::string> stringMember(const Value& object, std::string_view key) {
   const Node* member = object.lookup(key);
   if (member == nullptr || member->value.stringValue() == nullptr) return std::nullopt;
-  return *member->value.stringValue();
+  return std::string(*member->value.stringValue());
 }
 
 std::optional<ActionLog::Entry> decodedLine(std::string_view line) {

@@ -23,7 +23,7 @@ std::optional<std::string> versionText(const std::string& path) {
   if (!document) return std::nullopt;
   const Node* version = document->value.lookup("version");
   if (!version || !version->value.isString()) return std::nullopt;
-  return *version->value.stringValue();
+  return std::string(*version->value.stringValue());
 }
 
 }  // namespace

@@ -103,12 +103,14 @@ InventoryReading readInventory(const ToolSpec& tool, const Node& root) {
     auto selector = Selector::parse(text);
     if (!selector || !commands) continue;
     for (const auto& match : selector->matches(root)) {
-      const auto* members = match.node->value.objectMembers();
-      if (members == nullptr) continue;
+      const auto members = match.node->value.objectMembers();
+      if (!members) continue;
       for (const auto& member : *members) {
-        if (std::find(tool.hookEvents.begin(), tool.hookEvents.end(), member.key) == tool.hookEvents.end()) continue;
+        if (std::find(tool.hookEvents.begin(), tool.hookEvents.end(), member.key()) == tool.hookEvents.end()) continue;
         for (const auto& command : commands->matches(member.value)) {
-          if (const auto* line = command.node->value.stringValue()) reading.hooks.push_back(member.key + " " + *line);
+          if (const auto line = command.node->value.stringValue()) {
+            reading.hooks.push_back(std::string(member.key()) + " " + std::string(*line));
+          }
         }
       }
     }

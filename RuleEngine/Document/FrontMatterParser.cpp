@@ -1,5 +1,7 @@
 #include "RuleEngine/Document/FrontMatterParser.hpp"
 
+#include "RuleEngine/Document/DocumentArena.hpp"
+
 #include "RuleEngine/Text/Text.hpp"
 
 #include <algorithm>
@@ -198,11 +200,12 @@ ParseError failure(std::string message, int64_t line, int64_t column) {
 
 class Reader {
  public:
-  Reader(std::vector<YAMLLine> lines, bool strict) : lines_(std::move(lines)), strict_(strict) {}
+  Reader(std::vector<YAMLLine> lines, bool strict, std::size_t textSize)
+      : lines_(std::move(lines)), strict_(strict), builder_(textSize * 3) {}
 
   Result<Node> parseDocument() {
     skipBlankLines();
-    if (atEnd()) return Node{Value::object({}), {2, 1}};
+    if (atEnd()) return builder_.finish(Node(builder_.object({}), {2, 1}));
     for (const YAMLLine& line : lines_) {
       for (char c : line.text) {
         if (c == '\t') return std::unexpected(failure("Tabs can't be used for indentation in YAML", line.number, 1));
@@ -216,7 +219,7 @@ class Reader {
       const YAMLLine& line = lines_[current_];
       return std::unexpected(failure("Unexpected indentation", line.number, columnAfterIndentation(line)));
     }
-    return root;
+    return builder_.finish(std::move(*root));
   }
 
  private:
@@ -270,7 +273,7 @@ class Reader {
   Result<Node> parseMapping(std::size_t indentation, int depth) {
     const SourceLocation location{lines_[current_].number, static_cast<int64_t>(indentation) + 1};
     if (auto error = tooDeep(depth, location)) return std::unexpected(std::move(*error));
-    Value::Object members;
+    std::vector<Member> members;
     KeySet keys;
     while (true) {
       auto next = nextLineOfBlock(indentation, "Unexpected indentation");
@@ -293,9 +296,9 @@ class Reader {
       const SourceLocation valueLocation{line.number, columnAt(line.text, split->valueOffset)};
       auto value = parseValueText(split->value, valueLocation, indentation, true, depth + 1);
       if (!value) return value;
-      members.push_back(Member{std::string(split->key), {line.number, keyColumn}, std::move(*value)});
+      members.push_back(builder_.member(split->key, {line.number, keyColumn}, std::move(*value)));
     }
-    return Node{Value::object(std::move(members)), location};
+    return Node(builder_.object(members), location);
   }
 
   // Duplicate keys compare as Unicode texts. Small mappings, the usual case,
@@ -304,15 +307,15 @@ class Reader {
   class KeySet {
    public:
     // False when the key is already among the members.
-    bool insert(std::string_view key, const Value::Object& members) {
+    bool insert(std::string_view key, const std::vector<Member>& members) {
       if (members.size() < linearLimit) {
         for (const Member& member : members) {
-          if (textEquals(member.key, key)) return false;
+          if (textEquals(member.key(), key)) return false;
         }
         return true;
       }
       if (normalized_.empty()) {
-        for (const Member& member : members) normalized_.insert(textKey(member.key));
+        for (const Member& member : members) normalized_.insert(textKey(member.key()));
       }
       return normalized_.insert(textKey(key)).second;
     }
@@ -366,7 +369,7 @@ class Reader {
   Result<Node> parseList(std::size_t indentation, int depth) {
     const SourceLocation location{lines_[current_].number, static_cast<int64_t>(indentation) + 1};
     if (auto error = tooDeep(depth, location)) return std::unexpected(std::move(*error));
-    Value::Array elements;
+    std::vector<Node> elements;
     while (true) {
       auto next = nextLineOfBlock(indentation, "Unexpected indentation in list");
       if (!next) return std::unexpected(std::move(next.error()));
@@ -391,7 +394,7 @@ class Reader {
       if (!element) return element;
       elements.push_back(std::move(*element));
     }
-    return Node{Value::array(std::move(elements)), location};
+    return Node(builder_.array(elements), location);
   }
 
   Result<Node> parseValueText(std::string_view text, SourceLocation location, std::size_t parentIndentation,
@@ -402,7 +405,7 @@ class Reader {
 
     if (text == "|" || text == "|-" || text == "|+" || text == ">" || text == ">-" || text == ">+") {
       if (auto error = tooDeep(depth, location)) return std::unexpected(std::move(*error));
-      return Node{Value::string(readBlockScalar(text, parentIndentation)), location};
+      return Node(builder_.string(readBlockScalar(text, parentIndentation)), location);
     }
 
     if (!text.empty()) {
@@ -433,7 +436,7 @@ class Reader {
       }
     }
     if (auto error = tooDeep(depth, location)) return std::unexpected(std::move(*error));
-    return Node{Value::null(), location};
+    return Node(Value::null(), location);
   }
 
   // A line more indented than the parent that is not a comment continues a
@@ -563,7 +566,7 @@ class Reader {
 
   Result<Node> parseInlineList(std::string_view text, SourceLocation location, int depth, const CommaIndex& commas,
                                int64_t level) const {
-    Value::Array elements;
+    std::vector<Node> elements;
     auto error = commas.forEachItem(text, level, [&](std::string_view item) -> std::optional<ParseError> {
       item = trimmedSpaces(item);
       if (item.empty()) return std::nullopt;
@@ -573,7 +576,7 @@ class Reader {
       return std::nullopt;
     });
     if (error) return std::unexpected(std::move(*error));
-    return Node{Value::array(std::move(elements)), location};
+    return Node(builder_.array(elements), location);
   }
 
   // `commas` and `level` are set for an item of an inline list.
@@ -592,7 +595,7 @@ class Reader {
         value.append(text.substr(index, special - index));
         if (text[special] == '"') {
           if (!trimmedSpaces(text.substr(special + 1)).empty()) return fail("Unexpected text after the closing quote");
-          return Node{Value::string(std::move(value)), location};
+          return Node(builder_.string(value), location);
         }
         if (special + 1 >= text.size()) return fail("Quoted value is never closed");
         // Any other escaped character stands for itself; its further UTF-8
@@ -612,7 +615,7 @@ class Reader {
         value.push_back(inside[index]);
         if (inside[index] == '\'' && index + 1 < inside.size() && inside[index + 1] == '\'') ++index;
       }
-      return Node{Value::string(std::move(value)), location};
+      return Node(builder_.string(value), location);
     }
 
     if (first == '[') {
@@ -624,7 +627,7 @@ class Reader {
 
     if (first == '{') {
       if (strict_) return fail("Inline mappings aren't supported in front matter; use indented key: value lines");
-      return Node{Value::string(std::string(text)), location};
+      return Node(builder_.string(text), location);
     }
 
     if (strict_) {
@@ -640,11 +643,11 @@ class Reader {
       }
     }
 
-    if (text == "true" || text == "True" || text == "TRUE") return Node{Value::boolean(true), location};
-    if (text == "false" || text == "False" || text == "FALSE") return Node{Value::boolean(false), location};
-    if (text == "null" || text == "Null" || text == "NULL" || text == "~") return Node{Value::null(), location};
-    if (auto number = numberFromText(text)) return Node{Value::number(*number), location};
-    return Node{Value::string(std::string(text)), location};
+    if (text == "true" || text == "True" || text == "TRUE") return Node(Value::boolean(true), location);
+    if (text == "false" || text == "False" || text == "FALSE") return Node(Value::boolean(false), location);
+    if (text == "null" || text == "Null" || text == "NULL" || text == "~") return Node(Value::null(), location);
+    if (auto number = numberFromText(text)) return Node(Value::number(*number), location);
+    return Node(builder_.string(text), location);
   }
 
   std::vector<YAMLLine> lines_;
@@ -652,6 +655,8 @@ class Reader {
   bool strict_ = true;
   // Texts of list-item lines read as mappings; a deque keeps them in place.
   std::deque<std::string> rewrittenLines_;
+  // Its texts and lists are written into the tree from const readers.
+  mutable DocumentBuilder builder_;
 };
 
 std::string_view withoutCarriageReturn(std::string_view line) {
@@ -685,6 +690,7 @@ std::string bodyText(std::string_view rest) {
 }  // namespace
 
 std::expected<MarkdownDocument, ParseError> FrontMatterParser::parse(std::string_view text) const {
+  if (text.size() > maximumDocumentBytes) return std::unexpected(failure(documentTooLargeMessage, 1, 1));
   std::size_t lineEnd = text.find('\n');
   std::string_view firstLine = withoutCarriageReturn(text.substr(0, lineEnd));
   if (firstLine.starts_with("\xEF\xBB\xBF")) firstLine.remove_prefix(3);
@@ -700,7 +706,7 @@ std::expected<MarkdownDocument, ParseError> FrontMatterParser::parse(std::string
                                                                            : lineEnd - start));
     ++number;
     if (isDelimiter(line, true)) {
-      Reader reader(std::move(lines), strict);
+      Reader reader(std::move(lines), strict, text.size());
       auto frontMatter = reader.parseDocument();
       if (!frontMatter) return std::unexpected(std::move(frontMatter.error()));
       std::string body = lineEnd == std::string_view::npos ? std::string() : bodyText(text.substr(lineEnd + 1));

@@ -55,7 +55,7 @@ bool DecodingNode::expectObject() const {
 }
 
 void decodeInto(const DecodingNode& node, std::string& out) {
-  if (const std::string* text = node.value().stringValue()) {
+  if (std::optional<std::string_view> text = node.value().stringValue()) {
     out = *text;
   } else {
     node.fail("expected a string");

@@ -102,7 +102,7 @@ void decodeInto(const DecodingNode& node, bool& out);
 
 template <class T>
 void decodeInto(const DecodingNode& node, std::vector<T>& out) {
-  const Value::Array* elements = node.value().arrayElements();
+  auto elements = node.value().arrayElements();
   if (!elements) {
     node.fail("expected an array");
     return;
@@ -123,16 +123,16 @@ template <class T>
 void decodeInto(const DecodingNode& node, TextMap<T>& out) {
   if (!node.expectObject()) return;
   out.clear();
-  const Value::Object& members = *node.value().objectMembers();
+  const Value::Members members = *node.value().objectMembers();
   TextMap<const Member*> lastOfKey;
-  for (const Member& member : members) lastOfKey.insert_or_assign(member.key, &member);
+  for (const Member& member : members) lastOfKey.insert_or_assign(std::string(member.key()), &member);
   for (const Member& member : members) {
-    if (lastOfKey.find(member.key)->second != &member) continue;
-    CodingPathLink link{node.link(), member.key, -1};
+    if (lastOfKey.find(member.key())->second != &member) continue;
+    CodingPathLink link{node.link(), member.key(), -1};
     T element{};
     decodeInto(node.child(member.value, link), element);
     if (node.failed()) return;
-    out.insert_or_assign(member.key, std::move(element));
+    out.insert_or_assign(std::string(member.key()), std::move(element));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "RuleEngine/Document/JSONParser.hpp"
 
 #include "RuleEngine/Document/ByteCursor.hpp"
+#include "RuleEngine/Document/DocumentArena.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #if defined(__SSE2__)
@@ -103,7 +104,9 @@ std::size_t stringRunEnd(std::string_view bytes, std::size_t start) {
 
 class Reader {
  public:
-  Reader(std::string_view text, bool allowComments) : cursor_(text), allowComments_(allowComments) {}
+  // The tree of a record-shaped document takes about three times its text.
+  Reader(std::string_view text, bool allowComments)
+      : cursor_(text), allowComments_(allowComments), builder_(text.size() * 3) {}
 
   [[nodiscard]] std::expected<Node, ParseError> run() {
     if (!skipWhitespace()) return std::unexpected(std::move(error_));
@@ -115,7 +118,7 @@ class Reader {
       return std::unexpected(ParseError{"Unexpected " + ByteCursor::describe(cursor_.peek()) + " after the end of the JSON value",
                                         cursor_.location()});
     }
-    return root;
+    return builder_.finish(std::move(root));
   }
 
  private:
@@ -159,17 +162,18 @@ class Reader {
   }
 
   bool parseValue(Node& node, int depth) {
-    node.location = cursor_.location();
+    SourceLocation location = cursor_.location();
+    node.setLocation(location);
     // Checked before anything of the value is read, so the depth of the
     // recursion (and of every later walk of the tree) stays bounded.
-    if (depth >= maximumNestingDepth) return fail("Nesting is too deep", node.location);
+    if (depth >= maximumNestingDepth) return fail("Nesting is too deep", location);
     std::optional<unsigned char> byte = cursor_.peek();
-    if (!byte) return fail("Unexpected end of file; expected a value", node.location);
+    if (!byte) return fail("Unexpected end of file; expected a value", location);
     switch (*byte) {
       case '"': {
-        std::string text;
+        std::string_view text;
         if (!parseString(text)) return false;
-        node.value = Value::string(std::move(text));
+        node.value = builder_.string(text);
         return true;
       }
       case '-':
@@ -182,18 +186,18 @@ class Reader {
       }
       case '[': return parseArray(node, depth);
       case '{': return parseObject(node, depth);
-      case 't': return parseLiteral(node, "true", Value::boolean(true));
-      case 'f': return parseLiteral(node, "false", Value::boolean(false));
-      case 'n': return parseLiteral(node, "null", Value::null());
-      case '\'': return fail("Strings must use double quotes", node.location);
-      default: return fail("Unexpected " + ByteCursor::describe(byte) + "; expected a value", node.location);
+      case 't': return parseLiteral(node, location, "true", Value::boolean(true));
+      case 'f': return parseLiteral(node, location, "false", Value::boolean(false));
+      case 'n': return parseLiteral(node, location, "null", Value::null());
+      case '\'': return fail("Strings must use double quotes", location);
+      default: return fail("Unexpected " + ByteCursor::describe(byte) + "; expected a value", location);
     }
   }
 
   // What follows the word is left to the caller, so "truex" fails on the x.
-  bool parseLiteral(Node& node, std::string_view word, Value value) {
+  bool parseLiteral(Node& node, SourceLocation location, std::string_view word, Value value) {
     if (!cursor_.startsWith(word)) {
-      return fail("Unexpected " + ByteCursor::describe(cursor_.peek()) + "; expected a value", node.location);
+      return fail("Unexpected " + ByteCursor::describe(cursor_.peek()) + "; expected a value", location);
     }
     cursor_.advanceWithinLine(word.size());
     node.value = std::move(value);
@@ -206,10 +210,10 @@ class Reader {
     if (!skipWhitespace()) return false;
     if (cursor_.peek() == '}') {
       cursor_.advance();
-      node.value = Value::object({});
+      node.value = builder_.object({});
       return true;
     }
-    Value::Object& members = gatheringBuffer(memberBuffers_, depth);
+    std::vector<Member>& members = gatheringBuffer(memberBuffers_, depth);
     for (;;) {
       std::optional<unsigned char> byte = cursor_.peek();
       if (allowComments_ && byte == '}' && !members.empty()) {
@@ -219,11 +223,13 @@ class Reader {
       SourceLocation keyLocation = cursor_.location();
       if (byte == '}') return fail("Trailing comma before '}'", keyLocation);
       if (byte != '"') return fail("Expected a quoted key but found " + ByteCursor::describe(byte), keyLocation);
-      Member& member = members.emplace_back();
-      member.keyLocation = keyLocation;
-      if (!parseString(member.key)) return false;
+      std::string_view key;
+      if (!parseString(key)) return false;
+      Member& member = members.emplace_back(builder_.member(key, keyLocation, Node()));
       if (!skipWhitespace()) return false;
-      if (cursor_.peek() != ':') return fail("Expected ':' after key \"" + member.key + "\"", cursor_.location());
+      if (cursor_.peek() != ':') {
+        return fail("Expected ':' after key \"" + std::string(member.key()) + "\"", cursor_.location());
+      }
       cursor_.advance();
       if (!skipWhitespace()) return false;
       if (!parseValue(member.value, depth + 1)) return false;
@@ -231,7 +237,8 @@ class Reader {
       if (separator == Separator::failed) return false;
       if (separator == Separator::closing) break;
     }
-    node.value = Value::object(takeGathered(members));
+    node.value = builder_.object(members);
+    members.clear();
     return true;
   }
 
@@ -241,10 +248,10 @@ class Reader {
     if (!skipWhitespace()) return false;
     if (cursor_.peek() == ']') {
       cursor_.advance();
-      node.value = Value::array({});
+      node.value = builder_.array({});
       return true;
     }
-    Value::Array& elements = gatheringBuffer(elementBuffers_, depth);
+    std::vector<Node>& elements = gatheringBuffer(elementBuffers_, depth);
     for (;;) {
       if (cursor_.peek() == ']') {
         if (!allowComments_ || elements.empty()) return fail("Trailing comma before ']'", cursor_.location());
@@ -256,7 +263,8 @@ class Reader {
       if (separator == Separator::failed) return false;
       if (separator == Separator::closing) break;
     }
-    node.value = Value::array(takeGathered(elements));
+    node.value = builder_.array(elements);
+    elements.clear();
     return true;
   }
 
@@ -287,37 +295,43 @@ class Reader {
   }
 
   // Members and elements are gathered in a buffer kept for each depth and
-  // reused by every container at that depth, then moved into a list of exactly
-  // their number: one allocation per container instead of one per growth step.
-  // A deque, so that opening a deeper level never moves the buffers in use.
+  // reused by every container at that depth, then copied into the arena as a
+  // list of exactly their number. A deque, so that opening a deeper level never
+  // moves the buffers in use.
   template <typename List>
   static List& gatheringBuffer(std::deque<List>& buffers, int depth) {
     if (buffers.size() <= static_cast<std::size_t>(depth)) buffers.resize(static_cast<std::size_t>(depth) + 1);
     return buffers[static_cast<std::size_t>(depth)];
   }
 
-  template <typename List>
-  static List takeGathered(List& buffer) {
-    List list(std::make_move_iterator(buffer.begin()), std::make_move_iterator(buffer.end()));
-    buffer.clear();
-    return list;
-  }
-
-  bool parseString(std::string& text) {
+  // The string's text: a view of the input when it holds no escape, else of
+  // the unescaped copy in scratch_ (valid until the next string is read).
+  bool parseString(std::string_view& result) {
     SourceLocation quote = cursor_.location();
     cursor_.advance();
     std::string_view bytes = cursor_.bytes();
+    bool escaped = false;
+    std::string& text = scratch_;
     for (;;) {
       // Plain text is copied in runs rather than byte by byte.
       std::size_t start = cursor_.offset();
       std::size_t end = stringRunEnd(bytes, start);
+      if (end == bytes.size()) return fail("String is never closed", quote);
+      unsigned char byte = static_cast<unsigned char>(bytes[end]);
+      if (byte == '"' && !escaped) {
+        result = bytes.substr(start, end - start);
+        cursor_.advanceWithinLine(end - start);
+        cursor_.advance();
+        return true;
+      }
+      if (!escaped) text.clear();
+      escaped = true;
       if (end > start) {
         text.append(bytes.data() + start, end - start);
         cursor_.advanceWithinLine(end - start);
       }
-      if (end == bytes.size()) return fail("String is never closed", quote);
-      unsigned char byte = static_cast<unsigned char>(bytes[end]);
       if (byte == '"') {
+        result = text;
         cursor_.advance();
         return true;
       }
@@ -424,13 +438,16 @@ class Reader {
   ByteCursor cursor_;
   bool allowComments_;
   ParseError error_;
-  std::deque<Value::Object> memberBuffers_;
-  std::deque<Value::Array> elementBuffers_;
+  DocumentBuilder builder_;
+  std::string scratch_;
+  std::deque<std::vector<Member>> memberBuffers_;
+  std::deque<std::vector<Node>> elementBuffers_;
 };
 
 }  // namespace
 
 std::expected<Node, ParseError> JSONParser::parse(std::string_view text) const {
+  if (text.size() > maximumDocumentBytes) return std::unexpected(ParseError{documentTooLargeMessage, {}});
   return Reader(text, allowComments).run();
 }
 

@@ -52,7 +52,7 @@ class Writer {
   void write(const Value& value, int depth) {
     switch (value.kind()) {
       case Value::Kind::object: {
-        const Value::Object& members = *value.objectMembers();
+        const Value::Members members = *value.objectMembers();
         if (members.empty()) {
           out_ += "{}";
           return;
@@ -63,7 +63,7 @@ class Writer {
           if (!first) out_.push_back(',');
           first = false;
           breakLine(depth + 1);
-          appendSafeString(member.key, out_);
+          appendSafeString(member.key(), out_);
           out_ += pretty_ ? ": " : ":";
           write(member.value.value, depth + 1);
         }
@@ -72,7 +72,7 @@ class Writer {
         return;
       }
       case Value::Kind::array: {
-        const Value::Array& elements = *value.arrayElements();
+        const Value::Elements elements = *value.arrayElements();
         if (elements.empty()) {
           out_ += "[]";
           return;

@@ -1,10 +1,12 @@
 #include "RuleEngine/Document/Node.hpp"
 
+#include "RuleEngine/Document/DocumentArena.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 namespace lanternwick {
@@ -13,44 +15,210 @@ std::string SourceLocation::description() const {
   return std::to_string(line) + ":" + std::to_string(column);
 }
 
-Value::Value() : storage_(std::monostate{}) {}
-Value::Value(Storage storage) : storage_(std::move(storage)) {}
-Value::Value(const Value&) = default;
-Value::Value(Value&&) noexcept = default;
-Value& Value::operator=(const Value&) = default;
-Value& Value::operator=(Value&&) noexcept = default;
-Value::~Value() = default;
+namespace {
 
-Value Value::object(Object members) { return Value(Storage(std::in_place_index<0>, std::move(members))); }
-Value Value::array(Array elements) { return Value(Storage(std::in_place_index<1>, std::move(elements))); }
-Value Value::string(std::string text) { return Value(Storage(std::in_place_index<2>, std::move(text))); }
-Value Value::number(double number) { return Value(Storage(std::in_place_index<3>, number)); }
-Value Value::boolean(bool flag) { return Value(Storage(std::in_place_index<4>, flag)); }
-Value Value::null() { return Value(); }
+uint32_t narrowed(int64_t number) {
+  if (number < 0) return 0;
+  if (number > static_cast<int64_t>(UINT32_MAX)) return UINT32_MAX;
+  return static_cast<uint32_t>(number);
+}
 
-Value::Kind Value::kind() const { return static_cast<Kind>(storage_.index()); }
+}  // namespace
 
-const Value::Object* Value::objectMembers() const { return std::get_if<0>(&storage_); }
-const Value::Array* Value::arrayElements() const { return std::get_if<1>(&storage_); }
-const std::string* Value::stringValue() const { return std::get_if<2>(&storage_); }
+Value::Value(const Value& other) noexcept : tag_(other.tag_), bits_(other.bits_) {
+  if (DocumentArena* held = arena()) {
+    held->retain();
+    tag_ |= owningBit;
+  }
+}
+
+Value::Value(Value&& other) noexcept : tag_(other.tag_), bits_(other.bits_) {
+  // A stored value stays stored: moving it (as the parsers do) takes no
+  // reference. A held reference moves with the value.
+  if (other.tag_ & owningBit) other.tag_ = static_cast<uintptr_t>(Kind::null);
+}
+
+Value& Value::operator=(const Value& other) noexcept {
+  if (this != &other) {
+    Value copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept {
+  if (this != &other) {
+    release();
+    tag_ = other.tag_;
+    bits_ = other.bits_;
+    if (other.tag_ & owningBit) other.tag_ = static_cast<uintptr_t>(Kind::null);
+  }
+  return *this;
+}
+
+Value::~Value() { release(); }
+
+void Value::release() noexcept {
+  if (tag_ & owningBit) arena()->release();
+}
+
+std::size_t Value::listCount() const {
+  if (bits_ == 0) return 0;
+  uint64_t count = 0;
+  std::memcpy(&count, data() - sizeof count, sizeof count);
+  return static_cast<std::size_t>(count);
+}
+
+Value Value::object(Object members) {
+  DocumentBuilder builder(0);
+  return builder.finish(Node(builder.object(members))).value;
+}
+
+Value Value::array(Array elements) {
+  DocumentBuilder builder(0);
+  return builder.finish(Node(builder.array(elements))).value;
+}
+
+Value Value::string(std::string_view text) {
+  if (text.empty()) return Value(Kind::string, nullptr, 0);
+  DocumentBuilder builder(text.size() + 8);
+  return builder.finish(Node(builder.string(text))).value;
+}
+
+Value Value::number(double number) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &number, sizeof bits);
+  return Value(Kind::number, nullptr, bits);
+}
+
+Value Value::boolean(bool flag) { return Value(Kind::boolean, nullptr, flag ? 1 : 0); }
+
+OptionalView<Value::Members> Value::objectMembers() const {
+  if (kind() != Kind::object) return {};
+  return Members(reinterpret_cast<const Member*>(data()), listCount());
+}
+
+OptionalView<Value::Elements> Value::arrayElements() const {
+  if (kind() != Kind::array) return {};
+  return Elements(reinterpret_cast<const Node*>(data()), listCount());
+}
+
+OptionalView<std::string_view> Value::stringValue() const {
+  if (kind() != Kind::string) return {};
+  if (bits_ == 0) return std::string_view();
+  uint32_t length = 0;
+  std::memcpy(&length, data() - sizeof length, sizeof length);
+  return std::string_view(data(), length);
+}
 
 std::optional<double> Value::numberValue() const {
-  if (const double* number = std::get_if<3>(&storage_)) return *number;
-  return std::nullopt;
+  if (kind() != Kind::number) return std::nullopt;
+  double number = 0;
+  std::memcpy(&number, &bits_, sizeof number);
+  return number;
 }
 
 std::optional<bool> Value::boolValue() const {
-  if (const bool* flag = std::get_if<4>(&storage_)) return *flag;
-  return std::nullopt;
+  if (kind() != Kind::boolean) return std::nullopt;
+  return bits_ != 0;
 }
 
 const Node* Value::lookup(std::string_view key) const {
-  const Object* members = objectMembers();
-  if (members == nullptr) return nullptr;
+  OptionalView<Members> members = objectMembers();
+  if (!members) return nullptr;
   for (auto member = members->rbegin(); member != members->rend(); ++member) {
-    if (textEquals(member->key, key)) return &member->value;
+    if (textEquals(member->key(), key)) return &member->value;
   }
   return nullptr;
+}
+
+void Node::setLocation(SourceLocation location) {
+  line_ = narrowed(location.line);
+  column_ = narrowed(location.column);
+}
+
+Member::Member(std::string_view key, SourceLocation keyLocation, Node value)
+    : value(std::move(value)), key_(Value::string(key)), keyLine_(narrowed(keyLocation.line)),
+      keyColumn_(narrowed(keyLocation.column)) {}
+
+// The builder: stored values of one arena.
+
+namespace {
+
+void keepAll(DocumentArena* own, std::vector<DocumentArena*>& foreign) {
+  std::sort(foreign.begin(), foreign.end());
+  foreign.erase(std::unique(foreign.begin(), foreign.end()), foreign.end());
+  for (DocumentArena* other : foreign) own->keep(other);
+}
+
+}  // namespace
+
+void DocumentBuilder::adopt(Value& value, std::vector<DocumentArena*>& foreign) {
+  // The bits were copied without a reference: a text built elsewhere is copied
+  // here, a list built elsewhere keeps its arena alive.
+  value.tag_ &= ~Value::owningBit;
+  DocumentArena* held = value.arena();
+  if (held == nullptr || held == arena_) return;
+  if (value.kind() == Value::Kind::string) {
+    value = string(*value.stringValue());
+  } else {
+    foreign.push_back(held);
+  }
+}
+
+Value DocumentBuilder::string(std::string_view text) {
+  if (text.empty()) return Value(Value::Kind::string, nullptr, 0);
+  char* memory = static_cast<char*>(arena_->allocate(sizeof(uint32_t) + text.size()));
+  uint32_t length = static_cast<uint32_t>(text.size());
+  std::memcpy(memory, &length, sizeof length);
+  std::memcpy(memory + sizeof length, text.data(), text.size());
+  return Value(Value::Kind::string, arena_, reinterpret_cast<uintptr_t>(memory + sizeof length));
+}
+
+Value DocumentBuilder::object(std::span<const Member> members) {
+  if (members.empty()) return Value(Value::Kind::object, nullptr, 0);
+  char* memory = static_cast<char*>(arena_->allocate(sizeof(uint64_t) + members.size() * sizeof(Member)));
+  uint64_t count = members.size();
+  std::memcpy(memory, &count, sizeof count);
+  Member* stored = reinterpret_cast<Member*>(memory + sizeof count);
+  std::memcpy(static_cast<void*>(stored), static_cast<const void*>(members.data()), members.size() * sizeof(Member));
+  // Values that hold a reference (built elsewhere) are stored without one;
+  // their arenas are kept by this one instead.
+  std::vector<DocumentArena*> foreign;
+  for (Member& member : std::span(stored, members.size())) {
+    adopt(member.key_, foreign);
+    adopt(member.value.value, foreign);
+  }
+  keepAll(arena_, foreign);
+  return Value(Value::Kind::object, arena_, reinterpret_cast<uintptr_t>(memory + sizeof count));
+}
+
+Value DocumentBuilder::array(std::span<const Node> elements) {
+  if (elements.empty()) return Value(Value::Kind::array, nullptr, 0);
+  char* memory = static_cast<char*>(arena_->allocate(sizeof(uint64_t) + elements.size() * sizeof(Node)));
+  uint64_t count = elements.size();
+  std::memcpy(memory, &count, sizeof count);
+  Node* stored = reinterpret_cast<Node*>(memory + sizeof count);
+  std::memcpy(static_cast<void*>(stored), static_cast<const void*>(elements.data()), elements.size() * sizeof(Node));
+  std::vector<DocumentArena*> foreign;
+  for (Node& element : std::span(stored, elements.size())) adopt(element.value, foreign);
+  keepAll(arena_, foreign);
+  return Value(Value::Kind::array, arena_, reinterpret_cast<uintptr_t>(memory + sizeof count));
+}
+
+Member DocumentBuilder::member(std::string_view key, SourceLocation keyLocation, Node value) {
+  Member member;
+  member.key_ = string(key);
+  member.keyLine_ = narrowed(keyLocation.line);
+  member.keyColumn_ = narrowed(keyLocation.column);
+  member.value = std::move(value);
+  return member;
+}
+
+Node DocumentBuilder::finish(Node root) {
+  // A copy holds a reference to the arena; the stored root is left as it is.
+  Node finished(root.value, root.location());
+  return finished;
 }
 
 bool isIntegral(double number) {
@@ -106,12 +274,12 @@ void appendJSON(const Value& value, std::string& out) {
     case Value::Kind::object: {
       const auto& members = *value.objectMembers();
       // Collect in file order so the last occurrence of a key wins, then sort.
-      std::map<std::string, std::pair<const std::string*, const Node*>> byKey;
+      std::map<std::string, std::pair<std::string_view, const Node*>> byKey;
       for (const Member& member : members) {
-        std::string key = normalizedNFC(member.key);
+        std::string key = normalizedNFC(member.key());
         auto found = byKey.find(key);
         if (found == byKey.end()) {
-          byKey.emplace(std::move(key), std::pair{&member.key, &member.value});
+          byKey.emplace(std::move(key), std::pair{member.key(), &member.value});
         } else {
           found->second.second = &member.value;
         }
@@ -121,7 +289,7 @@ void appendJSON(const Value& value, std::string& out) {
       for (const auto& [normalized, entry] : byKey) {
         if (!first) out.push_back(',');
         first = false;
-        out += quotedText(*entry.first);
+        out += quotedText(entry.first);
         out.push_back(':');
         appendJSON(entry.second->value, out);
       }
@@ -163,7 +331,7 @@ std::string Value::jsonText() const {
 }
 
 std::string Value::plainText() const {
-  if (const std::string* text = stringValue()) return *text;
+  if (OptionalView<std::string_view> text = stringValue()) return std::string(*text);
   return jsonText();
 }
 
@@ -182,8 +350,8 @@ std::string_view Value::schemaType() const {
 bool operator==(const Value& a, const Value& b) {
   if (a.kind() != b.kind()) return false;
   switch (a.kind()) {
-    case Value::Kind::object: return *a.objectMembers() == *b.objectMembers();
-    case Value::Kind::array: return *a.arrayElements() == *b.arrayElements();
+    case Value::Kind::object: return std::ranges::equal(*a.objectMembers(), *b.objectMembers());
+    case Value::Kind::array: return std::ranges::equal(*a.arrayElements(), *b.arrayElements());
     case Value::Kind::string: return textEquals(*a.stringValue(), *b.stringValue());
     case Value::Kind::number: return *a.numberValue() == *b.numberValue();
     case Value::Kind::boolean: return *a.boolValue() == *b.boolValue();
@@ -193,7 +361,8 @@ bool operator==(const Value& a, const Value& b) {
 }
 
 bool operator==(const Member& a, const Member& b) {
-  return a.keyLocation == b.keyLocation && textEquals(a.key, b.key) && a.value == b.value;
+  return a.keyLine_ == b.keyLine_ && a.keyColumn_ == b.keyColumn_ && textEquals(a.key(), b.key()) &&
+         a.value == b.value;
 }
 
 }  // namespace lanternwick

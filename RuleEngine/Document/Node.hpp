@@ -4,14 +4,23 @@
 // every key carries the place in the file where it was written, so a finding
 // can point at a line and column. The tree is an immutable value that owns all
 // its parts.
+//
+// Storage: a value is two words (its kind with a reference to the arena that
+// holds its text or list, and one word of payload). The lists and texts of a
+// document live in one arena, allocated once each at their final size; the
+// arena is shared by the document and every value copied out of it, so copying
+// a node is cheap and destroying a document frees a few blocks. Lines and
+// columns are stored as 32-bit numbers; the parsers refuse inputs of 4 GiB or
+// more, so every place in a file fits.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace lanternwick {
@@ -28,30 +37,59 @@ struct SourceLocation {
 };
 
 struct Node;
-struct Member;
+class Member;
+
+// An accessor's answer: a view into a value, or nothing when the value is of
+// another kind. Dereferencing gives the view itself, not a reference into this
+// answer, so `for (const Member& member : *value.objectMembers())` is safe.
+template <class View>
+class OptionalView {
+ public:
+  OptionalView() = default;
+  OptionalView(View view) : view_(view), present_(true) {}
+
+  explicit operator bool() const { return present_; }
+  bool has_value() const { return present_; }
+  View operator*() const { return view_; }
+  const View* operator->() const { return &view_; }
+  operator std::optional<View>() const { return present_ ? std::optional<View>(view_) : std::nullopt; }
+  // Absent compares equal to nullptr, as the pointers these answers replace did.
+  friend bool operator==(const OptionalView& answer, std::nullptr_t) { return !answer.present_; }
+
+ private:
+  View view_{};
+  bool present_ = false;
+};
+
+class DocumentArena;
+class DocumentBuilder;
 
 class Value {
  public:
-  enum class Kind { object, array, string, number, boolean, null };
+  enum class Kind : uint8_t { object, array, string, number, boolean, null };
 
+  // What the builders take; a built value holds its lists in its arena.
   using Object = std::vector<Member>;
   using Array = std::vector<Node>;
+  // What the accessors give: views that live as long as the value they came from.
+  using Members = std::span<const Member>;
+  using Elements = std::span<const Node>;
 
-  Value();  // null
+  Value() noexcept : tag_(static_cast<uintptr_t>(Kind::null)), bits_(0) {}  // null
   static Value object(Object members);
   static Value array(Array elements);
-  static Value string(std::string text);
+  static Value string(std::string_view text);
   static Value number(double number);
   static Value boolean(bool flag);
-  static Value null();
+  static Value null() { return Value(); }
 
-  Value(const Value&);
-  Value(Value&&) noexcept;
-  Value& operator=(const Value&);
-  Value& operator=(Value&&) noexcept;
+  Value(const Value& other) noexcept;
+  Value(Value&& other) noexcept;
+  Value& operator=(const Value& other) noexcept;
+  Value& operator=(Value&& other) noexcept;
   ~Value();
 
-  Kind kind() const;
+  Kind kind() const { return static_cast<Kind>(tag_ & kindMask); }
   bool isObject() const { return kind() == Kind::object; }
   bool isArray() const { return kind() == Kind::array; }
   bool isString() const { return kind() == Kind::string; }
@@ -59,10 +97,10 @@ class Value {
   bool isBool() const { return kind() == Kind::boolean; }
   bool isNull() const { return kind() == Kind::null; }
 
-  // Accessors: null when the value is of another kind.
-  const Object* objectMembers() const;
-  const Array* arrayElements() const;
-  const std::string* stringValue() const;
+  // Accessors: absent when the value is of another kind.
+  OptionalView<Members> objectMembers() const;
+  OptionalView<Elements> arrayElements() const;
+  OptionalView<std::string_view> stringValue() const;
   std::optional<double> numberValue() const;
   std::optional<bool> boolValue() const;
 
@@ -84,24 +122,63 @@ class Value {
   friend bool operator==(const Value& a, const Value& b);
 
  private:
-  using Storage = std::variant<Object, Array, std::string, double, bool, std::monostate>;
-  explicit Value(Storage storage);
-  Storage storage_;
+  friend class DocumentBuilder;
+
+  // tag_: the arena pointer (16-byte aligned, null for scalars and empty
+  // texts and lists), bit 3 set when this value holds a reference to it, and
+  // the kind in bits 0 to 2. A value stored inside an arena holds no
+  // reference; a copy of it does.
+  static constexpr uintptr_t kindMask = 7;
+  static constexpr uintptr_t owningBit = 8;
+  static constexpr uintptr_t arenaMask = ~uintptr_t{15};
+
+  Value(Kind kind, DocumentArena* arena, uint64_t bits) noexcept
+      : tag_(reinterpret_cast<uintptr_t>(arena) | static_cast<uintptr_t>(kind)), bits_(bits) {}
+
+  DocumentArena* arena() const { return reinterpret_cast<DocumentArena*>(tag_ & arenaMask); }
+  const char* data() const { return reinterpret_cast<const char*>(static_cast<uintptr_t>(bits_)); }
+  std::size_t listCount() const;
+  void release() noexcept;
+
+  uintptr_t tag_;
+  uint64_t bits_;  // a double, a bool, or the address of a text or list
 };
 
 struct Node {
-  Value value;
-  SourceLocation location;
+  Node() = default;
+  Node(Value value, SourceLocation location = {}) : value(std::move(value)) { setLocation(location); }
 
-  friend bool operator==(const Node&, const Node&) = default;
+  Value value;
+
+  SourceLocation location() const { return {line_, column_}; }
+  void setLocation(SourceLocation location);
+
+  friend bool operator==(const Node& a, const Node& b) {
+    return a.line_ == b.line_ && a.column_ == b.column_ && a.value == b.value;
+  }
+
+ private:
+  uint32_t line_ = 1;
+  uint32_t column_ = 1;
 };
 
-struct Member {
-  std::string key;
-  SourceLocation keyLocation;
+class Member {
+ public:
+  Member() = default;
+  Member(std::string_view key, SourceLocation keyLocation, Node value);
+
+  std::string_view key() const { return *key_.stringValue(); }
+  SourceLocation keyLocation() const { return {keyLine_, keyColumn_}; }
+
   Node value;
 
   friend bool operator==(const Member& a, const Member& b);
+
+ private:
+  friend class DocumentBuilder;
+  Value key_ = Value::string({});
+  uint32_t keyLine_ = 1;
+  uint32_t keyColumn_ = 1;
 };
 
 // True when a double is written as an integer in JSON text and has the schema

@@ -133,8 +133,8 @@ class Characters {
 }
 
 Selector::Match memberMatch(const Selector::Match& from, const Member& member) {
-  Selector::Match match{&member.value, from.path, member.key, member.keyLocation};
-  match.path.push_back(member.key);
+  Selector::Match match{&member.value, from.path, std::string(member.key()), member.keyLocation()};
+  match.path.emplace_back(member.key());
   return match;
 }
 
@@ -200,19 +200,19 @@ std::vector<Selector::Match> Selector::resolve(const Path& segments, const Node&
       const Value& value = match.node->value;
       switch (segment.kind) {
         case Segment::Kind::key:
-          if (const Value::Object* members = value.objectMembers()) {
+          if (auto members = value.objectMembers()) {
             const auto found = std::find_if(members->rbegin(), members->rend(),
-                                            [&](const Member& member) { return textEquals(member.key, segment.key); });
+                                            [&](const Member& member) { return textEquals(member.key(), segment.key); });
             if (found != members->rend()) next.push_back(memberMatch(match, *found));
           }
           break;
         case Segment::Kind::anyKey:
-          if (const Value::Object* members = value.objectMembers()) {
+          if (auto members = value.objectMembers()) {
             for (const Member& member : *members) next.push_back(memberMatch(match, member));
           }
           break;
         case Segment::Kind::index:
-          if (const Value::Array* elements = value.arrayElements()) {
+          if (auto elements = value.arrayElements()) {
             if (segment.index >= 0 && static_cast<uint64_t>(segment.index) < elements->size()) {
               const auto position = static_cast<std::size_t>(segment.index);
               next.push_back(elementMatch(match, (*elements)[position], position));
@@ -220,7 +220,7 @@ std::vector<Selector::Match> Selector::resolve(const Path& segments, const Node&
           }
           break;
         case Segment::Kind::anyIndex:
-          if (const Value::Array* elements = value.arrayElements()) {
+          if (auto elements = value.arrayElements()) {
             for (std::size_t position = 0; position < elements->size(); ++position) {
               next.push_back(elementMatch(match, (*elements)[position], position));
             }

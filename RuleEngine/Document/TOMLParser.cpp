@@ -1,6 +1,7 @@
 #include "RuleEngine/Document/TOMLParser.hpp"
 
 #include "RuleEngine/Document/ByteCursor.hpp"
+#include "RuleEngine/Document/DocumentArena.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <charconv>
@@ -63,8 +64,11 @@ struct KeyHash {
 
 constexpr std::size_t notFound = static_cast<std::size_t>(-1);
 
+// A table while the file is read. Its members hold their keys and values in
+// the document's arena already; once the table is built into an object, its
+// lists and index are freed.
 struct Table {
-  Value::Object members;
+  std::vector<Member> members;
   std::vector<Entry> entries;
   std::unordered_map<std::string, uint32_t, KeyHash, std::equal_to<>> index;
   SourceLocation location;
@@ -75,7 +79,7 @@ struct Table {
 
   std::string_view keyAt(std::size_t position) const {
     const std::string& canonical = entries[position].canonical;
-    return canonical.empty() ? std::string_view(members[position].key) : std::string_view(canonical);
+    return canonical.empty() ? members[position].key() : std::string_view(canonical);
   }
 
   std::size_t find(std::string_view key) const {
@@ -94,17 +98,9 @@ struct Table {
     return position == notFound ? nullptr : &entries[position];
   }
 
-  // Appends a key; the part's name is moved out when the caller no longer
-  // needs it.
-  Entry& append(KeyPart& part, bool takeName) {
-    if (members.empty()) {
-      // Most tables hold a handful of keys: one allocation instead of four.
-      members.reserve(8);
-      entries.reserve(8);
-    }
-    Member& member = members.emplace_back();
-    member.key = takeName ? std::move(part.name) : part.name;
-    member.keyLocation = part.location;
+  // Appends a key, its value still null.
+  Entry& append(const KeyPart& part, DocumentBuilder& builder) {
+    members.push_back(builder.member(part.name, part.location, Node()));
     Entry& entry = entries.emplace_back();
     entry.canonical = part.canonical;
     std::size_t count = entries.size();
@@ -244,7 +240,7 @@ struct ParsedValue {
 
 class Reader {
  public:
-  explicit Reader(std::string_view text) : cursor_(text) {}
+  explicit Reader(std::string_view text) : cursor_(text), builder_(text.size() * 3) {}
 
   [[nodiscard]] std::expected<Node, ParseError> run() {
     root_ = newTable({1, 1}, 0);
@@ -270,7 +266,7 @@ class Reader {
         return std::unexpected(std::move(*error_));
       }
     }
-    return buildNode(*root_);
+    return builder_.finish(buildNode(*root_));
   }
 
  private:
@@ -395,7 +391,7 @@ class Reader {
       if (entry == nullptr) {
         Table* created = newTable(part.location, table->level + 1);
         created->createdByDottedKey = asDottedKey;
-        Entry& appended = table->append(part, false);
+        Entry& appended = table->append(part, builder_);
         appended.kind = EntryKind::table;
         appended.table = created;
         table = created;
@@ -439,7 +435,7 @@ class Reader {
     if (entry == nullptr) {
       Table* created = newTable(header, parent->level + 1);
       created->explicitlyDefined = true;
-      Entry& appended = parent->append(name, true);
+      Entry& appended = parent->append(name, builder_);
       appended.kind = EntryKind::table;
       appended.table = created;
       current_ = created;
@@ -493,7 +489,7 @@ class Reader {
       TableArray& array = tableArrays_.emplace_back();
       array.location = header;
       array.tables.push_back(created);
-      Entry& appended = parent->append(name, true);
+      Entry& appended = parent->append(name, builder_);
       appended.kind = EntryKind::tableArray;
       appended.tableArray = &array;
     }
@@ -523,7 +519,7 @@ class Reader {
       return fail("Key " + quoted(pathText(&keyParts_[first], last - first + 1)) + " is defined more than once",
                   name.location);
     }
-    Entry& entry = parent->append(name, true);
+    Entry& entry = parent->append(name, builder_);
     if (value.inlineTable != nullptr) {
       entry.kind = EntryKind::table;
       entry.table = value.inlineTable;
@@ -546,7 +542,7 @@ class Reader {
 
   bool readValue(int level, ParsedValue& out) {
     SourceLocation start = cursor_.location();
-    out.node.location = start;
+    out.node.setLocation(start);
     if (level > deepestLevel) return fail("Nesting is too deep", start);
     int byte = peek();
     switch (byte) {
@@ -558,14 +554,14 @@ class Reader {
         std::string text;
         bool read = cursor_.startsWith("\"\"\"") ? readMultiLineString<'"'>(text) : readString<'"'>(text);
         if (!read) return false;
-        out.node.value = Value::string(std::move(text));
+        out.node.value = builder_.string(text);
         return true;
       }
       case '\'': {
         std::string text;
         bool read = cursor_.startsWith("'''") ? readMultiLineString<'\''>(text) : readString<'\''>(text);
         if (!read) return false;
-        out.node.value = Value::string(std::move(text));
+        out.node.value = builder_.string(text);
         return true;
       }
       case '[':
@@ -592,7 +588,7 @@ class Reader {
   bool readArray(int level, Node& out) {
     SourceLocation open = cursor_.location();
     cursor_.advance();
-    Value::Array elements;
+    std::vector<Node>& elements = gatheringBuffer(level);
     for (;;) {
       skipBlankMatter();
       if (cursor_.atEnd()) return fail("Array is never closed; expected ']'", open);
@@ -611,7 +607,8 @@ class Reader {
                   cursor_.location());
     }
     cursor_.advance();
-    out.value = Value::array(std::move(elements));
+    out.value = builder_.array(elements);
+    elements.clear();
     return true;
   }
 
@@ -668,7 +665,7 @@ class Reader {
                   start);
     }
     if (isDateLike(text) || isTimeLike(text)) {
-      out.value = Value::string(std::string(text));
+      out.value = builder_.string(text);
       return true;
     }
     std::optional<double> number = tomlNumber(text);
@@ -828,7 +825,17 @@ class Reader {
 
   // --- The tree -------------------------------------------------------------
 
-  // Values are already in their members; tables become objects here.
+  // Elements of arrays are gathered in a buffer kept for each level, then
+  // copied into the arena as a list of exactly their number. A deque, so that
+  // opening a deeper level never moves the buffers in use.
+  std::vector<Node>& gatheringBuffer(int level) {
+    std::size_t index = static_cast<std::size_t>(level);
+    if (arrayBuffers_.size() <= index) arrayBuffers_.resize(index + 1);
+    return arrayBuffers_[index];
+  }
+
+  // Values are already in their members; tables become objects here, and the
+  // table's own lists are freed as soon as it is built.
   Node buildNode(Table& table) {
     for (std::size_t position = 0; position < table.entries.size(); ++position) {
       const Entry& entry = table.entries[position];
@@ -836,16 +843,23 @@ class Reader {
       if (entry.kind == EntryKind::table) {
         value = buildNode(*entry.table);
       } else if (entry.kind == EntryKind::tableArray) {
-        Value::Array elements;
+        std::vector<Node> elements;
         elements.reserve(entry.tableArray->tables.size());
         for (Table* element : entry.tableArray->tables) elements.push_back(buildNode(*element));
-        value = Node{Value::array(std::move(elements)), entry.tableArray->location};
+        value = Node(builder_.array(elements), entry.tableArray->location);
+        std::vector<Table*>().swap(entry.tableArray->tables);
       }
     }
-    return Node{Value::object(std::move(table.members)), table.location};
+    Node built(builder_.object(table.members), table.location);
+    std::vector<Member>().swap(table.members);
+    std::vector<Entry>().swap(table.entries);
+    decltype(table.index)().swap(table.index);
+    return built;
   }
 
   ByteCursor cursor_;
+  DocumentBuilder builder_;
+  std::deque<std::vector<Node>> arrayBuffers_;
   std::deque<Table> tables_;
   std::deque<TableArray> tableArrays_;
   std::vector<KeyPart> keyParts_;
@@ -857,6 +871,7 @@ class Reader {
 }  // namespace
 
 std::expected<Node, ParseError> TOMLParser::parse(std::string_view text) const {
+  if (text.size() > maximumDocumentBytes) return std::unexpected(ParseError{documentTooLargeMessage, {}});
   Reader reader(text);
   return reader.run();
 }

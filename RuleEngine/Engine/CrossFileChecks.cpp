@@ -164,7 +164,7 @@ std::vector<Hit> checkDuplicateAcrossTools(const Checker& checker, const std::ve
           Entry entry{tool,
                       *match.key,
                       file->file.path,
-                      match.keyLocation.value_or(match.node->location),
+                      match.keyLocation.value_or(match.node->location()),
                       signatureOf(match.node->value, compared),
                       entrySummary(match.node->value)};
           std::string name = entry.name;
@@ -331,15 +331,15 @@ std::string entrySummary(const Value& definition) {
   if (url != nullptr && url->value.isString()) return "`" + maskSecretValue(*url->value.stringValue()) + "`";
 
   const Node* commandNode = definition.lookup("command");
-  const std::string* commandText = commandNode ? commandNode->value.stringValue() : nullptr;
-  std::string command = commandText ? *commandText : "?";
+  OptionalView<std::string_view> commandText = commandNode ? commandNode->value.stringValue() : OptionalView<std::string_view>();
+  std::string command = commandText ? std::string(*commandText) : "?";
 
   std::vector<std::string> arguments;
   const Node* args = definition.lookup("args");
   if (args != nullptr && args->value.isArray()) {
     for (const Node& element : *args->value.arrayElements()) {
-      const std::string* text = element.value.stringValue();
-      arguments.push_back(text ? *text : element.value.jsonText());
+      std::optional<std::string_view> text = element.value.stringValue();
+      arguments.push_back(text ? std::string(*text) : element.value.jsonText());
     }
   }
 

@@ -13,7 +13,7 @@ namespace lanternwick {
 namespace {
 
 SourceLocation matchLocation(const Selector::Match& match) {
-  return match.keyLocation.value_or(match.node->location);
+  return match.keyLocation.value_or(match.node->location());
 }
 
 // Each line of a file gives at most one hit, the first made on it.
@@ -137,12 +137,12 @@ std::vector<Hit> checkKeyAllowed(const Checker& checker, const std::vector<const
   std::vector<Hit> hits;
   for (const ParsedFile* file : selected) {
     for (const Selector::Match& target : Checker::targets(*file, select)) {
-      const Value::Object* members = target.node->value.objectMembers();
-      if (members == nullptr) continue;
+      auto members = target.node->value.objectMembers();
+      if (!members) continue;
       for (const Member& member : *members) {
-        if (accepted.contains(textKey(member.key))) continue;
-        hits.push_back(Hit{file->file.path, member.keyLocation,
-                           {{"key", member.key}, {"suggestion", suggestionFor(member.key)}, {"tool", toolName}}});
+        if (accepted.contains(textKey(member.key()))) continue;
+        hits.push_back(Hit{file->file.path, member.keyLocation(),
+                           {{"key", std::string(member.key())}, {"suggestion", suggestionFor(std::string(member.key()))}, {"tool", toolName}}});
       }
     }
   }
@@ -264,13 +264,13 @@ std::vector<Hit> checkRegex(const Checker& checker, const std::vector<const Pars
     // One hit per value at most: the first match is all that shows.
     fileHits.clear();
     for (const Selector::Match& target : Checker::targets(*file, select)) {
-      const std::string* text = target.node->value.stringValue();
-      if (text == nullptr) continue;
+      std::optional<std::string_view> text = target.node->value.stringValue();
+      if (!text) continue;
       const std::optional<RegexMatch> match = regex->firstMatch(*text);
       if (!match) continue;
-      fileHits.push_back(Hit{file->file.path, target.node->location,
-                             {{"match", matchDisplay(std::string_view(*text).substr(match->begin, match->end - match->begin))},
-                              {"value", *text},
+      fileHits.push_back(Hit{file->file.path, target.node->location(),
+                             {{"match", matchDisplay(text->substr(match->begin, match->end - match->begin))},
+                              {"value", std::string(*text)},
                               {"key", displayPath(target.path)}}});
     }
     keepFirstPerLine(fileHits, hits);

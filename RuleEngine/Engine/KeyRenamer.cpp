@@ -57,18 +57,18 @@ std::optional<std::size_t> arrayIndex(std::string_view text) {
 
 // The object holding the matched key, found by walking the match's path from
 // the root; null when the walk does not end at an object.
-const Value::Object* parentObject(const Node& root, const std::vector<std::string>& path) {
+std::optional<Value::Members> parentObject(const Node& root, const std::vector<std::string>& path) {
   const Node* node = &root;
   for (std::size_t step = 0; step + 1 < path.size(); ++step) {
     if (node->value.isObject()) {
       node = node->value.lookup(path[step]);
-    } else if (const Value::Array* elements = node->value.arrayElements()) {
+    } else if (auto elements = node->value.arrayElements()) {
       const std::optional<std::size_t> index = arrayIndex(path[step]);
       node = index && *index < elements->size() ? &(*elements)[*index] : nullptr;
     } else {
       node = nullptr;
     }
-    if (node == nullptr) return nullptr;
+    if (node == nullptr) return std::nullopt;
   }
   return node->value.objectMembers();
 }
@@ -149,9 +149,9 @@ std::optional<std::string> KeyRenamer::rename(const Rule& rule, const SourceFile
   for (const Selector::Match& match : from->matches(*root)) {
     if (!match.key || !match.keyLocation) continue;
     // The new key must not exist already beside the old one.
-    if (const Value::Object* parent = parentObject(*root, match.path)) {
+    if (auto parent = parentObject(*root, match.path)) {
       for (const Member& member : *parent) {
-        if (textEquals(member.key, *newName)) return std::nullopt;
+        if (textEquals(member.key(), *newName)) return std::nullopt;
       }
     }
     const auto parentEnd = match.path.empty() ? match.path.end() : match.path.end() - 1;

@@ -99,7 +99,7 @@ PathContext pathContext(const Checker& checker, const ParsedFile& file) {
 struct SelectedText {
   const ParsedFile* file;
   Selector::Match match;
-  const std::string* text;
+  std::string_view text;
 };
 
 std::vector<SelectedText> selectedTexts(const Checker& checker, const std::vector<const ParsedFile*>& selected) {
@@ -107,9 +107,9 @@ std::vector<SelectedText> selectedTexts(const Checker& checker, const std::vecto
   std::optional<Selector> select = checker.selectSelector();
   for (const ParsedFile* file : selected) {
     for (Selector::Match& match : Checker::targets(*file, select)) {
-      const std::string* text = match.node->value.stringValue();
-      if (text == nullptr || text->empty()) continue;
-      texts.push_back(SelectedText{file, std::move(match), text});
+      std::optional<std::string_view> text = match.node->value.stringValue();
+      if (!text || text->empty()) continue;
+      texts.push_back(SelectedText{file, std::move(match), *text});
     }
   }
   return texts;
@@ -123,9 +123,9 @@ std::vector<Hit> checkPath(const Checker& checker, const std::vector<const Parse
   const FactProvider& facts = *checker.context.facts;
   bool readsCommand = checker.params().extract == ExtractMode::command;
   for (const auto& [file, match, text] : selectedTexts(checker, selected)) {
-    CommandTarget target{*text, true};
+    CommandTarget target{std::string(text), true};
     if (readsCommand) {
-      auto fromCommand = commandTarget(*text);
+      auto fromCommand = commandTarget(text);
       if (!fromCommand) continue;
       target = std::move(*fromCommand);
     }
@@ -150,9 +150,9 @@ std::vector<Hit> checkPath(const Checker& checker, const std::vector<const Parse
     }
     if (detail.empty()) continue;
     hits.push_back(Hit{file->file.path,
-                       match.node->location,
+                       match.node->location(),
                        {{"detail", std::move(detail)},
-                        {"value", *text},
+                        {"value", std::string(text)},
                         {"path", target.word},
                         {"resolved", std::move(*resolved)},
                         {"key", displayPath(match.path)}}});
@@ -177,8 +177,8 @@ std::vector<Hit> checkCommandOnPath(const Checker& checker, const std::vector<co
     // A Windows path names a program of another machine: read as a shell line
     // its backslashes would vanish and the check would ask about a name the
     // file doesn't hold.
-    if (looksLikeWindowsPath(*text)) continue;
-    std::vector<std::string> words = shellWords(*text);
+    if (looksLikeWindowsPath(text)) continue;
+    std::vector<std::string> words = shellWords(text);
     if (words.empty() || words.front().empty()) continue;
     const std::string& command = words.front();
 
@@ -204,7 +204,7 @@ std::vector<Hit> checkCommandOnPath(const Checker& checker, const std::vector<co
     // For a selector such as mcpServers.*.command: the server's name.
     std::string name = match.path.size() >= 2 ? match.path[match.path.size() - 2] : std::string();
     hits.push_back(Hit{file->file.path,
-                       match.node->location,
+                       match.node->location(),
                        {{"detail", std::move(detail)},
                         {"value", command},
                         {"key", displayPath(match.path)},

@@ -44,7 +44,7 @@ void decodeInto(const DecodingNode& node, Schema& out) {
   // One word or a list of words; anything else fails as the list reading does.
   const Node* type = object.lookup("type");
   if (type && type->value.isString()) {
-    out.type = std::vector<std::string>{*type->value.stringValue()};
+    out.type = std::vector<std::string>{std::string(*type->value.stringValue())};
   } else {
     out.type = node.optional<std::vector<std::string>>("type");
   }
@@ -141,9 +141,9 @@ namespace {
 
 using Violation = SchemaValidator::Violation;
 
-bool hasMember(const Value::Object& members, std::string_view key) {
+bool hasMember(Value::Members members, std::string_view key) {
   return std::any_of(members.begin(), members.end(),
-                     [&](const Member& member) { return textEquals(member.key, key); });
+                     [&](const Member& member) { return textEquals(member.key(), key); });
 }
 
 bool contains(const std::vector<std::string>& words, std::string_view word) {
@@ -163,15 +163,15 @@ class Walk {
         if (index > 0) expected += " or ";
         expected += SchemaValidator::typePhrase((*schema.type)[index]);
       }
-      report(schema, node.location, subject() + " should be " + expected + ", not " +
+      report(schema, node.location(), subject() + " should be " + expected + ", not " +
                                         std::string(SchemaValidator::typePhrase(node.value.schemaType())));
       return;
     }
-    if (const Value::Object* members = node.value.objectMembers()) {
+    if (auto members = node.value.objectMembers()) {
       checkObject(node, *members, schema);
-    } else if (const Value::Array* elements = node.value.arrayElements()) {
+    } else if (auto elements = node.value.arrayElements()) {
       checkList(node, *elements, schema);
-    } else if (const std::string* text = node.value.stringValue()) {
+    } else if (std::optional<std::string_view> text = node.value.stringValue()) {
       checkText(node, *text, schema);
     }
   }
@@ -188,11 +188,11 @@ class Walk {
     violations_.push_back(Violation{location, path_, schema.message ? *schema.message : std::move(sentence)});
   }
 
-  void checkObject(const Node& node, const Value::Object& members, const Schema& schema) {
+  void checkObject(const Node& node, Value::Members members, const Schema& schema) {
     if (schema.required) {
       for (const std::string& key : *schema.required) {
         if (hasMember(members, key)) continue;
-        report(schema, node.location,
+        report(schema, node.location(),
                path_.empty() ? "The required key `" + key + "` is missing"
                              : subject() + " is missing the required key `" + key + "`");
       }
@@ -202,22 +202,22 @@ class Walk {
         if (!hasMember(members, key)) continue;
         for (const std::string& dependency : dependencies) {
           if (hasMember(members, dependency)) continue;
-          report(schema, node.location, subject() + " has `" + key + "` but no `" + dependency + "`");
+          report(schema, node.location(), subject() + " has `" + key + "` but no `" + dependency + "`");
         }
       }
     }
     for (const Member& member : members) {
-      path_.push_back(member.key);
+      path_.emplace_back(member.key());
       const SharedSchema* named = nullptr;
       if (schema.properties) {
-        auto found = schema.properties->find(member.key);
+        auto found = schema.properties->find(member.key());
         if (found != schema.properties->end()) named = &found->second;
       }
       if (named) {
         check(member.value, named->get());
       } else if (schema.additionalProperties) {
         if (const bool* allowed = std::get_if<bool>(&*schema.additionalProperties)) {
-          if (!*allowed) report(schema, member.keyLocation, "`" + displayPath(path_) + "` isn't a known key here");
+          if (!*allowed) report(schema, member.keyLocation(), "`" + displayPath(path_) + "` isn't a known key here");
         } else {
           check(member.value, std::get<SharedSchema>(*schema.additionalProperties).get());
         }
@@ -226,9 +226,9 @@ class Walk {
     }
   }
 
-  void checkList(const Node& node, const Value::Array& elements, const Schema& schema) {
+  void checkList(const Node& node, Value::Elements elements, const Schema& schema) {
     if (schema.minItems && *schema.minItems > 0 && static_cast<int64_t>(elements.size()) < *schema.minItems) {
-      report(schema, node.location,
+      report(schema, node.location(),
              *schema.minItems == 1 ? subject() + " is an empty list"
                                    : subject() + " needs at least " + std::to_string(*schema.minItems) + " items");
     }
@@ -240,7 +240,7 @@ class Walk {
     }
   }
 
-  void checkText(const Node& node, const std::string& text, const Schema& schema) {
+  void checkText(const Node& node, std::string_view text, const Schema& schema) {
     if (schema.enumValues) {
       const auto& entries = *schema.enumValues;
       const bool known =
@@ -255,12 +255,12 @@ class Walk {
             choices += "`" + entry + "`";
           }
         }
-        report(schema, node.location, subject() + " is `" + text + "`, which isn't one of " + choices);
+        report(schema, node.location(), subject() + " is `" + std::string(text) + "`, which isn't one of " + choices);
       }
     }
     if (schema.minLength && *schema.minLength > 0 &&
         static_cast<int64_t>(graphemeCount(text)) < *schema.minLength) {
-      report(schema, node.location,
+      report(schema, node.location(),
              *schema.minLength == 1
                  ? subject() + " is empty"
                  : subject() + " is shorter than " + std::to_string(*schema.minLength) + " characters");
@@ -268,7 +268,7 @@ class Walk {
     // A search that runs out of time is no evidence against the value.
     if (schema.pattern && schema.pattern->regex &&
         schema.pattern->regex->search(text) == Regex::SearchOutcome::notFound) {
-      report(schema, node.location, subject() + " doesn't have the expected format");
+      report(schema, node.location(), subject() + " doesn't have the expected format");
     }
   }
 

@@ -13,15 +13,15 @@ std::string at(const SourceLocation& location) { return "@" + location.descripti
 // {name@2:1:"x"@2:7}@2:1
 std::string outline(const Node& node) {
   std::string text;
-  if (const Value::Object* members = node.value.objectMembers()) {
+  if (auto members = node.value.objectMembers()) {
     text += "{";
     for (std::size_t index = 0; index < members->size(); ++index) {
       const Member& member = (*members)[index];
       if (index > 0) text += ",";
-      text += member.key + at(member.keyLocation) + ":" + outline(member.value);
+      text += std::string(member.key()) + at(member.keyLocation()) + ":" + outline(member.value);
     }
     text += "}";
-  } else if (const Value::Array* elements = node.value.arrayElements()) {
+  } else if (auto elements = node.value.arrayElements()) {
     text += "[";
     for (std::size_t index = 0; index < elements->size(); ++index) {
       if (index > 0) text += ",";
@@ -31,7 +31,7 @@ std::string outline(const Node& node) {
   } else {
     text += node.value.jsonText();
   }
-  return text + at(node.location);
+  return text + at(node.location());
 }
 
 // The outline of the front matter, "absent", or the error as a user sees it.

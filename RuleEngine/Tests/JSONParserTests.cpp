@@ -19,17 +19,17 @@ const JSONParser jsonc{.allowComments = true};
 // containers as "{" or "[", keys quoted, scalars as their JSON text.
 void appendLayout(const Node& node, std::string& out) {
   if (!out.empty()) out.push_back(' ');
-  if (const auto* members = node.value.objectMembers()) {
-    out += "{@" + node.location.description();
+  if (const auto members = node.value.objectMembers()) {
+    out += "{@" + node.location().description();
     for (const Member& member : *members) {
-      out += " \"" + member.key + "\"@" + member.keyLocation.description();
+      out += " \"" + std::string(member.key()) + "\"@" + member.keyLocation().description();
       appendLayout(member.value, out);
     }
-  } else if (const auto* elements = node.value.arrayElements()) {
-    out += "[@" + node.location.description();
+  } else if (const auto elements = node.value.arrayElements()) {
+    out += "[@" + node.location().description();
     for (const Node& element : *elements) appendLayout(element, out);
   } else {
-    out += node.value.jsonText() + "@" + node.location.description();
+    out += node.value.jsonText() + "@" + node.location().description();
   }
 }
 
@@ -168,7 +168,7 @@ TEST(JSONParser, DecodesEscapes) {
     SCOPED_TRACE(c.text);
     auto node = strict.parse(c.text);
     ASSERT_TRUE(node.has_value()) << node.error().description();
-    ASSERT_NE(node->value.stringValue(), nullptr);
+    ASSERT_TRUE(node->value.stringValue().has_value());
     EXPECT_EQ(*node->value.stringValue(), c.decoded);
   }
 }

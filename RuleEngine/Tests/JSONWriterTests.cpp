@@ -19,11 +19,11 @@ bool sameValues(const Value& a, const Value& b) {
   if (a.kind() != b.kind()) return false;
   switch (a.kind()) {
     case Value::Kind::object: {
-      const auto& left = *a.objectMembers();
-      const auto& right = *b.objectMembers();
+      const auto left = *a.objectMembers();
+      const auto right = *b.objectMembers();
       if (left.size() != right.size()) return false;
       for (std::size_t index = 0; index < left.size(); ++index) {
-        if (left[index].key != right[index].key) return false;
+        if (left[index].key() != right[index].key()) return false;
         if (!sameValues(left[index].value.value, right[index].value.value)) return false;
       }
       return true;

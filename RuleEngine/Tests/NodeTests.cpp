@@ -28,7 +28,7 @@ TEST(Node, ObjectJSONTextSortsKeysAndKeepsLastOccurrence) {
   const Node* b = object.lookup("b");
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->value, Value::number(3));
-  EXPECT_EQ(b->location, (SourceLocation{1, 23}));
+  EXPECT_EQ(b->location(), (SourceLocation{1, 23}));
   EXPECT_EQ(Value::array({}).jsonText(), "[]");
   EXPECT_EQ(Value::object({}).jsonText(), "{}");
 }
@@ -80,8 +80,8 @@ TEST(Node, LookupAndAccessorsOnOtherKinds) {
   EXPECT_EQ(Value::array({number(1)}).lookup("a"), nullptr);
   EXPECT_EQ(Value::string("a").lookup("a"), nullptr);
   EXPECT_EQ(Value::object({}).lookup("a"), nullptr);
-  EXPECT_EQ(Value::string("a").objectMembers(), nullptr);
-  EXPECT_EQ(Value::number(1).stringValue(), nullptr);
+  EXPECT_FALSE(Value::string("a").objectMembers().has_value());
+  EXPECT_FALSE(Value::number(1).stringValue().has_value());
 }
 
 TEST(Node, EqualityIncludesPositionsAndOrder) {

@@ -79,7 +79,7 @@ TEST(RuleEngineParse, RootIsTheTreeOrTheFrontMatter) {
 
   const auto withFrontMatter = RuleEngine::parse(fileAt("/p/a.md", "---\nname: x\n---\nBody\n"));
   ASSERT_TRUE(withFrontMatter && withFrontMatter->root());
-  EXPECT_EQ(withFrontMatter->root()->location, (SourceLocation{2, 1}));
+  EXPECT_EQ(withFrontMatter->root()->location(), (SourceLocation{2, 1}));
 
   const auto withoutFrontMatter = RuleEngine::parse(fileAt("/p/a.md", "# Title\n"));
   ASSERT_TRUE(withoutFrontMatter);

@@ -392,9 +392,9 @@ TEST(RulePackDecoding, DecodeEncodeDecodeGivesAnEqualPack) {
   EXPECT_EQ(again->jsonValue().jsonText(), written.jsonText());
 
   // Required fields are written first-to-last in record order.
-  const Value::Object& top = *written.objectMembers();
+  const Value::Members top = *written.objectMembers();
   std::vector<std::string> keys;
-  for (const Member& member : top) keys.push_back(member.key);
+  for (const Member& member : top) keys.emplace_back(member.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"schemaVersion", "version", "published", "minAppVersion", "defaults",
                                              "tools", "rules"}));
 }
@@ -531,7 +531,7 @@ TEST(Finding, JSONFormLeavesAbsentOptionalFieldsOut) {
   full.changedIn = "1.2.0";
   const Value fullJSON = encodeJSON(full);
   EXPECT_EQ(fullJSON.objectMembers()->size(), 11u);
-  EXPECT_EQ(fullJSON.objectMembers()->front().key, "ruleID");
+  EXPECT_EQ(fullJSON.objectMembers()->front().key(), "ruleID");
   auto back = decodeJSON<Finding>(Node{fullJSON, {}});
   ASSERT_TRUE(back.has_value()) << back.error().message;
   EXPECT_EQ(*back, full);

@@ -26,7 +26,7 @@ std::string shown(const Selector::Match& match) {
     if (index > 0) text += "/";
     text += match.path[index];
   }
-  text += " -> " + match.node->value.jsonText() + " @" + match.node->location.description();
+  text += " -> " + match.node->value.jsonText() + " @" + match.node->location().description();
   if (match.key) text += " key=" + *match.key;
   if (match.keyLocation) text += "@" + match.keyLocation->description();
   return text;

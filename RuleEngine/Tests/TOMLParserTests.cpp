@@ -68,8 +68,8 @@ const Node& child(const Node& node, std::string_view key) {
 
 std::vector<std::string> keysOf(const Node& node) {
   std::vector<std::string> keys;
-  if (const Value::Object* members = node.value.objectMembers()) {
-    for (const Member& member : *members) keys.push_back(member.key);
+  if (auto members = node.value.objectMembers()) {
+    for (const Member& member : *members) keys.emplace_back(member.key());
   }
   return keys;
 }
@@ -191,8 +191,8 @@ TEST(TOMLParser, ReadsStrings) {
     SCOPED_TRACE(c.name);
     auto result = parse(c.input);
     ASSERT_TRUE(result.has_value()) << result.error().description();
-    const std::string* text = child(*result, "x").value.stringValue();
-    ASSERT_NE(text, nullptr);
+    std::optional<std::string_view> text = child(*result, "x").value.stringValue();
+    ASSERT_TRUE(text.has_value());
     EXPECT_EQ(*text, c.content);
   }
 }
@@ -299,34 +299,34 @@ TEST(TOMLParser, PlacesKeysAndValues) {
   auto result = parse("\xEF\xBB\xBF" "a.b.c = 1\n[t.u]\n[t]\nv = [1, {w = 2}]\n[[x]]\n[[x]]\n");
   ASSERT_TRUE(result.has_value()) << result.error().description();
   const Node& root = *result;
-  EXPECT_EQ(root.location, (SourceLocation{1, 1}));
+  EXPECT_EQ(root.location(), (SourceLocation{1, 1}));
   EXPECT_EQ(keysOf(root), (std::vector<std::string>{"a", "t", "x"}));
 
   const Node& a = child(root, "a");
   const Node& b = child(a, "b");
-  EXPECT_EQ(a.location, (SourceLocation{1, 1}));
-  EXPECT_EQ(b.location, (SourceLocation{1, 3}));
-  EXPECT_EQ((*b.value.objectMembers())[0].keyLocation, (SourceLocation{1, 5}));
-  EXPECT_EQ(child(b, "c").location, (SourceLocation{1, 9}));
+  EXPECT_EQ(a.location(), (SourceLocation{1, 1}));
+  EXPECT_EQ(b.location(), (SourceLocation{1, 3}));
+  EXPECT_EQ((*b.value.objectMembers())[0].keyLocation(), (SourceLocation{1, 5}));
+  EXPECT_EQ(child(b, "c").location(), (SourceLocation{1, 9}));
 
   // [t.u] created t at its key part; naming it later keeps that place, and
   // its keys stay in first-defined order.
   const Node& t = child(root, "t");
-  EXPECT_EQ(t.location, (SourceLocation{2, 2}));
-  EXPECT_EQ(child(t, "u").location, (SourceLocation{2, 1}));
+  EXPECT_EQ(t.location(), (SourceLocation{2, 2}));
+  EXPECT_EQ(child(t, "u").location(), (SourceLocation{2, 1}));
   EXPECT_EQ(keysOf(t), (std::vector<std::string>{"u", "v"}));
   const Node& v = child(t, "v");
-  EXPECT_EQ(v.location, (SourceLocation{4, 5}));
-  EXPECT_EQ((*v.value.arrayElements())[1].location, (SourceLocation{4, 9}));
-  EXPECT_EQ(child((*v.value.arrayElements())[1], "w").location, (SourceLocation{4, 14}));
+  EXPECT_EQ(v.location(), (SourceLocation{4, 5}));
+  EXPECT_EQ((*v.value.arrayElements())[1].location(), (SourceLocation{4, 9}));
+  EXPECT_EQ(child((*v.value.arrayElements())[1], "w").location(), (SourceLocation{4, 14}));
 
   const Member& xMember = (*root.value.objectMembers())[2];
-  EXPECT_EQ(xMember.keyLocation, (SourceLocation{5, 3}));
-  EXPECT_EQ(xMember.value.location, (SourceLocation{5, 1}));
-  const Value::Array& elements = *xMember.value.value.arrayElements();
+  EXPECT_EQ(xMember.keyLocation(), (SourceLocation{5, 3}));
+  EXPECT_EQ(xMember.value.location(), (SourceLocation{5, 1}));
+  const Value::Elements elements = *xMember.value.value.arrayElements();
   ASSERT_EQ(elements.size(), 2u);
-  EXPECT_EQ(elements[0].location, (SourceLocation{5, 1}));
-  EXPECT_EQ(elements[1].location, (SourceLocation{6, 1}));
+  EXPECT_EQ(elements[0].location(), (SourceLocation{5, 1}));
+  EXPECT_EQ(elements[1].location(), (SourceLocation{6, 1}));
 }
 
 TEST(TOMLParser, StopsNestingAt512Levels) {
@@ -376,7 +376,7 @@ TEST(TOMLParser, FindsRepeatedKeysInLargeTables) {
   auto result = parse(keys(50000));
   ASSERT_TRUE(result.has_value());
   ASSERT_EQ(result->value.objectMembers()->size(), 50000u);
-  EXPECT_EQ((*result->value.objectMembers())[49999].key, "k49999");
+  EXPECT_EQ((*result->value.objectMembers())[49999].key(), "k49999");
   EXPECT_EQ(child(*result, "k1234").value, Value::number(1234));
 
   // Large enough that keys are found through the table's index.

@@ -178,8 +178,8 @@ std::string SemVer::description() const {
 std::string SemVer::jsonText() const { return quotedJSONString(description()); }
 
 std::expected<SemVer, SemVerDecodingError> SemVer::fromJSON(const Value& value) {
-  const std::string* text = value.stringValue();
-  if (text == nullptr) {
+  std::optional<std::string_view> text = value.stringValue();
+  if (!text) {
     return std::unexpected(SemVerDecodingError{SemVerDecodingError::Kind::typeMismatch,
                                                "Expected a version text but found " +
                                                    std::string(value.schemaType()) + "."});
@@ -187,7 +187,7 @@ std::expected<SemVer, SemVerDecodingError> SemVer::fromJSON(const Value& value) 
   std::optional<SemVer> version = parse(*text);
   if (!version) {
     return std::unexpected(
-        SemVerDecodingError{SemVerDecodingError::Kind::dataCorrupted, "Invalid version \"" + *text + "\""});
+        SemVerDecodingError{SemVerDecodingError::Kind::dataCorrupted, "Invalid version \"" + std::string(*text) + "\""});
   }
   return std::move(*version);
 }

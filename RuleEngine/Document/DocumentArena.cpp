@@ -1,0 +1,139 @@
+#include "RuleEngine/Document/DocumentArena.hpp"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+namespace lanternwick {
+namespace {
+
+// Blocks below this size come from the allocator as they are; larger ones are
+// kept for reuse and, from a huge page up, aligned to it and offered to the
+// kernel for huge pages (one fault instead of 512).
+constexpr std::size_t smallBlockLimit = std::size_t{64} << 10;
+constexpr std::size_t hugePage = std::size_t{2} << 20;
+constexpr std::size_t largestGrowth = std::size_t{8} << 20;
+constexpr std::size_t cachedBlockCount = 64;
+
+struct BlockCache {
+  std::mutex mutex;
+  std::vector<std::pair<void*, std::size_t>> blocks;
+  std::size_t bytes = 0;
+};
+
+BlockCache& blockCache() {
+  static BlockCache* cache = new BlockCache;  // never destroyed: arenas may outlive static destruction
+  return *cache;
+}
+
+std::size_t roundedBlockSize(std::size_t bytes) {
+  if (bytes < smallBlockLimit) return (bytes + 63) & ~std::size_t{63};
+  if (bytes >= hugePage) return (bytes + hugePage - 1) & ~(hugePage - 1);
+  std::size_t size = smallBlockLimit;
+  while (size < bytes) size *= 2;
+  return size;
+}
+
+void freeBlock(void* memory, std::size_t size) {
+  if (size >= hugePage) {
+    ::operator delete(memory, std::align_val_t{hugePage});
+  } else {
+    ::operator delete(memory);
+  }
+}
+
+std::pair<void*, std::size_t> acquireBlock(std::size_t minimum) {
+  std::size_t size = roundedBlockSize(minimum);
+  if (size >= smallBlockLimit) {
+    BlockCache& cache = blockCache();
+    std::lock_guard lock(cache.mutex);
+    // The smallest cached block that fits without wasting more than its own size.
+    auto best = cache.blocks.end();
+    for (auto block = cache.blocks.begin(); block != cache.blocks.end(); ++block) {
+      if (block->second >= size && block->second <= 2 * size && (best == cache.blocks.end() || block->second < best->second)) {
+        best = block;
+      }
+    }
+    if (best != cache.blocks.end()) {
+      std::pair<void*, std::size_t> found = *best;
+      cache.bytes -= found.second;
+      *best = cache.blocks.back();
+      cache.blocks.pop_back();
+      return found;
+    }
+  }
+  if (size >= hugePage) {
+    void* memory = ::operator new(size, std::align_val_t{hugePage});
+    madvise(memory, size, MADV_HUGEPAGE);
+    return {memory, size};
+  }
+  return {::operator new(size), size};
+}
+
+void recycleBlock(void* memory, std::size_t size) {
+  if (size >= smallBlockLimit) {
+    BlockCache& cache = blockCache();
+    std::lock_guard lock(cache.mutex);
+    if (cache.bytes + size <= cachedBlockLimit && cache.blocks.size() < cachedBlockCount) {
+      cache.blocks.emplace_back(memory, size);
+      cache.bytes += size;
+      return;
+    }
+  }
+  freeBlock(memory, size);
+}
+
+}  // namespace
+
+std::size_t cachedDocumentBytes() {
+  BlockCache& cache = blockCache();
+  std::lock_guard lock(cache.mutex);
+  return cache.bytes;
+}
+
+void releaseCachedDocumentBlocks() {
+  std::vector<std::pair<void*, std::size_t>> blocks;
+  {
+    BlockCache& cache = blockCache();
+    std::lock_guard lock(cache.mutex);
+    blocks.swap(cache.blocks);
+    cache.bytes = 0;
+  }
+  for (auto [memory, size] : blocks) freeBlock(memory, size);
+}
+
+DocumentArena* DocumentArena::create(std::size_t expectedBytes) {
+  return new DocumentArena(std::clamp<std::size_t>(expectedBytes, 64, largestGrowth));
+}
+
+DocumentArena::~DocumentArena() {
+  for (const Block& block : blocks_) recycleBlock(block.memory, block.size);
+  for (DocumentArena* other : kept_) other->release();
+}
+
+void* DocumentArena::allocateSlow(std::size_t bytes) {
+  // A request larger than a quarter of the next block gets a block of its own,
+  // so the current block's free tail is not thrown away for it.
+  if (bytes > nextBlockSize_ / 4 && cursor_ != nullptr) {
+    auto [memory, size] = acquireBlock(bytes);
+    blocks_.push_back({memory, size});
+    return memory;
+  }
+  auto [memory, size] = acquireBlock(std::max(bytes, nextBlockSize_));
+  blocks_.push_back({memory, size});
+  nextBlockSize_ = std::min(std::max(size * 2, smallBlockLimit), largestGrowth);
+  cursor_ = static_cast<char*>(memory) + bytes;
+  limit_ = static_cast<char*>(memory) + size;
+  return memory;
+}
+
+void DocumentArena::keep(DocumentArena* other) {
+  other->retain();
+  kept_.push_back(other);
+}
+
+}  // namespace lanternwick
