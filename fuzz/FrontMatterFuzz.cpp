@@ -25,13 +25,13 @@ void checkLocation(const SourceLocation& location, int64_t lineCount) {
 }
 
 void checkTree(const Node& node, int64_t lineCount) {
-  checkLocation(node.location, lineCount);
-  if (const Value::Object* members = node.value.objectMembers()) {
+  checkLocation(node.location(), lineCount);
+  if (auto members = node.value.objectMembers()) {
     for (const Member& member : *members) {
-      checkLocation(member.keyLocation, lineCount);
+      checkLocation(member.keyLocation(), lineCount);
       checkTree(member.value, lineCount);
     }
-  } else if (const Value::Array* elements = node.value.arrayElements()) {
+  } else if (auto elements = node.value.arrayElements()) {
     for (const Node& element : *elements) checkTree(element, lineCount);
   }
 }

@@ -15,13 +15,13 @@ using lanternwick::Node;
 
 void checkTree(const Node& node, int level) {
   if (level >= lanternwick::maximumNestingDepth) std::abort();
-  if (node.location.line < 1 || node.location.column < 1) std::abort();
-  if (const auto* members = node.value.objectMembers()) {
+  if (node.location().line < 1 || node.location().column < 1) std::abort();
+  if (auto members = node.value.objectMembers()) {
     for (const auto& member : *members) {
-      if (member.keyLocation.line < 1 || member.keyLocation.column < 1) std::abort();
+      if (member.keyLocation().line < 1 || member.keyLocation().column < 1) std::abort();
       checkTree(member.value, level + 1);
     }
-  } else if (const auto* elements = node.value.arrayElements()) {
+  } else if (auto elements = node.value.arrayElements()) {
     for (const Node& element : *elements) checkTree(element, level + 1);
   }
 }

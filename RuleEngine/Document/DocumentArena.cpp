@@ -16,6 +16,7 @@ namespace {
 // kernel for huge pages (one fault instead of 512).
 constexpr std::size_t smallBlockLimit = std::size_t{64} << 10;
 constexpr std::size_t hugePage = std::size_t{2} << 20;
+constexpr std::size_t blockGranule = std::size_t{1} << 20;
 constexpr std::size_t largestGrowth = std::size_t{8} << 20;
 constexpr std::size_t cachedBlockCount = 64;
 
@@ -32,7 +33,7 @@ BlockCache& blockCache() {
 
 std::size_t roundedBlockSize(std::size_t bytes) {
   if (bytes < smallBlockLimit) return (bytes + 63) & ~std::size_t{63};
-  if (bytes >= hugePage) return (bytes + hugePage - 1) & ~(hugePage - 1);
+  if (bytes >= hugePage) return (bytes + blockGranule - 1) & ~(blockGranule - 1);
   std::size_t size = smallBlockLimit;
   while (size < bytes) size *= 2;
   return size;
@@ -112,7 +113,18 @@ DocumentArena* DocumentArena::create(std::size_t expectedBytes) {
 
 DocumentArena::~DocumentArena() {
   for (const Block& block : blocks_) recycleBlock(block.memory, block.size);
-  for (DocumentArena* other : kept_) other->release();
+}
+
+void DocumentArena::destroy(DocumentArena* arena) noexcept {
+  std::vector<DocumentArena*> unreferenced{arena};
+  while (!unreferenced.empty()) {
+    DocumentArena* next = unreferenced.back();
+    unreferenced.pop_back();
+    for (DocumentArena* other : next->kept_) {
+      if (other->references_.fetch_sub(1, std::memory_order_acq_rel) == 1) unreferenced.push_back(other);
+    }
+    delete next;
+  }
 }
 
 void* DocumentArena::allocateSlow(std::size_t bytes) {
@@ -125,7 +137,10 @@ void* DocumentArena::allocateSlow(std::size_t bytes) {
   }
   auto [memory, size] = acquireBlock(std::max(bytes, nextBlockSize_));
   blocks_.push_back({memory, size});
-  nextBlockSize_ = std::min(std::max(size * 2, smallBlockLimit), largestGrowth);
+  // Each new block is half of what the arena holds so far: the unused tail
+  // stays a small part of the whole.
+  allocatedBytes_ += size;
+  nextBlockSize_ = std::clamp(allocatedBytes_ / 2, smallBlockLimit, largestGrowth);
   cursor_ = static_cast<char*>(memory) + bytes;
   limit_ = static_cast<char*>(memory) + size;
   return memory;

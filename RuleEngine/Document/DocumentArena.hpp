@@ -26,7 +26,7 @@ class alignas(16) DocumentArena {
 
   void retain() noexcept { references_.fetch_add(1, std::memory_order_relaxed); }
   void release() noexcept {
-    if (references_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    if (references_.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy(this);
   }
 
   // `bytes` of memory aligned to 8, alive as long as the arena.
@@ -54,11 +54,16 @@ class alignas(16) DocumentArena {
   explicit DocumentArena(std::size_t firstBlockSize) : nextBlockSize_(firstBlockSize) {}
   ~DocumentArena();
   void* allocateSlow(std::size_t bytes);
+  // Frees an arena and every kept arena it held the last reference to, with a
+  // list instead of recursion: a long chain of built values cannot exhaust
+  // the stack.
+  static void destroy(DocumentArena* arena) noexcept;
 
   std::atomic<std::size_t> references_{1};
   char* cursor_ = nullptr;
   char* limit_ = nullptr;
   std::size_t nextBlockSize_;
+  std::size_t allocatedBytes_ = 0;
   std::vector<Block> blocks_;
   std::vector<DocumentArena*> kept_;
 };
@@ -85,7 +90,7 @@ class DocumentBuilder {
   // must be stored values of this builder (or scalars).
   Value object(std::span<const Member> members);
   Value array(std::span<const Node> elements);
-  Member member(std::string_view key, SourceLocation keyLocation, Node value);
+  Member member(std::string_view key, SourceLocation keyLocation, Node valueNode);
 
   // The root of the finished document, holding the arena.
   Node finish(Node root);

@@ -104,9 +104,10 @@ std::size_t stringRunEnd(std::string_view bytes, std::size_t start) {
 
 class Reader {
  public:
-  // The tree of a record-shaped document takes about three times its text.
+  // The tree of a record-shaped document takes a little over three times its
+  // text; a first block of that size holds most documents whole.
   Reader(std::string_view text, bool allowComments)
-      : cursor_(text), allowComments_(allowComments), builder_(text.size() * 3) {}
+      : cursor_(text), allowComments_(allowComments), builder_(text.size() / 2 * 7) {}
 
   [[nodiscard]] std::expected<Node, ParseError> run() {
     if (!skipWhitespace()) return std::unexpected(std::move(error_));

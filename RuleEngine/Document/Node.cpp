@@ -15,6 +15,12 @@ std::string SourceLocation::description() const {
   return std::to_string(line) + ":" + std::to_string(column);
 }
 
+// Two words a value, three a node, six a member: the sizes the arena's lists
+// are laid out with.
+static_assert(sizeof(Value) == 16);
+static_assert(sizeof(Node) == 24);
+static_assert(sizeof(Member) == 48);
+
 namespace {
 
 uint32_t narrowed(int64_t number) {
@@ -137,8 +143,8 @@ void Node::setLocation(SourceLocation location) {
   column_ = narrowed(location.column);
 }
 
-Member::Member(std::string_view key, SourceLocation keyLocation, Node value)
-    : value(std::move(value)), key_(Value::string(key)), keyLine_(narrowed(keyLocation.line)),
+Member::Member(std::string_view key, SourceLocation keyLocation, Node valueNode)
+    : value(std::move(valueNode)), key_(Value::string(key)), keyLine_(narrowed(keyLocation.line)),
       keyColumn_(narrowed(keyLocation.column)) {}
 
 // The builder: stored values of one arena.
@@ -206,12 +212,12 @@ Value DocumentBuilder::array(std::span<const Node> elements) {
   return Value(Value::Kind::array, arena_, reinterpret_cast<uintptr_t>(memory + sizeof count));
 }
 
-Member DocumentBuilder::member(std::string_view key, SourceLocation keyLocation, Node value) {
+Member DocumentBuilder::member(std::string_view key, SourceLocation keyLocation, Node valueNode) {
   Member member;
   member.key_ = string(key);
   member.keyLine_ = narrowed(keyLocation.line);
   member.keyColumn_ = narrowed(keyLocation.column);
-  member.value = std::move(value);
+  member.value = std::move(valueNode);
   return member;
 }
 

@@ -146,7 +146,8 @@ class Value {
 
 struct Node {
   Node() = default;
-  Node(Value value, SourceLocation location = {}) : value(std::move(value)) { setLocation(location); }
+  explicit Node(Value stored) : value(std::move(stored)) {}
+  Node(Value stored, SourceLocation location) : value(std::move(stored)) { setLocation(location); }
 
   Value value;
 
@@ -165,7 +166,7 @@ struct Node {
 class Member {
  public:
   Member() = default;
-  Member(std::string_view key, SourceLocation keyLocation, Node value);
+  Member(std::string_view key, SourceLocation keyLocation, Node valueNode);
 
   std::string_view key() const { return *key_.stringValue(); }
   SourceLocation keyLocation() const { return {keyLine_, keyColumn_}; }

@@ -41,8 +41,11 @@ struct KeyPart {
   std::string_view key() const { return canonical.empty() ? std::string_view(name) : std::string_view(canonical); }
 };
 
+// An array of tables: only its last table can still gain keys, so every
+// earlier one is built into the tree as soon as the next one starts.
 struct TableArray {
-  std::vector<Table*> tables;
+  std::vector<Node> built;
+  Table* last = nullptr;
   SourceLocation location;
 };
 
@@ -281,11 +284,19 @@ class Reader {
     return false;
   }
 
+  // Tables already built into the tree are reused for new ones.
   Table* newTable(SourceLocation location, int level) {
-    Table& table = tables_.emplace_back();
-    table.location = location;
-    table.level = level;
-    return &table;
+    Table* table = nullptr;
+    if (freeTables_.empty()) {
+      table = &tables_.emplace_back();
+    } else {
+      table = freeTables_.back();
+      freeTables_.pop_back();
+      *table = Table();
+    }
+    table->location = location;
+    table->level = level;
+    return table;
   }
 
   void skipComment() {
@@ -374,7 +385,7 @@ class Reader {
         } else if (entry->kind == EntryKind::table) {
           walked = entry->table;
         } else {
-          walked = entry->tableArray->tables.back();
+          walked = entry->tableArray->last;
           level = walked->level;
         }
       }
@@ -405,7 +416,7 @@ class Reader {
           table = entry->table;
           break;
         case EntryKind::tableArray:
-          table = entry->tableArray->tables.back();
+          table = entry->tableArray->last;
           break;
         case EntryKind::value:
           return fail("Key " + quoted(part.name) + " already has a value; it can't also be a table", part.location);
@@ -481,14 +492,15 @@ class Reader {
     }
     // The array sits at the part's level and its tables one below it.
     if (parent->level + 2 > deepestLevel) return fail("Nesting is too deep", name.location);
+    if (entry != nullptr) entry->tableArray->built.push_back(buildNode(*entry->tableArray->last));
     Table* created = newTable(header, parent->level + 2);
     created->explicitlyDefined = true;
     if (entry != nullptr) {
-      entry->tableArray->tables.push_back(created);
+      entry->tableArray->last = created;
     } else {
       TableArray& array = tableArrays_.emplace_back();
       array.location = header;
-      array.tables.push_back(created);
+      array.last = created;
       Entry& appended = parent->append(name, builder_);
       appended.kind = EntryKind::tableArray;
       appended.tableArray = &array;
@@ -843,17 +855,15 @@ class Reader {
       if (entry.kind == EntryKind::table) {
         value = buildNode(*entry.table);
       } else if (entry.kind == EntryKind::tableArray) {
-        std::vector<Node> elements;
-        elements.reserve(entry.tableArray->tables.size());
-        for (Table* element : entry.tableArray->tables) elements.push_back(buildNode(*element));
+        std::vector<Node>& elements = entry.tableArray->built;
+        elements.push_back(buildNode(*entry.tableArray->last));
         value = Node(builder_.array(elements), entry.tableArray->location);
-        std::vector<Table*>().swap(entry.tableArray->tables);
+        std::vector<Node>().swap(elements);
       }
     }
     Node built(builder_.object(table.members), table.location);
-    std::vector<Member>().swap(table.members);
-    std::vector<Entry>().swap(table.entries);
-    decltype(table.index)().swap(table.index);
+    table = Table();
+    freeTables_.push_back(&table);
     return built;
   }
 
@@ -861,6 +871,7 @@ class Reader {
   DocumentBuilder builder_;
   std::deque<std::vector<Node>> arrayBuffers_;
   std::deque<Table> tables_;
+  std::vector<Table*> freeTables_;
   std::deque<TableArray> tableArrays_;
   std::vector<KeyPart> keyParts_;
   Table* root_ = nullptr;
