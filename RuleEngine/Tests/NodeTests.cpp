@@ -1,14 +1,20 @@
 #include "RuleEngine/Document/ByteCursor.hpp"
+#include "RuleEngine/Document/DocumentArena.hpp"
+#include "RuleEngine/Document/FrontMatterParser.hpp"
 #include "RuleEngine/Document/Node.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
 #include "RuleEngine/Document/ParseError.hpp"
 #include "RuleEngine/Document/JSONDecoding.hpp"
+#include "RuleEngine/Document/TOMLParser.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <optional>
 
 namespace lanternwick {
 namespace {
@@ -125,6 +131,81 @@ TEST(Node, DeepTreesCopyCompareAndDestroy) {
   Node copy = node;
   EXPECT_EQ(copy, node);
   EXPECT_EQ(node.value.jsonText().size(), 2u * maximumNestingDepth + 1);
+}
+
+// Nodes copied out of a document, and values built from parts of several
+// documents, stay whole after the documents they came from are gone.
+TEST(Node, CopiesOutliveTheDocumentsTheyCameFrom) {
+  std::optional<Node> server;
+  Value combined;
+  {
+    auto first = JSONParser{}.parse(R"({"servers": {"a": {"command": "npx", "args": ["-y", "x"]}}})");
+    auto second = JSONParser{}.parse("[1, \"two\", {\"three\": null}]");
+    ASSERT_TRUE(first && second);
+    server = *first->value.lookup("servers")->value.lookup("a");
+    combined = makeObject({{"server", server->value}, {"list", second->value}, {"text", Value::string("t")}});
+  }
+  EXPECT_EQ(server->location(), (SourceLocation{1, 19}));
+  EXPECT_EQ(server->value.jsonText(), R"({"args":["-y","x"],"command":"npx"})");
+  EXPECT_EQ((*server->value.objectMembers())[1].keyLocation(), (SourceLocation{1, 38}));
+  EXPECT_EQ(combined.jsonText(), R"({"list":[1,"two",{"three":null}],"server":{"args":["-y","x"],"command":"npx"},"text":"t"})");
+  Value copy = combined;
+  combined = Value::null();
+  EXPECT_EQ(*copy.lookup("list")->value.arrayElements()->back().value.lookup("three"), Node(Value::null(), {1, 22}));
+}
+
+// A chain of values each built from the one before frees without recursing
+// once per link.
+TEST(Node, LongChainsOfBuiltValuesFree) {
+  Value value = Value::string("end");
+  for (int link = 0; link < 200000; ++link) value = makeArray({value});
+  EXPECT_TRUE(value.isArray());
+  value = Value::null();
+}
+
+TEST(Node, EveryParserRefusesInputsOf4GiBOrMore) {
+  // Address space only: the parsers refuse by size before reading a byte.
+  const std::size_t size = std::size_t{1} << 32;
+  void* region = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(region, MAP_FAILED);
+  const std::string_view huge(static_cast<const char*>(region), size);
+  struct Case {
+    const char* name;
+    std::function<std::optional<ParseError>(std::string_view)> parse;
+  };
+  const Case cases[] = {
+      {"JSON", [](std::string_view text) { auto r = JSONParser{}.parse(text); return r ? std::nullopt : std::optional(r.error()); }},
+      {"TOML", [](std::string_view text) { auto r = TOMLParser{}.parse(text); return r ? std::nullopt : std::optional(r.error()); }},
+      {"front matter", [](std::string_view text) {
+         auto r = FrontMatterParser{}.parse(text);
+         return r ? std::nullopt : std::optional(r.error());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<ParseError> error = c.parse(huge);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->description(), "line 1, column 1: The file is 4 GiB or larger, too large to read");
+  }
+  munmap(region, size);
+}
+
+TEST(Node, FreedBlocksAreKeptForTheNextDocumentUpToTheCap) {
+  releaseCachedDocumentBlocks();
+  std::string text = "[";
+  for (int index = 0; index < 100000; ++index) text += "{\"id\": " + std::to_string(index) + ", \"on\": true},";
+  text += "0]";
+  auto before = JSONParser{}.parse(text);
+  ASSERT_TRUE(before);
+  before = std::unexpected(ParseError{});
+  const std::size_t kept = cachedDocumentBytes();
+  EXPECT_GT(kept, 0u);
+  EXPECT_LE(kept, cachedBlockLimit);
+  auto again = JSONParser{}.parse(text);
+  ASSERT_TRUE(again);
+  EXPECT_LT(cachedDocumentBytes(), kept);
+  releaseCachedDocumentBlocks();
+  EXPECT_EQ(cachedDocumentBytes(), 0u);
 }
 
 TEST(ByteCursor, CountsCodePointColumnsAndSkipsByteOrderMark) {
