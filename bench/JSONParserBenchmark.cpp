@@ -4,6 +4,8 @@
 
 #include "RuleEngine/Document/JSONParser.hpp"
 
+#include "bench/Support/DeterministicRandom.hpp"
+
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -82,21 +84,7 @@ const std::string settingsFile = R"json({
 }
 )json";
 
-// A deterministic pseudo-random source, so every run parses the same bytes.
-class Random {
- public:
-  explicit Random(uint64_t seed) : state_(seed) {}
-  uint64_t next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    return state_;
-  }
-  std::size_t below(std::size_t bound) { return static_cast<std::size_t>(next() % bound); }
-
- private:
-  uint64_t state_;
-};
+using Random = lanternwick::bench::DeterministicRandom;
 
 const char* const words[] = {"session", "worktree", "server", "cache",  "node_modules", "build",  "prompt",
                              "réponse", "tool",     "hook",   "Größe",  "model",        "tokens", "画像",

@@ -181,35 +181,43 @@ Value DocumentBuilder::string(std::string_view text) {
   return Value(Value::Kind::string, arena_, reinterpret_cast<uintptr_t>(memory + sizeof length));
 }
 
+namespace {
+
+// A list copied bit for bit into the arena after its count; the copies are
+// stored values until `adopt` has looked at them.
+template <class Item>
+std::span<Item> copiedList(DocumentArena* arena, std::span<const Item> items) {
+  char* memory = static_cast<char*>(arena->allocate(sizeof(uint64_t) + items.size() * sizeof(Item)));
+  uint64_t count = items.size();
+  std::memcpy(memory, &count, sizeof count);
+  Item* stored = reinterpret_cast<Item*>(memory + sizeof count);
+  std::memcpy(static_cast<void*>(stored), static_cast<const void*>(items.data()), items.size() * sizeof(Item));
+  return std::span<Item>(stored, items.size());
+}
+
+}  // namespace
+
 Value DocumentBuilder::object(std::span<const Member> members) {
   if (members.empty()) return Value(Value::Kind::object, nullptr, 0);
-  char* memory = static_cast<char*>(arena_->allocate(sizeof(uint64_t) + members.size() * sizeof(Member)));
-  uint64_t count = members.size();
-  std::memcpy(memory, &count, sizeof count);
-  Member* stored = reinterpret_cast<Member*>(memory + sizeof count);
-  std::memcpy(static_cast<void*>(stored), static_cast<const void*>(members.data()), members.size() * sizeof(Member));
+  std::span<Member> stored = copiedList(arena_, members);
   // Values that hold a reference (built elsewhere) are stored without one;
   // their arenas are kept by this one instead.
   std::vector<DocumentArena*> foreign;
-  for (Member& member : std::span(stored, members.size())) {
+  for (Member& member : stored) {
     adopt(member.key_, foreign);
     adopt(member.value.value, foreign);
   }
   keepAll(arena_, foreign);
-  return Value(Value::Kind::object, arena_, reinterpret_cast<uintptr_t>(memory + sizeof count));
+  return Value(Value::Kind::object, arena_, reinterpret_cast<uintptr_t>(stored.data()));
 }
 
 Value DocumentBuilder::array(std::span<const Node> elements) {
   if (elements.empty()) return Value(Value::Kind::array, nullptr, 0);
-  char* memory = static_cast<char*>(arena_->allocate(sizeof(uint64_t) + elements.size() * sizeof(Node)));
-  uint64_t count = elements.size();
-  std::memcpy(memory, &count, sizeof count);
-  Node* stored = reinterpret_cast<Node*>(memory + sizeof count);
-  std::memcpy(static_cast<void*>(stored), static_cast<const void*>(elements.data()), elements.size() * sizeof(Node));
+  std::span<Node> stored = copiedList(arena_, elements);
   std::vector<DocumentArena*> foreign;
-  for (Node& element : std::span(stored, elements.size())) adopt(element.value, foreign);
+  for (Node& element : stored) adopt(element.value, foreign);
   keepAll(arena_, foreign);
-  return Value(Value::Kind::array, arena_, reinterpret_cast<uintptr_t>(memory + sizeof count));
+  return Value(Value::Kind::array, arena_, reinterpret_cast<uintptr_t>(stored.data()));
 }
 
 Member DocumentBuilder::member(std::string_view key, SourceLocation keyLocation, Node valueNode) {
