@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <stdexcept>
 
 namespace lanternwick {
 
@@ -174,6 +175,8 @@ void DocumentBuilder::adopt(Value& value, std::vector<DocumentArena*>& foreign) 
 
 Value DocumentBuilder::string(std::string_view text) {
   if (text.empty()) return Value(Value::Kind::string, nullptr, 0);
+  // The parsers refuse inputs this large; only a built value could hold one.
+  if (text.size() > UINT32_MAX) throw std::length_error("A text of 4 GiB or more can't be stored in a document");
   char* memory = static_cast<char*>(arena_->allocate(sizeof(uint32_t) + text.size()));
   uint32_t length = static_cast<uint32_t>(text.size());
   std::memcpy(memory, &length, sizeof length);
