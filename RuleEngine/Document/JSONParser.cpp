@@ -226,7 +226,7 @@ class Reader {
       if (byte != '"') return fail("Expected a quoted key but found " + ByteCursor::describe(byte), keyLocation);
       std::string_view key;
       if (!parseString(key)) return false;
-      Member& member = members.emplace_back(builder_.member(key, keyLocation, Node()));
+      Member& member = members.emplace_back(storedMember(key, keyLocation));
       if (!skipWhitespace()) return false;
       if (cursor_.peek() != ':') {
         return fail("Expected ':' after key \"" + std::string(member.key()) + "\"", cursor_.location());
@@ -303,6 +303,21 @@ class Reader {
   static List& gatheringBuffer(std::deque<List>& buffers, int depth) {
     if (buffers.size() <= static_cast<std::size_t>(depth)) buffers.resize(static_cast<std::size_t>(depth) + 1);
     return buffers[static_cast<std::size_t>(depth)];
+  }
+
+  // Objects of one document mostly repeat a few short keys: each is stored
+  // once and shared by the members that use it.
+  Member storedMember(std::string_view key, SourceLocation keyLocation) {
+    if (key.size() > 24) return builder_.member(key, keyLocation, Node());
+    std::size_t hash = 14695981039346656037ULL;
+    for (char byte : key) hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
+    KnownKey& known = knownKeys_[hash % knownKeys_.size()];
+    if (known.stored.isString() && *known.stored.stringValue() == key) {
+      return builder_.member(known.stored, keyLocation, Node());
+    }
+    Member member = builder_.member(key, keyLocation, Node());
+    known.stored = builder_.storedKey(member);
+    return member;
   }
 
   // The string's text: a view of the input when it holds no escape, else of
@@ -440,6 +455,10 @@ class Reader {
   bool allowComments_;
   ParseError error_;
   DocumentBuilder builder_;
+  struct KnownKey {
+    Value stored;  // a stored key text of builder_, or null
+  };
+  std::array<KnownKey, 256> knownKeys_{};
   std::string scratch_;
   std::deque<std::vector<Member>> memberBuffers_;
   std::deque<std::vector<Node>> elementBuffers_;

@@ -223,6 +223,15 @@ Value DocumentBuilder::array(std::span<const Node> elements) {
   return Value(Value::Kind::array, arena_, reinterpret_cast<uintptr_t>(stored.data()));
 }
 
+Member DocumentBuilder::member(const Value& storedKey, SourceLocation keyLocation, Node valueNode) {
+  Member member;
+  member.key_ = Value(Value::Kind::string, storedKey.arena(), storedKey.bits_);
+  member.keyLine_ = narrowed(keyLocation.line);
+  member.keyColumn_ = narrowed(keyLocation.column);
+  member.value = std::move(valueNode);
+  return member;
+}
+
 Member DocumentBuilder::member(std::string_view key, SourceLocation keyLocation, Node valueNode) {
   Member member;
   member.key_ = string(key);
