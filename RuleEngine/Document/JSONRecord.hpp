@@ -156,7 +156,7 @@ Value encodeJSON(const Record& record) {
 
 template <TextEnumeration E>
 void decodeInto(const DecodingNode& node, E& out) {
-  const std::string* text = node.value().stringValue();
+  const OptionalView<std::string_view> text = node.value().stringValue();
   if (!text) {
     node.fail("expected a string");
     return;

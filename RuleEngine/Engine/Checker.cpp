@@ -88,7 +88,7 @@ std::vector<Hit> checkKeyRenamed(const Checker& checker, const std::vector<const
     const Node* root = file->root();
     if (root == nullptr) continue;
     for (const Selector::Match& match : from->matches(*root)) {
-      hits.push_back(Hit{file->file.path, match.keyLocation.value_or(match.node->location),
+      hits.push_back(Hit{file->file.path, match.keyLocation.value_or(match.node->location()),
                          {{"key", displayPath(match.path)}, {"to", to}, {"value", match.node->value.plainText()}}});
     }
   }
