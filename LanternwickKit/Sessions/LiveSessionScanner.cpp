@@ -180,7 +180,8 @@ std::optional<LiveSessionScanner::ReportedStatus> LiveSessionScanner::reportedSt
   const Value& object = document->value;
 
   const Node* statusNode = object.lookup(spec.statusKey);
-  const std::string* statusText = statusNode ? statusNode->value.stringValue() : nullptr;
+  const OptionalView<std::string_view> statusText =
+      statusNode ? statusNode->value.stringValue() : OptionalView<std::string_view>();
   if (!statusText) return std::nullopt;
   if (spec.pidKey) {
     const Node* pidNode = object.lookup(*spec.pidKey);

@@ -25,10 +25,10 @@ namespace {
 // are lower-case ASCII, which no other text is canonically equivalent to, so
 // comparing bytes gives the same member without normalising every key.
 const Value* memberValue(const Value& object, std::string_view key) {
-  const Value::Object* members = object.objectMembers();
+  const OptionalView<Value::Members> members = object.objectMembers();
   if (!members) return nullptr;
   for (auto member = members->rbegin(); member != members->rend(); ++member) {
-    if (member->key == key) return &member->value.value;
+    if (member->key() == key) return &member->value.value;
   }
   return nullptr;
 }
@@ -36,9 +36,9 @@ const Value* memberValue(const Value& object, std::string_view key) {
 std::optional<std::string_view> textMember(const Value& object, std::string_view key) {
   const Value* value = memberValue(object, key);
   if (!value) return std::nullopt;
-  const std::string* text = value->stringValue();
+  const OptionalView<std::string_view> text = value->stringValue();
   if (!text) return std::nullopt;
-  return std::string_view(*text);
+  return *text;
 }
 
 const Value* mapMember(const Value& object, std::string_view key) {
@@ -47,14 +47,14 @@ const Value* mapMember(const Value& object, std::string_view key) {
 }
 
 // An array whose every element is an object.
-const Value::Array* mapListMember(const Value& object, std::string_view key) {
+std::optional<Value::Elements> mapListMember(const Value& object, std::string_view key) {
   const Value* value = memberValue(object, key);
-  const Value::Array* elements = value ? value->arrayElements() : nullptr;
-  if (!elements) return nullptr;
+  const OptionalView<Value::Elements> elements = value ? value->arrayElements() : OptionalView<Value::Elements>();
+  if (!elements) return std::nullopt;
   for (const Node& element : *elements) {
-    if (!element.value.isObject()) return nullptr;
+    if (!element.value.isObject()) return std::nullopt;
   }
-  return elements;
+  return *elements;
 }
 
 // The integer part of a number; 0 for anything else.
@@ -306,7 +306,7 @@ UsageRow claudeCounts(const Value& usage) {
 }
 
 void countSkills(const Value& message, const std::optional<Date>& timestamp, TranscriptSummary& summary) {
-  const Value::Array* content = mapListMember(message, "content");
+  const std::optional<Value::Elements> content = mapListMember(message, "content");
   if (!content) return;
   for (const Node& element : *content) {
     const Value& block = element.value;
@@ -498,7 +498,7 @@ std::vector<std::pair<std::string, std::string>> searchTexts(const Value& line, 
     if (!payload || textMember(*payload, "type") != "message") return texts;
     std::optional<std::string_view> role = textMember(*payload, "role");
     if (role != "user" && role != "assistant") return texts;
-    const Value::Array* content = mapListMember(*payload, "content");
+    const std::optional<Value::Elements> content = mapListMember(*payload, "content");
     if (!content) return texts;
     for (const Node& element : *content) {
       if (std::optional<std::string_view> text = textMember(element.value, "text")) {
@@ -516,7 +516,7 @@ std::vector<std::pair<std::string, std::string>> searchTexts(const Value& line, 
     texts.emplace_back(std::string(*role), std::string(*text));
     return texts;
   }
-  const Value::Array* content = mapListMember(*message, "content");
+  const std::optional<Value::Elements> content = mapListMember(*message, "content");
   if (!content) return texts;
   for (const Node& element : *content) {
     if (textMember(element.value, "type") != "text") continue;
