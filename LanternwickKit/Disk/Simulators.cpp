@@ -17,9 +17,9 @@ std::optional<Node> parseObject(std::string_view output) {
   return std::move(*root);
 }
 
-const std::string* stringMember(const Value& object, std::string_view key) {
+OptionalView<std::string_view> stringMember(const Value& object, std::string_view key) {
   const Node* node = object.lookup(key);
-  return node ? node->value.stringValue() : nullptr;
+  return node ? node->value.stringValue() : OptionalView<std::string_view>();
 }
 
 std::optional<bool> boolMember(const Value& object, std::string_view key) {
@@ -61,16 +61,16 @@ std::vector<Runtime> parseRuntimes(std::string_view output) {
   std::vector<Runtime> runtimes;
   for (const Member& member : *root->value.objectMembers()) {
     const Value& object = member.value.value;
-    const std::string* identifier = stringMember(object, "runtimeIdentifier");
+    const OptionalView<std::string_view> identifier = stringMember(object, "runtimeIdentifier");
     if (!identifier) continue;
     Runtime runtime;
-    const std::string* id = stringMember(object, "identifier");
-    runtime.id = id ? *id : member.key;
+    const OptionalView<std::string_view> id = stringMember(object, "identifier");
+    runtime.id = id ? std::string(*id) : std::string(member.key());
     runtime.runtimeIdentifier = *identifier;
     runtime.platform = platformOf(*identifier);
-    if (const std::string* version = stringMember(object, "version")) runtime.version = *version;
+    if (const OptionalView<std::string_view> version = stringMember(object, "version")) runtime.version = *version;
     runtime.bytes = integerMember(object, "sizeBytes");
-    if (const std::string* lastUsed = stringMember(object, "lastUsedAt"))
+    if (const OptionalView<std::string_view> lastUsed = stringMember(object, "lastUsedAt"))
       runtime.lastUsed = parseInternetDateTimeWithOffset(*lastUsed);
     runtime.deletable = boolMember(object, "deletable").value_or(false);
     runtimes.push_back(std::move(runtime));
@@ -89,7 +89,7 @@ std::vector<Device> parseDevices(std::string_view output) {
   if (!byRuntime || !byRuntime->value.isObject()) return {};
   std::vector<Device> devices;
   for (const Member& runtime : *byRuntime->value.objectMembers()) {
-    const Value::Array* elements = runtime.value.value.arrayElements();
+    const OptionalView<Value::Elements> elements = runtime.value.value.arrayElements();
     if (!elements) continue;
     if (!std::all_of(elements->begin(), elements->end(), [](const Node& node) { return node.value.isObject(); })) {
       continue;
@@ -97,13 +97,13 @@ std::vector<Device> parseDevices(std::string_view output) {
     for (const Node& element : *elements) {
       const Value& object = element.value;
       Device device;
-      const std::string* name = stringMember(object, "name");
+      const OptionalView<std::string_view> name = stringMember(object, "name");
       device.name = name ? *name : "Simulator";
-      device.runtimeIdentifier = runtime.key;
-      const std::string* state = stringMember(object, "state");
+      device.runtimeIdentifier = runtime.key();
+      const OptionalView<std::string_view> state = stringMember(object, "state");
       device.booted = state && *state == "Booted";
       device.available = boolMember(object, "isAvailable").value_or(true);
-      if (const std::string* dataPath = stringMember(object, "dataPath")) {
+      if (const OptionalView<std::string_view> dataPath = stringMember(object, "dataPath")) {
         std::string_view folder = *dataPath;
         if (folder.ends_with("/data")) folder.remove_suffix(5);
         device.folder = std::string(folder);

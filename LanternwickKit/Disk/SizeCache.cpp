@@ -22,7 +22,7 @@ std::map<std::string, SizeCache::Entry> readEntries(const std::string& location)
   for (const Member& member : *root->value.objectMembers()) {
     auto entry = decodeJSON<SizeCache::Entry>(member.value);
     if (!entry) return {};
-    entries.insert_or_assign(member.key, std::move(*entry));
+    entries.insert_or_assign(std::string(member.key()), std::move(*entry));
   }
   return entries;
 }
