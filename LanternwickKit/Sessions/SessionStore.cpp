@@ -85,14 +85,14 @@ TranscriptSummary parseTranscript(TranscriptReader& reader, std::string_view too
 std::optional<std::unordered_map<std::string, SessionStore::Cached>> decodedCache(std::string_view text) {
   std::expected<Node, ParseError> root = JSONParser{}.parse(text);
   if (!root) return std::nullopt;
-  const Value::Object* members = root->value.objectMembers();
+  const OptionalView<Value::Members> members = root->value.objectMembers();
   if (!members) return std::nullopt;
   std::unordered_map<std::string, SessionStore::Cached> entries;
   entries.reserve(members->size());
   for (const Member& member : *members) {
     std::expected<SessionStore::Cached, DecodingError> entry = decodeJSON<SessionStore::Cached>(member.value);
     if (!entry) return std::nullopt;
-    entries.insert_or_assign(member.key, std::move(*entry));
+    entries.insert_or_assign(std::string(member.key()), std::move(*entry));
   }
   return entries;
 }

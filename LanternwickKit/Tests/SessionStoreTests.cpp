@@ -229,7 +229,7 @@ TEST_F(SessionStoreHome, TheCacheFileHoldsWhatTheLastRefreshListed) {
   ASSERT_TRUE(root);
   ASSERT_TRUE(root->value.objectMembers());
   ASSERT_EQ(root->value.objectMembers()->size(), 1u);
-  EXPECT_EQ(root->value.objectMembers()->front().key, claudeFile("a.jsonl"));
+  EXPECT_EQ(root->value.objectMembers()->front().key(), claudeFile("a.jsonl"));
   // Dates as seconds since 2001.
   const Node* modified = root->value.objectMembers()->front().value.value.lookup("modified");
   ASSERT_TRUE(modified && modified->value.numberValue());

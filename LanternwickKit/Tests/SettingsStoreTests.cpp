@@ -57,7 +57,7 @@ TEST(SettingsStoreTests, NothingStoredThenARoundTripOfEveryFieldWithAllKeysWritt
   auto stored = defaults.value("Lanternwick.settings");
   ASSERT_TRUE(stored && stored->isObject());
   std::set<std::string> keys;
-  for (const Member& member : *stored->objectMembers()) keys.insert(member.key);
+  for (const Member& member : *stored->objectMembers()) keys.emplace(member.key());
   EXPECT_EQ(keys, (std::set<std::string>{"watchedFolders", "extraProtectedPorts", "worktreeAgeDays",
                                          "buildOutputAgeDays", "transcriptAgeDays", "launchAtLogin",
                                          "notifyStrayServers", "notifyConfigIssues", "notifyWeeklyDisk",
@@ -81,10 +81,12 @@ TEST(SettingsStoreTests, EachKeyDecodesOnItsOwn) {
 
   // The full record with some keys' values replaced.
   auto changedWith = [](std::vector<std::pair<std::string_view, std::string_view>> replacements) {
-    Value::Object members = *changedSettings().jsonValue().objectMembers();
+    const Value whole = changedSettings().jsonValue();
+    const Value::Members stored = *whole.objectMembers();
+    Value::Object members(stored.begin(), stored.end());
     for (Member& member : members) {
       for (const auto& [key, json] : replacements) {
-        if (member.key == key) member.value.value = parsed(json);
+        if (member.key() == key) member.value.value = parsed(json);
       }
     }
     return writeJSON(Value::object(std::move(members)));
