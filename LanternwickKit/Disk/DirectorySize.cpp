@@ -1,5 +1,7 @@
 #include "LanternwickKit/Disk/DirectorySize.hpp"
 
+#include "LanternwickKit/Platform/FileDescriptor.hpp"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,24 +26,10 @@
 namespace lanternwick::DirectorySize {
 namespace {
 
-// Owns an open file descriptor.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&&) = delete;
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  bool isOpen() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
-
+// The walk calls openat, getdents64 and fstatat directly rather than through
+// the SystemCalls wrappers: it makes them once per entry of whole trees, where
+// the wrappers' std::string paths and error sentences would cost a copy per
+// entry for nothing (an entry that can't be read is simply left out).
 constexpr int folderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // The raw records getdents64 fills in.
@@ -138,7 +126,7 @@ class Walk {
 
   // Measures everything inside the open root folder (not the folder itself)
   // and waits for the helpers to finish.
-  int64_t measureContents(Descriptor root, const FolderIdentity& identity) {
+  int64_t measureContents(FileDescriptor root, const FolderIdentity& identity) {
     if (!enter(identity)) return 0;
     {
       std::lock_guard guard(lock_);
@@ -174,8 +162,8 @@ class Walk {
           total_ += allocatedBytes(info);
           continue;
         }
-        Descriptor child(::openat(folderFd, entry->name, folderOpenFlags));
-        if (!child.isOpen()) continue;  // an unreadable folder is left out, as its contents can't be counted
+        FileDescriptor child(::openat(folderFd, entry->name, folderOpenFlags));
+        if (!child.valid()) continue;  // an unreadable folder is left out, as its contents can't be counted
         if (!walk_.enter({info.st_dev, info.st_ino})) continue;
         total_ += allocatedBytes(info);
         if (!walk_.handOver(child)) addContents(child.get(), depth + 1);
@@ -207,7 +195,7 @@ class Walk {
   }
 
   // Gives the folder to an idle helper, if one waits.
-  bool handOver(Descriptor& folder) {
+  bool handOver(FileDescriptor& folder) {
     if (idle_.load(std::memory_order_relaxed) == 0) return false;
     {
       std::lock_guard guard(lock_);
@@ -237,7 +225,7 @@ class Walk {
         continue;
       }
       {
-        Descriptor next = std::move(pending_.front());
+        FileDescriptor next = std::move(pending_.front());
         pending_.pop_front();
         guard.unlock();
         walker.addContents(next.get());
@@ -253,7 +241,7 @@ class Walk {
   std::atomic<int64_t> total_ = 0;
   std::mutex lock_;
   std::condition_variable wake_;
-  std::deque<Descriptor> pending_;
+  std::deque<FileDescriptor> pending_;
   int busy_ = 0;  // folders being walked or waiting to be
   std::atomic<int> idle_ = 0;
   int64_t folders_ = 0;
@@ -280,8 +268,8 @@ int64_t size(const std::string& path) {
   struct stat info;
   if (::lstat(path.c_str(), &info) != 0) return 0;
   if (!S_ISDIR(info.st_mode)) return entryShare(info);
-  Descriptor folder(::open(path.c_str(), folderOpenFlags));
-  if (!folder.isOpen()) return 0;
+  FileDescriptor folder(::open(path.c_str(), folderOpenFlags));
+  if (!folder.valid()) return 0;
   Walk walk(info.st_dev);
   return walk.measureContents(std::move(folder), {info.st_dev, info.st_ino}) + allocatedBytes(info);
 }
@@ -290,8 +278,8 @@ std::string signature(const std::string& path) {
   double ownTime = 0;
   if (struct stat info; ::lstat(path.c_str(), &info) == 0) ownTime = modificationSeconds(info);
   std::vector<std::string> names;
-  Descriptor folder(::open(path.c_str(), folderOpenFlags));
-  if (folder.isOpen()) {
+  FileDescriptor folder(::open(path.c_str(), folderOpenFlags));
+  if (folder.valid()) {
     std::vector<char> buffer(32 * 1024);
     EntryReader reader(folder.get(), buffer);
     while (const LinuxDirent64* entry = reader.next()) names.emplace_back(entry->name);
