@@ -1,6 +1,7 @@
 #include "LanternwickKit/Sessions/LiveSessionScanner.hpp"
 
-#include "LanternwickKit/Sessions/SessionFiles.hpp"
+#include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/Platform/Handle.hpp"
 #include "LanternwickKit/System/CommandLabel.hpp"
 #include "LanternwickKit/System/PortAnalyzer.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
@@ -42,7 +43,7 @@ std::string replacedAll(std::string text, std::string_view from, std::string_vie
 
 // The newest modification time of the ".jsonl" entries of a folder.
 std::optional<ProcessTime> newestTranscriptTime(const std::string& folder) {
-  std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), ::closedir);
+  Handle<DIR, ::closedir> directory(::opendir(folder.c_str()));
   if (!directory) return std::nullopt;
   std::optional<ProcessTime> newest;
   while (const dirent* entry = ::readdir(directory.get())) {
@@ -173,7 +174,7 @@ std::optional<LiveSessionScanner::ReportedStatus> LiveSessionScanner::reportedSt
   if (!description || !description->statusFile) return std::nullopt;
   const SessionStatusSpec& spec = *description->statusFile;
   const std::string path = expandedHome(replacedAll(spec.path, "{pid}", std::to_string(pid)), home);
-  std::expected<std::string, FileError> content = readSmallRegularFile(path, statusFileLimit);
+  std::expected<std::string, FileError> content = readFile(path, statusFileLimit);
   if (!content) return std::nullopt;
   std::expected<Node, ParseError> document = JSONParser{}.parse(*content);
   if (!document || !document->value.isObject()) return std::nullopt;

@@ -1,10 +1,11 @@
 #pragma once
 
-// Reading the files agent tools write: small status files read whole with a
-// size limit, and transcripts read in pieces. Both only ever read regular
-// files, opened without blocking, so a FIFO or a device put where a file was
+// Reading the files agent tools write in pieces (transcripts; small status
+// files are read whole with the shared `readFile`). Only a regular file is
+// opened, without blocking, so a FIFO or a device put where a file was
 // expected is refused at once instead of hanging or filling memory.
 
+#include "LanternwickKit/Platform/FileDescriptor.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
 
 #include <sys/types.h>
@@ -12,12 +13,9 @@
 #include <cstddef>
 #include <expected>
 #include <string>
+#include <utility>
 
 namespace lanternwick {
-
-// The whole content of a regular file of at most `limit` bytes; an error for
-// anything else (missing, not a regular file, larger than the limit).
-[[nodiscard]] std::expected<std::string, FileError> readSmallRegularFile(const std::string& path, std::size_t limit);
 
 // A regular file opened for reading; closed when it goes.
 class ReadOnlyFile {
@@ -25,20 +23,14 @@ class ReadOnlyFile {
   [[nodiscard]] static std::expected<ReadOnlyFile, FileError> open(const std::string& path);
 
   // Takes over an open descriptor.
-  explicit ReadOnlyFile(int descriptor) : descriptor_(descriptor) {}
-
-  ReadOnlyFile(ReadOnlyFile&& other) noexcept;
-  ReadOnlyFile& operator=(ReadOnlyFile&& other) noexcept;
-  ReadOnlyFile(const ReadOnlyFile&) = delete;
-  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-  ~ReadOnlyFile();
+  explicit ReadOnlyFile(FileDescriptor descriptor) : descriptor_(std::move(descriptor)) {}
 
   // Reads up to `size` bytes at `offset`; 0 at the end of the file or when
   // reading fails.
   std::size_t readAt(char* buffer, std::size_t size, off_t offset) const;
 
  private:
-  int descriptor_ = -1;
+  FileDescriptor descriptor_;
 };
 
 }  // namespace lanternwick
