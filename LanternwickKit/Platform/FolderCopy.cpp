@@ -1,6 +1,9 @@
 #include "LanternwickKit/Platform/FolderCopy.hpp"
 
 #include "LanternwickKit/Platform/ErrorText.hpp"
+#include "LanternwickKit/Platform/FileDescriptor.hpp"
+#include "LanternwickKit/Platform/Handle.hpp"
+#include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <dirent.h>
@@ -26,25 +29,6 @@ constexpr int maximumDepth = 128;
 // Every permission bit but set-user-id and set-group-id.
 constexpr mode_t copiedModeBits = 01777 & ~mode_t(S_ISUID | S_ISGID);
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
-
 struct CopyError {
   int errorNumber = 0;
 };
@@ -62,15 +46,12 @@ class TreeCopy {
 
   std::expected<void, CopyError> copyFolder(int source, int destination, const std::string& relative, int depth) {
     if (depth > maximumDepth) return std::unexpected(CopyError{ELOOP});
-    Descriptor listed(::dup(source));
-    if (listed.get() < 0) return std::unexpected(CopyError{errno});
-    DIR* folder = ::fdopendir(listed.get());
-    if (folder == nullptr) return std::unexpected(CopyError{errno});
+    FileDescriptor listed(::dup(source));
+    if (!listed) return std::unexpected(CopyError{errno});
+    Handle<DIR, ::closedir> stream(::fdopendir(listed.get()));
+    if (!stream) return std::unexpected(CopyError{errno});
     listed.release();
-    struct Closer {
-      DIR* folder;
-      ~Closer() { ::closedir(folder); }
-    } closer{folder};
+    DIR* folder = stream.get();
     ::rewinddir(folder);
 
     std::vector<std::string> names;
@@ -111,9 +92,9 @@ class TreeCopy {
 
     if (S_ISDIR(info.st_mode)) {
       if (::mkdirat(destination, name.c_str(), 0700) != 0) return std::unexpected(CopyError{errno});
-      Descriptor from(::openat(source, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      FileDescriptor from(::openat(source, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (from.get() < 0) return std::unexpected(CopyError{errno});
-      Descriptor to(::openat(destination, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      FileDescriptor to(::openat(destination, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (to.get() < 0) return std::unexpected(CopyError{errno});
       if (auto copied = copyFolder(from.get(), to.get(), relative, depth + 1); !copied) return copied;
       folderModes.push_back({relative, info.st_mode & copiedModeBits});
@@ -129,33 +110,28 @@ class TreeCopy {
                                                  const struct stat& listed) {
     // Non-blocking and without following a link: if the entry was swapped
     // for a FIFO or a link since it was looked at, it is refused, not read.
-    Descriptor from(::openat(source, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    FileDescriptor from(::openat(source, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (from.get() < 0) return std::unexpected(CopyError{errno});
     struct stat info = {};
     if (::fstat(from.get(), &info) != 0) return std::unexpected(CopyError{errno});
     if (!S_ISREG(info.st_mode) || info.st_ino != listed.st_ino || info.st_dev != listed.st_dev) {
       return std::unexpected(CopyError{EAGAIN});
     }
-    Descriptor to(::openat(destination, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    FileDescriptor to(::openat(destination, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (to.get() < 0) return std::unexpected(CopyError{errno});
     char buffer[65536];
     for (;;) {
-      ssize_t count = ::read(from.get(), buffer, sizeof buffer);
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0) return std::unexpected(CopyError{errno});
-      if (count == 0) break;
-      const char* bytes = buffer;
-      std::size_t left = static_cast<std::size_t>(count);
-      while (left > 0) {
-        ssize_t written = ::write(to.get(), bytes, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return std::unexpected(CopyError{errno});
-        bytes += written;
-        left -= static_cast<std::size_t>(written);
+      std::expected<std::size_t, SystemError> count = readSome(from.get(), buffer);
+      if (!count) return std::unexpected(CopyError{count.error().errorNumber});
+      if (*count == 0) break;
+      if (auto written = writeAll(to.get(), {buffer, *count}, name); !written) {
+        return std::unexpected(CopyError{written.error().errorNumber});
       }
     }
     if (::fchmod(to.get(), info.st_mode & 0777) != 0) return std::unexpected(CopyError{errno});
-    if (::close(to.release()) != 0) return std::unexpected(CopyError{errno});
+    if (auto closed = to.closeReportingError(name); !closed) {
+      return std::unexpected(CopyError{closed.error().errorNumber});
+    }
     return {};
   }
 };
@@ -198,7 +174,7 @@ std::expected<void, FileError> copyFolderWithoutReplacing(const std::string& sou
                                          errorText(errorNumber) + ".",
                                      errorNumber});
   };
-  Descriptor from(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor from(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (from.get() < 0) return failed(errno);
   struct stat sourceInfo = {};
   if (::fstat(from.get(), &sourceInfo) != 0) return failed(errno);
@@ -218,7 +194,7 @@ std::expected<void, FileError> copyFolderWithoutReplacing(const std::string& sou
     removeTemporaryCopy(temporary);
     return failed(errorNumber);
   };
-  Descriptor to(::open(temporary.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  FileDescriptor to(::open(temporary.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (to.get() < 0) return abandon(errno);
 
   TreeCopy copy;
