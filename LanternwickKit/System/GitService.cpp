@@ -1,10 +1,11 @@
 #include "LanternwickKit/System/GitService.hpp"
 
 #include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/Platform/SystemCalls.hpp"
+#include "LanternwickKit/System/SystemFacts.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,25 +14,14 @@ namespace lanternwick {
 
 namespace {
 
-bool holdsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
-
-bool isExecutableFile(const std::string& path) {
-  struct stat info = {};
-  return !holdsNul(path) && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         ::access(path.c_str(), X_OK) == 0;
-}
-
 std::optional<FileDate> modificationDate(const std::string& path) {
-  struct stat info = {};
-  if (holdsNul(path) || ::stat(path.c_str(), &info) != 0) return std::nullopt;
-  auto sinceEpoch = std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+  auto info = statAt(AT_FDCWD, path);
+  if (!info) return std::nullopt;
+  auto sinceEpoch = std::chrono::seconds(info->st_mtim.tv_sec) + std::chrono::nanoseconds(info->st_mtim.tv_nsec);
   return FileDate(std::chrono::duration_cast<FileDate::duration>(sinceEpoch));
 }
 
-bool exists(const std::string& path) {
-  struct stat info = {};
-  return !holdsNul(path) && ::stat(path.c_str(), &info) == 0;
-}
+bool exists(const std::string& path) { return statAt(AT_FDCWD, path).has_value(); }
 
 std::optional<FileDate> newest(std::initializer_list<std::optional<FileDate>> dates) {
   std::optional<FileDate> result;
@@ -88,7 +78,7 @@ std::vector<std::string> GitService::standardLocations() {
 
 std::optional<std::string> GitService::findGit(const std::vector<std::string>& locations) {
   for (const std::string& location : locations) {
-    if (isExecutableFile(location)) return location;
+    if (SystemFacts::isExecutableFile(location)) return location;
   }
   return std::nullopt;
 }
@@ -293,8 +283,8 @@ std::vector<GitService::ListedWorktree> GitService::parseWorktreeList(std::strin
 
 std::optional<std::string> GitService::resolveGitDir(const std::string& worktree) {
   const std::string dotGit = worktree + "/.git";
-  struct stat info = {};
-  if (holdsNul(dotGit) || ::stat(dotGit.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  auto info = statAt(AT_FDCWD, dotGit);
+  if (!info || !S_ISREG(info->st_mode)) return std::nullopt;
   auto contents = readFile(dotGit);
   if (!contents || !isValidUTF8(*contents)) return std::nullopt;
   std::size_t marker = contents->find("gitdir: ");
@@ -321,9 +311,9 @@ std::optional<std::string> GitService::resolveGitDir(const std::string& worktree
 
 std::optional<std::string> GitService::mainRepository(const std::string& path) {
   const std::string dotGit = path + "/.git";
-  struct stat info = {};
-  if (holdsNul(dotGit) || ::stat(dotGit.c_str(), &info) != 0) return std::nullopt;
-  if (S_ISDIR(info.st_mode)) return path;
+  auto info = statAt(AT_FDCWD, dotGit);
+  if (!info) return std::nullopt;
+  if (S_ISDIR(info->st_mode)) return path;
   auto gitDir = resolveGitDir(path);
   if (!gitDir) return std::nullopt;
   auto repository = repositoryOfWorktreeGitDir(*gitDir);
