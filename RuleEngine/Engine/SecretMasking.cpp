@@ -271,6 +271,25 @@ std::string maskedWord(std::string_view word) {
   return maskedEmbeddedTokens(word);
 }
 
+// An address whose query runs on past white space or braces
+// ("https://x.test/sse?token={a b}&page=1") is still one address: its query
+// parameters end at "&" or "#", not at a space. Only a first word that is an
+// address ("scheme://..." or "/...") with its "?" in that word qualifies.
+std::optional<std::string> maskedSpacedAddress(std::string_view value) {
+  std::size_t wordEnd = 0;
+  while (wordEnd < value.size() && !isSpace(value[wordEnd])) ++wordEnd;
+  std::string_view first = value.substr(0, wordEnd);
+  std::size_t question = first.find('?');
+  if (question == std::string_view::npos) return std::nullopt;
+  std::size_t scheme = first.find("://");
+  bool hasScheme = scheme != std::string_view::npos && scheme > 0 && scheme < question &&
+                   std::all_of(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(scheme), [](char c) {
+                     return isASCIIAlphanumeric(c) || c == '+' || c == '-' || c == '.';
+                   });
+  if (!hasScheme && !first.starts_with('/')) return std::nullopt;
+  return maskedAddress(value);
+}
+
 // Walks the words of a command line or of a list of arguments and knows when
 // the next one is a secret because of the one before it.
 class WordMasker {
@@ -381,6 +400,8 @@ std::string maskSecretValue(std::string_view givenValue) {
 
   // Several words, such as a whole command line in one text: mask word by
   // word and keep the white space between them as it was.
+  std::optional<std::string> spacedAddress = maskedSpacedAddress(value);
+  if (spacedAddress) value = *spacedAddress;
   std::string result;
   WordMasker masker;
   std::size_t position = 0;

@@ -78,6 +78,10 @@ TEST(MaskSecretValue, HidesTheSecretPartsOfOneValue) {
        R"(Bash(curl -H "Authorization:… … … https://api.example.com/*))"},
       {"ordinary sentence", "`hooks` must be a list: expected an array, found a string",
        "`hooks` must be a list: expected an array, found a string"},
+      {"query running past a space and braces", "https://x.test/sse?token={a b}&page=1",
+       "https://x.test/sse?token=…&page=1"},
+      {"address followed by words", "https://x.test/?page=1 --token abc", "https://x.test/?page=1 --token …"},
+      {"path whose query runs past a space", "/sse?key=a b&x=1", "/sse?key=…&x=1"},
       {"empty", "", ""},
   };
   for (const Case& c : cases) {
