@@ -79,18 +79,30 @@ class SystemFacts final : public FactProvider {
   // of git at most twice per path and then cached.
   GitFileStatus gitStatus(std::string_view path) const override;
 
+  // Asks git about many paths at once, before the questions come: for each
+  // repository one "ls-files" run tells which of its paths are tracked, and
+  // the first question about one of the others runs one "check-ignore" for
+  // all of them. Repositories are asked side by side. A path git couldn't
+  // answer for this way is asked about on its own when the question comes.
+  void prepareGitAnswers(const std::vector<std::string>& paths) const;
+
   // Time limits of the outside commands run here.
   static constexpr double loginShellTimeLimit = 3.0;
   static constexpr double gitTimeLimit = 5.0;
 
  private:
   GitFileStatus computeGitStatus(const std::string& path) const;
+  void askWhichAreTracked(const std::string& root, const std::vector<std::string>& relativePaths) const;
+  bool askWhichAreIgnored(const std::string& root, const std::string& relativePath) const;
   std::vector<std::string> toolFolders() const;
 
-  mutable std::mutex lock_;  // guards the three caches
+  mutable std::mutex lock_;  // guards the caches
   mutable std::optional<std::vector<std::string>> cachedPathDirectories_;
   mutable std::unordered_map<std::string, std::optional<std::string>> repoRoots_;
   mutable std::unordered_map<std::string, GitFileStatus> gitAnswers_;
+  // Per repository, the untracked paths (relative) whose ignore question is
+  // asked in one run when the first of them is asked about.
+  mutable std::unordered_map<std::string, std::vector<std::string>> pendingIgnoreQuestions_;
   std::string home_;
   GitService git_;  // every git question goes through it, with gitTimeLimit
 };

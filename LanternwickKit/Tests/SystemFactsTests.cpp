@@ -251,8 +251,9 @@ class GitFactsTests : public ::testing::Test {
     writeFile(home / "counting-git", "#!/bin/sh\necho \"$*\" >> \"$HOME/git-runs\"\nexec /usr/bin/git \"$@\"\n", 0755);
   }
 
-  void git(const std::vector<std::string>& arguments) {
-    std::vector<std::string> all = {"-C", repo};
+  // Runs in `folder`, or in the repository without one.
+  void git(const std::vector<std::string>& arguments, const std::string& folder = {}) {
+    std::vector<std::string> all = {"-C", folder.empty() ? repo : folder};
     all.insert(all.end(), arguments.begin(), arguments.end());
     auto output = ProcessRunner::run("/usr/bin/git", all, std::nullopt, std::nullopt, 20);
     ASSERT_TRUE(output);
@@ -294,6 +295,65 @@ TEST_F(GitFactsTests, AnswersForTrackedUntrackedIgnoredAndOutsideFiles) {
   EXPECT_EQ(runs.substr(0, runs.find('\n')),
             "-c core.fsmonitor=false -c core.hooksPath=/dev/null --no-optional-locks -C " + repo +
                 " --literal-pathspecs ls-files --error-unmatch -- tracked.json");
+}
+
+TEST_F(GitFactsTests, PreparedAnswersAskGitOncePerRepositoryAndAgreeWithSingleQuestions) {
+  const std::string other = home / "other";
+  fs::create_directories(other);
+  writeFile(other + "/kept.json", "{}");
+  git({"init", "-q"}, other);
+  git({"add", "kept.json"}, other);
+  git({"-c", "user.name=Test", "-c", "user.email=test@example.com", "commit", "-q", "-m", "start"}, other);
+  writeFile(other + "/new.json", "{}");
+  writeFile(repo + "/quote\"d.json", "{}");
+
+  struct Case {
+    std::string path;
+    GitFileStatus expected;
+    std::size_t gitRuns;  // when asked after the preparation, in this order
+  };
+  const Case cases[] = {
+      {repo + "/tracked.json", GitFileStatus::tracked(), 0},
+      {repo + "/sub/deep.json", GitFileStatus::tracked(), 0},
+      {repo + "/sub", GitFileStatus::tracked(), 0},  // a folder with tracked files, as a single question counts it
+      {repo + "/untracked.json", GitFileStatus::untracked(false), 1},  // one run for every untracked path here
+      {repo + "/debug.log", GitFileStatus::untracked(true), 0},
+      {repo + "/a*.json", GitFileStatus::untracked(false), 0},
+      {repo + "/missing.json", GitFileStatus::untracked(false), 0},
+      {repo + "/quote\"d.json", GitFileStatus::untracked(false), 2},  // git would quote it: asked alone
+      {other + "/kept.json", GitFileStatus::tracked(), 0},
+      {other + "/new.json", GitFileStatus::untracked(false), 1},
+      {home / "outside.json", GitFileStatus::notInRepository(), 0},
+  };
+  std::vector<std::string> paths;
+  for (const Case& c : cases) paths.push_back(c.path);
+  paths.push_back(repo + "/tracked.json");
+
+  SystemFacts facts(home.path(), {home / "counting-git"});
+  facts.prepareGitAnswers(paths);
+  EXPECT_EQ(lineCount(home / "git-runs"), 2u);  // one "ls-files" per repository
+  SystemFacts single(home.path(), {"/usr/bin/git"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::size_t before = lineCount(home / "git-runs");
+    EXPECT_EQ(facts.gitStatus(c.path), c.expected);
+    EXPECT_EQ(single.gitStatus(c.path), c.expected);
+    EXPECT_EQ(lineCount(home / "git-runs") - before, c.gitRuns);
+  }
+  // Asking again, or preparing again, runs nothing.
+  facts.prepareGitAnswers(paths);
+  EXPECT_EQ(lineCount(home / "git-runs"), 6u);
+
+  // A path git refuses as a whole ("beyond a symbolic link") leaves the whole
+  // repository to single questions, with the same answers.
+  fs::create_directories(home / "elsewhere");
+  fs::create_symlink(home / "elsewhere", repo + "/linked");
+  writeFile(home / "elsewhere/x.json", "{}");
+  SystemFacts refused(home.path(), {"/usr/bin/git"});
+  refused.prepareGitAnswers({repo + "/tracked.json", repo + "/linked/x.json", repo + "/debug.log"});
+  EXPECT_EQ(refused.gitStatus(repo + "/tracked.json"), GitFileStatus::tracked());
+  EXPECT_EQ(refused.gitStatus(repo + "/linked/x.json"), single.gitStatus(repo + "/linked/x.json"));
+  EXPECT_EQ(refused.gitStatus(repo + "/debug.log"), GitFileStatus::untracked(true));
 }
 
 TEST_F(GitFactsTests, WithoutGitEveryFileIsOutsideARepository) {

@@ -113,7 +113,19 @@ Finding makeFinding(const Rule& rule, const Hit& hit) {
 
 }  // namespace
 
-std::vector<Finding> RuleEngine::evaluate(std::vector<SourceFile> files, const EvaluationContext& givenContext,
+std::vector<Finding> RuleEngine::evaluate(std::vector<SourceFile> files, const EvaluationContext& context,
+                                          const std::optional<std::set<std::string>>& ruleIDs) const {
+  if (ruleIDs && ruleIDs->empty()) return {};
+  std::vector<ParsedFile> all;
+  all.reserve(files.size());
+  for (SourceFile& file : files) {
+    auto result = parse(file);
+    all.push_back(ParsedFile{std::move(file), std::move(result)});
+  }
+  return evaluate(all, context, ruleIDs);
+}
+
+std::vector<Finding> RuleEngine::evaluate(const std::vector<ParsedFile>& all, const EvaluationContext& givenContext,
                                           const std::optional<std::set<std::string>>& ruleIDs) const {
   if (ruleIDs && ruleIDs->empty()) return {};
   // The checks ask the facts without looking; a context whose facts were
@@ -124,13 +136,6 @@ std::vector<Finding> RuleEngine::evaluate(std::vector<SourceFile> files, const E
     withFacts->facts = std::make_shared<NoFacts>();
   }
   const EvaluationContext& context = withFacts ? *withFacts : givenContext;
-
-  std::vector<ParsedFile> all;
-  all.reserve(files.size());
-  for (SourceFile& file : files) {
-    auto result = parse(file);
-    all.push_back(ParsedFile{std::move(file), std::move(result)});
-  }
 
   GlobCache globs(context.home, all.size());
   std::vector<Finding> findings;

@@ -58,6 +58,11 @@ struct RuleEngine {
   // files by value so a caller can move them in rather than copy their texts.
   std::vector<Finding> evaluate(std::vector<SourceFile> files, const EvaluationContext& context,
                                 const std::optional<std::set<std::string>>& ruleIDs = std::nullopt) const;
+
+  // The same over files parsed already (with `parse`), for a caller that
+  // reads the parsed documents for more than the rules.
+  std::vector<Finding> evaluate(const std::vector<ParsedFile>& files, const EvaluationContext& context,
+                                const std::optional<std::set<std::string>>& ruleIDs = std::nullopt) const;
 };
 
 }  // namespace lanternwick
