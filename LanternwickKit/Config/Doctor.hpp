@@ -1,0 +1,84 @@
+#pragma once
+
+// The configuration check: runs the rule pack over every agent configuration
+// file on the machine and reports which files and projects were looked at,
+// the findings, the installed tools and their versions, the files that can't
+// be read (and why), and the inventory of servers, hooks, skills, subagents
+// and instruction files.
+//
+// A run is synchronous and blocks for the version commands, the login shell
+// and git: call it from a background task, one run at a time. It never fails.
+
+#include "LanternwickKit/Config/DiscoveredFile.hpp"
+#include "LanternwickKit/Config/Inventory.hpp"
+#include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/System/SystemFacts.hpp"
+#include "RuleEngine/Engine/FactProvider.hpp"
+#include "RuleEngine/RulePack/Finding.hpp"
+#include "RuleEngine/RulePack/RulePack.hpp"
+#include "RuleEngine/Version/SemVer.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lanternwick {
+
+struct DoctorReport {
+  std::vector<DiscoveredFile> files;  // everything discovery found, folders and unreadable files included
+  std::vector<std::string> projects;  // the project roots searched, as handed in
+  std::vector<Finding> findings;      // in the rule engine's order
+  std::map<std::string, SemVer> toolVersions;  // empty when versions weren't probed
+  std::vector<std::string> unreadable;         // paths that couldn't be read, in discovery order
+  std::map<std::string, std::string> unreadableReasons;  // path to why, one sentence
+  std::string packVersion;
+  std::chrono::system_clock::time_point finishedAt;
+  Inventory inventory;
+  std::vector<std::string> installedTools;  // in the pack's tool order
+
+  std::size_t count(Severity severity) const;
+};
+
+class Doctor {
+ public:
+  // The largest file read: larger ones are listed as unreadable.
+  static constexpr std::uint64_t defaultMaxFileSize = 32 * 1024 * 1024;
+
+  // Without facts, new ones are made for the home folder.
+  Doctor(RulePack pack, std::string home, std::shared_ptr<const SystemFacts> facts = nullptr);
+
+  const RulePack& pack() const { return pack_; }
+  const std::string& home() const { return home_; }
+  const SystemFacts& facts() const { return *facts_; }
+  std::uint64_t maxFileSize = defaultMaxFileSize;
+
+  // Every global file, every project file of the git projects under the
+  // watched folders, and the managed files when asked.
+  DoctorReport run(const std::vector<std::string>& watchedFolders, bool probeVersions, bool includeManaged) const;
+
+  // One repository folder on its own, with no global files and no version
+  // probes; questions about the machine outside it find nothing.
+  DoctorReport checkRepository(const std::string& path) const;
+
+  // The common body of both.
+  DoctorReport check(const std::vector<std::string>& projectRoots, bool includeGlobal, bool includeManaged,
+                     bool probeVersions, const std::shared_ptr<const FactProvider>& facts) const;
+
+  // The file's text: a regular file (a link is followed) of at most
+  // `maxFileSize` bytes that is valid UTF-8; else why not.
+  [[nodiscard]] std::expected<std::string, FileError> readContents(const std::string& path) const;
+
+  // Whether a command is on the PATH, as the tool-presence test asks it.
+  bool hasCommand(const std::string& command) const { return facts_->isOnPath(command); }
+
+ private:
+  RulePack pack_;
+  std::string home_;
+  std::shared_ptr<const SystemFacts> facts_;
+};
+
+}  // namespace lanternwick
