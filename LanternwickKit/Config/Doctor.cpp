@@ -70,14 +70,6 @@ DoctorReport Doctor::check(const std::vector<std::string>& projectRoots, bool in
     parsed.push_back(ParsedFile{std::move(source), std::move(result)});
   }
 
-  // git is asked once per repository for every file the rules may ask about,
-  // rather than once or twice per file as the questions come.
-  if (facts == facts_ || dynamic_cast<const RepositoryFacts*>(facts.get()) != nullptr) {
-    std::vector<std::string> paths;
-    paths.reserve(parsed.size());
-    for (const ParsedFile& file : parsed) paths.push_back(file.file.path);
-    facts_->prepareGitAnswers(paths);
-  }
   EvaluationContext context{home, report.toolVersions, facts};
   report.findings = RuleEngine{pack_}.evaluate(parsed, context);
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lanternwick {
 
@@ -23,6 +24,9 @@ class RepositoryFacts final : public FactProvider {
   FileStatus fileStatus(std::string_view path) const override;
   bool isOnPath(std::string_view) const override { return true; }
   GitFileStatus gitStatus(std::string_view path) const override { return base_->gitStatus(path); }
+  void prepareGitStatus(const std::vector<std::string>& paths, bool withIgnored) const override {
+    base_->prepareGitStatus(paths, withIgnored);
+  }
 
  private:
   std::shared_ptr<const FactProvider> base_;

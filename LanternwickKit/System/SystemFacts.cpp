@@ -323,7 +323,7 @@ GitFileStatus SystemFacts::gitStatus(std::string_view path) const {
   return answer;
 }
 
-void SystemFacts::prepareGitAnswers(const std::vector<std::string>& paths) const {
+void SystemFacts::prepareGitStatus(const std::vector<std::string>& paths, bool withIgnored) const {
   if (!git_.gitPath) return;
   std::map<std::string, std::vector<std::string>> byRepository;
   for (const std::string& path : paths) {
@@ -351,7 +351,7 @@ void SystemFacts::prepareGitAnswers(const std::vector<std::string>& paths) const
   std::atomic<std::size_t> next = 0;
   auto askInTurn = [&] {
     for (std::size_t index = next++; index < work.size(); index = next++) {
-      askWhichAreTracked(*work[index].first, *work[index].second);
+      askWhichAreTracked(*work[index].first, *work[index].second, withIgnored);
     }
   };
   {
@@ -361,7 +361,8 @@ void SystemFacts::prepareGitAnswers(const std::vector<std::string>& paths) const
   }
 }
 
-void SystemFacts::askWhichAreTracked(const std::string& root, const std::vector<std::string>& relativePaths) const {
+void SystemFacts::askWhichAreTracked(const std::string& root, const std::vector<std::string>& relativePaths,
+                                     bool withIgnored) const {
   std::vector<std::pair<std::string, GitFileStatus>> answers;
   std::vector<std::string> untracked;
   for (const std::vector<std::string>& run : inRuns(relativePaths)) {
@@ -379,13 +380,19 @@ void SystemFacts::askWhichAreTracked(const std::string& root, const std::vector<
       }
     }
   }
-  std::lock_guard guard(lock_);
-  for (auto& [path, answer] : answers) gitAnswers_.emplace(std::move(path), answer);
-  std::vector<std::string>& pending = pendingIgnoreQuestions_[root];
-  pending.insert(pending.end(), untracked.begin(), untracked.end());
+  {
+    std::lock_guard guard(lock_);
+    for (auto& [path, answer] : answers) gitAnswers_.emplace(std::move(path), answer);
+    if (!withIgnored) {
+      std::vector<std::string>& pending = pendingIgnoreQuestions_[root];
+      pending.insert(pending.end(), untracked.begin(), untracked.end());
+      return;
+    }
+  }
+  if (!untracked.empty()) askWhichAreIgnored(root, untracked);
 }
 
-bool SystemFacts::askWhichAreIgnored(const std::string& root, const std::string& relativePath) const {
+bool SystemFacts::askPendingIgnoreQuestions(const std::string& root, const std::string& relativePath) const {
   std::vector<std::string> questions;
   {
     std::lock_guard guard(lock_);
@@ -397,6 +404,11 @@ bool SystemFacts::askWhichAreIgnored(const std::string& root, const std::string&
     questions = std::move(found->second);
     pendingIgnoreQuestions_.erase(found);
   }
+  return askWhichAreIgnored(root, questions);
+}
+
+// Untracked paths only: git doesn't count a tracked path as ignored.
+bool SystemFacts::askWhichAreIgnored(const std::string& root, const std::vector<std::string>& questions) const {
   std::vector<std::string> ignored;
   for (const std::vector<std::string>& run : inRuns(questions)) {
     std::vector<std::string> arguments = {"-c", "core.quotePath=false", "check-ignore", "--"};
@@ -422,7 +434,7 @@ GitFileStatus SystemFacts::computeGitStatus(const std::string& path) const {
   if (!root) return GitFileStatus::notInRepository();
   std::string relative = path.size() > root->size() ? path.substr(root->size() + 1) : std::string();
 
-  if (askWhichAreIgnored(*root, relative)) {
+  if (askPendingIgnoreQuestions(*root, relative)) {
     std::lock_guard guard(lock_);
     if (auto found = gitAnswers_.find(path); found != gitAnswers_.end()) return found->second;
   }

@@ -81,10 +81,11 @@ class SystemFacts final : public FactProvider {
 
   // Asks git about many paths at once, before the questions come: for each
   // repository one "ls-files" run tells which of its paths are tracked, and
-  // the first question about one of the others runs one "check-ignore" for
-  // all of them. Repositories are asked side by side. A path git couldn't
-  // answer for this way is asked about on its own when the question comes.
-  void prepareGitAnswers(const std::vector<std::string>& paths) const;
+  // one "check-ignore" run which of the others are ignored (with
+  // `withIgnored`; else when the first question about one of them comes).
+  // Repositories are asked side by side. A path git couldn't answer for this
+  // way is asked about on its own when the question comes.
+  void prepareGitStatus(const std::vector<std::string>& paths, bool withIgnored) const override;
 
   // Time limits of the outside commands run here.
   static constexpr double loginShellTimeLimit = 3.0;
@@ -92,8 +93,10 @@ class SystemFacts final : public FactProvider {
 
  private:
   GitFileStatus computeGitStatus(const std::string& path) const;
-  void askWhichAreTracked(const std::string& root, const std::vector<std::string>& relativePaths) const;
-  bool askWhichAreIgnored(const std::string& root, const std::string& relativePath) const;
+  void askWhichAreTracked(const std::string& root, const std::vector<std::string>& relativePaths,
+                          bool withIgnored) const;
+  bool askWhichAreIgnored(const std::string& root, const std::vector<std::string>& relativePaths) const;
+  bool askPendingIgnoreQuestions(const std::string& root, const std::string& relativePath) const;
   std::vector<std::string> toolFolders() const;
 
   mutable std::mutex lock_;  // guards the caches

@@ -330,7 +330,7 @@ TEST_F(GitFactsTests, PreparedAnswersAskGitOncePerRepositoryAndAgreeWithSingleQu
   paths.push_back(repo + "/tracked.json");
 
   SystemFacts facts(home.path(), {home / "counting-git"});
-  facts.prepareGitAnswers(paths);
+  facts.prepareGitStatus(paths, false);
   EXPECT_EQ(lineCount(home / "git-runs"), 2u);  // one "ls-files" per repository
   SystemFacts single(home.path(), {"/usr/bin/git"});
   for (const Case& c : cases) {
@@ -341,8 +341,15 @@ TEST_F(GitFactsTests, PreparedAnswersAskGitOncePerRepositoryAndAgreeWithSingleQu
     EXPECT_EQ(lineCount(home / "git-runs") - before, c.gitRuns);
   }
   // Asking again, or preparing again, runs nothing.
-  facts.prepareGitAnswers(paths);
+  facts.prepareGitStatus(paths, true);
   EXPECT_EQ(lineCount(home / "git-runs"), 6u);
+
+  // Asked with the ignore question, every repository's two runs come at once.
+  SystemFacts withIgnored(home.path(), {home / "counting-git"});
+  withIgnored.prepareGitStatus(paths, true);
+  EXPECT_EQ(lineCount(home / "git-runs"), 10u);
+  for (const Case& c : cases) EXPECT_EQ(withIgnored.gitStatus(c.path), c.expected) << c.path;
+  EXPECT_EQ(lineCount(home / "git-runs"), 12u);  // the path git would quote, asked alone
 
   // A path git refuses as a whole ("beyond a symbolic link") leaves the whole
   // repository to single questions, with the same answers.
@@ -350,7 +357,7 @@ TEST_F(GitFactsTests, PreparedAnswersAskGitOncePerRepositoryAndAgreeWithSingleQu
   fs::create_symlink(home / "elsewhere", repo + "/linked");
   writeFile(home / "elsewhere/x.json", "{}");
   SystemFacts refused(home.path(), {"/usr/bin/git"});
-  refused.prepareGitAnswers({repo + "/tracked.json", repo + "/linked/x.json", repo + "/debug.log"});
+  refused.prepareGitStatus({repo + "/tracked.json", repo + "/linked/x.json", repo + "/debug.log"}, true);
   EXPECT_EQ(refused.gitStatus(repo + "/tracked.json"), GitFileStatus::tracked());
   EXPECT_EQ(refused.gitStatus(repo + "/linked/x.json"), single.gitStatus(repo + "/linked/x.json"));
   EXPECT_EQ(refused.gitStatus(repo + "/debug.log"), GitFileStatus::untracked(true));

@@ -58,6 +58,11 @@ std::vector<Hit> checkParse(const std::vector<const ParsedFile*>& selected) {
 }
 
 std::vector<Hit> checkGitignored(const Checker& checker, const std::vector<const ParsedFile*>& selected) {
+  std::vector<std::string> paths;
+  paths.reserve(selected.size());
+  for (const ParsedFile* file : selected) paths.push_back(file->file.path);
+  checker.context.facts->prepareGitStatus(paths, true);
+
   std::vector<Hit> hits;
   for (const ParsedFile* file : selected) {
     const GitFileStatus status = checker.context.facts->gitStatus(file->file.path);

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace lanternwick {
 
@@ -41,6 +43,13 @@ class FactProvider {
   virtual FileStatus fileStatus(std::string_view path) const = 0;
   virtual bool isOnPath(std::string_view command) const = 0;
   virtual GitFileStatus gitStatus(std::string_view path) const = 0;
+
+  // Told before a run of `gitStatus` questions about these paths, so that a
+  // provider can work out all the answers at once (git asked once per
+  // repository rather than once or twice per path). `withIgnored`: the
+  // questions need to know whether an untracked path is ignored, not only
+  // whether a path is tracked. Answers must not change because of it.
+  virtual void prepareGitStatus(const std::vector<std::string>& /*paths*/, bool /*withIgnored*/) const {}
 };
 
 class NoFacts final : public FactProvider {

@@ -6,7 +6,9 @@
 #include "RuleEngine/Text/Text.hpp"
 
 #include <cstring>
+#include <iterator>
 #include <unordered_set>
+#include <utility>
 
 namespace lanternwick {
 
@@ -251,31 +253,46 @@ std::vector<Hit> checkRegex(const Checker& checker, const std::vector<const Pars
 
   std::vector<Hit> hits;
   std::vector<Hit> fileHits;
+  // The files that gave hits, each with where its hits start: git is asked
+  // only about these, and about all of them at once.
+  std::vector<std::pair<const ParsedFile*, std::size_t>> filesWithHits;
   for (const ParsedFile* file : selected) {
-    if (onlyTracked || skipTracked) {
-      const bool tracked = checker.context.facts->gitStatus(file->file.path).kind == GitFileStatus::Kind::tracked;
-      if (onlyTracked && !tracked) continue;
-      if (skipTracked && tracked) continue;
-    }
+    const std::size_t start = hits.size();
     if (!params.select) {
       wholeTextHits(*regex, *file, hits);
-      continue;
+    } else {
+      // One hit per value at most: the first match is all that shows.
+      fileHits.clear();
+      for (const Selector::Match& target : Checker::targets(*file, select)) {
+        std::optional<std::string_view> text = target.node->value.stringValue();
+        if (!text) continue;
+        const std::optional<RegexMatch> match = regex->firstMatch(*text);
+        if (!match) continue;
+        fileHits.push_back(Hit{file->file.path, target.node->location(),
+                               {{"match", matchDisplay(text->substr(match->begin, match->end - match->begin))},
+                                {"value", std::string(*text)},
+                                {"key", displayPath(target.path)}}});
+      }
+      keepFirstPerLine(fileHits, hits);
     }
-    // One hit per value at most: the first match is all that shows.
-    fileHits.clear();
-    for (const Selector::Match& target : Checker::targets(*file, select)) {
-      std::optional<std::string_view> text = target.node->value.stringValue();
-      if (!text) continue;
-      const std::optional<RegexMatch> match = regex->firstMatch(*text);
-      if (!match) continue;
-      fileHits.push_back(Hit{file->file.path, target.node->location(),
-                             {{"match", matchDisplay(text->substr(match->begin, match->end - match->begin))},
-                              {"value", std::string(*text)},
-                              {"key", displayPath(target.path)}}});
-    }
-    keepFirstPerLine(fileHits, hits);
+    if (hits.size() > start) filesWithHits.emplace_back(file, start);
   }
-  return hits;
+  if (!onlyTracked && !skipTracked) return hits;
+
+  std::vector<std::string> paths;
+  paths.reserve(filesWithHits.size());
+  for (const auto& [file, start] : filesWithHits) paths.push_back(file->file.path);
+  checker.context.facts->prepareGitStatus(paths, false);
+  std::vector<Hit> kept;
+  for (std::size_t index = 0; index < filesWithHits.size(); ++index) {
+    const auto& [file, start] = filesWithHits[index];
+    const std::size_t end = index + 1 < filesWithHits.size() ? filesWithHits[index + 1].second : hits.size();
+    const bool tracked = checker.context.facts->gitStatus(file->file.path).kind == GitFileStatus::Kind::tracked;
+    if ((onlyTracked && !tracked) || (skipTracked && tracked)) continue;
+    std::move(hits.begin() + static_cast<std::ptrdiff_t>(start), hits.begin() + static_cast<std::ptrdiff_t>(end),
+              std::back_inserter(kept));
+  }
+  return kept;
 }
 
 }  // namespace lanternwick

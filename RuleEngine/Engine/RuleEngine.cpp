@@ -56,20 +56,32 @@ class GlobCache {
  public:
   class Entry {
    public:
-    Entry(std::optional<Glob::Matcher> matcher, std::size_t fileCount)
-        : matcher_(std::move(matcher)), answers_(matcher_ ? fileCount : 0, unknown) {}
+    Entry(std::optional<Glob::Matcher> matcher, std::string_view pattern, std::size_t fileCount)
+        : matcher_(std::move(matcher)), literalEnd_(literalEnd(pattern)), answers_(matcher_ ? fileCount : 0, unknown) {}
 
     bool compiled() const { return matcher_.has_value(); }
 
     bool matches(std::size_t fileIndex, std::string_view path) {
       signed char& answer = answers_[fileIndex];
-      if (answer == unknown) answer = matcher_->matches(path) ? 1 : 0;
+      if (answer == unknown) answer = path.ends_with(literalEnd_) && matcher_->matches(path) ? 1 : 0;
       return answer == 1;
     }
 
    private:
+    // "/.claude/settings.json" for "**/.claude/settings.json", ".mdc" for
+    // "**/*.mdc": the literal text every matching path ends with. Most paths
+    // are told apart by it alone, before any regular expression runs.
+    static std::string literalEnd(std::string_view pattern) {
+      std::size_t start = pattern.find_last_of("*?[]{}");
+      std::string_view end = start == std::string_view::npos ? pattern : pattern.substr(start + 1);
+      // A leading "~" stands for the home folder, not for itself.
+      if (start == std::string_view::npos && end.starts_with('~')) end.remove_prefix(1);
+      return std::string(end);
+    }
+
     static constexpr signed char unknown = -1;
     std::optional<Glob::Matcher> matcher_;
+    std::string literalEnd_;
     std::vector<signed char> answers_;
   };
 
@@ -84,7 +96,7 @@ class GlobCache {
         Glob::Matcher compiled = glob->matcher(home_);
         if (compiled.regex()) matcher = std::move(compiled);
       }
-      found = entries_.emplace(pattern, Entry(std::move(matcher), fileCount_)).first;
+      found = entries_.emplace(pattern, Entry(std::move(matcher), pattern, fileCount_)).first;
     }
     return found->second.compiled() ? &found->second : nullptr;
   }

@@ -285,7 +285,8 @@ TEST(RegexCheck, HonoursTheGitFilters) {
     SCOPED_TRACE(c.name);
     OneRule rule("regex", R"({"pattern":"x")" + c.flags + "}");
     rule.facts->git["/r/tracked.txt"] = GitFileStatus::tracked();
-    rule.file("/r/tracked.txt", "x").file("/r/other.txt", "x");
+    // git is asked only about files the pattern found something in.
+    rule.file("/r/tracked.txt", "x").file("/r/other.txt", "x").file("/r/clean.txt", "y");
     Lines paths;
     for (const Hit& hit : rule.hits()) paths.push_back(hit.path);
     EXPECT_EQ(paths, c.expected);
