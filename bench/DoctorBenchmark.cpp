@@ -1,0 +1,229 @@
+// The configuration check over a generated home folder (Claude Code, Codex,
+// Cursor and Gemini CLI files, 150 git projects, about 400 files) with the
+// built-in rule pack, beside the floor: merely reading and parsing the same
+// files. Warm: one set of machine facts kept across checks, as within one
+// check's caches. Cold: new machine facts per check, as the app makes them
+// (login shell, repository walks and git asked afresh). Then git's part of a
+// cold check alone: every path asked on its own, beside asking once per
+// repository.
+
+#include "LanternwickKit/Config/ConfigDiscovery.hpp"
+#include "LanternwickKit/Config/Doctor.hpp"
+#include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/System/ProcessRunner.hpp"
+#include "RuleEngine/Engine/RuleEngine.hpp"
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace lanternwick {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int projectCount = 150;
+
+void write(const fs::path& path, std::string_view contents) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << contents;
+}
+
+void git(const fs::path& folder, const std::vector<std::string>& arguments) {
+  std::vector<std::string> all = {"-C", folder.string(), "-c", "user.name=Bench", "-c", "user.email=bench@example.com"};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  auto output = ProcessRunner::run("/usr/bin/git", all, std::nullopt, std::nullopt, 20);
+  if (!output || output->status != 0) std::abort();
+}
+
+// Instruction text of about `lines` lines, as a project's guide reads.
+std::string guide(int lines) {
+  std::string text = "# Working in this project\n\n";
+  for (int line = 0; line < lines; ++line) {
+    text += "- Step " + std::to_string(line) +
+            ": run `pnpm test --filter web` before a commit, keep modules small, and explain why in comments.\n";
+  }
+  return text;
+}
+
+// The user-state file keeps an entry per project the agent has opened.
+std::string userState(const std::string& home) {
+  std::string text = R"json({"numStartups": 212, "mcpServers": {
+  "github": {"command": "docker", "args": ["run", "-e", "GITHUB_PERSONAL_ACCESS_TOKEN=ghp_abcdefghijklmnopqrstuvwxyz0123456789", "ghcr.io/github/github-mcp-server"]},
+  "files": {"command": "npx", "args": ["-y", "@modelcontextprotocol/server-filesystem", "/tmp"]},
+  "remote": {"type": "http", "url": "https://mcp.example.test/mcp?api_key=abc"}},
+  "projects": {)json";
+  for (int index = 0; index < projectCount; ++index) {
+    if (index > 0) text += ",";
+    text += "\n    \"" + home + "/code/group" + std::to_string(index % 10) + "/project" + std::to_string(index) +
+            R"json(": {"allowedTools": [], "history": [{"display": "fix the flaky test in the web package", "pastedContents": {}}, {"display": "explain the build script", "pastedContents": {}}], "mcpServers": {}, "enabledMcpjsonServers": [], "hasTrustDialogAccepted": true, "lastCost": 0.4213, "lastDuration": 120394, "lastTotalInputTokens": 48213, "lastTotalOutputTokens": 3122})json";
+  }
+  return text + "\n  }\n}\n";
+}
+
+struct Home {
+  Home() {
+    std::string pattern = (fs::temp_directory_path() / "lanternwick-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    path = pattern;
+    // The login shell reads this home's (empty) profile; no agent tool is on
+    // the PATH, so the version probes look but start nothing.
+    ::setenv("HOME", path.c_str(), 1);
+    ::setenv("SHELL", "/bin/sh", 1);
+    ::setenv("PATH", (path + "/bin:/usr/bin:/bin").c_str(), 1);
+
+    const fs::path home = path;
+    write(home / ".claude/settings.json", R"json({"permissions": {"allow": ["Bash(npm run test:*)"], "deny": ["Read(./.env)"]},
+  "hooks": {"PreToolUse": [{"matcher": "Bash", "hooks": [{"type": "command", "command": "echo ok"}]}]}})json");
+    write(home / ".claude.json", userState(path));
+    write(home / ".claude/CLAUDE.md", guide(40));
+    write(home / ".codex/config.toml", "model = \"o4\"\n[mcp_servers.docs]\ncommand = \"npx\"\nargs = [\"-y\", \"docs-mcp\"]\n");
+    write(home / ".codex/AGENTS.md", guide(20));
+    write(home / ".cursor/mcp.json", R"json({"mcpServers": {"linear": {"url": "https://mcp.linear.test/sse"}}})json");
+    write(home / ".gemini/settings.json", R"json({"mcpServers": {"search": {"httpUrl": "https://g.test/mcp"}}})json");
+    write(home / ".gemini/GEMINI.md", guide(20));
+    for (const char* name : {"review", "release", "triage"}) {
+      write(home / ".claude/skills" / name / "SKILL.md",
+            std::string("---\nname: ") + name + "\ndescription: Does " + name + "\n---\nSteps.\n");
+      write(home / ".claude/agents" / (std::string(name) + ".md"),
+            std::string("---\nname: ") + name + "\ndescription: Helps\n---\nPrompt.\n");
+    }
+
+    for (int index = 0; index < projectCount; ++index) {
+      const fs::path project =
+          home / "code" / ("group" + std::to_string(index % 10)) / ("project" + std::to_string(index));
+      write(project / "AGENTS.md", guide(30));
+      std::vector<std::string> tracked = {"AGENTS.md"};
+      if (index % 2 == 0) {
+        write(project / "CLAUDE.md", "@AGENTS.md\n\n" + guide(10));
+        write(project / ".mcp.json", R"json({"mcpServers": {
+  "db": {"command": "npx", "args": ["-y", "db-mcp", "--password", "pw"], "env": {"DB_URL": "postgres://localhost/app"}},
+  "browser": {"command": "npx", "args": ["-y", "@playwright/mcp@latest", "--headless"]},
+  "docs": {"type": "http", "url": "https://docs.example.test/mcp", "headers": {"X-Team": "web"}}}})json");
+        tracked.push_back(".mcp.json");
+      }
+      if (index % 3 == 0) write(project / ".claude/settings.json", R"json({"permissions": {"allow": ["Bash(make:*)", "Bash(pnpm test:*)", "Bash(git diff:*)", "Read(./src/**)", "Edit(./src/**)"],
+  "deny": ["Read(./.env)", "Read(./secrets/**)"]}, "env": {"NODE_ENV": "test"},
+  "hooks": {"PostToolUse": [{"matcher": "Edit|Write", "hooks": [{"type": "command", "command": "pnpm lint --fix"}]}]}})json");
+      if (index % 5 == 0) {
+        write(project / ".claude/settings.local.json", "{}");
+        write(project / ".gitignore", ".claude/settings.local.json\n");
+      }
+      if (index % 6 == 0) write(project / ".cursor/mcp.json", R"json({"mcpServers": {"web": {"command": "web-mcp"}}})json");
+      for (int folder = 0; folder < 4; ++folder) {
+        write(project / "src" / ("module" + std::to_string(folder)) / "lib/index.ts", "export {};\n");
+      }
+      write(project / "node_modules/package/AGENTS.md", "not ours\n");
+      git(project, {"init", "-q"});
+      std::vector<std::string> add = {"add"};
+      add.insert(add.end(), tracked.begin(), tracked.end());
+      git(project, add);
+      git(project, {"commit", "-q", "-m", "start"});
+    }
+
+    auto text = readFile(std::string(LW_RESOURCES_DIR) + "/RulePack/rulepack.json");
+    auto decoded = text ? RulePack::decode(*text) : std::unexpected(DecodingError{});
+    if (!decoded) std::abort();
+    pack = std::move(*decoded);
+
+    ConfigDiscovery discovery(pack, path);
+    files = discovery.discover(discovery.projectRoots(watched), true, true);
+  }
+  ~Home() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+
+  std::string path;
+  RulePack pack;
+  std::vector<std::string> watched = {"~/code"};
+  std::vector<DiscoveredFile> files;
+};
+
+const Home& home() {
+  static const Home shared;
+  return shared;
+}
+
+// The floor: each discovered file read and parsed once.
+void BM_ReadAndParse(benchmark::State& state) {
+  home();
+  for (auto _ : state) {
+    std::size_t parsed = 0;
+    for (const DiscoveredFile& file : home().files) {
+      auto text = readFile(file.path);
+      if (!text) continue;
+      SourceFile source{file.path, std::move(*text), file.format, file.tools, file.projectRoot};
+      parsed += RuleEngine::parse(source).has_value() ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(parsed);
+  }
+  state.counters["files"] = static_cast<double>(home().files.size());
+}
+BENCHMARK(BM_ReadAndParse)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Discovery alone, which the check does before reading.
+void BM_DiscoverOnly(benchmark::State& state) {
+  home();
+  for (auto _ : state) {
+    ConfigDiscovery discovery(home().pack, home().path);
+    benchmark::DoNotOptimize(discovery.discover(discovery.projectRoots(home().watched), true, true));
+  }
+}
+BENCHMARK(BM_DiscoverOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DoctorRunWarm(benchmark::State& state) {
+  Doctor doctor(home().pack, home().path);
+  DoctorReport report = doctor.run(home().watched, true, true);
+  for (auto _ : state) {
+    report = doctor.run(home().watched, true, true);
+    benchmark::DoNotOptimize(report);
+  }
+  state.counters["files"] = static_cast<double>(report.files.size());
+  state.counters["findings"] = static_cast<double>(report.findings.size());
+}
+BENCHMARK(BM_DoctorRunWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DoctorRunCold(benchmark::State& state) {
+  std::size_t findings = 0;
+  for (auto _ : state) {
+    Doctor doctor(home().pack, home().path);
+    DoctorReport report = doctor.run(home().watched, true, true);
+    findings = report.findings.size();
+    benchmark::DoNotOptimize(report);
+  }
+  state.counters["findings"] = static_cast<double>(findings);
+}
+BENCHMARK(BM_DoctorRunCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+std::vector<std::string> readablePaths() {
+  std::vector<std::string> paths;
+  for (const DiscoveredFile& file : home().files) paths.push_back(file.path);
+  return paths;
+}
+
+// git's part of a cold check, the way single questions ask it: up to two
+// runs per path.
+void BM_GitEachPathAlone(benchmark::State& state) {
+  const std::vector<std::string> paths = readablePaths();
+  for (auto _ : state) {
+    SystemFacts facts(home().path);
+    for (const std::string& path : paths) benchmark::DoNotOptimize(facts.gitStatus(path));
+  }
+}
+BENCHMARK(BM_GitEachPathAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_GitOncePerRepository(benchmark::State& state) {
+  const std::vector<std::string> paths = readablePaths();
+  for (auto _ : state) {
+    SystemFacts facts(home().path);
+    facts.prepareGitStatus(paths, true);
+    for (const std::string& path : paths) benchmark::DoNotOptimize(facts.gitStatus(path));
+  }
+}
+BENCHMARK(BM_GitOncePerRepository)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace
+}  // namespace lanternwick
