@@ -428,7 +428,7 @@ std::optional<DiskItem> DiskScanner::buildOutputItem(const std::string& root,
 std::string DiskScanner::transcriptFolderLabel(const std::string& folder, const PathSpec& entry) const {
   const std::string name = lastPathComponent(folder);
   if (entry.kind == PathKind::transcripts) {
-    std::string encodedHome = home_;
+    std::string encodedHome = discovery_.home();  // without a trailing "/"
     for (char& c : encodedHome) {
       if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
     }
