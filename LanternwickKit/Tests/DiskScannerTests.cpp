@@ -275,6 +275,38 @@ TEST_F(DiskScanFixture, ScanReportsItsPhasesAndSortsCachesWithTheirEnvironments)
   EXPECT_EQ(phases, expectedPhases);
 }
 
+TEST_F(DiskScanFixture, ScanLeavesOutOnlyProjectsInsideAWorktree) {
+  const std::string repository = makeRepository(home + "/repos/app");
+  git(repository, {"worktree", "add", "-q", "-b", "agent", home + "/code/app", "main"});
+  const std::string sibling = makeRepository(home + "/code/app-2");
+  writeFile(sibling + "/.gitignore", "node_modules\n");
+  writeFile(sibling + "/node_modules/a", "x");
+  writeFile(repository + "/.git/info/exclude", "node_modules\n");
+  writeFile(home + "/code/app/node_modules/a", "x");
+  git(sibling, {"add", ".gitignore"});
+  git(sibling, {"commit", "-q", "-m", "ignore"});
+  SizeCache& sizes = seededSizes({{sibling + "/node_modules", 2'000'000}, {home + "/code/app/node_modules", 3'000'000}});
+
+  RulePack pack;
+  pack.tools = {toolWith("claude-code", "Claude Code", {leftover("~/code/app", PathKind::worktrees)})};
+  DiskScanner::Settings settings;
+  settings.watchedFolders = {"~/code"};
+  ProcessRecord worker;
+  worker.pid = 42;
+  worker.uid = ::getuid();
+  worker.cwd = sibling + "/src";
+  FakeProcessTable table({worker}, ::getuid());
+  DiskScanner scanner(pack, home, settings, sizes, table);
+  scanner.now = std::chrono::system_clock::now() + std::chrono::hours(24 * 365);
+  const DiskReport report = scanner.scan();
+  std::vector<std::string> ids;
+  for (const DiskItem& item : report.items) ids.push_back(item.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"worktree:" + home + "/code/app", "build:" + sibling}));
+  ASSERT_EQ(report.items.size(), 2u);
+  EXPECT_TRUE(report.items[0].selectedByDefault);
+  EXPECT_EQ(report.items[1].blockedReason, "In use: a running process is working in this project.");
+}
+
 // MARK: worktrees
 
 TEST_F(DiskScanFixture, WorktreeItemsFollowGitsState) {
