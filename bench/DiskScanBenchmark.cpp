@@ -158,7 +158,7 @@ std::size_t gitStarts(const Home& home) {
 void scanOnce(benchmark::State& state, bool warm) {
   Home& home = sharedHome();
   EmptyProcessTable table;
-  DiskScanner::Settings settings;
+  AppSettings settings;
   settings.watchedFolders = {home.path + "/code"};
   SizeCache warmCache(std::nullopt);
   if (warm) {

@@ -102,7 +102,7 @@ std::string leadingParts(const std::string& glob) {
 
 }  // namespace
 
-DiskScanner::DiskScanner(const RulePack& pack, std::string home, Settings scanSettings, SizeCache& sizes,
+DiskScanner::DiskScanner(const RulePack& pack, std::string home, AppSettings scanSettings, SizeCache& sizes,
                          const ProcessTable& table, SystemFacts* facts)
     : settings(std::move(scanSettings)),
       pack_(&pack),
@@ -365,7 +365,7 @@ DiskItem DiskScanner::worktreeItem(const WorktreeCandidate& candidate,
 
   const bool inUse = isInUseResolving(path, workingFolders);
   DiskItem item = DiskItem::make("worktree:" + path, DiskCategory::worktrees, repoName + " / " + folderName,
-                                 abbreviatePath(path, home_), bytes, state.lastActivity, safety, selected && !inUse,
+                                 abbreviatePath(path, discovery_.home()), bytes, state.lastActivity, safety, selected && !inUse,
                                  std::move(notes), std::move(*removal),
                                  inUse ? std::optional<std::string>(worktreeInUseSentence) : std::nullopt,
                                  candidate.toolID);
@@ -418,7 +418,7 @@ std::optional<DiskItem> DiskScanner::buildOutputItem(const std::string& root,
                            ". Untouched for " + wholeDays(age) + " days.";
   const bool inUse = isInUseResolving(root, workingFolders);
   return DiskItem::make("build:" + root, DiskCategory::buildOutput, lastPathComponent(root),
-                        abbreviatePath(root, home_), total, lastActivity, DiskItem::Safety::safe, !inUse, {note},
+                        abbreviatePath(root, discovery_.home()), total, lastActivity, DiskItem::Safety::safe, !inUse, {note},
                         Removal::trash(found), inUse ? std::optional<std::string>(projectInUseSentence) : std::nullopt,
                         std::nullopt);
 }
@@ -482,7 +482,7 @@ std::vector<DiskItem> DiskScanner::transcriptItems() const {
                                                               : std::string(files == 1 ? "session" : "sessions");
         items.push_back(DiskItem::make(
             "transcripts:" + folder, DiskCategory::transcripts, tool.name + ": " + transcriptFolderLabel(folder, entry),
-            abbreviatePath(folder, home_), total, newest, DiskItem::Safety::review, false,
+            abbreviatePath(folder, discovery_.home()), total, newest, DiskItem::Safety::review, false,
             {std::to_string(files) + " " + unit + " older than " + std::to_string(settings.transcriptAgeDays) +
              " days."},
             Removal::trash(std::move(taken)), std::nullopt, tool.id));
@@ -496,7 +496,7 @@ std::vector<DiskItem> DiskScanner::transcriptItems() const {
 
 std::optional<std::string> DiskScanner::cacheFolder(const PackageCacheSpec& cache) const {
   for (const std::string& path : cache.paths) {
-    const std::string expanded = path.starts_with("~/") ? home_ + "/" + path.substr(2) : path;
+    const std::string expanded = path.starts_with("~/") ? discovery_.home() + "/" + path.substr(2) : path;
     if (isFolder(expanded)) return expanded;
   }
   return std::nullopt;
@@ -557,7 +557,7 @@ std::optional<DiskItem> DiskScanner::packageCacheItem(const PackageCacheSpec& ca
   notes.push_back(removalLine);
   DiskItem item = DiskItem::make(
       "cache:" + cache.id, categoryOf(cache), cache.name,
-      folder ? abbreviatePath(*folder, home_) : joined(cache.command, " "), *size,
+      folder ? abbreviatePath(*folder, discovery_.home()) : joined(cache.command, " "), *size,
       folder ? modificationDate(*folder) : std::nullopt,
       cache.risky.value_or(false) ? DiskItem::Safety::risky : DiskItem::Safety::review, false, std::move(notes),
       std::move(*removal), std::move(blockedReason), std::nullopt);
@@ -594,7 +594,7 @@ std::optional<DiskItem> DiskScanner::environmentItem(const PackageCacheSpec& cac
   notes.push_back("Moved to the Trash.");
   const std::string leading = leadingParts(cache.environments->links);
   return DiskItem::make("cache:" + cache.id + ":environments", categoryOf(cache), cache.environments->title,
-                        abbreviatePath(*folder + "/" + leading, home_), total, newest, DiskItem::Safety::safe, true,
+                        abbreviatePath(*folder + "/" + leading, discovery_.home()), total, newest, DiskItem::Safety::safe, true,
                         std::move(notes), Removal::trashEnvironments(old), std::nullopt, std::nullopt);
 }
 

@@ -12,6 +12,7 @@
 #include "LanternwickKit/Config/ConfigDiscovery.hpp"
 #include "LanternwickKit/Disk/DiskItem.hpp"
 #include "LanternwickKit/Disk/SizeCache.hpp"
+#include "LanternwickKit/System/AppSettings.hpp"
 #include "LanternwickKit/System/GitService.hpp"
 #include "LanternwickKit/System/ProcessTable.hpp"
 #include "LanternwickKit/System/SystemFacts.hpp"
@@ -34,14 +35,6 @@ namespace lanternwick {
 
 class DiskScanner {
  public:
-  // What the scan reads of the user's settings.
-  struct Settings {
-    std::vector<std::string> watchedFolders;  // "~" allowed
-    int64_t worktreeAgeDays = 14;
-    int64_t buildOutputAgeDays = 30;
-    int64_t transcriptAgeDays = 90;
-  };
-
   // One agent worktree folder a tool's leftover pattern reached.
   struct WorktreeCandidate {
     std::string path;
@@ -51,13 +44,13 @@ class DiskScanner {
 
   // `pack`, `sizes`, `table` and `facts` must outlive the scanner; without
   // `facts` the scanner makes its own for `home`.
-  DiskScanner(const RulePack& pack, std::string home, Settings settings, SizeCache& sizes, const ProcessTable& table,
+  DiskScanner(const RulePack& pack, std::string home, AppSettings settings, SizeCache& sizes, const ProcessTable& table,
               SystemFacts* facts = nullptr);
 
   const RulePack& pack() const { return *pack_; }
   const std::string& home() const { return home_; }
 
-  Settings settings;
+  AppSettings settings;  // read: watchedFolders and the three age limits
   GitService git;
   bool measuresWithCommands = true;
   DiskDate now = std::chrono::system_clock::now();  // the reference time of every age test

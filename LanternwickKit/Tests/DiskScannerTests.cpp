@@ -6,6 +6,7 @@
 #include "LanternwickKit/Disk/RunningPrograms.hpp"
 #include "LanternwickKit/System/LinuxProcessTable.hpp"
 #include "LanternwickKit/Tests/Support/FakeProcessTable.hpp"
+#include "LanternwickKit/Tests/Support/GitTestEnvironment.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
 #include <fcntl.h>
@@ -28,9 +29,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 void writeFile(const std::string& path, const std::string& contents, mode_t mode = 0644) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path) << contents;
-  ::chmod(path.c_str(), mode);
+  writeTestFile(path, contents);
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
 }
 
 void setModified(const std::string& path, DiskDate date) {
@@ -110,12 +110,7 @@ class DiskScanFixture : public testing::Test {
 
   TemporaryHome homeFolder;
   std::string home = fs::canonical(homeFolder.path()).string();
-  ScopedVariable noSystem{"GIT_CONFIG_NOSYSTEM", "1"};
-  ScopedVariable noGlobal{"GIT_CONFIG_GLOBAL", "/dev/null"};
-  ScopedVariable authorName{"GIT_AUTHOR_NAME", "Test"};
-  ScopedVariable authorMail{"GIT_AUTHOR_EMAIL", "test@example.invalid"};
-  ScopedVariable committerName{"GIT_COMMITTER_NAME", "Test"};
-  ScopedVariable committerMail{"GIT_COMMITTER_EMAIL", "test@example.invalid"};
+  GitTestEnvironment gitEnvironment;
   ScopedVariable shell{"SHELL", home + "/no-shell"};
   ScopedVariable pathVariable{"PATH", home + "/bin:relative/bin"};
   std::string gitPath = GitService::findGit().value_or("/usr/bin/git");
@@ -289,7 +284,7 @@ TEST_F(DiskScanFixture, ScanLeavesOutOnlyProjectsInsideAWorktree) {
 
   RulePack pack;
   pack.tools = {toolWith("claude-code", "Claude Code", {leftover("~/code/app", PathKind::worktrees)})};
-  DiskScanner::Settings settings;
+  AppSettings settings;
   settings.watchedFolders = {"~/code"};
   ProcessRecord worker;
   worker.pid = 42;
@@ -449,7 +444,7 @@ TEST_F(DiskScanFixture, BuildOutputOfProjectsLeftAlone) {
   pack.defaults.buildOutputFolders = {"dist"};
   const std::vector<std::string> found = {project + "/node_modules", project + "/apps/web/node_modules",
                                           project + "/packages/ui/node_modules", project + "/packages/ui/dist"};
-  DiskScanner::Settings settings;
+  AppSettings settings;
   settings.buildOutputAgeDays = 30;
   const DiskDate lastActivity = *GitService().lastActivity(project);
   struct Case {

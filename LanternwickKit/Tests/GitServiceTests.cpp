@@ -2,6 +2,7 @@
 
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/System/SystemFacts.hpp"
+#include "LanternwickKit/Tests/Support/GitTestEnvironment.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
@@ -60,12 +61,7 @@ class GitFixture : public testing::Test {
 
   TemporaryHome home;
   std::string root = fs::canonical(home.path()).string();
-  ScopedVariable noSystem{"GIT_CONFIG_NOSYSTEM", "1"};
-  ScopedVariable noGlobal{"GIT_CONFIG_GLOBAL", "/dev/null"};
-  ScopedVariable authorName{"GIT_AUTHOR_NAME", "Test"};
-  ScopedVariable authorMail{"GIT_AUTHOR_EMAIL", "test@example.invalid"};
-  ScopedVariable committerName{"GIT_COMMITTER_NAME", "Test"};
-  ScopedVariable committerMail{"GIT_COMMITTER_EMAIL", "test@example.invalid"};
+  GitTestEnvironment gitEnvironment;
   std::string gitPath = GitService::findGit().value_or("/usr/bin/git");
   GitService service;
 };
