@@ -117,30 +117,37 @@ std::vector<std::string> GitService::argumentsFor(const std::string& folder, con
 }
 
 std::optional<std::vector<std::string>> GitService::filterDrivers(const std::string& folder) const {
+  FilterLookup lookup = lookUpFilterDrivers(folder);
+  if (!lookup) return std::nullopt;
+  return std::move(*lookup);
+}
+
+GitService::FilterLookup GitService::lookUpFilterDrivers(const std::string& folder) const {
   {
     std::lock_guard guard(filterCache_->lock);
     if (auto found = filterCache_->drivers.find(folder); found != filterCache_->drivers.end()) return found->second;
   }
-  std::optional<std::vector<std::string>> drivers;
-  if (gitPath) {
-    // Reading the configuration runs no filter, so this run needs no override.
-    auto result = ProcessRunner::run(
-        *gitPath, argumentsFor(folder, {"config", "--null", "--name-only", "--get-regexp", "^filter\\."}),
-        std::nullopt, environment(), timeout);
-    // Status 1 means no such key: no drivers.
-    if (result && !result->timedOut && (result->status == 0 || result->status == 1)) {
-      std::set<std::string> names;
-      for (std::string_view name : pieces(result->standardOutput, std::string_view("\0", 1))) {
-        // "filter.<driver>.<key>": the driver may itself hold dots.
-        const std::size_t last = name.rfind('.');
-        if (last == std::string_view::npos || last <= 7) continue;
-        names.emplace(name.substr(7, last - 7));
-      }
-      drivers.emplace(names.begin(), names.end());
+  if (!gitPath) return std::unexpected(std::nullopt);
+  // Reading the configuration runs no filter, so this run needs no override.
+  auto result = ProcessRunner::run(
+      *gitPath, argumentsFor(folder, {"config", "--null", "--name-only", "--get-regexp", "^filter\\."}), std::nullopt,
+      environment(), timeout);
+  // Not started: not remembered, as no other run is.
+  if (!result) return std::unexpected(std::nullopt);
+  FilterLookup lookup = std::unexpected(std::optional<ProcessRunner::Output>(*result));
+  // Status 1 means no such key: no drivers.
+  if (!result->timedOut && (result->status == 0 || result->status == 1)) {
+    std::set<std::string> names;
+    for (std::string_view name : pieces(result->standardOutput, std::string_view("\0", 1))) {
+      // "filter.<driver>.<key>": the driver may itself hold dots.
+      const std::size_t last = name.rfind('.');
+      if (last == std::string_view::npos || last <= 7) continue;
+      names.emplace(name.substr(7, last - 7));
     }
+    lookup = std::vector<std::string>(names.begin(), names.end());
   }
   std::lock_guard guard(filterCache_->lock);
-  return filterCache_->drivers.emplace(folder, std::move(drivers)).first->second;
+  return filterCache_->drivers.emplace(folder, std::move(lookup)).first->second;
 }
 
 ProcessRunner::Environment GitService::environment() {
@@ -155,12 +162,17 @@ std::optional<ProcessRunner::Output> GitService::run(const std::vector<std::stri
                                                      const std::string& folder) const {
   if (!gitPath) return std::nullopt;
   // A repository whose filters can't be listed, or whose driver name would
-  // not survive "-c name=value" (it holds "="), is not asked at all: a
-  // filter of its own could run.
-  const std::optional<std::vector<std::string>> drivers = filterDrivers(folder);
-  if (!drivers) return std::nullopt;
+  // not survive "-c name=value" (it holds "="), is not asked at all, since a
+  // filter of its own could run: the failed reading stands for the answer.
+  const FilterLookup drivers = lookUpFilterDrivers(folder);
+  if (!drivers) return drivers.error();
   for (const std::string& driver : *drivers) {
-    if (driver.find('=') != std::string::npos) return std::nullopt;
+    if (driver.find('=') != std::string::npos) {
+      ProcessRunner::Output refused;
+      refused.status = -1;
+      refused.standardError = "A filter driver's name holds \"=\", so git was not run.";
+      return refused;
+    }
   }
   auto result =
       ProcessRunner::run(*gitPath, argumentsFor(folder, arguments, *drivers), std::nullopt, environment(), timeout);

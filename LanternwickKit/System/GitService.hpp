@@ -152,9 +152,12 @@ class GitService {
   static std::optional<std::string> mainRepository(const std::string& path);
 
  private:
+  // The drivers; or the failed reading (nothing when git didn't start).
+  using FilterLookup = std::expected<std::vector<std::string>, std::optional<ProcessRunner::Output>>;
+  FilterLookup lookUpFilterDrivers(const std::string& folder) const;
   struct FilterCache {
     std::mutex lock;
-    std::map<std::string, std::optional<std::vector<std::string>>> drivers;
+    std::map<std::string, FilterLookup> drivers;
   };
   std::shared_ptr<FilterCache> filterCache_ = std::make_shared<FilterCache>();
   bool succeeds(const std::vector<std::string>& arguments, const std::string& folder) const;
