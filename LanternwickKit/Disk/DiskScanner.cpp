@@ -21,6 +21,7 @@
 #include <cmath>
 #include <filesystem>
 #include <future>
+#include <limits>
 
 namespace lanternwick {
 namespace {
@@ -300,8 +301,8 @@ DiskItem DiskScanner::worktreeItem(const WorktreeCandidate& candidate,
   const std::string folderName = lastPathComponent(path);
   const std::string repoName = state.repo ? lastPathComponent(*state.repo)
                                           : repoNameFromPath(path).value_or("Unknown repo");
-  const std::optional<double> age =
-      state.lastActivity ? std::optional<double>(ageInDays(now, *state.lastActivity)) : std::nullopt;
+  // Without any date git can give, the worktree counts as older than any limit.
+  const double age = state.lastActivity ? ageInDays(now, *state.lastActivity) : std::numeric_limits<double>::infinity();
   const ToolSpec* tool = pack_->tool(candidate.toolID);
   const std::string toolName = tool ? tool->name : candidate.toolID;
 
@@ -328,9 +329,9 @@ DiskItem DiskScanner::worktreeItem(const WorktreeCandidate& candidate,
     safety = DiskItem::Safety::safe;
     selected = true;
     decidesByIgnoredFiles = true;
-  } else if (!age || *age >= static_cast<double>(settings.worktreeAgeDays)) {
-    // Without any date git can give, the worktree counts as older than any limit.
-    notes.push_back("Clean and untouched for " + (age ? wholeDays(*age) : std::string("an unknown number of")) +
+  } else if (age >= static_cast<double>(settings.worktreeAgeDays)) {
+    notes.push_back("Clean and untouched for " +
+                    (std::isfinite(age) ? wholeDays(age) : std::string("an unknown number of")) +
                     " days. Its branch " + *state.branch + " is kept.");
     safety = DiskItem::Safety::safe;
     selected = true;
