@@ -88,14 +88,56 @@ GitService::GitService() : gitPath(findGit()) {}
 GitService::GitService(std::optional<std::string> git, double timeLimit)
     : gitPath(std::move(git)), timeout(timeLimit) {}
 
-std::vector<std::string> GitService::argumentsFor(const std::string& folder,
-                                                  const std::vector<std::string>& arguments) {
+std::vector<std::string> GitService::argumentsFor(const std::string& folder, const std::vector<std::string>& arguments,
+                                                  const std::vector<std::string>& filterDrivers) {
   // Command-line settings outrank the repository's own: a ".git/config" that
   // names an fsmonitor command or a hooks folder runs nothing of ours.
-  std::vector<std::string> all = {"-c", "core.fsmonitor=false", "-c", "core.hooksPath=/dev/null",
-                                  "--no-optional-locks", "-C", folder};
+  std::vector<std::string> all = {"-c", "core.fsmonitor=false", "-c", "core.hooksPath=/dev/null"};
+  // An empty command is no command: git then passes the file through as it
+  // is. Not required, so a "required" driver doesn't make status fail.
+  for (const std::string& driver : filterDrivers) {
+    for (const char* key : {"clean", "smudge", "process"}) {
+      all.insert(all.end(), {"-c", "filter." + driver + "." + key + "="});
+    }
+    all.insert(all.end(), {"-c", "filter." + driver + ".required=false"});
+  }
+  all.insert(all.end(), {"--no-optional-locks", "-C", folder});
   all.insert(all.end(), arguments.begin(), arguments.end());
   return all;
+}
+
+std::optional<std::vector<std::string>> GitService::filterDrivers(const std::string& folder) const {
+  FilterLookup lookup = lookUpFilterDrivers(folder);
+  if (!lookup) return std::nullopt;
+  return std::move(*lookup);
+}
+
+GitService::FilterLookup GitService::lookUpFilterDrivers(const std::string& folder) const {
+  {
+    std::lock_guard guard(filterCache_->lock);
+    if (auto found = filterCache_->drivers.find(folder); found != filterCache_->drivers.end()) return found->second;
+  }
+  if (!gitPath) return std::unexpected(std::nullopt);
+  // Reading the configuration runs no filter, so this run needs no override.
+  auto result = ProcessRunner::run(
+      *gitPath, argumentsFor(folder, {"config", "--null", "--name-only", "--get-regexp", "^filter\\."}), std::nullopt,
+      environment(), timeout);
+  // Not started: not remembered, as no other run is.
+  if (!result) return std::unexpected(std::nullopt);
+  FilterLookup lookup = std::unexpected(std::optional<ProcessRunner::Output>(*result));
+  // Status 1 means no such key: no drivers.
+  if (!result->timedOut && (result->status == 0 || result->status == 1)) {
+    std::set<std::string> names;
+    for (std::string_view name : pieces(result->standardOutput, std::string_view("\0", 1))) {
+      // "filter.<driver>.<key>": the driver may itself hold dots.
+      const std::size_t last = name.rfind('.');
+      if (last == std::string_view::npos || last <= 7) continue;
+      names.emplace(name.substr(7, last - 7));
+    }
+    lookup = std::vector<std::string>(names.begin(), names.end());
+  }
+  std::lock_guard guard(filterCache_->lock);
+  return filterCache_->drivers.emplace(folder, std::move(lookup)).first->second;
 }
 
 ProcessRunner::Environment GitService::environment() {
@@ -109,7 +151,21 @@ ProcessRunner::Environment GitService::environment() {
 std::optional<ProcessRunner::Output> GitService::run(const std::vector<std::string>& arguments,
                                                      const std::string& folder) const {
   if (!gitPath) return std::nullopt;
-  auto result = ProcessRunner::run(*gitPath, argumentsFor(folder, arguments), std::nullopt, environment(), timeout);
+  // A repository whose filters can't be listed, or whose driver name would
+  // not survive "-c name=value" (it holds "="), is not asked at all, since a
+  // filter of its own could run: the failed reading stands for the answer.
+  const FilterLookup drivers = lookUpFilterDrivers(folder);
+  if (!drivers) return drivers.error();
+  for (const std::string& driver : *drivers) {
+    if (driver.find('=') != std::string::npos) {
+      ProcessRunner::Output refused;
+      refused.status = -1;
+      refused.standardError = "A filter driver's name holds \"=\", so git was not run.";
+      return refused;
+    }
+  }
+  auto result =
+      ProcessRunner::run(*gitPath, argumentsFor(folder, arguments, *drivers), std::nullopt, environment(), timeout);
   if (!result) return std::nullopt;
   return std::move(*result);
 }
@@ -186,6 +242,56 @@ bool GitService::isIgnored(const std::string& path, const std::string& repositor
   // Literal, so a name holding "*" or "[" is not taken for a pattern.
   auto tracked = output({"--literal-pathspecs", "ls-files", "--", relative}, repository);
   return tracked && tracked->empty();
+}
+
+std::optional<std::set<std::string>> GitService::ignoredUntracked(const std::vector<std::string>& paths,
+                                                                  const std::string& repository) const {
+  const std::string prefix = repository.ends_with('/') ? repository : repository + "/";
+  std::map<std::string, std::string> byRelative;  // relative path -> the path as given
+  for (const std::string& path : paths) {
+    if (repository.empty() || !path.starts_with(prefix) || path.size() == prefix.size()) continue;
+    std::string relative = path.substr(prefix.size());
+    // check-ignore writes one path a line (-z needs standard input), quoting
+    // a name with a quote, a backslash or a control character: such a name
+    // is not asked about, so it never counts as ignored.
+    if (std::any_of(relative.begin(), relative.end(), [](char c) {
+          return static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '"' || c == '\\';
+        })) {
+      continue;
+    }
+    byRelative.emplace(std::move(relative), path);
+  }
+  std::set<std::string> ignored;
+  if (byRelative.empty()) return ignored;
+  std::vector<std::string> relatives;
+  for (const auto& [relative, path] : byRelative) relatives.push_back(relative);
+
+  // check-ignore takes paths, not patterns; ls-files below is made literal.
+  std::vector<std::string> arguments = {"-c", "core.quotePath=false", "check-ignore", "--"};
+  arguments.insert(arguments.end(), relatives.begin(), relatives.end());
+  auto checked = run(arguments, repository);
+  // Status 1: none of them is ignored.
+  if (!checked || checked->timedOut || (checked->status != 0 && checked->status != 1)) return std::nullopt;
+  std::set<std::string> ignoredRelatives;
+  for (std::string_view piece : pieces(checked->standardOutput, "\n")) {
+    if (byRelative.contains(std::string(piece))) ignoredRelatives.emplace(piece);
+  }
+  if (ignoredRelatives.empty()) return ignored;
+
+  arguments = {"--literal-pathspecs", "ls-files", "-z", "--"};
+  arguments.insert(arguments.end(), ignoredRelatives.begin(), ignoredRelatives.end());
+  auto tracked = run(arguments, repository);
+  if (!tracked || tracked->timedOut || tracked->status != 0) return std::nullopt;
+  std::set<std::string> trackedFiles;
+  for (std::string_view piece : pieces(tracked->standardOutput, std::string_view("\0", 1))) trackedFiles.emplace(piece);
+  for (const std::string& relative : ignoredRelatives) {
+    const std::string below = relative + "/";
+    const bool isTracked = std::any_of(trackedFiles.begin(), trackedFiles.end(), [&](const std::string& file) {
+      return file == relative || file.starts_with(below);
+    });
+    if (!isTracked) ignored.insert(byRelative.at(relative));
+  }
+  return ignored;
 }
 
 std::optional<FileDate> GitService::lastActivity(const std::string& repository) const {

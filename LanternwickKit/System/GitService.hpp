@@ -17,6 +17,10 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,9 +81,16 @@ class GitService {
   double timeout = 20.0;  // seconds, for every git command
 
   // The whole argument list of one git run in `folder`: the options that keep
-  // the repository's configuration from running commands, "-C" and the
-  // folder, then `arguments`.
-  static std::vector<std::string> argumentsFor(const std::string& folder, const std::vector<std::string>& arguments);
+  // the repository's configuration from running commands (with every one of
+  // `filterDrivers` emptied, so no clean, smudge or process filter runs),
+  // "-C" and the folder, then `arguments`.
+  static std::vector<std::string> argumentsFor(const std::string& folder, const std::vector<std::string>& arguments,
+                                               const std::vector<std::string>& filterDrivers = {});
+  // The names of the filter drivers the configuration seen from `folder`
+  // defines ("filter.<name>.clean" and the like), read with a git run that
+  // runs no command; remembered per folder for the life of this value and its
+  // copies. None when git could not be asked.
+  std::optional<std::vector<std::string>> filterDrivers(const std::string& folder) const;
 
   // The app's environment with optional locks off, prompts off and the C locale.
   static ProcessRunner::Environment environment();
@@ -101,6 +112,11 @@ class GitService {
   // True only for a path inside the repository that git ignores and does not
   // track.
   bool isIgnored(const std::string& path, const std::string& repository) const;
+  // Of `paths`, the ones inside the repository that git ignores and does not
+  // track (a folder holding a tracked file counts as tracked), with one
+  // check-ignore and one ls-files run for all of them; nothing when git failed.
+  std::optional<std::set<std::string>> ignoredUntracked(const std::vector<std::string>& paths,
+                                                        const std::string& repository) const;
 
   // The newest of the last commit's date and the dates of the index, HEAD and
   // its log.
@@ -136,6 +152,14 @@ class GitService {
   static std::optional<std::string> mainRepository(const std::string& path);
 
  private:
+  // The drivers; or the failed reading (nothing when git didn't start).
+  using FilterLookup = std::expected<std::vector<std::string>, std::optional<ProcessRunner::Output>>;
+  FilterLookup lookUpFilterDrivers(const std::string& folder) const;
+  struct FilterCache {
+    std::mutex lock;
+    std::map<std::string, FilterLookup> drivers;
+  };
+  std::shared_ptr<FilterCache> filterCache_ = std::make_shared<FilterCache>();
   bool succeeds(const std::vector<std::string>& arguments, const std::string& folder) const;
   std::optional<FileDate> commitDate(const std::vector<std::string>& arguments, const std::string& folder) const;
 };

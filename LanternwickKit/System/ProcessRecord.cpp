@@ -1,5 +1,8 @@
 #include "LanternwickKit/System/ProcessRecord.hpp"
 
+#include <limits.h>
+#include <stdlib.h>
+
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <limits>
@@ -54,7 +57,9 @@ bool ProcessSnapshot::isSystemFirstProcess(std::int32_t pid) const {
   return record && record->name == "systemd" && record->ppid == 1;
 }
 
-bool isPathInUse(std::string_view folder, const std::vector<std::vector<std::string>>& commandLines) {
+namespace {
+
+bool namesPathInFolder(std::string_view folder, const std::vector<std::vector<std::string>>& commandLines) {
   for (const std::vector<std::string>& line : commandLines) {
     for (const std::string& text : line) {
       if (!text.starts_with(folder)) continue;
@@ -62,6 +67,20 @@ bool isPathInUse(std::string_view folder, const std::vector<std::vector<std::str
     }
   }
   return false;
+}
+
+}  // namespace
+
+bool isPathInUse(std::string_view folder, const std::vector<std::vector<std::string>>& commandLines) {
+  if (namesPathInFolder(folder, commandLines)) return true;
+  // The kernel gives executables resolved: a folder reached through a link
+  // is compared in its real form too.
+  const std::string text(folder);
+  char resolved[PATH_MAX];
+  if (text.empty() || text.find('\0') != std::string::npos || ::realpath(text.c_str(), resolved) == nullptr) {
+    return false;
+  }
+  return text != resolved && namesPathInFolder(resolved, commandLines);
 }
 
 void ProcessIDCoding::decode(const DecodingNode& node, std::int32_t& out) {

@@ -94,7 +94,9 @@ struct ProcessSnapshot {
 };
 
 // True when any string of any command line equals `folder` or starts with
-// `folder` followed by "/". Text only: no link resolving, no case folding.
+// `folder` followed by "/", or the same for the folder's real path (links
+// resolved), since the kernel reports executables and working folders
+// resolved. No case folding.
 bool isPathInUse(std::string_view folder, const std::vector<std::vector<std::string>>& commandLines);
 
 // JSON: a listener as {"port", "address"}; an identity as {"pid", "startTime"}

@@ -2,6 +2,7 @@
 
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/System/SystemFacts.hpp"
+#include "LanternwickKit/Tests/Support/GitTestEnvironment.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace lanternwick {
 namespace {
@@ -59,12 +61,7 @@ class GitFixture : public testing::Test {
 
   TemporaryHome home;
   std::string root = fs::canonical(home.path()).string();
-  ScopedVariable noSystem{"GIT_CONFIG_NOSYSTEM", "1"};
-  ScopedVariable noGlobal{"GIT_CONFIG_GLOBAL", "/dev/null"};
-  ScopedVariable authorName{"GIT_AUTHOR_NAME", "Test"};
-  ScopedVariable authorMail{"GIT_AUTHOR_EMAIL", "test@example.invalid"};
-  ScopedVariable committerName{"GIT_COMMITTER_NAME", "Test"};
-  ScopedVariable committerMail{"GIT_COMMITTER_EMAIL", "test@example.invalid"};
+  GitTestEnvironment gitEnvironment;
   std::string gitPath = GitService::findGit().value_or("/usr/bin/git");
   GitService service;
 };
@@ -320,6 +317,78 @@ TEST_F(GitFixture, NoQuestionRunsTheRepositorysConfiguredCommands) {
   ASSERT_TRUE(service.removeWorktree(worktree, repository));
 
   EXPECT_FALSE(fs::exists(marker)) << readFile(marker).value_or("");
+}
+
+TEST_F(GitFixture, BatchedIgnoredAnswersAsTheSingleQuestionDoes) {
+  const std::string repository = makeRepository();
+  writeFile(repository + "/.gitignore", "build/\ndist/\nnode_modules\n");
+  writeFile(repository + "/build/out.o", "x");
+  writeFile(repository + "/dist/kept.js", "x");
+  writeFile(repository + "/node_modules/a/index.js", "x");
+  writeFile(repository + "/node_modules-b/x", "x");
+  writeFile(repository + "/apps/web/node_modules/y", "x");
+  writeFile(repository + "/[odd]/node_modules/z", "x");
+  git(repository, {"add", "-f", "--", ".gitignore", "dist/kept.js"});
+  git(repository, {"commit", "-q", "-m", "ignore"});
+
+  const std::vector<std::string> paths = {repository + "/build",           repository + "/dist",
+                                          repository + "/README",          repository,
+                                          repository + "/node_modules",    repository + "/node_modules-b",
+                                          repository + "/apps/web/node_modules", repository + "/[odd]/node_modules",
+                                          "/tmp/build"};
+  const std::set<std::string> expected = {repository + "/build", repository + "/node_modules",
+                                          repository + "/apps/web/node_modules", repository + "/[odd]/node_modules"};
+  EXPECT_EQ(service.ignoredUntracked(paths, repository), expected);
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(service.isIgnored(path, repository), expected.contains(path));
+  }
+  EXPECT_EQ(service.ignoredUntracked({}, repository), std::set<std::string>{});
+  GitService noGit(std::nullopt, 5);
+  EXPECT_EQ(noGit.ignoredUntracked(paths, repository), std::nullopt);
+}
+
+TEST_F(GitFixture, NoQuestionRunsTheRepositorysFilters) {
+  const std::string repository = makeRepository();
+  const std::string marker = root + "/marker";
+  const std::string command = root + "/filter";
+  writeFile(command, "#!/bin/sh\necho \"$0 $*\" >> '" + marker + "'\ncat\n", 0755);
+  writeFile(repository + "/.gitattributes", "*.dat filter=evil\n*.bin filter=more.dots\n");
+  writeFile(repository + "/a.dat", "one\n");
+  writeFile(repository + "/b.bin", "one\n");
+  git(repository, {"add", "--", ".gitattributes", "a.dat", "b.bin"});
+  git(repository, {"commit", "-q", "-m", "data"});
+  const std::string worktree = root + "/wt";
+  git(repository, {"worktree", "add", "-q", "-b", "feature", worktree});
+  git(repository, {"config", "filter.evil.clean", command + " clean"});
+  git(repository, {"config", "filter.evil.smudge", command + " smudge"});
+  git(repository, {"config", "filter.evil.required", "true"});
+  git(repository, {"config", "filter.more.dots.process", command + " process"});
+
+  // A changed time stamp makes git look at the files again, through the filter.
+  auto touch = [&] {
+    for (const std::string& folder : {repository, worktree}) {
+      for (const char* file : {"/a.dat", "/b.bin"}) {
+        fs::last_write_time(folder + file, fs::file_time_type::clock::now() + std::chrono::seconds(5));
+      }
+    }
+  };
+  touch();
+  (void)ProcessRunner::run(gitPath, {"-C", repository, "status", "--porcelain"}, std::nullopt, std::nullopt, 30);
+  ASSERT_TRUE(fs::exists(marker)) << "the configured filter did not run: the attack is not shown";
+  fs::remove(marker);
+
+  touch();
+  const WorktreeStatus status = service.status(worktree);
+  EXPECT_EQ(status.changedFiles, 0);
+  EXPECT_EQ(status.branch, "feature");
+  (void)service.ignoredPaths(repository);
+  (void)service.lastActivity(repository);
+  (void)service.output({"status", "--porcelain"}, repository);
+  (void)service.output({"diff"}, repository);
+  EXPECT_FALSE(fs::exists(marker)) << readFile(marker).value_or("");
+  EXPECT_EQ(service.filterDrivers(repository), (std::vector<std::string>{"evil", "more.dots"}));
+  EXPECT_EQ(service.filterDrivers(root), std::vector<std::string>{});
 }
 
 }  // namespace

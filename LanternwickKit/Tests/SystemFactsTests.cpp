@@ -272,7 +272,8 @@ TEST_F(GitFactsTests, AnswersForTrackedUntrackedIgnoredAndOutsideFiles) {
     std::size_t gitRuns;
   };
   const Case cases[] = {
-      {repo + "/tracked.json", GitFileStatus::tracked(), 1},
+      // The first question also reads the repository's filter drivers, once.
+      {repo + "/tracked.json", GitFileStatus::tracked(), 2},
       {repo + "/sub/deep.json", GitFileStatus::tracked(), 1},
       {repo + "/untracked.json", GitFileStatus::untracked(false), 2},
       {repo + "/debug.log", GitFileStatus::untracked(true), 2},
@@ -292,7 +293,10 @@ TEST_F(GitFactsTests, AnswersForTrackedUntrackedIgnoredAndOutsideFiles) {
     EXPECT_EQ(lineCount(home / "git-runs") - before, c.gitRuns);
   }
   auto runs = readFile(home / "git-runs").value();
-  EXPECT_EQ(runs.substr(0, runs.find('\n')),
+  const std::size_t firstEnd = runs.find('\n');
+  EXPECT_EQ(runs.substr(0, firstEnd), "-c core.fsmonitor=false -c core.hooksPath=/dev/null --no-optional-locks -C " +
+                                          repo + " config --null --name-only --get-regexp ^filter\\.");
+  EXPECT_EQ(runs.substr(firstEnd + 1, runs.find('\n', firstEnd + 1) - firstEnd - 1),
             "-c core.fsmonitor=false -c core.hooksPath=/dev/null --no-optional-locks -C " + repo +
                 " --literal-pathspecs ls-files --error-unmatch -- tracked.json");
 }

@@ -1,0 +1,630 @@
+#include "LanternwickKit/Disk/DiskScanner.hpp"
+
+#include "LanternwickKit/Disk/ByteCount.hpp"
+#include "LanternwickKit/Disk/CachedEnvironments.hpp"
+#include "LanternwickKit/Disk/DirectorySize.hpp"
+#include "LanternwickKit/Disk/ProgramLookup.hpp"
+#include "LanternwickKit/Disk/Protection.hpp"
+#include "LanternwickKit/Disk/RunningPrograms.hpp"
+#include "LanternwickKit/Disk/Simulators.hpp"
+#include "LanternwickKit/Platform/SystemCalls.hpp"
+#include "LanternwickKit/System/ProcessRunner.hpp"
+#include "RuleEngine/Text/PathText.hpp"
+#include "RuleEngine/Text/Regex.hpp"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <future>
+#include <limits>
+
+namespace lanternwick {
+namespace {
+
+constexpr int64_t minimumBytes = 1'000'000;
+constexpr double secondsPerDay = 86400;
+constexpr const char* worktreeInUseSentence = "In use: a running process is working in this folder.";
+constexpr const char* projectInUseSentence = "In use: a running process is working in this project.";
+
+std::optional<struct stat> ownAttributes(const std::string& path) {
+  auto info = statAt(AT_FDCWD, path, false);
+  if (!info) return std::nullopt;
+  return *info;
+}
+
+bool isFolder(const std::string& path) {
+  auto info = statAt(AT_FDCWD, path);
+  return info && S_ISDIR(info->st_mode);
+}
+
+std::optional<std::string> realPath(const std::string& path) {
+  char buffer[PATH_MAX];
+  if (path.empty() || path.find('\0') != std::string::npos || ::realpath(path.c_str(), buffer) == nullptr) {
+    return std::nullopt;
+  }
+  return std::string(buffer);
+}
+
+// Folder membership: equal, or below it.
+bool isInsideOrEqual(const std::string& path, const std::string& folder) {
+  return path == folder || (path.starts_with(folder) && path.size() > folder.size() && path[folder.size()] == '/');
+}
+
+std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : separator) + part;
+  return text;
+}
+
+double ageInDays(DiskDate now, DiskDate then) {
+  return std::chrono::duration<double>(now - then).count() / secondsPerDay;
+}
+
+// Whole days, cut toward zero.
+std::string wholeDays(double days) { return std::to_string(static_cast<int64_t>(std::trunc(days))); }
+
+// Folder names in listing order (sorted, so scans agree with each other).
+std::vector<std::string> folderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+DiskCategory categoryOf(const PackageCacheSpec& cache) {
+  if (!cache.category) return DiskCategory::packageCaches;
+  return enumFromText<DiskCategory>(*cache.category).value_or(DiskCategory::packageCaches);
+}
+
+// The glob's parts before the first one holding a wildcard.
+std::string leadingParts(const std::string& glob) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= glob.size()) {
+    const std::size_t slash = glob.find('/', start);
+    const std::string part = glob.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (!part.empty()) {
+      if (part.find_first_of("*?[{") != std::string::npos) break;
+      parts.push_back(part);
+    }
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return joined(parts, "/");
+}
+
+}  // namespace
+
+DiskScanner::DiskScanner(const RulePack& pack, std::string home, AppSettings scanSettings, SizeCache& sizes,
+                         const ProcessTable& table, SystemFacts* facts)
+    : settings(std::move(scanSettings)),
+      pack_(&pack),
+      home_(std::move(home)),
+      sizes_(&sizes),
+      table_(&table),
+      ownedFacts_(facts ? nullptr : std::make_shared<SystemFacts>(home_)),
+      facts_(facts ? facts : ownedFacts_.get()),
+      discovery_(pack, home_.size() > 1 && home_.ends_with('/') ? home_.substr(0, home_.size() - 1) : home_) {
+  discovery_.projectSearchDepth = 3;
+  discovery_.globDepth = 6;
+}
+
+// MARK: helpers
+
+bool DiskScanner::isInUse(const std::string& folder, const std::set<std::string>& workingFolders) {
+  for (auto it = workingFolders.lower_bound(folder); it != workingFolders.end() && it->starts_with(folder); ++it) {
+    if (isInsideOrEqual(*it, folder)) return true;
+  }
+  return false;
+}
+
+bool DiskScanner::isInUseResolving(const std::string& folder, const std::set<std::string>& workingFolders) {
+  if (isInUse(folder, workingFolders)) return true;
+  const std::optional<std::string> real = realPath(folder);
+  return real && *real != folder && isInUse(*real, workingFolders);
+}
+
+std::optional<DiskDate> DiskScanner::modificationDate(const std::string& path) {
+  auto info = ownAttributes(path);
+  if (!info) return std::nullopt;
+  return DiskDate(std::chrono::duration_cast<DiskDate::duration>(std::chrono::seconds(info->st_mtim.tv_sec) +
+                                                                 std::chrono::nanoseconds(info->st_mtim.tv_nsec)));
+}
+
+std::optional<int64_t> DiskScanner::fileSize(const std::string& path) {
+  auto info = ownAttributes(path);
+  if (!info) return std::nullopt;
+  return static_cast<int64_t>(info->st_size);
+}
+
+bool DiskScanner::isSymbolicLink(const std::string& path) {
+  auto info = ownAttributes(path);
+  return info && S_ISLNK(info->st_mode);
+}
+
+bool DiskScanner::itemPrecedes(const DiskItem& a, const DiskItem& b) {
+  if (a.category != b.category) return static_cast<int>(a.category) < static_cast<int>(b.category);
+  if (a.selectedByDefault != b.selectedByDefault) return a.selectedByDefault;
+  return a.bytes > b.bytes;
+}
+
+// MARK: scan
+
+DiskReport DiskScanner::scan(const std::function<void(const std::string&)>& progress) const {
+  const auto started = std::chrono::system_clock::now();
+  auto report = [&progress](const char* text) {
+    if (progress) progress(text);
+  };
+
+  report("Finding projects");
+  const std::vector<std::string> roots = discovery_.projectRoots(settings.watchedFolders);
+  const std::set<std::string> workingFolders = table_->workingFolders();
+
+  report("Checking worktrees");
+  const std::vector<WorktreeCandidate> candidates = worktreeCandidates(roots);
+  std::vector<DiskItem> worktreeItems = concurrentMap(candidates, [&](const WorktreeCandidate& candidate) {
+    return std::optional<DiskItem>(worktreeItem(candidate, workingFolders));
+  });
+  std::vector<std::string> worktreePaths;
+  for (const DiskItem& item : worktreeItems) {
+    if (const auto* trash = std::get_if<Removal::Trash>(&item.removal.kind); trash && !trash->paths.empty()) {
+      worktreePaths.push_back(trash->paths.front());
+    } else if (const auto* byGit = std::get_if<Removal::GitWorktree>(&item.removal.kind)) {
+      worktreePaths.push_back(byGit->path);
+    } else if (const auto* trashWorktree = std::get_if<Removal::TrashWorktree>(&item.removal.kind)) {
+      worktreePaths.push_back(trashWorktree->path);
+    }
+  }
+
+  report("Measuring node_modules and build output");
+  std::vector<std::string> remainingRoots;
+  for (const std::string& root : roots) {
+    // By folder membership: /home/me/app-2 is no part of the worktree /home/me/app.
+    const bool inWorktree = std::any_of(worktreePaths.begin(), worktreePaths.end(),
+                                        [&](const std::string& path) { return isInsideOrEqual(root, path); });
+    if (!inWorktree) remainingRoots.push_back(root);
+  }
+  std::vector<DiskItem> buildItems = concurrentMap(
+      remainingRoots, [&](const std::string& root) { return buildOutputItem(root, workingFolders); });
+
+  report("Looking for old transcripts");
+  std::vector<DiskItem> transcripts = transcriptItems();
+
+  report("Measuring caches");
+  const std::vector<PackageCacheSpec> caches = pack_->defaults.packageCaches.value_or(std::vector<PackageCacheSpec>{});
+  const std::vector<std::vector<std::string>> commandLines = table_->commandLines();
+  auto environmentsTask = std::async(std::launch::async, [&] {
+    return concurrentMap(caches, [&](const PackageCacheSpec& cache) { return environmentItem(cache, commandLines); });
+  });
+  std::vector<DiskItem> cacheItems =
+      concurrentMap(caches, [&](const PackageCacheSpec& cache) { return packageCacheItem(cache); });
+  std::vector<DiskItem> environmentItems = environmentsTask.get();
+  for (const DiskItem& environments : environmentItems) {
+    for (DiskItem& cacheItem : cacheItems) {
+      if (environments.id.starts_with(cacheItem.id + ":")) {
+        cacheItem.bytes = std::max<int64_t>(0, cacheItem.bytes - environments.bytes);
+        break;
+      }
+    }
+  }
+  cacheItems.insert(cacheItems.end(), environmentItems.begin(), environmentItems.end());
+
+  report("Checking simulators");
+  std::vector<DiskItem> simulators = simulatorItems();
+  cacheItems.insert(cacheItems.end(), simulators.begin(), simulators.end());
+
+  sizes_->save();
+
+  const Protection protection(pack_->defaults.neverTouch, home_);
+  std::vector<DiskItem> items = std::move(worktreeItems);
+  for (std::vector<DiskItem>* part : {&buildItems, &transcripts, &cacheItems}) {
+    items.insert(items.end(), std::make_move_iterator(part->begin()), std::make_move_iterator(part->end()));
+  }
+  std::stable_sort(items.begin(), items.end(), itemPrecedes);
+  // Not sorted again: a newly blocked item keeps its place.
+  for (DiskItem& item : items) {
+    if (item.blockedReason) continue;
+    for (const std::string& path : item.removal.paths()) {
+      if (auto reason = protection.reason(path)) {
+        item.blockedReason = std::move(reason);
+        item.selectedByDefault = false;
+        break;
+      }
+    }
+  }
+
+  DiskReport result;
+  result.items = std::move(items);
+  result.finishedAt = std::chrono::system_clock::now();
+  result.duration = std::chrono::duration<double>(std::chrono::system_clock::now() - started).count();
+  return result;
+}
+
+// MARK: worktrees
+
+std::vector<DiskScanner::WorktreeCandidate> DiskScanner::worktreeCandidates(
+    const std::vector<std::string>& projectRoots) const {
+  std::vector<WorktreeCandidate> candidates;
+  std::set<std::string> kept;
+  for (const ToolSpec& tool : pack_->tools) {
+    for (const PathSpec& spec : tool.leftovers) {
+      if (spec.kind != PathKind::worktrees) continue;
+      std::vector<std::optional<std::string>> specRoots;
+      if (spec.scope == PathScope::project) {
+        specRoots.assign(projectRoots.begin(), projectRoots.end());
+      } else {
+        specRoots.push_back(std::nullopt);
+      }
+      for (const std::optional<std::string>& root : specRoots) {
+        for (const std::string& match : discovery_.glob(discovery_.resolvePattern(spec.path, root))) {
+          if (!isFolder(match) || !kept.insert(match).second) continue;
+          candidates.push_back({match, tool.id});
+        }
+      }
+    }
+  }
+  return candidates;
+}
+
+std::optional<std::string> DiskScanner::repoNameFromPath(const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t slash = path.find('/', start);
+    std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (!part.empty()) parts.push_back(std::move(part));
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  for (std::size_t index = parts.size(); index-- > 0;) {
+    if (parts[index] == ".claude" || parts[index] == ".cursor") {
+      if (index == 0) return std::nullopt;
+      return parts[index - 1];
+    }
+  }
+  return std::nullopt;
+}
+
+DiskItem DiskScanner::worktreeItem(const WorktreeCandidate& candidate,
+                                   const std::set<std::string>& workingFolders) const {
+  const std::string& path = candidate.path;
+  const WorktreeStatus state = git.status(path);
+  const int64_t bytes = sizes_->size(path);
+  const std::string folderName = lastPathComponent(path);
+  const std::string repoName = state.repo ? lastPathComponent(*state.repo)
+                                          : repoNameFromPath(path).value_or("Unknown repo");
+  // Without any date git can give, the worktree counts as older than any limit.
+  const double age = state.lastActivity ? ageInDays(now, *state.lastActivity) : std::numeric_limits<double>::infinity();
+  const ToolSpec* tool = pack_->tool(candidate.toolID);
+  const std::string toolName = tool ? tool->name : candidate.toolID;
+
+  std::vector<std::string> notes = {toolName + " worktree" +
+                                    (state.branch ? " on " + *state.branch : std::string(", detached"))};
+  DiskItem::Safety safety = DiskItem::Safety::review;
+  bool selected = false;
+  std::optional<Removal> removal;
+  bool decidesByIgnoredFiles = false;
+
+  if (!state.repo || state.isBroken) {
+    notes.push_back("Its repository is gone, so git can't remove it. It goes to the Trash.");
+    removal = Removal::trash({path});
+  } else if (state.changedFiles >= 1) {
+    notes.push_back(std::to_string(state.changedFiles) + " uncommitted " +
+                    (state.changedFiles == 1 ? "change" : "changes") +
+                    ". It goes to the Trash so they can be recovered.");
+    safety = DiskItem::Safety::risky;
+  } else if (!state.branch && !state.isMerged) {
+    notes.push_back("Has commits that aren't on any branch. After removal they're only recoverable from git's reflog.");
+    safety = DiskItem::Safety::risky;
+  } else if (state.isMerged) {
+    notes.push_back("Clean and already merged.");
+    safety = DiskItem::Safety::safe;
+    selected = true;
+    decidesByIgnoredFiles = true;
+  } else if (age >= static_cast<double>(settings.worktreeAgeDays)) {
+    notes.push_back("Clean and untouched for " +
+                    (std::isfinite(age) ? wholeDays(age) : std::string("an unknown number of")) +
+                    " days. Its branch " + *state.branch + " is kept.");
+    safety = DiskItem::Safety::safe;
+    selected = true;
+    decidesByIgnoredFiles = true;
+  } else {
+    notes.push_back("Clean, with commits on " + *state.branch +
+                    " that aren't merged yet. The branch is kept if you remove it.");
+    decidesByIgnoredFiles = true;
+  }
+
+  if (!removal) {
+    const std::string repo = state.repo.value_or("");
+    removal = Removal::trashWorktree(path, repo);
+    if (decidesByIgnoredFiles) {
+      const std::optional<std::vector<std::string>> ignored = git.ignoredPaths(path);
+      if (!ignored) {
+        notes.push_back("git couldn't list its ignored files, so it goes to the Trash to be safe.");
+      } else {
+        const Protection protection(pack_->defaults.neverTouch, home_);
+        std::vector<std::string> absolute;
+        for (const std::string& entry : *ignored) absolute.push_back(path + "/" + entry);
+        const std::vector<std::string> secrets = protection.secretFiles(absolute);
+        if (!secrets.empty()) {
+          notes.push_back("Has " + Protection::fileListText(secrets) +
+                          ", which removing it with git would delete for good. It goes to the Trash instead.");
+        } else {
+          removal = Removal::gitWorktree(path, repo);
+        }
+      }
+    }
+  }
+
+  const bool inUse = isInUseResolving(path, workingFolders);
+  DiskItem item = DiskItem::make("worktree:" + path, DiskCategory::worktrees, repoName + " / " + folderName,
+                                 abbreviatePath(path, discovery_.home()), bytes, state.lastActivity, safety, selected && !inUse,
+                                 std::move(notes), std::move(*removal),
+                                 inUse ? std::optional<std::string>(worktreeInUseSentence) : std::nullopt,
+                                 candidate.toolID);
+  return item;
+}
+
+// MARK: build output
+
+std::optional<DiskItem> DiskScanner::buildOutputItem(const std::string& root,
+                                                     const std::set<std::string>& workingFolders) const {
+  const std::optional<DiskDate> lastActivity = git.lastActivity(root);
+  if (!lastActivity) return std::nullopt;
+  const double age = ageInDays(now, *lastActivity);
+  if (age < static_cast<double>(settings.buildOutputAgeDays)) return std::nullopt;
+
+  std::vector<std::string> searched = {root};
+  for (const char* workspace : {"apps", "packages"}) {
+    const std::string folder = root + "/" + workspace;
+    for (const std::string& entry : folderEntries(folder)) {
+      if (entry.starts_with('.')) continue;
+      if (isFolder(folder + "/" + entry)) searched.push_back(folder + "/" + entry);
+    }
+  }
+  std::vector<std::string> names = {"node_modules"};
+  names.insert(names.end(), pack_->defaults.buildOutputFolders.begin(), pack_->defaults.buildOutputFolders.end());
+
+  std::vector<std::string> candidates;
+  for (const std::string& folder : searched) {
+    for (const std::string& name : names) {
+      const std::string path = folder + "/" + name;
+      if (isFolder(path) && !isSymbolicLink(path)) candidates.push_back(path);
+    }
+  }
+  if (candidates.empty()) return std::nullopt;
+  // One check-ignore and one ls-files for all of the project's folders.
+  const std::optional<std::set<std::string>> ignored = git.ignoredUntracked(candidates, root);
+  if (!ignored) return std::nullopt;
+  std::vector<std::string> found;
+  for (const std::string& path : candidates) {
+    if (ignored->contains(path)) found.push_back(path);
+  }
+  int64_t total = 0;
+  for (const std::string& path : found) total += sizes_->size(path);
+  if (total <= minimumBytes) return std::nullopt;
+
+  std::set<std::string> distinct;
+  for (const std::string& path : found) distinct.insert(lastPathComponent(path));
+  const std::string note = joined(std::vector<std::string>(distinct.begin(), distinct.end()), ", ") + " in " +
+                           (found.size() == 1 ? std::string("1 folder") : std::to_string(found.size()) + " folders") +
+                           ". Untouched for " + wholeDays(age) + " days.";
+  const bool inUse = isInUseResolving(root, workingFolders);
+  return DiskItem::make("build:" + root, DiskCategory::buildOutput, lastPathComponent(root),
+                        abbreviatePath(root, discovery_.home()), total, lastActivity, DiskItem::Safety::safe, !inUse, {note},
+                        Removal::trash(found), inUse ? std::optional<std::string>(projectInUseSentence) : std::nullopt,
+                        std::nullopt);
+}
+
+// MARK: transcripts
+
+std::string DiskScanner::transcriptFolderLabel(const std::string& folder, const PathSpec& entry) const {
+  const std::string name = lastPathComponent(folder);
+  if (entry.kind == PathKind::transcripts) {
+    std::string encodedHome = discovery_.home();  // without a trailing "/"
+    for (char& c : encodedHome) {
+      if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
+    }
+    std::string rest = name.starts_with(encodedHome) ? name.substr(encodedHome.size()) : name;
+    const std::size_t first = rest.find_first_not_of('-');
+    if (first == std::string::npos) return "home folder";
+    rest = rest.substr(first, rest.find_last_not_of('-') - first + 1);
+    return rest;
+  }
+  if (name == "log") return "logs";
+  std::string label = name;
+  std::replace(label.begin(), label.end(), '_', ' ');
+  return label;
+}
+
+std::vector<DiskItem> DiskScanner::transcriptItems() const {
+  std::vector<DiskItem> items;
+  const DiskDate cutOff = now - std::chrono::seconds(settings.transcriptAgeDays * 86400);
+  for (const ToolSpec& tool : pack_->tools) {
+    for (const PathSpec& entry : tool.leftovers) {
+      if (entry.kind != PathKind::transcripts && entry.kind != PathKind::sessions && entry.kind != PathKind::logs) {
+        continue;
+      }
+      if (!entry.sampleFiles) continue;
+      for (const std::string& folder : discovery_.glob(discovery_.expandTilde(entry.path))) {
+        if (!isFolder(folder)) continue;
+        std::vector<std::string> taken;
+        int64_t total = 0;
+        int64_t files = 0;
+        std::optional<DiskDate> newest;
+        for (const std::string& candidate : discovery_.glob(folder + "/" + *entry.sampleFiles)) {
+          const std::optional<DiskDate> date = modificationDate(candidate);
+          if (!date || *date >= cutOff || isFolder(candidate)) continue;
+          taken.push_back(candidate);
+          ++files;
+          total += fileSize(candidate).value_or(0);
+          if (!newest || *date > *newest) newest = date;
+          if (entry.companionFolder.value_or(false)) {
+            const std::string name = lastPathComponent(candidate);
+            const std::size_t dot = name.rfind('.');
+            if (dot == std::string::npos || dot == 0) continue;
+            const std::string companion = candidate.substr(0, candidate.size() - (name.size() - dot));
+            if (companion != candidate && isFolder(companion)) {
+              taken.push_back(companion);
+              total += DirectorySize::size(companion);
+            }
+          }
+        }
+        if (taken.empty()) continue;
+        const std::string unit = entry.kind == PathKind::logs ? std::string("log ") + (files == 1 ? "file" : "files")
+                                                              : std::string(files == 1 ? "session" : "sessions");
+        items.push_back(DiskItem::make(
+            "transcripts:" + folder, DiskCategory::transcripts, tool.name + ": " + transcriptFolderLabel(folder, entry),
+            abbreviatePath(folder, discovery_.home()), total, newest, DiskItem::Safety::review, false,
+            {std::to_string(files) + " " + unit + " older than " + std::to_string(settings.transcriptAgeDays) +
+             " days."},
+            Removal::trash(std::move(taken)), std::nullopt, tool.id));
+      }
+    }
+  }
+  return items;
+}
+
+// MARK: caches
+
+std::optional<std::string> DiskScanner::cacheFolder(const PackageCacheSpec& cache) const {
+  for (const std::string& path : cache.paths) {
+    const std::string expanded = path.starts_with("~/") ? discovery_.home() + "/" + path.substr(2) : path;
+    if (isFolder(expanded)) return expanded;
+  }
+  return std::nullopt;
+}
+
+std::optional<int64_t> DiskScanner::measureWithCommand(const std::vector<std::string>& sizeCommand,
+                                                       const std::optional<std::string>& sizePattern) const {
+  if (sizeCommand.empty() || !sizePattern) return std::nullopt;
+  const std::optional<std::string> program = packProgramPath(*facts_, sizeCommand.front());
+  if (!program) return std::nullopt;
+  auto result = ProcessRunner::run(*program, std::vector<std::string>(sizeCommand.begin() + 1, sizeCommand.end()),
+                                   std::nullopt, std::nullopt, sizeCommandTimeLimit);
+  if (!result || result->status != 0 || result->timedOut) return std::nullopt;
+  auto pattern = Regex::compile(*sizePattern);
+  if (!pattern) return std::nullopt;
+  const std::optional<RegexMatch> match = pattern->firstMatch(result->standardOutput);
+  if (!match || match->groups.empty() || !match->groups.front()) return std::nullopt;
+  const auto [begin, end] = *match->groups.front();
+  return parseByteCount(std::string_view(result->standardOutput).substr(begin, end - begin));
+}
+
+std::optional<DiskItem> DiskScanner::packageCacheItem(const PackageCacheSpec& cache) const {
+  const std::optional<std::string> folder = cacheFolder(cache);
+  std::optional<int64_t> size;
+  if (cache.sizeCommand) {
+    if (!measuresWithCommands) return std::nullopt;
+    size = measureWithCommand(*cache.sizeCommand, cache.sizePattern);
+  } else if (folder) {
+    size = sizes_->size(*folder);
+  }
+  if (!size || *size <= minimumBytes) return std::nullopt;
+
+  std::optional<Removal> removal;
+  std::optional<std::string> blockedReason;
+  std::string removalLine;
+  bool checkRunning = true;
+  if (cache.trash.value_or(false)) {
+    if (!folder) return std::nullopt;
+    removal = Removal::trash({*folder});
+    removalLine = "Moved to the Trash.";
+  } else {
+    removal = Removal::command(cache.command);
+    removalLine = "Runs `" + joined(cache.command, " ") + "`.";
+    if (cache.command.empty() || !isPackProgramInstalled(*facts_, cache.command.front())) {
+      blockedReason = (cache.command.empty() ? cache.name : cache.command.front()) +
+                      " isn't installed, so its own clean command can't run.";
+      checkRunning = false;
+    }
+  }
+  const std::vector<std::string> blocking = cache.blockIfRunning.value_or(std::vector<std::string>{});
+  if (checkRunning && !blocking.empty()) {
+    if (auto running = firstRunningProgram(blocking, table_->sessionSnapshot())) {
+      blockedReason = cache.busyNote ? *cache.busyNote : *running + " is running. Quit it to clear this.";
+    }
+  }
+  std::vector<std::string> notes;
+  if (cache.note) notes.push_back(*cache.note);
+  notes.push_back(removalLine);
+  DiskItem item = DiskItem::make(
+      "cache:" + cache.id, categoryOf(cache), cache.name,
+      folder ? abbreviatePath(*folder, discovery_.home()) : joined(cache.command, " "), *size,
+      folder ? modificationDate(*folder) : std::nullopt,
+      cache.risky.value_or(false) ? DiskItem::Safety::risky : DiskItem::Safety::review, false, std::move(notes),
+      std::move(*removal), std::move(blockedReason), std::nullopt);
+  item.blockingProcesses = blocking;
+  item.busyNote = cache.busyNote;
+  return item;
+}
+
+std::optional<DiskItem> DiskScanner::environmentItem(const PackageCacheSpec& cache,
+                                                     const std::vector<std::vector<std::string>>& commandLines) const {
+  if (!cache.environments) return std::nullopt;
+  const std::optional<std::string> folder = cacheFolder(cache);
+  if (!folder) return std::nullopt;
+  const std::vector<CachedEnvironment> environments =
+      CachedEnvironments::find(*folder, *cache.environments, discovery_);
+  int inUseCount = 0;
+  const std::vector<CachedEnvironment> old = CachedEnvironments::oldCopies(
+      environments,
+      [&](const CachedEnvironment& environment) { return isPathInUse(environment.folder, commandLines); },
+      &inUseCount);
+  if (old.empty()) return std::nullopt;
+  int64_t total = 0;
+  std::optional<DiskDate> newest;
+  for (const CachedEnvironment& environment : old) {
+    total += sizes_->size(environment.folder);
+    if (!newest || environment.created > *newest) newest = environment.created;
+  }
+  if (total <= minimumBytes) return std::nullopt;
+  std::vector<std::string> notes = {CachedEnvironments::summary(old) + ". The newest copy of each tool stays."};
+  if (cache.environments->note) notes.push_back(*cache.environments->note);
+  if (inUseCount >= 1) {
+    notes.push_back("Leaves alone " + std::to_string(inUseCount) + " that running tools are using.");
+  }
+  notes.push_back("Moved to the Trash.");
+  const std::string leading = leadingParts(cache.environments->links);
+  return DiskItem::make("cache:" + cache.id + ":environments", categoryOf(cache), cache.environments->title,
+                        abbreviatePath(*folder + "/" + leading, discovery_.home()), total, newest, DiskItem::Safety::safe, true,
+                        std::move(notes), Removal::trashEnvironments(old), std::nullopt, std::nullopt);
+}
+
+// MARK: simulators
+
+std::optional<std::string> DiskScanner::runListing(const std::vector<std::string>& arguments) const {
+  if (arguments.empty()) return std::nullopt;
+  const std::optional<std::string> program = packProgramPath(*facts_, arguments.front());
+  if (!program) return std::nullopt;
+  auto result = ProcessRunner::run(*program, std::vector<std::string>(arguments.begin() + 1, arguments.end()),
+                                   std::nullopt, std::nullopt, listingTimeLimit);
+  if (!result || result->status != 0 || result->timedOut) return std::nullopt;
+  return std::move(result->standardOutput);
+}
+
+std::vector<DiskItem> DiskScanner::simulatorItems() const {
+  if (!measuresWithCommands || !pack_->defaults.simulators) return {};
+  const SimulatorSpec& spec = *pack_->defaults.simulators;
+  const std::optional<std::string> runtimes = runListing(spec.runtimes);
+  if (!runtimes) return {};
+  const std::optional<std::string> devicesText = runListing(spec.devices);
+  const std::vector<Simulators::Device> devices =
+      devicesText ? Simulators::parseDevices(*devicesText) : std::vector<Simulators::Device>{};
+  std::vector<DiskItem> items = Simulators::runtimeItems(Simulators::parseRuntimes(*runtimes), devices, spec);
+  if (auto unavailable = Simulators::unavailableItem(devices, spec,
+                                                     [this](const std::string& path) { return sizes_->size(path); })) {
+    items.push_back(std::move(*unavailable));
+  }
+  return items;
+}
+
+}  // namespace lanternwick

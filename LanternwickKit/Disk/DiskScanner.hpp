@@ -1,0 +1,149 @@
+#pragma once
+// The disk scan: finds what agent work leaves on the disk (worktrees, build
+// output of projects left alone, old transcripts and logs, package caches with
+// the old copies of tool environments inside them, simulator runtimes),
+// measures it and returns one sorted `DiskReport`, every item that touches a
+// protected path blocked.
+//
+// A value made for each scan. The slow per-item work of three phases runs on
+// a bounded pool of threads (`concurrentMap`); what those threads share (the
+// size cache, the system facts, the process table) guards itself. Nothing
+// fails: whatever cannot be read or run gives fewer items.
+#include "LanternwickKit/Config/ConfigDiscovery.hpp"
+#include "LanternwickKit/Disk/DiskItem.hpp"
+#include "LanternwickKit/Disk/SizeCache.hpp"
+#include "LanternwickKit/System/AppSettings.hpp"
+#include "LanternwickKit/System/GitService.hpp"
+#include "LanternwickKit/System/ProcessTable.hpp"
+#include "LanternwickKit/System/SystemFacts.hpp"
+#include "RuleEngine/RulePack/RulePack.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+namespace lanternwick {
+
+class DiskScanner {
+ public:
+  // One agent worktree folder a tool's leftover pattern reached.
+  struct WorktreeCandidate {
+    std::string path;
+    std::string toolID;
+    bool operator==(const WorktreeCandidate&) const = default;
+  };
+
+  // `pack`, `sizes`, `table` and `facts` must outlive the scanner; without
+  // `facts` the scanner makes its own for `home`.
+  DiskScanner(const RulePack& pack, std::string home, AppSettings settings, SizeCache& sizes, const ProcessTable& table,
+              SystemFacts* facts = nullptr);
+
+  const RulePack& pack() const { return *pack_; }
+  const std::string& home() const { return home_; }
+
+  AppSettings settings;  // read: watchedFolders and the three age limits
+  GitService git;
+  bool measuresWithCommands = true;
+  DiskDate now = std::chrono::system_clock::now();  // the reference time of every age test
+  int concurrency = 6;                              // the most child tasks one fan-out runs at once
+  double sizeCommandTimeLimit = 20;                 // seconds
+  double listingTimeLimit = 30;                     // seconds
+
+  // Runs the six phases, calling `progress` with each phase's text as it
+  // starts ("Finding projects", "Checking worktrees", "Measuring node_modules
+  // and build output", "Looking for old transcripts", "Measuring caches",
+  // "Checking simulators"), from the calling thread.
+  DiskReport scan(const std::function<void(const std::string&)>& progress = {}) const;
+
+  // Runs `operation` over the inputs on at most `concurrency` threads at once,
+  // taking inputs in order; the present results in the order they finished.
+  template <typename Input, typename Operation>
+  auto concurrentMap(const std::vector<Input>& inputs, Operation operation) const
+      -> std::vector<typename std::invoke_result_t<Operation&, const Input&>::value_type>;
+
+  // The order of the report: by category, selected before not, larger first.
+  static bool itemPrecedes(const DiskItem& a, const DiskItem& b);
+
+  // True when a working folder equals the folder or lies inside it.
+  static bool isInUse(const std::string& folder, const std::set<std::string>& workingFolders);
+  // The same, for the folder as written and for its real path: the process
+  // table gives working folders resolved.
+  static bool isInUseResolving(const std::string& folder, const std::set<std::string>& workingFolders);
+  // Of the entry itself (a link's own): none when unreadable.
+  static std::optional<DiskDate> modificationDate(const std::string& path);
+  static std::optional<int64_t> fileSize(const std::string& path);
+  static bool isSymbolicLink(const std::string& path);
+
+  // Worktrees.
+  std::vector<WorktreeCandidate> worktreeCandidates(const std::vector<std::string>& projectRoots) const;
+  DiskItem worktreeItem(const WorktreeCandidate& candidate, const std::set<std::string>& workingFolders) const;
+  static std::optional<std::string> repoNameFromPath(const std::string& path);
+
+  // Build output of one project root.
+  std::optional<DiskItem> buildOutputItem(const std::string& root, const std::set<std::string>& workingFolders) const;
+
+  // Old transcripts and logs.
+  std::vector<DiskItem> transcriptItems() const;
+  std::string transcriptFolderLabel(const std::string& folder, const PathSpec& entry) const;
+
+  // Package caches and their environments.
+  std::optional<DiskItem> packageCacheItem(const PackageCacheSpec& cache) const;
+  std::optional<DiskItem> environmentItem(const PackageCacheSpec& cache,
+                                          const std::vector<std::vector<std::string>>& commandLines) const;
+  std::optional<int64_t> measureWithCommand(const std::vector<std::string>& sizeCommand,
+                                            const std::optional<std::string>& sizePattern) const;
+
+  // Simulators.
+  std::vector<DiskItem> simulatorItems() const;
+  std::optional<std::string> runListing(const std::vector<std::string>& arguments) const;
+
+  const ConfigDiscovery& discovery() const { return discovery_; }
+  const SystemFacts& facts() const { return *facts_; }
+
+ private:
+  std::optional<std::string> cacheFolder(const PackageCacheSpec& cache) const;
+
+  const RulePack* pack_;
+  std::string home_;
+  SizeCache* sizes_;
+  const ProcessTable* table_;
+  std::shared_ptr<SystemFacts> ownedFacts_;
+  SystemFacts* facts_;
+  ConfigDiscovery discovery_;
+};
+
+template <typename Input, typename Operation>
+auto DiskScanner::concurrentMap(const std::vector<Input>& inputs, Operation operation) const
+    -> std::vector<typename std::invoke_result_t<Operation&, const Input&>::value_type> {
+  using Result = typename std::invoke_result_t<Operation&, const Input&>::value_type;
+  std::vector<Result> results;
+  if (concurrency <= 0 || inputs.empty()) return results;
+  std::mutex lock;
+  std::atomic<std::size_t> next = 0;
+  auto work = [&] {
+    for (std::size_t index = next++; index < inputs.size(); index = next++) {
+      auto result = operation(inputs[index]);
+      if (!result) continue;
+      std::lock_guard guard(lock);
+      results.push_back(std::move(*result));
+    }
+  };
+  const std::size_t workers = std::min(static_cast<std::size_t>(concurrency), inputs.size());
+  {
+    std::vector<std::jthread> pool;
+    pool.reserve(workers);
+    for (std::size_t index = 0; index < workers; ++index) pool.emplace_back(work);
+  }  // joined here
+  return results;
+}
+
+}  // namespace lanternwick
