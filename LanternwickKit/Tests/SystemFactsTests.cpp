@@ -335,7 +335,9 @@ TEST_F(GitFactsTests, PreparedAnswersAskGitOncePerRepositoryAndAgreeWithSingleQu
 
   SystemFacts facts(home.path(), {home / "counting-git"});
   facts.prepareGitStatus(paths, false);
-  EXPECT_EQ(lineCount(home / "git-runs"), 2u);  // one "ls-files" per repository
+  // Per repository: one read of its filter drivers (so that no filter runs)
+  // and one "ls-files".
+  EXPECT_EQ(lineCount(home / "git-runs"), 4u);
   SystemFacts single(home.path(), {"/usr/bin/git"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -346,14 +348,15 @@ TEST_F(GitFactsTests, PreparedAnswersAskGitOncePerRepositoryAndAgreeWithSingleQu
   }
   // Asking again, or preparing again, runs nothing.
   facts.prepareGitStatus(paths, true);
-  EXPECT_EQ(lineCount(home / "git-runs"), 6u);
+  EXPECT_EQ(lineCount(home / "git-runs"), 8u);
 
-  // Asked with the ignore question, every repository's two runs come at once.
+  // Asked with the ignore question, every repository's three runs (its filter
+  // drivers, ls-files, check-ignore) come at once.
   SystemFacts withIgnored(home.path(), {home / "counting-git"});
   withIgnored.prepareGitStatus(paths, true);
-  EXPECT_EQ(lineCount(home / "git-runs"), 10u);
+  EXPECT_EQ(lineCount(home / "git-runs"), 14u);
   for (const Case& c : cases) EXPECT_EQ(withIgnored.gitStatus(c.path), c.expected) << c.path;
-  EXPECT_EQ(lineCount(home / "git-runs"), 12u);  // the path git would quote, asked alone
+  EXPECT_EQ(lineCount(home / "git-runs"), 16u);  // the path git would quote, asked alone
 
   // A path git refuses as a whole ("beyond a symbolic link") leaves the whole
   // repository to single questions, with the same answers.
