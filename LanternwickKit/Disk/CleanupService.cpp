@@ -1,5 +1,7 @@
 #include "LanternwickKit/Disk/CleanupService.hpp"
 
+#include "LanternwickKit/Disk/ProgramLookup.hpp"
+#include "LanternwickKit/Disk/RunningPrograms.hpp"
 #include "LanternwickKit/Disk/Simulators.hpp"
 #include "LanternwickKit/Platform/ErrorText.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
@@ -288,17 +290,9 @@ CleanupResult::Outcome CleanupService::trashEnvironments(const std::vector<Cache
 
 std::optional<std::string> CleanupService::blockingProcessReason(const DiskItem& item) const {
   if (item.blockingProcesses.empty()) return std::nullopt;
-  const ProcessSnapshot snapshot = table_->sessionSnapshot();
-  for (const std::string& blocking : item.blockingProcesses) {
-    for (const auto& [pid, process] : snapshot.processes) {
-      // Linux cuts a process's name to 15 bytes: its program's file name and
-      // its first argument tell the whole name.
-      const bool matches = process.name == blocking || process.displayName() == blocking ||
-                           (!process.arguments.empty() && lastPathComponent(process.arguments.front()) == blocking);
-      if (matches) return item.busyNote.value_or(blocking + " is running. Quit it first, then clean up again.");
-    }
-  }
-  return std::nullopt;
+  std::optional<std::string> running = firstRunningProgram(item.blockingProcesses, table_->sessionSnapshot());
+  if (!running) return std::nullopt;
+  return item.busyNote.value_or(*running + " is running. Quit it first, then clean up again.");
 }
 
 CleanupService::RecentChanges CleanupService::recentlyChanged(const std::vector<std::string>& paths, Date scannedAt,
@@ -374,8 +368,7 @@ CleanupResult::Outcome CleanupService::runCommand(const std::vector<std::string>
 }
 
 std::optional<std::string> CleanupService::findExecutable(const std::string& name) const {
-  if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
-  return facts_->commandPath(name);
+  return packProgramPath(*facts_, name);
 }
 
 std::expected<std::string, std::string> CleanupService::prepareCommandDirectory() const {
