@@ -1,5 +1,7 @@
 #include "RuleEngine/Text/WeekCalendar.hpp"
 
+#include "RuleEngine/Text/DayCalendar.hpp"
+
 #include <unicode/calendar.h>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
@@ -25,6 +27,9 @@ WeekCalendar::Date fromUDate(UDate milliseconds) {
       std::chrono::duration<double, std::milli>(milliseconds)));
 }
 
+// The calendar set to `date`; the caller holds the lock.
+icu::Calendar& calendarAt(WeekCalendar::State& state, WeekCalendar::Date date, UErrorCode& status);
+
 }  // namespace
 
 WeekCalendar::WeekCalendar(std::string_view localeID, std::string_view zoneID) : state_(std::make_shared<State>()) {
@@ -45,22 +50,24 @@ WeekCalendar::WeekCalendar(std::string_view localeID, std::string_view zoneID) :
 }
 
 WeekCalendar WeekCalendar::current() {
-  icu::TimeZone* timeZone = icu::TimeZone::detectHostTimeZone();
-  icu::UnicodeString name;
-  timeZone->getID(name);
-  delete timeZone;
-  std::string zone;
-  name.toUTF8String(zone);
-  return WeekCalendar(icu::Locale::getDefault().getName(), zone);
+  return WeekCalendar(icu::Locale::getDefault().getName(), DayCalendar::current().zoneID());
 }
+
+namespace {
+
+icu::Calendar& calendarAt(WeekCalendar::State& state, WeekCalendar::Date date, UErrorCode& status) {
+  state.calendar->clear();
+  state.calendar->setTime(toUDate(date), status);
+  return *state.calendar;
+}
+
+}  // namespace
 
 std::optional<WeekCalendar::Date> WeekCalendar::weekStart(Date date) const {
   if (!state_->calendar) return std::nullopt;
   std::lock_guard guard(state_->lock);
-  icu::Calendar& calendar = *state_->calendar;
   UErrorCode status = U_ZERO_ERROR;
-  calendar.clear();
-  calendar.setTime(toUDate(date), status);
+  icu::Calendar& calendar = calendarAt(*state_, date, status);
   const int32_t weekday = calendar.get(UCAL_DAY_OF_WEEK, status);
   const int32_t back = (weekday - static_cast<int32_t>(calendar.getFirstDayOfWeek(status)) + 7) % 7;
   calendar.add(UCAL_DATE, -back, status);
@@ -76,10 +83,8 @@ std::optional<WeekCalendar::Date> WeekCalendar::weekStart(Date date) const {
 std::optional<WeekCalendar::Date> WeekCalendar::addingWeeks(Date date, int weeks) const {
   if (!state_->calendar) return std::nullopt;
   std::lock_guard guard(state_->lock);
-  icu::Calendar& calendar = *state_->calendar;
   UErrorCode status = U_ZERO_ERROR;
-  calendar.clear();
-  calendar.setTime(toUDate(date), status);
+  icu::Calendar& calendar = calendarAt(*state_, date, status);
   calendar.add(UCAL_WEEK_OF_YEAR, weeks, status);
   const UDate moved = calendar.getTime(status);
   if (U_FAILURE(status)) return std::nullopt;
