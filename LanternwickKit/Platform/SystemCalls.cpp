@@ -45,6 +45,35 @@ std::expected<FileDescriptor, SystemError> openAt(int folder, const std::string&
   }
 }
 
+std::expected<FileDescriptor, SystemError> openFolderWithoutLinks(const std::string& path) {
+  if (path.empty() || path.front() != '/') return std::unexpected(systemError("open", path, EINVAL));
+  auto current = openAt(AT_FDCWD, "/", O_PATH | O_DIRECTORY);
+  if (!current) return std::unexpected(systemError("open", path, current.error().errorNumber));
+  std::string_view rest(path);
+  while (!rest.empty()) {
+    while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+    if (rest.empty()) break;
+    const std::size_t slash = rest.find('/');
+    const std::string component(rest.substr(0, slash));
+    rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash);
+    if (component == "." || component == "..") return std::unexpected(systemError("open", path, EINVAL));
+    auto next = openAt(current->get(), component, O_PATH | O_DIRECTORY | O_NOFOLLOW);
+    if (!next) {
+      int error = next.error().errorNumber;
+      // With O_PATH a link is not refused by O_NOFOLLOW itself but by
+      // O_DIRECTORY, as ENOTDIR: tell it apart from a file in the way.
+      struct stat info = {};
+      if (error == ENOTDIR && ::fstatat(current->get(), component.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISLNK(info.st_mode)) {
+        error = ELOOP;
+      }
+      return std::unexpected(systemError("open", path, error));
+    }
+    current = std::move(next);
+  }
+  return std::move(*current);
+}
+
 std::expected<std::string, SystemError> readAll(int fd, std::size_t sizeLimit, std::string_view path) {
   std::string content;
   if (auto read = readInto(content, fd, sizeLimit, path); !read) return std::unexpected(read.error());

@@ -26,6 +26,12 @@ namespace lanternwick {
 [[nodiscard]] std::expected<FileDescriptor, SystemError> openAt(int folder, const std::string& path, int flags,
                                                                 mode_t mode = 0);
 
+// Opens an absolute folder path (O_PATH) one component at a time, following
+// no link on the way: a link anywhere in it fails with ELOOP, a "." or ".."
+// component with EINVAL. What is opened is the folder the path names as
+// written, even when links are being swapped in meanwhile.
+[[nodiscard]] std::expected<FileDescriptor, SystemError> openFolderWithoutLinks(const std::string& path);
+
 // Everything left to read from `fd`, up to its end. More than `sizeLimit`
 // bytes is an error (EFBIG) and nothing is kept: the reader stops one byte past
 // the limit, so an endless source costs no more than the limit. `path` names

@@ -33,7 +33,8 @@ TrashError failure(std::string_view path, int errorNumber) {
 
 TrashError noTrashOnVolume(std::string_view path) {
   return TrashError{"Lanternwick couldn't find a Trash it can use on the volume of " + std::string(path) +
-                    ", so it was left where it is."};
+                        ", so it was left where it is.",
+                    true};
 }
 
 std::optional<dev_t> deviceOf(const std::string& path, bool followLinks = true) {
@@ -137,13 +138,15 @@ std::string numberedName(const std::string& name, int number) {
 
 // Renames without ever replacing what is at `to`. Where the file system
 // cannot do that in one step, the check and the rename are two.
-int renameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+int renameNoReplace(int fromFolder, const std::string& from, const std::string& to) {
+  if (::renameat2(fromFolder, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   struct stat info = {};
   if (::lstat(to.c_str(), &info) == 0) return EEXIST;
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  return ::renameat(fromFolder, from.c_str(), AT_FDCWD, to.c_str()) == 0 ? 0 : errno;
 }
+
+int renameNoReplace(const std::string& from, const std::string& to) { return renameNoReplace(AT_FDCWD, from, to); }
 
 // The entry an info file describes, or nothing when it does not read as one.
 std::optional<SystemTrash::Entry> readEntry(const std::string& trashFolder, const std::string& name) {
@@ -253,14 +256,33 @@ std::expected<std::optional<std::string>, TrashError> SystemTrash::trash(const s
   if (path.empty() || path.front() != '/') return std::unexpected(failure(givenPath, EINVAL));
   const std::string name = lastPathComponent(path);
   if (name.empty() || name == "." || name == ".." || path == "/") return std::unexpected(failure(givenPath, EINVAL));
-
-  std::optional<dev_t> device = deviceOf(path, false);
-  if (!device) return std::unexpected(failure(givenPath, errno));
   // The folder holding the item, without links, so the volume's top folder
   // and a relative Path= are worked out along the real folders.
   std::optional<std::string> folder = realPath(parentFolder(path));
   if (!folder) return std::unexpected(failure(givenPath, errno));
-  const std::string realItem = (*folder == "/" ? std::string() : *folder) + "/" + name;
+  auto folderDescriptor = openAt(AT_FDCWD, *folder, O_PATH | O_DIRECTORY);
+  if (!folderDescriptor) return std::unexpected(failure(givenPath, folderDescriptor.error().errorNumber));
+  return moveToTrash(folderDescriptor->get(), *folder, name, givenPath);
+}
+
+std::expected<std::optional<std::string>, TrashError> SystemTrash::trashAt(int folder, const std::string& folderPath,
+                                                                           const std::string& name) const {
+  const std::string shown = (folderPath == "/" ? std::string() : folderPath) + "/" + name;
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos || folderPath.empty() ||
+      folderPath.front() != '/') {
+    return std::unexpected(failure(shown, EINVAL));
+  }
+  return moveToTrash(folder, folderPath, name, shown);
+}
+
+std::expected<std::optional<std::string>, TrashError> SystemTrash::moveToTrash(int folderDescriptor,
+                                                                               const std::string& folder,
+                                                                               const std::string& name,
+                                                                               const std::string& givenPath) {
+  auto itemInfo = statAt(folderDescriptor, name, false);
+  if (!itemInfo) return std::unexpected(failure(givenPath, itemInfo.error().errorNumber));
+  const dev_t device = itemInfo->st_dev;
+  const std::string realItem = (folder == "/" ? std::string() : folder) + "/" + name;
 
   std::optional<TrashPlace> place;
   const std::string home = homeTrashFolder();
@@ -269,12 +291,12 @@ std::expected<std::optional<std::string>, TrashError> SystemTrash::trash(const s
     // shared top folder trash never may.
     struct stat info = {};
     const bool usable = createFolders(home) && ::stat(home.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-                        info.st_uid == ::geteuid() && info.st_dev == *device;
+                        info.st_uid == ::geteuid() && info.st_dev == device;
     if (usable && prepareTrash(home)) {
       place = TrashPlace{home, {}};
     }
   } else {
-    place = topFolderTrash(topFolderOf(*folder, *device), *device);
+    place = topFolderTrash(topFolderOf(folder, device), device);
   }
   if (!place) return std::unexpected(noTrashOnVolume(givenPath));
   // Never the trash itself, or a folder that holds it.
@@ -308,7 +330,7 @@ std::expected<std::optional<std::string>, TrashError> SystemTrash::trash(const s
       ::unlink(infoPath.c_str());
       return std::unexpected(failure(givenPath, error == 0 ? EIO : error));
     }
-    const int renameError = renameNoReplace(path, filesPath);
+    const int renameError = renameNoReplace(folderDescriptor, name, filesPath);
     if (renameError == 0) return filesPath;
     ::unlink(infoPath.c_str());
     if (renameError == EEXIST) continue;  // a stray item without its info file holds the name

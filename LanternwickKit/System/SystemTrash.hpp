@@ -45,6 +45,8 @@ class SystemTrash final : public Trasher {
 
   // Returns the path in the trash's "files" folder.
   [[nodiscard]] std::expected<std::optional<std::string>, TrashError> trash(const std::string& path) const override;
+  [[nodiscard]] std::expected<std::optional<std::string>, TrashError> trashAt(int folder, const std::string& folderPath,
+                                                                            const std::string& name) const override;
 
   // "<XDG data home>/Trash" (not created here).
   static std::string homeTrashFolder();
@@ -65,6 +67,14 @@ class SystemTrash final : public Trasher {
   // The "Path=" forms: every byte but unreserved ASCII and "/" as %XX, and back.
   static std::string percentEncoded(std::string_view path);
   static std::optional<std::string> percentDecoded(std::string_view text);
+
+ private:
+  // Moves `name` of the open folder, whose path without links is `folder`;
+  // `givenPath` names the item in messages.
+  static std::expected<std::optional<std::string>, TrashError> moveToTrash(int folderDescriptor,
+                                                                           const std::string& folder,
+                                                                           const std::string& name,
+                                                                           const std::string& givenPath);
 };
 
 }  // namespace lanternwick

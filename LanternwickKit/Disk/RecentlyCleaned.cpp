@@ -1,0 +1,192 @@
+#include "LanternwickKit/Disk/RecentlyCleaned.hpp"
+
+#include "LanternwickKit/Platform/ErrorText.hpp"
+#include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/Platform/Paths.hpp"
+#include "LanternwickKit/Platform/RandomUUID.hpp"
+#include "LanternwickKit/System/SystemTrash.hpp"
+#include "RuleEngine/Document/JSONParser.hpp"
+#include "RuleEngine/Document/JSONWriter.hpp"
+#include "RuleEngine/Text/PathText.hpp"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace lanternwick {
+namespace {
+
+struct StoredList {
+  std::vector<RecentlyCleaned::Entry> entries;
+};
+
+constexpr auto jsonFields(std::type_identity<StoredList>) {
+  return std::tuple{requiredKey("entries", &StoredList::entries)};
+}
+
+bool somethingAt(const std::string& path) {
+  struct stat info = {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// A trash of the user's own: the home trash, or a volume's "$topdir/.Trash-$uid"
+// or "$topdir/.Trash/$uid".
+bool isUsersTrash(const std::string& trashFolder) {
+  const std::string uid = std::to_string(::geteuid());
+  if (trashFolder == SystemTrash::homeTrashFolder()) return true;
+  const std::string name = lastPathComponent(trashFolder);
+  if (name == ".Trash-" + uid) return true;
+  return name == uid && lastPathComponent(parentFolder(trashFolder)) == ".Trash";
+}
+
+// Makes the missing folders above `path` with the usual mode (the umask
+// applies), as the user would have had them; the error number, or 0.
+int makeParentFolders(const std::string& path) {
+  const std::string parent = parentFolder(path);
+  if (parent.empty() || parent == path) return 0;
+  struct stat info = {};
+  if (::stat(parent.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+  if (int error = makeParentFolders(parent); error != 0) return error;
+  if (::mkdir(parent.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+  return 0;
+}
+
+// Moves `from` to `to` only where nothing is at `to`; the error number, or 0.
+// A file system that can't rename without replacing gets a file linked and
+// unlinked (the link fails where something is); a folder is refused there.
+int moveWithoutReplacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  struct stat info = {};
+  if (::lstat(from.c_str(), &info) != 0) return errno;
+  if (S_ISDIR(info.st_mode)) return EOPNOTSUPP;
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());
+  return 0;
+}
+
+}  // namespace
+
+std::string RecentlyCleaned::standardLocation() { return stateFolder() + "/recently-cleaned.json"; }
+
+RecentlyCleaned::RecentlyCleaned(std::string location)
+    : location_(std::move(location)), entries_(load(location_)) {}
+
+std::vector<RecentlyCleaned::Entry> RecentlyCleaned::entries() const {
+  std::lock_guard guard(lock_);
+  return entries_;
+}
+
+std::vector<RecentlyCleaned::Entry> RecentlyCleaned::load(const std::string& location) {
+  auto contents = readFile(location);
+  if (!contents) return {};
+  auto root = JSONParser{}.parse(*contents);
+  if (!root) return {};
+  auto list = decodeJSON<StoredList>(*root);
+  if (!list) return {};
+  return std::move(list->entries);
+}
+
+void RecentlyCleaned::save(const std::string& location, const std::vector<Entry>& entries) {
+  (void)createFolders(parentFolder(location));
+  (void)writeFileAtomically(location, writeJSON(encodeJSON(StoredList{entries})), stateFileMode);
+}
+
+void RecentlyCleaned::record(const std::vector<CleanupResult>& results, bool automatic, Date now) {
+  std::vector<Entry> added;
+  for (const CleanupResult& result : results) {
+    if (!result.freedSpace()) continue;
+    const DiskItem& item = result.item;
+    added.push_back(Entry{randomUUIDText(), now, item.title, item.subtitle, item.category, item.toolID, item.bytes,
+                          automatic, result.moved.empty(), result.moved, std::nullopt});
+  }
+  const Date oldest = now - std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(keepDays * 86400));
+  std::lock_guard guard(lock_);
+  entries_.insert(entries_.begin(), added.begin(), added.end());
+  std::erase_if(entries_, [&](const Entry& entry) { return entry.date < oldest; });
+  if (entries_.size() > maxEntries) entries_.resize(maxEntries);
+  save(location_, entries_);
+}
+
+RecentlyCleaned::State RecentlyCleaned::state(const Entry& entry) {
+  if (entry.putBackAt) return State::putBack;
+  if (entry.permanent) return State::permanent;
+  std::size_t present = 0;
+  for (const TrashedPath& path : entry.moved) {
+    if (somethingAt(path.trashed)) ++present;
+  }
+  if (present == entry.moved.size()) return State::inTrash;
+  return present == 0 ? State::gone : State::partlyInTrash;
+}
+
+RecentlyCleaned::PutBackOutcome RecentlyCleaned::putBack(const std::string& id, Date now) {
+  std::optional<Entry> entry;
+  {
+    std::lock_guard guard(lock_);
+    auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.id == id; });
+    if (found != entries_.end()) entry = *found;
+  }
+  if (!entry) return {PutBackOutcome::Kind::failed, "It's no longer in the list."};
+  if (entry->permanent) {
+    return {PutBackOutcome::Kind::failed, "It was removed for good, so there's nothing in the Trash to put back."};
+  }
+
+  std::vector<std::string> problems;
+  std::size_t putBackCount = 0;
+  for (const TrashedPath& path : entry->moved) {
+    const std::string name = lastPathComponent(path.original);
+    // Only an item of the user's own Trash that the Trash itself says came
+    // from `original` is moved: the stored file is no authority on what may
+    // be moved where.
+    std::optional<SystemTrash::Entry> trashEntry = SystemTrash::entryForTrashedPath(path.trashed);
+    if (!trashEntry || trashEntry->trashedPath() != path.trashed || !isUsersTrash(trashEntry->trashFolder) ||
+        trashEntry->originalPath != path.original || !somethingAt(path.trashed)) {
+      problems.push_back(name + " isn't in the Trash any more.");
+      continue;
+    }
+    const std::string somethingNew = "Something new is at " + name + "'s old place, so it stayed in the Trash.";
+    if (somethingAt(path.original)) {
+      problems.push_back(somethingNew);
+      continue;
+    }
+    int error = makeParentFolders(path.original);
+    if (error == 0) error = moveWithoutReplacing(path.trashed, path.original);
+    if (error == EEXIST || error == ENOTEMPTY) {
+      problems.push_back(somethingNew);
+      continue;
+    }
+    if (error == EOPNOTSUPP) {
+      problems.push_back(name + ": this drive can't move a folder back without risking what is there now.");
+      continue;
+    }
+    if (error != 0) {
+      problems.push_back(name + ": " + errorText(error) + ".");
+      continue;
+    }
+    // The info file goes only once the item is back: a failed move leaves a
+    // complete entry in the Trash.
+    ::unlink(trashEntry->infoPath().c_str());
+    ++putBackCount;
+  }
+
+  std::string joined;
+  for (const std::string& problem : problems) joined += (joined.empty() ? "" : " ") + problem;
+  if (putBackCount == 0) {
+    if (problems.empty()) return {PutBackOutcome::Kind::done, {}};
+    return {PutBackOutcome::Kind::failed, joined};
+  }
+  {
+    std::lock_guard guard(lock_);
+    auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.id == id; });
+    if (found != entries_.end()) found->putBackAt = now;
+    save(location_, entries_);
+  }
+  if (problems.empty()) return {PutBackOutcome::Kind::done, {}};
+  return {PutBackOutcome::Kind::partly, joined};
+}
+
+}  // namespace lanternwick
