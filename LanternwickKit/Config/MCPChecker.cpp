@@ -253,10 +253,10 @@ std::optional<MCPChecker::Handshake> MCPChecker::parseHandshake(std::string_view
     Handshake handshake;
     if (const Node* info = result->value.lookup("serverInfo"); info != nullptr && info->value.isObject()) {
       if (const Node* name = info->value.lookup("name"); name != nullptr && name->value.isString()) {
-        handshake.name = *name->value.stringValue();
+        handshake.name = std::string(*name->value.stringValue());
       }
       if (const Node* version = info->value.lookup("version"); version != nullptr && version->value.isString()) {
-        handshake.version = *version->value.stringValue();
+        handshake.version = std::string(*version->value.stringValue());
       }
     }
     return handshake;

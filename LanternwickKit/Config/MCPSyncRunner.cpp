@@ -39,14 +39,14 @@ Value valueOf(const JSONValue& value) {
 // The value with the keys of every object in ascending order, the last of a
 // repeated key kept (as every reader of the file takes it); nothing else changes.
 Value sortedKeys(const Value& value) {
-  if (const Value::Array* elements = value.arrayElements()) {
+  if (auto elements = value.arrayElements()) {
     std::vector<Value> values;
     for (const Node& element : *elements) values.push_back(sortedKeys(element.value));
     return makeArray(std::move(values));
   }
-  if (const Value::Object* members = value.objectMembers()) {
+  if (auto members = value.objectMembers()) {
     std::map<std::string, Value> byKey;
-    for (const Member& member : *members) byKey.insert_or_assign(member.key, sortedKeys(member.value.value));
+    for (const Member& member : *members) byKey.insert_or_assign(std::string(member.key()), sortedKeys(member.value.value));
     return makeObject(std::vector<std::pair<std::string, Value>>(byKey.begin(), byKey.end()));
   }
   return value;
@@ -114,7 +114,7 @@ std::expected<void, MCPSyncError> MCPSyncRunner::setJSON(const MCPSyncPlan::SetJ
   std::vector<std::pair<std::string, Value>> members;
   Value servers = Value::object({});
   for (const Member& member : *document.objectMembers()) {
-    if (member.key == "mcpServers") {
+    if (member.key() == "mcpServers") {
       if (member.value.value.isObject()) {
         servers = member.value.value;
       } else {
@@ -122,11 +122,11 @@ std::expected<void, MCPSyncError> MCPSyncRunner::setJSON(const MCPSyncPlan::SetJ
       }
       continue;
     }
-    members.emplace_back(member.key, member.value.value);
+    members.emplace_back(member.key(), member.value.value);
   }
   std::vector<std::pair<std::string, Value>> serverMembers;
   for (const Member& member : *servers.objectMembers()) {
-    if (member.key != step.name) serverMembers.emplace_back(member.key, member.value.value);
+    if (member.key() != step.name) serverMembers.emplace_back(member.key(), member.value.value);
   }
   serverMembers.emplace_back(step.name, valueOf(JSONValue::object(step.value)));
   members.emplace_back("mcpServers", makeObject(std::move(serverMembers)));
