@@ -3,6 +3,7 @@
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Tests/Support/FakeMCPServer.hpp"
 #include "LanternwickKit/Tests/Support/LoopbackHTTPServer.hpp"
+#include "LanternwickKit/Tests/Support/MCPServers.hpp"
 #include "LanternwickKit/Tests/Support/ProcessGroups.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
@@ -23,22 +24,6 @@ void PrintTo(const MCPCheckResult& result, std::ostream* out) {
 namespace {
 
 using Kind = MCPCheckResult::Kind;
-
-MCPDefinition local(std::string command, std::vector<std::string> args = {},
-                    std::map<std::string, std::string> env = {}) {
-  MCPDefinition definition;
-  definition.command = std::move(command);
-  definition.args = std::move(args);
-  definition.env = std::move(env);
-  return definition;
-}
-
-MCPDefinition remote(std::string url, std::map<std::string, std::string> headers = {}) {
-  MCPDefinition definition;
-  definition.url = std::move(url);
-  definition.headers = std::move(headers);
-  return definition;
-}
 
 void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::trunc) << text; }
 
@@ -150,18 +135,18 @@ TEST_F(MCPCheckerTest, LocalServersThatAnswer) {
     MCPCheckResult expected;
   };
   const Case cases[] = {
-      {"found on the PATH", local("fake-mcp", {"ok"}), std::nullopt, ok("fake", "1.2.3", 3)},
-      {"a log line first", local("fake-mcp", {"log-first"}), std::nullopt, ok("fake", "1.2.3", 3)},
-      {"answer ends in CR LF", local("fake-mcp", {"crlf"}), std::nullopt, ok("fake", "1.2.3", 3)},
-      {"a path from the home folder", local("~/bin/fake-mcp", {"ok"}), std::nullopt, ok("fake", "1.2.3", 3)},
-      {"an absolute path", local(bin_ + "/fake-mcp"), std::nullopt, ok("fake", "1.2.3", 3)},
+      {"found on the PATH", localServer("fake-mcp", {"ok"}), std::nullopt, ok("fake", "1.2.3", 3)},
+      {"a log line first", localServer("fake-mcp", {"log-first"}), std::nullopt, ok("fake", "1.2.3", 3)},
+      {"answer ends in CR LF", localServer("fake-mcp", {"crlf"}), std::nullopt, ok("fake", "1.2.3", 3)},
+      {"a path from the home folder", localServer("~/bin/fake-mcp", {"ok"}), std::nullopt, ok("fake", "1.2.3", 3)},
+      {"an absolute path", localServer(bin_ + "/fake-mcp"), std::nullopt, ok("fake", "1.2.3", 3)},
       {"env from the app; arguments see the entries",
-       local("fake-mcp", {"${MODE}"}, {{"FAKE_NAME", "${env:LW_TEST_WHO}"}, {"MODE", "log-first"}}), std::nullopt,
+       localServer("fake-mcp", {"${MODE}"}, {{"FAKE_NAME", "${env:LW_TEST_WHO}"}, {"MODE", "log-first"}}), std::nullopt,
        ok("from-the-app", "1.2.3", 3)},
-      {"runs in the project", local("fake-mcp", {"where"}), project, ok("fake", project, 3)},
-      {"a missing project: the app's folder", local("fake-mcp", {"where"}), machine_ / "gone",
+      {"runs in the project", localServer("fake-mcp", {"where"}), project, ok("fake", project, 3)},
+      {"a missing project: the app's folder", localServer("fake-mcp", {"where"}), machine_ / "gone",
        ok("fake", std::filesystem::current_path().string(), 3)},
-      {"a helper left running", local("fake-mcp", {"grandchild"}), std::nullopt, ok("fake", "1.2.3", 3)},
+      {"a helper left running", localServer("fake-mcp", {"grandchild"}), std::nullopt, ok("fake", "1.2.3", 3)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -183,27 +168,27 @@ TEST_F(MCPCheckerTest, LocalServersThatCannotBeCheckedOrFail) {
   };
   const Case cases[] = {
       {"no command", MCPDefinition{}, MCPCheckResult::unchecked("It has no command to run.")},
-      {"empty command", local(""), MCPCheckResult::unchecked("It has no command to run.")},
-      {"env from the shell", local("fake-mcp", {}, {{"K", "${LW_NOPE_A}-${LW_NOPE_B:-x}"}}),
+      {"empty command", localServer(""), MCPCheckResult::unchecked("It has no command to run.")},
+      {"env from the shell", localServer("fake-mcp", {}, {{"K", "${LW_NOPE_A}-${LW_NOPE_B:-x}"}}),
        MCPCheckResult::unchecked("It needs LW_NOPE_A, LW_NOPE_B" + needs)},
-      {"env from a neighbour entry", local("fake-mcp", {}, {{"A", "1"}, {"B", "${A}"}}),
+      {"env from a neighbour entry", localServer("fake-mcp", {}, {{"A", "1"}, {"B", "${A}"}}),
        MCPCheckResult::unchecked("It needs A" + needs)},
-      {"command variable", local("${LW_NOPE}/srv"),
+      {"command variable", localServer("${LW_NOPE}/srv"),
        MCPCheckResult::unchecked("Its command uses a variable Lanternwick can't see.")},
-      {"argument variable", local("fake-mcp", {"ok", "${LW_NOPE}"}),
+      {"argument variable", localServer("fake-mcp", {"ok", "${LW_NOPE}"}),
        MCPCheckResult::unchecked("Its arguments use a variable Lanternwick can't see.")},
-      {"missing path", local("/no/such/server"),
+      {"missing path", localServer("/no/such/server"),
        MCPCheckResult::failure("`/no/such/server` doesn't exist or can't run.")},
-      {"not executable", local(bin_ + "/plain"), MCPCheckResult::failure("`" + bin_ + "/plain` doesn't exist or can't run.")},
-      {"not on the PATH", local("lw-no-such-server"), MCPCheckResult::failure("`lw-no-such-server` isn't on your PATH.")},
-      {"exits silently", local("fake-mcp", {"exit-silently"}), MCPCheckResult::failure("It exited before answering.")},
-      {"exits with an error, token masked", local("fake-mcp", {"exit-with-error"}),
+      {"not executable", localServer(bin_ + "/plain"), MCPCheckResult::failure("`" + bin_ + "/plain` doesn't exist or can't run.")},
+      {"not on the PATH", localServer("lw-no-such-server"), MCPCheckResult::failure("`lw-no-such-server` isn't on your PATH.")},
+      {"exits silently", localServer("fake-mcp", {"exit-silently"}), MCPCheckResult::failure("It exited before answering.")},
+      {"exits with an error, token masked", localServer("fake-mcp", {"exit-with-error"}),
        MCPCheckResult::failure("It exited: boom: the key sk-l\u2026 was refused")},
-      {"never answers", local("fake-mcp", {"silent"}),
+      {"never answers", localServer("fake-mcp", {"silent"}),
        MCPCheckResult::failure("It started but didn't answer within 2 seconds.")},
-      {"answers on standard error", local("fake-mcp", {"answer-on-stderr"}),
+      {"answers on standard error", localServer("fake-mcp", {"answer-on-stderr"}),
        MCPCheckResult::failure("It started but didn't answer within 2 seconds.")},
-      {"answers with an error", local("fake-mcp", {"not-mcp"}),
+      {"answers with an error", localServer("fake-mcp", {"not-mcp"}),
        MCPCheckResult::failure("It answered, but not with an MCP handshake.")},
   };
   for (const Case& c : cases) {
@@ -213,7 +198,7 @@ TEST_F(MCPCheckerTest, LocalServersThatCannotBeCheckedOrFail) {
     std::filesystem::remove(machine_ / "pid");
   }
 
-  MCPCheckResult launch = check(local("broken"));
+  MCPCheckResult launch = check(localServer("broken"));
   EXPECT_EQ(launch.kind, Kind::failed);
   EXPECT_TRUE(launch.message.starts_with("Couldn't start it: ")) << launch.message;
 }
@@ -221,9 +206,9 @@ TEST_F(MCPCheckerTest, LocalServersThatCannotBeCheckedOrFail) {
 TEST_F(MCPCheckerTest, SlowEndingsLeaveNothingBehind) {
   // A server that never answers the tools list passes without a count once
   // its 5 seconds are up; one that ignores SIGTERM is killed with its helper.
-  EXPECT_EQ(check(local("fake-mcp", {"no-tools"})), ok("fake", "1.2.3", std::nullopt));
+  EXPECT_EQ(check(localServer("fake-mcp", {"no-tools"})), ok("fake", "1.2.3", std::nullopt));
   EXPECT_TRUE(serverGone());
-  EXPECT_EQ(check(local("fake-mcp", {"ignore-term"})), ok("fake", "1.2.3", 3));
+  EXPECT_EQ(check(localServer("fake-mcp", {"ignore-term"})), ok("fake", "1.2.3", 3));
   EXPECT_TRUE(serverGone(15));
 }
 
@@ -243,11 +228,11 @@ TEST_F(MCPCheckerTest, RemoteServersOverHTTP) {
   ScopedVariable token("LW_TEST_TOKEN", "sk-live1234567890");
   ScopedVariable host("LW_TEST_PATH", "/mcp");
 
-  MCPDefinition withToken = remote(server.url("${LW_TEST_PATH}"), {{"X-Team", "blue"}});
+  MCPDefinition withToken = remoteServer(server.url("${LW_TEST_PATH}"), {{"X-Team", "blue"}});
   withToken.bearerTokenEnvVar = "LW_TEST_TOKEN";
-  MCPDefinition alsoCommand = remote(server.url("/mcp"));
+  MCPDefinition alsoCommand = remoteServer(server.url("/mcp"));
   alsoCommand.command = "fake-mcp";
-  MCPDefinition missing = remote(server.url("/mcp"), {{"X-A", "${LW_NOPE_B}"}});
+  MCPDefinition missing = remoteServer(server.url("/mcp"), {{"X-A", "${LW_NOPE_B}"}});
   missing.bearerTokenEnvVar = "LW_NOPE_A";
   const std::string notHTTP = "Its address isn't an http or https address, so Lanternwick can't check it.";
   struct Case {
@@ -258,21 +243,21 @@ TEST_F(MCPCheckerTest, RemoteServersOverHTTP) {
   const Case cases[] = {
       {"JSON answer, variables and token", withToken, ok("remote", "9", std::nullopt)},
       {"an address wins over a command", alsoCommand, ok("remote", "9", std::nullopt)},
-      {"event-stream answer", remote(server.url("/events")), ok("remote", "9", std::nullopt)},
-      {"empty answer", remote(server.url("/empty")), ok(std::nullopt, std::nullopt, std::nullopt)},
-      {"401", remote(server.url("/login")), MCPCheckResult::signIn()},
-      {"403", remote(server.url("/forbidden")), MCPCheckResult::signIn()},
-      {"500", remote(server.url("/broken")), MCPCheckResult::failure("It answered with HTTP 500.")},
-      {"404", remote(server.url("/nothing")), MCPCheckResult::failure("It answered with HTTP 404.")},
-      {"redirect within the origin", remote(server.url("/moved")), ok("remote", "9", std::nullopt)},
-      {"redirect to another origin", remote(server.url("/away")), MCPCheckResult::failure("It answered with HTTP 302.")},
-      {"address variable", remote("${LW_NOPE}/mcp"),
+      {"event-stream answer", remoteServer(server.url("/events")), ok("remote", "9", std::nullopt)},
+      {"empty answer", remoteServer(server.url("/empty")), ok(std::nullopt, std::nullopt, std::nullopt)},
+      {"401", remoteServer(server.url("/login")), MCPCheckResult::signIn()},
+      {"403", remoteServer(server.url("/forbidden")), MCPCheckResult::signIn()},
+      {"500", remoteServer(server.url("/broken")), MCPCheckResult::failure("It answered with HTTP 500.")},
+      {"404", remoteServer(server.url("/nothing")), MCPCheckResult::failure("It answered with HTTP 404.")},
+      {"redirect within the origin", remoteServer(server.url("/moved")), ok("remote", "9", std::nullopt)},
+      {"redirect to another origin", remoteServer(server.url("/away")), MCPCheckResult::failure("It answered with HTTP 302.")},
+      {"address variable", remoteServer("${LW_NOPE}/mcp"),
        MCPCheckResult::unchecked("Its address uses a variable Lanternwick can't see.")},
       {"headers from the shell", missing,
        MCPCheckResult::unchecked("It needs LW_NOPE_A, LW_NOPE_B, which is set in your shell, so Lanternwick can't see it.")},
-      {"a file address", remote("file:///etc/passwd"), MCPCheckResult::unchecked(notHTTP)},
-      {"another scheme", remote("ftp://example.com/mcp"), MCPCheckResult::unchecked(notHTTP)},
-      {"no host", remote("http:///mcp"), MCPCheckResult::unchecked(notHTTP)},
+      {"a file address", remoteServer("file:///etc/passwd"), MCPCheckResult::unchecked(notHTTP)},
+      {"another scheme", remoteServer("ftp://example.com/mcp"), MCPCheckResult::unchecked(notHTTP)},
+      {"no host", remoteServer("http:///mcp"), MCPCheckResult::unchecked(notHTTP)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -295,7 +280,7 @@ TEST_F(MCPCheckerTest, RemoteServersOverHTTP) {
 
 TEST_F(MCPCheckerTest, UnreachableServerNamesTheReason) {
   // Nothing listens on port 1; the address carries a token that must not show.
-  MCPCheckResult result = check(remote("http://127.0.0.1:1/mcp?token=sk-live1234567890"));
+  MCPCheckResult result = check(remoteServer("http://127.0.0.1:1/mcp?token=sk-live1234567890"));
   EXPECT_EQ(result.kind, Kind::failed);
   EXPECT_TRUE(result.message.starts_with("Couldn't reach it: ")) << result.message;
   EXPECT_EQ(result.message.find("sk-live1234567890"), std::string::npos) << result.message;
@@ -305,14 +290,14 @@ TEST_F(MCPCheckerTest, EventStreamsAnswerWithTheirHead) {
   LoopbackHTTPServer server;
   server.route("/sse", {.status = 200, .headers = {{"Content-Type", "text/event-stream"}}, .holdOpenAfterHead = true});
   server.route("/login", {401, ""});
-  MCPDefinition stream = remote(server.url("/sse"));
+  MCPDefinition stream = remoteServer(server.url("/sse"));
   stream.type = "sse";
-  MCPDefinition login = remote(server.url("/login"));
+  MCPDefinition login = remoteServer(server.url("/login"));
   login.type = "sse";
-  MCPDefinition missing = remote(server.url("/sse"));
+  MCPDefinition missing = remoteServer(server.url("/sse"));
   missing.type = "sse";
   missing.bearerTokenEnvVar = "LW_NOPE";
-  MCPDefinition file = remote("file:///etc/passwd");
+  MCPDefinition file = remoteServer("file:///etc/passwd");
   file.type = "sse";
 
   auto start = TestClock::now();

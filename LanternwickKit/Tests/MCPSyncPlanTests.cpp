@@ -1,5 +1,7 @@
 #include "LanternwickKit/Config/MCPSyncPlan.hpp"
 
+#include "LanternwickKit/Tests/Support/MCPServers.hpp"
+
 #include <gtest/gtest.h>
 
 #include <unordered_set>
@@ -11,22 +13,6 @@ using RunStep = MCPSyncPlan::Run;
 using Existing = MCPSyncPlan::Existing;
 
 const std::string home = "/home/u";
-
-MCPDefinition local(std::string command, std::vector<std::string> args = {},
-                    std::map<std::string, std::string> env = {}) {
-  MCPDefinition definition;
-  definition.command = std::move(command);
-  definition.args = std::move(args);
-  definition.env = std::move(env);
-  return definition;
-}
-
-MCPDefinition remote(std::string url, std::map<std::string, std::string> headers = {}) {
-  MCPDefinition definition;
-  definition.url = std::move(url);
-  definition.headers = std::move(headers);
-  return definition;
-}
 
 TEST(MCPSyncPlan, ClaudeCodeScopeFollowsWhereTheExistingEntryLives) {
   struct Case {
@@ -44,7 +30,7 @@ TEST(MCPSyncPlan, ClaudeCodeScopeFollowsWhereTheExistingEntryLives) {
        "/work/app/.mcp.json"},
       {"the user file", Existing{home + "/.claude.json", std::nullopt}, "user", std::nullopt, home + "/.claude.json"},
   };
-  MCPDefinition definition = remote("https://mcp.example.com/mcp");
+  MCPDefinition definition = remoteServer("https://mcp.example.com/mcp");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto plan = MCPSyncPlan::make("docs", definition, "claude-code", c.existing, home);
@@ -61,12 +47,13 @@ TEST(MCPSyncPlan, ClaudeCodeScopeFollowsWhereTheExistingEntryLives) {
 }
 
 TEST(MCPSyncPlan, EntriesWriteEachToolsReferenceForm) {
-  MCPDefinition stdio = local("npx", {"-y", "${env:PKG}", "${env:V:-1}"}, {{"TOKEN", "${env:GH}"}, {"B", "${X}"}});
-  MCPDefinition sse = remote("https://h/sse", {{"X-Team", "${TEAM}"}});
+  MCPDefinition stdio =
+      localServer("npx", {"-y", "${env:PKG}", "${env:V:-1}"}, {{"TOKEN", "${env:GH}"}, {"B", "${X}"}});
+  MCPDefinition sse = remoteServer("https://h/sse", {{"X-Team", "${TEAM}"}});
   sse.type = "sse";
   sse.bearerTokenEnvVar = "TOKEN";
   sse.envHeaders = {{"X-Key", "API_KEY"}};
-  MCPDefinition bare = local("srv");
+  MCPDefinition bare = localServer("srv");
   struct Case {
     std::string name;
     JSONValue::Object entry;
@@ -92,8 +79,8 @@ TEST(MCPSyncPlan, EntriesWriteEachToolsReferenceForm) {
 }
 
 TEST(MCPSyncPlan, CodexArgumentsFromTheDefinition) {
-  MCPDefinition bearer = remote("https://h/mcp?x=${Q}", {{"authorization", "Bearer ${env:GH_TOKEN}"}});
-  MCPDefinition tokenField = remote("https://h/mcp");
+  MCPDefinition bearer = remoteServer("https://h/mcp?x=${Q}", {{"authorization", "Bearer ${env:GH_TOKEN}"}});
+  MCPDefinition tokenField = remoteServer("https://h/mcp");
   tokenField.bearerTokenEnvVar = "API";
   tokenField.envHeaders = {{"X-Ignored", "V"}};
   struct Case {
@@ -102,9 +89,9 @@ TEST(MCPSyncPlan, CodexArgumentsFromTheDefinition) {
     std::vector<std::string> add;
   };
   const Case cases[] = {
-      {"env sorted, then the command line", local("npx", {"-y", "pkg"}, {{"B", "2"}, {"A", "1"}}),
+      {"env sorted, then the command line", localServer("npx", {"-y", "pkg"}, {{"B", "2"}, {"A", "1"}}),
        {"codex", "mcp", "add", "docs", "--env", "A=1", "--env", "B=2", "--", "npx", "-y", "pkg"}},
-      {"a command starting with a hyphen stays after --", local("-weird"),
+      {"a command starting with a hyphen stays after --", localServer("-weird"),
        {"codex", "mcp", "add", "docs", "--", "-weird"}},
       {"a one-variable bearer header", bearer,
        {"codex", "mcp", "add", "docs", "--url", "https://h/mcp?x=${Q}", "--bearer-token-env-var", "GH_TOKEN"}},
@@ -123,7 +110,7 @@ TEST(MCPSyncPlan, CodexArgumentsFromTheDefinition) {
 }
 
 TEST(MCPSyncPlan, CursorEditsAnMCPJSONFile) {
-  MCPDefinition definition = local("srv", {"${A}"});
+  MCPDefinition definition = localServer("srv", {"${A}"});
   struct Case {
     std::string name;
     std::optional<Existing> existing;
@@ -160,30 +147,30 @@ TEST(MCPSyncPlan, RefusalsTouchNothing) {
     std::string message;
   };
   const Case cases[] = {
-      {"unsupported tool", "docs", local("x"), "gemini-cli", std::nullopt,
+      {"unsupported tool", "docs", localServer("x"), "gemini-cli", std::nullopt,
        "Lanternwick can't change gemini-cli's MCP servers."},
-      {"claude managed file", "docs", local("x"), "claude-code", Existing{"/etc/claude-code/managed-mcp.json", {}},
+      {"claude managed file", "docs", localServer("x"), "claude-code", Existing{"/etc/claude-code/managed-mcp.json", {}},
        "That Claude Code entry is in a managed file Lanternwick doesn't change."},
-      {"codex project config", "docs", local("x"), "codex", Existing{"/work/app/.codex/config.toml", {}},
+      {"codex project config", "docs", localServer("x"), "codex", Existing{"/work/app/.codex/config.toml", {}},
        "That Codex entry is in a project config. Codex's mcp command only changes ~/.codex/config.toml."},
-      {"codex other header", "docs", remote("https://h", {{"X-Api-Key", "${K}"}}), "codex", std::nullopt,
+      {"codex other header", "docs", remoteServer("https://h", {{"X-Api-Key", "${K}"}}), "codex", std::nullopt,
        "It sends a `X-Api-Key` header, and Codex's mcp command can't set headers. Add it to ~/.codex/config.toml by "
        "hand."},
-      {"codex bearer with two references", "docs", remote("https://h", {{"Authorization", "Bearer ${A}${B}"}}),
+      {"codex bearer with two references", "docs", remoteServer("https://h", {{"Authorization", "Bearer ${A}${B}"}}),
        "codex", std::nullopt,
        "It sends a `Authorization` header, and Codex's mcp command can't set headers. Add it to ~/.codex/config.toml "
        "by hand."},
-      {"codex env from the shell", "docs", local("x", {}, {{"A", "1"}, {"TOKEN", "${GH}"}}), "codex", std::nullopt,
+      {"codex env from the shell", "docs", localServer("x", {}, {{"A", "1"}, {"TOKEN", "${GH}"}}), "codex", std::nullopt,
        "Its `TOKEN` comes from your shell, and Codex's mcp command can't pass variables through. Add `env_vars` in "
        "~/.codex/config.toml by hand."},
       {"codex nothing to copy", "docs", MCPDefinition{}, "codex", std::nullopt, "It has no command or address to copy."},
-      {"cursor file not named mcp.json", "docs", local("x"), "cursor", Existing{"/work/app/my-mcp.json", {}},
+      {"cursor file not named mcp.json", "docs", localServer("x"), "cursor", Existing{"/work/app/my-mcp.json", {}},
        "That Cursor entry isn't in an mcp.json file."},
-      {"claude hyphen name", "-s", local("x"), "claude-code", std::nullopt, unsafeClaude},
-      {"claude empty name", "", local("x"), "claude-code", std::nullopt, unsafeClaude},
-      {"claude control character", "do\ncs", local("x"), "claude-code", std::nullopt, unsafeClaude},
-      {"codex hyphen name", "--help", local("x"), "codex", std::nullopt, unsafeCodex},
-      {"codex address with a hyphen", "docs", remote("--config=x"), "codex", std::nullopt, unsafeCodex},
+      {"claude hyphen name", "-s", localServer("x"), "claude-code", std::nullopt, unsafeClaude},
+      {"claude empty name", "", localServer("x"), "claude-code", std::nullopt, unsafeClaude},
+      {"claude control character", "do\ncs", localServer("x"), "claude-code", std::nullopt, unsafeClaude},
+      {"codex hyphen name", "--help", localServer("x"), "codex", std::nullopt, unsafeCodex},
+      {"codex address with a hyphen", "docs", remoteServer("--config=x"), "codex", std::nullopt, unsafeCodex},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -195,9 +182,9 @@ TEST(MCPSyncPlan, RefusalsTouchNothing) {
 
 TEST(MCPSyncPlan, SupportedToolsAndHashing) {
   EXPECT_EQ(MCPSyncPlan::supportedTools(), (std::set<std::string>{"claude-code", "codex", "cursor"}));
-  auto a = MCPSyncPlan::make("docs", local("x"), "codex", std::nullopt, home);
-  auto b = MCPSyncPlan::make("docs", local("x"), "codex", std::nullopt, home);
-  auto c = MCPSyncPlan::make("docs", local("y"), "codex", std::nullopt, home);
+  auto a = MCPSyncPlan::make("docs", localServer("x"), "codex", std::nullopt, home);
+  auto b = MCPSyncPlan::make("docs", localServer("x"), "codex", std::nullopt, home);
+  auto c = MCPSyncPlan::make("docs", localServer("y"), "codex", std::nullopt, home);
   ASSERT_TRUE(a && b && c);
   std::unordered_set<MCPSyncPlan> plans = {*a, *b, *c};
   EXPECT_EQ(plans.size(), 2u);
