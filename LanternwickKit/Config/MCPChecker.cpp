@@ -3,11 +3,13 @@
 #include "LanternwickKit/Config/LineDiff.hpp"
 #include "LanternwickKit/Platform/HTTPFetch.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"
+#include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "LanternwickKit/System/ChildProcess.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Engine/SecretMasking.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -212,8 +214,8 @@ std::optional<int64_t> toolCount(std::string_view piece) {
 }
 
 bool isFolder(const std::string& path) {
-  struct stat info = {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  auto info = statAt(AT_FDCWD, path);
+  return info && S_ISDIR(info->st_mode);
 }
 
 }  // namespace

@@ -2,13 +2,14 @@
 
 #include "LanternwickKit/Platform/ErrorText.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
 #include "RuleEngine/Engine/SecretMasking.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
-#include <sys/stat.h>
+#include <fcntl.h>
 
 #include <cerrno>
 #include <map>
@@ -19,10 +20,7 @@ namespace {
 
 std::unexpected<MCPSyncError> failure(std::string message) { return std::unexpected(MCPSyncError{std::move(message)}); }
 
-bool exists(const std::string& path) {
-  struct stat info = {};
-  return ::stat(path.c_str(), &info) == 0;
-}
+bool exists(const std::string& path) { return statAt(AT_FDCWD, path).has_value(); }
 
 Value valueOf(const JSONValue& value) {
   if (const auto* text = std::get_if<std::string>(&value.content)) return Value::string(*text);
