@@ -114,6 +114,13 @@ size_t receiveHeader(char* data, size_t size, size_t count, void* context) {
     transfer.status = space == std::string_view::npos ? 0 : std::strtol(line.data() + space + 1, nullptr, 10);
     return line.size();
   }
+  // The blank line that ends a head: with `stopAfterHead`, the final
+  // answer's head is all that is wanted (a redirect still goes on to the next).
+  if ((line == "\r\n" || line == "\n") && transfer.request.stopAfterHead && transfer.status >= 200 &&
+      !isRedirectStatus(transfer.status)) {
+    transfer.endedByReader = true;
+    return 0;
+  }
   const std::size_t colon = line.find(':');
   if (colon != std::string_view::npos) {
     transfer.response.headers.emplace_back(std::string(trimmedSpaces(line.substr(0, colon))),
@@ -214,6 +221,21 @@ bool isCredentialHeader(std::string_view name) {
 }
 
 }  // namespace
+
+std::optional<std::string> httpOrigin(const std::string& url) {
+  // curl reads "http:///path" as naming the host "path"; an address without
+  // a host is no address here.
+  const std::size_t slashes = url.find("://");
+  if (slashes == std::string::npos || url.find_first_of("/?#", slashes + 3) == slashes + 3 ||
+      slashes + 3 == url.size()) {
+    return std::nullopt;
+  }
+  std::optional<std::string> origin = originOf(url);
+  if (!origin || !(origin->starts_with("http|") || origin->starts_with("https|")) || origin->find("||") != std::string::npos) {
+    return std::nullopt;
+  }
+  return origin;
+}
 
 std::optional<std::string> HTTPResponse::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {

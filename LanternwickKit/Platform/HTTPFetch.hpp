@@ -42,6 +42,9 @@ struct HTTPRequest {
   // arrives instead of being kept (an event stream that stays open);
   // returning false ends the transfer there, and the fetch succeeds.
   std::function<bool(std::string_view piece)> onBodyPiece;
+  // Ends the transfer once the head of the final answer is in, its body
+  // unread: the status of an event stream that stays open.
+  bool stopAfterHead = false;
 };
 
 struct HTTPResponse {
@@ -60,6 +63,11 @@ struct HTTPError {
 
   bool operator==(const HTTPError&) const = default;
 };
+
+// Scheme, host and port of an http or https address that names a host, in
+// lower case with the scheme's default port filled in; nothing for any other
+// address. Two addresses with the same origin reach the same server.
+std::optional<std::string> httpOrigin(const std::string& url);
 
 // Any status code is an answer, 404 and 500 included; only a transfer that
 // did not complete is an error, and a request that can't be sent as given (a

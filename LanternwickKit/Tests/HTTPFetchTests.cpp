@@ -260,5 +260,50 @@ TEST_F(HTTPFetchTests, APieceReaderTakesTheBodyAndMayEndItEarly) {
   EXPECT_EQ(ended->status, 200);
 }
 
+
+TEST_F(HTTPFetchTests, StoppingAfterTheHeadAnswersAnOpenStreamAtOnce) {
+  LoopbackHTTPServer server;
+  server.route("/events", Reply{.status = 200, .body = "data: 1\n\n", .holdOpenAfterHead = true});
+  server.route("/moved", Reply{307, "", {{"Location", "/events"}}});
+  server.route("/denied", Reply{.status = 401, .holdOpenAfterHead = true});
+  struct Case {
+    const char* name;
+    std::string path;
+    long status;
+  };
+  const Case cases[] = {{"an open stream", "/events", 200}, {"through a redirect", "/moved", 200}, {"refused", "/denied", 401}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto start = std::chrono::steady_clock::now();
+    auto answer = fetchHTTP({.url = server.url(c.path), .timeLimit = std::chrono::seconds(20), .stopAfterHead = true});
+    ASSERT_TRUE(answer) << answer.error().message;
+    EXPECT_EQ(answer->status, c.status);
+    EXPECT_EQ(answer->body, "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  }
+}
+
+TEST(HTTPOrigin, NamesSchemeHostAndPortOfHTTPAddressesOnly) {
+  struct Case {
+    const char* url;
+    std::optional<std::string> origin;
+  };
+  const Case cases[] = {
+      {"https://Example.COM/mcp?x=1", "https|example.com|443|"},
+      {"http://127.0.0.1:8080", "http|127.0.0.1|8080|"},
+      {"HTTP://user:pw@host/", "http|host|80|"},
+      {"file:///etc/passwd", std::nullopt},
+      {"ftp://example.com/", std::nullopt},
+      {"http:///mcp", std::nullopt},
+      {"https://", std::nullopt},
+      {"example.com/mcp", std::nullopt},
+      {"https://exa mple.com/", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(httpOrigin(c.url), c.origin);
+  }
+}
+
 }  // namespace
 }  // namespace lanternwick

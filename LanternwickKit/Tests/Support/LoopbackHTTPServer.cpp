@@ -151,12 +151,19 @@ void LoopbackHTTPServer::serve(int connection) {
   }
   std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonFor(reply.status) + "\r\n";
   for (const auto& [name, value] : reply.headers) response += name + ": " + value + "\r\n";
-  response += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+  if (!reply.holdOpenAfterHead) {
+    response += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+  }
+  response += "Connection: close\r\n\r\n";
   if (request.method != "HEAD") response += reply.body;
   for (std::string_view rest = response; !rest.empty();) {
     const ssize_t written = ::send(connection, rest.data(), rest.size(), MSG_NOSIGNAL);
     if (written <= 0) return;
     rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+  if (reply.holdOpenAfterHead) {
+    std::unique_lock guard(lock_);
+    stopSignal_.wait_until(guard, endOfLife_, [this] { return stopping_; });
   }
 }
 

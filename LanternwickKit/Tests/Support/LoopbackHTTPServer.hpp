@@ -26,6 +26,9 @@ class LoopbackHTTPServer {
     std::string body;
     Headers headers;
     bool neverAnswer = false;  // keeps the connection open without a word
+    // Sends the head (no length) and the body, then keeps the connection
+    // open without another word, as an event stream does.
+    bool holdOpenAfterHead = false;
   };
 
   struct Request {

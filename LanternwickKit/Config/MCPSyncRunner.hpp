@@ -1,0 +1,44 @@
+#pragma once
+
+// Carries out a plan of `MCPSyncPlan`: first a copy of every file it touches
+// goes into the configuration history (none can be saved: nothing runs), then
+// the steps run in order until the first failure. Commands are found in the
+// PATH folders of the machine facts and run with a 30-second limit.
+//
+// The argument lists may carry a server's secrets: they are never logged, and
+// output a failing command echoes back is masked before it is shown.
+//
+// A run blocks its thread; callers run it in a background task.
+
+#include "LanternwickKit/Config/ConfigHistory.hpp"
+#include "LanternwickKit/Config/MCPSyncPlan.hpp"
+#include "LanternwickKit/System/SystemFacts.hpp"
+
+#include <expected>
+#include <string>
+
+namespace lanternwick {
+
+class MCPSyncRunner {
+ public:
+  // Both must outlive the runner.
+  MCPSyncRunner(const SystemFacts& facts, ConfigHistory& history) : facts_(&facts), history_(&history) {}
+
+  // Nothing on success, or the sentence of the first failure; the steps done
+  // before it stay done.
+  [[nodiscard]] std::expected<void, MCPSyncError> run(const MCPSyncPlan& plan, const std::string& reason) const;
+
+  static constexpr double commandTimeLimit = 30;
+  // How much of a failing command's output is shown.
+  static constexpr std::size_t shownOutputCharacters = 300;
+
+ private:
+  [[nodiscard]] std::expected<void, MCPSyncError> runCommand(const MCPSyncPlan::Run& step,
+                                                             const ProcessRunner::Environment& environment) const;
+  [[nodiscard]] static std::expected<void, MCPSyncError> setJSON(const MCPSyncPlan::SetJSON& step);
+
+  const SystemFacts* facts_;
+  ConfigHistory* history_;
+};
+
+}  // namespace lanternwick
