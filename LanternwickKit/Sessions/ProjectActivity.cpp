@@ -70,7 +70,9 @@ std::vector<ProjectActivity> ProjectActivity::collect(const std::vector<std::str
                                                       const std::vector<DevServer>& servers,
                                                       const std::vector<WorktreeInfo>& worktrees,
                                                       const std::vector<Finding>& findings,
-                                                      const std::vector<DiskItem>& diskItems) {
+                                                      const std::optional<std::vector<UsageRow>>& usageRows,
+                                                      const std::vector<DiskItem>& diskItems,
+                                                      const UsagePricer& pricer) {
   std::vector<ProjectActivity> projects;
   projects.reserve(roots.size());
   for (const std::string& root : roots) projects.push_back(ProjectActivity{.root = root});
@@ -101,6 +103,13 @@ std::vector<ProjectActivity> ProjectActivity::collect(const std::vector<std::str
       }
     }
   }
+  if (usageRows) {
+    std::map<std::string, std::vector<UsageRow>> grouped = groupUsage(roots, *usageRows);
+    for (ProjectActivity& project : projects) {
+      auto rows = grouped.find(project.root);
+      if (rows != grouped.end()) project.usage = UsageSummary{std::move(rows->second), pricer}.overall();
+    }
+  }
   return projects;
 }
 
@@ -120,6 +129,9 @@ bool ProjectActivity::displayPrecedes(const ProjectActivity& a, const ProjectAct
   if (a.sessions.size() != b.sessions.size()) return a.sessions.size() > b.sessions.size();
   if (a.servers.size() != b.servers.size()) return a.servers.size() > b.servers.size();
   if (a.issueCount() != b.issueCount()) return a.issueCount() > b.issueCount();
+  std::int64_t tokensA = a.usage ? a.usage->tokens : 0;
+  std::int64_t tokensB = b.usage ? b.usage->tokens : 0;
+  if (tokensA != tokensB) return tokensA > tokensB;
   return localizedCaseInsensitiveCompare(a.name(), b.name()) < 0;
 }
 

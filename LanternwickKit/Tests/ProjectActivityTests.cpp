@@ -68,9 +68,11 @@ TEST(ProjectActivityTests, EachItemGoesToTheLongestRootItLiesIn) {
        worktree("/code/application/.wt/c", "/elsewhere/repo"), worktree("/wt/lost", std::nullopt)},
       {finding("/home/me/.claude/settings.json"), finding("/code/app/.mcp.json"),
        finding("/code/app/web/CLAUDE.md", Severity::info)},
+      std::nullopt,
       {item("cmd", Removal::command({"/code/app/clean"})), item("git", Removal::gitWorktree("/wt/x", "/code/app")),
        item("trash", Removal::trash({"/tmp/a", "/code/application/node_modules", "/code/app/node_modules"})),
-       item("envs", Removal::trashEnvironments({outside, inside}), 5)});
+       item("envs", Removal::trashEnvironments({outside, inside}), 5)},
+      UsagePricer());
 
   ASSERT_EQ(projects.size(), 4u);
   std::vector<std::pair<std::string, std::vector<std::size_t>>> placed;
@@ -87,6 +89,26 @@ TEST(ProjectActivityTests, EachItemGoesToTheLongestRootItLiesIn) {
   EXPECT_FALSE(projects[3].isActive());
   EXPECT_EQ(projects[3].diskBytes(), 0);
   EXPECT_EQ(projects[1].name(), "web");
+  for (const ProjectActivity& project : projects) EXPECT_FALSE(project.usage);
+}
+
+TEST(ProjectActivityTests, UsageIsOnePricedTotalPerProject) {
+  const UsagePricer pricer({ModelPrice{"opus", "Opus", 15, 75, std::nullopt, std::nullopt, std::nullopt},
+                            ModelPrice{"sonnet", "Sonnet", 3, 15, std::nullopt, std::nullopt, std::nullopt}});
+  const std::vector<UsageRow> rows{
+      {.day = "2026-03-01", .tool = "claude-code", .model = "claude-opus-4", .project = "/code/app/src", .input = 1000,
+       .output = 200, .messages = 2},
+      {.day = "2026-03-02", .tool = "claude-code", .model = "claude-sonnet-4", .project = "/code/app", .input = 500,
+       .output = 100, .cacheRead = 50, .messages = 1},
+      {.day = "2026-03-02", .tool = "codex", .model = "gpt", .project = "/elsewhere", .input = 7, .messages = 1},
+  };
+  auto projects = ProjectActivity::collect({"/code/app", "/code/quiet"}, {}, {}, {}, {}, rows, {}, pricer);
+  ASSERT_TRUE(projects[0].usage);
+  EXPECT_EQ(projects[0].usage->id, "all");
+  EXPECT_EQ(projects[0].usage->tokens, 1850);
+  EXPECT_EQ(projects[0].usage->messages, 3);
+  EXPECT_DOUBLE_EQ(projects[0].usage->cost, *pricer.cost(rows[0]) + *pricer.cost(rows[1]));
+  EXPECT_FALSE(projects[1].usage);
 }
 
 TEST(ProjectActivityTests, ARootReachedThroughALinkMeetsTheRealWorkingFolder) {
@@ -97,7 +119,8 @@ TEST(ProjectActivityTests, ARootReachedThroughALinkMeetsTheRealWorkingFolder) {
   const std::string linked = home / "shop";
 
   auto projects = ProjectActivity::collect({linked}, {session(real + "/src")}, {server(real, std::nullopt)},
-                                           {worktree(linked + "/wt", std::nullopt)}, {finding(linked + "/a.json")}, {});
+                                           {worktree(linked + "/wt", std::nullopt)}, {finding(linked + "/a.json")},
+                                           std::nullopt, {}, UsagePricer());
   ASSERT_EQ(projects.size(), 1u);
   EXPECT_EQ(projects[0].root, linked);
   EXPECT_EQ(counts(projects[0]), (std::vector<std::size_t>{1, 1, 1, 1, 0}));
@@ -116,14 +139,16 @@ TEST(ProjectActivityTests, DisplayOrderPutsWaitingFirstThenCountsThenNames) {
     result.findings.push_back(finding("/x", Severity::info));
     return result;
   };
+  ProjectActivity used = project("/p/used", 0, 0, 0, 0);
+  used.usage = UsageTotal{.id = "all", .label = "All", .tokens = 10};
   std::vector<ProjectActivity> projects{
       project("/p/gamma", 0, 0, 0, 0), project("/p/busy", 5, 0, 0, 0),   project("/q/Beta", 0, 0, 0, 0),
       project("/p/served", 0, 0, 1, 0), project("/p/waiting", 0, 1, 0, 0), project("/p/alpha", 0, 0, 0, 0),
-      project("/p/broken", 0, 0, 0, 2), project("/r/beta", 0, 0, 0, 0),
+      project("/p/broken", 0, 0, 0, 2), project("/r/beta", 0, 0, 0, 0),   used,
   };
   std::vector<std::string> order;
   for (const ProjectActivity& p : ProjectActivity::sortForDisplay(projects)) order.push_back(p.root);
-  EXPECT_EQ(order, (std::vector<std::string>{"/p/waiting", "/p/busy", "/p/served", "/p/broken", "/p/alpha", "/q/Beta",
+  EXPECT_EQ(order, (std::vector<std::string>{"/p/waiting", "/p/busy", "/p/served", "/p/broken", "/p/used", "/p/alpha", "/q/Beta",
                                              "/r/beta", "/p/gamma"}));
 }
 
