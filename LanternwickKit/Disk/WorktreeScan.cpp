@@ -115,14 +115,14 @@ void sortWorktrees(std::vector<WorktreeInfo>& worktrees) {
   worktrees = std::move(sorted);
 }
 
-WorktreeOverview::WorktreeOverview(const RulePack& pack, std::string home, GitService git)
-    : pack_(&pack), home_(withoutTrailingSlash(home)), git_(std::move(git)) {}
+WorktreeOverview::WorktreeOverview(const RulePack& pack, std::string home, AppSettings settings, GitService git)
+    : pack_(&pack), home_(withoutTrailingSlash(home)), settings_(std::move(settings)), git_(std::move(git)) {}
 
-std::vector<std::string> WorktreeOverview::projectRoots(const std::vector<std::string>& watchedFolders) const {
+std::vector<std::string> WorktreeOverview::projectRoots() const {
   ConfigDiscovery discovery(*pack_, home_);
   discovery.projectSearchDepth = 3;
   discovery.globDepth = 6;
-  return discovery.projectRoots(watchedFolders);
+  return discovery.projectRoots(settings_.watchedFolders);
 }
 
 WorktreeScan WorktreeOverview::scan(const std::vector<std::string>& projectRoots,

@@ -6,6 +6,7 @@
 // and every record git keeps of a worktree that can be pruned. Reads git
 // afresh on every scan and writes nothing.
 
+#include "LanternwickKit/System/AppSettings.hpp"
 #include "LanternwickKit/System/GitService.hpp"
 #include "RuleEngine/RulePack/RulePack.hpp"
 
@@ -83,16 +84,17 @@ class WorktreeOverview {
 
   // `pack` must outlive the value. One trailing "/" of `home` is dropped
   // (unless it is "/").
-  WorktreeOverview(const RulePack& pack, std::string home, GitService git = GitService());
+  WorktreeOverview(const RulePack& pack, std::string home, AppSettings settings, GitService git = GitService());
 
   const std::string& home() const { return home_; }
+  const AppSettings& settings() const { return settings_; }
 
   // How many worktrees are inspected at once (each costs several git runs).
   std::size_t concurrency = 8;
 
-  // The git repositories under the watched folders, as the configuration
-  // check finds its projects.
-  std::vector<std::string> projectRoots(const std::vector<std::string>& watchedFolders) const;
+  // The git repositories under the settings' watched folders, as the
+  // configuration check finds its projects.
+  std::vector<std::string> projectRoots() const;
 
   // Lists the worktrees of the repositories that hold the project roots and
   // the candidates, the candidates first among them. Never fails: what git
@@ -104,6 +106,7 @@ class WorktreeOverview {
 
   const RulePack* pack_;
   std::string home_;
+  AppSettings settings_;
   GitService git_;
 };
 

@@ -21,7 +21,7 @@ const RulePack& testPack() {
 
 class WorktreeScanTests : public GitFixture {
  protected:
-  WorktreeOverview overview{testPack(), root};
+  WorktreeOverview overview{testPack(), root, AppSettings{.watchedFolders = {"~/code"}}};
 };
 
 TEST_F(WorktreeScanTests, ListsAgentAndGitWorktreesOnceAndStaleRecordsApart) {
@@ -92,7 +92,10 @@ TEST_F(WorktreeScanTests, CountsAgainstMasterWhenThereIsNoMainAndNothingWithoutA
   const std::string otherWorktree = root + "/wt/other";
   git(other, {"worktree", "add", "-q", "-b", "feature", otherWorktree});
 
-  WorktreeScan scan = overview.scan({repository, other}, {});
+  // The repositories come from the watched folders, as the check finds them.
+  const WorktreeOverview watching(testPack(), root + "/", AppSettings{.watchedFolders = {"~"}});
+  EXPECT_EQ(watching.projectRoots(), (std::vector<std::string>{repository, other, worktree, otherWorktree}));
+  WorktreeScan scan = watching.scan(watching.projectRoots(), {});
   ASSERT_EQ(scan.worktrees.size(), 2u);
   const WorktreeInfo& measured = scan.worktrees[0];
   EXPECT_EQ(measured.path, worktree);
@@ -156,7 +159,7 @@ TEST(WorktreeOrderTests, AnotherDiskIsWhereDisksComeAndGo) {
 
 TEST(WorktreeOrderTests, HomeLosesOneTrailingSlashButStaysRoot) {
   const std::pair<std::string, std::string> cases[] = {{"/", "/"}, {"/home/me/", "/home/me"}, {"/home/me", "/home/me"}};
-  for (const auto& [given, kept] : cases) EXPECT_EQ(WorktreeOverview(testPack(), given).home(), kept);
+  for (const auto& [given, kept] : cases) EXPECT_EQ(WorktreeOverview(testPack(), given, AppSettings()).home(), kept);
 }
 
 }  // namespace
