@@ -10,6 +10,7 @@
 // Texts carry names, counts and sizes only: never a transcript's text, an
 // argument list or an environment, so nothing secret reaches a notification.
 
+#include "LanternwickKit/Config/Doctor.hpp"
 #include "LanternwickKit/Platform/ReferenceDate.hpp"
 #include "LanternwickKit/Platform/UserDefaults.hpp"
 #include "LanternwickKit/Sessions/LiveSession.hpp"
@@ -126,7 +127,10 @@ struct NotificationPolicy {
 
   // At most one notification for the errors and warnings that are new since
   // the last check; the findings of the first check are taken as known.
-  // `findings` and `toolVersions` are the check report's.
+  std::vector<PendingNotification> configIssues(const DoctorReport& report, const RulePack& pack, State& state) const {
+    return configIssues(report.findings, report.toolVersions, pack, state);
+  }
+  // The same from the report's findings and tool versions.
   std::vector<PendingNotification> configIssues(const std::vector<Finding>& findings,
                                                 const std::map<std::string, SemVer>& toolVersions,
                                                 const RulePack& pack, State& state) const;

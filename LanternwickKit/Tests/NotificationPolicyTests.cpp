@@ -178,7 +178,10 @@ TEST(NotificationPolicyTests, ConfigIssuesAfterABaseline) {
 
   // A finding that went away and came back is new again.
   policy.configIssues(baseline, versions, pack, state);
-  EXPECT_EQ(policy.configIssues(twoMore, versions, pack, state)[0].title, "New config issues");
+  DoctorReport report;
+  report.findings = twoMore;
+  report.toolVersions = versions;
+  EXPECT_EQ(policy.configIssues(report, pack, state)[0].title, "New config issues");
 }
 
 TEST(NotificationPolicyTests, LowSpaceAnnouncesOnceUntilBackAboveOneAndAQuarter) {
