@@ -125,6 +125,15 @@ std::vector<std::string> WorktreeOverview::projectRoots() const {
   return discovery.projectRoots(settings_.watchedFolders);
 }
 
+WorktreeScan WorktreeOverview::scan() const {
+  std::vector<std::string> roots = projectRoots();
+  // The finder only walks folders: it measures nothing and asks no process.
+  SizeCache sizes(std::nullopt);
+  EmptyProcessTable table;
+  DiskScanner finder(*pack_, home_, settings_, sizes, table);
+  return scan(roots, finder.worktreeCandidates(roots));
+}
+
 WorktreeScan WorktreeOverview::scan(const std::vector<std::string>& projectRoots,
                                     const std::vector<Candidate>& agentCandidates) const {
   // Each folder once, however it was reached: a worktree found through a

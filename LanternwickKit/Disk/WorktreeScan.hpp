@@ -6,6 +6,7 @@
 // and every record git keeps of a worktree that can be pruned. Reads git
 // afresh on every scan and writes nothing.
 
+#include "LanternwickKit/Disk/DiskScanner.hpp"
 #include "LanternwickKit/System/AppSettings.hpp"
 #include "LanternwickKit/System/GitService.hpp"
 #include "RuleEngine/RulePack/RulePack.hpp"
@@ -75,12 +76,7 @@ void sortWorktrees(std::vector<WorktreeInfo>& worktrees);
 class WorktreeOverview {
  public:
   // A folder that an agent tool's worktree folder holds.
-  struct Candidate {
-    std::string path;
-    std::string toolID;
-
-    bool operator==(const Candidate&) const = default;
-  };
+  using Candidate = DiskScanner::WorktreeCandidate;
 
   // `pack` must outlive the value. One trailing "/" of `home` is dropped
   // (unless it is "/").
@@ -95,6 +91,10 @@ class WorktreeOverview {
   // The git repositories under the settings' watched folders, as the
   // configuration check finds its projects.
   std::vector<std::string> projectRoots() const;
+
+  // The whole scan: the project roots of the watched folders, the agent
+  // worktrees the disk scan's finder reaches in them, and what git lists.
+  WorktreeScan scan() const;
 
   // Lists the worktrees of the repositories that hold the project roots and
   // the candidates, the candidates first among them. Never fails: what git

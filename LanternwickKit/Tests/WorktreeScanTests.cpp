@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 const RulePack& testPack() {
   static const RulePack pack = packFromJSON("[]", R"([{"id":"claude-code","name":"Claude Code","hookEvents":[],
-      "configFiles":[],"leftovers":[]}])");
+      "configFiles":[],"leftovers":[{"id":"wt","path":"~/.claude/worktrees/*","kind":"worktrees","scope":"global"}]}])");
   return pack;
 }
 
@@ -62,6 +62,13 @@ TEST_F(WorktreeScanTests, ListsAgentAndGitWorktreesOnceAndStaleRecordsApart) {
   EXPECT_FALSE(scan.staleRecords[0].reason.empty());
   EXPECT_EQ(scan.staleRecords[0].repoName(), "shop");
   EXPECT_EQ(scan.staleRecords[0].id(), repository + "\n" + gone);
+
+  // The whole scan finds the agent's folder itself, once.
+  const WorktreeOverview whole(testPack(), root, AppSettings{.watchedFolders = {"~/elsewhere", "~/shop"}});
+  WorktreeScan found = whole.scan();
+  EXPECT_EQ(found.worktrees.size(), 3u);
+  EXPECT_EQ(std::ranges::count_if(found.worktrees, [](const WorktreeInfo& w) { return w.isAgentWorktree(); }), 1);
+  EXPECT_EQ(found.staleRecords, scan.staleRecords);
 
   // Shop's worktrees first, the folder outside any repository last.
   EXPECT_EQ(scan.worktrees.back().path, root + "/scratch");
