@@ -173,4 +173,10 @@ std::expected<void, FileError> writeUserFileAtomically(const std::string& path, 
   return writeFileAtomically(path, contents, newFileMode);
 }
 
+std::string canonicalPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (path.find('\0') != std::string::npos || ::realpath(path.c_str(), resolved) == nullptr) return path;
+  return resolved;
+}
+
 }  // namespace lanternwick

@@ -71,4 +71,8 @@ std::string readOnlySentence(std::string_view path);
 [[nodiscard]] std::expected<void, FileError> writeUserFileAtomically(const std::string& path, std::string_view contents,
                                                        mode_t newFileMode = stateFileMode);
 
+// The path with symbolic links, "." and ".." resolved (realpath), or the
+// path as given when that can't be done (it is missing, or holds a NUL).
+std::string canonicalPath(const std::string& path);
+
 }  // namespace lanternwick

@@ -14,6 +14,10 @@ namespace lanternwick {
 // collate alike compare equivalent.
 std::weak_ordering localizedStandardCompare(std::string_view a, std::string_view b);
 
+// The same order with letters that differ only in case taken as alike
+// ("alpha", "Beta", "gamma"; "web" and "Web" equivalent).
+std::weak_ordering localizedCaseInsensitiveCompare(std::string_view a, std::string_view b);
+
 // The ICU locale id for a POSIX locale value: "de_DE.UTF-8@euro" gives "de_DE";
 // "C", "POSIX" and the empty text give "" (the root collation).
 std::string collationLocaleID(std::string_view posixLocale);
