@@ -1,5 +1,7 @@
 #include "LanternwickKit/Disk/CleanupService.hpp"
 
+#include "LanternwickKit/Disk/CachedEnvironments.hpp"
+
 #include "LanternwickKit/Disk/ProgramLookup.hpp"
 #include "LanternwickKit/Disk/RunningPrograms.hpp"
 #include "LanternwickKit/Disk/Simulators.hpp"
@@ -63,10 +65,9 @@ bool exists(const std::string& path) {
 // Where a symbolic link points, as an absolute path with "." and ".." folded;
 // nothing when the path is no link.
 std::optional<std::string> resolveLink(const std::string& link) {
-  auto target = readLinkAt(AT_FDCWD, link);
-  if (!target || target->empty()) return std::nullopt;
-  if (target->front() == '/') return normalizePath(*target);
-  return normalizePath(parentFolder(link) + "/" + *target);
+  const std::optional<std::string> target = CachedEnvironments::resolveLink(link);
+  if (!target) return std::nullopt;
+  return normalizePath(*target);
 }
 
 // The failure text of one path that could not go to the Trash.
