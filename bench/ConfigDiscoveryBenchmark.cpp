@@ -86,7 +86,7 @@ void BM_DiscoverHome(benchmark::State& state) {
 }
 BENCHMARK(BM_DiscoverHome)->Unit(benchmark::kMillisecond);
 
-// The peer: one glob per spec and root, nothing shared between them.
+// The peer: one glob per path record and root, nothing shared between them.
 void BM_DiscoverHomeGlobPerRoot(benchmark::State& state) {
   ConfigDiscovery discovery(home().pack, home().path);
   std::size_t files = 0;

@@ -18,7 +18,7 @@ struct DiscoveredFile {
   std::vector<std::string> tools;    // the tools of those specs, in order of first match, each once
   // The rest comes from the first spec that matched.
   PathKind kind = PathKind::settings;
-  FileFormat format = FileFormat::text;  // the spec's, else told from the path
+  FileFormat format = FileFormat::text;  // the path record's, else told from the path
   PathScope scope = PathScope::global;
   std::optional<std::string> projectRoot;  // only for a project spec
 

@@ -27,8 +27,8 @@ std::string normalizedPackageName(std::string_view name);
 // "?" + the folder when the tools are unknown.
 std::string toolKey(const CachedEnvironment& environment);
 
-// The environments the spec's links name in `cacheFolder`, in the order the
-// link glob yields them. `discovery` expands the globs.
+// The environments that `spec`'s links name in `cacheFolder`, in the order
+// the link glob yields them. `discovery` expands the globs.
 std::vector<CachedEnvironment> find(const std::string& cacheFolder, const CachedEnvironmentSpec& spec,
                                     const ConfigDiscovery& discovery);
 
