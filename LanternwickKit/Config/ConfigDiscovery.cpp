@@ -1,6 +1,7 @@
 #include "LanternwickKit/Config/ConfigDiscovery.hpp"
 
 #include "LanternwickKit/Platform/Handle.hpp"
+#include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "RuleEngine/Document/Glob.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
@@ -18,13 +19,6 @@ namespace lanternwick {
 namespace {
 
 constexpr std::string_view projectToken = "{project}";
-
-bool holdsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
-
-bool exists(const std::string& path) {
-  struct stat info = {};
-  return !holdsNul(path) && ::stat(path.c_str(), &info) == 0;
-}
 
 bool isSymbolicLink(const std::string& path) {
   struct stat info = {};
@@ -185,15 +179,15 @@ class ConfigDiscovery::Walk {
   bool existsInListing(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     const std::string_view name = std::string_view(path).substr(slash + 1);
-    if (slash == std::string::npos || name.empty() || name == "." || name == "..") return exists(path);
+    if (slash == std::string::npos || name.empty() || name == "." || name == "..") return pathExists(path);
     const Listing& listing = list(slash == 0 ? "/" : path.substr(0, slash));
     if (listing.missing) return false;
-    if (!listing.entries) return exists(path);
+    if (!listing.entries) return pathExists(path);
     const std::vector<Entry>* entries = &*listing.entries;
     auto found = std::lower_bound(entries->begin(), entries->end(), name,
                                   [](const Entry& entry, std::string_view wanted) { return entry.name < wanted; });
     if (found == entries->end() || found->name != name) return false;
-    return found->type != Entry::Type::link || exists(path);
+    return found->type != Entry::Type::link || pathExists(path);
   }
 
   Segment segment(std::string_view text) {
@@ -278,7 +272,7 @@ std::vector<std::string> ConfigDiscovery::projectRoots(const std::vector<std::st
   // Depth first, stopping at the first ".git": nothing inside a repository
   // is searched for more repositories.
   auto search = [&](auto& self, const std::string& folder, int depth) -> void {
-    if (exists(folder + "/.git")) {
+    if (pathExists(folder + "/.git")) {
       roots.insert(folder);
       return;
     }

@@ -1,6 +1,7 @@
 #include "LanternwickKit/Config/FolderSuggestions.hpp"
 
 #include "LanternwickKit/Config/ConfigDiscovery.hpp"
+#include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "LanternwickKit/Sessions/SessionFiles.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
@@ -27,11 +28,6 @@ std::optional<std::string> readStartOfRegularFile(const std::string& path, std::
   }
   bytes.resize(length);
   return bytes;
-}
-
-bool exists(const std::string& path) {
-  struct stat info = {};
-  return ::stat(path.c_str(), &info) == 0;
 }
 
 using FileTime = std::chrono::nanoseconds;
@@ -139,7 +135,7 @@ std::optional<std::string> FolderSuggestions::repositoryRoot(std::string_view st
   if (folder.size() < 2) return std::nullopt;
   for (;;) {
     if (folder == home) return std::nullopt;
-    if (exists(folder + "/.git")) return folder;
+    if (pathExists(folder + "/.git")) return folder;
     folder = parentFolder(folder);
     if (folder.size() <= 1) return std::nullopt;
   }
@@ -158,7 +154,7 @@ bool FolderSuggestions::isSuggestible(std::string_view containingFolder) const {
     start = slash + 1;
   }
   if (rest == "Library" || rest.starts_with("Library/")) return false;
-  return exists(std::string(containingFolder));
+  return pathExists(std::string(containingFolder));
 }
 
 }  // namespace lanternwick

@@ -20,8 +20,6 @@ namespace {
 
 std::unexpected<MCPSyncError> failure(std::string message) { return std::unexpected(MCPSyncError{std::move(message)}); }
 
-bool exists(const std::string& path) { return statAt(AT_FDCWD, path).has_value(); }
-
 Value valueOf(const JSONValue& value) {
   if (const auto* text = std::get_if<std::string>(&value.content)) return Value::string(*text);
   if (const auto* elements = std::get_if<JSONValue::Array>(&value.content)) {
@@ -62,7 +60,7 @@ std::string shownOutput(const ProcessRunner::Output& output) {
 
 std::expected<void, MCPSyncError> MCPSyncRunner::run(const MCPSyncPlan& plan, const std::string& reason) const {
   for (const std::string& path : plan.touches) {
-    if (!exists(path)) continue;
+    if (!pathExists(path)) continue;
     if (!history_->save(path, reason, {})) return failure(std::string(ConfigHistory::noCopySentence));
   }
   const ProcessRunner::Environment environment = facts_->environmentWithPath();

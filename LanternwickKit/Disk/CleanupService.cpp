@@ -55,13 +55,6 @@ bool someoneWorksIn(const std::set<std::string>& workingFolders, const std::stri
   return false;
 }
 
-// Something is there, a link followed (a link whose target is gone counts
-// as nothing).
-bool exists(const std::string& path) {
-  struct stat info = {};
-  return ::stat(path.c_str(), &info) == 0;
-}
-
 // Where a symbolic link points, as an absolute path with "." and ".." folded;
 // nothing when the path is no link.
 std::optional<std::string> resolveLink(const std::string& link) {
@@ -227,7 +220,7 @@ CleanupResult::Outcome CleanupService::trashPaths(const DiskItem& item, const st
 CleanupResult::Outcome CleanupService::cleanWorktree(const std::string& path, const std::string& repo, bool withGit,
                                                      const std::set<std::string>& workingFolders,
                                                      Moves& moves) const {
-  if (!exists(path)) {
+  if (!pathExists(path)) {
     git.pruneWorktrees(repo);
     return Outcome::done();
   }

@@ -12,8 +12,6 @@ namespace lanternwick {
 
 namespace {
 
-bool holdsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
-
 SystemError tooLarge(std::string_view path, std::size_t sizeLimit) {
   return systemError("read", path, EFBIG, "The file is larger than " + std::to_string(sizeLimit) + " bytes");
 }
@@ -111,6 +109,13 @@ std::expected<std::string, SystemError> readLinkAt(int folder, const std::string
     if (buffer.size() >= 65536) return std::unexpected(systemError("read the link", path, ENAMETOOLONG));
     buffer.resize(buffer.size() * 2);
   }
+}
+
+bool holdsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+bool pathExists(const std::string& path) {
+  struct stat info = {};
+  return !holdsNul(path) && ::stat(path.c_str(), &info) == 0;
 }
 
 std::expected<struct stat, SystemError> statAt(int folder, const std::string& path, bool followLinks) {

@@ -48,6 +48,14 @@ namespace lanternwick {
 // The target of a symbolic link, as stored (not resolved).
 [[nodiscard]] std::expected<std::string, SystemError> readLinkAt(int folder, const std::string& path);
 
+// Whether a text holds a NUL byte, which no path, argument or environment
+// entry can carry: the system would read it cut short there.
+bool holdsNul(std::string_view text);
+
+// Whether something is at `path`, a link followed (a link whose target is gone
+// counts as nothing). Builds no error text, so it is cheap in loops.
+bool pathExists(const std::string& path);
+
 // What is at `path`; with `followLinks` false a link is described itself. An
 // empty path describes the open file or folder `folder` itself.
 [[nodiscard]] std::expected<struct stat, SystemError> statAt(int folder, const std::string& path,

@@ -31,8 +31,6 @@ namespace {
 
 using Clock = ChildProcess::Clock;
 
-bool holdsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
-
 ProcessError processError(ProcessError::Kind kind, std::string_view executable, std::string_view reason) {
   std::string program = executable.empty() ? "a program" : std::string(executable);
   return ProcessError{kind, "Could not run " + program + ": " + std::string(reason) + "."};

@@ -21,8 +21,6 @@ std::optional<FileDate> modificationDate(const std::string& path) {
   return FileDate(std::chrono::duration_cast<FileDate::duration>(sinceEpoch));
 }
 
-bool exists(const std::string& path) { return statAt(AT_FDCWD, path).has_value(); }
-
 std::optional<FileDate> newest(std::initializer_list<std::optional<FileDate>> dates) {
   std::optional<FileDate> result;
   for (const auto& date : dates) {
@@ -194,9 +192,9 @@ WorktreeStatus GitService::status(const std::string& worktree) const {
   status.lastActivity = folderDate;
 
   const std::optional<std::string> gitDir = resolveGitDir(worktree);
-  if (!gitDir || !exists(*gitDir)) return status;
+  if (!gitDir || !pathExists(*gitDir)) return status;
   const std::optional<std::string> repository = repositoryOfWorktreeGitDir(*gitDir);
-  if (!repository || !exists(*repository + "/.git")) return status;
+  if (!repository || !pathExists(*repository + "/.git")) return status;
   status.repo = repository;
   status.isBroken = false;
 
@@ -423,7 +421,7 @@ std::optional<std::string> GitService::mainRepository(const std::string& path) {
   auto gitDir = resolveGitDir(path);
   if (!gitDir) return std::nullopt;
   auto repository = repositoryOfWorktreeGitDir(*gitDir);
-  if (!repository || !exists(*repository + "/.git")) return std::nullopt;
+  if (!repository || !pathExists(*repository + "/.git")) return std::nullopt;
   return repository;
 }
 

@@ -26,14 +26,10 @@ namespace {
 
 // A text holding NUL would be cut short by any system call: it names nothing
 // that can exist, and is never passed on.
-bool holdsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
-
 bool isFolder(const std::string& path) {
   auto info = statAt(AT_FDCWD, path);
   return info && S_ISDIR(info->st_mode);
 }
-
-bool exists(const std::string& path) { return statAt(AT_FDCWD, path).has_value(); }
 
 bool isExecutableFile(const std::string& path) {
   auto info = statAt(AT_FDCWD, path);
@@ -297,7 +293,7 @@ std::optional<std::string> SystemFacts::repositoryRoot(std::string_view path) co
       }
     }
     visited.push_back(folder);
-    if (exists(folder + "/.git")) {
+    if (pathExists(folder + "/.git")) {
       remember(folder);
       return folder;
     }
