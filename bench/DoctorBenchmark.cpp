@@ -186,6 +186,50 @@ void BM_DoctorRunWarm(benchmark::State& state) {
 }
 BENCHMARK(BM_DoctorRunWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Read, parse and evaluate the discovered files with warm machine facts:
+// the rule engine's share of a warm check, beside the floor above.
+std::vector<ParsedFile> readAndParse() {
+  std::vector<ParsedFile> parsed;
+  for (const DiscoveredFile& file : home().files) {
+    if (file.format == FileFormat::directory) continue;
+    auto text = readFile(file.path);
+    if (!text) continue;
+    SourceFile source{file.path, std::move(*text), file.format, file.tools, file.projectRoot};
+    auto result = RuleEngine::parse(source);
+    parsed.push_back(ParsedFile{std::move(source), std::move(result)});
+  }
+  return parsed;
+}
+
+void BM_ReadParseEvaluateWarm(benchmark::State& state) {
+  const EvaluationContext context{home().path, {}, std::make_shared<SystemFacts>(home().path)};
+  std::size_t findings = RuleEngine{home().pack}.evaluate(readAndParse(), context).size();
+  for (auto _ : state) {
+    findings = RuleEngine{home().pack}.evaluate(readAndParse(), context).size();
+    benchmark::DoNotOptimize(findings);
+  }
+  state.counters["findings"] = static_cast<double>(findings);
+}
+BENCHMARK(BM_ReadParseEvaluateWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Each rule on its own over the parsed files (warm facts), to see where an
+// evaluation's time goes. Run with --benchmark_filter=EvaluateOneRule.
+void BM_EvaluateOneRule(benchmark::State& state) {
+  static const std::vector<ParsedFile> parsed = readAndParse();
+  const auto index = static_cast<std::size_t>(state.range(0));
+  if (index >= home().pack.rules.size()) {
+    state.SkipWithError("The pack has fewer rules.");
+    return;
+  }
+  const Rule& rule = home().pack.rules[index];
+  const EvaluationContext context{home().path, {}, std::make_shared<SystemFacts>(home().path)};
+  const std::set<std::string> only{rule.id};
+  benchmark::DoNotOptimize(RuleEngine{home().pack}.evaluate(parsed, context, only));
+  for (auto _ : state) benchmark::DoNotOptimize(RuleEngine{home().pack}.evaluate(parsed, context, only));
+  state.SetLabel(rule.id);
+}
+BENCHMARK(BM_EvaluateOneRule)->DenseRange(0, 63)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 void BM_DoctorRunCold(benchmark::State& state) {
   std::size_t findings = 0;
   for (auto _ : state) {
