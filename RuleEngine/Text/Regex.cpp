@@ -1,5 +1,7 @@
 #include "RuleEngine/Text/Regex.hpp"
 
+#include "RuleEngine/Text/RequiredText.hpp"
+
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
@@ -11,6 +13,8 @@ struct Regex::Compiled {
   bool caseInsensitive = false;
   std::unique_ptr<icu::RegexPattern> icuPattern;
   std::size_t groupCount = 0;
+  // What a text must contain to hold a match: a text without it is never searched.
+  RequiredText required;
 };
 
 namespace {
@@ -99,6 +103,7 @@ std::expected<Regex, RegexError> Regex::compile(std::string_view pattern, bool c
     return std::unexpected(RegexError{"The pattern \"" + std::string(pattern) + "\" could not be prepared."});
   }
   compiled->groupCount = static_cast<std::size_t>(probe->groupCount());
+  compiled->required = RequiredText::of(pattern, caseInsensitive);
   return Regex(std::move(compiled));
 }
 
@@ -122,14 +127,42 @@ std::string Regex::escape(std::string_view literal) {
 
 std::optional<RegexMatch> Regex::firstMatch(std::string_view text, std::size_t from) const {
   if (from > text.size()) return std::nullopt;
+  const std::optional<std::vector<RequiredText::Span>> starts = compiled_->required.possibleStarts(text, from);
+  if (starts && starts->empty()) return std::nullopt;
+  // Looked for once, by the first search of a text; a match past `from` is in
+  // the text too.
+  if (!starts && from == 0 && !compiled_->required.mayMatchIn(text)) return std::nullopt;
   Search search(*compiled_, text);
   if (!search.ready()) return std::nullopt;
+  icu::RegexMatcher& matcher = search.matcher();
   UErrorCode status = U_ZERO_ERROR;
-  if (!search.matcher().find(static_cast<int64_t>(from), status) || U_FAILURE(status)) return std::nullopt;
-  return search.current();
+  if (!starts) {
+    if (!matcher.find(static_cast<int64_t>(from), status) || U_FAILURE(status)) return std::nullopt;
+    return search.current();
+  }
+  // Only where a match can start is a match tried, in order, as a search
+  // would try them: each try sees the whole text (look-arounds reach past
+  // the region, and "^" holds only where a line starts).
+  matcher.useTransparentBounds(true);
+  matcher.useAnchoringBounds(false);
+  const auto size = static_cast<int64_t>(text.size());
+  for (const RequiredText::Span& span : *starts) {
+    for (std::size_t position = span.first; position <= span.last && position <= text.size(); ++position) {
+      // A match starts at a character's first byte.
+      if (position < text.size() && (static_cast<unsigned char>(text[position]) & 0xC0) == 0x80) continue;
+      status = U_ZERO_ERROR;
+      matcher.region(static_cast<int64_t>(position), size, status);
+      if (U_FAILURE(status)) return std::nullopt;
+      const bool found = matcher.lookingAt(status);
+      if (U_FAILURE(status)) return std::nullopt;
+      if (found) return search.current();
+    }
+  }
+  return std::nullopt;
 }
 
 Regex::SearchOutcome Regex::search(std::string_view text) const {
+  if (!compiled_->required.mayMatchIn(text)) return SearchOutcome::notFound;
   Search search(*compiled_, text);
   if (!search.ready()) return SearchOutcome::timedOut;
   UErrorCode status = U_ZERO_ERROR;
@@ -140,6 +173,7 @@ Regex::SearchOutcome Regex::search(std::string_view text) const {
 
 std::vector<RegexMatch> Regex::allMatches(std::string_view text) const {
   std::vector<RegexMatch> matches;
+  if (!compiled_->required.mayMatchIn(text)) return matches;
   Search search(*compiled_, text);
   if (!search.ready()) return matches;
   UErrorCode status = U_ZERO_ERROR;
@@ -150,6 +184,7 @@ std::vector<RegexMatch> Regex::allMatches(std::string_view text) const {
 }
 
 std::optional<RegexMatch> Regex::matchAtStart(std::string_view text) const {
+  if (!compiled_->required.mayMatchIn(text)) return std::nullopt;
   Search search(*compiled_, text);
   if (!search.ready()) return std::nullopt;
   UErrorCode status = U_ZERO_ERROR;
@@ -158,6 +193,7 @@ std::optional<RegexMatch> Regex::matchAtStart(std::string_view text) const {
 }
 
 bool Regex::matchesWhole(std::string_view text) const {
+  if (!compiled_->required.mayMatchIn(text)) return false;
   Search search(*compiled_, text);
   if (!search.ready()) return false;
   UErrorCode status = U_ZERO_ERROR;
