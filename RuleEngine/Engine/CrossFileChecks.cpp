@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <map>
 #include <unordered_map>
 
@@ -72,24 +73,45 @@ std::string signatureOf(const Value& definition, const std::vector<std::string>&
 
 // --- files-drift ------------------------------------------------------------------
 
-// The text's pieces between white space, joined with single spaces: texts that
-// differ only in the amount or kind of white space read the same.
-std::string collapsedWhiteSpace(std::string_view text) {
-  std::string result;
-  bool pendingSpace = false;
-  std::size_t offset = 0;
-  while (offset < text.size()) {
-    std::size_t start = offset;
-    char32_t codePoint = decodeUTF8(text, offset);
-    if (isWhiteSpace(codePoint)) {
-      pendingSpace = !result.empty();
-      continue;
-    }
-    if (pendingSpace) result += ' ';
-    pendingSpace = false;
-    result += text.substr(start, offset - start);
+// The text's pieces between white space, one after another.
+class Pieces {
+ public:
+  explicit Pieces(std::string_view text) : text_(text) {}
+
+  std::optional<std::string_view> next() {
+    skip(true);
+    if (offset_ >= text_.size()) return std::nullopt;
+    const std::size_t begin = offset_;
+    skip(false);
+    return text_.substr(begin, offset_ - begin);
   }
-  return result;
+
+ private:
+  // Moves past the characters that are (or aren't) white space.
+  void skip(bool whiteSpace) {
+    while (offset_ < text_.size()) {
+      std::size_t after = offset_;
+      if (isWhiteSpace(decodeUTF8(text_, after)) != whiteSpace) return;
+      offset_ = after;
+    }
+  }
+
+  std::string_view text_;
+  std::size_t offset_ = 0;
+};
+
+// Whether two texts differ only in the amount or kind of white space: the
+// same pieces between white space, in the same order.
+bool sameApartFromWhiteSpace(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  Pieces first(a);
+  Pieces second(b);
+  while (true) {
+    const std::optional<std::string_view> piece = first.next();
+    const std::optional<std::string_view> other = second.next();
+    if (piece != other) return false;
+    if (!piece) return true;
+  }
 }
 
 int64_t lineCount(std::string_view contents) {
@@ -230,12 +252,12 @@ std::vector<Hit> checkFilesDrift(const Checker& checker, const std::vector<const
 
     const std::string& contents = file->file.contents;
     const std::string& partnerContents = partner->second->file.contents;
-    if (collapsedWhiteSpace(contents) == collapsedWhiteSpace(partnerContents)) continue;
     // A marker says one file points at the other, so they are meant to differ.
     auto linked = [&](const std::string& marker) {
       return contents.find(marker) != std::string::npos || partnerContents.find(marker) != std::string::npos;
     };
     if (params.linkedIf && std::any_of(params.linkedIf->begin(), params.linkedIf->end(), linked)) continue;
+    if (sameApartFromWhiteSpace(contents, partnerContents)) continue;
     hits.push_back(Hit{file->file.path,
                        SourceLocation{1, 1},
                        {{"detail", lineCountText(name, contents) + " and " +
@@ -285,6 +307,8 @@ std::vector<Hit> checkMarkdownImports(const Checker& checker, const std::vector<
 
   std::vector<Hit> hits;
   for (const ParsedFile* file : selected) {
+    // Every reference starts with an "@": most files and lines have none.
+    if (file->file.contents.find('@') == std::string::npos) continue;
     bool insideFence = false;
     int64_t lineNumber = 0;
     for (std::string_view line : linesOf(file->file.contents)) {
@@ -293,7 +317,7 @@ std::vector<Hit> checkMarkdownImports(const Checker& checker, const std::vector<
         insideFence = !insideFence;
         continue;
       }
-      if (insideFence) continue;
+      if (insideFence || line.find('@') == std::string_view::npos) continue;
 
       std::string masked = maskInlineCode(line);
       std::vector<std::size_t> characterEnds;

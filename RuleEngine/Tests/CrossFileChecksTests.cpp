@@ -205,6 +205,9 @@ TEST(FilesDrift, ReportsPartnersWhoseWordsDiffer) {
   };
   const Case cases[] = {
       {"only white space differs", "# Rules\n\nBe kind.\n", "  # Rules\r\nBe \t kind.   \n\n\n", ""},
+      {"non-ASCII white space", "Be\xE2\x80\x83kind.", "Be kind.\n", ""},
+      {"words run together", "ab c\n", "a bc\n", "CLAUDE.md has 1 line and AGENTS.md has 1 line, and they don't match"},
+      {"one more word", "a b\n", "a b c\n", "CLAUDE.md has 1 line and AGENTS.md has 1 line, and they don't match"},
       {"three lines each", "a\nb\nc\n", "a\nb\nd\n",
        "CLAUDE.md has 3 lines and AGENTS.md has 3 lines, and they don't match"},
       {"one line against blank lines", "one\n", "\n\n",

@@ -6,6 +6,9 @@
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
 
+#include <mutex>
+#include <unordered_map>
+
 namespace lanternwick {
 
 struct Regex::Compiled {
@@ -83,7 +86,42 @@ class Search {
 
 }  // namespace
 
+namespace {
+
+// Every check compiles its rules' patterns and globs again; compiling is the
+// costly part of a pattern's life, so the compiled forms are kept and shared
+// by every thread (compiled patterns are immutable). The bound keeps a
+// process that meets ever new patterns from growing without end.
+class CompiledPatterns {
+ public:
+  std::shared_ptr<const Regex::Compiled> find(const std::string& key) {
+    std::lock_guard guard(lock_);
+    auto found = entries_.find(key);
+    return found == entries_.end() ? nullptr : found->second;
+  }
+
+  void keep(std::string key, std::shared_ptr<const Regex::Compiled> compiled) {
+    std::lock_guard guard(lock_);
+    if (entries_.size() >= limit) entries_.clear();
+    entries_.emplace(std::move(key), std::move(compiled));
+  }
+
+ private:
+  static constexpr std::size_t limit = 1024;
+  std::mutex lock_;
+  std::unordered_map<std::string, std::shared_ptr<const Regex::Compiled>> entries_;
+};
+
+CompiledPatterns& compiledPatterns() {
+  static CompiledPatterns shared;
+  return shared;
+}
+
+}  // namespace
+
 std::expected<Regex, RegexError> Regex::compile(std::string_view pattern, bool caseInsensitive) {
+  std::string key = (caseInsensitive ? "i:" : "c:") + std::string(pattern);
+  if (std::shared_ptr<const Compiled> known = compiledPatterns().find(key)) return Regex(std::move(known));
   auto compiled = std::make_shared<Compiled>();
   compiled->pattern = std::string(pattern);
   compiled->caseInsensitive = caseInsensitive;
@@ -104,6 +142,7 @@ std::expected<Regex, RegexError> Regex::compile(std::string_view pattern, bool c
   }
   compiled->groupCount = static_cast<std::size_t>(probe->groupCount());
   compiled->required = RequiredText::of(pattern, caseInsensitive);
+  compiledPatterns().keep(std::move(key), compiled);
   return Regex(std::move(compiled));
 }
 
