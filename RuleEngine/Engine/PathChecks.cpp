@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 
 namespace lanternwick {
 
@@ -173,6 +174,8 @@ std::vector<Hit> checkExecutable(const Checker& checker, const std::vector<const
 std::vector<Hit> checkCommandOnPath(const Checker& checker, const std::vector<const ParsedFile*>& selected) {
   std::vector<Hit> hits;
   const FactProvider& facts = *checker.context.facts;
+  // The same few commands (npx, uvx, docker) come back in file after file.
+  std::unordered_map<std::string, bool> onPath;
   for (const auto& [file, match, text] : selectedTexts(checker, selected)) {
     // A Windows path names a program of another machine: read as a shell line
     // its backslashes would vanish and the check would ask about a name the
@@ -198,7 +201,9 @@ std::vector<Hit> checkCommandOnPath(const Checker& checker, const std::vector<co
       // A variable names a command only the running shell knows; a NUL would
       // cut the name short and ask about another command.
       if (command.find('$') != std::string::npos || containsNul(command)) continue;
-      if (!facts.isOnPath(command)) detail = quoted(command) + " isn't on your PATH";
+      auto known = onPath.find(command);
+      if (known == onPath.end()) known = onPath.emplace(command, facts.isOnPath(command)).first;
+      if (!known->second) detail = quoted(command) + " isn't on your PATH";
     }
     if (detail.empty()) continue;
     // For a selector such as mcpServers.*.command: the server's name.
