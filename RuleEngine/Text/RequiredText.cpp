@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <limits>
 #include <optional>
 #include <utility>
@@ -612,7 +615,10 @@ RequiredText RequiredText::of(std::string_view pattern, bool caseInsensitive) {
   auto addProbe = [&result](char byte, Probe probe) {
     auto group = std::find_if(result.probes_.begin(), result.probes_.end(),
                               [byte](const auto& entry) { return entry.first == byte; });
-    if (group == result.probes_.end()) group = result.probes_.insert(result.probes_.end(), {byte, {}});
+    if (group == result.probes_.end()) {
+      group = result.probes_.insert(result.probes_.end(), {byte, {}});
+      result.groupOfByte_[static_cast<unsigned char>(byte)] = static_cast<std::uint8_t>(result.probes_.size());
+    }
     group->second.push_back(std::move(probe));
   };
   for (const std::string& literal : result.anyOf_) {
@@ -678,22 +684,39 @@ template <typename Found>
 bool RequiredText::forEachOccurrence(std::string_view text, std::size_t from, Found&& found) const {
   const char* const start = text.data();
   const std::size_t size = text.size();
-  for (const auto& [byte, probes] : probes_) {
-    std::size_t at = from;
-    while (at < size) {
-      const void* hit = std::memchr(start + at, byte, size - at);
-      if (hit == nullptr) break;
-      const auto position = static_cast<std::size_t>(static_cast<const char*>(hit) - start);
-      for (const Probe& probe : probes) {
-        if (position < from + probe.anchor) continue;
-        const std::size_t begin = position - probe.anchor;
-        if (begin + probe.literal.size() > size) continue;
-        const bool equal = caseInsensitive_ ? equalsIgnoringASCIICase(start + begin, probe.literal)
-                                            : std::memcmp(start + begin, probe.literal.data(), probe.literal.size()) == 0;
-        if (equal && !found(begin)) return false;
-      }
-      at = position + 1;
+  // Whether one of the probes looked for by the byte at `position` is there.
+  auto check = [&](std::size_t position) {
+    const auto& probes = probes_[groupOfByte_[static_cast<unsigned char>(start[position])] - 1].second;
+    for (const Probe& probe : probes) {
+      if (position < from + probe.anchor) continue;
+      const std::size_t begin = position - probe.anchor;
+      if (begin + probe.literal.size() > size) continue;
+      const bool equal = caseInsensitive_ ? equalsIgnoringASCIICase(start + begin, probe.literal)
+                                          : std::memcmp(start + begin, probe.literal.data(), probe.literal.size()) == 0;
+      if (equal && !found(begin)) return false;
     }
+    return true;
+  };
+  std::size_t position = from;
+#ifdef __SSE2__
+  // Sixteen bytes at a time, each compared with every byte looked for.
+  if (probes_.size() <= 16) {
+    __m128i looked[16];
+    for (std::size_t index = 0; index < probes_.size(); ++index) looked[index] = _mm_set1_epi8(probes_[index].first);
+    for (; position + 16 <= size; position += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + position));
+      __m128i any = _mm_setzero_si128();
+      for (std::size_t index = 0; index < probes_.size(); ++index) {
+        any = _mm_or_si128(any, _mm_cmpeq_epi8(block, looked[index]));
+      }
+      for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(any)); mask != 0; mask &= mask - 1) {
+        if (!check(position + static_cast<std::size_t>(__builtin_ctz(mask)))) return false;
+      }
+    }
+  }
+#endif
+  for (; position < size; ++position) {
+    if (groupOfByte_[static_cast<unsigned char>(start[position])] != 0 && !check(position)) return false;
   }
   return true;
 }

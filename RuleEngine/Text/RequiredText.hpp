@@ -14,6 +14,7 @@
 // characters whose folding is ASCII ("K" Kelvin sign, long s, sharp s, the
 // Latin ligatures).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -68,6 +69,8 @@ class RequiredText {
   std::optional<std::pair<std::int64_t, std::int64_t>> startsAfter_;
   // The literals grouped by the byte each is looked for by.
   std::vector<std::pair<char, std::vector<Probe>>> probes_;
+  // For each byte value, 1 + the index of its group in `probes_`; 0: none.
+  std::array<std::uint8_t, 256> groupOfByte_{};
 };
 
 }  // namespace lanternwick
