@@ -636,8 +636,11 @@ RequiredText RequiredText::of(std::string_view pattern, bool caseInsensitive) {
       }
     }
     const char byte = literal[*anchor];
-    addProbe(byte, Probe{literal, *anchor});
-    if (caseInsensitive && isASCIILetter(byte)) addProbe(static_cast<char>(byte - 'a' + 'A'), Probe{literal, *anchor});
+    const std::size_t other = *anchor == 0 ? literal.size() - 1 : 0;
+    addProbe(byte, Probe{literal, *anchor, other});
+    if (caseInsensitive && isASCIILetter(byte)) {
+      addProbe(static_cast<char>(byte - 'a' + 'A'), Probe{literal, *anchor, other});
+    }
   }
   return result;
 }
@@ -691,6 +694,9 @@ bool RequiredText::forEachOccurrence(std::string_view text, std::size_t from, Fo
       if (position < from + probe.anchor) continue;
       const std::size_t begin = position - probe.anchor;
       if (begin + probe.literal.size() > size) continue;
+      // One other byte first: most hits of a common byte end there.
+      const char other = start[begin + probe.other];
+      if ((caseInsensitive_ ? lowered(other) : other) != probe.literal[probe.other]) continue;
       const bool equal = caseInsensitive_ ? equalsIgnoringASCIICase(start + begin, probe.literal)
                                           : std::memcmp(start + begin, probe.literal.data(), probe.literal.size()) == 0;
       if (equal && !found(begin)) return false;

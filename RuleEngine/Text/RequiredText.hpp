@@ -55,6 +55,7 @@ class RequiredText {
   struct Probe {
     std::string literal;
     std::size_t anchor = 0;  // offset of the rarest byte, looked for first
+    std::size_t other = 0;   // offset of the byte compared next
   };
 
   // Calls `found` with the offset of each string found at or after `from`
