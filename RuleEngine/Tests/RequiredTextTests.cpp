@@ -49,6 +49,7 @@ TEST(RequiredText, FindsTheStringsEveryMatchHolds) {
       {"quoting", R"(\Qabc\E)", false, {}},
       {"case flag inside", "(?i)abc", false, {}},
       {"nested class", "[[:alpha:]]abc", false, {}},
+      {"property written as a class", "[:alpha:]", false, {}},
       {"non-ASCII case-insensitive", "\xC3\xA9\xC3\xA9", true, {}},
       {"dangling quantifier", "*abc", false, {}},
   };

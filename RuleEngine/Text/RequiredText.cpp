@@ -497,6 +497,8 @@ class Reader {
     // "[]…]" and nested sets ("[[:alpha:]]", "[a[b]]") read differently in
     // different engines: left alone.
     if (peek() == ']') return fail();
+    // "[:alpha:]" is a property, not the characters written.
+    if (peek() == ':') return fail();
     Strings members;
     bool first = true;
     while (true) {
