@@ -133,6 +133,9 @@ TEST(RequiredText, SearchesFindWhatAFullSearchFinds) {
       {"\\Aa|b\\z", false},
       {"\xC3\xA9t\xC3\xA9|st", true},
       {"--token(?:=|\\s+)(\\S+)", false},
+      // Invalid bytes, in a pattern or a text, are read as U+FFFD.
+      {"a\x98|\xE2||b", false},
+      {"x\xEF\xBF\xBDy", false},
   };
   patterns.insert(patterns.end(), std::begin(extra), std::end(extra));
 
@@ -148,6 +151,7 @@ TEST(RequiredText, SearchesFindWhatAFullSearchFinds) {
       "\xC3\xA9t\xC3\xA9 \xC5\xBF" "ecret\": \"abcdefgh12345678\" KEY \xE2\x84\xAA" "ey=\n",
       "ab cd  efef key\nkey = 1\nxyz abc bc",
       "C:\\Tools\\server.exe ${HOME} $TOKEN a|*b (x",
+      "xa\x81 x\xFFy \xE2|",
   };
   std::mt19937 random(20261216);
   const std::string alphabet = "ak\"=: -_\n" "eytoKENS";
@@ -166,6 +170,8 @@ TEST(RequiredText, SearchesFindWhatAFullSearchFinds) {
     for (const std::string& text : texts) {
       SCOPED_TRACE(text);
       for (std::size_t from = 0; from <= text.size(); ++from) {
+        // Searches start where a character starts.
+        if (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) continue;
         ASSERT_EQ(fast->firstMatch(text, from), full.firstMatch(text, from)) << "from " << from;
       }
       EXPECT_EQ(fast->allMatches(text), full.allMatches(text));

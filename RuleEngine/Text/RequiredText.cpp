@@ -1,5 +1,7 @@
 #include "RuleEngine/Text/RequiredText.hpp"
 
+#include "RuleEngine/Text/Text.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -228,6 +230,9 @@ class Reader {
 
   // The requirement of the whole pattern; no strings when there is none.
   Requirement whole() {
+    // Invalid bytes in a pattern stand for U+FFFD, which matches any invalid
+    // bytes of a text: no literal to look for.
+    if (!isValidUTF8(pattern_)) return {};
     Info info = alternation();
     if (failed_ || index_ != pattern_.size()) return {};
     Strings needed = required(info);
@@ -353,6 +358,8 @@ class Reader {
     if (index_ + length > pattern_.size()) return fail();
     std::string text(pattern_.substr(index_, length));
     index_ += length;
+    // U+FFFD also matches what invalid bytes of a text are read as.
+    if (text == "\xEF\xBF\xBD") return Info::anything(1, oneCharacterLongest);
     if (length > 1 || static_cast<unsigned char>(text[0]) >= 0x80) {
       // How a non-ASCII letter folds (and so how long its match is) is left to the engine.
       return caseInsensitive_ ? Info::anything(1, far) : Info::exactly({std::move(text)});
