@@ -136,6 +136,7 @@ TEST(RequiredText, SearchesFindWhatAFullSearchFinds) {
       // Invalid bytes, in a pattern or a text, are read as U+FFFD.
       {"a\x98|\xE2||b", false},
       {"x\xEF\xBF\xBDy", false},
+      {"\\Vvv", true},
   };
   patterns.insert(patterns.end(), std::begin(extra), std::end(extra));
 
@@ -152,6 +153,7 @@ TEST(RequiredText, SearchesFindWhatAFullSearchFinds) {
       "ab cd  efef key\nkey = 1\nxyz abc bc",
       "C:\\Tools\\server.exe ${HOME} $TOKEN a|*b (x",
       "xa\x81 x\xFFy \xE2|",
+      "\xC6\x9E\x9DVVV \xE2\x84VV",
   };
   std::mt19937 random(20261216);
   const std::string alphabet = "ak\"=: -_\n" "eytoKENS";

@@ -59,6 +59,14 @@ class Search {
   bool ready() const { return matcher_ != nullptr; }
   icu::RegexMatcher& matcher() { return *matcher_; }
 
+  // Whether a character starts at the byte offset, as ICU reads the text (a
+  // run of invalid bytes it reads as one U+FFFD has one start).
+  bool startsCharacter(std::string_view text, std::size_t offset) {
+    if (offset >= text.size() || static_cast<unsigned char>(text[offset]) < 0x80) return true;
+    utext_setNativeIndex(text_.get(), static_cast<int64_t>(offset));
+    return utext_getNativeIndex(text_.get()) == static_cast<int64_t>(offset);
+  }
+
   RegexMatch current() {
     UErrorCode status = U_ZERO_ERROR;
     RegexMatch match;
@@ -187,8 +195,7 @@ std::optional<RegexMatch> Regex::firstMatch(std::string_view text, std::size_t f
   const auto size = static_cast<int64_t>(text.size());
   for (const RequiredText::Span& span : *starts) {
     for (std::size_t position = span.first; position <= span.last && position <= text.size(); ++position) {
-      // A match starts at a character's first byte.
-      if (position < text.size() && (static_cast<unsigned char>(text[position]) & 0xC0) == 0x80) continue;
+      if (!search.startsCharacter(text, position)) continue;
       status = U_ZERO_ERROR;
       matcher.region(static_cast<int64_t>(position), size, status);
       if (U_FAILURE(status)) return std::nullopt;
