@@ -50,6 +50,7 @@ TEST(RequiredText, FindsTheStringsEveryMatchHolds) {
       {"case flag inside", "(?i)abc", false, {}},
       {"nested class", "[[:alpha:]]abc", false, {}},
       {"property written as a class", "[:alpha:]", false, {}},
+      {"class starting with a colon", "a[:=]b", false, {"a:b", "a=b"}},
       {"non-ASCII case-insensitive", "\xC3\xA9\xC3\xA9", true, {}},
       {"dangling quantifier", "*abc", false, {}},
   };
@@ -114,6 +115,30 @@ std::vector<std::pair<std::string, bool>> builtInPatterns() {
     }
   }
   return patterns;
+}
+
+// The pack's secret patterns run over every tracked instruction file: they
+// must keep their strings, and the look-behind one where a match can start,
+// or every check gets slow again.
+TEST(RequiredText, NarrowsTheBuiltInSecretPatterns) {
+  std::ifstream in(std::string(LW_RESOURCES_DIR) + "/RulePack/rulepack.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  auto pack = RulePack::decode(text.str());
+  ASSERT_TRUE(pack.has_value());
+  int narrowed = 0;
+  for (const Rule& rule : pack->rules) {
+    if (rule.id != "secret-in-tracked-config" && rule.id != "generic-secret-in-tracked-config") continue;
+    SCOPED_TRACE(rule.id);
+    ASSERT_TRUE(rule.params && rule.params->pattern);
+    const RequiredText required = RequiredText::of(*rule.params->pattern, rule.params->caseInsensitive.value_or(false));
+    EXPECT_FALSE(required.anyOf().empty());
+    if (rule.id == "generic-secret-in-tracked-config") {
+      EXPECT_TRUE(required.possibleStarts("{\"token\": \"abc\"}", 0).has_value());
+    }
+    ++narrowed;
+  }
+  EXPECT_EQ(narrowed, 2);
 }
 
 // Searching with the shortcuts finds exactly what searching without them

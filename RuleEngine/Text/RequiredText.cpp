@@ -504,8 +504,11 @@ class Reader {
     // "[]…]" and nested sets ("[[:alpha:]]", "[a[b]]") read differently in
     // different engines: left alone.
     if (peek() == ']') return fail();
-    // "[:alpha:]" is a property, not the characters written.
-    if (peek() == ':') return fail();
+    // "[:alpha:]" is a property, not the characters written ("[:=]" is two).
+    if (peek() == ':') {
+      const std::size_t close = pattern_.find(']', index_);
+      if (close == std::string_view::npos || pattern_[close - 1] == ':') return fail();
+    }
     Strings members;
     bool first = true;
     while (true) {
