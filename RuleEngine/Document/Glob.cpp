@@ -102,17 +102,14 @@ bool endsWithLineTerminator(std::string_view text) {
 // syntax gives these ASCII characters no part (ranges, nested sets, set
 // operations, properties, negation, escapes, whitespace). "\" is doubled and a
 // NUL escaped by the translation, so both stand for themselves.
-bool isPlainClassMember(char32_t member) {
-  if (member >= 0x80 || member == 0 || member == '\\') return true;
-  if (member < 0x20 || member == 0x7F) return false;
-  if ((member >= 'a' && member <= 'z') || (member >= 'A' && member <= 'Z') || (member >= '0' && member <= '9')) {
-    return true;
-  }
-  return std::string_view("!\"%'()*+,./;<=>?@_`|~#").find(static_cast<char>(member)) != std::string_view::npos;
-}
-
 bool isASCIIAlphanumeric(char32_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool isPlainClassMember(char32_t member) {
+  if (member >= 0x80 || member == 0 || member == '\\' || isASCIIAlphanumeric(member)) return true;
+  if (member < 0x20 || member == 0x7F) return false;
+  return std::string_view("!\"%'()*+,./;<=>?@_`|~#").find(static_cast<char>(member)) != std::string_view::npos;
 }
 
 // The class "[content]" as a piece, or nothing when its content holds anything
