@@ -41,6 +41,8 @@ struct Glob::NativeForm {
 
   std::vector<Sequence> alternatives;
   bool hasHome = false;
+  // A literal holds U+FFFD, which the expression also finds in ill-formed bytes.
+  bool holdsReplacement = false;
 };
 
 namespace {
@@ -75,6 +77,8 @@ std::string replacedAll(std::string_view text, std::string_view from, std::strin
 
 // Braces spelled out past this many alternatives leave the glob to its expression.
 constexpr std::size_t maximumAlternatives = 64;
+
+constexpr std::string_view replacementUTF8 = "\xEF\xBF\xBD";  // U+FFFD
 
 bool isLineTerminatorByte(unsigned char byte) { return byte >= '\n' && byte <= '\r'; }
 
@@ -176,6 +180,7 @@ std::shared_ptr<const NativeForm> nativeForm(std::string_view pattern) {
   auto literal = [](std::string_view text) { return Piece{PieceKind::literal, std::string(text), false, {}}; };
 
   auto form = std::make_shared<NativeForm>();
+  form->holdsReplacement = pattern.find(replacementUTF8) != std::string_view::npos;
   std::size_t index = 0;
   if (pattern.starts_with('~')) {
     append(Piece{PieceKind::home, {}, false, {}});
@@ -264,6 +269,7 @@ bool isPlainHomeFolder(std::string_view home) {
 std::shared_ptr<const NativeForm> withHome(const NativeForm& form, std::string_view home) {
   auto filled = std::make_shared<NativeForm>(form);
   filled->hasHome = false;
+  filled->holdsReplacement = form.holdsReplacement || home.find(replacementUTF8) != std::string_view::npos;
   for (NativeForm::Sequence& sequence : filled->alternatives) {
     for (NativeForm::Piece& piece : sequence) {
       if (piece.kind == PieceKind::home) piece = NativeForm::Piece{PieceKind::literal, std::string(home), false, {}};
@@ -329,23 +335,26 @@ void addRuns(std::string_view path, const OffsetSet& from, OffsetSet& to, Stops&
   });
 }
 
-// Whether the pieces, from the start of the path, can reach exactly its end.
-// The path is valid UTF-8.
-bool sequenceMatches(const NativeForm::Sequence& pieces, std::string_view path, OffsetSet& current, OffsetSet& next) {
-  const std::size_t size = path.size();
-  // Most paths are told apart by a literal end or start before any set is built.
-  if (!pieces.empty() && pieces.back().kind == PieceKind::literal && !path.ends_with(pieces.back().text)) return false;
-  if (!pieces.empty() && pieces.front().kind == PieceKind::literal && !path.starts_with(pieces.front().text)) {
-    return false;
-  }
-  // Nor can a path lacking the longest literal in between match.
+// Whether the path lacks a literal every match of the pieces holds: their
+// literal end or start, or the longest literal in between. Most paths are told
+// apart so, before any set is built. It holds for any bytes: an ill-formed
+// byte never reads as a literal's code points (unless one is U+FFFD).
+bool lacksALiteral(const NativeForm::Sequence& pieces, std::string_view path) {
+  if (pieces.empty()) return false;
+  if (pieces.back().kind == PieceKind::literal && !path.ends_with(pieces.back().text)) return true;
+  if (pieces.front().kind == PieceKind::literal && !path.starts_with(pieces.front().text)) return true;
   const NativeForm::Piece* longest = nullptr;
   for (std::size_t index = 1; index + 1 < pieces.size(); ++index) {
     const NativeForm::Piece& piece = pieces[index];
     if (piece.kind == PieceKind::literal && (!longest || piece.text.size() > longest->text.size())) longest = &piece;
   }
-  if (longest && path.find(longest->text) == std::string_view::npos) return false;
+  return longest && path.find(longest->text) == std::string_view::npos;
+}
 
+// Whether the pieces, from the start of the path, can reach exactly its end.
+// The path is valid UTF-8 and holds the literals `lacksALiteral` looks for.
+bool sequenceMatches(const NativeForm::Sequence& pieces, std::string_view path, OffsetSet& current, OffsetSet& next) {
+  const std::size_t size = path.size();
   current.clear();
   current.add(0);
   for (std::size_t index = 0; index < pieces.size(); ++index) {
@@ -529,6 +538,9 @@ bool Glob::Matcher::matches(std::string_view path) const {
 
 std::optional<bool> Glob::Matcher::matchesNatively(std::string_view path) const {
   if (!regex_ || !native_ || native_->hasHome) return std::nullopt;
+  const std::vector<NativeForm::Sequence>& alternatives = native_->alternatives;
+  auto possible = [&](const NativeForm::Sequence& pieces) { return !lacksALiteral(pieces, path); };
+  if (!native_->holdsReplacement && std::none_of(alternatives.begin(), alternatives.end(), possible)) return false;
   // The expression reads ill-formed bytes as U+FFFD, and its "$" may end a
   // match before a final line break, which then fails as not spanning the
   // path, whatever other way through might have reached the end.
@@ -544,8 +556,9 @@ std::optional<bool> Glob::Matcher::matchesNatively(std::string_view path) const 
   }
   OffsetSet current(storage, wordCount);
   OffsetSet next(storage + wordCount, wordCount);
-  return std::any_of(native_->alternatives.begin(), native_->alternatives.end(),
-                     [&](const NativeForm::Sequence& pieces) { return sequenceMatches(pieces, path, current, next); });
+  return std::any_of(alternatives.begin(), alternatives.end(), [&](const NativeForm::Sequence& pieces) {
+    return possible(pieces) && sequenceMatches(pieces, path, current, next);
+  });
 }
 
 bool Glob::Matcher::matchesByExpression(std::string_view path) const {

@@ -170,7 +170,7 @@ TEST(Glob, NativeFormAnswersAsTheExpression) {
       // classes, non-ASCII, line breaks, a NUL and regex-special literals.
       "{a,{b,c}d}", "{}", "x{,y}", "{,}", "a/**b", "a**/b", "x**", "**", "/**", "**/", "~**", "~/**", "~", "~x",
       "{**/a,b}", "{a/,b/}**/c", "/x/**/", "[!x]", "[!.]*", "/etc/[!.]*", "*.{json,jsonc}", "[a-c]?", "[é!]*",
-      "é*/?", "[\\]", "a/", "a\nb", "*\n*", "a\0b"s, "[\0]"s, "~/a+b(c)$^|#", "/.x/[aA0-9_.]*", "[|()*+?#~]"};
+      "é*/?", "[\\]", "a/", "a\nb", "*\n*", "a\0b"s, "[\0]"s, "~/a+b(c)$^|#", "*\xEF\xBF\xBD.md", "/.x/[aA0-9_.]*", "[|()*+?#~]"};
   // Classes whose contents the native form leaves to the expression.
   const std::vector<std::string> leftToExpression = {"[a-é]", "[a&b]", "[ ]", "[a^]", "[$]", "[\n]", "[a:b]",
                                                      "[-a]", "[b-]"};
@@ -190,13 +190,15 @@ TEST(Glob, NativeFormAnswersAsTheExpression) {
       {"/\xC3\xA9/\xC3\xBC.md"}, {"/\xC3\xA9x/a"}, {"/|"}, {"/+"}, {"/\\"}, {"/.x/Az9_.q"},
       {"/a\nb/AGENTS.md"}, {"/x/a\nb"}, {"/a\xC2\x85" "b/c.md"}, {"/a\xE2\x80\xA8/AGENTS.md"}, {"/a\0b"s},
       {"/a/b\n", false}, {"/x/CLAUDE.md\r\n", false}, {"/x/a\xE2\x80\xA9", false}, {"/x/\xFF.md", false},
-      {"/x/\xC0\xAF.md", false}};
+      {"/x/\xC0\xAF.md", false}, {"/home/\xFF/.claude.json", false}};
   // Past 64 and 512 bytes, where the offsets take more than one word and more than the inline store.
   std::string deep = "~";
   for (int folder = 0; folder < 150; ++folder) deep += "/d" + std::to_string(folder % 10);
   paths.push_back({deep + "/.claude/commands/q/r.md"});
   paths.push_back({deep.substr(0, 100) + "/.windsurf/rules/a.md"});
-  const char* const homes[] = {"/home/me", "/home/me/", "/home/\xC3\xA9", "/", "/home/a+b (c)$[d]{2}^|\\e*?.f"};
+  // U+FFFD in a literal or the home folder also stands for ill-formed bytes.
+  const char* const homes[] = {"/home/me", "/home/me/", "/home/\xC3\xA9", "/", "/home/a+b (c)$[d]{2}^|\\e*?.f",
+                               "/home/\xEF\xBF\xBD"};
 
   auto run = [&](const std::string& pattern, bool native) {
     SCOPED_TRACE("pattern \"" + pattern + "\"");
@@ -210,7 +212,12 @@ TEST(Glob, NativeFormAnswersAsTheExpression) {
         const std::string text = path.text.starts_with('~') ? std::string(home) + path.text.substr(1) : path.text;
         int nativeAnswers = 0;
         expectSameAnswer(matcher, text, nativeAnswers);
-        EXPECT_EQ(nativeAnswers, native && path.nativeDecides ? 1 : 0) << text;
+        // Where the native form can't be sure, it answers only when a literal rules the path out.
+        if (!native) {
+          EXPECT_EQ(nativeAnswers, 0) << text;
+        } else if (path.nativeDecides) {
+          EXPECT_EQ(nativeAnswers, 1) << text;
+        }
       }
     }
   };
@@ -248,9 +255,11 @@ TEST(Glob, ClassMembersMeanThemselves) {
 }
 
 TEST(Glob, NativeFormAnswersAsTheExpressionOnRandomGlobs) {
-  // Small globs and paths over a few characters that mean most to either side.
-  const std::vector<std::string> patternParts = {"a", "/", ".", "*", "?", "{", ",", "}", "[", "!", "]", "\xC3\xA9", "\n"};
-  const std::vector<std::string> pathParts = {"a", "/", ".", "\xC3\xA9", "\n", "!", "*", "{"};
+  // Small globs and paths over a few characters that mean most to either side
+  // (U+FFFD in a glob also matches an ill-formed byte such as 0xFF).
+  const std::vector<std::string> patternParts = {"a", "/", ".", "*", "?", "{", ",", "}", "[", "!", "]", "\xC3\xA9", "\n",
+                                                 "\xEF\xBF\xBD"};
+  const std::vector<std::string> pathParts = {"a", "/", ".", "\xC3\xA9", "\n", "!", "*", "{", "\xFF"};
   std::mt19937 random(20261216);
   auto pick = [&](const std::vector<std::string>& parts, std::size_t maximumLength, bool withHome) {
     std::string text = withHome && random() % 6 == 0 ? "~" : "";
