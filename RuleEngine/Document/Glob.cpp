@@ -287,6 +287,21 @@ class OffsetSet {
   void clear() { std::fill(words_, words_ + wordCount_, 0); }
   void add(std::size_t offset) { words_[offset / 64] |= std::uint64_t{1} << (offset % 64); }
   bool has(std::size_t offset) const { return (words_[offset / 64] >> (offset % 64)) & 1; }
+
+  // Adds each offset in [begin, end) that `holds`, a word at a time.
+  template <typename Holds>
+  void addWhere(std::size_t begin, std::size_t end, Holds&& holds) {
+    while (begin < end) {
+      const std::size_t word = begin / 64;
+      const std::size_t wordEnd = std::min(end, (word + 1) * 64);
+      std::uint64_t bits = 0;
+      for (std::size_t offset = begin; offset < wordEnd; ++offset) {
+        bits |= std::uint64_t{holds(offset)} << (offset % 64);
+      }
+      words_[word] |= bits;
+      begin = wordEnd;
+    }
+  }
   bool empty() const {
     return std::all_of(words_, words_ + wordCount_, [](std::uint64_t word) { return word == 0; });
   }
@@ -325,11 +340,8 @@ void addRuns(std::string_view path, const OffsetSet& from, OffsetSet& to, Stops&
     // A run from a later start inside an earlier run ends where that one did.
     if (any && offset <= reached) return;
     std::size_t cursor = offset;
-    while (true) {
-      if (isCodePointStart(path, cursor)) to.add(cursor);
-      if (cursor == path.size() || stops(cursor)) break;
-      ++cursor;
-    }
+    while (cursor < path.size() && !stops(cursor)) ++cursor;
+    to.addWhere(offset, cursor + 1, [&](std::size_t at) { return isCodePointStart(path, at); });
     reached = cursor;
     any = true;
   });
@@ -393,9 +405,7 @@ bool sequenceMatches(const NativeForm::Sequence& pieces, std::string_view path, 
           next.add(offset);
           if (started) return;
           started = true;
-          for (std::size_t slash = offset; slash < size; ++slash) {
-            if (path[slash] == '/') next.add(slash + 1);
-          }
+          next.addWhere(offset + 1, size + 1, [&](std::size_t after) { return path[after - 1] == '/'; });
         });
         break;
       }
