@@ -143,10 +143,6 @@ void forEachGraphemeImpl(std::string_view text, const std::function<bool(std::si
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Paths and keys are mostly ASCII: such runs are passed eight bytes at a time.
 bool isASCIIWord(const char* bytes) {
   std::uint64_t word;
