@@ -1,7 +1,8 @@
 // Feeds arbitrary globs, home folders and paths to the glob translator and its
 // matcher. Beyond not crashing, it checks that a compiled glob keeps its
-// translation, that an error names the pattern, and that a glob without any
-// wildcard matches exactly the paths that end in its text.
+// translation, that an error names the pattern, that a glob without any
+// wildcard matches exactly the paths that end in its text, and that the
+// native form answers as the expression does.
 
 #include "RuleEngine/Document/Glob.hpp"
 
@@ -51,6 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const Glob::Matcher matcher = glob->matcher(home);
   const bool matched = matcher.matches(path);
+
+  // The expression gives up (no match) past its time limit, which many "*"
+  // over a long path can reach; only a small case must agree both ways.
+  const bool byExpression = matcher.matchesByExpression(path);
+  check(!byExpression || matched);
+  if (std::count(pattern.begin(), pattern.end(), '*') <= 3 && path.size() <= 128) check(matched == byExpression);
 
   const bool literal = pattern.find_first_of("*?[{") == std::string_view::npos && !pattern.starts_with('~');
   if (literal && isPrintableASCII(pattern) && isPrintableASCII(path)) {

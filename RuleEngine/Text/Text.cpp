@@ -143,11 +143,20 @@ void forEachGraphemeImpl(std::string_view text, const std::function<bool(std::si
   }
 }
 
+// Paths and keys are mostly ASCII: such runs are passed eight bytes at a time.
+bool isASCIIWord(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return (word & 0x8080808080808080ULL) == 0;
+}
+
 }  // namespace
 
 bool isASCII(std::string_view text) {
-  for (unsigned char byte : text) {
-    if (byte >= 0x80) return false;
+  std::size_t index = 0;
+  while (text.size() - index >= 8 && isASCIIWord(text.data() + index)) index += 8;
+  for (; index < text.size(); ++index) {
+    if (static_cast<unsigned char>(text[index]) >= 0x80) return false;
   }
   return true;
 }
@@ -156,6 +165,10 @@ bool isValidUTF8(std::string_view text) {
   std::size_t index = 0;
   const std::size_t size = text.size();
   while (index < size) {
+    if (size - index >= 8 && isASCIIWord(text.data() + index)) {
+      index += 8;
+      continue;
+    }
     unsigned char byte = static_cast<unsigned char>(text[index]);
     if (byte < 0x80) {
       ++index;
