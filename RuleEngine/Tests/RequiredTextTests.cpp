@@ -62,7 +62,7 @@ TEST(RequiredText, FindsTheStringsEveryMatchHolds) {
 
 TEST(RequiredText, TellsWhereAMatchCanStart) {
   // The value starts 6 to 12 bytes after "token" (up to three spaces each
-  // side of "=", each of which may be a character of up to four bytes).
+  // side of "=", each a white-space character of up to three bytes).
   const RequiredText required = RequiredText::of("(?<=token\\s{0,3}=\\s{0,3})[a-z]+", false);
   const std::string text = "a token = abc; token=xyz";
   const auto starts = required.possibleStarts(text, 0);
@@ -207,6 +207,18 @@ TEST(RequiredText, SearchesFindWhatAFullSearchFinds) {
       EXPECT_EQ(fast->matchesWhole(text), full.matchesWhole(text));
     }
   }
+}
+
+// A pattern that loops on an empty match runs out of time when tried at one
+// place, though a search from there finds the match further on.
+TEST(RequiredText, ATryThatRunsOutOfTimeHandsOverToTheSearch) {
+  const std::string pattern = R"(^*?(Glob|LS)\(x|(?<!\\)\([^)]*$)";
+  const std::string text = "\\(]\nGlob|LS)\\(x| (?<!\\)\\([^)]*$|(?Autho,\n";
+  const std::expected<Regex, RegexError> fast = Regex::compile(pattern);
+  ASSERT_TRUE(fast.has_value());
+  const Regex full = withoutShortcuts(pattern, false);
+  ASSERT_TRUE(full.firstMatch(text).has_value());
+  EXPECT_EQ(fast->firstMatch(text), full.firstMatch(text));
 }
 
 }  // namespace

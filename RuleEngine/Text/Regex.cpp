@@ -200,7 +200,13 @@ std::optional<RegexMatch> Regex::firstMatch(std::string_view text, std::size_t f
       matcher.region(static_cast<int64_t>(position), size, status);
       if (U_FAILURE(status)) return std::nullopt;
       const bool found = matcher.lookingAt(status);
-      if (U_FAILURE(status)) return std::nullopt;
+      if (U_FAILURE(status)) {
+        // A try that runs out of time or stack (a pattern that loops on an
+        // empty match can, where a search wouldn't) hands over to the search.
+        status = U_ZERO_ERROR;
+        if (!matcher.find(static_cast<int64_t>(position), status) || U_FAILURE(status)) return std::nullopt;
+        return search.current();
+      }
       if (found) return search.current();
     }
   }

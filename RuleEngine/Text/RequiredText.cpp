@@ -39,23 +39,30 @@ Offset times(Offset a, Offset count) {
 
 using Strings = std::vector<std::string>;
 
+// A string a text must hold, and where it starts: between `earliest` and
+// `latest` bytes after the start of the match of the part it comes from
+// (before it, when negative: a look-behind's text).
+struct Needle {
+  std::string text;
+  Offset earliest = 0;
+  Offset latest = 0;
+};
+using Needles = std::vector<Needle>;
+
 // What one part of a pattern matches, and how many bytes of text its match
 // spans. Exact: exactly one of `strings`. Otherwise: a text holding one of
-// `strings` (none: anything at all), which starts between `earliest` and
-// `latest` bytes after the part's match starts (before it, when negative: a
-// look-behind's text).
+// `needles` (none: anything at all).
 struct Info {
   bool exact = false;
   Strings strings;
+  Needles needles;
   Offset shortest = 0;
   Offset longest = 0;
-  Offset earliest = 0;
-  Offset latest = 0;
 
-  static Info anything(Offset shortest, Offset longest) { return {false, {}, shortest, longest, 0, 0}; }
-  static Info nothing() { return {true, {""}, 0, 0, 0, 0}; }  // matches only the empty text
+  static Info anything(Offset shortest, Offset longest) { return {false, {}, {}, shortest, longest}; }
+  static Info nothing() { return {true, {""}, {}, 0, 0}; }  // matches only the empty text
   static Info exactly(Strings strings) {
-    Info info{true, std::move(strings), far, 0, 0, 0};
+    Info info{true, std::move(strings), {}, far, 0};
     for (const std::string& text : info.strings) {
       info.shortest = std::min<Offset>(info.shortest, static_cast<Offset>(text.size()));
       info.longest = std::max<Offset>(info.longest, static_cast<Offset>(text.size()));
@@ -63,50 +70,75 @@ struct Info {
     if (info.strings.empty()) info.shortest = 0;
     return info;
   }
+  static Info holding(Needles needles, Offset shortest, Offset longest) {
+    return {false, {}, std::move(needles), shortest, longest};
+  }
 };
 
-// One code point of text matched by a class, a dot or an escape.
+// The longest UTF-8 encoding of one code point: what a class, a dot or most
+// escapes can match.
 constexpr Offset oneCharacterLongest = 4;
 
 bool holdsEmpty(const Strings& strings) {
   return std::any_of(strings.begin(), strings.end(), [](const std::string& text) { return text.empty(); });
 }
 
-// What a text holding a match of the part must contain.
-Strings required(const Info& info) { return holdsEmpty(info.strings) ? Strings{} : info.strings; }
+// Adds a needle; the same string twice keeps one needle placed where either was.
+void addNeedle(Needles& needles, Needle needle) {
+  auto same = std::find_if(needles.begin(), needles.end(), [&](const Needle& other) { return other.text == needle.text; });
+  if (same == needles.end()) {
+    needles.push_back(std::move(needle));
+    return;
+  }
+  same->earliest = std::min(same->earliest, needle.earliest);
+  same->latest = std::max(same->latest, needle.latest);
+}
+
+// What a text holding a match of the part must contain, placed after the
+// part's start by `shift` more bytes (between its two ends).
+Needles required(const Info& info, Offset shiftShortest = 0, Offset shiftLongest = 0) {
+  Needles needles;
+  if (info.exact) {
+    if (holdsEmpty(info.strings)) return {};
+    for (const std::string& text : info.strings) addNeedle(needles, Needle{text, shiftShortest, shiftLongest});
+    return needles;
+  }
+  for (const Needle& needle : info.needles) {
+    addNeedle(needles, Needle{needle.text, plus(needle.earliest, shiftShortest), plus(needle.latest, shiftLongest)});
+  }
+  return needles;
+}
 
 void addUnique(Strings& strings, std::string text) {
   if (std::find(strings.begin(), strings.end(), text) == strings.end()) strings.push_back(std::move(text));
 }
 
-// One of several requirements that all hold: the strings and where they start.
-struct Requirement {
-  Strings strings;
-  Offset earliest = 0;
-  Offset latest = 0;
-};
+Offset width(const Needles& needles) {
+  Offset widest = 0;
+  for (const Needle& needle : needles) widest = std::max(widest, plus(needle.latest, -needle.earliest));
+  return widest;
+}
 
 // Of several requirements all of which hold, the one cheapest to look for
 // that still rules out most texts: the longest shortest string, then the
 // fewest strings, then the narrowest placing.
-Requirement strongest(const std::vector<Requirement>& choices) {
-  const Requirement* best = nullptr;
+Needles strongest(const std::vector<Needles>& choices) {
+  const Needles* best = nullptr;
   std::size_t bestShortest = 0;
-  for (const Requirement& choice : choices) {
-    if (choice.strings.empty() || holdsEmpty(choice.strings) || choice.strings.size() > maxRequiredStrings) continue;
+  for (const Needles& choice : choices) {
+    if (choice.empty() || choice.size() > maxRequiredStrings) continue;
     std::size_t shortest = std::numeric_limits<std::size_t>::max();
-    for (const std::string& text : choice.strings) shortest = std::min(shortest, text.size());
-    const bool better =
-        best == nullptr || shortest > bestShortest ||
-        (shortest == bestShortest && (choice.strings.size() < best->strings.size() ||
-                                      (choice.strings.size() == best->strings.size() &&
-                                       plus(choice.latest, -choice.earliest) < plus(best->latest, -best->earliest))));
+    for (const Needle& needle : choice) shortest = std::min(shortest, needle.text.size());
+    if (shortest == 0) continue;
+    const bool better = best == nullptr || shortest > bestShortest ||
+                        (shortest == bestShortest &&
+                         (choice.size() < best->size() || (choice.size() == best->size() && width(choice) < width(*best))));
     if (better) {
       best = &choice;
       bestShortest = shortest;
     }
   }
-  return best == nullptr ? Requirement{} : *best;
+  return best == nullptr ? Needles{} : *best;
 }
 
 class Sequence {
@@ -120,13 +152,13 @@ class Sequence {
       run_ = std::move(joined);
     } else {
       allExact_ = false;
-      choices_.push_back(Requirement{run_, runStartShortest_, runStartLongest_});
+      choices_.push_back(runNeedles());
       if (info.exact) {
         run_ = info.strings;
         runStartShortest_ = shortest_;
         runStartLongest_ = longest_;
       } else {
-        choices_.push_back(Requirement{info.strings, plus(shortest_, info.earliest), plus(longest_, info.latest)});
+        choices_.push_back(required(info, shortest_, longest_));
         run_ = {""};
         runStartShortest_ = plus(shortest_, info.shortest);
         runStartLongest_ = plus(longest_, info.longest);
@@ -138,12 +170,13 @@ class Sequence {
 
   Info result() {
     if (allExact_) return Info::exactly(run_);
-    choices_.push_back(Requirement{run_, runStartShortest_, runStartLongest_});
-    Requirement best = strongest(choices_);
-    return {false, std::move(best.strings), shortest_, longest_, best.earliest, best.latest};
+    choices_.push_back(runNeedles());
+    return Info::holding(strongest(choices_), shortest_, longest_);
   }
 
  private:
+  Needles runNeedles() const { return required(Info::exactly(run_), runStartShortest_, runStartLongest_); }
+
   bool fitsAfterRun(const Strings& next) const {
     if (run_.size() * next.size() > maxExactStrings) return false;
     std::size_t longest = 0;
@@ -159,7 +192,7 @@ class Sequence {
   Offset runStartLongest_ = 0;
   Offset shortest_ = 0;  // the bytes spanned so far
   Offset longest_ = 0;
-  std::vector<Requirement> choices_;
+  std::vector<Needles> choices_;
   bool allExact_ = true;
 };
 
@@ -171,26 +204,23 @@ Info alternatives(std::vector<Info> choices) {
     shortest = std::min(shortest, choice.shortest);
     longest = std::max(longest, choice.longest);
   }
-  Strings all;
   if (std::all_of(choices.begin(), choices.end(), [](const Info& info) { return info.exact; })) {
+    Strings all;
     for (Info& choice : choices) {
       for (std::string& text : choice.strings) addUnique(all, std::move(text));
     }
     if (all.size() <= maxExactStrings) return Info::exactly(std::move(all));
     if (all.size() > maxRequiredStrings || holdsEmpty(all)) return Info::anything(shortest, longest);
-    return {false, std::move(all), shortest, longest, 0, 0};
+    return Info::holding(required(Info::exactly(std::move(all))), shortest, longest);
   }
-  Offset earliest = far;
-  Offset latest = -far;
+  Needles all;
   for (const Info& choice : choices) {
-    Strings needed = required(choice);
+    Needles needed = required(choice);
     if (needed.empty()) return Info::anything(shortest, longest);
-    for (std::string& text : needed) addUnique(all, std::move(text));
-    earliest = std::min(earliest, choice.earliest);
-    latest = std::max(latest, choice.latest);
+    for (Needle& needle : needed) addNeedle(all, std::move(needle));
   }
   if (all.size() > maxRequiredStrings) return Info::anything(shortest, longest);
-  return {false, std::move(all), shortest, longest, earliest, latest};
+  return Info::holding(std::move(all), shortest, longest);
 }
 
 Info repeated(Info info, Offset least, Offset most) {
@@ -205,7 +235,7 @@ Info repeated(Info info, Offset least, Offset most) {
     return Info::anything(shortest, longest);
   }
   // The first time round holds one of the strings where the part alone would.
-  return {false, required(info), shortest, longest, info.earliest, info.latest};
+  return Info::holding(required(info), shortest, longest);
 }
 
 bool isASCIIDigit(char c) { return c >= '0' && c <= '9'; }
@@ -228,34 +258,35 @@ class Reader {
  public:
   Reader(std::string_view pattern, bool caseInsensitive) : pattern_(pattern), caseInsensitive_(caseInsensitive) {}
 
-  // The requirement of the whole pattern; no strings when there is none.
-  Requirement whole() {
+  // The strings of the whole pattern, placed from the match's start; none
+  // when there are none.
+  Needles whole() {
     // Invalid bytes in a pattern stand for U+FFFD, which matches any invalid
     // bytes of a text: no literal to look for.
     if (!isValidUTF8(pattern_)) return {};
     Info info = alternation();
     if (failed_ || index_ != pattern_.size()) return {};
-    Strings needed = required(info);
+    Needles needed = required(info);
     if (needed.empty() || needed.size() > maxRequiredStrings) return {};
-    Requirement requirement{{}, info.earliest, info.latest};
     // A text that contains "authorization\"" contains "authorization": of
     // two strings, the one inside the other says all, though it may start a
-    // little later than the longer one would have.
-    std::sort(needed.begin(), needed.end(), [](const std::string& a, const std::string& b) {
-      return a.size() != b.size() ? a.size() < b.size() : a < b;
+    // little later (anywhere inside the longer one).
+    std::sort(needed.begin(), needed.end(), [](const Needle& a, const Needle& b) {
+      return a.text.size() != b.text.size() ? a.text.size() < b.text.size() : a.text < b.text;
     });
-    Offset shift = 0;
-    for (std::string& text : needed) {
-      auto inside = std::find_if(requirement.strings.begin(), requirement.strings.end(),
-                                 [&](const std::string& shorter) { return text.find(shorter) != std::string::npos; });
-      if (inside == requirement.strings.end()) {
-        requirement.strings.push_back(std::move(text));
-      } else {
-        shift = std::max<Offset>(shift, static_cast<Offset>(text.size() - inside->size()));
+    Needles kept;
+    for (Needle& needle : needed) {
+      auto inside = std::find_if(kept.begin(), kept.end(),
+                                 [&](const Needle& shorter) { return needle.text.find(shorter.text) != std::string::npos; });
+      if (inside == kept.end()) {
+        kept.push_back(std::move(needle));
+        continue;
       }
+      inside->earliest = std::min(inside->earliest, needle.earliest);
+      inside->latest =
+          std::max(inside->latest, plus(needle.latest, static_cast<Offset>(needle.text.size() - inside->text.size())));
     }
-    requirement.latest = plus(requirement.latest, shift);
-    return requirement;
+    return kept;
   }
 
  private:
@@ -408,19 +439,10 @@ class Reader {
     ++index_;
     switch (kind) {
       case Kind::plain: return inside;
-      case Kind::lookAhead: {
-        // The text looked at starts where the group stands.
-        Info seen{false, required(inside), 0, 0, inside.earliest, inside.latest};
-        if (inside.exact) seen.earliest = seen.latest = 0;
-        return seen;
-      }
-      case Kind::lookBehind: {
-        // The text looked at ends where the group stands.
-        const Offset earliest = inside.exact ? 0 : inside.earliest;
-        const Offset latest = inside.exact ? 0 : inside.latest;
-        return {false, required(inside), 0, 0, plus(earliest, -inside.longest),
-                inside.shortest >= far ? far : plus(latest, -inside.shortest)};
-      }
+      // The text looked at starts where the group stands.
+      case Kind::lookAhead: return Info::holding(required(inside), 0, 0);
+      // The text looked at ends where the group stands.
+      case Kind::lookBehind: return Info::holding(required(inside, -inside.longest, -inside.shortest), 0, 0);
       case Kind::negativeLookAround: return Info::nothing();
     }
     return fail();
@@ -450,9 +472,11 @@ class Reader {
     const char letter = peek();
     ++index_;
     switch (letter) {
-      case 'd': case 'D': case 's': case 'S': case 'w': case 'W': case 'h': case 'H': case 'v': case 'V':
-      case 'R': case 't': case 'n': case 'r': case 'f': case 'e': case 'a':
-        return oneCharacterLongest;  // \R's longest, CR LF, is shorter
+      // White space (all of it in the first plane), a line break (CR LF
+      // included) and the control escapes are shorter than other characters.
+      case 's': case 'h': case 'v': case 'R': return 3;
+      case 't': case 'n': case 'r': case 'f': case 'e': case 'a': return 1;
+      case 'd': case 'D': case 'S': case 'w': case 'W': case 'H': case 'V': return oneCharacterLongest;
       case 'X': return far;          // a whole grapheme cluster
       case 'c':
         if (atEnd()) return std::nullopt;
@@ -619,10 +643,11 @@ std::string foldedText(std::string_view text) {
 RequiredText RequiredText::of(std::string_view pattern, bool caseInsensitive) {
   RequiredText result;
   result.caseInsensitive_ = caseInsensitive;
-  Requirement requirement = Reader(pattern, caseInsensitive).whole();
-  result.anyOf_ = std::move(requirement.strings);
-  if (requirement.earliest > -far && requirement.latest < far) {
-    result.startsAfter_ = std::pair{requirement.earliest, requirement.latest};
+  const Needles needles = Reader(pattern, caseInsensitive).whole();
+  result.placed_ = !needles.empty();
+  for (const Needle& needle : needles) {
+    result.anyOf_.push_back(needle.text);
+    if (needle.earliest <= -far || needle.latest >= far) result.placed_ = false;
   }
   auto addProbe = [&result](char byte, Probe probe) {
     auto group = std::find_if(result.probes_.begin(), result.probes_.end(),
@@ -633,7 +658,8 @@ RequiredText RequiredText::of(std::string_view pattern, bool caseInsensitive) {
     }
     group->second.push_back(std::move(probe));
   };
-  for (const std::string& literal : result.anyOf_) {
+  for (const Needle& needle : needles) {
+    const std::string& literal = needle.text;
     // Each literal is looked for by its rarest byte. Without case, a letter
     // costs two looks (both cases), so a mark or digit is preferred.
     std::optional<std::size_t> anchor;
@@ -649,10 +675,9 @@ RequiredText RequiredText::of(std::string_view pattern, bool caseInsensitive) {
     }
     const char byte = literal[*anchor];
     const std::size_t other = *anchor == 0 ? literal.size() - 1 : 0;
-    addProbe(byte, Probe{literal, *anchor, other});
-    if (caseInsensitive && isASCIILetter(byte)) {
-      addProbe(static_cast<char>(byte - 'a' + 'A'), Probe{literal, *anchor, other});
-    }
+    const Probe probe{literal, *anchor, other, needle.earliest, needle.latest};
+    addProbe(byte, probe);
+    if (caseInsensitive && isASCIILetter(byte)) addProbe(static_cast<char>(byte - 'a' + 'A'), probe);
   }
   return result;
 }
@@ -711,7 +736,7 @@ bool RequiredText::forEachOccurrence(std::string_view text, std::size_t from, Fo
       if ((caseInsensitive_ ? lowered(other) : other) != probe.literal[probe.other]) continue;
       const bool equal = caseInsensitive_ ? equalsIgnoringASCIICase(start + begin, probe.literal)
                                           : std::memcmp(start + begin, probe.literal.data(), probe.literal.size()) == 0;
-      if (equal && !found(begin)) return false;
+      if (equal && !found(begin, probe)) return false;
     }
     return true;
   };
@@ -746,22 +771,25 @@ bool RequiredText::mayMatchIn(std::string_view text) const {
     folded = foldedText(text);
     text = folded;
   }
-  return !forEachOccurrence(text, 0, [](std::size_t) { return false; });
+  return !forEachOccurrence(text, 0, [](std::size_t, const Probe&) { return false; });
 }
 
 std::optional<std::vector<RequiredText::Span>> RequiredText::possibleStarts(std::string_view text,
                                                                               std::size_t from) const {
-  if (anyOf_.empty() || !startsAfter_) return std::nullopt;
+  if (anyOf_.empty() || !placed_) return std::nullopt;
   // Positions in the folded text aren't positions in the text.
   if (caseInsensitive_ && holdsASCIIFoldingCharacter(text)) return std::nullopt;
-  const auto [earliest, latest] = *startsAfter_;
   const Offset size = static_cast<Offset>(text.size());
+  Offset furthestBack = 0;  // how far before a match's start a string can lie
+  for (const auto& [byte, probes] : probes_) {
+    for (const Probe& probe : probes) furthestBack = std::max(furthestBack, -probe.earliest);
+  }
   std::vector<Span> spans;
-  // A match starting at `from` or later has its string at `from + earliest` or later.
-  const Offset scanFrom = std::clamp<Offset>(static_cast<Offset>(from) + earliest, 0, size);
-  forEachOccurrence(text, static_cast<std::size_t>(scanFrom), [&](std::size_t position) {
-    const Offset first = std::max<Offset>(static_cast<Offset>(position) - latest, static_cast<Offset>(from));
-    const Offset last = std::min<Offset>(static_cast<Offset>(position) - earliest, size);
+  // A match starting at `from` or later has its string no earlier than this.
+  const Offset scanFrom = std::clamp<Offset>(static_cast<Offset>(from) - furthestBack, 0, size);
+  forEachOccurrence(text, static_cast<std::size_t>(scanFrom), [&](std::size_t position, const Probe& probe) {
+    const Offset first = std::max<Offset>(static_cast<Offset>(position) - probe.latest, static_cast<Offset>(from));
+    const Offset last = std::min<Offset>(static_cast<Offset>(position) - probe.earliest, size);
     if (first <= last) spans.push_back(Span{static_cast<std::size_t>(first), static_cast<std::size_t>(last)});
     return true;
   });

@@ -56,18 +56,21 @@ class RequiredText {
     std::string literal;
     std::size_t anchor = 0;  // offset of the rarest byte, looked for first
     std::size_t other = 0;   // offset of the byte compared next
+    // Where a match starts: between `latest` and `earliest` bytes before
+    // the string (after it, when negative).
+    std::int64_t earliest = 0;
+    std::int64_t latest = 0;
   };
 
-  // Calls `found` with the offset of each string found at or after `from`
-  // until it returns false; false then.
+  // Calls `found` with the offset and probe of each string found at or
+  // after `from` until it returns false; false then.
   template <typename Found>
   bool forEachOccurrence(std::string_view text, std::size_t from, Found&& found) const;
 
   std::vector<std::string> anyOf_;
   bool caseInsensitive_ = false;
-  // A match starts between `latest` and `earliest` bytes before where one
-  // of the strings starts (after it, when negative).
-  std::optional<std::pair<std::int64_t, std::int64_t>> startsAfter_;
+  // Whether every string lies a bounded distance from where a match starts.
+  bool placed_ = false;
   // The literals grouped by the byte each is looked for by.
   std::vector<std::pair<char, std::vector<Probe>>> probes_;
   // For each byte value, 1 + the index of its group in `probes_`; 0: none.
