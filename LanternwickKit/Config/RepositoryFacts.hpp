@@ -27,6 +27,7 @@ class RepositoryFacts final : public FactProvider {
   void prepareGitStatus(const std::vector<std::string>& paths, bool withIgnored) const override {
     base_->prepareGitStatus(paths, withIgnored);
   }
+  bool answersFromAnyThread() const override { return base_->answersFromAnyThread(); }
 
  private:
   std::shared_ptr<const FactProvider> base_;

@@ -321,6 +321,7 @@ GitFileStatus SystemFacts::gitStatus(std::string_view path) const {
 
 void SystemFacts::prepareGitStatus(const std::vector<std::string>& paths, bool withIgnored) const {
   if (!git_.gitPath) return;
+  std::lock_guard batch(preparing_);
   std::map<std::string, std::vector<std::string>> byRepository;
   for (const std::string& path : paths) {
     if (holdsNul(path)) continue;

@@ -87,6 +87,8 @@ class SystemFacts final : public FactProvider {
   // way is asked about on its own when the question comes.
   void prepareGitStatus(const std::vector<std::string>& paths, bool withIgnored) const override;
 
+  bool answersFromAnyThread() const override { return true; }
+
   // Time limits of the outside commands run here.
   static constexpr double loginShellTimeLimit = 3.0;
   static constexpr double gitTimeLimit = 5.0;
@@ -100,6 +102,9 @@ class SystemFacts final : public FactProvider {
   std::vector<std::string> toolFolders() const;
 
   mutable std::mutex lock_;  // guards the caches
+  // One batch of git questions at a time: a second batch about the same
+  // repositories waits and finds its answers, rather than asking git again.
+  mutable std::mutex preparing_;
   mutable std::optional<std::vector<std::string>> cachedPathDirectories_;
   mutable std::unordered_map<std::string, std::optional<std::string>> repoRoots_;
   mutable std::unordered_map<std::string, GitFileStatus> gitAnswers_;

@@ -50,6 +50,11 @@ class FactProvider {
   // questions need to know whether an untracked path is ignored, not only
   // whether a path is tracked. Answers must not change because of it.
   virtual void prepareGitStatus(const std::vector<std::string>& /*paths*/, bool /*withIgnored*/) const {}
+
+  // Whether the questions may come from several threads at once. An
+  // evaluation of many files then runs its rules side by side; otherwise
+  // (the default) one after another, in the pack's order.
+  virtual bool answersFromAnyThread() const { return false; }
 };
 
 class NoFacts final : public FactProvider {
@@ -57,6 +62,7 @@ class NoFacts final : public FactProvider {
   FileStatus fileStatus(std::string_view) const override { return FileStatus::missing(); }
   bool isOnPath(std::string_view) const override { return false; }
   GitFileStatus gitStatus(std::string_view) const override { return GitFileStatus::notInRepository(); }
+  bool answersFromAnyThread() const override { return true; }
 };
 
 }  // namespace lanternwick

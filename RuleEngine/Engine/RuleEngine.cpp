@@ -6,6 +6,9 @@
 #include "RuleEngine/Engine/MessageTemplate.hpp"
 #include "RuleEngine/Version/VersionRange.hpp"
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -107,6 +110,11 @@ class GlobCache {
   std::unordered_map<std::string, Entry> entries_;
 };
 
+// Below this many files the rules run one after another: threads would
+// cost more than they save.
+constexpr std::size_t filesForSideBySide = 64;
+constexpr std::size_t maxThreads = 8;
+
 Finding makeFinding(const Rule& rule, const Hit& hit) {
   Finding finding;
   finding.ruleID = rule.id;
@@ -150,10 +158,15 @@ std::vector<Finding> RuleEngine::evaluate(const std::vector<ParsedFile>& all, co
   const EvaluationContext& context = withFacts ? *withFacts : givenContext;
 
   GlobCache globs(context.home, all.size());
-  std::vector<Finding> findings;
-  std::unordered_set<std::string> seen;
+  // Each rule that runs, with the files its globs select.
+  struct Planned {
+    const Rule* rule = nullptr;
+    std::vector<const ParsedFile*> selected;
+    std::size_t bytes = 0;  // of the selected files: roughly what the rule costs
+    std::vector<Hit> hits;
+  };
+  std::vector<Planned> plan;
   std::vector<GlobCache::Entry*> matchers;
-  std::vector<const ParsedFile*> selected;
 
   for (const Rule& rule : pack.rules) {
     if (ruleIDs && !ruleIDs->contains(rule.id)) continue;
@@ -165,20 +178,48 @@ std::vector<Finding> RuleEngine::evaluate(const std::vector<ParsedFile>& all, co
     }
     if (matchers.empty()) continue;
 
-    selected.clear();
+    Planned planned{&rule, {}, 0, {}};
     for (std::size_t index = 0; index < all.size(); ++index) {
       for (GlobCache::Entry* matcher : matchers) {
         if (matcher->matches(index, all[index].file.path)) {
-          selected.push_back(&all[index]);
+          planned.selected.push_back(&all[index]);
+          planned.bytes += all[index].file.contents.size();
           break;
         }
       }
     }
-    if (selected.empty()) continue;
+    if (!planned.selected.empty()) plan.push_back(std::move(planned));
+  }
 
-    const Checker checker{rule, pack, context, all};
-    for (const Hit& hit : checker.run(selected)) {
-      Finding finding = makeFinding(rule, hit);
+  auto run = [&](Planned& planned) {
+    const Checker checker{*planned.rule, pack, context, all};
+    planned.hits = checker.run(planned.selected);
+  };
+  if (context.facts->answersFromAnyThread() && all.size() >= filesForSideBySide && plan.size() > 1) {
+    // The rules share nothing but the files, read only, and the facts, which
+    // take questions from any thread. The costliest start first; the hits are
+    // gathered in the pack's order below, so the findings don't depend on
+    // which thread ran what.
+    std::vector<Planned*> order;
+    for (Planned& planned : plan) order.push_back(&planned);
+    std::stable_sort(order.begin(), order.end(), [](const Planned* a, const Planned* b) { return a->bytes > b->bytes; });
+    std::atomic<std::size_t> next = 0;
+    auto work = [&] {
+      for (std::size_t index = next++; index < order.size(); index = next++) run(*order[index]);
+    };
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, maxThreads);
+    std::vector<std::jthread> helpers;
+    for (std::size_t count = 1; count < std::min(threads, order.size()); ++count) helpers.emplace_back(work);
+    work();
+  } else {
+    for (Planned& planned : plan) run(planned);
+  }
+
+  std::vector<Finding> findings;
+  std::unordered_set<std::string> seen;
+  for (const Planned& planned : plan) {
+    for (const Hit& hit : planned.hits) {
+      Finding finding = makeFinding(*planned.rule, hit);
       if (seen.insert(finding.id()).second) findings.push_back(std::move(finding));
     }
   }

@@ -182,6 +182,33 @@ TEST(RuleEngineEvaluate, KeepsTheFirstOfRepeatedFindings) {
   EXPECT_EQ(findings[0].column, 3);
 }
 
+// With facts that take questions from any thread and many files, the rules
+// run side by side: the findings must be the very ones of a run in order.
+TEST(RuleEngineEvaluate, RulesSideBySideFindWhatRulesInOrderFind) {
+  const RulePack pack = packFromJSON(
+      "[" + ruleJSON("schema", "json-schema", R"(["*.json"])", R"({"schema":{"required":["a"]}})") + "," +
+      ruleJSON("pattern", "regex", R"(["**/*.md"])", R"x({"pattern":"to(do|fix)"})x") + "," +
+      ruleJSON("parse", "parse", R"(["*.json"])") + "," +
+      ruleJSON("schema-b", "json-schema", R"(["/p/1*/x.json"])", R"({"schema":{"required":["b"]}})") + "]");
+  std::vector<SourceFile> files;
+  for (int index = 0; index < 120; ++index) {
+    const std::string folder = "/p/" + std::to_string(index);
+    files.push_back(fileAt(folder + "/x.json", index % 3 == 0 ? "{\"a\": 1}" : index % 7 == 0 ? "{" : "{\"c\": 2}"));
+    files.push_back(fileAt(folder + "/notes.md", index % 5 == 0 ? "# Notes\n\nsome todo here\nfix later\n" : "nothing"));
+  }
+  const auto inOrder = std::make_shared<RecordingFacts>();  // takes questions from one thread only
+  ASSERT_FALSE(inOrder->answersFromAnyThread());
+  const EvaluationContext sideBySide{};  // knows nothing, from any thread
+  ASSERT_TRUE(sideBySide.facts->answersFromAnyThread());
+  const std::vector<Finding> expected = RuleEngine{pack}.evaluate(files, EvaluationContext{"", {}, inOrder});
+  EXPECT_GT(expected.size(), 100u);
+  for (int round = 0; round < 5; ++round) {
+    const std::vector<Finding> found = RuleEngine{pack}.evaluate(files, sideBySide);
+    ASSERT_EQ(places(found), places(expected));
+    ASSERT_EQ(found, expected);
+  }
+}
+
 TEST(RuleEngineEvaluate, SortsBySeverityThenPathThenLineThenRuleId) {
   const std::string deprecatedX = R"({"keys":["x"]})";
   const RulePack pack = packFromJSON(
