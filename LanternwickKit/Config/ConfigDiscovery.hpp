@@ -60,8 +60,9 @@ class ConfigDiscovery {
   // global specs when `includeGlobal`, project specs under each root,
   // managed specs when `includeManaged`; one record per path, ascending by path.
   //
-  // Each spec's pattern is compiled once per call, whatever the number of
-  // roots, and each folder is listed once per call however many specs walk it.
+  // Each spec's pattern is compiled once per value, whatever the number of
+  // calls and roots; each folder is listed at most once per root however many
+  // specs walk it, and the roots are walked side by side.
   std::vector<DiscoveredFile> discover(const std::vector<std::string>& projectRoots, bool includeManaged,
                                        bool includeGlobal) const;
 
@@ -81,13 +82,22 @@ class ConfigDiscovery {
 
   // Compiled pieces shared by the calls of one value (see the source).
   struct ClassifyTable;
+  struct DiscoveryTable;
+
+  // How many walks `discover` runs side by side (the project roots, the home
+  // folder and "/" are walked separately).
+  static constexpr std::size_t walkThreads = 4;
 
  private:
   class Walk;
+  class PatternWalk;
+
+  const DiscoveryTable& discoveryTable() const;
 
   const RulePack* pack_;
   std::string home_;
   std::shared_ptr<ClassifyTable> classifyTable_;
+  std::shared_ptr<DiscoveryTable> discoveryTable_;
 };
 
 }  // namespace lanternwick
