@@ -76,6 +76,9 @@ struct Inventory {
 
   bool isEmpty() const;
 
+  // How many files `collect` looks at side by side.
+  static constexpr std::size_t collectThreads = 4;
+
   // The inventory of the files, in the order the check read them, with the
   // kind of every discovered path. Never fails: a file that doesn't parse, a
   // tool the pack doesn't know and a selector that doesn't compile are passed
