@@ -38,6 +38,9 @@ class ConfigDiscovery {
 
   int projectSearchDepth = 3;  // folder levels below a watched folder searched for projects
   int globDepth = 6;           // folder levels all "**" of one pattern descend together
+  // Walks `discover` runs side by side: each project root, the home folder
+  // and "/" are walked on their own. The result is the same for any number.
+  std::size_t walkThreads = 4;
 
   // Folders neither the project search nor "**" ever enter (exact names).
   static constexpr std::array<std::string_view, 8> skippedFolderNames = {
@@ -83,10 +86,6 @@ class ConfigDiscovery {
   // Compiled pieces shared by the calls of one value (see the source).
   struct ClassifyTable;
   struct DiscoveryTable;
-
-  // How many walks `discover` runs side by side (the project roots, the home
-  // folder and "/" are walked separately).
-  static constexpr std::size_t walkThreads = 4;
 
  private:
   class Walk;
