@@ -39,7 +39,8 @@ Doctor::Doctor(RulePack pack, std::string home, std::shared_ptr<const SystemFact
     : pack_(std::make_shared<const RulePack>(std::move(pack))),
       home_(std::move(home)),
       facts_(std::move(facts)),
-      discovery_(*pack_, withoutTrailingSlash(home_)) {
+      discovery_(*pack_, withoutTrailingSlash(home_)),
+      selectors_(std::make_shared<const Inventory::Selectors>(*pack_)) {
   if (facts_ == nullptr) facts_ = std::make_shared<SystemFacts>(withoutTrailingSlash(home_));
 }
 
@@ -70,43 +71,51 @@ DoctorReport Doctor::check(const std::vector<std::string>& projectRoots, bool in
   }
   report.files = discovery_.discover(projectRoots, includeManaged, includeGlobal);
 
-  // Each file is read, checked and parsed on its own (parsing is pure), into
-  // its own slot, so the lists below keep discovery's order.
-  std::vector<std::optional<std::expected<ParsedFile, FileError>>> slots(report.files.size());
+  // Each file is read, checked, parsed (parsing is pure) and looked at for
+  // the inventory on its own, into its own slot, so the lists below keep
+  // discovery's order.
+  struct Slot {
+    std::optional<std::expected<ParsedFile, FileError>> file;
+    Inventory inventory;
+  };
+  std::vector<Slot> slots(report.files.size());
   forEachConcurrently(report.files.size(), readThreads, [&](std::size_t index) {
     const DiscoveredFile& file = report.files[index];
     if (file.format == FileFormat::directory) return;
     auto contents = readContents(file.path);
     if (!contents) {
-      slots[index] = std::unexpected(std::move(contents.error()));
+      slots[index].file = std::unexpected(std::move(contents.error()));
       return;
     }
     SourceFile source{file.path, std::move(*contents), file.format, file.tools, file.projectRoot};
     auto result = RuleEngine::parse(source);
-    slots[index] = ParsedFile{std::move(source), std::move(result)};
+    slots[index].inventory = Inventory::collectFile(source, result, file.kind, pack, *selectors_);
+    slots[index].file = ParsedFile{std::move(source), std::move(result)};
   });
   std::vector<ParsedFile> parsed;
+  std::vector<Inventory> inventoryParts;
   parsed.reserve(slots.size());
+  inventoryParts.reserve(slots.size());
   for (std::size_t index = 0; index < slots.size(); ++index) {
-    if (!slots[index]) continue;
-    if (!*slots[index]) {
+    Slot& slot = slots[index];
+    if (!slot.file) continue;
+    if (!*slot.file) {
       const std::string& path = report.files[index].path;
       report.unreadable.push_back(path);
-      report.unreadableReasons.emplace(path, std::move(slots[index]->error().message));
+      report.unreadableReasons.emplace(path, std::move(slot.file->error().message));
       continue;
     }
-    parsed.push_back(std::move(**slots[index]));
+    parsed.push_back(std::move(**slot.file));
+    inventoryParts.push_back(std::move(slot.inventory));
   }
   slots.clear();
   if (versions.valid()) report.toolVersions = versions.get();
 
-  // The inventory and the tool-presence test read what the rules read and
-  // nothing the rules give: they are made while the rules run.
+  // Joining the inventory and the tool-presence test need nothing the rules
+  // give: they are done while the rules run.
   std::future<std::pair<Inventory, std::vector<std::string>>> inventory =
-      std::async(std::launch::async, [this, &report, &parsed, &home] {
-        std::map<std::string, PathKind> kinds;
-        for (const DiscoveredFile& file : report.files) kinds.emplace(file.path, file.kind);
-        return std::pair(Inventory::collect(parsed, kinds, *pack_),
+      std::async(std::launch::async, [this, &report, &inventoryParts, &home] {
+        return std::pair(Inventory::joined(std::move(inventoryParts)),
                          ToolPresence(*pack_, home).detect(report.toolVersions, [this](const std::string& command) {
                            return hasCommand(command);
                          }));

@@ -11,7 +11,8 @@
 // Within a run, discovery walks the projects on a few threads, the files are
 // read and parsed side by side, and the version commands run meanwhile; what
 // is kept from one run to the next is only what can't change: the pack's
-// compiled path patterns (and, through the facts, what they cache).
+// compiled path patterns and inventory selectors (and, through the facts,
+// what they cache).
 
 #include "LanternwickKit/Config/ConfigDiscovery.hpp"
 #include "LanternwickKit/Config/DiscoveredFile.hpp"
@@ -90,6 +91,7 @@ class Doctor {
   std::string home_;
   std::shared_ptr<const SystemFacts> facts_;
   ConfigDiscovery discovery_;
+  std::shared_ptr<const Inventory::Selectors> selectors_;
 };
 
 }  // namespace lanternwick

@@ -66,42 +66,8 @@ Inventory::Item instructionItem(const SourceFile& file) {
                          file.tools, file.path};
 }
 
-// Every inventory selector of the pack, each text compiled once per
-// collection before any file is looked at; read-only afterwards, so the files
-// can be looked at side by side.
-class SelectorTable {
- public:
-  explicit SelectorTable(const RulePack& pack) {
-    for (const ToolSpec& tool : pack.tools) {
-      if (!tool.inventory) continue;
-      if (tool.inventory->mcpServers) {
-        for (const std::string& text : *tool.inventory->mcpServers) add(text);
-      }
-      if (tool.inventory->hookCommands) add(*tool.inventory->hookCommands);
-      if (tool.inventory->hookEvents) {
-        for (const std::string& text : *tool.inventory->hookEvents) add(text);
-      }
-    }
-  }
-
-  // The selector, or nothing when its text doesn't compile.
-  const Selector* get(const std::string& text) const {
-    auto found = compiled_.find(text);
-    return found != compiled_.end() && found->second ? &*found->second : nullptr;
-  }
-
- private:
-  void add(const std::string& text) {
-    if (compiled_.contains(text)) return;
-    auto parsed = Selector::parse(text);
-    compiled_.emplace(text, parsed ? std::optional(std::move(*parsed)) : std::nullopt);
-  }
-
-  std::map<std::string, std::optional<Selector>> compiled_;
-};
-
 void collectServers(Inventory& inventory, const SourceFile& file, const Node& root, const ToolSpec& tool,
-                    const SelectorTable& selectors) {
+                    const Inventory::Selectors& selectors) {
   if (!tool.inventory || !tool.inventory->mcpServers) return;
   for (const std::string& text : *tool.inventory->mcpServers) {
     const Selector* selector = selectors.get(text);
@@ -134,7 +100,7 @@ void collectServers(Inventory& inventory, const SourceFile& file, const Node& ro
 }
 
 void collectHooks(Inventory& inventory, const SourceFile& file, const Node& root, const ToolSpec& tool,
-                  const SelectorTable& selectors) {
+                  const Inventory::Selectors& selectors) {
   if (!tool.inventory || !tool.inventory->hookCommands || !tool.inventory->hookEvents) return;
   const Selector* commands = selectors.get(*tool.inventory->hookCommands);
   if (commands == nullptr) return;
@@ -159,11 +125,9 @@ void collectHooks(Inventory& inventory, const SourceFile& file, const Node& root
   }
 }
 
-void collectFile(Inventory& inventory, const SourceFile& file, const std::expected<ParsedDocument, ParseError>& parsed,
-                 const std::map<std::string, PathKind>& kinds, const RulePack& pack, const SelectorTable& selectors) {
+void addFile(Inventory& inventory, const SourceFile& file, const std::expected<ParsedDocument, ParseError>& parsed,
+             std::optional<PathKind> kind, const RulePack& pack, const Inventory::Selectors& selectors) {
   if (!parsed) return;
-  std::optional<PathKind> kind;
-  if (auto found = kinds.find(file.path); found != kinds.end()) kind = found->second;
 
   if (kind == PathKind::skills || kind == PathKind::agents) {
     if (const MarkdownDocument* document = parsed->markdown()) {
@@ -246,16 +210,37 @@ bool Inventory::isEmpty() const {
   return mcpServers.empty() && hooks.empty() && skills.empty() && subagents.empty() && instructions.empty();
 }
 
-namespace {
+Inventory::Selectors::Selectors(const RulePack& pack) {
+  auto add = [this](const std::string& text) {
+    if (compiled_.contains(text)) return;
+    auto parsed = Selector::parse(text);
+    compiled_.emplace(text, parsed ? std::optional(std::move(*parsed)) : std::nullopt);
+  };
+  for (const ToolSpec& tool : pack.tools) {
+    if (!tool.inventory) continue;
+    if (tool.inventory->mcpServers) {
+      for (const std::string& text : *tool.inventory->mcpServers) add(text);
+    }
+    if (tool.inventory->hookCommands) add(*tool.inventory->hookCommands);
+    if (tool.inventory->hookEvents) {
+      for (const std::string& text : *tool.inventory->hookEvents) add(text);
+    }
+  }
+}
 
-// Files are looked at side by side, each into its own part; the parts are
-// joined in the files' order, so the sort below sees what one pass would give.
-template <class Files, class Look>
-Inventory collectInParts(const Files& files, const RulePack& pack, const Look& look) {
-  const SelectorTable selectors(pack);
-  std::vector<Inventory> parts(files.size());
-  forEachConcurrently(files.size(), Inventory::collectThreads,
-                      [&](std::size_t index) { look(parts[index], files[index], selectors); });
+const Selector* Inventory::Selectors::get(const std::string& text) const {
+  auto found = compiled_.find(text);
+  return found != compiled_.end() && found->second ? &*found->second : nullptr;
+}
+
+Inventory Inventory::collectFile(const SourceFile& file, const std::expected<ParsedDocument, ParseError>& parsed,
+                                 std::optional<PathKind> kind, const RulePack& pack, const Selectors& selectors) {
+  Inventory part;
+  addFile(part, file, parsed, kind, pack, selectors);
+  return part;
+}
+
+Inventory Inventory::joined(std::vector<Inventory> parts) {
   Inventory inventory;
   auto append = [](auto& into, auto& from) { std::move(from.begin(), from.end(), std::back_inserter(into)); };
   for (Inventory& part : parts) {
@@ -269,19 +254,36 @@ Inventory collectInParts(const Files& files, const RulePack& pack, const Look& l
   return inventory;
 }
 
+namespace {
+
+std::optional<PathKind> kindOf(const std::map<std::string, PathKind>& kinds, const std::string& path) {
+  auto found = kinds.find(path);
+  return found != kinds.end() ? std::optional(found->second) : std::nullopt;
+}
+
+// Files are looked at side by side, each into its own part.
+template <class Files, class Look>
+Inventory collectInParts(const Files& files, const RulePack& pack, const Look& look) {
+  const Inventory::Selectors selectors(pack);
+  std::vector<Inventory> parts(files.size());
+  forEachConcurrently(files.size(), Inventory::collectThreads,
+                      [&](std::size_t index) { parts[index] = look(files[index], selectors); });
+  return Inventory::joined(std::move(parts));
+}
+
 }  // namespace
 
 Inventory Inventory::collect(const std::vector<SourceFile>& files, const std::map<std::string, PathKind>& kinds,
                              const RulePack& pack) {
-  return collectInParts(files, pack, [&](Inventory& part, const SourceFile& file, const SelectorTable& selectors) {
-    collectFile(part, file, RuleEngine::parse(file), kinds, pack, selectors);
+  return collectInParts(files, pack, [&](const SourceFile& file, const Selectors& selectors) {
+    return collectFile(file, RuleEngine::parse(file), kindOf(kinds, file.path), pack, selectors);
   });
 }
 
 Inventory Inventory::collect(const std::vector<ParsedFile>& files, const std::map<std::string, PathKind>& kinds,
                              const RulePack& pack) {
-  return collectInParts(files, pack, [&](Inventory& part, const ParsedFile& file, const SelectorTable& selectors) {
-    collectFile(part, file.file, file.result, kinds, pack, selectors);
+  return collectInParts(files, pack, [&](const ParsedFile& file, const Selectors& selectors) {
+    return collectFile(file.file, file.result, kindOf(kinds, file.file.path), pack, selectors);
   });
 }
 
