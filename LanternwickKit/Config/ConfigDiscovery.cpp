@@ -79,26 +79,16 @@ constexpr int passingFlags = O_PATH | O_DIRECTORY;
 
 bool isMissing(const SystemError& error) { return error.errorNumber == ENOENT || error.errorNumber == ENOTDIR; }
 
-// `missing` is set when the folder is known not to exist (or not to be a folder).
-std::optional<std::vector<Entry>> listFolder(const std::string& folder, bool* missing = nullptr) {
-  std::expected<FileDescriptor, SystemError> opened = openAt(AT_FDCWD, folder, listingFlags);
-  if (!opened) {
-    if (missing) *missing = isMissing(opened.error());
-    return std::nullopt;
-  }
-  return readEntries(opened->get());
-}
-
 // What a walk knows of a folder: its entries, or why there are none.
 struct Listing {
   std::optional<std::vector<Entry>> entries;
-  bool missing = false;  // the folder does not exist
+  bool missing = false;  // the folder does not exist (or is no folder)
 };
 
 Listing listing(const std::string& folder) {
-  Listing listing;
-  listing.entries = listFolder(folder, &listing.missing);
-  return listing;
+  std::expected<FileDescriptor, SystemError> opened = openAt(AT_FDCWD, folder, listingFlags);
+  if (!opened) return Listing{std::nullopt, isMissing(opened.error())};
+  return Listing{readEntries(opened->get()), false};
 }
 
 // Whether the entry `name` of a listed folder exists: a listed name does
@@ -172,9 +162,10 @@ bool ConfigDiscovery::isSkippedFolderName(std::string_view name) {
   return std::find(skippedFolderNames.begin(), skippedFolderNames.end(), name) != skippedFolderNames.end();
 }
 
-// One glob walk, or the many walks of one discovery: wildcard segments are
-// compiled once and every folder is listed once, however many patterns pass
-// through it. The file system is taken to hold still for the length of it.
+// One glob walk, in walk order: wildcard segments are compiled once and every
+// folder is listed once, however often the pattern passes through it. The
+// file system is taken to hold still for the length of it. Discovery compiles
+// its patterns here too, and walks them all at once with `PatternWalk`.
 class ConfigDiscovery::Walk {
  public:
   explicit Walk(const ConfigDiscovery& discovery) : discovery_(discovery) {}
