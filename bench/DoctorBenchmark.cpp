@@ -186,6 +186,22 @@ void BM_DoctorRunWarm(benchmark::State& state) {
 }
 BENCHMARK(BM_DoctorRunWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A warm check with a pack that has no rules: the check's own share (project
+// search, discovery, reading, parsing, inventory, version probes and tool
+// presence), beside the floor and the whole warm check.
+void BM_DoctorRunWarmWithoutRules(benchmark::State& state) {
+  RulePack pack = home().pack;
+  pack.rules.clear();
+  Doctor doctor(std::move(pack), home().path);
+  DoctorReport report = doctor.run(home().watched, true, true);
+  for (auto _ : state) {
+    report = doctor.run(home().watched, true, true);
+    benchmark::DoNotOptimize(report);
+  }
+  state.counters["files"] = static_cast<double>(report.files.size());
+}
+BENCHMARK(BM_DoctorRunWarmWithoutRules)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Read, parse and evaluate the discovered files with warm machine facts:
 // the rule engine's share of a warm check, beside the floor above.
 std::vector<ParsedFile> readAndParse() {

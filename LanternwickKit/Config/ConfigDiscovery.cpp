@@ -1,6 +1,6 @@
 #include "LanternwickKit/Config/ConfigDiscovery.hpp"
 
-#include "LanternwickKit/Platform/Handle.hpp"
+#include "LanternwickKit/Platform/Concurrently.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "RuleEngine/Document/Glob.hpp"
 #include "RuleEngine/Text/PathText.hpp"
@@ -10,8 +10,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 namespace lanternwick {
@@ -20,13 +22,8 @@ namespace {
 
 constexpr std::string_view projectToken = "{project}";
 
-bool isSymbolicLink(const std::string& path) {
-  struct stat info = {};
-  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
 // A folder's entries with what each is (a link is a link, not what it
-// points to), in ascending text order; nothing when the folder can't be listed.
+// points to), in ascending text order.
 struct Entry {
   enum class Type { folder, link, other };
   std::string name;
@@ -35,31 +32,82 @@ struct Entry {
   bool isRealFolder() const { return type == Type::folder; }
 };
 
-// `missing` is set when the folder is known not to exist (or not to be a folder).
-std::optional<std::vector<Entry>> listFolder(const std::string& folder, bool* missing = nullptr) {
-  if (holdsNul(folder)) return std::nullopt;
-  Handle<DIR, ::closedir> stream(::opendir(folder.c_str()));
-  if (!stream) {
-    if (missing) *missing = errno == ENOENT || errno == ENOTDIR;
-    return std::nullopt;
-  }
+// Bytes asked of the system per read of a folder: most folders come in one.
+constexpr std::size_t folderReadSize = 16 * 1024;
+
+// The entries of an open folder, read straight from its descriptor (a
+// directory stream would cost a call more per folder); nothing when it
+// can't be read. A file system that doesn't tell an entry's type is asked
+// about that entry on its own.
+std::optional<std::vector<Entry>> readEntries(int folder) {
+  alignas(dirent64) char buffer[folderReadSize];
   std::vector<Entry> entries;
-  while (const struct dirent* item = ::readdir(stream.get())) {
-    std::string_view name = item->d_name;
-    if (name == "." || name == "..") continue;
-    Entry entry{std::string(name), Entry::Type::other};
-    unsigned char type = item->d_type;
-    if (type == DT_UNKNOWN) {
-      struct stat info = {};
-      const std::string path = (folder == "/" ? std::string() : folder) + "/" + entry.name;
-      if (::lstat(path.c_str(), &info) == 0) type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : DT_REG;
+  for (;;) {
+    std::expected<std::size_t, SystemError> size = readFolderEntries(folder, buffer);
+    if (!size) return std::nullopt;
+    if (*size == 0) break;
+    for (std::size_t offset = 0; offset < *size;) {
+      const auto* item = reinterpret_cast<const dirent64*>(buffer + offset);
+      offset += item->d_reclen;
+      const std::string_view name = item->d_name;
+      if (name == "." || name == "..") continue;
+      unsigned char type = item->d_type;
+      if (type == DT_UNKNOWN) {
+        std::expected<struct stat, SystemError> info = statAt(folder, std::string(name), false);
+        if (info) type = S_ISDIR(info->st_mode) ? DT_DIR : S_ISLNK(info->st_mode) ? DT_LNK : DT_REG;
+      }
+      entries.push_back(Entry{std::string(name), type == DT_DIR   ? Entry::Type::folder
+                                                 : type == DT_LNK ? Entry::Type::link
+                                                                  : Entry::Type::other});
     }
-    if (type == DT_DIR) entry.type = Entry::Type::folder;
-    if (type == DT_LNK) entry.type = Entry::Type::link;
-    entries.push_back(std::move(entry));
   }
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
   return entries;
+}
+
+const Entry* findEntry(const std::vector<Entry>& entries, std::string_view name) {
+  auto found = std::lower_bound(entries.begin(), entries.end(), name,
+                                [](const Entry& entry, std::string_view wanted) { return entry.name < wanted; });
+  return found != entries.end() && found->name == name ? &*found : nullptr;
+}
+
+// Opening a folder to list it: non-blocking, so a FIFO put in its place can't
+// hold the walk up.
+constexpr int listingFlags = O_RDONLY | O_DIRECTORY | O_NONBLOCK;
+// Opening a folder only to go through it needs no permission to read it.
+constexpr int passingFlags = O_PATH | O_DIRECTORY;
+
+bool isMissing(const SystemError& error) { return error.errorNumber == ENOENT || error.errorNumber == ENOTDIR; }
+
+// What a walk knows of a folder: its entries, or why there are none.
+struct Listing {
+  std::optional<std::vector<Entry>> entries;
+  bool missing = false;  // the folder does not exist (or is no folder)
+};
+
+Listing listing(const std::string& folder) {
+  std::expected<FileDescriptor, SystemError> opened = openAt(AT_FDCWD, folder, listingFlags);
+  if (!opened) return Listing{std::nullopt, isMissing(opened.error())};
+  return Listing{readEntries(opened->get()), false};
+}
+
+// Whether the entry `name` of a listed folder exists: a listed name does
+// unless it is a link whose target is gone, a missing folder holds nothing,
+// and the rest ("..", names in folders that can't be listed but can be
+// passed through) is asked of the file system.
+bool existsByListing(const Listing& folder, std::string_view name, const std::string& path) {
+  if (name.empty() || name == "." || name == "..") return pathExists(path);
+  if (folder.missing) return false;
+  if (!folder.entries) return pathExists(path);
+  const Entry* entry = findEntry(*folder.entries, name);
+  return entry != nullptr && (entry->type != Entry::Type::link || pathExists(path));
+}
+
+// The folder holding `path`, and the last name in it.
+std::pair<std::string, std::string_view> splitLastName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {std::string(), std::string_view()};
+  return {slash == 0 ? "/" : path.substr(0, slash), std::string_view(path).substr(slash + 1)};
 }
 
 // "/a//b/" as "/a/b", and "/" (or nothing) as the empty base the walk starts from.
@@ -114,9 +162,10 @@ bool ConfigDiscovery::isSkippedFolderName(std::string_view name) {
   return std::find(skippedFolderNames.begin(), skippedFolderNames.end(), name) != skippedFolderNames.end();
 }
 
-// One glob walk, or the many walks of one discovery: wildcard segments are
-// compiled once and every folder is listed once, however many patterns pass
-// through it. The file system is taken to hold still for the length of it.
+// One glob walk, in walk order: wildcard segments are compiled once and every
+// folder is listed once, however often the pattern passes through it. The
+// file system is taken to hold still for the length of it. Discovery compiles
+// its patterns here too, and walks them all at once with `PatternWalk`.
 class ConfigDiscovery::Walk {
  public:
   explicit Walk(const ConfigDiscovery& discovery) : discovery_(discovery) {}
@@ -177,17 +226,9 @@ class ConfigDiscovery::Walk {
   // answers them all. Links, and folders that can't be listed but can be
   // passed through, are asked of the file system itself.
   bool existsInListing(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string_view name = std::string_view(path).substr(slash + 1);
-    if (slash == std::string::npos || name.empty() || name == "." || name == "..") return pathExists(path);
-    const Listing& listing = list(slash == 0 ? "/" : path.substr(0, slash));
-    if (listing.missing) return false;
-    if (!listing.entries) return pathExists(path);
-    const std::vector<Entry>* entries = &*listing.entries;
-    auto found = std::lower_bound(entries->begin(), entries->end(), name,
-                                  [](const Entry& entry, std::string_view wanted) { return entry.name < wanted; });
-    if (found == entries->end() || found->name != name) return false;
-    return found->type != Entry::Type::link || pathExists(path);
+    const auto [folder, name] = splitLastName(path);
+    if (name.empty()) return pathExists(path);
+    return existsByListing(list(folder), name, path);
   }
 
   Segment segment(std::string_view text) {
@@ -216,24 +257,186 @@ class ConfigDiscovery::Walk {
     return segment;
   }
 
-  struct Listing {
-    std::optional<std::vector<Entry>> entries;
-    bool missing = false;  // the folder does not exist
-  };
-
   const Listing& list(const std::string& folder) {
     auto found = listings_.find(folder);
-    if (found == listings_.end()) {
-      Listing listing;
-      listing.entries = listFolder(folder, &listing.missing);
-      found = listings_.emplace(folder, std::move(listing)).first;
-    }
+    if (found == listings_.end()) found = listings_.emplace(folder, listing(folder)).first;
     return found->second;
   }
 
   const ConfigDiscovery& discovery_;
   std::unordered_map<std::string, std::optional<Glob::Matcher>> matchers_;
   std::unordered_map<std::string, Listing> listings_;
+};
+
+// Many patterns walked together from one folder, as discovery walks every
+// spec of a project from its root: each folder is opened once, relative to
+// its parent's descriptor (no path is looked up again from "/"), and listed at
+// most once, however many patterns pass through it. A folder is listed only
+// when a pattern needs its names; one only passed through on the way to a
+// named folder is merely opened, and a name a listing lacks is never tried.
+// Finds what `Walk::run` finds for each pattern, in no particular order.
+class ConfigDiscovery::PatternWalk {
+ public:
+  struct Pattern {
+    Walk::Pattern segments;
+    std::size_t key = 0;  // what its matches are recorded under
+  };
+  struct Match {
+    std::string path;
+    std::size_t key = 0;
+  };
+
+  PatternWalk(const std::vector<const Pattern*>& patterns, int globDepth, std::vector<Match>& matches)
+      : patterns_(patterns), globDepth_(globDepth), matches_(matches) {}
+
+  void run(const std::string& base) {
+    std::vector<State> states;
+    std::vector<std::size_t> ending;
+    for (std::size_t pattern = 0; pattern < patterns_.size(); ++pattern) arrive({pattern, 0, 0}, states, ending);
+    // Only a pattern of no folder levels (or only "**") ends at the base itself.
+    if (!ending.empty() && !base.empty() && existsInParentListing(base)) {
+      for (std::size_t pattern : ending) matches_.push_back({base, patterns_[pattern]->key});
+    }
+    if (states.empty()) return;
+    const std::string folder = base.empty() ? "/" : base;
+    std::expected<FileDescriptor, SystemError> opened =
+        needsListing(states, base) ? openForListing(AT_FDCWD, folder) : openAt(AT_FDCWD, folder, passingFlags);
+    if (opened) visit(*opened, base, std::move(states));
+  }
+
+ private:
+  struct State {
+    std::size_t pattern = 0;
+    std::size_t index = 0;  // the segment still to match
+    int level = 0;          // folders all "**" of the pattern have descended
+    auto operator<=>(const State&) const = default;
+  };
+
+  // A pattern's segment that a name moved on to: where it continues (a "**"
+  // both stays and lets the next segment try the same folder), or that it
+  // ended.
+  void arrive(State state, std::vector<State>& continuing, std::vector<std::size_t>& ending) const {
+    const Walk::Pattern& segments = patterns_[state.pattern]->segments;
+    for (;;) {
+      if (state.index == segments.size()) {
+        ending.push_back(state.pattern);
+        return;
+      }
+      const Segment::Kind kind = segments[state.index].kind;
+      if (kind == Segment::Kind::invalid) return;
+      continuing.push_back(state);
+      if (kind != Segment::Kind::anyFolders) return;
+      ++state.index;
+    }
+  }
+
+  const Segment& segment(const State& state) const { return patterns_[state.pattern]->segments[state.index]; }
+
+  bool isLast(const State& state) const { return state.index + 1 == patterns_[state.pattern]->segments.size(); }
+
+  bool descends(const State& state, const std::string& path) const {
+    // Under the root folder "**" only stands for no folder at all.
+    return state.level < globDepth_ && !path.empty();
+  }
+
+  bool needsListing(const std::vector<State>& states, const std::string& path) const {
+    return std::any_of(states.begin(), states.end(), [&](const State& state) {
+      switch (segment(state).kind) {
+        case Segment::Kind::literal: return isLast(state);
+        case Segment::Kind::wildcard: return true;
+        case Segment::Kind::anyFolders: return descends(state, path);
+        case Segment::Kind::invalid: return false;
+      }
+      return false;
+    });
+  }
+
+  // A folder that can't be listed may still be passed through.
+  static std::expected<FileDescriptor, SystemError> openForListing(int parent, const std::string& name) {
+    std::expected<FileDescriptor, SystemError> opened = openAt(parent, name, listingFlags);
+    if (!opened && !isMissing(opened.error())) return openAt(parent, name, passingFlags);
+    return opened;
+  }
+
+  struct Arrival {
+    std::string_view name;
+    State state;
+  };
+
+  void visit(const FileDescriptor& folder, const std::string& path, std::vector<State> states) {
+    Listing listed;
+    if (needsListing(states, path)) listed.entries = readEntries(folder.get());
+    const std::optional<std::vector<Entry>>& entries = listed.entries;
+
+    std::vector<Arrival> arrivals;
+    std::string slashName;
+    for (const State& state : states) {
+      const Segment& current = segment(state);
+      const State next{state.pattern, state.index + 1, state.level};
+      switch (current.kind) {
+        case Segment::Kind::literal: {
+          const bool special = current.text == "." || current.text == "..";
+          // A name the listing lacks is not there to open.
+          if (entries && !special && findEntry(*entries, current.text) == nullptr) break;
+          arrivals.push_back({current.text, next});
+          break;
+        }
+        case Segment::Kind::wildcard:
+          if (!entries) break;
+          for (const Entry& entry : *entries) {
+            if (entry.name.starts_with('.') && !current.matchesHidden) continue;
+            slashName = "/" + entry.name;
+            if (current.matcher.matches(slashName)) arrivals.push_back({entry.name, next});
+          }
+          break;
+        case Segment::Kind::anyFolders:
+          if (!entries || !descends(state, path)) break;
+          for (const Entry& entry : *entries) {
+            if (!entry.isRealFolder() || entry.name.starts_with('.') || isSkippedFolderName(entry.name)) continue;
+            arrivals.push_back({entry.name, State{state.pattern, state.index, state.level + 1}});
+          }
+          break;
+        case Segment::Kind::invalid: break;
+      }
+    }
+    std::stable_sort(arrivals.begin(), arrivals.end(),
+                     [](const Arrival& a, const Arrival& b) { return a.name < b.name; });
+
+    std::vector<State> continuing;
+    std::vector<std::size_t> ending;
+    for (auto first = arrivals.begin(); first != arrivals.end();) {
+      auto last = std::find_if(first, arrivals.end(), [&](const Arrival& each) { return each.name != first->name; });
+      continuing.clear();
+      ending.clear();
+      for (auto each = first; each != last; ++each) arrive(each->state, continuing, ending);
+      const std::string childPath = path + "/" + std::string(first->name);
+      if (!ending.empty() && existsByListing(listed, first->name, childPath)) {
+        std::sort(ending.begin(), ending.end());
+        ending.erase(std::unique(ending.begin(), ending.end()), ending.end());
+        for (std::size_t pattern : ending) matches_.push_back({childPath, patterns_[pattern]->key});
+      }
+      if (!continuing.empty()) {
+        std::sort(continuing.begin(), continuing.end());
+        continuing.erase(std::unique(continuing.begin(), continuing.end()), continuing.end());
+        const std::string name(first->name);
+        std::expected<FileDescriptor, SystemError> child =
+            needsListing(continuing, childPath) ? openForListing(folder.get(), name)
+                                                : openAt(folder.get(), name, passingFlags);
+        if (child) visit(*child, childPath, continuing);
+      }
+      first = last;
+    }
+  }
+
+  static bool existsInParentListing(const std::string& path) {
+    const auto [folder, name] = splitLastName(path);
+    if (name.empty()) return pathExists(path);
+    return existsByListing(listing(folder), name, path);
+  }
+
+  const std::vector<const Pattern*>& patterns_;
+  int globDepth_;
+  std::vector<Match>& matches_;
 };
 
 // Every spec's pattern compiled once for the life of a value, for classify.
@@ -255,7 +458,10 @@ struct ConfigDiscovery::ClassifyTable {
 };
 
 ConfigDiscovery::ConfigDiscovery(const RulePack& pack, std::string home)
-    : pack_(&pack), home_(withoutTrailingSlash(home)), classifyTable_(std::make_shared<ClassifyTable>()) {}
+    : pack_(&pack),
+      home_(withoutTrailingSlash(home)),
+      classifyTable_(std::make_shared<ClassifyTable>()),
+      discoveryTable_(std::make_shared<DiscoveryTable>()) {}
 
 std::string ConfigDiscovery::expandTilde(std::string_view path) const { return lanternwick::expandTilde(path, home_); }
 
@@ -270,94 +476,176 @@ std::string ConfigDiscovery::resolvePattern(std::string_view specPath,
 std::vector<std::string> ConfigDiscovery::projectRoots(const std::vector<std::string>& watchedFolders) const {
   std::set<std::string> roots;
   // Depth first, stopping at the first ".git": nothing inside a repository
-  // is searched for more repositories.
-  auto search = [&](auto& self, const std::string& folder, int depth) -> void {
-    if (pathExists(folder + "/.git")) {
+  // is searched for more repositories. Each folder is asked about relative to
+  // its parent's descriptor.
+  auto search = [&](auto& self, int parent, const std::string& name, const std::string& folder, int depth) -> void {
+    // A ".git" folder, or the ".git" file of a linked worktree.
+    if (statAt(parent, name + "/.git")) {
       roots.insert(folder);
       return;
     }
     if (depth >= projectSearchDepth) return;
-    std::optional<std::vector<Entry>> entries = listFolder(folder);
+    std::expected<FileDescriptor, SystemError> opened = openAt(parent, name, listingFlags);
+    if (!opened) return;
+    std::optional<std::vector<Entry>> entries = readEntries(opened->get());
     if (!entries) return;
     for (const Entry& entry : *entries) {
-      if (entry.name.starts_with('.') || isSkippedFolderName(entry.name)) continue;
-      const std::string path = (folder == "/" ? std::string() : folder) + "/" + entry.name;
       // A folder reached through a link is never searched: links can loop.
-      struct stat info = {};
-      if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || isSymbolicLink(path)) continue;
-      self(self, path, depth + 1);
+      if (!entry.isRealFolder() || entry.name.starts_with('.') || isSkippedFolderName(entry.name)) continue;
+      self(self, opened->get(), entry.name, (folder == "/" ? std::string() : folder) + "/" + entry.name, depth + 1);
     }
   };
   for (const std::string& watched : watchedFolders) {
     const std::string folder = withoutTrailingSlash(expandTilde(watched));
     if (folder.empty() || holdsNul(folder)) continue;
-    search(search, folder, 0);
+    search(search, AT_FDCWD, folder, folder, 0);
   }
   return {roots.begin(), roots.end()};
 }
 
-std::vector<DiscoveredFile> ConfigDiscovery::discover(const std::vector<std::string>& projectRoots,
-                                                      bool includeManaged, bool includeGlobal) const {
-  Walk walk(*this);
-  std::vector<DiscoveredFile> records;
-  std::unordered_map<std::string, std::size_t> indexByPath;
-  std::vector<std::string> matches;
-  const std::string homeBase = walkBase(home_);
-  std::vector<std::string> rootBases;
-  for (const std::string& root : projectRoots) rootBases.push_back(walkBase(expandTilde(root)));
-
-  auto add = [&](const ToolSpec& tool, const PathSpec& spec, const std::optional<std::string>& root) {
-    for (std::string& path : matches) {
-      auto [found, isNew] = indexByPath.try_emplace(path, records.size());
-      if (isNew) {
-        records.push_back(newRecord(std::move(path), tool, spec, root));
-        continue;
-      }
-      DiscoveredFile& record = records[found->second];
-      appendOnce(record.specIDs, spec.id);
-      appendOnce(record.tools, tool.id);
-    }
+// Every configuration-file spec's pattern compiled once for the life of a
+// value, split where its walk starts: at the home folder, at a project root
+// (one compiled pattern serves every project), or at "/".
+struct ConfigDiscovery::DiscoveryTable {
+  enum class Start { home, fileSystemRoot, projectRoot, eachProject };
+  struct Spec {
+    const ToolSpec* tool = nullptr;
+    const PathSpec* spec = nullptr;
+    Start start = Start::fileSystemRoot;
+    PatternWalk::Pattern pattern;  // eachProject ("{project}name"): made per root
   };
+  std::once_flag once;
+  std::vector<Spec> specs;  // in the pack's order, which is the order records take their specs in
+};
 
-  for (const ToolSpec& tool : pack_->tools) {
-    for (const PathSpec& spec : tool.configFiles) {
-      const bool wanted = spec.scope == PathScope::project ? !projectRoots.empty()
-                          : spec.scope == PathScope::global ? includeGlobal
-                                                            : includeManaged;
-      if (!wanted) continue;
-      const std::string_view path = spec.path;
-      const std::string_view belowRoot = path.starts_with(projectToken) ? path.substr(projectToken.size()) : "";
-      const bool splitsAtRoot = path.starts_with(projectToken) && (belowRoot.empty() || belowRoot.starts_with('/'));
-      const bool splitsAtHome = path == "~" || path.starts_with("~/");
-
-      if (spec.scope != PathScope::project) {
-        matches.clear();
-        if (splitsAtHome) {
-          walk.run(homeBase, 0, 0, walk.compile(path.substr(1)), matches);
-        } else {
-          walk.run("", 0, 0, walk.compile(path), matches);
-        }
-        add(tool, spec, std::nullopt);
-        continue;
-      }
-      // Compiled once for every root.
-      const Walk::Pattern pattern = walk.compile(splitsAtRoot ? belowRoot : path);
-      for (std::size_t index = 0; index < projectRoots.size(); ++index) {
-        matches.clear();
-        if (splitsAtRoot) {
-          walk.run(rootBases[index], 0, 0, pattern, matches);
+const ConfigDiscovery::DiscoveryTable& ConfigDiscovery::discoveryTable() const {
+  DiscoveryTable& table = *discoveryTable_;
+  std::call_once(table.once, [&] {
+    Walk walk(*this);
+    for (const ToolSpec& tool : pack_->tools) {
+      for (const PathSpec& spec : tool.configFiles) {
+        const std::string_view path = spec.path;
+        const std::string_view belowRoot = path.starts_with(projectToken) ? path.substr(projectToken.size()) : "";
+        DiscoveryTable::Spec entry{&tool, &spec, DiscoveryTable::Start::fileSystemRoot, {}};
+        entry.pattern.key = table.specs.size();
+        if (spec.scope != PathScope::project) {
+          const bool splitsAtHome = path == "~" || path.starts_with("~/");
+          if (splitsAtHome) entry.start = DiscoveryTable::Start::home;
+          entry.pattern.segments = walk.compile(splitsAtHome ? path.substr(1) : path);
+        } else if (path.starts_with(projectToken) && (belowRoot.empty() || belowRoot.starts_with('/'))) {
+          entry.start = DiscoveryTable::Start::projectRoot;
+          entry.pattern.segments = walk.compile(belowRoot);
         } else if (path.starts_with(projectToken)) {
           // "{project}name": the root's last folder and the name are one segment.
-          walk.run("", 0, 0, walk.compile(resolvePattern(path, projectRoots[index])), matches);
+          entry.start = DiscoveryTable::Start::eachProject;
         } else {
-          walk.run("", 0, 0, walk.compile(expandTilde(path)), matches);
+          entry.pattern.segments = walk.compile(expandTilde(path));
         }
-        add(tool, spec, projectRoots[index]);
+        // A pattern with a segment that doesn't compile matches nothing:
+        // it is never walked.
+        if (std::any_of(entry.pattern.segments.begin(), entry.pattern.segments.end(),
+                        [](const Segment& segment) { return segment.kind == Segment::Kind::invalid; })) {
+          continue;
+        }
+        table.specs.push_back(std::move(entry));
       }
     }
+  });
+  return table;
+}
+
+std::vector<DiscoveredFile> ConfigDiscovery::discover(const std::vector<std::string>& projectRoots,
+                                                      bool includeManaged, bool includeGlobal) const {
+  const DiscoveryTable& table = discoveryTable();
+  using Start = DiscoveryTable::Start;
+  constexpr std::size_t noRoot = std::numeric_limits<std::size_t>::max();
+
+  // One job per walk start: the home folder, "/", and each project root.
+  // Jobs run side by side and each keeps its own matches, so what they find
+  // is put together in the same order however the threads took turns.
+  struct Run {
+    std::string base;
+    std::vector<const PatternWalk::Pattern*> patterns;
+  };
+  struct Job {
+    std::size_t root = noRoot;
+    std::vector<Run> runs;
+    std::vector<PatternWalk::Match> matches;
+  };
+  std::vector<Job> jobs(2);
+  jobs[0].runs.push_back(Run{walkBase(home_), {}});
+  jobs[1].runs.push_back(Run{"", {}});
+  std::vector<const PatternWalk::Pattern*> belowEachRoot, fromRootEachProject;
+  std::vector<const DiscoveryTable::Spec*> eachProject;
+  for (const DiscoveryTable::Spec& entry : table.specs) {
+    const PathScope scope = entry.spec->scope;
+    const bool wanted = scope == PathScope::project ? !projectRoots.empty()
+                        : scope == PathScope::global ? includeGlobal
+                                                     : includeManaged;
+    if (!wanted) continue;
+    switch (entry.start) {
+      case Start::home: jobs[0].runs[0].patterns.push_back(&entry.pattern); break;
+      case Start::fileSystemRoot:
+        (scope == PathScope::project ? fromRootEachProject : jobs[1].runs[0].patterns).push_back(&entry.pattern);
+        break;
+      case Start::projectRoot: belowEachRoot.push_back(&entry.pattern); break;
+      case Start::eachProject: eachProject.push_back(&entry); break;
+    }
   }
-  std::sort(records.begin(), records.end(),
-            [](const DiscoveredFile& a, const DiscoveredFile& b) { return a.path < b.path; });
+  // Patterns that hold the root's own text are compiled here, before any
+  // thread starts.
+  std::vector<PatternWalk::Pattern> perRoot;
+  perRoot.reserve(projectRoots.size() * eachProject.size());
+  Walk walk(*this);
+  for (std::size_t root = 0; root < projectRoots.size(); ++root) {
+    Job job;
+    job.root = root;
+    job.runs.push_back(Run{walkBase(expandTilde(projectRoots[root])), belowEachRoot});
+    Run fromFileSystemRoot{"", fromRootEachProject};
+    for (const DiscoveryTable::Spec* entry : eachProject) {
+      perRoot.push_back(
+          PatternWalk::Pattern{walk.compile(resolvePattern(entry->spec->path, projectRoots[root])), entry->pattern.key});
+      fromFileSystemRoot.patterns.push_back(&perRoot.back());
+    }
+    if (!fromFileSystemRoot.patterns.empty()) job.runs.push_back(std::move(fromFileSystemRoot));
+    jobs.push_back(std::move(job));
+  }
+
+  forEachConcurrently(jobs.size(), walkThreads, [&](std::size_t index) {
+    Job& job = jobs[index];
+    for (const Run& run : job.runs) {
+      if (!run.patterns.empty()) PatternWalk(run.patterns, globDepth, job.matches).run(run.base);
+    }
+  });
+
+  // A path's record takes its kind, format and root from the first spec (in
+  // the pack's order, then the roots' order) that found it, and lists every
+  // spec and tool that did.
+  struct Found {
+    std::string path;
+    std::size_t key;
+    std::size_t root;
+  };
+  std::vector<Found> found;
+  for (Job& job : jobs) {
+    for (PatternWalk::Match& match : job.matches) found.push_back({std::move(match.path), match.key, job.root});
+  }
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    if (int order = a.path.compare(b.path); order != 0) return order < 0;
+    return std::tie(a.key, a.root) < std::tie(b.key, b.root);
+  });
+  std::vector<DiscoveredFile> records;
+  for (Found& each : found) {
+    const DiscoveryTable::Spec& entry = table.specs[each.key];
+    if (records.empty() || records.back().path != each.path) {
+      std::optional<std::string> root;
+      if (each.root != noRoot) root = projectRoots[each.root];
+      records.push_back(newRecord(std::move(each.path), *entry.tool, *entry.spec, root));
+      continue;
+    }
+    appendOnce(records.back().specIDs, entry.spec->id);
+    appendOnce(records.back().tools, entry.tool->id);
+  }
   return records;
 }
 

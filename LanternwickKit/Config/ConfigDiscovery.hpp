@@ -38,6 +38,9 @@ class ConfigDiscovery {
 
   int projectSearchDepth = 3;  // folder levels below a watched folder searched for projects
   int globDepth = 6;           // folder levels all "**" of one pattern descend together
+  // Walks `discover` runs side by side: each project root, the home folder
+  // and "/" are walked on their own. The result is the same for any number.
+  std::size_t walkThreads = 4;
 
   // Folders neither the project search nor "**" ever enter (exact names).
   static constexpr std::array<std::string_view, 8> skippedFolderNames = {
@@ -60,8 +63,9 @@ class ConfigDiscovery {
   // global specs when `includeGlobal`, project specs under each root,
   // managed specs when `includeManaged`; one record per path, ascending by path.
   //
-  // Each spec's pattern is compiled once per call, whatever the number of
-  // roots, and each folder is listed once per call however many specs walk it.
+  // Each spec's pattern is compiled once per value, whatever the number of
+  // calls and roots; each folder is listed at most once per root however many
+  // specs walk it, and the roots are walked side by side.
   std::vector<DiscoveredFile> discover(const std::vector<std::string>& projectRoots, bool includeManaged,
                                        bool includeGlobal) const;
 
@@ -81,13 +85,18 @@ class ConfigDiscovery {
 
   // Compiled pieces shared by the calls of one value (see the source).
   struct ClassifyTable;
+  struct DiscoveryTable;
 
  private:
   class Walk;
+  class PatternWalk;
+
+  const DiscoveryTable& discoveryTable() const;
 
   const RulePack* pack_;
   std::string home_;
   std::shared_ptr<ClassifyTable> classifyTable_;
+  std::shared_ptr<DiscoveryTable> discoveryTable_;
 };
 
 }  // namespace lanternwick

@@ -1,7 +1,7 @@
 #include "LanternwickKit/Config/Doctor.hpp"
 
-#include "LanternwickKit/Config/ConfigDiscovery.hpp"
 #include "LanternwickKit/Config/RepositoryFacts.hpp"
+#include "LanternwickKit/Platform/Concurrently.hpp"
 #include "LanternwickKit/System/ToolPresence.hpp"
 #include "LanternwickKit/System/VersionProbe.hpp"
 #include "RuleEngine/Engine/RuleEngine.hpp"
@@ -12,6 +12,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 namespace lanternwick {
 
@@ -32,13 +36,16 @@ std::size_t DoctorReport::count(Severity severity) const {
 }
 
 Doctor::Doctor(RulePack pack, std::string home, std::shared_ptr<const SystemFacts> facts)
-    : pack_(std::move(pack)), home_(std::move(home)), facts_(std::move(facts)) {
+    : pack_(std::make_shared<const RulePack>(std::move(pack))),
+      home_(std::move(home)),
+      facts_(std::move(facts)),
+      discovery_(*pack_, withoutTrailingSlash(home_)),
+      selectors_(std::make_shared<const Inventory::Selectors>(*pack_)) {
   if (facts_ == nullptr) facts_ = std::make_shared<SystemFacts>(withoutTrailingSlash(home_));
 }
 
 DoctorReport Doctor::run(const std::vector<std::string>& watchedFolders, bool probeVersions, bool includeManaged) const {
-  ConfigDiscovery discovery(pack_, withoutTrailingSlash(home_));
-  return check(discovery.projectRoots(watchedFolders), true, includeManaged, probeVersions, facts_);
+  return check(discovery_.projectRoots(watchedFolders), true, includeManaged, probeVersions, facts_);
 }
 
 DoctorReport Doctor::checkRepository(const std::string& path) const {
@@ -49,36 +56,74 @@ DoctorReport Doctor::checkRepository(const std::string& path) const {
 DoctorReport Doctor::check(const std::vector<std::string>& projectRoots, bool includeGlobal, bool includeManaged,
                            bool probeVersions, const std::shared_ptr<const FactProvider>& facts) const {
   const std::string home = withoutTrailingSlash(home_);
+  const RulePack& pack = *pack_;
   DoctorReport report;
   report.projects = projectRoots;
-  report.packVersion = pack_.version;
-  report.files = ConfigDiscovery(pack_, home).discover(projectRoots, includeManaged, includeGlobal);
-  // The probes always ask this machine, whatever facts the rules are given.
-  if (probeVersions) report.toolVersions = VersionProbe(*facts_, VersionProbe::defaultTimeout).probeAll(pack_.tools);
+  report.packVersion = pack.version;
+  // The version commands wait on child processes: they run while the files
+  // are found, read and parsed. The probes always ask this machine, whatever
+  // facts the rules are given.
+  std::future<std::map<std::string, SemVer>> versions;
+  if (probeVersions) {
+    versions = std::async(std::launch::async, [this] {
+      return VersionProbe(*facts_, VersionProbe::defaultTimeout).probeAll(pack_->tools);
+    });
+  }
+  report.files = discovery_.discover(projectRoots, includeManaged, includeGlobal);
 
-  std::vector<ParsedFile> parsed;
-  for (const DiscoveredFile& file : report.files) {
-    if (file.format == FileFormat::directory) continue;
+  // Each file is read, checked, parsed (parsing is pure) and looked at for
+  // the inventory on its own, into its own slot, so the lists below keep
+  // discovery's order.
+  struct Slot {
+    std::optional<std::expected<ParsedFile, FileError>> file;
+    Inventory inventory;
+  };
+  std::vector<Slot> slots(report.files.size());
+  forEachConcurrently(report.files.size(), readThreads, [&](std::size_t index) {
+    const DiscoveredFile& file = report.files[index];
+    if (file.format == FileFormat::directory) return;
     auto contents = readContents(file.path);
     if (!contents) {
-      report.unreadable.push_back(file.path);
-      report.unreadableReasons.emplace(file.path, contents.error().message);
-      continue;
+      slots[index].file = std::unexpected(std::move(contents.error()));
+      return;
     }
     SourceFile source{file.path, std::move(*contents), file.format, file.tools, file.projectRoot};
     auto result = RuleEngine::parse(source);
-    parsed.push_back(ParsedFile{std::move(source), std::move(result)});
+    slots[index].inventory = Inventory::collectFile(source, result, file.kind, pack, *selectors_);
+    slots[index].file = ParsedFile{std::move(source), std::move(result)};
+  });
+  std::vector<ParsedFile> parsed;
+  std::vector<Inventory> inventoryParts;
+  parsed.reserve(slots.size());
+  inventoryParts.reserve(slots.size());
+  for (std::size_t index = 0; index < slots.size(); ++index) {
+    Slot& slot = slots[index];
+    if (!slot.file) continue;
+    if (!*slot.file) {
+      const std::string& path = report.files[index].path;
+      report.unreadable.push_back(path);
+      report.unreadableReasons.emplace(path, std::move(slot.file->error().message));
+      continue;
+    }
+    parsed.push_back(std::move(**slot.file));
+    inventoryParts.push_back(std::move(slot.inventory));
   }
+  slots.clear();
+  if (versions.valid()) report.toolVersions = versions.get();
 
+  // Joining the inventory and the tool-presence test need nothing the rules
+  // give: they are done while the rules run.
+  std::future<std::pair<Inventory, std::vector<std::string>>> inventory =
+      std::async(std::launch::async, [this, &report, &inventoryParts, &home] {
+        return std::pair(Inventory::joined(std::move(inventoryParts)),
+                         ToolPresence(*pack_, home).detect(report.toolVersions, [this](const std::string& command) {
+                           return hasCommand(command);
+                         }));
+      });
   EvaluationContext context{home, report.toolVersions, facts};
-  report.findings = RuleEngine{pack_}.evaluate(parsed, context);
-
-  std::map<std::string, PathKind> kinds;
-  for (const DiscoveredFile& file : report.files) kinds.emplace(file.path, file.kind);
-  report.inventory = Inventory::collect(parsed, kinds, pack_);
-
-  report.installedTools = ToolPresence(pack_, home).detect(
-      report.toolVersions, [this](const std::string& command) { return hasCommand(command); });
+  std::vector<Finding> findings = RuleEngine{pack}.evaluate(parsed, context);
+  std::tie(report.inventory, report.installedTools) = inventory.get();
+  report.findings = std::move(findings);
   report.finishedAt = std::chrono::system_clock::now();
   return report;
 }

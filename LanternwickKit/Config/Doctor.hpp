@@ -8,7 +8,13 @@
 //
 // A run is synchronous and blocks for the version commands, the login shell
 // and git: call it from a background task, one run at a time. It never fails.
+// Within a run, discovery walks the projects on a few threads, the files are
+// read and parsed side by side, and the version commands run meanwhile; what
+// is kept from one run to the next is only what can't change: the pack's
+// compiled path patterns and inventory selectors (and, through the facts,
+// what they cache).
 
+#include "LanternwickKit/Config/ConfigDiscovery.hpp"
 #include "LanternwickKit/Config/DiscoveredFile.hpp"
 #include "LanternwickKit/Config/Inventory.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
@@ -51,7 +57,7 @@ class Doctor {
   // Without facts, new ones are made for the home folder.
   Doctor(RulePack pack, std::string home, std::shared_ptr<const SystemFacts> facts = nullptr);
 
-  const RulePack& pack() const { return pack_; }
+  const RulePack& pack() const { return *pack_; }
   const std::string& home() const { return home_; }
   const SystemFacts& facts() const { return *facts_; }
   std::uint64_t maxFileSize = defaultMaxFileSize;
@@ -75,10 +81,17 @@ class Doctor {
   // Whether a command is on the PATH, as the tool-presence test asks it.
   bool hasCommand(const std::string& command) const { return facts_->isOnPath(command); }
 
+  // How many files are read and parsed side by side.
+  static constexpr std::size_t readThreads = 4;
+
  private:
-  RulePack pack_;
+  // Shared, so that the discovery (which compiles the pack's patterns once
+  // and keeps them for every run) can point at it whatever becomes of a copy.
+  std::shared_ptr<const RulePack> pack_;
   std::string home_;
   std::shared_ptr<const SystemFacts> facts_;
+  ConfigDiscovery discovery_;
+  std::shared_ptr<const Inventory::Selectors> selectors_;
 };
 
 }  // namespace lanternwick

@@ -1,11 +1,13 @@
 #include "LanternwickKit/Config/Inventory.hpp"
 
+#include "LanternwickKit/Platform/Concurrently.hpp"
 #include "LanternwickKit/Platform/LocalizedOrder.hpp"
 #include "RuleEngine/Document/Selector.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace lanternwick {
 
@@ -64,25 +66,8 @@ Inventory::Item instructionItem(const SourceFile& file) {
                          file.tools, file.path};
 }
 
-// The selector, or nothing when its text doesn't compile; each text is
-// compiled once per collection.
-class SelectorCache {
- public:
-  const Selector* get(const std::string& text) {
-    auto found = compiled_.find(text);
-    if (found == compiled_.end()) {
-      auto parsed = Selector::parse(text);
-      found = compiled_.emplace(text, parsed ? std::optional(std::move(*parsed)) : std::nullopt).first;
-    }
-    return found->second ? &*found->second : nullptr;
-  }
-
- private:
-  std::map<std::string, std::optional<Selector>> compiled_;
-};
-
 void collectServers(Inventory& inventory, const SourceFile& file, const Node& root, const ToolSpec& tool,
-                    SelectorCache& selectors) {
+                    const Inventory::Selectors& selectors) {
   if (!tool.inventory || !tool.inventory->mcpServers) return;
   for (const std::string& text : *tool.inventory->mcpServers) {
     const Selector* selector = selectors.get(text);
@@ -115,7 +100,7 @@ void collectServers(Inventory& inventory, const SourceFile& file, const Node& ro
 }
 
 void collectHooks(Inventory& inventory, const SourceFile& file, const Node& root, const ToolSpec& tool,
-                  SelectorCache& selectors) {
+                  const Inventory::Selectors& selectors) {
   if (!tool.inventory || !tool.inventory->hookCommands || !tool.inventory->hookEvents) return;
   const Selector* commands = selectors.get(*tool.inventory->hookCommands);
   if (commands == nullptr) return;
@@ -140,11 +125,9 @@ void collectHooks(Inventory& inventory, const SourceFile& file, const Node& root
   }
 }
 
-void collectFile(Inventory& inventory, const SourceFile& file, const std::expected<ParsedDocument, ParseError>& parsed,
-                 const std::map<std::string, PathKind>& kinds, const RulePack& pack, SelectorCache& selectors) {
+void addFile(Inventory& inventory, const SourceFile& file, const std::expected<ParsedDocument, ParseError>& parsed,
+             std::optional<PathKind> kind, const RulePack& pack, const Inventory::Selectors& selectors) {
   if (!parsed) return;
-  std::optional<PathKind> kind;
-  if (auto found = kinds.find(file.path); found != kinds.end()) kind = found->second;
 
   if (kind == PathKind::skills || kind == PathKind::agents) {
     if (const MarkdownDocument* document = parsed->markdown()) {
@@ -170,13 +153,26 @@ void collectFile(Inventory& inventory, const SourceFile& file, const std::expect
 
 bool textBefore(std::string_view a, std::string_view b) { return textCompare(a, b) == std::strong_ordering::less; }
 
+// A stable sort that moves each record once: records that carry a whole
+// server definition are slow to move about as a merge sort does.
+template <class Record, class Less>
+void stableSortInPlace(std::vector<Record>& records, const Less& less) {
+  std::vector<std::size_t> order(records.size());
+  for (std::size_t index = 0; index < order.size(); ++index) order[index] = index;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return less(records[a], records[b]); });
+  std::vector<Record> sorted;
+  sorted.reserve(records.size());
+  for (std::size_t index : order) sorted.push_back(std::move(records[index]));
+  records = std::move(sorted);
+}
+
 void sortInventory(Inventory& inventory) {
-  std::stable_sort(inventory.mcpServers.begin(), inventory.mcpServers.end(),
-                   [](const Inventory::MCPServer& a, const Inventory::MCPServer& b) {
-                     if (auto order = textCompare(a.name, b.name); order != 0) return order < 0;
-                     return textBefore(a.tool, b.tool);
-                   });
-  std::stable_sort(inventory.hooks.begin(), inventory.hooks.end(), [](const Inventory::Hook& a, const Inventory::Hook& b) {
+  stableSortInPlace(inventory.mcpServers, [](const Inventory::MCPServer& a, const Inventory::MCPServer& b) {
+    if (auto order = textCompare(a.name, b.name); order != 0) return order < 0;
+    return textBefore(a.tool, b.tool);
+  });
+  stableSortInPlace(inventory.hooks, [](const Inventory::Hook& a, const Inventory::Hook& b) {
     if (auto order = textCompare(a.tool, b.tool); order != 0) return order < 0;
     if (auto order = textCompare(a.event, b.event); order != 0) return order < 0;
     return textBefore(a.path, b.path);
@@ -184,9 +180,9 @@ void sortInventory(Inventory& inventory) {
   auto byName = [](const Inventory::Item& a, const Inventory::Item& b) {
     return localizedStandardCompare(a.name, b.name) < 0;
   };
-  std::stable_sort(inventory.skills.begin(), inventory.skills.end(), byName);
-  std::stable_sort(inventory.subagents.begin(), inventory.subagents.end(), byName);
-  std::stable_sort(inventory.instructions.begin(), inventory.instructions.end(), byName);
+  stableSortInPlace(inventory.skills, byName);
+  stableSortInPlace(inventory.subagents, byName);
+  stableSortInPlace(inventory.instructions, byName);
 }
 
 // An element of a command line: a text as it stands, anything else as its
@@ -214,22 +210,81 @@ bool Inventory::isEmpty() const {
   return mcpServers.empty() && hooks.empty() && skills.empty() && subagents.empty() && instructions.empty();
 }
 
-Inventory Inventory::collect(const std::vector<SourceFile>& files, const std::map<std::string, PathKind>& kinds,
-                             const RulePack& pack) {
+Inventory::Selectors::Selectors(const RulePack& pack) {
+  auto add = [this](const std::string& text) {
+    if (compiled_.contains(text)) return;
+    auto parsed = Selector::parse(text);
+    compiled_.emplace(text, parsed ? std::optional(std::move(*parsed)) : std::nullopt);
+  };
+  for (const ToolSpec& tool : pack.tools) {
+    if (!tool.inventory) continue;
+    if (tool.inventory->mcpServers) {
+      for (const std::string& text : *tool.inventory->mcpServers) add(text);
+    }
+    if (tool.inventory->hookCommands) add(*tool.inventory->hookCommands);
+    if (tool.inventory->hookEvents) {
+      for (const std::string& text : *tool.inventory->hookEvents) add(text);
+    }
+  }
+}
+
+const Selector* Inventory::Selectors::get(const std::string& text) const {
+  auto found = compiled_.find(text);
+  return found != compiled_.end() && found->second ? &*found->second : nullptr;
+}
+
+Inventory Inventory::collectFile(const SourceFile& file, const std::expected<ParsedDocument, ParseError>& parsed,
+                                 std::optional<PathKind> kind, const RulePack& pack, const Selectors& selectors) {
+  Inventory part;
+  addFile(part, file, parsed, kind, pack, selectors);
+  return part;
+}
+
+Inventory Inventory::joined(std::vector<Inventory> parts) {
   Inventory inventory;
-  SelectorCache selectors;
-  for (const SourceFile& file : files) collectFile(inventory, file, RuleEngine::parse(file), kinds, pack, selectors);
+  auto append = [](auto& into, auto& from) { std::move(from.begin(), from.end(), std::back_inserter(into)); };
+  for (Inventory& part : parts) {
+    append(inventory.mcpServers, part.mcpServers);
+    append(inventory.hooks, part.hooks);
+    append(inventory.skills, part.skills);
+    append(inventory.subagents, part.subagents);
+    append(inventory.instructions, part.instructions);
+  }
   sortInventory(inventory);
   return inventory;
 }
 
+namespace {
+
+std::optional<PathKind> kindOf(const std::map<std::string, PathKind>& kinds, const std::string& path) {
+  auto found = kinds.find(path);
+  return found != kinds.end() ? std::optional(found->second) : std::nullopt;
+}
+
+// Files are looked at side by side, each into its own part.
+template <class Files, class Look>
+Inventory collectInParts(const Files& files, const RulePack& pack, const Look& look) {
+  const Inventory::Selectors selectors(pack);
+  std::vector<Inventory> parts(files.size());
+  forEachConcurrently(files.size(), Inventory::collectThreads,
+                      [&](std::size_t index) { parts[index] = look(files[index], selectors); });
+  return Inventory::joined(std::move(parts));
+}
+
+}  // namespace
+
+Inventory Inventory::collect(const std::vector<SourceFile>& files, const std::map<std::string, PathKind>& kinds,
+                             const RulePack& pack) {
+  return collectInParts(files, pack, [&](const SourceFile& file, const Selectors& selectors) {
+    return collectFile(file, RuleEngine::parse(file), kindOf(kinds, file.path), pack, selectors);
+  });
+}
+
 Inventory Inventory::collect(const std::vector<ParsedFile>& files, const std::map<std::string, PathKind>& kinds,
                              const RulePack& pack) {
-  Inventory inventory;
-  SelectorCache selectors;
-  for (const ParsedFile& file : files) collectFile(inventory, file.file, file.result, kinds, pack, selectors);
-  sortInventory(inventory);
-  return inventory;
+  return collectInParts(files, pack, [&](const ParsedFile& file, const Selectors& selectors) {
+    return collectFile(file.file, file.result, kindOf(kinds, file.file.path), pack, selectors);
+  });
 }
 
 std::string Inventory::targetText(const Value& entry) {

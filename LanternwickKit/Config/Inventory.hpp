@@ -11,6 +11,7 @@
 
 #include "LanternwickKit/Config/MCPDefinition.hpp"
 #include "RuleEngine/Document/Node.hpp"
+#include "RuleEngine/Document/Selector.hpp"
 #include "RuleEngine/Engine/RuleEngine.hpp"
 #include "RuleEngine/Engine/SecretMasking.hpp"
 #include "RuleEngine/RulePack/RulePack.hpp"
@@ -76,6 +77,9 @@ struct Inventory {
 
   bool isEmpty() const;
 
+  // How many files `collect` looks at side by side.
+  static constexpr std::size_t collectThreads = 4;
+
   // The inventory of the files, in the order the check read them, with the
   // kind of every discovered path. Never fails: a file that doesn't parse, a
   // tool the pack doesn't know and a selector that doesn't compile are passed
@@ -86,6 +90,28 @@ struct Inventory {
   // The same for files the rule engine has parsed already.
   static Inventory collect(const std::vector<ParsedFile>& files, const std::map<std::string, PathKind>& kinds,
                            const RulePack& pack);
+
+  // The pack's inventory selectors, each compiled once. Read-only once made,
+  // so one value serves files looked at side by side, and every collection
+  // with the same pack.
+  class Selectors {
+   public:
+    explicit Selectors(const RulePack& pack);
+    // The selector, or nothing when its text doesn't compile.
+    const Selector* get(const std::string& text) const;
+
+   private:
+    std::map<std::string, std::optional<Selector>> compiled_;
+  };
+
+  // What one file adds, unsorted, for a caller that looks at files as it
+  // parses them; `kind` is its path's kind, when it was discovered.
+  static Inventory collectFile(const SourceFile& file, const std::expected<ParsedDocument, ParseError>& parsed,
+                               std::optional<PathKind> kind, const RulePack& pack, const Selectors& selectors);
+
+  // The files' parts joined in the files' order and sorted: what `collect`
+  // gives for the same files.
+  static Inventory joined(std::vector<Inventory> parts);
 
   // The one line a server entry shows: its masked address, or its command
   // line with secret arguments, query values, tokens and authorization

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -162,6 +163,68 @@ TEST(ConfigDiscoveryTests, BuiltInPackListsAnInstructionFileWithEveryToolThatRea
                 file(project + "/packages/web/AGENTS.md", {"codex-nested-instructions"}, {"codex"},
                      PathKind::instructions, FileFormat::markdown, PathScope::project, project),
             }));
+}
+
+// The roots are walked side by side: what they find must be what walking
+// each spec's pattern under each root one after the other finds, with each
+// record's kind, format and root from the first spec (in pack order, then
+// root order) that names it, however the threads took turns.
+TEST(ConfigDiscoveryTests, ThreadedWalkGivesWhatEachPatternWalkedAloneGives) {
+  TemporaryHome home;
+  for (int index = 0; index < 40; ++index) {
+    const std::string project = home / ("code/group" + std::to_string(index % 4) + "/p" + std::to_string(index));
+    fs::create_directories(project + "/.git");
+    touch(project + "/AGENTS.md");
+    if (index % 2 == 0) touch(project + "/CLAUDE.md");
+    if (index % 3 == 0) touch(project + "/.claude/settings.json");
+    if (index % 5 == 0) touch(project + "/.cursor/rules/style.mdc");
+    touch(project + "/src/module" + std::to_string(index % 3) + "/AGENTS.md");
+    touch(project + "/node_modules/x/AGENTS.md");
+  }
+  touch(home / ".claude/settings.json");
+  touch(home / ".claude/agents/review.md");
+  const RulePack pack = builtInPack();
+  ConfigDiscovery discovery(pack, home.path());
+  std::vector<std::string> roots = discovery.projectRoots({"~/code"});
+  ASSERT_EQ(roots.size(), 40u);
+  // A root named twice, and one inside another, are walked as given.
+  roots.push_back(roots.front());
+  roots.push_back(home / "code/group0");
+
+  std::vector<DiscoveredFile> expected;
+  for (const ToolSpec& tool : pack.tools) {
+    for (const PathSpec& spec : tool.configFiles) {
+      const bool isProject = spec.scope == PathScope::project;
+      const std::size_t runs = isProject ? roots.size() : 1;
+      for (std::size_t index = 0; index < runs; ++index) {
+        const std::optional<std::string> root = isProject ? std::optional(roots[index]) : std::nullopt;
+        for (const std::string& path : discovery.glob(discovery.resolvePattern(spec.path, root))) {
+          auto found = std::find_if(expected.begin(), expected.end(),
+                                    [&](const DiscoveredFile& record) { return record.path == path; });
+          if (found == expected.end()) {
+            expected.push_back(file(path, {spec.id}, {tool.id}, spec.kind,
+                                    spec.format.value_or(detectFileFormat(path)), spec.scope, root));
+            continue;
+          }
+          if (std::find(found->specIDs.begin(), found->specIDs.end(), spec.id) == found->specIDs.end()) {
+            found->specIDs.push_back(spec.id);
+          }
+          if (std::find(found->tools.begin(), found->tools.end(), tool.id) == found->tools.end()) {
+            found->tools.push_back(tool.id);
+          }
+        }
+      }
+    }
+  }
+  std::sort(expected.begin(), expected.end(),
+            [](const DiscoveredFile& a, const DiscoveredFile& b) { return a.path < b.path; });
+  ASSERT_GT(expected.size(), 100u);
+
+  for (std::size_t threads : {1, 3, 8}) {
+    SCOPED_TRACE(threads);
+    discovery.walkThreads = threads;
+    for (int repeat = 0; repeat < 3; ++repeat) EXPECT_EQ(discovery.discover(roots, true, true), expected);
+  }
 }
 
 TEST(ConfigDiscoveryTests, FoldersNamedWithGlobCharactersAreFoldersNotPatterns) {

@@ -61,6 +61,24 @@ TEST(Text, ValidatesAndRepairsUTF8) {
   EXPECT_EQ(codePointCount("\xC3\xA9t\xC3\xA9"), 3u);
 }
 
+// Long ASCII runs are skipped several bytes at a time: a byte that breaks
+// the run must be seen wherever it falls in or after such a block.
+TEST(Text, FindsNonASCIIBytesAtEveryOffsetOfALongText) {
+  for (std::size_t offset = 0; offset < 24; ++offset) {
+    SCOPED_TRACE(offset);
+    std::string text(24, 'a');
+    EXPECT_TRUE(isASCII(text));
+    text.insert(offset, "\xC3\xA9");
+    EXPECT_TRUE(isValidUTF8(text));
+    EXPECT_FALSE(isASCII(text));
+    text.insert(offset, "\xFF");
+    EXPECT_FALSE(isValidUTF8(text));
+    text = std::string(24, 'a') + "\xC3";  // cut short at the end
+    text.insert(0, offset, 'b');
+    EXPECT_FALSE(isValidUTF8(text));
+  }
+}
+
 TEST(Text, LowercasesAndClassifies) {
   EXPECT_EQ(lowercased("Hello \xC3\x89T\xC3\x89"), "hello \xC3\xA9t\xC3\xA9");
   EXPECT_TRUE(isLetter(U'\u00E9'));
