@@ -4,11 +4,10 @@
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/TOMLParser.hpp"
 #include "RuleEngine/Engine/MessageTemplate.hpp"
+#include "RuleEngine/Engine/SideBySide.hpp"
 #include "RuleEngine/Version/VersionRange.hpp"
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -113,7 +112,6 @@ class GlobCache {
 // Below this many files the rules run one after another: threads would
 // cost more than they save.
 constexpr std::size_t filesForSideBySide = 64;
-constexpr std::size_t maxThreads = 8;
 
 Finding makeFinding(const Rule& rule, const Hit& hit) {
   Finding finding;
@@ -203,14 +201,7 @@ std::vector<Finding> RuleEngine::evaluate(const std::vector<ParsedFile>& all, co
     std::vector<Planned*> order;
     for (Planned& planned : plan) order.push_back(&planned);
     std::stable_sort(order.begin(), order.end(), [](const Planned* a, const Planned* b) { return a->bytes > b->bytes; });
-    std::atomic<std::size_t> next = 0;
-    auto work = [&] {
-      for (std::size_t index = next++; index < order.size(); index = next++) run(*order[index]);
-    };
-    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, maxThreads);
-    std::vector<std::jthread> helpers;
-    for (std::size_t count = 1; count < std::min(threads, order.size()); ++count) helpers.emplace_back(work);
-    work();
+    forEachSideBySide(order.size(), [&](std::size_t index) { run(*order[index]); });
   } else {
     for (Planned& planned : plan) run(planned);
   }
