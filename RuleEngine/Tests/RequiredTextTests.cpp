@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -17,6 +18,15 @@ using Strings = std::vector<std::string>;
 Strings sorted(Strings strings) {
   std::sort(strings.begin(), strings.end());
   return strings;
+}
+
+std::optional<RulePack> builtInPack() {
+  std::ifstream in(std::string(LW_RESOURCES_DIR) + "/RulePack/rulepack.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  auto pack = RulePack::decode(text.str());
+  if (!pack) return std::nullopt;
+  return std::move(*pack);
 }
 
 TEST(RequiredText, FindsTheStringsEveryMatchHolds) {
@@ -102,10 +112,7 @@ Regex withoutShortcuts(const std::string& pattern, bool caseInsensitive) {
 }
 
 std::vector<std::pair<std::string, bool>> builtInPatterns() {
-  std::ifstream in(std::string(LW_RESOURCES_DIR) + "/RulePack/rulepack.json");
-  std::stringstream text;
-  text << in.rdbuf();
-  auto pack = RulePack::decode(text.str());
+  const std::optional<RulePack> pack = builtInPack();
   EXPECT_TRUE(pack.has_value());
   std::vector<std::pair<std::string, bool>> patterns;
   if (!pack) return patterns;
@@ -121,10 +128,7 @@ std::vector<std::pair<std::string, bool>> builtInPatterns() {
 // must keep their strings, and the look-behind one where a match can start,
 // or every check gets slow again.
 TEST(RequiredText, NarrowsTheBuiltInSecretPatterns) {
-  std::ifstream in(std::string(LW_RESOURCES_DIR) + "/RulePack/rulepack.json");
-  std::stringstream text;
-  text << in.rdbuf();
-  auto pack = RulePack::decode(text.str());
+  const std::optional<RulePack> pack = builtInPack();
   ASSERT_TRUE(pack.has_value());
   int narrowed = 0;
   for (const Rule& rule : pack->rules) {
