@@ -1,8 +1,8 @@
 #include "LanternwickKit/Config/ConfigDiscovery.hpp"
 
-#include "LanternwickKit/Platform/Concurrently.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "RuleEngine/Document/Glob.hpp"
+#include "RuleEngine/Engine/Concurrently.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <dirent.h>

@@ -1,9 +1,9 @@
 #include "LanternwickKit/Config/Doctor.hpp"
 
 #include "LanternwickKit/Config/RepositoryFacts.hpp"
-#include "LanternwickKit/Platform/Concurrently.hpp"
 #include "LanternwickKit/System/ToolPresence.hpp"
 #include "LanternwickKit/System/VersionProbe.hpp"
+#include "RuleEngine/Engine/Concurrently.hpp"
 #include "RuleEngine/Engine/RuleEngine.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"

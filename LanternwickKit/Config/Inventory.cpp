@@ -1,8 +1,8 @@
 #include "LanternwickKit/Config/Inventory.hpp"
 
-#include "LanternwickKit/Platform/Concurrently.hpp"
 #include "LanternwickKit/Platform/LocalizedOrder.hpp"
 #include "RuleEngine/Document/Selector.hpp"
+#include "RuleEngine/Engine/Concurrently.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 

@@ -1,7 +1,7 @@
 #include "LanternwickKit/Disk/PullRequest.hpp"
 
-#include "LanternwickKit/Platform/Concurrently.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
+#include "RuleEngine/Engine/Concurrently.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 namespace lanternwick {

@@ -1,9 +1,9 @@
 #include "LanternwickKit/Disk/WorktreeScan.hpp"
 
 #include "LanternwickKit/Config/ConfigDiscovery.hpp"
-#include "LanternwickKit/Platform/Concurrently.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Platform/LocalizedOrder.hpp"
+#include "RuleEngine/Engine/Concurrently.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <algorithm>

@@ -3,11 +3,12 @@
 #include "RuleEngine/Document/Glob.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/TOMLParser.hpp"
+#include "RuleEngine/Engine/Concurrently.hpp"
 #include "RuleEngine/Engine/MessageTemplate.hpp"
-#include "RuleEngine/Engine/SideBySide.hpp"
 #include "RuleEngine/Version/VersionRange.hpp"
 
 #include <algorithm>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -112,6 +113,8 @@ class GlobCache {
 // Below this many files the rules run one after another: threads would
 // cost more than they save.
 constexpr std::size_t filesForSideBySide = 64;
+// More threads than this rarely pay for themselves on a check's few hundred files.
+constexpr std::size_t maxRuleThreads = 8;
 
 Finding makeFinding(const Rule& rule, const Hit& hit) {
   Finding finding;
@@ -201,7 +204,8 @@ std::vector<Finding> RuleEngine::evaluate(const std::vector<ParsedFile>& all, co
     std::vector<Planned*> order;
     for (Planned& planned : plan) order.push_back(&planned);
     std::stable_sort(order.begin(), order.end(), [](const Planned* a, const Planned* b) { return a->bytes > b->bytes; });
-    forEachSideBySide(order.size(), [&](std::size_t index) { run(*order[index]); });
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    forEachConcurrently(order.size(), std::min(cores, maxRuleThreads), [&](std::size_t index) { run(*order[index]); });
   } else {
     for (Planned& planned : plan) run(planned);
   }

@@ -1,8 +1,10 @@
 #pragma once
 
-// Bounded fan-out for background work that mostly waits on child processes
-// (git, gh): a fixed number of threads drain one shared index, so a long list
-// never starts more than that many commands at once.
+// Bounded fan-out: a fixed number of threads drain one shared index, so a
+// long list never starts more than that many commands (git, gh) at once, and
+// work that only computes (the rules of one evaluation) keeps to the cores.
+// Each index writes its result to its own place, so what the caller gathers
+// afterwards doesn't depend on which thread ran what.
 
 #include <algorithm>
 #include <atomic>
