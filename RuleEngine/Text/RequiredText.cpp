@@ -590,6 +590,32 @@ std::size_t rarity(char byte) {
   return position == std::string_view::npos ? commonBytes.size() : position;
 }
 
+struct Folding {
+  std::string_view character;
+  std::string_view folding;
+};
+constexpr Folding asciiFoldings[] = {
+    {"\xC3\x9F", "ss"},           // sharp s
+    {"\xC4\xB0", "i\xCC\x87"},    // capital I with dot above
+    {"\xC5\xBF", "s"},            // long s
+    {"\xC7\xB0", "j\xCC\x8C"},    // j with caron
+    {"\xE1\xBA\x96", "h\xCC\xB1"}, {"\xE1\xBA\x97", "t\xCC\x88"}, {"\xE1\xBA\x98", "w\xCC\x8A"},
+    {"\xE1\xBA\x99", "y\xCC\x8A"}, {"\xE1\xBA\x9A", "a\xCA\xBE"},
+    {"\xE1\xBA\x9E", "ss"},       // capital sharp s
+    {"\xE2\x84\xAA", "k"},        // Kelvin sign
+    {"\xEF\xAC\x80", "ff"},       {"\xEF\xAC\x81", "fi"},  {"\xEF\xAC\x82", "fl"},
+    {"\xEF\xAC\x83", "ffi"},      {"\xEF\xAC\x84", "ffl"}, {"\xEF\xAC\x85", "st"},
+    {"\xEF\xAC\x86", "st"},
+};
+
+// The character at the start of the text whose folding is (in part) ASCII, if any.
+const Folding* asciiFoldingAt(std::string_view text) {
+  for (const Folding& entry : asciiFoldings) {
+    if (text.starts_with(entry.character)) return &entry;
+  }
+  return nullptr;
+}
+
 // The text as a case-insensitive comparison of ASCII strings sees it: ASCII
 // in lower case, and each character whose case folding is ASCII (in part)
 // written as that folding. Other bytes are kept; they never equal an ASCII byte.
@@ -601,41 +627,24 @@ std::string foldedText(std::string_view text) {
     if (byte < 0x80) {
       folded.push_back(lowered(static_cast<char>(byte)));
       ++index;
-      continue;
-    }
-    const std::string_view rest = text.substr(index);
-    struct Folding {
-      std::string_view character;
-      std::string_view folding;
-    };
-    static constexpr Folding foldings[] = {
-        {"\xC3\x9F", "ss"},           // sharp s
-        {"\xC4\xB0", "i\xCC\x87"},    // capital I with dot above
-        {"\xC5\xBF", "s"},            // long s
-        {"\xC7\xB0", "j\xCC\x8C"},    // j with caron
-        {"\xE1\xBA\x96", "h\xCC\xB1"}, {"\xE1\xBA\x97", "t\xCC\x88"}, {"\xE1\xBA\x98", "w\xCC\x8A"},
-        {"\xE1\xBA\x99", "y\xCC\x8A"}, {"\xE1\xBA\x9A", "a\xCA\xBE"},
-        {"\xE1\xBA\x9E", "ss"},       // capital sharp s
-        {"\xE2\x84\xAA", "k"},        // Kelvin sign
-        {"\xEF\xAC\x80", "ff"},       {"\xEF\xAC\x81", "fi"},  {"\xEF\xAC\x82", "fl"},
-        {"\xEF\xAC\x83", "ffi"},      {"\xEF\xAC\x84", "ffl"}, {"\xEF\xAC\x85", "st"},
-        {"\xEF\xAC\x86", "st"},
-    };
-    bool replaced = false;
-    for (const Folding& entry : foldings) {
-      if (rest.starts_with(entry.character)) {
-        folded.append(entry.folding);
-        index += entry.character.size();
-        replaced = true;
-        break;
-      }
-    }
-    if (!replaced) {
+    } else if (const Folding* entry = asciiFoldingAt(text.substr(index))) {
+      folded.append(entry->folding);
+      index += entry->character.size();
+    } else {
       folded.push_back(static_cast<char>(byte));
       ++index;
     }
   }
   return folded;
+}
+
+// Whether the text holds a character whose case folding is ASCII (in part)
+// but which isn't ASCII itself: then only the folded text can be compared.
+bool holdsASCIIFoldingCharacter(std::string_view text) {
+  for (std::size_t index = asciiRunEnd(text, 0); index < text.size(); index = asciiRunEnd(text, index + 1)) {
+    if (asciiFoldingAt(text.substr(index)) != nullptr) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -683,33 +692,6 @@ RequiredText RequiredText::of(std::string_view pattern, bool caseInsensitive) {
 }
 
 namespace {
-
-// Whether the text holds a character whose case folding is ASCII (in part)
-// but which isn't ASCII itself: then only the folded text can be compared.
-bool holdsASCIIFoldingCharacter(std::string_view text) {
-  for (std::size_t index = 0; index < text.size(); ++index) {
-    // ASCII text, the common case, is passed over eight bytes at a time.
-    while (index + 8 <= text.size()) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + index, sizeof word);
-      if ((word & 0x8080808080808080ULL) != 0) break;
-      index += 8;
-    }
-    if (index >= text.size()) break;
-    const auto byte = static_cast<unsigned char>(text[index]);
-    if (byte < 0xC3) continue;
-    const std::string_view rest = text.substr(index);
-    if (rest.starts_with("\xC3\x9F") || rest.starts_with("\xC4\xB0") || rest.starts_with("\xC5\xBF") ||
-        rest.starts_with("\xC7\xB0") || rest.starts_with("\xE2\x84\xAA") || rest.starts_with("\xEF\xAC")) {
-      return true;
-    }
-    if (rest.starts_with("\xE1\xBA") && rest.size() > 2) {
-      const auto last = static_cast<unsigned char>(rest[2]);
-      if ((last >= 0x96 && last <= 0x9A) || last == 0x9E) return true;
-    }
-  }
-  return false;
-}
 
 bool equalsIgnoringASCIICase(const char* text, std::string_view lowerLiteral) {
   for (std::size_t index = 0; index < lowerLiteral.size(); ++index) {

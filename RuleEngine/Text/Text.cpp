@@ -152,14 +152,14 @@ bool isASCIIWord(const char* bytes) {
 
 }  // namespace
 
-bool isASCII(std::string_view text) {
-  std::size_t index = 0;
+std::size_t asciiRunEnd(std::string_view text, std::size_t from) {
+  std::size_t index = std::min(from, text.size());
   while (text.size() - index >= 8 && isASCIIWord(text.data() + index)) index += 8;
-  for (; index < text.size(); ++index) {
-    if (static_cast<unsigned char>(text[index]) >= 0x80) return false;
-  }
-  return true;
+  while (index < text.size() && static_cast<unsigned char>(text[index]) < 0x80) ++index;
+  return index;
 }
+
+bool isASCII(std::string_view text) { return asciiRunEnd(text, 0) == text.size(); }
 
 bool isValidUTF8(std::string_view text) {
   std::size_t index = 0;

@@ -27,6 +27,10 @@ namespace lanternwick {
 bool isASCII(std::string_view text);
 bool isValidUTF8(std::string_view text);
 
+// The offset of the first byte at or after `from` that isn't ASCII, or the
+// text's size: ASCII runs are passed eight bytes at a time.
+std::size_t asciiRunEnd(std::string_view text, std::size_t from);
+
 // The text with every ill-formed sequence replaced by U+FFFD.
 std::string repairedUTF8(std::string_view text);
 
