@@ -32,35 +32,21 @@ struct Entry {
   bool isRealFolder() const { return type == Type::folder; }
 };
 
-// Bytes asked of the system per read of a folder: most folders come in one.
-constexpr std::size_t folderReadSize = 16 * 1024;
-
-// The entries of an open folder, read straight from its descriptor (a
-// directory stream would cost a call more per folder); nothing when it
-// can't be read. A file system that doesn't tell an entry's type is asked
-// about that entry on its own.
+// The entries of an open folder, sorted by name; nothing when it can't be
+// read. A file system that doesn't tell an entry's type is asked about that
+// entry on its own.
 std::optional<std::vector<Entry>> readEntries(int folder) {
-  alignas(dirent64) char buffer[folderReadSize];
   std::vector<Entry> entries;
-  for (;;) {
-    std::expected<std::size_t, SystemError> size = readFolderEntries(folder, buffer);
-    if (!size) return std::nullopt;
-    if (*size == 0) break;
-    for (std::size_t offset = 0; offset < *size;) {
-      const auto* item = reinterpret_cast<const dirent64*>(buffer + offset);
-      offset += item->d_reclen;
-      const std::string_view name = item->d_name;
-      if (name == "." || name == "..") continue;
-      unsigned char type = item->d_type;
-      if (type == DT_UNKNOWN) {
-        std::expected<struct stat, SystemError> info = statAt(folder, std::string(name), false);
-        if (info) type = S_ISDIR(info->st_mode) ? DT_DIR : S_ISLNK(info->st_mode) ? DT_LNK : DT_REG;
-      }
-      entries.push_back(Entry{std::string(name), type == DT_DIR   ? Entry::Type::folder
-                                                 : type == DT_LNK ? Entry::Type::link
-                                                                  : Entry::Type::other});
+  const bool read = forEachFolderEntry(folder, [&](std::string_view name, unsigned char type) {
+    if (type == DT_UNKNOWN) {
+      std::expected<struct stat, SystemError> info = statAt(folder, std::string(name), false);
+      if (info) type = S_ISDIR(info->st_mode) ? DT_DIR : S_ISLNK(info->st_mode) ? DT_LNK : DT_REG;
     }
-  }
+    entries.push_back(Entry{std::string(name), type == DT_DIR   ? Entry::Type::folder
+                                               : type == DT_LNK ? Entry::Type::link
+                                                                : Entry::Type::other});
+  });
+  if (!read) return std::nullopt;
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
   return entries;
 }
@@ -269,7 +255,7 @@ class ConfigDiscovery::Walk {
 };
 
 // Many patterns walked together from one folder, as discovery walks every
-// spec of a project from its root: each folder is opened once, relative to
+// configured path of a project from its root: each folder is opened once, relative to
 // its parent's descriptor (no path is looked up again from "/"), and listed at
 // most once, however many patterns pass through it. A folder is listed only
 // when a pattern needs its names; one only passed through on the way to a
@@ -503,7 +489,7 @@ std::vector<std::string> ConfigDiscovery::projectRoots(const std::vector<std::st
   return {roots.begin(), roots.end()};
 }
 
-// Every configuration-file spec's pattern compiled once for the life of a
+// Every configuration-file path's pattern compiled once for the life of a
 // value, split where its walk starts: at the home folder, at a project root
 // (one compiled pattern serves every project), or at "/".
 struct ConfigDiscovery::DiscoveryTable {
@@ -515,7 +501,7 @@ struct ConfigDiscovery::DiscoveryTable {
     PatternWalk::Pattern pattern;  // eachProject ("{project}name"): made per root
   };
   std::once_flag once;
-  std::vector<Spec> specs;  // in the pack's order, which is the order records take their specs in
+  std::vector<Spec> specs;  // in the pack's order, which is the order records take their paths' ids in
 };
 
 const ConfigDiscovery::DiscoveryTable& ConfigDiscovery::discoveryTable() const {
@@ -618,9 +604,9 @@ std::vector<DiscoveredFile> ConfigDiscovery::discover(const std::vector<std::str
     }
   });
 
-  // A path's record takes its kind, format and root from the first spec (in
-  // the pack's order, then the roots' order) that found it, and lists every
-  // spec and tool that did.
+  // A path's record takes its kind, format and root from the first configured
+  // path (in the pack's order, then the roots' order) that found it, and lists
+  // every path id and tool that did.
   struct Found {
     std::string path;
     std::size_t key;

@@ -63,9 +63,9 @@ class ConfigDiscovery {
   // global specs when `includeGlobal`, project specs under each root,
   // managed specs when `includeManaged`; one record per path, ascending by path.
   //
-  // Each spec's pattern is compiled once per value, whatever the number of
-  // calls and roots; each folder is listed at most once per root however many
-  // specs walk it, and the roots are walked side by side.
+  // Each configured path's pattern is compiled once per value, whatever the
+  // number of calls and roots; each folder is listed at most once per root
+  // however many patterns walk it, and the roots are walked side by side.
   std::vector<DiscoveredFile> discover(const std::vector<std::string>& projectRoots, bool includeManaged,
                                        bool includeGlobal) const;
 

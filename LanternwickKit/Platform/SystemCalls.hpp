@@ -11,6 +11,7 @@
 #include "LanternwickKit/Platform/FileDescriptor.hpp"
 #include "LanternwickKit/Platform/SystemError.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -64,6 +65,28 @@ bool pathExists(const std::string& path);
 // The next batch of raw entries (struct dirent64) of an open folder into
 // `buffer`; 0 at the end of the folder.
 [[nodiscard]] std::expected<std::size_t, SystemError> readFolderEntries(int folder, std::span<char> buffer);
+
+// Calls `visit(name, type)` for each entry of an open folder but "." and "..",
+// with the entry's d_type (DT_UNKNOWN where the file system doesn't tell).
+// The entries are read straight from the descriptor, most folders in one
+// call: a directory stream would cost a call more per folder. False when a
+// read fails (the entries before it were visited).
+template <typename Visit>
+bool forEachFolderEntry(int folder, Visit&& visit) {
+  alignas(dirent64) char buffer[16 * 1024];
+  for (;;) {
+    std::expected<std::size_t, SystemError> size = readFolderEntries(folder, buffer);
+    if (!size) return false;
+    if (*size == 0) return true;
+    for (std::size_t offset = 0; offset < *size;) {
+      const auto* item = reinterpret_cast<const dirent64*>(buffer + offset);
+      offset += item->d_reclen;
+      const std::string_view name = item->d_name;
+      if (name == "." || name == "..") continue;
+      visit(name, item->d_type);
+    }
+  }
+}
 
 // One read of what `fd` has now (0 at its end). A non-blocking descriptor with
 // nothing to read fails with EAGAIN.

@@ -253,30 +253,20 @@ std::vector<Listener> readListeners(int directory, const SocketsByInode& sockets
   std::vector<Listener> listeners;
   FileDescriptor descriptors = openFolder(directory, "fd");
   if (!descriptors) return listeners;
-  // The entries are read straight from the folder's descriptor: a directory
-  // stream would first ask for the descriptor's flags, one more call per process.
-  alignas(dirent64) char buffer[8192];
-  while (true) {
-    auto size = readFolderEntries(descriptors.get(), buffer);
-    if (!size || *size == 0) break;
-    for (std::size_t offset = 0; offset < *size;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
-      offset += entry->d_reclen;
-      if (entry->d_name[0] == '.') continue;
-      // A socket's link is short; a link that doesn't fit is no socket and
-      // is skipped without a second look.
-      char link[64];
-      ssize_t count = readlinkat(descriptors.get(), entry->d_name, link, sizeof link);
-      if (count <= 0 || static_cast<std::size_t>(count) >= sizeof link) continue;
-      std::optional<std::uint64_t> inode = parseSocketInode(std::string_view(link, static_cast<std::size_t>(count)));
-      if (!inode) continue;
-      auto socket = sockets.find(*inode);
-      if (socket == sockets.end()) continue;
-      if (std::find(listeners.begin(), listeners.end(), socket->second) == listeners.end()) {
-        listeners.push_back(socket->second);
-      }
+  forEachFolderEntry(descriptors.get(), [&](std::string_view name, unsigned char) {
+    // A socket's link is short; a link that doesn't fit is no socket and
+    // is skipped without a second look.
+    char link[64];
+    ssize_t count = readlinkat(descriptors.get(), std::string(name).c_str(), link, sizeof link);
+    if (count <= 0 || static_cast<std::size_t>(count) >= sizeof link) return;
+    std::optional<std::uint64_t> inode = parseSocketInode(std::string_view(link, static_cast<std::size_t>(count)));
+    if (!inode) return;
+    auto socket = sockets.find(*inode);
+    if (socket == sockets.end()) return;
+    if (std::find(listeners.begin(), listeners.end(), socket->second) == listeners.end()) {
+      listeners.push_back(socket->second);
     }
-  }
+  });
   return listeners;
 }
 

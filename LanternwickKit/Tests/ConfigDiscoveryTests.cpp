@@ -166,8 +166,8 @@ TEST(ConfigDiscoveryTests, BuiltInPackListsAnInstructionFileWithEveryToolThatRea
 }
 
 // The roots are walked side by side: what they find must be what walking
-// each spec's pattern under each root one after the other finds, with each
-// record's kind, format and root from the first spec (in pack order, then
+// each configured path's pattern under each root one after the other finds,
+// with each record's kind, format and root from the first path (in pack order, then
 // root order) that names it, however the threads took turns.
 TEST(ConfigDiscoveryTests, ThreadedWalkGivesWhatEachPatternWalkedAloneGives) {
   TemporaryHome home;
