@@ -65,8 +65,10 @@ DoctorReport Doctor::check(const std::vector<std::string>& projectRoots, bool in
   // facts the rules are given.
   std::future<std::map<std::string, SemVer>> versions;
   if (probeVersions) {
-    versions = std::async(std::launch::async, [this] {
-      return VersionProbe(*facts_, VersionProbe::defaultTimeout).probeAll(pack_->tools);
+    // Like every task handed to a kept thread here, it owns what it uses: a
+    // future of a kept thread doesn't wait for its task when dropped.
+    versions = KeptThreads::shared().start([pack = pack_, facts = facts_] {
+      return VersionProbe(*facts, VersionProbe::defaultTimeout).probeAll(pack->tools);
     });
   }
   report.files = discovery_.discover(projectRoots, includeManaged, includeGlobal);
@@ -114,10 +116,11 @@ DoctorReport Doctor::check(const std::vector<std::string>& projectRoots, bool in
   // Joining the inventory and the tool-presence test need nothing the rules
   // give: they are done while the rules run.
   std::future<std::pair<Inventory, std::vector<std::string>>> inventory =
-      std::async(std::launch::async, [this, &report, &inventoryParts, &home] {
-        return std::pair(Inventory::joined(std::move(inventoryParts)),
-                         ToolPresence(*pack_, home).detect(report.toolVersions, [this](const std::string& command) {
-                           return hasCommand(command);
+      KeptThreads::shared().start([pack = pack_, facts = facts_, home, versions = report.toolVersions,
+                                   parts = std::move(inventoryParts)]() mutable {
+        return std::pair(Inventory::joined(std::move(parts)),
+                         ToolPresence(*pack, home).detect(versions, [&facts](const std::string& command) {
+                           return facts->isOnPath(command);
                          }));
       });
   EvaluationContext context{home, report.toolVersions, facts};
