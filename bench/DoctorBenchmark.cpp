@@ -16,8 +16,10 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace lanternwick {
 namespace {
@@ -130,6 +132,9 @@ struct Home {
 
     ConfigDiscovery discovery(pack, path);
     files = discovery.discover(discovery.projectRoots(watched), true, true);
+    // A warm check finds folders that last changed a while ago: discovery
+    // keeps the listings only of folders that have settled.
+    std::this_thread::sleep_for(std::chrono::seconds(discovery.listingSettleSeconds + 1));
   }
   ~Home() {
     std::error_code ignored;
@@ -173,6 +178,17 @@ void BM_DiscoverOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DiscoverOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Discovery again with the same value, as each warm check does: folders
+// unchanged since the last walk aren't listed again.
+void BM_DiscoverAgain(benchmark::State& state) {
+  ConfigDiscovery discovery(home().pack, home().path);
+  const std::vector<std::string> roots = discovery.projectRoots(home().watched);
+  discovery.discover(roots, true, true);
+  for (auto _ : state) benchmark::DoNotOptimize(discovery.discover(roots, true, true));
+  state.counters["kept"] = static_cast<double>(discovery.keptListingCount());
+}
+BENCHMARK(BM_DiscoverAgain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DoctorRunWarm(benchmark::State& state) {
   Doctor doctor(home().pack, home().path);

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <limits>
@@ -65,16 +66,27 @@ constexpr int passingFlags = O_PATH | O_DIRECTORY;
 
 bool isMissing(const SystemError& error) { return error.errorNumber == ENOENT || error.errorNumber == ENOTDIR; }
 
+using Entries = std::shared_ptr<const std::vector<Entry>>;
+
+Entries sharedEntries(int folder) {
+  std::optional<std::vector<Entry>> entries = readEntries(folder);
+  return entries ? std::make_shared<const std::vector<Entry>>(std::move(*entries)) : nullptr;
+}
+
 // What a walk knows of a folder: its entries, or why there are none.
 struct Listing {
-  std::optional<std::vector<Entry>> entries;
+  Entries entries;       // none when the folder wasn't (or couldn't be) listed
   bool missing = false;  // the folder does not exist (or is no folder)
 };
 
 Listing listing(const std::string& folder) {
   std::expected<FileDescriptor, SystemError> opened = openAt(AT_FDCWD, folder, listingFlags);
-  if (!opened) return Listing{std::nullopt, isMissing(opened.error())};
-  return Listing{readEntries(opened->get()), false};
+  if (!opened) return Listing{nullptr, isMissing(opened.error())};
+  return Listing{sharedEntries(opened->get()), false};
+}
+
+bool isEarlier(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
 // Whether the entry `name` of a listed folder exists: a listed name does
@@ -184,7 +196,7 @@ class ConfigDiscovery::Walk {
         run(base, index + 1, level, segments, results);
         // Under the root folder "**" only stands for no folder at all.
         if (level >= discovery_.globDepth || base.empty()) return;
-        const std::optional<std::vector<Entry>>& entries = list(base).entries;
+        const Entries entries = list(base).entries;
         if (!entries) return;
         for (const Entry& entry : *entries) {
           if (!entry.isRealFolder() || entry.name.starts_with('.') || isSkippedFolderName(entry.name)) continue;
@@ -193,7 +205,7 @@ class ConfigDiscovery::Walk {
         return;
       }
       case Segment::Kind::wildcard: {
-        const std::optional<std::vector<Entry>>& entries = list(base.empty() ? "/" : base).entries;
+        const Entries entries = list(base.empty() ? "/" : base).entries;
         if (!entries) return;
         std::string slashName;
         for (const Entry& entry : *entries) {
@@ -254,6 +266,60 @@ class ConfigDiscovery::Walk {
   std::unordered_map<std::string, Listing> listings_;
 };
 
+// Folder listings kept from one discovery to the next. A kept listing is
+// used only while the folder is the same one (device and inode) with the same
+// change and modification times: adding, removing or renaming an entry
+// changes both, and a new mode or owner changes the change time. A listing is
+// kept only when the folder had last changed a while before the walk began:
+// a change made in the clock tick the listing was read in could otherwise
+// leave the times as they were. Folders that can't be listed are never kept.
+//
+// A walk reads one unchanging table without locks; the listings it read anew
+// go into a new table when it ends.
+struct ConfigDiscovery::ListingCache {
+  struct Stamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec changed = {};
+    timespec modified = {};
+
+    static Stamp of(const struct stat& info) { return {info.st_dev, info.st_ino, info.st_ctim, info.st_mtim}; }
+    bool operator==(const Stamp& other) const {
+      return device == other.device && inode == other.inode && changed.tv_sec == other.changed.tv_sec &&
+             changed.tv_nsec == other.changed.tv_nsec && modified.tv_sec == other.modified.tv_sec &&
+             modified.tv_nsec == other.modified.tv_nsec;
+    }
+  };
+  struct Kept {
+    Stamp stamp;
+    Entries entries;
+  };
+  using Table = std::unordered_map<std::string, Kept>;
+  using Fresh = std::vector<std::pair<std::string, Kept>>;
+  // Past this many folders the kept listings are dropped and kept anew.
+  static constexpr std::size_t capacity = 65536;
+
+  std::shared_ptr<const Table> table() {
+    std::lock_guard lock(mutex);
+    return kept;
+  }
+
+  void keep(std::vector<Fresh>& fresh) {
+    std::size_t count = 0;
+    for (const Fresh& each : fresh) count += each.size();
+    if (count == 0) return;
+    std::lock_guard lock(mutex);
+    auto next = kept->size() + count > capacity ? std::make_shared<Table>() : std::make_shared<Table>(*kept);
+    for (Fresh& each : fresh) {
+      for (auto& [path, listing] : each) next->insert_or_assign(std::move(path), std::move(listing));
+    }
+    kept = std::move(next);
+  }
+
+  std::mutex mutex;
+  std::shared_ptr<const Table> kept = std::make_shared<const Table>();
+};
+
 // Many patterns walked together from one folder, as discovery walks every
 // configured path of a project from its root: each folder is opened once, relative to
 // its parent's descriptor (no path is looked up again from "/"), and listed at
@@ -272,8 +338,18 @@ class ConfigDiscovery::PatternWalk {
     std::size_t key = 0;
   };
 
-  PatternWalk(const std::vector<const Pattern*>& patterns, int globDepth, std::vector<Match>& matches)
-      : patterns_(patterns), globDepth_(globDepth), matches_(matches) {}
+  // Listings are taken from `kept` while they hold, and those read anew are
+  // kept there when their folder last changed before `settledBefore`.
+  // Listings are taken from `kept` while they hold; those read anew go to
+  // `fresh` when their folder last changed before `settledBefore`.
+  PatternWalk(const std::vector<const Pattern*>& patterns, int globDepth, const ListingCache::Table& kept,
+              const timespec& settledBefore, ListingCache::Fresh& fresh, std::vector<Match>& matches)
+      : patterns_(patterns),
+        globDepth_(globDepth),
+        kept_(kept),
+        settledBefore_(settledBefore),
+        fresh_(fresh),
+        matches_(matches) {}
 
   void run(const std::string& base) {
     std::vector<State> states;
@@ -284,10 +360,7 @@ class ConfigDiscovery::PatternWalk {
       for (std::size_t pattern : ending) matches_.push_back({base, patterns_[pattern]->key});
     }
     if (states.empty()) return;
-    const std::string folder = base.empty() ? "/" : base;
-    std::expected<FileDescriptor, SystemError> opened =
-        needsListing(states, base) ? openForListing(AT_FDCWD, folder) : openAt(AT_FDCWD, folder, passingFlags);
-    if (opened) visit(*opened, base, std::move(states));
+    visit(AT_FDCWD, base.empty() ? "/" : base, base, std::move(states));
   }
 
  private:
@@ -349,10 +422,23 @@ class ConfigDiscovery::PatternWalk {
     State state;
   };
 
-  void visit(const FileDescriptor& folder, const std::string& path, std::vector<State> states) {
+  // The folder `name` in the open folder `parent`, or at the whole path
+  // `path` with AT_FDCWD. A folder only passed through is never opened: what
+  // is in it is then looked up by its whole path. A missing folder ends the
+  // walk there, as its entries can't be opened or listed.
+  void visit(int parent, const std::string& name, const std::string& path, std::vector<State> states) {
     Listing listed;
-    if (needsListing(states, path)) listed.entries = readEntries(folder.get());
-    const std::optional<std::vector<Entry>>& entries = listed.entries;
+    std::optional<FileDescriptor> opened;
+    if (needsListing(states, path)) {
+      listed.entries = keptEntries(parent, name, path);
+      if (!listed.entries) {
+        std::expected<FileDescriptor, SystemError> folder = openForListing(parent, name);
+        if (!folder) return;
+        listed.entries = readEntries(folder->get(), path);
+        opened = std::move(*folder);
+      }
+    }
+    const Entries& entries = listed.entries;
 
     std::vector<Arrival> arrivals;
     std::string slashName;
@@ -404,14 +490,34 @@ class ConfigDiscovery::PatternWalk {
       if (!continuing.empty()) {
         std::sort(continuing.begin(), continuing.end());
         continuing.erase(std::unique(continuing.begin(), continuing.end()), continuing.end());
-        const std::string name(first->name);
-        std::expected<FileDescriptor, SystemError> child =
-            needsListing(continuing, childPath) ? openForListing(folder.get(), name)
-                                                : openAt(folder.get(), name, passingFlags);
-        if (child) visit(*child, childPath, continuing);
+        if (opened) {
+          visit(opened->get(), std::string(first->name), childPath, continuing);
+        } else {
+          visit(AT_FDCWD, childPath, childPath, continuing);
+        }
       }
       first = last;
     }
+  }
+
+  // The kept listing of the folder, when it still holds.
+  Entries keptEntries(int parent, const std::string& name, const std::string& path) const {
+    auto found = kept_.find(path);
+    if (found == kept_.end()) return nullptr;
+    std::expected<struct stat, SystemError> info = statAt(parent, name);
+    if (!info || !S_ISDIR(info->st_mode) || !(ListingCache::Stamp::of(*info) == found->second.stamp)) return nullptr;
+    return found->second.entries;
+  }
+
+  // The entries of the open folder at `path`, kept when it has settled.
+  Entries readEntries(int folder, const std::string& path) {
+    Entries entries = sharedEntries(folder);
+    if (!entries) return entries;
+    std::expected<struct stat, SystemError> info = statAt(folder, "");
+    if (info && isEarlier(info->st_ctim, settledBefore_) && isEarlier(info->st_mtim, settledBefore_)) {
+      fresh_.emplace_back(path, ListingCache::Kept{ListingCache::Stamp::of(*info), entries});
+    }
+    return entries;
   }
 
   static bool existsInParentListing(const std::string& path) {
@@ -422,6 +528,9 @@ class ConfigDiscovery::PatternWalk {
 
   const std::vector<const Pattern*>& patterns_;
   int globDepth_;
+  const ListingCache::Table& kept_;
+  const timespec settledBefore_;
+  ListingCache::Fresh& fresh_;
   std::vector<Match>& matches_;
 };
 
@@ -447,7 +556,10 @@ ConfigDiscovery::ConfigDiscovery(const RulePack& pack, std::string home)
     : pack_(&pack),
       home_(withoutTrailingSlash(home)),
       classifyTable_(std::make_shared<ClassifyTable>()),
-      discoveryTable_(std::make_shared<DiscoveryTable>()) {}
+      discoveryTable_(std::make_shared<DiscoveryTable>()),
+      listingCache_(std::make_shared<ListingCache>()) {}
+
+std::size_t ConfigDiscovery::keptListingCount() const { return listingCache_->table()->size(); }
 
 std::string ConfigDiscovery::expandTilde(std::string_view path) const { return lanternwick::expandTilde(path, home_); }
 
@@ -597,12 +709,22 @@ std::vector<DiscoveredFile> ConfigDiscovery::discover(const std::vector<std::str
     jobs.push_back(std::move(job));
   }
 
+  // A folder whose listing is kept must have last changed before this.
+  timespec settledBefore = {};
+  ::clock_gettime(CLOCK_REALTIME, &settledBefore);
+  settledBefore.tv_sec -= listingSettleSeconds;
+  const std::shared_ptr<const ListingCache::Table> kept = listingCache_->table();
+  std::vector<ListingCache::Fresh> fresh(jobs.size());
   forEachConcurrently(jobs.size(), walkThreads, [&](std::size_t index) {
     Job& job = jobs[index];
     for (const Run& run : job.runs) {
-      if (!run.patterns.empty()) PatternWalk(run.patterns, globDepth, job.matches).run(run.base);
+      if (!run.patterns.empty()) {
+        PatternWalk(run.patterns, globDepth, *kept, settledBefore, fresh[index], job.matches).run(run.base);
+      }
     }
   });
+
+  listingCache_->keep(fresh);
 
   // A path's record takes its kind, format and root from the first configured
   // path (in the pack's order, then the roots' order) that found it, and lists

@@ -11,9 +11,9 @@
 // folder names (dependency trees, build output) or links to folders, so a
 // link cycle can't trap it.
 //
-// A plain value made per operation; it changes nothing on disk and may be
-// used from any thread. Nothing fails: what can't be listed or compiled
-// contributes nothing.
+// A value kept across operations (copies share what it keeps): it changes
+// nothing on disk and may be used from any thread. Nothing fails: what can't
+// be listed or compiled contributes nothing.
 
 #include "LanternwickKit/Config/DiscoveredFile.hpp"
 #include "RuleEngine/RulePack/RulePack.hpp"
@@ -41,6 +41,13 @@ class ConfigDiscovery {
   // Walks `discover` runs side by side: each project root, the home folder
   // and "/" are walked on their own. The result is the same for any number.
   std::size_t walkThreads = 4;
+  // A folder's listing is kept for the next `discover` (of this value and its
+  // copies) only when the folder last changed at least this many seconds
+  // before the walk began; a kept listing is used only while the folder's
+  // identity and change times are the same.
+  int listingSettleSeconds = 3;
+  // How many folder listings are kept now.
+  std::size_t keptListingCount() const;
 
   // Folders neither the project search nor "**" ever enter (exact names).
   static constexpr std::array<std::string_view, 8> skippedFolderNames = {
@@ -66,6 +73,8 @@ class ConfigDiscovery {
   // Each configured path's pattern is compiled once per value, whatever the
   // number of calls and roots; each folder is listed at most once per root
   // however many patterns walk it, and the roots are walked side by side.
+  // A folder unchanged since an earlier call isn't listed again (see
+  // `listingSettleSeconds`).
   std::vector<DiscoveredFile> discover(const std::vector<std::string>& projectRoots, bool includeManaged,
                                        bool includeGlobal) const;
 
@@ -86,6 +95,7 @@ class ConfigDiscovery {
   // Compiled pieces shared by the calls of one value (see the source).
   struct ClassifyTable;
   struct DiscoveryTable;
+  struct ListingCache;
 
  private:
   class Walk;
@@ -97,6 +107,7 @@ class ConfigDiscovery {
   std::string home_;
   std::shared_ptr<ClassifyTable> classifyTable_;
   std::shared_ptr<DiscoveryTable> discoveryTable_;
+  std::shared_ptr<ListingCache> listingCache_;
 };
 
 }  // namespace lanternwick

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 namespace lanternwick {
 namespace {
@@ -136,6 +139,69 @@ TEST_F(ConfigDiscoveryHome, DiscoverListsGlobalProjectAndManagedFilesSortedByPat
     for (const DiscoveredFile& found : discovery.discover(c.roots, c.managed, c.global)) paths.push_back(found.path);
     EXPECT_EQ(paths, c.paths);
   }
+}
+
+// One value discovers again and again while the tree changes under it: each
+// time it must find what a new value finds. Listings are kept at once here
+// (no settling time), so every change waits a few clock ticks first.
+TEST_F(ConfigDiscoveryHome, KeptListingsFollowEveryChangeToTheTree) {
+  ConfigDiscovery kept(pack, home.path());
+  kept.listingSettleSeconds = 0;
+  const std::string alpha = home / "code/alpha";
+  auto afterAWhile = [](auto change) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    change();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  };
+  auto expectSameAsNew = [&](const char* step) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(kept.discover(roots(), true, true), ConfigDiscovery(pack, home.path()).discover(roots(), true, true));
+  };
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  expectSameAsNew("first walk");
+  EXPECT_GT(kept.keptListingCount(), 5u);
+  expectSameAsNew("nothing changed");
+
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"a file added to a listed folder", [&] { touch(alpha + "/docs/more/NOTES.md"); }},
+      {"a file removed", [&] { fs::remove(alpha + "/docs/NOTES.md"); }},
+      {"a folder swapped for another of that name",
+       [&] {
+         fs::rename(alpha + "/docs", alpha + "/old-docs");
+         touch(alpha + "/docs/guide/NOTES.md");
+       }},
+      {"a file replaced by a folder", [&] {
+         fs::remove(alpha + "/.tool/settings.json");
+         touch(alpha + "/.tool/settings.json/inner");
+       }},
+      {"a folder replaced by a link to one", [&] {
+         fs::remove_all(alpha + "/old-docs");
+         link(alpha + "/docs", alpha + "/old-docs");
+       }},
+      {"a settings file added beside a kept listing", [&] { touch(home / "code/group/beta/.tool/extra.json"); }},
+  };
+  for (const Step& step : steps) {
+    afterAWhile(step.change);
+    expectSameAsNew(step.name);
+  }
+}
+
+TEST_F(ConfigDiscoveryHome, AFolderThatChangedJustBeforeTheWalkIsListedAgainNextTime) {
+  ConfigDiscovery discovery(pack, home.path());
+  // Everything was made a moment ago: nothing has settled, so nothing is kept
+  // and a change made within the same clock tick is still seen.
+  discovery.discover(roots(), true, true);
+  EXPECT_EQ(discovery.keptListingCount(), 0u);
+  touch(home / "code/alpha/docs/NOTES2.md");
+  touch(home / "code/alpha/NOTES.md.d/x");
+  fs::remove(home / "code/alpha/docs/NOTES.md");
+  EXPECT_EQ(discovery.discover(roots(), true, true),
+            ConfigDiscovery(pack, home.path()).discover(roots(), true, true));
 }
 
 TEST(ConfigDiscoveryTests, BuiltInPackListsAnInstructionFileWithEveryToolThatReadsIt) {
