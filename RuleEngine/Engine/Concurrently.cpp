@@ -12,25 +12,31 @@ KeptThreads& KeptThreads::shared() {
   return *threads;
 }
 
-void KeptThreads::run(std::function<void()> task) {
+void KeptThreads::run(std::function<void()> task, std::size_t copies) {
+  if (copies == 0) return;
+  std::size_t starting = 0;
+  std::size_t waking = 0;
   {
     std::lock_guard lock(mutex_);
+    for (std::size_t copy = 1; copy < copies; ++copy) tasks_.push_back(task);
     tasks_.push_back(std::move(task));
-    if (waiting_ >= tasks_.size()) {
-      wake_.notify_one();
-      return;
-    }
+    waking = std::min(waiting_, copies);
+    starting = tasks_.size() > waiting_ ? std::min(tasks_.size() - waiting_, copies) : 0;
   }
-  try {
-    std::thread([this] { serve(); }).detach();
-  } catch (const std::system_error&) {
-    // No thread to be had: the caller runs a task itself.
-    std::unique_lock lock(mutex_);
-    if (tasks_.empty()) return;
-    std::function<void()> waiting = std::move(tasks_.front());
-    tasks_.pop_front();
-    lock.unlock();
-    waiting();
+  // Woken after the lock is let go, so that a woken thread doesn't wait for it.
+  for (std::size_t thread = 0; thread < waking; ++thread) wake_.notify_one();
+  for (std::size_t thread = 0; thread < starting; ++thread) {
+    try {
+      std::thread([this] { serve(); }).detach();
+    } catch (const std::system_error&) {
+      // No thread to be had: the caller runs a task itself.
+      std::unique_lock lock(mutex_);
+      if (tasks_.empty()) return;
+      std::function<void()> waiting = std::move(tasks_.front());
+      tasks_.pop_front();
+      lock.unlock();
+      waiting();
+    }
   }
 }
 

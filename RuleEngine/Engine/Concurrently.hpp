@@ -35,8 +35,8 @@ class KeptThreads {
   // The one set of kept threads of the program.
   static KeptThreads& shared();
 
-  // Runs `task` on a kept thread, soon.
-  void run(std::function<void()> task);
+  // Runs `copies` copies of `task`, each on a kept thread, soon.
+  void run(std::function<void()> task, std::size_t copies = 1);
 
   // Runs `task` on a kept thread; its result (or what it threw) comes
   // through the future.
@@ -90,7 +90,7 @@ void forEachConcurrently(std::size_t count, std::size_t width, const Work& work)
       if (shared->done.fetch_add(1) + 1 == count) shared->done.notify_all();
     }
   };
-  for (std::size_t helper = 1; helper < threads; ++helper) KeptThreads::shared().run(drain);
+  KeptThreads::shared().run(drain, threads - 1);
   drain();
   for (std::size_t seen = shared->done.load(); seen != count; seen = shared->done.load()) shared->done.wait(seen);
   std::lock_guard lock(shared->failureMutex);
