@@ -275,13 +275,17 @@ std::vector<Hit> checkSize(const Checker& checker, const std::vector<const Parse
   std::vector<Hit> hits;
   for (const ParsedFile* file : selected) {
     const std::string& contents = file->file.contents;
-    int64_t lines = lineCount(contents);
-    int64_t bytes = static_cast<int64_t>(contents.size());
+    const int64_t bytes = static_cast<int64_t>(contents.size());
+    const bool overBytes = params.maxBytes && bytes > *params.maxBytes;
+    // Most files are within the limits: their lines are counted only when a
+    // line limit asks for them.
+    if (!overBytes && !params.maxLines) continue;
+    const int64_t lines = lineCount(contents);
 
     std::string detail;
     int64_t line = 1;
     // Over both limits: the bytes say more, since the tool stops reading there.
-    if (params.maxBytes && bytes > *params.maxBytes) {
+    if (overBytes) {
       detail = "it's " + byteSizeText(bytes) + ", and only the first " + byteSizeText(*params.maxBytes) + " is read";
     } else if (params.maxLines && lines > *params.maxLines) {
       detail = "it's " + std::to_string(lines) + " lines long, over the " + std::to_string(*params.maxLines) +

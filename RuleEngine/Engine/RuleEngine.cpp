@@ -5,6 +5,7 @@
 #include "RuleEngine/Document/TOMLParser.hpp"
 #include "RuleEngine/Engine/Concurrently.hpp"
 #include "RuleEngine/Engine/MessageTemplate.hpp"
+#include "RuleEngine/Text/KeptValues.hpp"
 #include "RuleEngine/Version/VersionRange.hpp"
 
 #include <algorithm>
@@ -52,22 +53,72 @@ bool versionAdmits(const Rule& rule, const EvaluationContext& context) {
   return range && range->contains(installed->second);
 }
 
-// Rules share globs: each text is compiled once per evaluation, a glob that
-// does not compile is remembered as selecting nothing, and whether a glob
-// matches a file is worked out once however many rules name it.
+// A rule's glob compiled for a home folder; none when it doesn't compile.
+using CompiledGlob = std::optional<Glob::Matcher>;
+
+// Globs compiled once for the life of the program, shared by every check.
+KeptValues<CompiledGlob, 1024>& compiledGlobs() {
+  static KeptValues<CompiledGlob, 1024> shared;
+  return shared;
+}
+
+std::shared_ptr<const CompiledGlob> compiledGlob(const std::string& home, const std::string& pattern) {
+  std::string key = home;
+  key.push_back('\0');  // no path holds one
+  key += pattern;
+  if (std::shared_ptr<const CompiledGlob> known = compiledGlobs().find(key)) return known;
+  CompiledGlob compiled;
+  if (auto glob = Glob::compile(pattern)) {
+    Glob::Matcher matcher = glob->matcher(home);
+    if (matcher.regex()) compiled = std::move(matcher);
+  }
+  auto shared = std::make_shared<const CompiledGlob>(std::move(compiled));
+  compiledGlobs().keep(std::move(key), shared);
+  return shared;
+}
+
+// The files of one evaluation by the last name in their paths.
+using FilesByName = std::unordered_map<std::string_view, std::vector<std::size_t>>;
+
+FilesByName filesByName(const std::vector<std::string_view>& paths) {
+  FilesByName byName;
+  for (std::size_t index = 0; index < paths.size(); ++index) {
+    const std::string_view path = paths[index];
+    const std::size_t slash = path.rfind('/');
+    byName[slash == std::string_view::npos ? path : path.substr(slash + 1)].push_back(index);
+  }
+  return byName;
+}
+
+// Rules share globs: each text is compiled once, a glob that does not compile
+// is remembered as selecting nothing, and which files a glob selects is
+// worked out once per evaluation however many rules name it.
 class GlobCache {
  public:
   class Entry {
    public:
-    Entry(std::optional<Glob::Matcher> matcher, std::string_view pattern, std::size_t fileCount)
-        : matcher_(std::move(matcher)), literalEnd_(literalEnd(pattern)), answers_(matcher_ ? fileCount : 0, unknown) {}
+    Entry(std::shared_ptr<const CompiledGlob> matcher, std::string_view pattern)
+        : matcher_(std::move(matcher)), literalEnd_(literalEnd(pattern)) {}
 
-    bool compiled() const { return matcher_.has_value(); }
+    bool compiled() const { return matcher_->has_value(); }
 
-    bool matches(std::size_t fileIndex, std::string_view path) {
-      signed char& answer = answers_[fileIndex];
-      if (answer == unknown) answer = path.ends_with(literalEnd_) && matcher_->matches(path) ? 1 : 0;
-      return answer == 1;
+    // The indexes of the files the glob selects, ascending.
+    const std::vector<std::size_t>& selected(const std::vector<std::string_view>& paths, const FilesByName& byName) {
+      if (selected_) return *selected_;
+      selected_.emplace();
+      auto consider = [&](std::size_t index) {
+        const std::string_view path = paths[index];
+        if (path.ends_with(literalEnd_) && (*matcher_)->matches(path)) selected_->push_back(index);
+      };
+      // Most globs end in a literal name: only the files of that name can match.
+      const std::size_t slash = literalEnd_.rfind('/');
+      if (slash != std::string::npos && slash + 1 < literalEnd_.size()) {
+        auto named = byName.find(std::string_view(literalEnd_).substr(slash + 1));
+        if (named != byName.end()) std::for_each(named->second.begin(), named->second.end(), consider);
+      } else {
+        for (std::size_t index = 0; index < paths.size(); ++index) consider(index);
+      }
+      return *selected_;
     }
 
    private:
@@ -82,31 +133,22 @@ class GlobCache {
       return std::string(end);
     }
 
-    static constexpr signed char unknown = -1;
-    std::optional<Glob::Matcher> matcher_;
+    std::shared_ptr<const CompiledGlob> matcher_;
     std::string literalEnd_;
-    std::vector<signed char> answers_;
+    std::optional<std::vector<std::size_t>> selected_;
   };
 
-  GlobCache(std::string_view home, std::size_t fileCount) : home_(home), fileCount_(fileCount) {}
+  explicit GlobCache(std::string_view home) : home_(home) {}
 
   // Null when the glob does not compile.
   Entry* entry(const std::string& pattern) {
     auto found = entries_.find(pattern);
-    if (found == entries_.end()) {
-      std::optional<Glob::Matcher> matcher;
-      if (auto glob = Glob::compile(pattern)) {
-        Glob::Matcher compiled = glob->matcher(home_);
-        if (compiled.regex()) matcher = std::move(compiled);
-      }
-      found = entries_.emplace(pattern, Entry(std::move(matcher), pattern, fileCount_)).first;
-    }
+    if (found == entries_.end()) found = entries_.emplace(pattern, Entry(compiledGlob(home_, pattern), pattern)).first;
     return found->second.compiled() ? &found->second : nullptr;
   }
 
  private:
   std::string home_;
-  std::size_t fileCount_;
   std::unordered_map<std::string, Entry> entries_;
 };
 
@@ -115,6 +157,10 @@ class GlobCache {
 constexpr std::size_t filesForSideBySide = 64;
 // More threads than this rarely pay for themselves on a check's few hundred files.
 constexpr std::size_t maxRuleThreads = 8;
+// A rule is cut into pieces of no fewer bytes than this, or of this many
+// files (a pattern run on each value of a settings file costs by the value).
+constexpr std::size_t minimumPieceBytes = 32 * 1024;
+constexpr std::size_t maximumPieceFiles = 24;
 
 Finding makeFinding(const Rule& rule, const Hit& hit) {
   Finding finding;
@@ -146,7 +192,57 @@ std::vector<Finding> RuleEngine::evaluate(std::vector<SourceFile> files, const E
   return evaluate(all, context, ruleIDs);
 }
 
-std::vector<Finding> RuleEngine::evaluate(const std::vector<ParsedFile>& all, const EvaluationContext& givenContext,
+FileSelection FileSelection::moved(const std::vector<std::size_t>& moved) const {
+  FileSelection result;
+  result.byRule.reserve(byRule.size());
+  for (const std::vector<std::size_t>& files : byRule) {
+    std::vector<std::size_t>& kept = result.byRule.emplace_back();
+    for (std::size_t index : files) {
+      if (index < moved.size() && moved[index] != dropped) kept.push_back(moved[index]);
+    }
+  }
+  return result;
+}
+
+FileSelection RuleEngine::select(const std::vector<std::string_view>& paths, const std::string& home,
+                                 const std::optional<std::set<std::string>>& ruleIDs) const {
+  GlobCache globs(home);
+  const FilesByName byName = filesByName(paths);
+  FileSelection selection;
+  selection.byRule.reserve(pack.rules.size());
+  std::vector<GlobCache::Entry*> matchers;
+  std::vector<std::size_t> merged;
+  for (const Rule& rule : pack.rules) {
+    std::vector<std::size_t>& selected = selection.byRule.emplace_back();
+    if (ruleIDs && !ruleIDs->contains(rule.id)) continue;
+    matchers.clear();
+    for (const std::string& pattern : rule.files) {
+      if (GlobCache::Entry* matcher = globs.entry(pattern)) matchers.push_back(matcher);
+    }
+    if (matchers.empty()) continue;
+    // The files any of the rule's globs selects, in the files' order.
+    selected = matchers.front()->selected(paths, byName);
+    for (std::size_t more = 1; more < matchers.size(); ++more) {
+      const std::vector<std::size_t>& also = matchers[more]->selected(paths, byName);
+      merged.clear();
+      std::set_union(selected.begin(), selected.end(), also.begin(), also.end(), std::back_inserter(merged));
+      selected.swap(merged);
+    }
+  }
+  return selection;
+}
+
+std::vector<Finding> RuleEngine::evaluate(const std::vector<ParsedFile>& all, const EvaluationContext& context,
+                                          const std::optional<std::set<std::string>>& ruleIDs) const {
+  if (ruleIDs && ruleIDs->empty()) return {};
+  std::vector<std::string_view> paths;
+  paths.reserve(all.size());
+  for (const ParsedFile& file : all) paths.push_back(file.file.path);
+  return evaluate(all, select(paths, context.home, ruleIDs), context, ruleIDs);
+}
+
+std::vector<Finding> RuleEngine::evaluate(const std::vector<ParsedFile>& all, const FileSelection& selection,
+                                          const EvaluationContext& givenContext,
                                           const std::optional<std::set<std::string>>& ruleIDs) const {
   if (ruleIDs && ruleIDs->empty()) return {};
   // The checks ask the facts without looking; a context whose facts were
@@ -158,7 +254,6 @@ std::vector<Finding> RuleEngine::evaluate(const std::vector<ParsedFile>& all, co
   }
   const EvaluationContext& context = withFacts ? *withFacts : givenContext;
 
-  GlobCache globs(context.home, all.size());
   // Each rule that runs, with the files its globs select.
   struct Planned {
     const Rule* rule = nullptr;
@@ -167,47 +262,73 @@ std::vector<Finding> RuleEngine::evaluate(const std::vector<ParsedFile>& all, co
     std::vector<Hit> hits;
   };
   std::vector<Planned> plan;
-  std::vector<GlobCache::Entry*> matchers;
-
-  for (const Rule& rule : pack.rules) {
+  for (std::size_t ruleIndex = 0; ruleIndex < pack.rules.size(); ++ruleIndex) {
+    const Rule& rule = pack.rules[ruleIndex];
     if (ruleIDs && !ruleIDs->contains(rule.id)) continue;
     if (!versionAdmits(rule, context)) continue;
-
-    matchers.clear();
-    for (const std::string& pattern : rule.files) {
-      if (GlobCache::Entry* matcher = globs.entry(pattern)) matchers.push_back(matcher);
-    }
-    if (matchers.empty()) continue;
-
+    if (ruleIndex >= selection.byRule.size() || selection.byRule[ruleIndex].empty()) continue;
     Planned planned{&rule, {}, 0, {}};
-    for (std::size_t index = 0; index < all.size(); ++index) {
-      for (GlobCache::Entry* matcher : matchers) {
-        if (matcher->matches(index, all[index].file.path)) {
-          planned.selected.push_back(&all[index]);
-          planned.bytes += all[index].file.contents.size();
-          break;
-        }
-      }
+    planned.selected.reserve(selection.byRule[ruleIndex].size());
+    for (std::size_t index : selection.byRule[ruleIndex]) {
+      if (index >= all.size()) continue;
+      planned.selected.push_back(&all[index]);
+      planned.bytes += all[index].file.contents.size();
     }
     if (!planned.selected.empty()) plan.push_back(std::move(planned));
   }
 
-  auto run = [&](Planned& planned) {
-    const Checker checker{*planned.rule, pack, context, all};
-    planned.hits = checker.run(planned.selected);
-  };
   if (context.facts->answersFromAnyThread() && all.size() >= filesForSideBySide && plan.size() > 1) {
     // The rules share nothing but the files, read only, and the facts, which
-    // take questions from any thread. The costliest start first; the hits are
-    // gathered in the pack's order below, so the findings don't depend on
-    // which thread ran what.
-    std::vector<Planned*> order;
-    for (Planned& planned : plan) order.push_back(&planned);
-    std::stable_sort(order.begin(), order.end(), [](const Planned* a, const Planned* b) { return a->bytes > b->bytes; });
+    // take questions from any thread. A rule that looks at each file on its
+    // own and at many bytes is cut into pieces of consecutive files, so that
+    // it doesn't hold the others up. The costliest pieces start first; the
+    // pieces' hits are put back together in file order and the rules' in the
+    // pack's order below, so the findings don't depend on which thread ran what.
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    forEachConcurrently(order.size(), std::min(cores, maxRuleThreads), [&](std::size_t index) { run(*order[index]); });
+    const std::size_t threads = std::min(cores, maxRuleThreads);
+    std::size_t totalBytes = 0;
+    for (const Planned& planned : plan) totalBytes += planned.bytes;
+    const std::size_t pieceBytes = std::max(totalBytes / (threads * 4), minimumPieceBytes);
+    struct Piece {
+      const Planned* planned = nullptr;
+      std::vector<const ParsedFile*> files;
+      std::size_t bytes = 0;
+      std::vector<Hit> hits;
+    };
+    std::vector<Piece> pieces;
+    std::vector<std::size_t> firstPiece;  // of each planned rule
+    for (const Planned& planned : plan) {
+      firstPiece.push_back(pieces.size());
+      if (planned.rule->check != CheckType::regex ||
+          (planned.bytes <= pieceBytes && planned.selected.size() <= maximumPieceFiles)) {
+        pieces.push_back(Piece{&planned, planned.selected, planned.bytes, {}});
+        continue;
+      }
+      Piece piece{&planned, {}, 0, {}};
+      for (const ParsedFile* file : planned.selected) {
+        piece.files.push_back(file);
+        piece.bytes += file->file.contents.size();
+        if (piece.bytes >= pieceBytes || piece.files.size() >= maximumPieceFiles) {
+          pieces.push_back(std::exchange(piece, Piece{&planned, {}, 0, {}}));
+        }
+      }
+      if (!piece.files.empty()) pieces.push_back(std::move(piece));
+    }
+    firstPiece.push_back(pieces.size());
+    std::vector<Piece*> order;
+    for (Piece& piece : pieces) order.push_back(&piece);
+    std::stable_sort(order.begin(), order.end(), [](const Piece* a, const Piece* b) { return a->bytes > b->bytes; });
+    forEachConcurrently(order.size(), threads, [&](std::size_t index) {
+      Piece& piece = *order[index];
+      piece.hits = Checker{*piece.planned->rule, pack, context, all}.run(piece.files);
+    });
+    for (std::size_t index = 0; index < plan.size(); ++index) {
+      for (std::size_t each = firstPiece[index]; each < firstPiece[index + 1]; ++each) {
+        std::move(pieces[each].hits.begin(), pieces[each].hits.end(), std::back_inserter(plan[index].hits));
+      }
+    }
   } else {
-    for (Planned& planned : plan) run(planned);
+    for (Planned& planned : plan) planned.hits = Checker{*planned.rule, pack, context, all}.run(planned.selected);
   }
 
   std::vector<Finding> findings;

@@ -42,6 +42,18 @@ struct EvaluationContext {
   std::shared_ptr<const FactProvider> facts = std::make_shared<NoFacts>();
 };
 
+// Which files each rule of a pack selects by its globs: for each rule, in
+// the pack's order, the indexes of the files it selects, ascending. Globs
+// look at paths alone, so a caller may select while it still reads the files.
+struct FileSelection {
+  std::vector<std::vector<std::size_t>> byRule;
+
+  // The same selection over fewer files, in the same order: `moved[i]` is
+  // where file i went, or `dropped`.
+  static constexpr std::size_t dropped = static_cast<std::size_t>(-1);
+  FileSelection moved(const std::vector<std::size_t>& moved) const;
+};
+
 // Evaluates the rules of one pack. A plain value made for each use; the pack
 // must outlive it.
 struct RuleEngine {
@@ -62,6 +74,17 @@ struct RuleEngine {
   // The same over files parsed already (with `parse`), for a caller that
   // reads the parsed documents for more than the rules.
   std::vector<Finding> evaluate(const std::vector<ParsedFile>& files, const EvaluationContext& context,
+                                const std::optional<std::set<std::string>>& ruleIDs = std::nullopt) const;
+
+  // The files each rule's globs select among `paths` ("~" in a glob is
+  // `home`); with `ruleIDs`, other rules select nothing.
+  FileSelection select(const std::vector<std::string_view>& paths, const std::string& home,
+                       const std::optional<std::set<std::string>>& ruleIDs = std::nullopt) const;
+
+  // The same with the files selected beforehand: `selection` was made (with
+  // `select`, and `moved` if need be) from the paths of `files`, in order.
+  std::vector<Finding> evaluate(const std::vector<ParsedFile>& files, const FileSelection& selection,
+                                const EvaluationContext& context,
                                 const std::optional<std::set<std::string>>& ruleIDs = std::nullopt) const;
 };
 

@@ -209,6 +209,43 @@ TEST(RuleEngineEvaluate, RulesSideBySideFindWhatRulesInOrderFind) {
   }
 }
 
+// A caller selects by paths while it reads, then drops the files it couldn't
+// read: the findings are those of selecting among the files read.
+TEST(RuleEngineEvaluate, FilesSelectedBeforeReadingGiveTheSameFindings) {
+  const RulePack pack = packFromJSON(
+      "[" + ruleJSON("schema", "json-schema", R"(["**/x.json", "~/y.json"])", R"({"schema":{"required":["a"]}})") +
+      "," + ruleJSON("pattern", "regex", R"(["**/*.md"])", R"x({"pattern":"to(do|fix)"})x") + "," +
+      ruleJSON("named", "present", R"(["/p/1*/x.json", "~/y.json", "/p/notes.md/"])") + "," +
+      ruleJSON("none", "present", R"(["a[bc"])") + "]");
+  std::vector<std::string> paths;
+  std::vector<ParsedFile> files;
+  std::vector<std::size_t> moved;
+  for (int index = 0; index < 40; ++index) {
+    const std::string folder = "/p/" + std::to_string(index);
+    for (const std::string& path : {folder + "/x.json", folder + "/notes.md", std::string("/home/me/y.json")}) {
+      paths.push_back(path);
+      // Every third path couldn't be read.
+      if (paths.size() % 3 == 0) {
+        moved.push_back(FileSelection::dropped);
+        continue;
+      }
+      moved.push_back(files.size());
+      SourceFile file = fileAt(path, index % 2 == 0 ? "{\"a\": 1}\ntodo" : "{}\nfix");
+      auto result = RuleEngine::parse(file);
+      files.push_back(ParsedFile{std::move(file), std::move(result)});
+    }
+  }
+  const EvaluationContext context{"/home/me", {}, std::make_shared<NoFacts>()};
+  const RuleEngine engine{pack};
+  const std::vector<std::string_view> views(paths.begin(), paths.end());
+  const std::vector<Finding> expected = engine.evaluate(files, context);
+  ASSERT_GT(expected.size(), 20u);
+  EXPECT_EQ(engine.evaluate(files, engine.select(views, context.home).moved(moved), context), expected);
+  const std::set<std::string> onlyNamed{"named"};
+  EXPECT_EQ(engine.evaluate(files, engine.select(views, context.home, onlyNamed).moved(moved), context, onlyNamed),
+            engine.evaluate(files, context, onlyNamed));
+}
+
 TEST(RuleEngineEvaluate, SortsBySeverityThenPathThenLineThenRuleId) {
   const std::string deprecatedX = R"({"keys":["x"]})";
   const RulePack pack = packFromJSON(

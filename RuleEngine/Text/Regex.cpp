@@ -1,13 +1,12 @@
 #include "RuleEngine/Text/Regex.hpp"
 
+#include "RuleEngine/Text/KeptValues.hpp"
 #include "RuleEngine/Text/RequiredText.hpp"
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
 
-#include <mutex>
-#include <unordered_map>
 
 namespace lanternwick {
 
@@ -98,27 +97,8 @@ namespace {
 
 // Every check compiles its rules' patterns and globs again; compiling is the
 // costly part of a pattern's life, so the compiled forms are kept and shared
-// by every thread (compiled patterns are immutable). The bound keeps a
-// process that meets ever new patterns from growing without end.
-class CompiledPatterns {
- public:
-  std::shared_ptr<const Regex::Compiled> find(const std::string& key) {
-    std::lock_guard guard(lock_);
-    auto found = entries_.find(key);
-    return found == entries_.end() ? nullptr : found->second;
-  }
-
-  void keep(std::string key, std::shared_ptr<const Regex::Compiled> compiled) {
-    std::lock_guard guard(lock_);
-    if (entries_.size() >= limit) entries_.clear();
-    entries_.emplace(std::move(key), std::move(compiled));
-  }
-
- private:
-  static constexpr std::size_t limit = 1024;
-  std::mutex lock_;
-  std::unordered_map<std::string, std::shared_ptr<const Regex::Compiled>> entries_;
-};
+// by every thread (compiled patterns are immutable).
+using CompiledPatterns = KeptValues<Regex::Compiled, 1024>;
 
 CompiledPatterns& compiledPatterns() {
   static CompiledPatterns shared;
