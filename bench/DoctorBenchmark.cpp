@@ -190,6 +190,13 @@ void BM_DiscoverAgain(benchmark::State& state) {
 }
 BENCHMARK(BM_DiscoverAgain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The search for projects under the watched folder, which a check does first.
+void BM_ProjectRoots(benchmark::State& state) {
+  ConfigDiscovery discovery(home().pack, home().path);
+  for (auto _ : state) benchmark::DoNotOptimize(discovery.projectRoots(home().watched));
+}
+BENCHMARK(BM_ProjectRoots)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 void BM_DoctorRunWarm(benchmark::State& state) {
   Doctor doctor(home().pack, home().path);
   DoctorReport report = doctor.run(home().watched, true, true);

@@ -40,7 +40,7 @@ class ConfigDiscovery {
   int globDepth = 6;           // folder levels all "**" of one pattern descend together
   // Walks `discover` runs side by side: each project root, the home folder
   // and "/" are walked on their own. The result is the same for any number.
-  std::size_t walkThreads = 4;
+  std::size_t walkThreads = 8;
   // A folder's listing is kept for the next `discover` (of this value and its
   // copies) only when the folder last changed at least this many seconds
   // before the walk began; a kept listing is used only while the folder's

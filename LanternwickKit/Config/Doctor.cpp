@@ -21,6 +21,16 @@ namespace lanternwick {
 
 namespace {
 
+// Waits for a task that uses what the caller holds before the caller's
+// locals go, however the caller leaves.
+template <class Result>
+struct WaitsOnLeaving {
+  std::future<Result>& task;
+  ~WaitsOnLeaving() {
+    if (task.valid()) task.wait();
+  }
+};
+
 // "~" expanded, "." and ".." folded, doubled and trailing slashes dropped.
 std::string standardizedPath(const std::string& path, const std::string& home) {
   std::string folded = std::filesystem::path(expandTilde(path, home)).lexically_normal().string();
@@ -65,13 +75,24 @@ DoctorReport Doctor::check(const std::vector<std::string>& projectRoots, bool in
   // facts the rules are given.
   std::future<std::map<std::string, SemVer>> versions;
   if (probeVersions) {
-    // Like every task handed to a kept thread here, it owns what it uses: a
-    // future of a kept thread doesn't wait for its task when dropped.
+    // A future of a kept thread doesn't wait for its task when dropped: each
+    // task here owns what it uses, or is waited for before this returns.
     versions = KeptThreads::shared().start([pack = pack_, facts = facts_] {
       return VersionProbe(*facts, VersionProbe::defaultTimeout).probeAll(pack->tools);
     });
   }
   report.files = discovery_.discover(projectRoots, includeManaged, includeGlobal);
+
+  // Which files each rule looks at depends on their paths alone: it is worked
+  // out while they are read. The task reads the report's paths, so leaving
+  // this function waits for it.
+  std::future<FileSelection> selecting = KeptThreads::shared().start([&report, &pack, &home] {
+    std::vector<std::string_view> paths;
+    paths.reserve(report.files.size());
+    for (const DiscoveredFile& file : report.files) paths.push_back(file.path);
+    return RuleEngine{pack}.select(paths, home);
+  });
+  const WaitsOnLeaving waitsForSelecting(selecting);
 
   // Each file is read, checked, parsed (parsing is pure) and looked at for
   // the inventory on its own, into its own slot, so the lists below keep
@@ -98,6 +119,8 @@ DoctorReport Doctor::check(const std::vector<std::string>& projectRoots, bool in
   std::vector<Inventory> inventoryParts;
   parsed.reserve(slots.size());
   inventoryParts.reserve(slots.size());
+  // Where each discovered file went among the parsed ones.
+  std::vector<std::size_t> parsedIndex(slots.size(), FileSelection::dropped);
   for (std::size_t index = 0; index < slots.size(); ++index) {
     Slot& slot = slots[index];
     if (!slot.file) continue;
@@ -107,6 +130,7 @@ DoctorReport Doctor::check(const std::vector<std::string>& projectRoots, bool in
       report.unreadableReasons.emplace(path, std::move(slot.file->error().message));
       continue;
     }
+    parsedIndex[index] = parsed.size();
     parsed.push_back(std::move(**slot.file));
     inventoryParts.push_back(std::move(slot.inventory));
   }
@@ -124,10 +148,12 @@ DoctorReport Doctor::check(const std::vector<std::string>& projectRoots, bool in
                          }));
       });
   EvaluationContext context{home, report.toolVersions, facts};
-  std::vector<Finding> findings = RuleEngine{pack}.evaluate(parsed, context);
+  std::vector<Finding> findings = RuleEngine{pack}.evaluate(parsed, selecting.get().moved(parsedIndex), context);
   std::tie(report.inventory, report.installedTools) = inventory.get();
   report.findings = std::move(findings);
   report.finishedAt = std::chrono::system_clock::now();
+  // Freeing hundreds of parsed documents is left to a kept thread.
+  KeptThreads::shared().run([dropped = std::make_shared<std::vector<ParsedFile>>(std::move(parsed))] {});
   return report;
 }
 

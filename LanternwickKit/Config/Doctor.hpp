@@ -82,7 +82,7 @@ class Doctor {
   bool hasCommand(const std::string& command) const { return facts_->isOnPath(command); }
 
   // How many files are read and parsed side by side.
-  static constexpr std::size_t readThreads = 4;
+  static constexpr std::size_t readThreads = 8;
 
  private:
   // Shared, so that the discovery (which compiles the pack's patterns once
