@@ -152,8 +152,6 @@ DoctorReport Doctor::check(const std::vector<std::string>& projectRoots, bool in
   std::tie(report.inventory, report.installedTools) = inventory.get();
   report.findings = std::move(findings);
   report.finishedAt = std::chrono::system_clock::now();
-  // Freeing hundreds of parsed documents is left to a kept thread.
-  KeptThreads::shared().run([dropped = std::make_shared<std::vector<ParsedFile>>(std::move(parsed))] {});
   return report;
 }
 
