@@ -209,6 +209,37 @@ void BM_DoctorRunWarm(benchmark::State& state) {
 }
 BENCHMARK(BM_DoctorRunWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The warm check and the floor taken turn about, so that both meet the same
+// moments of a busy machine: the ratio of their total times is the figure
+// the warm check is held to.
+void BM_WarmCheckOverFloor(benchmark::State& state) {
+  Doctor doctor(home().pack, home().path);
+  DoctorReport report = doctor.run(home().watched, true, true);
+  using Clock = std::chrono::steady_clock;
+  Clock::duration floor{}, check{};
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    std::size_t parsed = 0;
+    for (const DiscoveredFile& file : home().files) {
+      auto text = readFile(file.path);
+      if (!text) continue;
+      SourceFile source{file.path, std::move(*text), file.format, file.tools, file.projectRoot};
+      parsed += RuleEngine::parse(source).has_value() ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(parsed);
+    const Clock::time_point between = Clock::now();
+    report = doctor.run(home().watched, true, true);
+    benchmark::DoNotOptimize(report);
+    floor += between - start;
+    check += Clock::now() - between;
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["floor_ms"] = std::chrono::duration<double, std::milli>(floor).count() / iterations;
+  state.counters["check_ms"] = std::chrono::duration<double, std::milli>(check).count() / iterations;
+  state.counters["ratio"] = std::chrono::duration<double>(check) / std::chrono::duration<double>(floor);
+}
+BENCHMARK(BM_WarmCheckOverFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // A warm check with a pack that has no rules: the check's own share (project
 // search, discovery, reading, parsing, inventory, version probes and tool
 // presence), beside the floor and the whole warm check.
