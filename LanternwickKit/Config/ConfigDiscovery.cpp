@@ -471,8 +471,9 @@ class ConfigDiscovery::PatternWalk {
         case Segment::Kind::invalid: break;
       }
     }
-    std::stable_sort(arrivals.begin(), arrivals.end(),
-                     [](const Arrival& a, const Arrival& b) { return a.name < b.name; });
+    // Arrivals of one name are gathered; their order among themselves doesn't
+    // matter, as what they lead to is sorted below.
+    std::sort(arrivals.begin(), arrivals.end(), [](const Arrival& a, const Arrival& b) { return a.name < b.name; });
 
     std::vector<State> continuing;
     std::vector<std::size_t> ending;

@@ -455,6 +455,10 @@ TEST(FileFormat, DetectsTheFormatFromTheEndingOfThePath) {
       {"/p/README.md.bak", FileFormat::text},      {"/p/Makefile", FileFormat::text},
       {"/p/a.json5", FileFormat::text},            {"/p/a.yaml", FileFormat::text},
       {"", FileFormat::text},
+      // Endings are compared lowered: non-ASCII before them changes nothing,
+      // and the Kelvin sign lowers to "k".
+      {"/p/\u00c9t\u00e9/\u0130NFO.MD", FileFormat::markdown}, {"/p/a.MAR\u212ADOWN", FileFormat::markdown},
+      {"/p/a.m\u00e4rkdown", FileFormat::text},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
