@@ -309,6 +309,15 @@ std::strong_ordering textCompare(std::string_view a, std::string_view b) {
 
 std::vector<std::size_t> graphemeEnds(std::string_view text) {
   std::vector<std::size_t> ends;
+  if (isASCII(text)) {
+    // Most texts: no call per character, one allocation.
+    ends.reserve(text.size());
+    forEachASCIIGrapheme(text, [&](std::size_t, std::size_t end) {
+      ends.push_back(end);
+      return true;
+    });
+    return ends;
+  }
   forEachGraphemeImpl(text, [&](std::size_t, std::size_t end) {
     ends.push_back(end);
     return true;
