@@ -132,18 +132,6 @@ class Characters {
   return path;
 }
 
-Selector::Match memberMatch(const Selector::Match& from, const Member& member) {
-  Selector::Match match{&member.value, from.path, std::string(member.key()), member.keyLocation()};
-  match.path.emplace_back(member.key());
-  return match;
-}
-
-Selector::Match elementMatch(const Selector::Match& from, const Node& element, std::size_t position) {
-  Selector::Match match{&element, from.path, from.key, std::nullopt};
-  match.path.push_back(std::to_string(position));
-  return match;
-}
-
 }  // namespace
 
 bool operator==(const Segment& a, const Segment& b) {
@@ -193,45 +181,79 @@ std::vector<Selector::Match> Selector::matches(const Node& root) const {
 }
 
 std::vector<Selector::Match> Selector::resolve(const Path& segments, const Node& node) {
-  std::vector<Match> current{Match{&node, {}, std::nullopt, std::nullopt}};
+  // Each place reached is a step that points at the step it came from; the
+  // path and key of a match are written out only for the places reached at
+  // the end, since most places on the way lead nowhere.
+  struct Step {
+    const Node* node = nullptr;
+    std::size_t from = 0;
+    const Member* member = nullptr;  // the member stepped into, or none for an element
+    std::size_t position = 0;        // the element's index
+  };
+  constexpr std::size_t noStep = static_cast<std::size_t>(-1);
+  std::vector<Step> steps{Step{&node, noStep, nullptr, 0}};
+  std::vector<std::size_t> current{0}, next;
   for (const Segment& segment : segments) {
-    std::vector<Match> next;
-    for (const Match& match : current) {
-      const Value& value = match.node->value;
+    next.clear();
+    for (const std::size_t at : current) {
+      const Value& value = steps[at].node->value;
+      auto member = [&](const Member& each) {
+        next.push_back(steps.size());
+        steps.push_back(Step{&each.value, at, &each, 0});
+      };
+      auto element = [&](const Node& each, std::size_t position) {
+        next.push_back(steps.size());
+        steps.push_back(Step{&each, at, nullptr, position});
+      };
       switch (segment.kind) {
         case Segment::Kind::key:
           if (auto members = value.objectMembers()) {
             const auto found = std::find_if(members->rbegin(), members->rend(),
-                                            [&](const Member& member) { return textEquals(member.key(), segment.key); });
-            if (found != members->rend()) next.push_back(memberMatch(match, *found));
+                                            [&](const Member& each) { return textEquals(each.key(), segment.key); });
+            if (found != members->rend()) member(*found);
           }
           break;
         case Segment::Kind::anyKey:
           if (auto members = value.objectMembers()) {
-            for (const Member& member : *members) next.push_back(memberMatch(match, member));
+            for (const Member& each : *members) member(each);
           }
           break;
         case Segment::Kind::index:
           if (auto elements = value.arrayElements()) {
             if (segment.index >= 0 && static_cast<uint64_t>(segment.index) < elements->size()) {
               const auto position = static_cast<std::size_t>(segment.index);
-              next.push_back(elementMatch(match, (*elements)[position], position));
+              element((*elements)[position], position);
             }
           }
           break;
         case Segment::Kind::anyIndex:
           if (auto elements = value.arrayElements()) {
             for (std::size_t position = 0; position < elements->size(); ++position) {
-              next.push_back(elementMatch(match, (*elements)[position], position));
+              element((*elements)[position], position);
             }
           }
           break;
       }
     }
-    current = std::move(next);
+    current.swap(next);
     if (current.empty()) break;
   }
-  return current;
+
+  std::vector<Match> matches;
+  matches.reserve(current.size());
+  for (const std::size_t last : current) {
+    Match match{steps[last].node, {}, std::nullopt, std::nullopt};
+    // An element stands under the key of the nearest member above it.
+    for (std::size_t at = last; at != noStep && steps[at].from != noStep; at = steps[at].from) {
+      const Step& step = steps[at];
+      match.path.push_back(step.member != nullptr ? std::string(step.member->key()) : std::to_string(step.position));
+      if (step.member != nullptr && !match.key) match.key = std::string(step.member->key());
+    }
+    std::reverse(match.path.begin(), match.path.end());
+    if (steps[last].member != nullptr) match.keyLocation = steps[last].member->keyLocation();
+    matches.push_back(std::move(match));
+  }
+  return matches;
 }
 
 }  // namespace lanternwick
