@@ -9,10 +9,12 @@
 // A run is synchronous and blocks for the version commands, the login shell
 // and git: call it from a background task, one run at a time. It never fails.
 // Within a run, discovery walks the projects on a few threads, the files are
-// read and parsed side by side, and the version commands run meanwhile; what
-// is kept from one run to the next is only what can't change: the pack's
-// compiled path patterns and inventory selectors (and, through the facts,
-// what they cache).
+// read and parsed side by side while the rules' files are selected, and the
+// version commands run meanwhile. What is kept from one run to the next is
+// what can't change (the pack's compiled path patterns and inventory
+// selectors, and through the facts what they cache) and the listings of
+// folders, each used only while its folder is unchanged; never a file's
+// contents.
 
 #include "LanternwickKit/Config/ConfigDiscovery.hpp"
 #include "LanternwickKit/Config/DiscoveredFile.hpp"
