@@ -152,19 +152,21 @@ const Home& home() {
   return shared;
 }
 
-// The floor: each discovered file read and parsed once.
+// The floor: each discovered file read and parsed once. Gives how many parsed.
+std::size_t readAndParseEach() {
+  std::size_t parsed = 0;
+  for (const DiscoveredFile& file : home().files) {
+    auto text = readFile(file.path);
+    if (!text) continue;
+    SourceFile source{file.path, std::move(*text), file.format, file.tools, file.projectRoot};
+    parsed += RuleEngine::parse(source).has_value() ? 1 : 0;
+  }
+  return parsed;
+}
+
 void BM_ReadAndParse(benchmark::State& state) {
   home();
-  for (auto _ : state) {
-    std::size_t parsed = 0;
-    for (const DiscoveredFile& file : home().files) {
-      auto text = readFile(file.path);
-      if (!text) continue;
-      SourceFile source{file.path, std::move(*text), file.format, file.tools, file.projectRoot};
-      parsed += RuleEngine::parse(source).has_value() ? 1 : 0;
-    }
-    benchmark::DoNotOptimize(parsed);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(readAndParseEach());
   state.counters["files"] = static_cast<double>(home().files.size());
 }
 BENCHMARK(BM_ReadAndParse)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -210,8 +212,7 @@ void BM_DoctorRunWarm(benchmark::State& state) {
 BENCHMARK(BM_DoctorRunWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The warm check and the floor taken turn about, so that both meet the same
-// moments of a busy machine: the ratio of their total times is the figure
-// the warm check is held to.
+// moments of a busy machine, and the ratio of their total times.
 void BM_WarmCheckOverFloor(benchmark::State& state) {
   Doctor doctor(home().pack, home().path);
   DoctorReport report = doctor.run(home().watched, true, true);
@@ -219,14 +220,7 @@ void BM_WarmCheckOverFloor(benchmark::State& state) {
   Clock::duration floor{}, check{};
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    std::size_t parsed = 0;
-    for (const DiscoveredFile& file : home().files) {
-      auto text = readFile(file.path);
-      if (!text) continue;
-      SourceFile source{file.path, std::move(*text), file.format, file.tools, file.projectRoot};
-      parsed += RuleEngine::parse(source).has_value() ? 1 : 0;
-    }
-    benchmark::DoNotOptimize(parsed);
+    benchmark::DoNotOptimize(readAndParseEach());
     const Clock::time_point between = Clock::now();
     report = doctor.run(home().watched, true, true);
     benchmark::DoNotOptimize(report);

@@ -141,8 +141,8 @@ DoctorReport Doctor::check(const std::vector<std::string>& projectRoots, bool in
   // give: they are done while the rules run.
   std::future<std::pair<Inventory, std::vector<std::string>>> inventory =
       KeptThreads::shared().start([pack = pack_, facts = facts_, home, versions = report.toolVersions,
-                                   parts = std::move(inventoryParts)]() mutable {
-        return std::pair(Inventory::joined(std::move(parts)),
+                                   perFile = std::move(inventoryParts)]() mutable {
+        return std::pair(Inventory::joined(std::move(perFile)),
                          ToolPresence(*pack, home).detect(versions, [&facts](const std::string& command) {
                            return facts->isOnPath(command);
                          }));

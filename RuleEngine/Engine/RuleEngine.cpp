@@ -157,10 +157,10 @@ class GlobCache {
 constexpr std::size_t filesForSideBySide = 64;
 // More threads than this rarely pay for themselves on a check's few hundred files.
 constexpr std::size_t maxRuleThreads = 8;
-// A rule is cut into pieces of no fewer bytes than this, or of this many
+// A rule is cut into slices of no fewer bytes than this, or of this many
 // files (a pattern run on each value of a settings file costs by the value).
-constexpr std::size_t minimumPieceBytes = 32 * 1024;
-constexpr std::size_t maximumPieceFiles = 24;
+constexpr std::size_t minimumSliceBytes = 32 * 1024;
+constexpr std::size_t maximumSliceFiles = 24;
 
 Finding makeFinding(const Rule& rule, const Hit& hit) {
   Finding finding;
@@ -280,51 +280,51 @@ std::vector<Finding> RuleEngine::evaluate(const std::vector<ParsedFile>& all, co
   if (context.facts->answersFromAnyThread() && all.size() >= filesForSideBySide && plan.size() > 1) {
     // The rules share nothing but the files, read only, and the facts, which
     // take questions from any thread. A rule that looks at each file on its
-    // own and at many bytes is cut into pieces of consecutive files, so that
-    // it doesn't hold the others up. The costliest pieces start first; the
-    // pieces' hits are put back together in file order and the rules' in the
+    // own and at many bytes is cut into slices of consecutive files, so that
+    // it doesn't hold the others up. The costliest slices start first; the
+    // slices' hits are put back together in file order and the rules' in the
     // pack's order below, so the findings don't depend on which thread ran what.
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t threads = std::min(cores, maxRuleThreads);
     std::size_t totalBytes = 0;
     for (const Planned& planned : plan) totalBytes += planned.bytes;
-    const std::size_t pieceBytes = std::max(totalBytes / (threads * 4), minimumPieceBytes);
-    struct Piece {
+    const std::size_t sliceBytes = std::max(totalBytes / (threads * 4), minimumSliceBytes);
+    struct Slice {
       const Planned* planned = nullptr;
       std::vector<const ParsedFile*> files;
       std::size_t bytes = 0;
       std::vector<Hit> hits;
     };
-    std::vector<Piece> pieces;
-    std::vector<std::size_t> firstPiece;  // of each planned rule
+    std::vector<Slice> slices;
+    std::vector<std::size_t> firstSlice;  // of each planned rule
     for (const Planned& planned : plan) {
-      firstPiece.push_back(pieces.size());
+      firstSlice.push_back(slices.size());
       if (planned.rule->check != CheckType::regex ||
-          (planned.bytes <= pieceBytes && planned.selected.size() <= maximumPieceFiles)) {
-        pieces.push_back(Piece{&planned, planned.selected, planned.bytes, {}});
+          (planned.bytes <= sliceBytes && planned.selected.size() <= maximumSliceFiles)) {
+        slices.push_back(Slice{&planned, planned.selected, planned.bytes, {}});
         continue;
       }
-      Piece piece{&planned, {}, 0, {}};
+      Slice slice{&planned, {}, 0, {}};
       for (const ParsedFile* file : planned.selected) {
-        piece.files.push_back(file);
-        piece.bytes += file->file.contents.size();
-        if (piece.bytes >= pieceBytes || piece.files.size() >= maximumPieceFiles) {
-          pieces.push_back(std::exchange(piece, Piece{&planned, {}, 0, {}}));
+        slice.files.push_back(file);
+        slice.bytes += file->file.contents.size();
+        if (slice.bytes >= sliceBytes || slice.files.size() >= maximumSliceFiles) {
+          slices.push_back(std::exchange(slice, Slice{&planned, {}, 0, {}}));
         }
       }
-      if (!piece.files.empty()) pieces.push_back(std::move(piece));
+      if (!slice.files.empty()) slices.push_back(std::move(slice));
     }
-    firstPiece.push_back(pieces.size());
-    std::vector<Piece*> order;
-    for (Piece& piece : pieces) order.push_back(&piece);
-    std::stable_sort(order.begin(), order.end(), [](const Piece* a, const Piece* b) { return a->bytes > b->bytes; });
+    firstSlice.push_back(slices.size());
+    std::vector<Slice*> order;
+    for (Slice& slice : slices) order.push_back(&slice);
+    std::stable_sort(order.begin(), order.end(), [](const Slice* a, const Slice* b) { return a->bytes > b->bytes; });
     forEachConcurrently(order.size(), threads, [&](std::size_t index) {
-      Piece& piece = *order[index];
-      piece.hits = Checker{*piece.planned->rule, pack, context, all}.run(piece.files);
+      Slice& slice = *order[index];
+      slice.hits = Checker{*slice.planned->rule, pack, context, all}.run(slice.files);
     });
     for (std::size_t index = 0; index < plan.size(); ++index) {
-      for (std::size_t each = firstPiece[index]; each < firstPiece[index + 1]; ++each) {
-        std::move(pieces[each].hits.begin(), pieces[each].hits.end(), std::back_inserter(plan[index].hits));
+      for (std::size_t each = firstSlice[index]; each < firstSlice[index + 1]; ++each) {
+        std::move(slices[each].hits.begin(), slices[each].hits.end(), std::back_inserter(plan[index].hits));
       }
     }
   } else {
