@@ -7,6 +7,7 @@
 #include "RuleEngine/Engine/PathChecks.hpp"
 #include "RuleEngine/Engine/SecretMasking.hpp"
 #include "RuleEngine/Text/Text.hpp"
+#include "fuzz/FuzzCheck.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -19,10 +20,6 @@
 using namespace lanternwick;
 
 namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
 
 bool isNormalAbsolutePath(std::string_view path) {
   if (path == "/") return true;

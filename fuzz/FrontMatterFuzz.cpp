@@ -4,6 +4,7 @@
 // text; and a text without front matter comes back whole as the body.
 
 #include "RuleEngine/Document/FrontMatterParser.hpp"
+#include "fuzz/FuzzCheck.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -14,10 +15,6 @@
 using namespace lanternwick;
 
 namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
 
 void checkLocation(const SourceLocation& location, int64_t lineCount) {
   check(location.line >= 1 && location.line <= lineCount);

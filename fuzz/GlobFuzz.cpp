@@ -5,6 +5,7 @@
 // native form answers as the expression does.
 
 #include "RuleEngine/Document/Glob.hpp"
+#include "fuzz/FuzzCheck.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -16,10 +17,6 @@
 using namespace lanternwick;
 
 namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
 
 bool isPrintableASCII(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; });

@@ -5,6 +5,7 @@
 
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
+#include "fuzz/FuzzCheck.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,10 +15,6 @@
 using namespace lanternwick;
 
 namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
 
 void checkWritten(const Node& node) {
   (void)node.value.jsonText();

@@ -8,6 +8,7 @@
 #include "RuleEngine/Engine/RuleEngine.hpp"
 #include "RuleEngine/Engine/MessageTemplate.hpp"
 #include "RuleEngine/Text/Text.hpp"
+#include "fuzz/FuzzCheck.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -20,10 +21,6 @@
 using namespace lanternwick;
 
 namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
 
 std::string_view nextPiece(std::string_view& input) {
   const std::size_t split = input.find('\xff');

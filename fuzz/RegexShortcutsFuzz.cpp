@@ -4,6 +4,7 @@
 // search finds with the shortcuts off.
 
 #include "RuleEngine/Text/Regex.hpp"
+#include "fuzz/FuzzCheck.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,14 +13,6 @@
 #include <string_view>
 
 using namespace lanternwick;
-
-namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
 
 // Input: a flags byte (bit 0: case-insensitive), the pattern, a NUL, the text.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

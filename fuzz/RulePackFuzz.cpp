@@ -8,6 +8,7 @@
 #include "RuleEngine/RulePack/RulePack.hpp"
 #include "RuleEngine/RulePack/Schema.hpp"
 #include "RuleEngine/Text/Text.hpp"
+#include "fuzz/FuzzCheck.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,10 +18,6 @@
 using namespace lanternwick;
 
 namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
 
 void checkPack(std::string_view text) {
   auto pack = RulePack::decode(text);

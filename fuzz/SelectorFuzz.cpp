@@ -5,6 +5,7 @@
 
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/Selector.hpp"
+#include "fuzz/FuzzCheck.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,10 +16,6 @@
 using namespace lanternwick;
 
 namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
 
 constexpr std::string_view fallbackDocument =
     R"({"a": {"b": [1, {"c": 2}], "a": 3}, "a": {"b": [4]}, "x.y": {"": [[5]]}, "*": 6})";

@@ -5,6 +5,7 @@
 
 #include "RuleEngine/Text/Text.hpp"
 #include "RuleEngine/Version/SemVer.hpp"
+#include "fuzz/FuzzCheck.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,10 +17,6 @@
 using namespace lanternwick;
 
 namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
 
 // The finder written the slow, obvious way: every token read on its own.
 std::optional<SemVer> firstVersionByTokens(std::string_view text) {

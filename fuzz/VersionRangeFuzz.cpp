@@ -4,6 +4,7 @@
 // one alternative per "||" agrees with its alternatives read one by one.
 
 #include "RuleEngine/Version/VersionRange.hpp"
+#include "fuzz/FuzzCheck.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,14 +13,6 @@
 #include <string_view>
 
 using namespace lanternwick;
-
-namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
 
 // Input: the range text, a 0xFF byte, then the version text.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
