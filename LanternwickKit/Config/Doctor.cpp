@@ -24,11 +24,17 @@ namespace {
 // Waits for a task that uses what the caller holds before the caller's
 // locals go, however the caller leaves.
 template <class Result>
-struct WaitsOnLeaving {
-  std::future<Result>& task;
+class WaitsOnLeaving {
+ public:
+  explicit WaitsOnLeaving(std::future<Result>& task) : task_(task) {}
+  WaitsOnLeaving(const WaitsOnLeaving&) = delete;
+  WaitsOnLeaving& operator=(const WaitsOnLeaving&) = delete;
   ~WaitsOnLeaving() {
-    if (task.valid()) task.wait();
+    if (task_.valid()) task_.wait();
   }
+
+ private:
+  std::future<Result>& task_;
 };
 
 // "~" expanded, "." and ".." folded, doubled and trailing slashes dropped.
@@ -138,15 +144,15 @@ DoctorReport Doctor::check(const std::vector<std::string>& projectRoots, bool in
   if (versions.valid()) report.toolVersions = versions.get();
 
   // Joining the inventory and the tool-presence test need nothing the rules
-  // give: they are done while the rules run.
+  // give: they are done while the rules run, and waited for on leaving.
   std::future<std::pair<Inventory, std::vector<std::string>>> inventory =
-      KeptThreads::shared().start([pack = pack_, facts = facts_, home, versions = report.toolVersions,
-                                   perFile = std::move(inventoryParts)]() mutable {
-        return std::pair(Inventory::joined(std::move(perFile)),
-                         ToolPresence(*pack, home).detect(versions, [&facts](const std::string& command) {
-                           return facts->isOnPath(command);
+      KeptThreads::shared().start([this, &report, &inventoryParts, &home] {
+        return std::pair(Inventory::joined(std::move(inventoryParts)),
+                         ToolPresence(*pack_, home).detect(report.toolVersions, [this](const std::string& command) {
+                           return hasCommand(command);
                          }));
       });
+  const WaitsOnLeaving waitsForInventory(inventory);
   EvaluationContext context{home, report.toolVersions, facts};
   std::vector<Finding> findings = RuleEngine{pack}.evaluate(parsed, selecting.get().moved(parsedIndex), context);
   std::tie(report.inventory, report.installedTools) = inventory.get();
