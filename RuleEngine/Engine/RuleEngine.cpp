@@ -254,88 +254,77 @@ std::vector<Finding> RuleEngine::evaluate(const std::vector<ParsedFile>& all, co
   }
   const EvaluationContext& context = withFacts ? *withFacts : givenContext;
 
-  // Each rule that runs, with the files its globs select.
-  struct Planned {
+  // Each rule that runs, with the files its globs select; a slice may hold
+  // only some of a rule's files (below). Slices stay in the pack's order, and
+  // a rule's slices in file order.
+  struct Slice {
     const Rule* rule = nullptr;
-    std::vector<const ParsedFile*> selected;
-    std::size_t bytes = 0;  // of the selected files: roughly what the rule costs
+    std::vector<const ParsedFile*> files;
+    std::size_t bytes = 0;  // of the files: roughly what the slice costs
     std::vector<Hit> hits;
   };
-  std::vector<Planned> plan;
+  std::vector<Slice> slices;
+  std::size_t totalBytes = 0;
   for (std::size_t ruleIndex = 0; ruleIndex < pack.rules.size(); ++ruleIndex) {
     const Rule& rule = pack.rules[ruleIndex];
     if (ruleIDs && !ruleIDs->contains(rule.id)) continue;
     if (!versionAdmits(rule, context)) continue;
     if (ruleIndex >= selection.byRule.size() || selection.byRule[ruleIndex].empty()) continue;
-    Planned planned{&rule, {}, 0, {}};
-    planned.selected.reserve(selection.byRule[ruleIndex].size());
+    Slice whole{&rule, {}, 0, {}};
+    whole.files.reserve(selection.byRule[ruleIndex].size());
     for (std::size_t index : selection.byRule[ruleIndex]) {
       if (index >= all.size()) continue;
-      planned.selected.push_back(&all[index]);
-      planned.bytes += all[index].file.contents.size();
+      whole.files.push_back(&all[index]);
+      whole.bytes += all[index].file.contents.size();
     }
-    if (!planned.selected.empty()) plan.push_back(std::move(planned));
+    totalBytes += whole.bytes;
+    if (!whole.files.empty()) slices.push_back(std::move(whole));
   }
 
-  if (context.facts->answersFromAnyThread() && all.size() >= filesForSideBySide && plan.size() > 1) {
+  if (context.facts->answersFromAnyThread() && all.size() >= filesForSideBySide && slices.size() > 1) {
     // The rules share nothing but the files, read only, and the facts, which
     // take questions from any thread. A rule that looks at each file on its
     // own and at many bytes is cut into slices of consecutive files, so that
     // it doesn't hold the others up. The costliest slices start first; the
-    // slices' hits are put back together in file order and the rules' in the
-    // pack's order below, so the findings don't depend on which thread ran what.
+    // hits are gathered in the slices' order below, so the findings don't
+    // depend on which thread ran what.
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t threads = std::min(cores, maxRuleThreads);
-    std::size_t totalBytes = 0;
-    for (const Planned& planned : plan) totalBytes += planned.bytes;
     const std::size_t sliceBytes = std::max(totalBytes / (threads * 4), minimumSliceBytes);
-    struct Slice {
-      const Planned* planned = nullptr;
-      std::vector<const ParsedFile*> files;
-      std::size_t bytes = 0;
-      std::vector<Hit> hits;
-    };
-    std::vector<Slice> slices;
-    std::vector<std::size_t> firstSlice;  // of each planned rule
-    for (const Planned& planned : plan) {
-      firstSlice.push_back(slices.size());
-      if (planned.rule->check != CheckType::regex ||
-          (planned.bytes <= sliceBytes && planned.selected.size() <= maximumSliceFiles)) {
-        slices.push_back(Slice{&planned, planned.selected, planned.bytes, {}});
+    std::vector<Slice> cut;
+    for (Slice& whole : slices) {
+      if (whole.rule->check != CheckType::regex ||
+          (whole.bytes <= sliceBytes && whole.files.size() <= maximumSliceFiles)) {
+        cut.push_back(std::move(whole));
         continue;
       }
-      Slice slice{&planned, {}, 0, {}};
-      for (const ParsedFile* file : planned.selected) {
+      Slice slice{whole.rule, {}, 0, {}};
+      for (const ParsedFile* file : whole.files) {
         slice.files.push_back(file);
         slice.bytes += file->file.contents.size();
         if (slice.bytes >= sliceBytes || slice.files.size() >= maximumSliceFiles) {
-          slices.push_back(std::exchange(slice, Slice{&planned, {}, 0, {}}));
+          cut.push_back(std::exchange(slice, Slice{whole.rule, {}, 0, {}}));
         }
       }
-      if (!slice.files.empty()) slices.push_back(std::move(slice));
+      if (!slice.files.empty()) cut.push_back(std::move(slice));
     }
-    firstSlice.push_back(slices.size());
+    slices = std::move(cut);
     std::vector<Slice*> order;
     for (Slice& slice : slices) order.push_back(&slice);
     std::stable_sort(order.begin(), order.end(), [](const Slice* a, const Slice* b) { return a->bytes > b->bytes; });
     forEachConcurrently(order.size(), threads, [&](std::size_t index) {
       Slice& slice = *order[index];
-      slice.hits = Checker{*slice.planned->rule, pack, context, all}.run(slice.files);
+      slice.hits = Checker{*slice.rule, pack, context, all}.run(slice.files);
     });
-    for (std::size_t index = 0; index < plan.size(); ++index) {
-      for (std::size_t each = firstSlice[index]; each < firstSlice[index + 1]; ++each) {
-        std::move(slices[each].hits.begin(), slices[each].hits.end(), std::back_inserter(plan[index].hits));
-      }
-    }
   } else {
-    for (Planned& planned : plan) planned.hits = Checker{*planned.rule, pack, context, all}.run(planned.selected);
+    for (Slice& slice : slices) slice.hits = Checker{*slice.rule, pack, context, all}.run(slice.files);
   }
 
   std::vector<Finding> findings;
   std::unordered_set<std::string> seen;
-  for (const Planned& planned : plan) {
-    for (const Hit& hit : planned.hits) {
-      Finding finding = makeFinding(*planned.rule, hit);
+  for (const Slice& slice : slices) {
+    for (const Hit& hit : slice.hits) {
+      Finding finding = makeFinding(*slice.rule, hit);
       if (seen.insert(finding.id()).second) findings.push_back(std::move(finding));
     }
   }

@@ -191,7 +191,8 @@ TEST(RuleEngineEvaluate, RulesSideBySideFindWhatRulesInOrderFind) {
       ruleJSON("parse", "parse", R"(["*.json"])") + "," +
       ruleJSON("schema-b", "json-schema", R"(["/p/1*/x.json"])", R"({"schema":{"required":["b"]}})") + "]");
   std::vector<SourceFile> files;
-  for (int index = 0; index < 120; ++index) {
+  // Not a multiple of a slice's files: the last slice of a cut rule is short.
+  for (int index = 0; index < 125; ++index) {
     const std::string folder = "/p/" + std::to_string(index);
     files.push_back(fileAt(folder + "/x.json", index % 3 == 0 ? "{\"a\": 1}" : index % 7 == 0 ? "{" : "{\"c\": 2}"));
     files.push_back(fileAt(folder + "/notes.md", index % 5 == 0 ? "# Notes\n\nsome todo here\nfix later\n" : "nothing"));
