@@ -321,12 +321,14 @@ struct ConfigDiscovery::ListingCache {
 };
 
 // Many patterns walked together from one folder, as discovery walks every
-// configured path of a project from its root: each folder is opened once, relative to
-// its parent's descriptor (no path is looked up again from "/"), and listed at
-// most once, however many patterns pass through it. A folder is listed only
-// when a pattern needs its names; one only passed through on the way to a
-// named folder is merely opened, and a name a listing lacks is never tried.
-// Finds what `Walk::run` finds for each pattern, in no particular order.
+// configured path of a project from its root: each folder is listed at most
+// once, however many patterns pass through it, and only when a pattern needs
+// its names; a name a listing lacks is never tried. A folder listed anew is
+// opened relative to its parent's descriptor when the parent was opened; one
+// whose kept listing still holds, or one only passed through on the way to a
+// named folder, is not opened at all, and what is in it is looked up by its
+// whole path. Finds what `Walk::run` finds for each pattern, in no particular
+// order.
 class ConfigDiscovery::PatternWalk {
  public:
   struct Pattern {
