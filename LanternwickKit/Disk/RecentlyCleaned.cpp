@@ -43,32 +43,6 @@ bool isUsersTrash(const std::string& trashFolder) {
   return name == uid && lastPathComponent(parentFolder(trashFolder)) == ".Trash";
 }
 
-// Makes the missing folders above `path` with the usual mode (the umask
-// applies), as the user would have had them; the error number, or 0.
-int makeParentFolders(const std::string& path) {
-  const std::string parent = parentFolder(path);
-  if (parent.empty() || parent == path) return 0;
-  struct stat info = {};
-  if (::stat(parent.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
-  if (int error = makeParentFolders(parent); error != 0) return error;
-  if (::mkdir(parent.c_str(), 0777) != 0 && errno != EEXIST) return errno;
-  return 0;
-}
-
-// Moves `from` to `to` only where nothing is at `to`; the error number, or 0.
-// A file system that can't rename without replacing gets a file linked and
-// unlinked (the link fails where something is); a folder is refused there.
-int moveWithoutReplacing(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  struct stat info = {};
-  if (::lstat(from.c_str(), &info) != 0) return errno;
-  if (S_ISDIR(info.st_mode)) return EOPNOTSUPP;
-  if (::link(from.c_str(), to.c_str()) != 0) return errno;
-  ::unlink(from.c_str());
-  return 0;
-}
-
 }  // namespace
 
 std::string RecentlyCleaned::standardLocation() { return stateFolder() + "/recently-cleaned.json"; }
@@ -153,23 +127,19 @@ RecentlyCleaned::PutBackOutcome RecentlyCleaned::putBack(const std::string& id, 
       problems.push_back(somethingNew);
       continue;
     }
-    int error = makeParentFolders(path.original);
-    if (error == 0) error = moveWithoutReplacing(path.trashed, path.original);
-    if (error == EEXIST || error == ENOTEMPTY) {
-      problems.push_back(somethingNew);
+    if (auto moved = SystemTrash::moveBack(*trashEntry); !moved) {
+      using Kind = SystemTrash::PutBackFailure::Kind;
+      switch (moved.error().kind) {
+        case Kind::occupied: problems.push_back(somethingNew); break;
+        case Kind::notInTrash: problems.push_back(name + " isn't in the Trash any more."); break;
+        case Kind::linkAbove:
+          problems.push_back("A folder above " + name + "'s old place is a link now, so it stayed in the Trash.");
+          break;
+        case Kind::otherVolume:
+        case Kind::other: problems.push_back(name + ": " + errorText(moved.error().errorNumber) + "."); break;
+      }
       continue;
     }
-    if (error == EOPNOTSUPP) {
-      problems.push_back(name + ": this drive can't move a folder back without risking what is there now.");
-      continue;
-    }
-    if (error != 0) {
-      problems.push_back(name + ": " + errorText(error) + ".");
-      continue;
-    }
-    // The info file goes only once the item is back: a failed move leaves a
-    // complete entry in the Trash.
-    ::unlink(trashEntry->infoPath().c_str());
     ++putBackCount;
   }
 

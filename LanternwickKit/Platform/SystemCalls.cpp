@@ -4,9 +4,11 @@
 #include <errno.h>
 #include <pthread.h>
 #include <signal.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace lanternwick {
 
@@ -43,7 +45,10 @@ std::expected<FileDescriptor, SystemError> openAt(int folder, const std::string&
   }
 }
 
-std::expected<FileDescriptor, SystemError> openFolderWithoutLinks(const std::string& path) {
+namespace {
+
+// The folder walk of both openers; `makeMode` set makes what is missing.
+std::expected<FileDescriptor, SystemError> openFolderChain(const std::string& path, std::optional<mode_t> makeMode) {
   if (path.empty() || path.front() != '/') return std::unexpected(systemError("open", path, EINVAL));
   auto current = openAt(AT_FDCWD, "/", O_PATH | O_DIRECTORY);
   if (!current) return std::unexpected(systemError("open", path, current.error().errorNumber));
@@ -56,6 +61,12 @@ std::expected<FileDescriptor, SystemError> openFolderWithoutLinks(const std::str
     rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash);
     if (component == "." || component == "..") return std::unexpected(systemError("open", path, EINVAL));
     auto next = openAt(current->get(), component, O_PATH | O_DIRECTORY | O_NOFOLLOW);
+    if (!next && next.error().errorNumber == ENOENT && makeMode) {
+      if (::mkdirat(current->get(), component.c_str(), *makeMode) != 0 && errno != EEXIST) {
+        return std::unexpected(systemError("make", path, errno));
+      }
+      next = openAt(current->get(), component, O_PATH | O_DIRECTORY | O_NOFOLLOW);
+    }
     if (!next) {
       int error = next.error().errorNumber;
       // With O_PATH a link is not refused by O_NOFOLLOW itself but by
@@ -70,6 +81,54 @@ std::expected<FileDescriptor, SystemError> openFolderWithoutLinks(const std::str
     current = std::move(next);
   }
   return std::move(*current);
+}
+
+}  // namespace
+
+std::expected<FileDescriptor, SystemError> openFolderWithoutLinks(const std::string& path) {
+  return openFolderChain(path, std::nullopt);
+}
+
+std::expected<FileDescriptor, SystemError> openOrMakeFolderWithoutLinks(const std::string& path, mode_t mode) {
+  return openFolderChain(path, mode);
+}
+
+std::expected<void, SystemError> makeFolderAt(int folder, const std::string& name, mode_t mode) {
+  if (holdsNul(name)) return std::unexpected(systemError("make", name, ENOENT));
+  if (::mkdirat(folder, name.c_str(), mode) != 0) return std::unexpected(systemError("make", name, errno));
+  return {};
+}
+
+std::expected<void, SystemError> removeAt(int folder, const std::string& name, int flags) {
+  if (holdsNul(name)) return std::unexpected(systemError("remove", name, ENOENT));
+  if (::unlinkat(folder, name.c_str(), flags) != 0) return std::unexpected(systemError("remove", name, errno));
+  return {};
+}
+
+std::expected<void, SystemError> renameWithoutReplacingAt(int fromFolder, const std::string& from, int toFolder,
+                                                          const std::string& to) {
+  if (holdsNul(from) || holdsNul(to)) return std::unexpected(systemError("move", from, ENOENT));
+  if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return std::unexpected(systemError("move", from, errno));
+  struct stat info = {};
+  if (::fstatat(fromFolder, from.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    return std::unexpected(systemError("move", from, errno));
+  }
+  // A rename may replace an empty folder with a folder and a file with a
+  // file, and the claim is ours alone: made exclusively, writable by nobody
+  // else, so nothing of anyone else's is replaced.
+  const bool folder = S_ISDIR(info.st_mode);
+  if (folder) {
+    if (::mkdirat(toFolder, to.c_str(), 0700) != 0) return std::unexpected(systemError("move", from, errno));
+  } else {
+    const int claim = ::openat(toFolder, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (claim < 0) return std::unexpected(systemError("move", from, errno));
+    ::close(claim);
+  }
+  if (::renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0) return {};
+  const int error = errno;
+  ::unlinkat(toFolder, to.c_str(), folder ? AT_REMOVEDIR : 0);
+  return std::unexpected(systemError("move", from, error));
 }
 
 std::expected<std::string, SystemError> readAll(int fd, std::size_t sizeLimit, std::string_view path) {

@@ -33,6 +33,26 @@ namespace lanternwick {
 // written, even when links are being swapped in meanwhile.
 [[nodiscard]] std::expected<FileDescriptor, SystemError> openFolderWithoutLinks(const std::string& path);
 
+// The same, making each missing folder on the way with `mode` (the umask
+// applies); a folder another program makes meanwhile is used as found.
+[[nodiscard]] std::expected<FileDescriptor, SystemError> openOrMakeFolderWithoutLinks(const std::string& path,
+                                                                                      mode_t mode);
+
+// Makes the folder `name` in `folder`; EEXIST when something is there.
+[[nodiscard]] std::expected<void, SystemError> makeFolderAt(int folder, const std::string& name, mode_t mode);
+
+// Removes the entry `name` of `folder`: a folder (empty) with AT_REMOVEDIR in
+// `flags`, anything else without.
+[[nodiscard]] std::expected<void, SystemError> removeAt(int folder, const std::string& name, int flags = 0);
+
+// Renames `from` in `fromFolder` to `to` in `toFolder`, never replacing what
+// is at `to` (EEXIST). Where the file system can't refuse in the rename
+// itself, the name is first claimed with an empty file or folder of our own
+// (made exclusively, so nobody else's can be it), which the rename then
+// replaces.
+[[nodiscard]] std::expected<void, SystemError> renameWithoutReplacingAt(int fromFolder, const std::string& from,
+                                                                        int toFolder, const std::string& to);
+
 // Everything left to read from `fd`, up to its end. More than `sizeLimit`
 // bytes is an error (EFBIG) and nothing is kept: the reader stops one byte past
 // the limit, so an endless source costs no more than the limit. `path` names

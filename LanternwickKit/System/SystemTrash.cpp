@@ -61,20 +61,6 @@ std::optional<std::string> realPath(const std::string& path) {
   return std::string(resolved);
 }
 
-// A folder that is really a folder of ours: not a link, owned by the user.
-bool isOwnFolder(const std::string& path) {
-  struct stat info = {};
-  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
-}
-
-bool makeOwnFolder(const std::string& path) {
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  return isOwnFolder(path);
-}
-
-// Makes "files" and "info" in a trash folder that already passed its checks.
-bool prepareTrash(const std::string& trash) { return makeOwnFolder(trash + "/files") && makeOwnFolder(trash + "/info"); }
-
 // The highest folder above `folder` (a real path) on the same device.
 std::string topFolderOf(const std::string& folder, dev_t device) {
   std::string top = folder;
@@ -86,25 +72,69 @@ std::string topFolderOf(const std::string& folder, dev_t device) {
   return top;
 }
 
+// A trash folder, open. The info file and the item are made relative to
+// these descriptors, so a link swapped in for a folder of the trash once it
+// was checked leads nowhere.
 struct TrashPlace {
-  std::string folder;
+  std::string folder;     // its path, for what `trash` returns
   std::string topFolder;  // empty for the home trash: its Path= values are absolute
+  FileDescriptor files;
+  FileDescriptor info;
 };
 
+bool isUsersFolder(const struct stat& info, dev_t device, bool privateFolder) {
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || info.st_dev != device) return false;
+  return !privateFolder || (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Opens the folder `name` of `parent`, made (0700) when missing, as a folder
+// of the user's own: never through a link, on `device`, owned by the user
+// and, with `privateFolder`, writable by nobody else. Everything is judged on
+// the descriptor, so what was checked is what is used.
+std::optional<FileDescriptor> openOwnFolder(int parent, const std::string& name, dev_t device, bool privateFolder) {
+  (void)makeFolderAt(parent, name, 0700);  // one that is there already is judged like a new one
+  auto folder = openAt(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW);
+  if (!folder) return std::nullopt;
+  auto info = statAt(folder->get(), "");
+  if (!info || !isUsersFolder(*info, device, privateFolder)) return std::nullopt;
+  return std::move(*folder);
+}
+
+// A trash folder that passed its checks, with its "files" and "info".
+std::optional<TrashPlace> openTrash(int trash, std::string path, std::string topFolder, dev_t device,
+                                    bool privateFolders) {
+  std::optional<FileDescriptor> files = openOwnFolder(trash, "files", device, privateFolders);
+  if (!files) return std::nullopt;
+  std::optional<FileDescriptor> info = openOwnFolder(trash, "info", device, privateFolders);
+  if (!info) return std::nullopt;
+  return TrashPlace{std::move(path), std::move(topFolder), std::move(*files), std::move(*info)};
+}
+
 // The trash on the volume of a top folder, made when missing, or nothing.
+// Each step opens the next folder from the one before, so no link anywhere
+// on the way (a ".Trash/<uid>" swapped for a link into someone else's
+// folder) can take the user's items elsewhere.
 std::optional<TrashPlace> topFolderTrash(const std::string& top, dev_t device) {
+  auto topFolder = openFolderWithoutLinks(top);
+  if (!topFolder) return std::nullopt;
+  auto topInfo = statAt(topFolder->get(), "");
+  if (!topInfo || topInfo->st_dev != device) return std::nullopt;
   const std::string uid = std::to_string(::geteuid());
   const std::string prefix = top == "/" ? std::string() : top;
-  const std::string shared = prefix + "/.Trash";
-  struct stat info = {};
   // A shared ".Trash" counts only when it is a sticky folder and no link: a
-  // link or a non-sticky folder could be anyone's trap.
-  if (::lstat(shared.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX) != 0) {
-    const std::string own = shared + "/" + uid;
-    if (makeOwnFolder(own) && deviceOf(own, false) == device && prepareTrash(own)) return TrashPlace{own, top};
+  // link or a non-sticky folder could be anyone's trap. The user's folder in
+  // it is writable by the user alone, as anyone may make one there first.
+  if (auto shared = openAt(topFolder->get(), ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW)) {
+    auto info = statAt(shared->get(), "");
+    if (info && S_ISDIR(info->st_mode) && (info->st_mode & S_ISVTX) != 0 && info->st_dev == device) {
+      if (auto own = openOwnFolder(shared->get(), uid, device, true)) {
+        if (auto place = openTrash(own->get(), prefix + "/.Trash/" + uid, top, device, true)) return place;
+      }
+    }
   }
-  const std::string own = prefix + "/.Trash-" + uid;
-  if (makeOwnFolder(own) && deviceOf(own, false) == device && prepareTrash(own)) return TrashPlace{own, top};
+  if (auto own = openOwnFolder(topFolder->get(), ".Trash-" + uid, device, true)) {
+    return openTrash(own->get(), prefix + "/.Trash-" + uid, top, device, true);
+  }
   return std::nullopt;
 }
 
@@ -119,34 +149,25 @@ std::string localDeletionDate() {
 
 // "name", then "stem.2.ext", "stem.3.ext" and so on; a leading dot is part
 // of the stem (".gitignore.2"). The stem is shortened (at a character
-// boundary) when "<name>.trashinfo" would not fit in one file name.
+// boundary) when "<name>.trashinfo" would not fit in one file name, wherever
+// the name's last dot is.
 std::string numberedName(const std::string& name, int number) {
-  std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) dot = name.size();
-  std::string stem = name.substr(0, dot);
-  const std::string extension = name.substr(dot);
   const std::string suffix = number < 2 ? std::string() : "." + std::to_string(number);
   const std::size_t room = NAME_MAX - infoSuffix.size();
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) dot = name.size();
+  // An extension that leaves no room for a stem beside the number is no
+  // extension to keep: the name is shortened as a whole.
+  if (suffix.size() + (name.size() - dot) >= room) dot = name.size();
+  std::string stem = name.substr(0, dot);
+  const std::string extension = name.substr(dot);
   if (stem.size() + suffix.size() + extension.size() > room) {
-    const std::size_t keep = room > suffix.size() + extension.size() ? room - suffix.size() - extension.size() : 1;
-    stem.resize(std::min(stem.size(), keep));
+    stem.resize(room - suffix.size() - extension.size());
     while (!stem.empty() && (static_cast<unsigned char>(stem.back()) & 0xC0) == 0x80) stem.pop_back();
     if (!stem.empty() && static_cast<unsigned char>(stem.back()) >= 0xC0) stem.pop_back();
   }
   return stem + suffix + extension;
 }
-
-// Renames without ever replacing what is at `to`. Where the file system
-// cannot do that in one step, the check and the rename are two.
-int renameNoReplace(int fromFolder, const std::string& from, const std::string& to) {
-  if (::renameat2(fromFolder, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  struct stat info = {};
-  if (::lstat(to.c_str(), &info) == 0) return EEXIST;
-  return ::renameat(fromFolder, from.c_str(), AT_FDCWD, to.c_str()) == 0 ? 0 : errno;
-}
-
-int renameNoReplace(const std::string& from, const std::string& to) { return renameNoReplace(AT_FDCWD, from, to); }
 
 // The entry an info file describes, or nothing when it does not read as one.
 std::optional<SystemTrash::Entry> readEntry(const std::string& trashFolder, const std::string& name) {
@@ -191,15 +212,14 @@ std::optional<SystemTrash::Entry> readEntry(const std::string& trashFolder, cons
   return entry;
 }
 
-// Makes the missing folders above a restored item with the usual mode (the
-// umask applies), as the user would have had them.
-bool makeParentFolders(const std::string& path) {
-  std::string parent = parentFolder(path);
-  if (parent.empty()) return true;
-  struct stat info = {};
-  if (::stat(parent.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
-  if (!makeParentFolders(parent)) return false;
-  return ::mkdir(parent.c_str(), 0777) == 0 || errno == EEXIST;
+// The path with the home folder's part written without links: links at or
+// above the home folder are the system's layout (/home may be one), below it
+// none may lead a move elsewhere.
+std::string withRealHome(const std::string& path) {
+  const std::string home = withoutTrailingSlash(homeFolder());
+  if (home.empty() || home == "/" || !(path == home || path.starts_with(home + "/"))) return path;
+  std::optional<std::string> real = realPath(home);
+  return real ? *real + path.substr(home.size()) : path;
 }
 
 }  // namespace
@@ -289,11 +309,11 @@ std::expected<std::optional<std::string>, TrashError> SystemTrash::moveToTrash(i
   if (deviceOfFutureFolder(home) == device) {
     // The home trash may be a link the user made to a folder of theirs; a
     // shared top folder trash never may.
-    struct stat info = {};
-    const bool usable = createFolders(home) && ::stat(home.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-                        info.st_uid == ::geteuid() && info.st_dev == device;
-    if (usable && prepareTrash(home)) {
-      place = TrashPlace{home, {}};
+    if (createFolders(home)) {
+      if (auto trash = openAt(AT_FDCWD, home, O_PATH | O_DIRECTORY)) {
+        auto info = statAt(trash->get(), "");
+        if (info && isUsersFolder(*info, device, false)) place = openTrash(trash->get(), home, {}, device, false);
+      }
     }
   } else {
     place = topFolderTrash(topFolderOf(folder, device), device);
@@ -314,26 +334,26 @@ std::expected<std::optional<std::string>, TrashError> SystemTrash::moveToTrash(i
 
   for (int number = 1; number < 100000; ++number) {
     const std::string candidate = numberedName(name, number);
-    const std::string infoPath = place->folder + "/info/" + candidate + std::string(infoSuffix);
-    const std::string filesPath = place->folder + "/files/" + candidate;
+    const std::string infoName = candidate + std::string(infoSuffix);
     // Creating the info file exclusively reserves the name against every
     // other program that follows the same rules.
-    auto fd = openAt(AT_FDCWD, infoPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    auto fd = openAt(place->info.get(), infoName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (!fd) {
       if (fd.error().errorNumber == EEXIST) continue;
       return std::unexpected(failure(givenPath, fd.error().errorNumber));
     }
-    auto written = writeAll(fd->get(), info, infoPath);
-    auto closed = fd->closeReportingError(infoPath);
+    auto written = writeAll(fd->get(), info, infoName);
+    auto closed = fd->closeReportingError(infoName);
     if (!written || !closed) {
       const int error = !written ? written.error().errorNumber : closed.error().errorNumber;
-      ::unlink(infoPath.c_str());
+      (void)removeAt(place->info.get(), infoName);
       return std::unexpected(failure(givenPath, error == 0 ? EIO : error));
     }
-    const int renameError = renameNoReplace(folderDescriptor, name, filesPath);
-    if (renameError == 0) return filesPath;
-    ::unlink(infoPath.c_str());
-    if (renameError == EEXIST) continue;  // a stray item without its info file holds the name
+    auto moved = renameWithoutReplacingAt(folderDescriptor, name, place->files.get(), candidate);
+    if (moved) return place->folder + "/files/" + candidate;
+    (void)removeAt(place->info.get(), infoName);
+    const int renameError = moved.error().errorNumber;
+    if (renameError == EEXIST || renameError == ENOTEMPTY) continue;  // a stray item without its info file holds the name
     if (renameError == EXDEV) return std::unexpected(noTrashOnVolume(givenPath));
     return std::unexpected(failure(givenPath, renameError));
   }
@@ -366,24 +386,66 @@ std::optional<SystemTrash::Entry> SystemTrash::entryForTrashedPath(const std::st
   return readEntry(parentFolder(filesFolder), name);
 }
 
+std::expected<void, SystemTrash::PutBackFailure> SystemTrash::moveBack(const Entry& entry) {
+  using Kind = PutBackFailure::Kind;
+  auto failed = [](Kind kind, int errorNumber) { return std::unexpected(PutBackFailure{kind, errorNumber}); };
+  const std::string& original = entry.originalPath;
+  const std::string name = lastPathComponent(original);
+  if (original.empty() || original.front() != '/' || name.empty() || name == "." || name == ".." ||
+      entry.name.empty() || entry.name.find('/') != std::string::npos || entry.name == "." || entry.name == "..") {
+    return failed(Kind::other, EINVAL);
+  }
+  // The home trash as the user laid it out (it may be a link of theirs);
+  // any other trash, and the folders in a trash, without links.
+  auto trash = entry.trashFolder == homeTrashFolder() ? openAt(AT_FDCWD, entry.trashFolder, O_PATH | O_DIRECTORY)
+                                                      : openFolderWithoutLinks(withRealHome(entry.trashFolder));
+  if (!trash) return failed(Kind::notInTrash, trash.error().errorNumber);
+  auto files = openAt(trash->get(), "files", O_PATH | O_DIRECTORY | O_NOFOLLOW);
+  auto info = openAt(trash->get(), "info", O_PATH | O_DIRECTORY | O_NOFOLLOW);
+  if (!files || !info) return failed(Kind::notInTrash, ENOENT);
+  if (!statAt(files->get(), entry.name, false)) return failed(Kind::notInTrash, ENOENT);
+
+  // The old place's folder is opened one folder at a time without following
+  // a link, as the cleanup opened it, and missing folders are made on the
+  // way: a link swapped in above the old place can't send the item elsewhere.
+  auto parent = openOrMakeFolderWithoutLinks(withRealHome(parentFolder(original)), 0777);
+  if (!parent) {
+    const int error = parent.error().errorNumber;
+    return failed(error == ELOOP ? Kind::linkAbove : Kind::other, error);
+  }
+  if (auto moved = renameWithoutReplacingAt(files->get(), entry.name, parent->get(), name); !moved) {
+    const int error = moved.error().errorNumber;
+    if (error == EEXIST || error == ENOTEMPTY) return failed(Kind::occupied, error);
+    if (error == EXDEV) return failed(Kind::otherVolume, error);
+    if (error == ENOENT) return failed(Kind::notInTrash, error);
+    return failed(Kind::other, error);
+  }
+  // The info file goes only once the item is back: a failed move leaves a
+  // complete entry in the Trash.
+  (void)removeAt(info->get(), entry.name + std::string(infoSuffix));
+  return {};
+}
+
 std::expected<std::string, TrashError> SystemTrash::putBack(const Entry& entry) {
   const std::string& original = entry.originalPath;
   auto leftInTrash = [&](std::string reason) {
     return std::unexpected(TrashError{"Couldn't put " + original + " back: " + reason + ", so it was left in the Trash."});
   };
-  struct stat info = {};
-  if (::lstat(entry.trashedPath().c_str(), &info) != 0) {
-    return std::unexpected(TrashError{"Couldn't put " + original + " back: it is no longer in the Trash."});
+  auto moved = moveBack(entry);
+  if (moved) return original;
+  switch (moved.error().kind) {
+    case PutBackFailure::Kind::notInTrash:
+      return std::unexpected(TrashError{"Couldn't put " + original + " back: it is no longer in the Trash."});
+    case PutBackFailure::Kind::occupied:
+      return leftInTrash("something else is there now");
+    case PutBackFailure::Kind::linkAbove:
+      return leftInTrash("a folder above its old place is a link now");
+    case PutBackFailure::Kind::otherVolume:
+      return leftInTrash("its old place is on another volume");
+    case PutBackFailure::Kind::other:
+      break;
   }
-  if (::lstat(original.c_str(), &info) == 0) return leftInTrash("something else is there now");
-  if (!makeParentFolders(original)) return leftInTrash(errorText(errno));
-  if (int error = renameNoReplace(entry.trashedPath(), original); error != 0) {
-    if (error == EEXIST) return leftInTrash("something else is there now");
-    if (error == EXDEV) return leftInTrash("its old place is on another volume");
-    return leftInTrash(errorText(error));
-  }
-  ::unlink(entry.infoPath().c_str());
-  return original;
+  return leftInTrash(errorText(moved.error().errorNumber));
 }
 
 }  // namespace lanternwick

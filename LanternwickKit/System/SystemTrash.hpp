@@ -59,9 +59,23 @@ class SystemTrash final : public Trasher {
   // `trash` returned it; nothing when that is no trashed item.
   static std::optional<Entry> entryForTrashedPath(const std::string& trashedPath);
 
-  // Puts the item back where it came from (missing folders above it are
+  // Why an item could not be put back; nothing moved.
+  struct PutBackFailure {
+    enum class Kind { notInTrash, occupied, linkAbove, otherVolume, other };
+    Kind kind = Kind::other;
+    int errorNumber = 0;
+
+    bool operator==(const PutBackFailure&) const = default;
+  };
+
+  // Moves the item back where it came from (missing folders above it are
   // made), never over something that is there now, and removes its info
-  // file. Returns the restored path.
+  // file. The move goes from the trash's open "files" folder to the old
+  // place's folder opened without links (`linkAbove` when a folder on the
+  // way, below the home folder, is a link).
+  [[nodiscard]] static std::expected<void, PutBackFailure> moveBack(const Entry& entry);
+
+  // `moveBack` with a sentence for each failure. Returns the restored path.
   [[nodiscard]] static std::expected<std::string, TrashError> putBack(const Entry& entry);
 
   // The "Path=" forms: every byte but unreserved ASCII and "/" as %XX, and back.
