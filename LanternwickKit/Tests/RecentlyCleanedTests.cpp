@@ -216,5 +216,19 @@ TEST(RecentlyCleanedTests, PutBackRestoresWithoutReplacingAnything) {
   EXPECT_EQ(readFile(occupied.original).value_or(""), "old");
 }
 
+TEST(RecentlyCleanedTests, PutBackNeverFollowsALinkAboveTheOldPlace) {
+  Fixture f;
+  RecentlyCleaned log(f.file);
+  TrashedPath item = f.trashed("project/notes.txt", "notes");
+  std::filesystem::remove_all(f.work + "/project");
+  std::filesystem::create_directories(f.work + "/elsewhere");
+  ASSERT_EQ(::symlink("elsewhere", (f.work + "/project").c_str()), 0);
+  EXPECT_EQ(log.putBack(f.record(log, {item}), now),
+            (PutBack{PutBack::Kind::failed,
+                     "A folder above notes.txt's old place is a link now, so it stayed in the Trash."}));
+  EXPECT_FALSE(exists(f.work + "/elsewhere/notes.txt"));
+  EXPECT_EQ(readFile(item.trashed).value_or(""), "notes");
+}
+
 }  // namespace
 }  // namespace lanternwick

@@ -2,15 +2,20 @@
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/System/ProcessRunner.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <atomic>
 #include <regex>
+#include <thread>
 
 namespace lanternwick {
 namespace {
@@ -153,23 +158,72 @@ TEST(SystemTrashTests, ACollisionGetsANumberedNameAndBothComeBack) {
 }
 
 TEST(SystemTrashTests, ANameTooLongForItsInfoFileIsShortenedInTheTrash) {
-  TrashFixture f;
-  const std::string name = std::string(250, 'n') + ".json";  // 255 bytes, the most a name may have
-  for (int round = 0; round < 2; ++round) {
-    writeText(f.work + "/" + name, std::to_string(round));
-    auto trashed = SystemTrash{}.trash(f.work + "/" + name);
-    ASSERT_TRUE(trashed) << trashed.error().message;
-    EXPECT_TRUE(trashed->value_or("").ends_with(round == 0 ? "n.json" : "n.2.json"));
+  struct Case {
+    std::string name;  // 255 bytes, the most a name may have
+    std::string first;
+    std::string second;
+  };
+  const std::string early = "a." + std::string(253, 'b');  // its last dot comes early
+  const std::vector<Case> cases = {
+      {std::string(250, 'n') + ".json", std::string(240, 'n') + ".json", std::string(238, 'n') + ".2.json"},
+      {early, early.substr(0, 245), early.substr(0, 243) + ".2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.substr(0, 12));
+    TrashFixture f;
+    for (int round = 0; round < 2; ++round) {
+      writeText(f.work + "/" + c.name, std::to_string(round));
+      auto trashed = SystemTrash{}.trash(f.work + "/" + c.name);
+      ASSERT_TRUE(trashed) << trashed.error().message;
+      EXPECT_EQ(trashed->value_or(""), f.trash + "/files/" + (round == 0 ? c.first : c.second));
+    }
+    auto entries = SystemTrash::entries(f.trash);
+    ASSERT_EQ(entries.size(), 2u);
+    for (const auto& entry : entries) {
+      EXPECT_EQ(entry.originalPath, f.work + "/" + c.name);
+      EXPECT_LE(entry.name.size() + std::string(".trashinfo").size(), 255u);
+    }
+    EXPECT_EQ(SystemTrash::putBack(entries[1]).value_or(""), f.work + "/" + c.name);
+    EXPECT_EQ(readFile(f.work + "/" + c.name).value_or(""), entries[1].name == c.first ? "0" : "1");
   }
-  auto entries = SystemTrash::entries(f.trash);
-  ASSERT_EQ(entries.size(), 2u);
-  for (const auto& entry : entries) {
-    EXPECT_EQ(entry.originalPath, f.work + "/" + name);
-    EXPECT_LE(entry.name.size() + std::string(".trashinfo").size(), 255u);
-  }
-  EXPECT_EQ(SystemTrash::putBack(entries[1]).value_or(""), f.work + "/" + name);
 }
 
+TEST(SystemTrashTests, PutBackNeverFollowsALinkAboveTheOldPlace) {
+  TrashFixture f;
+  std::filesystem::create_directories(f.work + "/project");
+  std::filesystem::create_directories(f.work + "/elsewhere");
+  writeText(f.work + "/project/notes.txt", "notes");
+  auto trashed = SystemTrash{}.trash(f.work + "/project/notes.txt");
+  ASSERT_TRUE(trashed && *trashed);
+  // The project folder becomes a link to another folder meanwhile.
+  std::filesystem::remove(f.work + "/project");
+  ASSERT_EQ(::symlink("elsewhere", (f.work + "/project").c_str()), 0);
+  auto entry = SystemTrash::entryForTrashedPath(**trashed);
+  ASSERT_TRUE(entry);
+  auto refused = SystemTrash::putBack(*entry);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "Couldn't put " + f.work +
+                                         "/project/notes.txt back: a folder above its old place is a link now, so it "
+                                         "was left in the Trash.");
+  EXPECT_FALSE(exists(f.work + "/elsewhere/notes.txt"));
+  EXPECT_EQ(readFile(**trashed).value_or(""), "notes");
+  EXPECT_TRUE(exists(entry->infoPath()));
+
+  // Links at or above the home folder are the system's own: a home reached
+  // through one still gets its items back, and missing folders are made.
+  std::filesystem::remove(f.work + "/project");
+  const std::string linkedHome = f.home.path() + "-link";
+  ASSERT_EQ(::symlink(f.home.path().c_str(), linkedHome.c_str()), 0);
+  {
+    ScopedVariable home("HOME", linkedHome);
+    SystemTrash::Entry throughLink = *entry;
+    throughLink.originalPath = linkedHome + "/work/project/notes.txt";
+    EXPECT_EQ(SystemTrash::putBack(throughLink).value_or(""), throughLink.originalPath);
+  }
+  ::unlink(linkedHome.c_str());
+  EXPECT_EQ(readFile(f.work + "/project/notes.txt").value_or(""), "notes");
+  EXPECT_FALSE(exists(entry->infoPath()));
+}
 TEST(SystemTrashTests, RefusalsMoveNothing) {
   TrashFixture f;
   auto trashed = SystemTrash{}.trash(f.work + "/missing.json");
@@ -314,6 +368,144 @@ TEST(SystemTrashTests, OtherVolumesUseTheirTopFolderTrashAndNeverCopy) {
                                          "/project/b.json, so it was left where it is.");
   EXPECT_EQ(readFile(top + "/project/b.json").value_or(""), "b");
   EXPECT_FALSE(exists(f.trash + "/files/b.json"));
+}
+
+// Another user's folder (simulated: the tests run as root and hand the
+// folders to another uid with chown), open to everyone, that a shared
+// volume's Trash must never write into.
+constexpr uid_t otherUser = 4242;
+
+void makeOthersFolder(const std::string& path, mode_t mode) {
+  std::filesystem::create_directories(path);
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+  ASSERT_EQ(::chown(path.c_str(), otherUser, otherUser), 0);
+}
+
+std::size_t entryCount(const std::string& folder) {
+  std::error_code error;
+  auto it = std::filesystem::directory_iterator(folder, error);
+  return error ? 0 : static_cast<std::size_t>(std::distance(it, std::filesystem::directory_iterator{}));
+}
+
+TEST(SystemTrashTests, ASharedTrashFolderThatIsNotTheUsersOwnIsPassedOver) {
+  struct Case {
+    std::string name;
+    std::function<void(const std::string& shared, const std::string& trap)> prepare;
+    bool fallbackUsable = true;  // else nothing moves
+  };
+  const std::string uid = std::to_string(::geteuid());
+  const std::vector<Case> cases = {
+      {"a link to another user's folder",
+       [&](const std::string& shared, const std::string& trap) {
+         ASSERT_EQ(::symlink(trap.c_str(), (shared + "/" + uid).c_str()), 0);
+       }},
+      {"another user's folder",
+       [&](const std::string& shared, const std::string&) { makeOthersFolder(shared + "/" + uid, 0777); }},
+      {"the user's folder, writable by everyone",
+       [&](const std::string& shared, const std::string&) {
+         ASSERT_EQ(::mkdir((shared + "/" + uid).c_str(), 0700), 0);
+         ASSERT_EQ(::chmod((shared + "/" + uid).c_str(), 0777), 0);
+       }},
+      {"the user's folder whose files folder is a link",
+       [&](const std::string& shared, const std::string& trap) {
+         ASSERT_EQ(::mkdir((shared + "/" + uid).c_str(), 0700), 0);
+         ASSERT_EQ(::symlink((trap + "/files").c_str(), (shared + "/" + uid + "/files").c_str()), 0);
+       }},
+      {"the user's folder whose info folder is writable by everyone",
+       [&](const std::string& shared, const std::string&) {
+         std::filesystem::create_directories(shared + "/" + uid + "/info");
+         ASSERT_EQ(::chmod((shared + "/" + uid + "/info").c_str(), 0777), 0);
+       }},
+      {"no shared trash, and the user's own is a link",
+       [&](const std::string& shared, const std::string& trap) {
+         std::filesystem::remove_all(shared);
+         ASSERT_EQ(::symlink(trap.c_str(), (parentFolder(shared) + "/.Trash-" + uid).c_str()), 0);
+       },
+       false},
+      {"no shared trash, and the user's own is writable by everyone",
+       [&](const std::string& shared, const std::string&) {
+         std::filesystem::remove_all(shared);
+         ASSERT_EQ(::mkdir((parentFolder(shared) + "/.Trash-" + uid).c_str(), 0777), 0);
+         ASSERT_EQ(::chmod((parentFolder(shared) + "/.Trash-" + uid).c_str(), 0777), 0);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrashFixture f;
+    const std::string top = f.home / "volume";
+    OtherVolume volume(top);
+    if (!volume.mounted()) GTEST_SKIP() << "mounting a test volume and handing folders to another user need root";
+    const std::string shared = top + "/.Trash";
+    const std::string trap = top + "/theirs";
+    makeOthersFolder(shared, 01777);
+    makeOthersFolder(trap, 0777);
+    makeOthersFolder(trap + "/files", 0777);
+    makeOthersFolder(trap + "/info", 0777);
+    c.prepare(shared, trap);
+    std::filesystem::create_directories(top + "/project");
+    writeText(top + "/project/a.json", "a");
+
+    auto trashed = SystemTrash{}.trash(top + "/project/a.json");
+    EXPECT_EQ(entryCount(trap + "/files") + entryCount(trap + "/info"), 0u);
+    if (c.fallbackUsable) {
+      ASSERT_TRUE(trashed) << trashed.error().message;
+      EXPECT_EQ(trashed->value_or(""), top + "/.Trash-" + uid + "/files/a.json");
+    } else {
+      ASSERT_FALSE(trashed);
+      EXPECT_TRUE(trashed.error().noTrashOnVolume);
+      EXPECT_EQ(readFile(top + "/project/a.json").value_or(""), "a");
+    }
+  }
+}
+
+// The folder ".Trash/<uid>" is swapped back and forth with a link into
+// another user's folder while items are trashed (the owner of a sticky folder
+// may rename what is in it): no item, and no info file, may land there.
+TEST(SystemTrashTests, ALinkSwappedInForTheUsersSharedTrashCapturesNothing) {
+  TrashFixture f;
+  const std::string top = f.home / "volume";
+  OtherVolume volume(top);
+  if (!volume.mounted()) GTEST_SKIP() << "mounting a test volume and handing folders to another user need root";
+  const std::string uid = std::to_string(::geteuid());
+  const std::string shared = top + "/.Trash";
+  const std::string trap = top + "/theirs";
+  makeOthersFolder(shared, 01777);
+  makeOthersFolder(trap, 0777);
+  makeOthersFolder(trap + "/files", 0777);
+  makeOthersFolder(trap + "/info", 0777);
+  std::filesystem::create_directories(top + "/project");
+  writeText(top + "/project/first", "first");
+  ASSERT_EQ(SystemTrash{}.trash(top + "/project/first").value_or("").value_or(""), shared + "/" + uid + "/files/first");
+  ASSERT_EQ(::symlink(trap.c_str(), (shared + "/swap").c_str()), 0);
+
+  constexpr int count = 400;
+  for (int index = 0; index < count; ++index) writeText(top + "/project/" + std::to_string(index), "x");
+  std::atomic<bool> stop = false;
+  std::atomic<int> swaps = 0;
+  std::thread swapper([&] {
+    while (!stop) {
+      ::renameat2(AT_FDCWD, (shared + "/" + uid).c_str(), AT_FDCWD, (shared + "/swap").c_str(), RENAME_EXCHANGE);
+      ++swaps;
+    }
+  });
+  for (int index = 0; index < count; ++index) (void)SystemTrash{}.trash(top + "/project/" + std::to_string(index));
+  stop = true;
+  swapper.join();
+  EXPECT_GT(swaps.load(), 0);
+  struct stat info = {};
+  if (::lstat((shared + "/" + uid).c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    ASSERT_EQ(::renameat2(AT_FDCWD, (shared + "/" + uid).c_str(), AT_FDCWD, (shared + "/swap").c_str(),
+                          RENAME_EXCHANGE),
+              0);
+  }
+
+  EXPECT_EQ(entryCount(trap + "/files"), 0u);
+  EXPECT_EQ(entryCount(trap + "/info"), 0u);
+  // Every item is where it was or in one of the user's own trashes.
+  const std::size_t kept = entryCount(top + "/project") + entryCount(shared + "/" + uid + "/files") +
+                           entryCount(top + "/.Trash-" + uid + "/files");
+  EXPECT_EQ(kept, static_cast<std::size_t>(count) + 1);
 }
 
 }  // namespace
