@@ -49,7 +49,7 @@ std::expected<std::vector<ConfigFixer::Applied>, HistoryError> ShareRunner::run(
         // Someone made the skill in the meantime: theirs stays, as when it
         // was there from the start.
         if (copied.error().errorNumber == EEXIST) continue;
-        return failure(couldNot + errorText(copied.error().errorNumber));
+        return failure(couldNot + copied.error().reason);
       }
       records.push_back({step.destination, "Copied to " + shown + ".", std::nullopt, true});
       continue;

@@ -1,5 +1,6 @@
 #include "LanternwickKit/Config/SharePlan.hpp"
 #include "LanternwickKit/Config/ShareRunner.hpp"
+#include "LanternwickKit/Platform/FileDescriptor.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Platform/FolderCopy.hpp"
 #include "RuleEngine/Text/PathText.hpp"
@@ -8,6 +9,7 @@
 #include "LanternwickKit/Tests/Support/TestPacks.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -233,17 +235,16 @@ TEST(ShareTests, InstructionFailuresLeaveTheDestinationAlone) {
   EXPECT_TRUE(f.history.versions().empty());
 }
 
-// A skill holding a link to the user's SSH key, a FIFO, a set-user-id
-// script and a read-only folder.
+// A skill holding links that stay inside it, a FIFO, a set-user-id script
+// and a read-only folder. (Links that leave it are refused: see below.)
 TEST(ShareTests, SkillCopyKeepsLinksAsLinksAndSkipsSpecialFiles) {
   ShareFixture f;
   const std::string source = f.home / ".alpha/skills/demo";
   writeTestFile(source + "/SKILL.md", "---\nname: demo\n---\n");
   writeTestFile(source + "/scripts/run.sh", "#!/bin/sh\n");
-  writeTestFile(f.home / ".ssh/id_ed25519", "PRIVATE KEY");
   ASSERT_EQ(::chmod((source + "/scripts/run.sh").c_str(), 04755), 0);
-  ASSERT_EQ(::symlink("../../../.ssh/id_ed25519", (source + "/key").c_str()), 0);
-  ASSERT_EQ(::symlink(f.home.path().c_str(), (source + "/home").c_str()), 0);
+  ASSERT_EQ(::symlink("scripts/run.sh", (source + "/run").c_str()), 0);
+  ASSERT_EQ(::symlink("../docs/a.md", (source + "/scripts/readme").c_str()), 0);
   ASSERT_EQ(::mkfifo((source + "/pipe").c_str(), 0600), 0);
   fs::create_directories(source + "/docs");
   writeTestFile(source + "/docs/a.md", "A");
@@ -262,9 +263,9 @@ TEST(ShareTests, SkillCopyKeepsLinksAsLinksAndSkipsSpecialFiles) {
   EXPECT_EQ(contentsOf(destination + "/docs/a.md"), "A");
   EXPECT_EQ(modeOf(destination + "/docs"), 0555u);
   EXPECT_EQ(modeOf(destination + "/scripts/run.sh"), 0755u);
-  EXPECT_TRUE(fs::is_symlink(destination + "/key"));
-  EXPECT_EQ(fs::read_symlink(destination + "/key"), "../../../.ssh/id_ed25519");
-  EXPECT_TRUE(fs::is_symlink(destination + "/home"));
+  EXPECT_TRUE(fs::is_symlink(destination + "/run"));
+  EXPECT_EQ(fs::read_symlink(destination + "/run"), "scripts/run.sh");
+  EXPECT_EQ(fs::read_symlink(destination + "/scripts/readme"), "../docs/a.md");
   EXPECT_FALSE(fs::exists(fs::symlink_status(destination + "/pipe")));
   // Nothing but the copy is left beside it.
   EXPECT_EQ(std::distance(fs::directory_iterator(f.home / ".beta/skills"), fs::directory_iterator{}), 1);
@@ -301,6 +302,119 @@ TEST(ShareTests, SkillCopyNeverReplacesAndCleansUpAfterAFailure) {
   auto records = f.runner.run({SharePlan::Kind::skill, folder / "taken", {{f.home / "blocker/demo", {"beta"}, false}}});
   ASSERT_FALSE(records);
   EXPECT_EQ(records.error().message, "Couldn't copy the skill to ~/blocker/demo: Not a directory");
+}
+
+// A link in a skill is copied only when it resolves inside the skill: the
+// copy's link would point at whatever is at the same place from the copy.
+TEST(ShareTests, SkillCopyRefusesLinksThatLeaveTheFolder) {
+  struct Link {
+    std::string path;  // in the skill
+    std::string target;
+  };
+  struct Case {
+    std::string name;
+    std::vector<Link> links;
+    std::string reason;  // empty: copied as they are
+  };
+  const std::vector<Case> cases = {
+      {"absolute", {{"passwd", "/etc/passwd"}}, "the link passwd points to an absolute path (/etc/passwd)"},
+      {"up and out", {{"key", "../../../.ssh/id_ed25519"}},
+       "the link key points outside the folder (../../../.ssh/id_ed25519)"},
+      {"out from a subfolder", {{"docs/up", "../../x"}}, "the link docs/up points outside the folder (../../x)"},
+      {"up through a link to the folder itself", {{"here", "."}, {"out", "here/../x"}},
+       "the link out points outside the folder (here/../x)"},
+      {"up through a missing folder", {{"lost", "missing/../SKILL.md"}},
+       "the link lost points outside the folder (missing/../SKILL.md)"},
+      {"inside", {{"docs/back", "../SKILL.md"}, {"round", "docs/../SKILL.md"}, {"self", "."}, {"deep", "./docs//a.md"}},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder;
+    const std::string source = folder / "skills/demo";
+    writeTestFile(source + "/SKILL.md", "skill");
+    writeTestFile(source + "/docs/a.md", "A");
+    for (const Link& link : c.links) ASSERT_EQ(::symlink(link.target.c_str(), (source + "/" + link.path).c_str()), 0);
+    const std::string destination = folder / "copies/demo";
+    fs::create_directories(folder / "copies");
+    auto copied = copyFolderWithoutReplacing(source, destination);
+    if (c.reason.empty()) {
+      ASSERT_TRUE(copied) << copied.error().message;
+      for (const Link& link : c.links) EXPECT_EQ(fs::read_symlink(destination + "/" + link.path), link.target);
+      continue;
+    }
+    ASSERT_FALSE(copied);
+    EXPECT_EQ(copied.error().reason, c.reason);
+    EXPECT_EQ(copied.error().message, "Could not copy " + source + " to " + destination + ": " + c.reason + ".");
+    EXPECT_TRUE(fs::is_empty(folder / "copies"));
+  }
+
+  // The share says why, in its own words.
+  ShareFixture f;
+  const std::string source = f.home / ".alpha/skills/demo";
+  writeTestFile(source + "/SKILL.md", "skill");
+  writeTestFile(f.home / ".ssh/id_ed25519", "PRIVATE KEY");
+  ASSERT_EQ(::symlink("../../../.ssh/id_ed25519", (source + "/key").c_str()), 0);
+  auto records = f.runner.run({SharePlan::Kind::skill, source, {{f.home / ".beta/skills/demo", {"beta"}, false}}});
+  ASSERT_FALSE(records);
+  EXPECT_EQ(records.error().message, "Couldn't copy the skill to ~/.beta/skills/demo: the link key points outside the "
+                                     "folder (../../../.ssh/id_ed25519)");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(f.home / ".beta/skills/demo")));
+}
+
+// A file of `size` bytes holding "data" at `dataAt` and nothing (a hole) elsewhere.
+void writeSparseFile(const std::string& path, off_t size, off_t dataAt) {
+  fs::create_directories(parentFolder(path));
+  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  ASSERT_TRUE(file);
+  ASSERT_EQ(::pwrite(file.get(), "data", 4, dataAt), 4);
+  ASSERT_EQ(::ftruncate(file.get(), size), 0);
+}
+
+TEST(ShareTests, SkillCopyKeepsHolesAndRefusesWhatIsTooLarge) {
+  constexpr off_t mebibyte = 1 << 20;
+  TemporaryFolder folder;
+  const std::string source = folder / "sparse";
+  writeSparseFile(source + "/model.bin", 12 * mebibyte, 4 * mebibyte);
+  struct stat sourceInfo = {};
+  ASSERT_EQ(::stat((source + "/model.bin").c_str(), &sourceInfo), 0);
+  if (sourceInfo.st_blocks * 512 >= mebibyte) GTEST_SKIP() << "the temporary folder's file system keeps no holes";
+  ASSERT_TRUE(copyFolderWithoutReplacing(source, folder / "copy"));
+  struct stat info = {};
+  ASSERT_EQ(::stat((folder / "copy/model.bin").c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, 12 * mebibyte);
+  EXPECT_LE(info.st_blocks, sourceInfo.st_blocks);
+  const std::string copied = contentsOf(folder / "copy/model.bin");
+  const std::string original = contentsOf(source + "/model.bin");
+  EXPECT_TRUE(copied == original);
+
+  struct Case {
+    std::string name;
+    std::vector<off_t> sizes;  // of sparse files
+    std::string reason;        // empty: copied
+  };
+  const std::vector<Case> cases = {
+      {"a file of the largest size", {16 * mebibyte}, ""},
+      {"a file one byte over", {16 * mebibyte + 1}, "f0.bin is larger than 16 MiB"},
+      {"a folder of the most content", {16 * mebibyte, 16 * mebibyte, 16 * mebibyte, 16 * mebibyte}, ""},
+      {"a folder one byte over", {16 * mebibyte, 16 * mebibyte, 16 * mebibyte, 16 * mebibyte, 1},
+       "it holds more than 64 MiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder place;
+    for (std::size_t index = 0; index < c.sizes.size(); ++index) {
+      writeSparseFile(place / ("skill/f" + std::to_string(index) + ".bin"), c.sizes[index], 0);
+    }
+    auto result = copyFolderWithoutReplacing(place / "skill", place / "copy");
+    if (c.reason.empty()) {
+      EXPECT_TRUE(result) << result.error().message;
+      continue;
+    }
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message, "Could not copy " + place / "skill" + " to " + place / "copy" + ": " + c.reason + ".");
+    EXPECT_EQ(std::distance(fs::directory_iterator(place.path()), fs::directory_iterator{}), 1);
+  }
 }
 
 }  // namespace
