@@ -37,9 +37,9 @@ TrashError noTrashOnVolume(std::string_view path) {
                     true};
 }
 
-std::optional<dev_t> deviceOf(const std::string& path, bool followLinks = true) {
+std::optional<dev_t> deviceOf(const std::string& path) {
   struct stat info = {};
-  if ((followLinks ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0) return std::nullopt;
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
   return info.st_dev;
 }
 

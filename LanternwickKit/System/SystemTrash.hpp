@@ -10,9 +10,13 @@
 // An item on the home folder's volume goes to the home trash,
 // "<XDG data home>/Trash"; an item on another volume to that volume's top
 // folder trash, "$topdir/.Trash/$uid" when ".Trash" is a sticky folder and not
-// a link, else "$topdir/.Trash-$uid". An item is only ever renamed, never
-// copied and deleted: when its own volume has no trash that can be used,
-// nothing moves and the caller gets a sentence saying so.
+// a link, else "$topdir/.Trash-$uid". A top folder trash is opened one folder
+// at a time from the top folder, never through a link, and used only when the
+// descriptor shows a folder of the user's that nobody else may write to; its
+// info file and the item are then made relative to that descriptor, so
+// anyone who can rename in ".Trash" can't redirect them. An item is only ever
+// renamed, never copied and deleted: when its own volume has no trash that can
+// be used, nothing moves and the caller gets a sentence saying so.
 //
 // A name is reserved by creating its ".trashinfo" exclusively, so two
 // programs trashing items of the same name at once never share an entry;
