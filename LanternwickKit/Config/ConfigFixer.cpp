@@ -31,6 +31,15 @@ constexpr std::string_view changedSentence =
 // A ".gitignore" the fix creates is an ordinary project file.
 constexpr mode_t newGitignoreMode = 0644;
 
+// The refusal to change a project's file that a link the project committed
+// would carry out of it (or that dangles), checked before a copy is saved.
+std::optional<std::string> leavingProject(const std::string& path, const std::optional<std::string>& projectRoot) {
+  if (!projectRoot) return std::nullopt;
+  auto inside = projectWriteDestination(path, *projectRoot);
+  if (inside || inside.error().errorNumber != leavesProjectErrorNumber) return std::nullopt;
+  return inside.error().message;
+}
+
 std::unexpected<HistoryError> refused(std::string_view sentence) {
   return std::unexpected(HistoryError{std::string(sentence)});
 }
@@ -123,14 +132,18 @@ std::expected<ConfigFixer::Applied, HistoryError> ConfigFixer::apply(const Findi
     std::optional<Renamed> renamed = renamedText(pack_, *rule, file, home_, versions);
     if (!renamed) return refused(changedSentence);
     if (isReadOnlyForOwner(file->path)) return refused(readOnlySentence(file->path));
+    if (auto refusal = leavingProject(file->path, file->projectRoot)) return refused(*refusal);
     std::optional<ConfigHistory::Version> backup = history_.save(file->path, "Before fixing: " + rule->title, toolVersions);
     if (!backup) return refused(ConfigHistory::noCopySentence);
     // The copy is read again from disk: when it is not the text the rename
     // was computed from, someone wrote the file in between, and their change
     // must not be overwritten.
     if (backup->hash != ConfigHistory::contentHash(renamed->before)) return refused(changedSentence);
-    if (auto written = writeUserFileAtomically(file->path, renamed->after); !written) {
+    auto written = file->projectRoot ? writeProjectFileAtomically(file->path, renamed->after, *file->projectRoot)
+                                     : writeUserFileAtomically(file->path, renamed->after);
+    if (!written) {
       if (written.error().message == readOnlySentence(file->path)) return refused(written.error().message);
+      if (written.error().errorNumber == leavesProjectErrorNumber) return refused(written.error().message);
       return refused("Couldn't write " + lastPathComponent(file->path) + ": " +
                      errorText(written.error().errorNumber));
     }
@@ -150,6 +163,7 @@ std::expected<ConfigFixer::Applied, HistoryError> ConfigFixer::apply(const Findi
 
   const std::string gitignore = prefix + ".gitignore";
   struct stat info = {};
+  if (auto refusal = leavingProject(gitignore, *root)) return refused(*refusal);
   const bool exists = ::lstat(gitignore.c_str(), &info) == 0 && ::stat(gitignore.c_str(), &info) == 0;
   std::string text;
   std::optional<ConfigHistory::Version> backup;
@@ -167,8 +181,9 @@ std::expected<ConfigFixer::Applied, HistoryError> ConfigFixer::apply(const Findi
   }
   if (!text.empty() && text.back() != '\n') text += '\n';
   text += *entry + "\n";
-  if (auto written = writeUserFileAtomically(gitignore, text, newGitignoreMode); !written) {
+  if (auto written = writeProjectFileAtomically(gitignore, text, *root, newGitignoreMode); !written) {
     if (written.error().message == readOnlySentence(gitignore)) return refused(written.error().message);
+    if (written.error().errorNumber == leavesProjectErrorNumber) return refused(written.error().message);
     return refused("Couldn't write .gitignore: " + errorText(written.error().errorNumber));
   }
 

@@ -211,6 +211,15 @@ std::expected<void, HistoryError> ConfigHistory::restore(const Version& version)
   std::optional<std::string> text = savedText(version);
   if (!text) return std::unexpected(HistoryError{std::string(missingVersionSentence)});
   if (isReadOnlyForOwner(version.path)) return std::unexpected(HistoryError{readOnlySentence(version.path)});
+  // A project's file may be a link the project committed: the restore stays
+  // inside the project, and is refused before anything is saved or written.
+  const std::optional<std::string> project = projectFolderHolding(version.path);
+  if (project) {
+    if (auto inside = projectWriteDestination(version.path, *project);
+        !inside && inside.error().errorNumber == leavesProjectErrorNumber) {
+      return std::unexpected(HistoryError{inside.error().message});
+    }
+  }
 
   struct stat info = {};
   if (::lstat(version.path.c_str(), &info) == 0 && ::stat(version.path.c_str(), &info) == 0) {
@@ -219,7 +228,9 @@ std::expected<void, HistoryError> ConfigHistory::restore(const Version& version)
     }
   }
 
-  if (auto written = writeUserFileAtomically(version.path, *text); !written) {
+  auto written = project ? writeProjectFileAtomically(version.path, *text, *project)
+                         : writeUserFileAtomically(version.path, *text);
+  if (!written) {
     return std::unexpected(HistoryError{written.error().message});
   }
 

@@ -81,7 +81,9 @@ class ConfigHistory {
   // Writes the version's text back to its path, after saving the file's
   // current content ("Before restoring an earlier version"), then records the
   // restored content as a version of its own. A file the user made read-only
-  // is refused and left alone.
+  // is refused and left alone, and so is a project's file that a link would
+  // carry out of the project, or that is a dangling link
+  // (`projectFolderHolding`, `projectWriteDestination`).
   [[nodiscard]] std::expected<void, HistoryError> restore(const Version& version);
 
   // Every version, newest first; equal dates keep the order they were added in.

@@ -94,6 +94,13 @@ std::expected<void, MCPSyncError> MCPSyncRunner::setJSON(const MCPSyncPlan::SetJ
   auto couldNotWrite = [&step](int errorNumber) {
     return failure("Couldn't write " + step.path + ": " + errorText(errorNumber) + ".");
   };
+  // A project's mcp.json may be a link the project committed: never followed out of the project.
+  if (const std::optional<std::string> project = projectFolderHolding(step.path)) {
+    if (auto inside = projectWriteDestination(step.path, *project);
+        !inside && inside.error().errorNumber == leavesProjectErrorNumber) {
+      return failure(inside.error().message);
+    }
+  }
   Value document = Value::object({});
   auto text = readFile(step.path);
   if (!text && text.error().errorNumber != ENOENT) return couldNotWrite(text.error().errorNumber);

@@ -105,7 +105,7 @@ std::optional<SharePlan> SharePlan::make(const DiscoveredFile& file, const RuleP
     }
   }
 
-  SharePlan plan{kind, source, {}};
+  SharePlan plan{kind, source, {}, file.projectRoot};
   while (!remaining.empty()) {
     const Candidate* best = nullptr;
     std::vector<std::string> bestCover;

@@ -33,6 +33,9 @@ struct SharePlan {
   Kind kind = Kind::skill;
   std::string source;  // the skill's folder, or the instruction file
   std::vector<Step> steps;
+  // The project a project file's copies go into: a run writes nothing that a
+  // link would carry out of it.
+  std::optional<std::string> projectRoot;
 
   bool operator==(const SharePlan&) const = default;
 

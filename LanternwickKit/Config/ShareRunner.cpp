@@ -23,6 +23,18 @@ bool somethingAt(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
+// Where a step of a project's share may write: the destination with links
+// resolved, or the sentence of the refusal (a committed link leaving the
+// project) or of the failure.
+std::expected<std::string, HistoryError> allowedDestination(const SharePlan& plan, const std::string& destination,
+                                                            const std::string& couldNot) {
+  if (!plan.projectRoot) return destination;
+  auto inside = projectWriteDestination(destination, *plan.projectRoot);
+  if (inside) return std::move(*inside);
+  if (inside.error().errorNumber == leavesProjectErrorNumber) return failure(inside.error().message);
+  return failure(couldNot + errorText(inside.error().errorNumber));
+}
+
 }  // namespace
 
 std::expected<std::vector<ConfigFixer::Applied>, HistoryError> ShareRunner::run(const SharePlan& plan) const {
@@ -42,7 +54,9 @@ std::expected<std::vector<ConfigFixer::Applied>, HistoryError> ShareRunner::run(
     if (plan.kind == SharePlan::Kind::skill) {
       if (somethingAt(step.destination)) continue;
       const std::string couldNot = "Couldn't copy the skill to " + shown + ": ";
-      if (auto made = createFolders(parentFolder(step.destination)); !made) {
+      auto destination = allowedDestination(plan, step.destination, couldNot);
+      if (!destination) return std::unexpected(destination.error());
+      if (auto made = createFolders(parentFolder(*destination)); !made) {
         return failure(couldNot + errorText(made.error().errorNumber));
       }
       if (auto copied = copyFolderWithoutReplacing(plan.source, step.destination); !copied) {
@@ -55,6 +69,9 @@ std::expected<std::vector<ConfigFixer::Applied>, HistoryError> ShareRunner::run(
       continue;
     }
 
+    const std::string couldNot = "Couldn't write " + shown + ": ";
+    auto destination = allowedDestination(plan, step.destination, couldNot);
+    if (!destination) return std::unexpected(destination.error());
     const bool existed = somethingAt(step.destination);
     std::optional<ConfigHistory::Version> backup;
     if (existed) {
@@ -64,12 +81,15 @@ std::expected<std::vector<ConfigFixer::Applied>, HistoryError> ShareRunner::run(
       if (current) backup = history.save(step.destination, "Before copying " + name + " over it", {});
       if (!backup) return failure("Couldn't save a copy of " + shown + " first, so it was left alone.");
     }
-    const std::string couldNot = "Couldn't write " + shown + ": ";
-    if (auto made = createFolders(parentFolder(step.destination)); !made) {
+    if (auto made = createFolders(parentFolder(*destination)); !made) {
       return failure(couldNot + errorText(made.error().errorNumber));
     }
-    if (auto written = writeUserFileAtomically(step.destination, *sourceText, newInstructionsMode); !written) {
+    auto written = plan.projectRoot
+                       ? writeProjectFileAtomically(step.destination, *sourceText, *plan.projectRoot, newInstructionsMode)
+                       : writeUserFileAtomically(step.destination, *sourceText, newInstructionsMode);
+    if (!written) {
       if (written.error().message == readOnlySentence(step.destination)) return failure(readOnlySentence(shown));
+      if (written.error().errorNumber == leavesProjectErrorNumber) return failure(written.error().message);
       return failure(couldNot + errorText(written.error().errorNumber));
     }
     records.push_back({step.destination, (existed ? "Replaced " : "Wrote ") + shown + ".", std::move(backup), !existed});

@@ -70,6 +70,21 @@ std::string temporaryName(const std::string& folder, std::string_view name) {
   return pattern;
 }
 
+bool isInsideFolder(std::string_view path, std::string_view folder) {
+  if (folder == "/") return path.starts_with('/');
+  return path == folder || (path.starts_with(folder) && path.size() > folder.size() && path[folder.size()] == '/');
+}
+
+std::string joinedPath(const std::string& folder, std::string_view name) {
+  return (folder == "/" ? std::string() : folder) + "/" + std::string(name);
+}
+
+std::string shownPath(std::string_view path) { return abbreviatePath(path, withoutTrailingSlash(homeFolder())); }
+
+std::unexpected<FileError> leavesProject(std::string sentence) {
+  return std::unexpected(FileError{std::move(sentence), leavesProjectErrorNumber});
+}
+
 }  // namespace
 
 std::expected<std::string, FileError> readFile(const std::string& path, std::size_t sizeLimit) {
@@ -171,6 +186,92 @@ std::expected<void, FileError> writeUserFileAtomically(const std::string& path, 
     return writeFileAtomically(*target, contents, newFileMode);
   }
   return writeFileAtomically(path, contents, newFileMode);
+}
+
+std::expected<std::string, FileError> projectWriteDestination(const std::string& path,
+                                                              const std::string& projectRoot) {
+  char resolvedRoot[PATH_MAX];
+  if (path.find('\0') != std::string::npos || projectRoot.find('\0') != std::string::npos) {
+    return std::unexpected(systemError("write", path, EINVAL));
+  }
+  if (::realpath(projectRoot.c_str(), resolvedRoot) == nullptr) {
+    return std::unexpected(systemError("write", path, errno));
+  }
+  const std::string root = resolvedRoot;
+  if (!isInsideFolder(path, projectRoot) && !isInsideFolder(path, root)) {
+    return leavesProject(shownPath(path) + " is outside the project " + shownPath(projectRoot) +
+                         ", so Lanternwick left it alone.");
+  }
+
+  // The nearest part of the path that is there (a link counts, dangling or
+  // not); the names below it are yet to be made.
+  std::string existing = path;
+  std::vector<std::string> missing;
+  std::optional<struct stat> existingInfo;
+  while (true) {
+    auto info = statAt(AT_FDCWD, existing, false);
+    if (info) {
+      existingInfo = *info;
+      break;
+    }
+    if (info.error().errorNumber != ENOENT) return std::unexpected(systemError("write", path, info.error().errorNumber));
+    std::string parent = parentFolder(existing);
+    if (parent.empty() || parent == existing) return std::unexpected(systemError("write", path, ENOENT));
+    missing.push_back(lastPathComponent(existing));
+    existing = std::move(parent);
+  }
+
+  char resolved[PATH_MAX];
+  if (::realpath(existing.c_str(), resolved) == nullptr) {
+    const int errorNumber = errno;
+    if (errorNumber == ENOENT && S_ISLNK(existingInfo->st_mode)) {
+      std::optional<std::string> end = linkChainEnd(existing);
+      if (!end) end = readLinkAt(AT_FDCWD, existing).value_or(std::string());
+      return leavesProject(shownPath(existing) + " is a link to " + shownPath(*end) +
+                           ", which doesn't exist, so Lanternwick left it alone.");
+    }
+    return std::unexpected(systemError("write", path, errorNumber));
+  }
+  std::string destination = resolved;
+  for (auto name = missing.rbegin(); name != missing.rend(); ++name) {
+    if (*name == "." || name->empty()) continue;
+    if (*name == "..") {
+      std::string parent = parentFolder(destination);
+      destination = parent.empty() ? std::string("/") : std::move(parent);
+      continue;
+    }
+    destination = joinedPath(destination, *name);
+  }
+  if (!isInsideFolder(destination, root) || destination == root) {
+    const bool isLink = missing.empty() && S_ISLNK(existingInfo->st_mode);
+    return leavesProject(shownPath(path) + (isLink ? " is a link to " : " leads through a link to ") +
+                         shownPath(destination) + ", outside the project, so Lanternwick left it alone.");
+  }
+  return destination;
+}
+
+std::expected<void, FileError> writeProjectFileAtomically(const std::string& path, std::string_view contents,
+                                                          const std::string& projectRoot, mode_t newFileMode) {
+  if (isReadOnlyForOwner(path)) return std::unexpected(FileError{readOnlySentence(path), EACCES});
+  auto destination = projectWriteDestination(path, projectRoot);
+  if (!destination) return std::unexpected(destination.error());
+  return writeFileAtomically(*destination, contents, newFileMode);
+}
+
+std::optional<std::string> projectFolderHolding(const std::string& path) {
+  const std::string home = withoutTrailingSlash(homeFolder());
+  if (!home.empty() && home != "/" && isInsideFolder(path, home) && path.size() > home.size()) {
+    const std::string_view below = std::string_view(path).substr(home.size() + 1);
+    if (below.find('/') == std::string_view::npos || below.starts_with('.')) return std::nullopt;
+  }
+  const std::string configuration = configHome();
+  if (!configuration.empty() && isInsideFolder(path, configuration)) return std::nullopt;
+  const std::string own = parentFolder(path);
+  for (std::string folder = own; !folder.empty() && folder != home; folder = parentFolder(folder)) {
+    if (statAt(AT_FDCWD, joinedPath(folder, ".git"), false)) return folder;
+    if (folder == "/") break;
+  }
+  return own.empty() ? std::string(".") : own;
 }
 
 std::string canonicalPath(const std::string& path) {

@@ -8,10 +8,12 @@
 
 #include "LanternwickKit/Platform/SystemError.hpp"
 
+#include <errno.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -70,6 +72,37 @@ std::string readOnlySentence(std::string_view path);
 // (when the target's folder exists; otherwise the write fails).
 [[nodiscard]] std::expected<void, FileError> writeUserFileAtomically(const std::string& path, std::string_view contents,
                                                        mode_t newFileMode = stateFileMode);
+
+// The error number of a refusal to write a project's file through a link that
+// leaves the project or points nowhere. rename never fails with it here (the
+// temporary file is a sibling), so a caller can tell the refusal, whose
+// message is the sentence to show, from a failed write.
+inline constexpr int leavesProjectErrorNumber = EXDEV;
+
+// Where a write to `path`, a file of the project at `projectRoot`, lands once
+// every link on the way is followed: the path with links resolved, missing
+// folders and the file's name kept as written. A project is not the user's
+// to trust, so a link it committed may not carry the write out of it:
+// refused, with a sentence naming where the link points, when that place is
+// outside the resolved project folder, and when the file is a dangling link
+// (its target is never created, inside the project or out).
+[[nodiscard]] std::expected<std::string, FileError> projectWriteDestination(const std::string& path,
+                                                                            const std::string& projectRoot);
+
+// `writeUserFileAtomically` for a file of a project: writes only where
+// `projectWriteDestination` allows, and writes there (a link is kept).
+[[nodiscard]] std::expected<void, FileError> writeProjectFileAtomically(const std::string& path,
+                                                                        std::string_view contents,
+                                                                        const std::string& projectRoot,
+                                                                        mode_t newFileMode = stateFileMode);
+
+// The project folder a write to `path` must stay inside, told from the path
+// alone, for a caller that was handed only a path (a saved version): nothing
+// for a file of the user's own, one directly in the home folder, below a
+// hidden folder of it ("~/.claude", "~/.config") or in the configuration home,
+// where a link into a dotfiles folder is the user's choice; otherwise the
+// nearest folder above it holding ".git", or else its own folder.
+std::optional<std::string> projectFolderHolding(const std::string& path);
 
 // The path with symbolic links, "." and ".." resolved (realpath), or the
 // path as given when that can't be done (it is missing, or holds a NUL).

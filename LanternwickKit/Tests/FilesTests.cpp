@@ -227,5 +227,79 @@ TEST(FilesTests, UserFileWritesNeverReplaceALinkOrAReadOnlyFile) {
   }
 }
 
+TEST(FilesTests, ProjectWritesStayInsideTheResolvedProject) {
+  TemporaryFolder folder;
+  const std::string project = folder / "project";
+  std::filesystem::create_directories(project + "/docs");
+  std::filesystem::create_directories(folder / "outside");
+  writePlain(project + "/docs/real.md", "old", 0644);
+  writePlain(folder / "outside/victim", "old", 0644);
+  std::filesystem::create_symlink("docs/real.md", project + "/inside.md");
+  std::filesystem::create_symlink("../outside/victim", project + "/relative.md");
+  std::filesystem::create_symlink(folder / "outside", project + "/linked");
+  std::filesystem::create_symlink("docs", project + "/docs-link");
+  std::filesystem::create_symlink("inside.md", project + "/chain.md");
+  std::filesystem::create_symlink(folder / "project", folder / "project-link");
+  struct Case {
+    std::string name;
+    std::string path;         // below the folder
+    std::string destination;  // below the folder; empty: refused
+  };
+  const std::vector<Case> cases = {
+      {"plain new file", "project/new.md", "project/new.md"},
+      {"link inside", "project/inside.md", "project/docs/real.md"},
+      {"chain of links inside", "project/chain.md", "project/docs/real.md"},
+      {"new file below a folder link inside", "project/docs-link/new.md", "project/docs/new.md"},
+      {"new folders inside", "project/a/b/new.md", "project/a/b/new.md"},
+      {"project given through a link", "project-link/inside.md", "project/docs/real.md"},
+      {"relative link out", "project/relative.md", ""},
+      {"new file below a folder link out", "project/linked/new.md", ""},
+      {"missing names climbing out", "project/missing/../../outside/victim", ""},
+      {"not in the project", "outside/victim", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string root = c.path.starts_with("project-link") ? folder / "project-link" : project;
+    auto destination = projectWriteDestination(folder / c.path, root);
+    if (c.destination.empty()) {
+      ASSERT_FALSE(destination);
+      EXPECT_EQ(destination.error().errorNumber, leavesProjectErrorNumber);
+      auto written = writeProjectFileAtomically(folder / c.path, "new", root);
+      ASSERT_FALSE(written);
+      EXPECT_EQ(written.error(), destination.error());
+    } else {
+      ASSERT_TRUE(destination) << destination.error().message;
+      EXPECT_EQ(*destination, folder / c.destination);
+    }
+  }
+  EXPECT_EQ(readFile(folder / "outside/victim").value_or(""), "old");
+  EXPECT_FALSE(std::filesystem::exists(folder / "outside/new.md"));
+}
+
+TEST(FilesTests, ProjectHoldingAPathIsToldFromThePath) {
+  TemporaryHome home;
+  std::filesystem::create_directories(home / "code/app/.git");
+  std::filesystem::create_directories(home / "code/app/src");
+  struct Case {
+    std::string path;  // below the home folder
+    std::optional<std::string> project;
+  };
+  const std::vector<Case> cases = {
+      {".claude/CLAUDE.md", std::nullopt},
+      {".claude.json", std::nullopt},
+      {"settings.json", std::nullopt},
+      {".config/tool/settings.json", std::nullopt},
+      {"code/app/CLAUDE.md", "code/app"},
+      {"code/app/src/CLAUDE.md", "code/app"},
+      {"code/loose/CLAUDE.md", "code/loose"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::optional<std::string> expected;
+    if (c.project) expected = home / *c.project;
+    EXPECT_EQ(projectFolderHolding(home / c.path), expected);
+  }
+}
+
 }  // namespace
 }  // namespace lanternwick
