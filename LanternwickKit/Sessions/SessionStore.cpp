@@ -265,10 +265,20 @@ std::map<std::string, SessionStore::Cached> SessionStore::cachedEntries() const 
   return entries;
 }
 
+bool SessionStore::isSessionIDShape(std::string_view id) {
+  // The id is read from a transcript a project can write. Quoting keeps it one
+  // word but can't stop "--dangerously-skip-permissions" from being read as
+  // an option: only an id the tools themselves make is offered.
+  if (id.empty() || id.size() > maximumSessionIDLength || id.front() == '-') return false;
+  return std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  });
+}
+
 std::optional<std::string> SessionStore::resumeCommand(std::string_view toolID,
                                                        const std::optional<std::string>& sessionID,
                                                        const std::optional<std::string>& cwd) {
-  if (!sessionID) return std::nullopt;
+  if (!sessionID || !isSessionIDShape(*sessionID)) return std::nullopt;
   const std::string command =
       std::string(readsCodex(toolID) ? "codex resume " : "claude --resume ") + shellQuote(*sessionID);
   // A relative folder would be taken from wherever the command is pasted.

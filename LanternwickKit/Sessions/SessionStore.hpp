@@ -112,8 +112,9 @@ class SessionStore {
   std::int64_t transcriptsParsed() const { return transcriptsParsed_.load(); }
 
   // "claude --resume <id>" ("codex resume <id>" for "codex"), after
-  // "cd <folder> && " when the folder is absolute; none without a session id.
-  // Both the folder and the id come from a transcript and are quoted.
+  // "cd <folder> && " when the folder is absolute; none without a session id
+  // of the tools' own shape (`isSessionIDShape`). Both the folder and the id
+  // come from a transcript and are quoted.
   static std::optional<std::string> resumeCommand(std::string_view toolID, const std::optional<std::string>& sessionID,
                                                   const std::optional<std::string>& cwd);
 
@@ -122,6 +123,12 @@ class SessionStore {
   // doesn't begin with "~"; otherwise in single quotes, each "'" written as
   // '\''.
   static std::string shellQuote(std::string_view text);
+
+  // Whether the text is a session id as the tools make them (a UUID, or
+  // letters, digits, "_" and "-"), not starting with "-", so that no command
+  // line reads it as an option.
+  static bool isSessionIDShape(std::string_view id);
+  static constexpr std::size_t maximumSessionIDLength = 128;
 
   // The rows of every summary, in the order given.
   static std::vector<UsageRow> usageRows(const std::vector<TranscriptSummary>& summaries);

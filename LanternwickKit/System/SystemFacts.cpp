@@ -233,6 +233,10 @@ std::vector<std::string> SystemFacts::pathDirectories() const {
 std::string SystemFacts::pathVariable() const {
   std::string joined;
   for (const std::string& folder : pathDirectories()) {
+    // A relative entry ("node_modules/.bin", ".") is looked up from the
+    // child's working folder, often a project's: the project's programs would
+    // run in place of the user's. One holding ":" would split in two.
+    if (!folder.starts_with('/') || folder.find(':') != std::string::npos) continue;
     if (!joined.empty()) joined += ':';
     joined += folder;
   }

@@ -46,7 +46,8 @@ class SystemFacts final : public FactProvider {
   // exist). Worked out once per object: the login shell is run at most once.
   std::vector<std::string> pathDirectories() const;
 
-  // The folders joined with ":", for a child's PATH variable.
+  // The absolute folders joined with ":", for a child's PATH variable: a
+  // relative one would name a folder of the child's working folder.
   std::string pathVariable() const;
 
   // The app's own environment with PATH set to `pathVariable`, for commands

@@ -77,7 +77,8 @@ TEST(SystemFactsTests, LoginShellPathComesFirstThenTheAppsPathThenToolFolders) {
   // Computed once per object.
   EXPECT_EQ(facts.pathDirectories(), concatenated(expected, machine.toolFolders()));
   EXPECT_EQ(lineCount(machine / "shell-runs"), 3u);
-  EXPECT_EQ(facts.pathVariable().substr(0, 30), "Welcome\n/opt/a:/opt/b:/usr/bin");
+  // The entry the greeting made relative stays off a child's PATH.
+  EXPECT_TRUE(facts.pathVariable().starts_with("/opt/b:/usr/bin:/opt/a:/p/two:/p/one:")) << facts.pathVariable();
 }
 
 TEST(SystemFactsTests, ShellThatHangsFailsOrIsMissingContributesNothing) {
@@ -199,6 +200,36 @@ TEST(SystemFactsTests, CommandsAreNeverFoundThroughRelativePathFolders) {
     SCOPED_TRACE(c.command);
     EXPECT_EQ(facts.commandPath(c.command), c.found);
     EXPECT_EQ(facts.isOnPath(c.command), c.found.has_value());
+  }
+}
+
+TEST(SystemFactsTests, ChildrensPathHoldsOnlyAbsoluteFolders) {
+  struct Case {
+    std::string name;
+    std::string appPath;
+    std::string loginShellPath;  // empty: no login shell
+  };
+  const std::vector<Case> cases = {
+      {"the app's PATH", ".:node_modules/.bin:bin::/opt/tools", ""},
+      {"the login shell's PATH", "/opt/tools", "node_modules/.bin:./bin:/opt/tools:~/bin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine machine;
+    ScopedVariable path("PATH", c.appPath);
+    if (!c.loginShellPath.empty()) {
+      writeFile(machine / "shell", "#!/bin/sh\nprintf %s '" + c.loginShellPath + "'\n", 0755);
+    }
+    ScopedVariable shell("SHELL", machine / "shell");
+    SystemFacts facts(machine.path());
+    const std::string childPath = facts.environmentWithPath().at("PATH");
+    EXPECT_TRUE(childPath.starts_with("/opt/tools:/usr/local/bin:")) << childPath;
+    std::size_t start = 0;
+    while (start <= childPath.size()) {
+      const std::size_t end = std::min(childPath.find(':', start), childPath.size());
+      EXPECT_TRUE(childPath.substr(start, end - start).starts_with('/')) << childPath;
+      start = end + 1;
+    }
   }
 }
 
