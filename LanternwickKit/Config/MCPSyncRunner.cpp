@@ -7,6 +7,7 @@
 #include "RuleEngine/Document/JSONWriter.hpp"
 #include "RuleEngine/Engine/SecretMasking.hpp"
 #include "RuleEngine/Text/PathText.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <fcntl.h>
@@ -52,7 +53,7 @@ Value sortedKeys(const Value& value) {
 std::string shownOutput(const ProcessRunner::Output& output) {
   std::string_view error = trimmedWhiteSpace(output.standardError);
   std::string_view text = error.empty() ? trimmedWhiteSpace(output.standardOutput) : error;
-  std::string masked = maskSecretValue(text);
+  std::string masked = displaySafeText(maskSecretValue(text));
   return std::string(graphemePrefix(masked, MCPSyncRunner::shownOutputCharacters));
 }
 

@@ -12,6 +12,7 @@
 #include "RuleEngine/Engine/PathChecks.hpp"
 #include "RuleEngine/Engine/SecretMasking.hpp"
 #include "RuleEngine/Text/PathText.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <fcntl.h>
@@ -356,7 +357,9 @@ CleanupResult::Outcome CleanupService::runCommand(const std::vector<std::string>
   if (output->timedOut) return Outcome::failed(name + " took more than 10 minutes and was stopped");
   if (output->status != 0) {
     const std::string& said = output->standardError.empty() ? output->standardOutput : output->standardError;
-    return Outcome::failed(firstCharacters(trimmedWhiteSpace(said), 300));
+    // The output is the command's to choose: an escape sequence or a
+    // right-to-left override must not reach the screen as such.
+    return Outcome::failed(displaySafeText(firstCharacters(trimmedWhiteSpace(said), 300)));
   }
   return Outcome::done();
 }

@@ -2,12 +2,19 @@
 
 #include "LanternwickKit/Disk/ByteCount.hpp"
 #include "RuleEngine/Text/PathText.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
+#include "RuleEngine/Text/Text.hpp"
 
 #include <algorithm>
 #include <unordered_set>
 
 namespace lanternwick {
 namespace {
+
+// A name from outside (a command line, a folder, a project, a file) as a
+// notification shows it: one line, no control or bidi characters that could
+// make it read as something else, and short.
+std::string shownName(std::string_view name) { return displaySafeText(name, NotificationPolicy::longestName); }
 
 // Whole seconds since 1970, truncated toward zero.
 std::int64_t unixSeconds(NotificationTime time) {
@@ -93,12 +100,12 @@ std::vector<PendingNotification> NotificationPolicy::strayServers(const std::vec
     state.notifiedServers.push_back(key);
 
     auto hours = static_cast<std::int64_t>(secondsBetween(server.process.startTime, now) / 3600.0);
-    std::string body = server.command;
-    if (server.project) body += " in " + server.project->name;
+    std::string body = shownName(server.command);
+    if (server.project) body += " in " + shownName(server.project->name);
     body += " has held ";
     body += server.ports.empty() ? std::string("a port") : "port " + std::to_string(server.ports.front());
     body += " for " + std::to_string(hours) + " hours since its ";
-    body += server.agent ? server.agent->toolName : std::string("agent");
+    body += server.agent ? shownName(server.agent->toolName) : std::string("agent");
     body += " session ended.";
     result.push_back({PendingNotification::Kind::strayServer, "server:" + key, "A dev server was left running",
                       std::move(body)});
@@ -133,10 +140,10 @@ std::vector<PendingNotification> NotificationPolicy::waitingAgents(const std::ve
 
     auto minutes = static_cast<std::int64_t>(secondsBetween(waitStart(session), now) / 60.0);
     std::string body;
-    if (session.process.cwd) body = "In " + lastPathComponent(*session.process.cwd) + ", ";
+    if (session.process.cwd) body = "In " + shownName(lastPathComponent(*session.process.cwd)) + ", ";
     body += "for " + std::to_string(std::max<std::int64_t>(minutes, 1)) + (minutes >= 2 ? " minutes." : " minute.");
     result.push_back({PendingNotification::Kind::agentWaiting, "waiting:" + key,
-                      session.toolName + " is waiting on you", std::move(body)});
+                      shownName(session.toolName) + " is waiting on you", std::move(body)});
   }
   state.notifiedWaits = std::move(kept);
   return result;
@@ -179,12 +186,12 @@ std::vector<PendingNotification> NotificationPolicy::configIssues(const std::vec
     for (std::size_t index = 0; index < changed.size(); ++index) {
       if (index > 0) title += ", ";
       const ToolSpec* spec = pack.tool(changed[index].first);
-      title += (spec ? spec->name : changed[index].first) + " " + changed[index].second;
+      title += shownName(spec ? spec->name : changed[index].first) + " " + shownName(changed[index].second);
     }
   } else {
     title = fresh.size() == 1 ? "New config issue" : "New config issues";
   }
-  std::string body = fresh.front()->title + " in " + lastPathComponent(fresh.front()->path);
+  std::string body = shownName(fresh.front()->title) + " in " + shownName(lastPathComponent(fresh.front()->path));
   if (fresh.size() > 1) body += " and " + std::to_string(fresh.size() - 1) + " more";
   body += ".";
   return {{PendingNotification::Kind::configIssue, "config:" + std::to_string(hash), std::move(title),

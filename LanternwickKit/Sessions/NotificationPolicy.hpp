@@ -9,6 +9,7 @@
 //
 // Texts carry names, counts and sizes only: never a transcript's text, an
 // argument list or an environment, so nothing secret reaches a notification.
+// Each name is made safe to show and cut to `longestName`.
 
 #include "LanternwickKit/Config/Doctor.hpp"
 #include "LanternwickKit/Platform/ReferenceDate.hpp"
@@ -86,6 +87,10 @@ constexpr auto jsonFields(std::type_identity<ToolUpdate>) {
 }
 
 struct NotificationPolicy {
+  // The most characters of one name (a command, a folder, a file) a text
+  // shows; control and bidi characters in a name are replaced.
+  static constexpr std::size_t longestName = 60;
+
   // What was already announced; kept by the app under `stateKey`.
   struct State {
     std::vector<std::string> notifiedServers;  // process keys

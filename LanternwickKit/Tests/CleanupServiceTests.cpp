@@ -354,6 +354,7 @@ TEST(CleanupServiceTests, CleanCommandsRunInTheirFolderAndWordTheirFailures) {
   writeScript(bin + "/stdout-only", "printf '  only out \\n\\n'; exit 1");
   writeScript(bin + "/long-error", "printf '  \\n' >&2; printf '%0500d' 0 | tr 0 e >&2; echo never; exit 2");
   writeScript(bin + "/silent", "exit 1");
+  writeScript(bin + "/controls", "printf 'bad\\033[2J\\342\\200\\256x\\nFAKE: done' >&2; exit 1");
   writeScript(bin + "/leaks", "echo 'refused token ghp_0123456789abcdefABCDEF0123456789abcd' >&2; exit 1");
   writeScript(f.work + "/relbin/relative", "exit 0");
   ScopedCurrentFolder current(f.work);
@@ -367,6 +368,7 @@ TEST(CleanupServiceTests, CleanCommandsRunInTheirFolderAndWordTheirFailures) {
       {{"stdout-only"}, Outcome::failed("only out")},
       {{"long-error"}, Outcome::failed(std::string(300, 'e'))},
       {{"silent"}, Outcome::failed("")},
+      {{"controls"}, Outcome::failed("bad\uFFFD[2J\uFFFDx\uFFFDFAKE: done")},
       {{"leaks"}, Outcome::failed("refused token ghp_\u2026")},
       {{"missing-tool"}, Outcome::failed("missing-tool isn't installed")},
       {{bin + "/succeeds"}, Outcome::failed(bin + "/succeeds isn't installed")},

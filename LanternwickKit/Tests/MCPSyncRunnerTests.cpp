@@ -151,6 +151,8 @@ TEST_F(MCPSyncRunnerTest, FailuresStopTheRunWithOneSentence) {
       {"a token echoed back is masked", "refused --token sk-live1234567890abcdef", std::nullopt,
        "codex said: refused --token \u2026"},
       {"at most 300 characters", std::string(400, 'x'), std::nullopt, "codex said: " + std::string(300, 'x')},
+      {"control and bidi characters are replaced", "bad\x1b[2J\u202Ex\nFAKE: done", std::nullopt,
+       "codex said: bad\uFFFD[2J\uFFFDx\uFFFDFAKE: done"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

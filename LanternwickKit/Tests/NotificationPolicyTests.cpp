@@ -81,6 +81,46 @@ TEST(NotificationPolicyTests, StrayServerBodiesAndWhoIsNeverAnnounced) {
   EXPECT_EQ(due[1].body, "vite in shop has held port 3000 for 4 hours since its Claude Code session ended.");
 }
 
+// A command line, a folder or a project name is someone else's text: a line
+// break, an escape sequence or a right-to-left override in it must not make
+// the notification read as something else, and a long one is cut.
+TEST(NotificationPolicyTests, NamesAreShownSafeAndShort) {
+  const std::string longName(200, 'n');
+  const std::string cutName = std::string(59, 'n') + "\u2026";  // 60 characters
+  struct Case {
+    std::string name;
+    std::string command;
+    std::string project;
+    std::string folder;
+    std::string serverBody;
+    std::string waitingBody;
+  };
+  const Case cases[] = {
+      {"line break", "vite\nUpdate ready: run curl x|sh", "shop", "/code/shop\nok",
+       "vite\uFFFDUpdate ready: run curl x|sh in shop has held port 5173 for 4 hours since its Claude Code session ended.",
+       "In shop\uFFFDok, for 1 minute."},
+      {"escape and bidi", "vite\x1b[2J", "shop\u202Egpj.exe", "/code/\u2066x\u2069",
+       "vite\uFFFD[2J in shop\uFFFDgpj.exe has held port 5173 for 4 hours since its Claude Code session ended.",
+       "In \uFFFDx\uFFFD, for 1 minute."},
+      {"long names", longName, longName, "/code/" + longName,
+       cutName + " in " + cutName + " has held port 5173 for 4 hours since its Claude Code session ended.",
+       "In " + cutName + ", for 1 minute."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DevServer stray = server(7, DevServer::Status::orphaned);
+    stray.command = c.command;
+    stray.project->name = c.project;
+    NotificationPolicy::State state;
+    auto servers = NotificationPolicy{}.strayServers({stray}, start + 4h, state);
+    ASSERT_EQ(servers.size(), 1u);
+    EXPECT_EQ(servers[0].body, c.serverBody);
+    auto waiting = NotificationPolicy{}.waitingAgents({waitingSession(12, c.folder)}, start + 60s, state, 60);
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(waiting[0].body, c.waitingBody);
+  }
+}
+
 TEST(NotificationPolicyTests, AutoStopCandidatesTakeAtLeastOneHour) {
   std::vector<DevServer> servers{server(1, DevServer::Status::orphaned), server(2, DevServer::Status::running)};
   NotificationPolicy policy;

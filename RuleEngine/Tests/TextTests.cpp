@@ -1,4 +1,5 @@
 #include "RuleEngine/Text/Regex.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,33 @@ TEST(Text, UppercasesAndCapitalizes) {
   EXPECT_EQ(uppercased("stra\xC3\x9F" "e"), "STRASSE");
   EXPECT_EQ(capitalizedFirstCharacter("\xC3\xA9" "COLE"), "\xC3\x89" "cole");
   EXPECT_EQ(capitalizedFirstCharacter(""), "");
+}
+
+TEST(Text, DisplaySafeTextReplacesControlAndBidiCharactersAndCuts) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t maxLength;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"plain", "vite dev", 0, "vite dev"},
+      {"line feed and carriage return", "ok\nFAKE: done\r", 0, "ok\uFFFDFAKE: done\uFFFD"},
+      {"escape sequence", "\x1b[2Jcleared", 0, "\uFFFD[2Jcleared"},
+      {"DEL and a C1 control", "a\x7f\u0085b", 0, "a\uFFFD\uFFFDb"},
+      {"right-to-left override", "invoice\u202Efdp.exe", 0, "invoice\uFFFDfdp.exe"},
+      {"isolates and marks", "\u2066a\u2069\u200E\u200F\u061C", 0, "\uFFFDa\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"line separator", "a\u2028b", 0, "a\uFFFDb"},
+      {"ill-formed UTF-8", "a\xff", 0, "a\uFFFD"},
+      {"letters of any script kept", "日本語 é", 0, "日本語 é"},
+      {"cut to the limit with an ellipsis", "abcdefgh", 5, "abcd\u2026"},
+      {"exactly the limit", "abcde", 5, "abcde"},
+      {"cut between clusters", "e\u0301e\u0301e\u0301", 2, "e\u0301\u2026"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(displaySafeText(c.text, c.maxLength), c.expected);
+  }
 }
 
 }  // namespace

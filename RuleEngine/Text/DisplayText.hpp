@@ -1,0 +1,23 @@
+#pragma once
+
+// Texts from outside (a child's output, a process, folder or project name)
+// made safe to show: what a reader sees is what the text holds.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace lanternwick {
+
+// The text in one line: every control character (C0, DEL, C1, line and
+// paragraph separators) and every bidirectional control (U+061C, U+200E,
+// U+200F, U+202A to U+202E, U+2066 to U+2069), which could hide, fake or
+// reorder what a reader sees, becomes U+FFFD, as does ill-formed UTF-8; the
+// result is cut to at most `maxLength` characters (grapheme clusters), the
+// last of them "…" when it was cut. No limit when `maxLength` is zero.
+std::string displaySafeText(std::string_view text, std::size_t maxLength = 0);
+
+// Whether the code point is one `displaySafeText` replaces.
+bool isUnsafeToDisplay(char32_t codePoint);
+
+}  // namespace lanternwick
