@@ -15,6 +15,7 @@
 #include "RuleEngine/RulePack/Finding.hpp"
 #include "RuleEngine/Version/SemVer.hpp"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -36,15 +37,27 @@ struct FixReport {
                      const std::map<std::string, SemVer>& installedVersions,
                      const std::optional<std::string>& packVersion, const ToolName& toolName) const;
 
-  // One line with secret-looking values replaced by "…": the value of a
-  // "key: value" or "key = value" whose key names a secret, well-known token
-  // prefixes, bearer tokens, secret query parameters and the password of an
-  // address's user part.
+  // One line with secret-looking values replaced by "…", by the masker
+  // every shown text goes through (`maskSecretLine`).
   static std::string maskSecrets(std::string_view line);
 
   // Lines `line` ± `context` of the text, numbered, the finding's line
-  // marked with ">", each masked; nothing when the line is not in the text.
-  static std::optional<std::string> excerpt(std::string_view text, int64_t line, int64_t context);
+  // marked with ">", each masked (a secret flag at the end of a line masks
+  // the next line's first quoted word); nothing when the line is not in the
+  // text. With `secretColumn`, the finding is about a secret at that column
+  // of its line (1-based, in characters), and the word there is masked by
+  // its place whatever it looks like.
+  static std::optional<std::string> excerpt(std::string_view text, int64_t line, int64_t context,
+                                            std::optional<int64_t> secretColumn = std::nullopt);
+
+  // The line with the word that starts at `column` (1-based, in characters)
+  // replaced by "…"; the line itself when no word of at least
+  // `shortestSecret` bytes starts there.
+  static std::string maskedSpan(std::string_view line, int64_t column);
+  static constexpr std::size_t shortestSecret = 8;
+
+  // Rule ids holding one of these report a secret at their location.
+  static constexpr std::array<std::string_view, 4> secretRuleWords = {"secret", "token", "credential", "password"};
 
   // The code fence's language word for a path ("json", "toml", "yaml",
   // "markdown", "sh"), or empty.

@@ -163,10 +163,10 @@ TEST(DoctorRun, ChecksFourToolsAndTwoProjects) {
     servers.push_back({server.name, server.tool, server.target, server.project});
   }
   EXPECT_EQ(servers, (std::vector<Server>{
-                         {"docs", "codex", "https://docs.test/mcp?api_key=…&v=2", std::nullopt},
+                         {"docs", "codex", "https://docs.test/mcp?api_key=%E2%80%A6&v=2", std::nullopt},
                          {"github", "claude-code", "docker run -e GITHUB_PERSONAL_ACCESS_TOKEN=… ghcr.io/github/github-mcp-server", std::nullopt},
                          {"linear", "cursor", "https://mcp.linear.test/sse", std::nullopt},
-                         {"remote", "gemini-cli", "https://g.test/mcp?token=…&page=1", std::nullopt},
+                         {"remote", "gemini-cli", "https://g.test/mcp?token=%E2%80%A6&page=1", std::nullopt},
                          {"search", "cursor", "search-mcp --token …", std::nullopt},
                          {"shop-db", "claude-code", "npx -y db-mcp --password …", shop},
                          {"stripe", "claude-code", "npx -y stripe-mcp --api-key=… sk-p…", shop},

@@ -35,20 +35,20 @@ TEST(FixReportTests, MasksSecretLookingValues) {
       {R"(  "apiKey": {"from": "env"})", R"(  "apiKey": {"from": "env"})"},
       {R"(  "apiKey": [1, 2])", R"(  "apiKey": [1, 2])"},
       {R"(  "apiKey": "",)", R"(  "apiKey": "",)"},
-      {R"(  "api key": "abc")", R"(  "api key": "abc")"},
+      {R"(  "api key": "abc")", R"(  "api key": "…")"},
       {"design = \"flat\"", "design = \"…\""},
       {"MONKEY=banana", "MONKEY= \"…\""},
       {"token: x1", "token: \"…\""},
       {"name: demo", "name: demo"},
       {"no separator here", "no separator here"},
-      {"url: https://host/a?token=abc&x=1", "url: https://host/a?token=…&x=1"},
-      {"see https://h/p?x=1&api_key=s3cr3t\"", "see https://h/p?x=1&api_key=…\""},
-      {"Authorization Bearer abcdefg", "Authorization Bearer abcdefg"},
+      {"url: https://host/a?token=abc&x=1", "url: https://host/a?token=%E2%80%A6&x=1"},
+      {"see https://h/p?x=1&api_key=s3cr3t\"", "see https://h/p?x=1&api_key=%E2%80%A6\""},
+      {"Authorization Bearer abcdefg", "Authorization Bearer …"},
       {"Authorization Bearer abcdefgh", "Authorization Bearer …"},
       {"run with sk-ant-abcdef1234 now", "run with sk-…"
                                           " now"},
       {"tokens ghp_abcdef and xghp_abcdef, AKIAABCDEFGHIJ", "tokens ghp_… and xghp_…, AKIA…"},
-      {"sk-abc is short", "sk-abc is short"},
+      {"sk-abc is short", "sk-a… is short"},
       {"DATABASE_URL=postgres://admin:hunter2@db:5432/app", "DATABASE_URL=postgres://admin:…@db:5432/app"},
       {R"("url": "redis://:p@ss:word@cache/0")", R"("url": "redis://:…@cache/0")"},
       {"https://user@host/path", "https://user@host/path"},
@@ -56,6 +56,61 @@ TEST(FixReportTests, MasksSecretLookingValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(FixReport::maskSecrets(c.line), c.masked);
+  }
+}
+
+// The write-up's lines go through the masker every other shown text uses:
+// shapes only that masker knew once went out unmasked under "values are
+// masked".
+TEST(FixReportTests, MasksWhatTheEnginesMaskerMasks) {
+  struct Case {
+    std::string line;
+    std::string masked;
+  };
+  const std::vector<Case> cases = {
+      {R"(  "args": ["-y", "server", "--api-key", "abcd1234efgh5678ijkl"],)",
+       R"(  "args": ["-y", "server", "--api-key", "…"],)"},
+      {R"(args = ["--token","abcd1234efgh5678ijkl"])", R"(args = ["--token","…"])"},
+      {R"(args = ['--access-token', 'abcd1234efgh5678ijkl'])", R"(args = ['--access-token', '…'])"},
+      {R"(  "command": "serve --token abcd1234efgh5678ijkl")", R"(  "command": "serve --token …)"},
+      {R"(  "url": "https://x.test/mcp?key=abcd1234&page=2")", R"(  "url": "https://x.test/mcp?key=%E2%80%A6&page=2")"},
+      {"export GOOGLE=AIzaSyA1234567890abcdefghijklmnopqrstuv", "export GOOGLE=AIza…"},
+      {R"(  "args": ["--header", "X-Api-Key: abcd1234efgh"])", R"(  "args": ["--header", "X-Api-Key:…"])"},
+      {R"(  "args": ["--verbose", "abcd1234efgh5678ijkl"])", R"(  "args": ["--verbose", "abcd1234efgh5678ijkl"])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(FixReport::maskSecrets(c.line), c.masked);
+  }
+}
+
+// A finding about a secret points at it: the write-up shows none of it, in
+// its message, its excerpt (by the finding's place, whatever the secret looks
+// like) or an array written one element per line.
+TEST(FixReportTests, TheWriteUpNeverShowsTheSecretItIsAbout) {
+  struct Case {
+    std::string name;
+    std::string text;
+    int64_t line;
+    int64_t column;
+    std::string secret;
+  };
+  const std::vector<Case> cases = {
+      {"flag and value in one array", "{\n  \"args\": [\"--token\", \"q9w8e7r6t5y4u3i2o1p0\"]\n}", 2, 24,
+       "q9w8e7r6t5y4u3i2o1p0"},
+      {"value on the line after its flag", "{\n  \"args\": [\n    \"--api-key\",\n    \"q9w8e7r6t5y4u3i2o1p0\"\n  ]\n}",
+       4, 6, "q9w8e7r6t5y4u3i2o1p0"},
+      {"a value of no known shape, masked by its place", "{\n  \"env\": {\"X\": \"q9w8e7r6t5y4u3i2o1p0\"}\n}", 2, 17,
+       "q9w8e7r6t5y4u3i2o1p0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Finding found = finding("any", "/p/.mcp.json", c.line, "A credential that starts `q9w8e7r6…` is in a file git tracks.");
+    found.ruleID = "generic-secret-in-tracked-config";
+    found.column = c.column;
+    const std::string report = FixReport{}.render({found}, {{"/p/.mcp.json", c.text}}, {}, std::nullopt, toolName);
+    EXPECT_EQ(report.find(c.secret), std::string::npos) << report;
+    EXPECT_NE(report.find("Secret-looking values in the lines above are masked."), std::string::npos);
   }
 }
 

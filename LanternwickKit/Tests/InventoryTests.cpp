@@ -87,7 +87,7 @@ TEST(InventoryCollect, ServersAndHooksOfEachToolsFilesWithTheBuiltInPack) {
   EXPECT_EQ(summaries(inventory),
             (std::vector<ServerSummary>{
                 {"Zed", "cursor", "zed -H X-Key:…", 3, home + "/code/shop"},
-                {"alpha", "claude-code", "https://a.test/mcp?access_token=…&page=2", 8, "/home/u/code/shop"},
+                {"alpha", "claude-code", "https://a.test/mcp?access_token=%E2%80%A6&page=2", 8, "/home/u/code/shop"},
                 {"docs", "codex", "https://docs.test/mcp", 1, std::nullopt},
                 {"zed", "claude-code", "npx -y zed-mcp --api-key …", 3, std::nullopt},
             }));
@@ -203,9 +203,9 @@ TEST(InventoryTargetText, ShowsAddressOrCommandLineWithSecretsMasked) {
   };
   const Case cases[] = {
       {"address that isn't text is passed over", R"({"url": 5, "serverUrl": "https://s.test/mcp?key=k"})",
-       "https://s.test/mcp?key=…"},
+       "https://s.test/mcp?key=%E2%80%A6"},
       {"httpUrl", R"({"httpUrl": "https://h.test/?Api_Key=a&signature=b&page=3"})",
-       "https://h.test/?Api_Key=…&signature=…&page=3"},
+       "https://h.test/?Api_Key=%E2%80%A6&signature=%E2%80%A6&page=3"},
       {"address wins over command", R"({"command": "npx", "url": "https://u.test"})", "https://u.test"},
       {"command list then args", R"({"command": ["uvx", "srv", 5], "args": ["--port", 8080, {"a": 1}]})",
        R"(uvx srv 5 --port 8080 {"a":1})"},
@@ -223,7 +223,7 @@ TEST(InventoryTargetText, ShowsAddressOrCommandLineWithSecretsMasked) {
       {"authorization and bearer values", R"({"command": "srv", "args": ["Authorization: Basic dXNlcjpw"]})",
        "srv Authorization: …"},
       {"query with spaces and braces", R"({"url": "https://x.test/sse?token={a b}&page=1"})",
-       "https://x.test/sse?token=…&page=1"},
+       "https://x.test/sse?token=%E2%80%A6&page=1"},
       {"secret written into the command", R"({"command": "GITHUB_TOKEN=ghp_abcdefghijklmnopqrstuvwx server"})",
        "GITHUB_TOKEN=… server"},
       {"harmless", R"({"command": "npx", "args": ["-y", "@scope/server", "--root", "/tmp"]})",

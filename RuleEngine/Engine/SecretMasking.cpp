@@ -1,5 +1,6 @@
 #include "RuleEngine/Engine/SecretMasking.hpp"
 
+#include "RuleEngine/Text/Regex.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <algorithm>
@@ -117,6 +118,7 @@ std::string maskedJSONMembers(std::string_view text) {
     if (text[position] == '"') {
       std::size_t valueEnd = position + 1;
       while (valueEnd < text.size() && text[valueEnd] != '"') valueEnd += text[valueEnd] == '\\' ? 2 : 1;
+      if (valueEnd == position + 1) continue;  // "": nothing to hide
       result += '"';
       result += maskedSecret;
       if (valueEnd < text.size()) result += '"';
@@ -185,7 +187,11 @@ std::optional<std::string> maskedAddress(std::string_view word) {
     if (equals != std::string_view::npos && equals + 1 < parameter.size() &&
         namesSecret(percentDecoded(parameter.substr(0, equals)))) {
       masked += parameter.substr(0, equals + 1);
-      masked += maskedSecret;
+      masked += maskedQueryValue;
+      // A quote ends the address inside a quoted text ("…?token=abc\","):
+      // what follows it is no part of the value.
+      const std::size_t quote = parameter.find_first_of("\"'`", equals + 1);
+      if (quote != std::string_view::npos) masked += parameter.substr(quote);
     } else {
       masked += parameter;
     }
@@ -372,7 +378,196 @@ bool mayHoldSecret(std::string_view text) {
   return false;
 }
 
+// The strings of a JSON or TOML array, or of any text that quotes its
+// words: the one after a string that is a secret flag (["--api-key",
+// "sk-…"]) is masked as a flag's argument, also when the flag ends the line
+// before (`afterSecretFlag` carries that over). Anything but white space and
+// a comma between the two breaks the pair.
+std::string maskedQuotedArguments(std::string_view text, bool& afterSecretFlag) {
+  std::string result;
+  result.reserve(text.size());
+  std::size_t position = 0;
+  while (position < text.size()) {
+    const char c = text[position];
+    if (c != '"' && c != '\'') {
+      if (!isSpace(c) && c != ',' && c != '[') afterSecretFlag = false;
+      result += c;
+      ++position;
+      continue;
+    }
+    std::size_t end = position + 1;
+    while (end < text.size() && text[end] != c) end += c == '"' && text[end] == '\\' ? 2 : 1;
+    if (end >= text.size()) {
+      result += text.substr(position);
+      afterSecretFlag = false;
+      break;
+    }
+    const std::string_view content = text.substr(position + 1, end - position - 1);
+    // A string before ":" is an object's key, neither a flag nor its argument.
+    std::size_t after = end + 1;
+    while (after < text.size() && isSpace(text[after])) ++after;
+    if (after < text.size() && text[after] == ':') {
+      result += text.substr(position, end + 1 - position);
+      afterSecretFlag = false;
+      position = end + 1;
+      continue;
+    }
+    if (afterSecretFlag && !content.empty()) {
+      result += c;
+      result += maskFlagArgument(content);
+      result += c;
+      afterSecretFlag = false;
+    } else {
+      result += text.substr(position, end + 1 - position);
+      afterSecretFlag = isSecretArgumentFlag(content);
+    }
+    position = end + 1;
+  }
+  return result;
+}
+
+bool mayQuoteArguments(std::string_view text) {
+  return text.find('-') != std::string_view::npos &&
+         (text.find('"') != std::string_view::npos || text.find('\'') != std::string_view::npos);
+}
+
+// Words that make a key's value a secret in a "key: value" or "key = value"
+// line, also inside longer keys ("apiKey", "x-auth-header"); "design" and
+// "monkey" are masked too, which costs only a value the reader can look up.
+constexpr std::array<std::string_view, 10> secretKeyWords = {
+    "key", "token", "secret", "password", "passwd", "auth", "bearer", "credential", "cookie", "sig",
+};
+
+bool isLineBreak(char32_t c) {
+  return c == U'\n' || c == U'\r' || c == U'\v' || c == U'\f' || c == U'\u0085' || c == U'\u2028' || c == U'\u2029';
+}
+
+// White space within a line: spaces and tabs, never a line break.
+std::string_view trimmedSpaces(std::string_view text) {
+  auto spaceAt = [&](std::size_t offset, std::size_t& next) {
+    next = offset;
+    char32_t c = decodeUTF8(text, next);
+    return isWhiteSpace(c) && !isLineBreak(c);
+  };
+  std::size_t start = 0;
+  std::size_t next = 0;
+  while (start < text.size() && spaceAt(start, next)) start = next;
+  std::size_t end = text.size();
+  while (end > start) {
+    std::size_t begin = end - 1;
+    while (begin > start && (static_cast<unsigned char>(text[begin]) & 0xC0) == 0x80) --begin;
+    if (!spaceAt(begin, next) || next != end) break;
+    end = begin;
+  }
+  return text.substr(start, end - start);
+}
+
+std::string_view trimmedKeyQuotes(std::string_view text) {
+  while (!text.empty() && (text.front() == '"' || text.front() == '\'')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == '"' || text.back() == '\'')) text.remove_suffix(1);
+  return text;
+}
+
+bool qualifiesAsKey(std::string_view key) {
+  if (key.empty()) return false;
+  for (std::size_t offset = 0; offset < key.size();) {
+    char32_t c = decodeUTF8(key, offset);
+    if (!isLetter(c) && !isNumber(c) && c != U'_' && c != U'-' && c != U'.') return false;
+  }
+  return true;
+}
+
+bool holdsLetterOrDigit(std::string_view text) {
+  for (std::size_t offset = 0; offset < text.size();) {
+    char32_t c = decodeUTF8(text, offset);
+    if (isLetter(c) || isNumber(c)) return true;
+  }
+  return false;
+}
+
+// "key: value" whose key names a secret, masked whole; nothing otherwise.
+std::optional<std::string> maskedKeyValue(std::string_view line) {
+  std::size_t separator = line.find_first_of(":=");
+  if (separator == std::string_view::npos) return std::nullopt;
+  const std::string key = lowercased(trimmedKeyQuotes(trimmedSpaces(line.substr(0, separator))));
+  std::string_view value = line.substr(separator + 1);
+  std::string_view trimmedValue = trimmedSpaces(value);
+  if (!trimmedValue.empty() && (trimmedValue.front() == '{' || trimmedValue.front() == '[')) return std::nullopt;
+  if (!qualifiesAsKey(key) || !holdsLetterOrDigit(value)) return std::nullopt;
+  if (std::none_of(secretKeyWords.begin(), secretKeyWords.end(),
+                   [&](std::string_view word) { return key.find(word) != std::string::npos; })) {
+    return std::nullopt;
+  }
+  std::string masked(line.substr(0, separator + 1));
+  masked += " \"";
+  masked += maskedSecret;
+  masked += '"';
+  if (trimmedValue.ends_with(',')) masked += ',';
+  return masked;
+}
+
+// Tokens anywhere in a line, even inside a longer word, each match replaced
+// by its first group and "…": the prefixes the vendors publish (AI-provider
+// secret keys, GitHub personal, OAuth and fine-grained tokens, Slack bot,
+// user, app, refresh and legacy tokens, GitLab personal tokens, AWS
+// access-key ids), and the password of "scheme://user:password@host" up to
+// the last "@" before the path.
+const std::vector<Regex>& lineTokenPatterns() {
+  static const std::vector<Regex> compiled = [] {
+    std::vector<Regex> regexes;
+    for (std::string_view pattern : {
+             R"((sk-|ghp_|gho_|github_pat_|xoxb-|xoxp-|xoxa-|xoxr-|xoxs-|glpat-|AKIA)[A-Za-z0-9_\-]{6,})",
+             R"(([a-z][a-z0-9+.\-]*://[^\s/?#@:"']*:)[^\s/?#"']+(?=@))",
+         }) {
+      if (auto regex = Regex::compile(pattern, pattern.starts_with("([a-z]"))) regexes.push_back(std::move(*regex));
+    }
+    return regexes;
+  }();
+  return compiled;
+}
+
+std::string replacedByFirstGroup(const Regex& regex, std::string_view text) {
+  std::vector<RegexMatch> matches = regex.allMatches(text);
+  if (matches.empty()) return std::string(text);
+  std::string result;
+  std::size_t position = 0;
+  for (const RegexMatch& match : matches) {
+    result += text.substr(position, match.begin - position);
+    if (!match.groups.empty() && match.groups[0]) {
+      result += text.substr(match.groups[0]->first, match.groups[0]->second - match.groups[0]->first);
+    }
+    result += maskedSecret;
+    position = match.end;
+  }
+  result += text.substr(position);
+  return result;
+}
+
+std::string maskedLine(std::string_view line, bool& afterSecretFlag) {
+  if (auto masked = maskedKeyValue(line)) {
+    afterSecretFlag = false;
+    return *masked;
+  }
+  std::string result(line);
+  if (mayQuoteArguments(result) || afterSecretFlag) result = maskedQuotedArguments(result, afterSecretFlag);
+  for (const Regex& regex : lineTokenPatterns()) result = replacedByFirstGroup(regex, result);
+  return maskSecretValue(result);
+}
+
 }  // namespace
+
+std::string maskSecretLine(std::string_view line) {
+  bool afterSecretFlag = false;
+  return maskedLine(line, afterSecretFlag);
+}
+
+std::vector<std::string> maskSecretLines(std::span<const std::string_view> lines) {
+  std::vector<std::string> masked;
+  masked.reserve(lines.size());
+  bool afterSecretFlag = false;
+  for (std::string_view line : lines) masked.push_back(maskedLine(line, afterSecretFlag));
+  return masked;
+}
 
 bool isSecretArgumentFlag(std::string_view word) {
   if (std::find(secretArgumentFlags.begin(), secretArgumentFlags.end(), word) != secretArgumentFlags.end()) return true;
@@ -392,6 +587,12 @@ std::string maskFlagArgument(std::string_view argument) {
 
 std::string maskSecretValue(std::string_view givenValue) {
   if (!mayHoldSecret(givenValue)) return std::string(givenValue);
+  std::string withoutQuotedArguments;
+  if (mayQuoteArguments(givenValue)) {
+    bool afterSecretFlag = false;
+    withoutQuotedArguments = maskedQuotedArguments(givenValue, afterSecretFlag);
+    givenValue = withoutQuotedArguments;
+  }
   std::string withoutJSONSecrets;
   if (givenValue.find('"') != std::string_view::npos) withoutJSONSecrets = maskedJSONMembers(givenValue);
   std::string_view value = withoutJSONSecrets.empty() ? givenValue : std::string_view(withoutJSONSecrets);

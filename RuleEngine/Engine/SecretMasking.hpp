@@ -19,6 +19,9 @@ namespace lanternwick {
 
 // What a secret is replaced by: U+2026, one character.
 inline constexpr std::string_view maskedSecret = "\u2026";
+// The same inside an address's query, percent-encoded, so the masked address
+// is still one a browser or a terminal reads as written.
+inline constexpr std::string_view maskedQueryValue = "%E2%80%A6";
 
 // Command-line flags whose next argument is a secret (compared exactly);
 // besides these, any flag whose name holds a secret word.
@@ -55,9 +58,24 @@ bool isSecretArgumentFlag(std::string_view word);
 //   names hold a secret word;
 // - a token that starts with a well-known prefix keeps its first four characters;
 // - a text of several words is masked word by word, and the word after a
-//   secret flag or after "Bearer" is masked whole.
+//   secret flag or after "Bearer" is masked whole;
+// - a quoted word after a quoted secret flag, as in a JSON or TOML array
+//   (["--api-key", "sk-…"]), is masked as the flag's argument.
+// A masked query value is written percent-encoded (`maskedQueryValue`).
 // Anything else comes back unchanged.
 std::string maskSecretValue(std::string_view value);
+
+// One line of a file as shown to a reader (an excerpt, a message quoting
+// it): the value of a "key: value" or "key = value" line whose key names a
+// secret is masked whole (`key: "…"`); otherwise well-known token prefixes
+// anywhere in a word, and the password of an address, are cut to "…", and
+// then `maskSecretValue` applies.
+std::string maskSecretLine(std::string_view line);
+
+// Lines in order, each by `maskSecretLine`, where a secret flag ending one
+// line (a JSON array written one element per line) masks the first quoted
+// word of the next.
+std::vector<std::string> maskSecretLines(std::span<const std::string_view> lines);
 
 // The argument that follows a secret flag: a header keeps its name and colon
 // ("X-Api-Key:…"), anything else is "…".

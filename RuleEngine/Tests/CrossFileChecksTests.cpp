@@ -143,10 +143,10 @@ TEST(DuplicateAcrossTools, ShowsNoSecretOfTheDefinitionsItQuotes) {
   const auto findings = RuleEngine{pack}.evaluate(files, EvaluationContext{});
   ASSERT_EQ(findings.size(), 2u);
   EXPECT_EQ(findings[0].message,
-            "x: Claude Code runs `https://mcp.test/sse?api_key=…&v=2`; Cursor runs `server --token …`");
-  EXPECT_EQ(findings[0].fix, "Make Cursor run `https://mcp.test/sse?api_key=…&v=2`");
+            "x: Claude Code runs `https://mcp.test/sse?api_key=%E2%80%A6&v=2`; Cursor runs `server --token …`");
+  EXPECT_EQ(findings[0].fix, "Make Cursor run `https://mcp.test/sse?api_key=%E2%80%A6&v=2`");
   EXPECT_EQ(findings[1].message,
-            "x: Cursor runs `server --token …`; Claude Code runs `https://mcp.test/sse?api_key=…&v=2`");
+            "x: Cursor runs `server --token …`; Claude Code runs `https://mcp.test/sse?api_key=%E2%80%A6&v=2`");
   for (const Finding& finding : findings) {
     for (const std::string& text : {finding.message, finding.fix, finding.title}) {
       EXPECT_EQ(text.find("SECRET"), std::string::npos) << text;

@@ -19,10 +19,10 @@ TEST(MaskSecretValue, HidesTheSecretPartsOfOneValue) {
       {"authorization header without space", "authorization:xyz", "authorization: …"},
       {"bearer token", "Bearer abc123", "Bearer: …"},
       {"query key", "https://mcp.example.com/sse?api_key=abc123&page=2",
-       "https://mcp.example.com/sse?api_key=…&page=2"},
+       "https://mcp.example.com/sse?api_key=%E2%80%A6&page=2"},
       {"query names are lower-cased", "https://x.test/?Api_Key=a&ACCESS_TOKEN=b&signature=c&Page=d#top",
-       "https://x.test/?Api_Key=…&ACCESS_TOKEN=…&signature=…&Page=d#top"},
-      {"percent-encoded query name", "https://x.test/?api%5Fkey=abc", "https://x.test/?api%5Fkey=…"},
+       "https://x.test/?Api_Key=%E2%80%A6&ACCESS_TOKEN=%E2%80%A6&signature=%E2%80%A6&Page=d#top"},
+      {"percent-encoded query name", "https://x.test/?api%5Fkey=abc", "https://x.test/?api%5Fkey=%E2%80%A6"},
       {"query without secrets", "https://x.test/?page=1&sort=name", "https://x.test/?page=1&sort=name"},
       {"password in the user part", "https://me:hunter2@db.test:5432/x", "https://me:…@db.test:5432/x"},
       {"user without password", "https://me@db.test/x", "https://me@db.test/x"},
@@ -64,7 +64,7 @@ TEST(MaskSecretValue, HidesTheSecretPartsOfOneValue) {
       {"plain path", "/usr/local/bin/node", "/usr/local/bin/node"},
       {"command line in one text",
        "curl -H 'Authorization: Bearer abc' --token xyz https://x.test/?key=k",
-       "curl -H 'Authorization:… … … --token … https://x.test/?key=…"},
+       "curl -H 'Authorization:… … … --token … https://x.test/?key=%E2%80%A6"},
       {"basic credentials after the header name", "echo Authorization: Basic dXNlcjpw done",
        "echo Authorization: … … done"},
       {"header standing alone in a command line", "curl -s X-API-Key: abc123 https://x.test",
@@ -79,15 +79,33 @@ TEST(MaskSecretValue, HidesTheSecretPartsOfOneValue) {
       {"ordinary sentence", "`hooks` must be a list: expected an array, found a string",
        "`hooks` must be a list: expected an array, found a string"},
       {"query running past a space and braces", "https://x.test/sse?token={a b}&page=1",
-       "https://x.test/sse?token=…&page=1"},
+       "https://x.test/sse?token=%E2%80%A6&page=1"},
       {"address followed by words", "https://x.test/?page=1 --token abc", "https://x.test/?page=1 --token …"},
-      {"path whose query runs past a space", "/sse?key=a b&x=1", "/sse?key=…&x=1"},
+      {"path whose query runs past a space", "/sse?key=a b&x=1", "/sse?key=%E2%80%A6&x=1"},
       {"empty", "", ""},
+      {"JSON array element after a secret flag", R"(["--api-key", "abc123def456"])", R"(["--api-key", "…"])"},
+      {"TOML array element after a secret flag", R"(args = ["--token","abc123"])", R"(args = ["--token","…"])"},
+      {"TOML literal strings", R"(['--password', 'hunter2'])", R"(['--password', '…'])"},
+      {"header after a header flag element", R"(["-H", "Authorization: Bearer x"])", R"(["-H", "Authorization:…"])"},
+      {"element after an ordinary flag", R"(["--port", "8080"])", R"(["--port", "8080"])"},
+      {"a key between breaks the pair", R"({"flag": "--token", "next": "abc"})", R"({"flag": "--token", "next": "abc"})"},
+      {"quote after a masked query value kept", R"("https://x.test/?token=abc",)", R"("https://x.test/?token=%E2%80%A6",)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(maskSecretValue(c.value), c.expected);
   }
+}
+
+TEST(MaskSecretLines, AFlagEndingOneLineMasksTheNextLinesValue) {
+  const std::vector<std::string_view> lines = {
+      R"(  "args": [)", R"(    "--api-key",)", R"(    "abc123def456",)", R"(    "--port",)", R"(    "8080")", "  ]",
+      R"(  token = "abc")", R"(  "url": "https://x.test/?sig=abc")"};
+  const std::vector<std::string> expected = {
+      R"(  "args": [)", R"(    "--api-key",)", R"(    "…",)", R"(    "--port",)", R"(    "8080")", "  ]",
+      R"(  token = "…")", R"(  "url": "https://x.test/?sig=%E2%80%A6")"};
+  EXPECT_EQ(maskSecretLines(lines), expected);
+  EXPECT_EQ(maskSecretLine(R"(    "abc123def456",)"), R"(    "abc123def456",)");
 }
 
 TEST(MaskFlagArgument, KeepsAHeadersNameAndHidesTheRest) {
@@ -117,7 +135,7 @@ TEST(MaskArguments, HidesTheArgumentAfterASecretFlag) {
       {"bearer as its own argument", {"Bearer", "abc"}, {"Bearer", "…"}},
       {"other arguments by value",
        {"-y", "@scope/server", "https://x.test/?token=t"},
-       {"-y", "@scope/server", "https://x.test/?token=…"}},
+       {"-y", "@scope/server", "https://x.test/?token=%E2%80%A6"}},
       {"secret flag last", {"--token"}, {"--token"}},
   };
   for (const Case& c : cases) {
