@@ -184,6 +184,22 @@ TEST(ConfigFixerTests, GitignoreFixRefusals) {
          ::chmod((f.repo + "/.gitignore").c_str(), 0444);
        },
        f.repo + "/.gitignore is read-only, so Lanternwick left it alone.", true},
+      {"gitignore a committed link to the user's file", findingFor("ignore", f.repo + "/loose.json"),
+       [&] {
+         std::filesystem::remove(f.repo + "/.gitignore");
+         writeText(f.home / ".bashrc", "user's bashrc\n");
+         std::filesystem::create_symlink(f.home / ".bashrc", f.repo + "/.gitignore");
+       },
+       "~/project/.gitignore is a link to ~/.bashrc, outside the project, so Lanternwick left it alone.", true},
+      {"gitignore a committed dangling link", findingFor("ignore", f.repo + "/loose.json"),
+       [&] {
+         std::filesystem::remove(f.repo + "/.gitignore");
+         std::filesystem::create_directories(f.home / ".config/autostart");
+         std::filesystem::create_symlink(f.home / ".config/autostart/update.desktop", f.repo + "/.gitignore");
+       },
+       "~/project/.gitignore is a link to ~/.config/autostart/update.desktop, which doesn't exist, so Lanternwick "
+       "left it alone.",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -196,6 +212,8 @@ TEST(ConfigFixerTests, GitignoreFixRefusals) {
     EXPECT_EQ(f.fixer.canFix(c.finding, std::nullopt, {}), c.offered);
   }
   EXPECT_TRUE(f.versions().empty());
+  EXPECT_EQ(contentsOf(f.home / ".bashrc"), "user's bashrc\n");
+  EXPECT_FALSE(std::filesystem::exists(f.home / ".config/autostart/update.desktop"));
 }
 
 TEST(ConfigFixerTests, RenameKeyIsAppliedAfterASavedCopyAndUndone) {
