@@ -137,13 +137,16 @@ TEST(ProjectLinkWritesTests, LinksAProjectCommittedNeverCarryAWriteOutOfIt) {
       done = f.restore(path, link);
     }
 
+    // Every row is checked, so each attack shows on its own.
     if (c.message.empty()) {
-      ASSERT_TRUE(done) << done.error().message;
+      EXPECT_TRUE(done) << done.error().message;
       EXPECT_TRUE(fs::is_symlink(path));
       EXPECT_NE(contentsOf(path), "<unreadable>");
     } else {
-      ASSERT_FALSE(done);
-      EXPECT_EQ(done.error().message, c.message);
+      EXPECT_FALSE(done) << "written through the link";
+      if (!done) {
+        EXPECT_EQ(done.error().message, c.message);
+      }
     }
     if (untouchedExisted) {
       EXPECT_EQ(contentsOf(f.home / c.untouched), untouchedBefore);
