@@ -233,7 +233,7 @@ class Conversation {
       unanswered += line.size() + 1;
       if (unanswered > MCPChecker::maximumUnansweredBytes) answer = Answer{Outcome::tooMuch, std::nullopt};
     };
-    // Every whole line of what came after `first`; the rest waits in `pending_`.
+    // Every whole line the pipe holds now; an unfinished one waits in `pending_`.
     auto lookAtTheRest = [&] {
       std::string more = child_.takeOutput(ChildProcess::Stream::standardOutput);
       std::string_view rest = more;
