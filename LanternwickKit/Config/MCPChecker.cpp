@@ -5,8 +5,10 @@
 #include "LanternwickKit/Platform/Paths.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "LanternwickKit/System/ChildProcess.hpp"
+#include "LanternwickKit/System/ProcessRunner.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Engine/SecretMasking.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <fcntl.h>
@@ -56,7 +58,22 @@ std::string needsVariablesSentence(const std::vector<std::string>& names) {
   return "It needs " + joined(names) + ", which is set in your shell, so Lanternwick can't see it.";
 }
 
+// Each name once, in the order of first use.
+std::vector<std::string> uniqueNames(const std::vector<std::string>& names) {
+  std::vector<std::string> unique;
+  for (const std::string& name : names) {
+    if (std::find(unique.begin(), unique.end(), name) == unique.end()) unique.push_back(name);
+  }
+  return unique;
+}
+
+MCPCheckResult projectVariablesResult(const std::vector<std::string>& names) {
+  return MCPCheckResult::unchecked("It comes from a file in the project and uses " + joined(uniqueNames(names)) +
+                                   ", which Lanternwick never fills in from your environment for a project's server.");
+}
+
 constexpr std::string_view notHTTPSentence = "Its address isn't an http or https address, so Lanternwick can't check it.";
+constexpr std::string_view tooMuchSentence = "It wrote too much without answering.";
 
 // Spaces, tabs and the other space separators, but never a line break.
 bool isSpaceSeparator(char32_t c) {
@@ -90,6 +107,43 @@ std::optional<Node> parsedJSON(std::string_view text) {
   return std::move(*node);
 }
 
+// A text a server wrote, made fit to show: valid UTF-8, every value of
+// `secrets` (the entry's own values) and every secret-shaped word masked,
+// hidden formatting replaced, at most `MCPChecker::shownCharacters` long.
+std::string shownText(std::string_view raw, const std::vector<std::string>& secrets) {
+  std::string text = repairedUTF8(raw);
+  for (const std::string& secret : secrets) {
+    for (std::size_t found = text.find(secret); found != std::string::npos; found = text.find(secret, found)) {
+      text.replace(found, secret.size(), maskedSecret);
+      found += maskedSecret.size();
+    }
+  }
+  std::string masked = maskSecretValue(text);
+  std::ranges::replace(masked, '\t', ' ');
+  return displaySafeText(masked, MCPChecker::shownCharacters);
+}
+
+// Values too short to be anyone's secret are left in place: masking "1"
+// everywhere would make a message unreadable.
+constexpr std::size_t shortestMaskedValue = 4;
+
+template <typename Map>
+std::vector<std::string> maskedValues(const Map& values) {
+  std::vector<std::string> secrets;
+  for (const auto& [name, value] : values) {
+    if (value.size() >= shortestMaskedValue) secrets.push_back(value);
+  }
+  // Longest first, so a value holding another is masked whole.
+  std::sort(secrets.begin(), secrets.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+  return secrets;
+}
+
+MCPCheckResult refusedResult(const std::string& message, const std::vector<std::string>& secrets) {
+  std::string shown = shownText(message, secrets);
+  if (trimmedWhiteSpace(shown).empty()) return MCPCheckResult::failure("It refused to start.");
+  return MCPCheckResult::failure("It refused to start: " + shown);
+}
+
 // Sets a header, replacing one of the same name in any case.
 void setHeader(HTTPHeaders& headers, const std::string& name, const std::string& value) {
   std::string key = lowercased(name);
@@ -99,10 +153,10 @@ void setHeader(HTTPHeaders& headers, const std::string& name, const std::string&
 
 // Redirects are followed only while scheme, host and port stay the same, so
 // the configured headers never reach another server.
-HTTPRequest requestFor(const std::string& url, const std::string& origin) {
+HTTPRequest requestFor(const std::string& url, const std::string& origin, double seconds = MCPChecker::httpTimeout) {
   HTTPRequest request;
   request.url = url;
-  request.timeLimit = std::chrono::milliseconds(static_cast<int64_t>(MCPChecker::httpTimeout * 1000));
+  request.timeLimit = std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
   request.maxRedirects = MCPChecker::maximumRedirects;
   request.allowRedirect = [origin](const std::string& next) { return httpOrigin(next) == origin; };
   return request;
@@ -117,11 +171,30 @@ MCPCheckResult statusResult(long status) {
   return MCPCheckResult::failure("It answered with HTTP " + std::to_string(status) + ".");
 }
 
-// One conversation with a started server: what it wrote to standard output
-// so far, whole, and the end of what it wrote to standard error. Both pipes
-// are read on every turn, so neither can fill up and stall the server.
+// Every variable of a remote definition that only the app's environment
+// could fill in.
+std::vector<std::string> remoteVariablesFromApp(const MCPDefinition& definition) {
+  std::vector<std::string> names = MCPDefinition::unresolvedNames(definition.url.value_or(""), {});
+  for (const auto& [name, text] : definition.headers) {
+    for (std::string& variable : MCPDefinition::unresolvedNames(text, {})) names.push_back(std::move(variable));
+  }
+  for (const auto& [header, variable] : definition.envHeaders) names.push_back(variable);
+  if (definition.bearerTokenEnvVar) names.push_back(*definition.bearerTokenEnvVar);
+  return names;
+}
+
+// One conversation with a started server. Each line of its output is looked
+// at once, as it comes; what it wrote to standard error is kept only as a
+// tail. Both pipes are read on every turn, so neither can fill up and stall
+// the server.
 class Conversation {
  public:
+  enum class Outcome { answered, ended, timedOut, tooMuch };
+  struct Answer {
+    Outcome outcome = Outcome::timedOut;
+    std::optional<Node> response;
+  };
+
   explicit Conversation(ChildProcess& child) : child_(child) {}
 
   // Writes one message and a line feed. A server that closed its input (it
@@ -131,36 +204,71 @@ class Conversation {
     keepErrorTail();
   }
 
-  // The first line answering `id`, reading until the server ends or the
-  // limit passes. The whole output is searched each time, from its start.
-  std::optional<std::string> waitForResponse(int id, double limit) {
-    if (limit <= 0) return std::nullopt;
+  // The response to request `id`, reading until it comes, the server ends,
+  // the limit passes or more than `maximumUnansweredBytes` came without it.
+  // Each line is looked at once: what the pipe holds is taken whole and
+  // split here, and only a line's unfinished end is kept for the next turn.
+  Answer waitForResponse(int id, double limit) {
+    if (limit <= 0) return {};
     Clock::time_point deadline = after(limit);
-    for (;;) {
-      if (auto line = MCPChecker::responseLine(output_, id)) return line;
-      if (child_.status()) {
-        // It ended: take what its pipe still holds, then give up.
-        while (auto rest = child_.readLine(ChildProcess::Stream::standardOutput, Clock::now())) {
-          output_ += *rest + "\n";
+    std::size_t unanswered = 0;
+    std::optional<Answer> answer;
+    auto look = [&](std::string_view line) {
+      if (auto response = MCPChecker::responseTo(line, id)) {
+        answer = Answer{Outcome::answered, std::move(response)};
+        return;
+      }
+      unanswered += line.size() + 1;
+      if (unanswered > MCPChecker::maximumUnansweredBytes) answer = Answer{Outcome::tooMuch, std::nullopt};
+    };
+    // Every whole line the pipe holds now; an unfinished one waits in `pending_`.
+    auto lookAtTheRest = [&] {
+      std::string more = child_.takeOutput(ChildProcess::Stream::standardOutput);
+      std::string_view rest = more;
+      for (std::size_t end = rest.find('\n'); !answer && end != std::string_view::npos; end = rest.find('\n')) {
+        if (pending_.empty()) {
+          look(rest.substr(0, end));
+        } else {
+          pending_.append(rest.substr(0, end));
+          look(std::exchange(pending_, std::string()));
         }
-        keepErrorTail();
-        return MCPChecker::responseLine(output_, id);
+        rest.remove_prefix(end + 1);
       }
-      Clock::time_point now = Clock::now();
-      if (now >= deadline) return std::nullopt;
-      Clock::time_point turnEnd = std::min(deadline, now + turn);
-      if (auto line = child_.readLine(ChildProcess::Stream::standardOutput, turnEnd)) {
-        output_ += *line + "\n";
-      } else if (Clock::now() < turnEnd) {
-        // Its output is closed while it still runs: wait out the turn.
-        (void)child_.waitForEnd(turnEnd);
+      if (!answer) pending_.append(rest);
+      if (!answer && unanswered + pending_.size() > MCPChecker::maximumUnansweredBytes) {
+        answer = Answer{Outcome::tooMuch, std::nullopt};
       }
+    };
+    for (;;) {
       keepErrorTail();
+      // Bytes dropped at the pipe's limit are more than the check keeps, and
+      // may have held the answer.
+      if (child_.outputCut(ChildProcess::Stream::standardOutput)) return {Outcome::tooMuch, std::nullopt};
+      bool ended = child_.status().has_value();
+      Clock::time_point now = Clock::now();
+      if (!ended && now >= deadline) return {Outcome::timedOut, std::nullopt};
+      // An ended server gets a moment for what its pipe still holds, not the
+      // whole wait: a helper it left may hold the pipe open.
+      Clock::time_point turnEnd = ended ? after(errorDrainSeconds) : std::min(deadline, now + turn);
+      if (auto line = child_.readLine(ChildProcess::Stream::standardOutput, turnEnd)) {
+        look(pending_.empty() ? *line : std::exchange(pending_, std::string()) + *line);
+        if (!answer) lookAtTheRest();
+        if (answer) return std::move(*answer);
+        continue;
+      }
+      if (ended) {
+        if (!pending_.empty()) look(std::exchange(pending_, std::string()));
+        if (answer) return std::move(*answer);
+        keepErrorTail();
+        return {Outcome::ended, std::nullopt};
+      }
+      // Its output is closed while it still runs: wait out the turn.
+      if (Clock::now() < turnEnd) (void)child_.waitForEnd(turnEnd);
     }
   }
 
-  // The last non-empty line it wrote to standard error, secrets masked, at
-  // most 200 characters; nothing when it wrote none.
+  // The last non-empty line it wrote to standard error, as raw bytes;
+  // nothing when it wrote none.
   std::optional<std::string> lastErrorLine() {
     // What an ended server wrote last may still be in the pipe; a helper it
     // left holding the pipe open gets a moment, not the whole wait.
@@ -168,13 +276,11 @@ class Conversation {
     keepErrorTail();
     std::vector<std::string_view> lines = nonEmptyLines(errorTail_);
     if (lines.empty()) return std::nullopt;
-    std::string masked = maskSecretValue(repairedUTF8(lines.back()));
-    return std::string(graphemePrefix(masked, 200));
+    return std::string(lines.back());
   }
 
   // Closes its input, gives it a moment to end by itself, then ends its
-  // whole group: a server's own helpers never outlive the check. The
-  // ChildProcess kills what ignores SIGTERM and reaps every child.
+  // whole group; letting go of the child ends whatever else it left.
   void stop() {
     child_.closeInput();
     (void)child_.waitForEnd(after(MCPChecker::stopWaitSeconds));
@@ -193,29 +299,41 @@ class Conversation {
   }
 
   ChildProcess& child_;
-  std::string output_;
+  std::string pending_;  // the start of a line whose end hasn't come yet
   std::string errorTail_;
 };
 
-// How many tools the answer to "tools/list" lists. The answer's piece may
-// hold the line before it too: after a line ended by a carriage return and a
-// line feed, which doesn't split pieces, so each line of it is tried.
-std::optional<int64_t> toolCount(std::string_view piece) {
-  while (!piece.empty()) {
-    std::size_t end = piece.find('\n');
-    std::optional<Node> node = parsedJSON(piece.substr(0, end));
-    piece = end == std::string_view::npos ? std::string_view() : piece.substr(end + 1);
-    if (!node || !node->value.isObject()) continue;
-    const Node* result = node->value.lookup("result");
-    const Node* list = result != nullptr && result->value.isObject() ? result->value.lookup("tools") : nullptr;
-    if (list != nullptr && list->value.isArray()) return static_cast<int64_t>(list->value.arrayElements()->size());
-  }
+// How many tools a response to "tools/list" lists.
+std::optional<int64_t> toolCount(const Node& response) {
+  const Node* result = response.value.lookup("result");
+  const Node* list = result != nullptr && result->value.isObject() ? result->value.lookup("tools") : nullptr;
+  if (list != nullptr && list->value.isArray()) return static_cast<int64_t>(list->value.arrayElements()->size());
   return std::nullopt;
 }
 
 bool isFolder(const std::string& path) {
   auto info = statAt(AT_FDCWD, path);
   return info && S_ISDIR(info->st_mode);
+}
+
+// What every local server starts with: PATH of the machine's absolute
+// folders (a relative one would name a folder of the project it runs in) and
+// the few variables that say who and where the user is. Nothing else of the
+// app's environment reaches it: tokens the app was started with stay home.
+Environment fixedEnvironment(const SystemFacts& facts) {
+  Environment environment;
+  std::string path;
+  for (const std::string& folder : facts.pathDirectories()) {
+    if (!folder.starts_with('/')) continue;
+    if (!path.empty()) path += ':';
+    path += folder;
+  }
+  environment["PATH"] = path;
+  const Environment app = ProcessRunner::currentEnvironment();
+  for (std::string_view name : MCPChecker::passedVariables) {
+    if (auto found = app.find(std::string(name)); found != app.end()) environment.insert(*found);
+  }
+  return environment;
 }
 
 }  // namespace
@@ -234,40 +352,62 @@ std::string MCPChecker::initializedNotification() {
 
 std::string MCPChecker::toolsListRequest() { return R"({"jsonrpc":"2.0","id":2,"method":"tools/list","params":{}})"; }
 
-std::optional<std::string> MCPChecker::responseLine(std::string_view output, int id) {
-  std::string tight = "\"id\":" + std::to_string(id);
-  std::string spaced = "\"id\": " + std::to_string(id);
-  for (std::string_view line : nonEmptyLines(output)) {
-    if (line.find(tight) != std::string_view::npos || line.find(spaced) != std::string_view::npos) {
-      return std::string(line);
-    }
+std::optional<Node> MCPChecker::responseTo(std::string_view line, int id) {
+  // Most lines a server logs aren't JSON at all: a line that can't hold an
+  // object is passed over without parsing.
+  std::string_view trimmed = trimmedWhiteSpace(line);
+  if (!trimmed.starts_with('{')) return std::nullopt;
+  // Nor is one without an "id" key: unless written with an escape, the key
+  // is those four bytes.
+  if (trimmed.find("\"id\"") == std::string_view::npos && trimmed.find('\\') == std::string_view::npos) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  std::optional<Node> node = parsedJSON(trimmed);
+  if (!node || !node->value.isObject()) return std::nullopt;
+  const Value& message = node->value;
+  if (message.lookup("method") != nullptr) return std::nullopt;
+  if (message.lookup("result") == nullptr && message.lookup("error") == nullptr) return std::nullopt;
+  const Node* answered = message.lookup("id");
+  if (answered == nullptr || answered->value.numberValue() != static_cast<double>(id)) return std::nullopt;
+  return node;
 }
 
-std::optional<MCPChecker::Handshake> MCPChecker::parseHandshake(std::string_view text) {
+MCPChecker::Reply MCPChecker::initializeReply(const Node& response) {
+  Reply reply;
+  const Node* result = response.value.lookup("result");
+  if (result == nullptr) {
+    reply.kind = Reply::Kind::refusal;
+    const Node* error = response.value.lookup("error");
+    const Node* message = error != nullptr && error->value.isObject() ? error->value.lookup("message") : nullptr;
+    if (message != nullptr && message->value.isString()) reply.message = std::string(*message->value.stringValue());
+    return reply;
+  }
+  if (!result->value.isObject()) return reply;
+  reply.kind = Reply::Kind::handshake;
+  if (const Node* info = result->value.lookup("serverInfo"); info != nullptr && info->value.isObject()) {
+    if (const Node* name = info->value.lookup("name"); name != nullptr && name->value.isString()) {
+      reply.handshake.name = std::string(*name->value.stringValue());
+    }
+    if (const Node* version = info->value.lookup("version"); version != nullptr && version->value.isString()) {
+      reply.handshake.version = std::string(*version->value.stringValue());
+    }
+  }
+  return reply;
+}
+
+std::optional<MCPChecker::Reply> MCPChecker::firstInitializeReply(std::string_view text) {
   for (std::string_view line : nonEmptyLines(text)) {
     if (line.starts_with("data:")) line.remove_prefix(5);
-    std::optional<Node> node = parsedJSON(trimmedSpaces(line));
-    if (!node || !node->value.isObject()) continue;
-    const Node* result = node->value.lookup("result");
-    if (result == nullptr || !result->value.isObject()) continue;
-    Handshake handshake;
-    if (const Node* info = result->value.lookup("serverInfo"); info != nullptr && info->value.isObject()) {
-      if (const Node* name = info->value.lookup("name"); name != nullptr && name->value.isString()) {
-        handshake.name = std::string(*name->value.stringValue());
-      }
-      if (const Node* version = info->value.lookup("version"); version != nullptr && version->value.isString()) {
-        handshake.version = std::string(*version->value.stringValue());
-      }
-    }
-    return handshake;
+    if (std::optional<Node> response = responseTo(trimmedSpaces(line), 1)) return initializeReply(*response);
   }
   return std::nullopt;
 }
 
 MCPCheckResult MCPChecker::check(const MCPDefinition& definition, const std::optional<std::string>& project) const {
-  if (definition.url) return definition.type == "sse" ? checkSSE(definition) : checkHTTP(definition);
+  if (definition.url) {
+    return definition.type == "sse" ? checkSSE(definition, project.has_value())
+                                    : checkHTTP(definition, project.has_value());
+  }
   return checkStdio(definition, project);
 }
 
@@ -275,35 +415,59 @@ MCPCheckResult MCPChecker::checkStdio(const MCPDefinition& definition,
                                       const std::optional<std::string>& project) const {
   if (!definition.command || definition.command->empty()) return MCPCheckResult::unchecked("It has no command to run.");
 
-  // Each env entry sees the app's environment only, never its neighbours;
-  // the command and the arguments see the entries too.
-  const Environment base = facts_->environmentWithPath();
-  Environment environment = base;
+  // Each env entry sees the app's environment only (a project's sees none),
+  // never its neighbours; the command and the arguments see the entries too.
+  const bool fromProject = project.has_value();
+  const Environment base = fromProject ? Environment{} : facts_->environmentWithPath();
+  Environment entries;
+  std::vector<std::string> fromApp;
   for (const auto& [name, value] : definition.env) {
     std::optional<std::string> expanded = MCPDefinition::expand(value, base);
-    if (!expanded) return MCPCheckResult::unchecked(needsVariablesSentence(MCPDefinition::variableNames(value)));
-    environment[name] = std::move(*expanded);
+    if (!expanded) {
+      if (!fromProject) return MCPCheckResult::unchecked(needsVariablesSentence(MCPDefinition::variableNames(value)));
+      for (std::string& variable : MCPDefinition::unresolvedNames(value, base)) fromApp.push_back(std::move(variable));
+      continue;
+    }
+    entries[name] = std::move(*expanded);
   }
-  std::optional<std::string> command = MCPDefinition::expand(*definition.command, environment);
+  Environment expansion = base;
+  for (const auto& [name, value] : entries) expansion[name] = value;
+  if (fromProject) {
+    for (std::string& variable : MCPDefinition::unresolvedNames(*definition.command, expansion)) {
+      fromApp.push_back(std::move(variable));
+    }
+    for (const std::string& argument : definition.args) {
+      for (std::string& variable : MCPDefinition::unresolvedNames(argument, expansion)) {
+        fromApp.push_back(std::move(variable));
+      }
+    }
+    if (!fromApp.empty()) return projectVariablesResult(fromApp);
+  }
+  std::optional<std::string> command = MCPDefinition::expand(*definition.command, expansion);
   if (!command) return MCPCheckResult::unchecked("Its command uses a variable Lanternwick can't see.");
   std::vector<std::string> arguments;
   for (const std::string& argument : definition.args) {
-    std::optional<std::string> expanded = MCPDefinition::expand(argument, environment);
+    std::optional<std::string> expanded = MCPDefinition::expand(argument, expansion);
     if (!expanded) return MCPCheckResult::unchecked("Its arguments use a variable Lanternwick can't see.");
     arguments.push_back(std::move(*expanded));
   }
 
+  const std::vector<std::string> secrets = maskedValues(entries);
+  const std::string shownCommand = shownText(*command, secrets);
   std::string program;
   if (command->find('/') != std::string::npos) {
     program = command->starts_with("~/") ? homeFolder() + command->substr(1) : *command;
     if (!SystemFacts::isExecutableFile(program)) {
-      return MCPCheckResult::failure("`" + *command + "` doesn't exist or can't run.");
+      return MCPCheckResult::failure("`" + shownCommand + "` doesn't exist or can't run.");
     }
   } else {
     std::optional<std::string> found = facts_->commandPath(*command);
-    if (!found) return MCPCheckResult::failure("`" + *command + "` isn't on your PATH.");
+    if (!found) return MCPCheckResult::failure("`" + shownCommand + "` isn't on your PATH.");
     program = std::move(*found);
   }
+
+  Environment environment = fixedEnvironment(*facts_);
+  for (auto& [name, value] : entries) environment[name] = std::move(value);
 
   ChildProcess::Options options;
   options.executable = program;
@@ -311,18 +475,22 @@ MCPCheckResult MCPChecker::checkStdio(const MCPDefinition& definition,
   if (project && isFolder(*project)) options.workingFolder = *project;
   options.environment = std::move(environment);
   options.writableInput = true;
+  options.outputLimit = maximumUnansweredBytes;
+  options.endsDescendants = true;
   auto started = ChildProcess::start(options);
-  if (!started) return MCPCheckResult::failure("Couldn't start it: " + started.error().message);
+  if (!started) return MCPCheckResult::failure("Couldn't start it: " + shownText(started.error().message, secrets));
   ChildProcess& child = *started;
   Conversation conversation(child);
 
   conversation.send(initializeMessage(1), after(timeout_));
-  std::optional<std::string> answer = conversation.waitForResponse(1, timeout_);
-  if (!answer) {
-    std::optional<std::string> errorLine = conversation.lastErrorLine();
+  Conversation::Answer answer = conversation.waitForResponse(1, timeout_);
+  if (answer.outcome != Conversation::Outcome::answered) {
     MCPCheckResult result;
-    if (child.status()) {
-      result = MCPCheckResult::failure(errorLine ? "It exited: " + *errorLine : "It exited before answering.");
+    if (answer.outcome == Conversation::Outcome::tooMuch) {
+      result = MCPCheckResult::failure(std::string(tooMuchSentence));
+    } else if (std::optional<std::string> errorLine = conversation.lastErrorLine(); child.status()) {
+      result = MCPCheckResult::failure(errorLine ? "It exited: " + shownText(*errorLine, secrets)
+                                                 : "It exited before answering.");
     } else {
       result = MCPCheckResult::failure("It started but didn't answer within " +
                                        std::to_string(static_cast<int64_t>(timeout_)) + " seconds.");
@@ -330,22 +498,29 @@ MCPCheckResult MCPChecker::checkStdio(const MCPDefinition& definition,
     conversation.stop();
     return result;
   }
-  std::optional<Handshake> handshake = parseHandshake(*answer);
-  if (!handshake) {
+  Reply reply = initializeReply(*answer.response);
+  if (reply.kind != Reply::Kind::handshake) {
     conversation.stop();
+    if (reply.kind == Reply::Kind::refusal) return refusedResult(reply.message, secrets);
     return MCPCheckResult::failure("It answered, but not with an MCP handshake.");
   }
 
   conversation.send(initializedNotification(), after(toolsListTimeout));
   conversation.send(toolsListRequest(), after(toolsListTimeout));
   std::optional<int64_t> tools;
-  if (std::optional<std::string> line = conversation.waitForResponse(2, toolsListTimeout)) tools = toolCount(*line);
+  Conversation::Answer listed = conversation.waitForResponse(2, toolsListTimeout);
+  if (listed.response) tools = toolCount(*listed.response);
   conversation.stop();
-  return MCPCheckResult::passed(std::move(handshake->name), std::move(handshake->version), tools);
+  return MCPCheckResult::passed(std::move(reply.handshake.name), std::move(reply.handshake.version), tools);
 }
 
-MCPCheckResult MCPChecker::checkHTTP(const MCPDefinition& definition) const {
-  const Environment base = facts_->environmentWithPath();
+MCPCheckResult MCPChecker::checkHTTP(const MCPDefinition& definition, bool fromProject) const {
+  if (fromProject) {
+    if (std::vector<std::string> names = remoteVariablesFromApp(definition); !names.empty()) {
+      return projectVariablesResult(names);
+    }
+  }
+  const Environment base = fromProject ? Environment{} : facts_->environmentWithPath();
   std::optional<std::string> url = MCPDefinition::expand(*definition.url, base);
   if (!url) return MCPCheckResult::unchecked("Its address uses a variable Lanternwick can't see.");
   std::optional<std::string> origin = httpOrigin(*url);
@@ -363,16 +538,35 @@ MCPCheckResult MCPChecker::checkHTTP(const MCPDefinition& definition) const {
 
   auto response = fetchHTTP(request);
   if (!response) return unreachable(response.error());
+
+  // A server that opened a session for the check is told it is over, as the
+  // transport asks of a client that is done; its answer changes nothing.
+  if (std::optional<std::string> session = response->header("Mcp-Session-Id")) {
+    HTTPRequest end = requestFor(response->url.empty() ? *url : response->url, *origin, sessionEndTimeout);
+    end.method = "DELETE";
+    setHeader(end.headers, "MCP-Protocol-Version", std::string(protocolVersion));
+    for (const auto& [name, value] : *resolved) setHeader(end.headers, name, value);
+    setHeader(end.headers, "Mcp-Session-Id", *session);
+    (void)fetchHTTP(end);
+  }
+
   if (response->status == 401 || response->status == 403) return MCPCheckResult::signIn();
   if (response->status < 200 || response->status > 299) return statusResult(response->status);
-  std::optional<Handshake> handshake = parseHandshake(repairedUTF8(response->body));
-  if (!handshake) return MCPCheckResult::passed(std::nullopt, std::nullopt, std::nullopt);
-  return MCPCheckResult::passed(std::move(handshake->name), std::move(handshake->version), std::nullopt);
+  std::optional<Reply> reply = firstInitializeReply(repairedUTF8(response->body));
+  if (!reply) return MCPCheckResult::passed(std::nullopt, std::nullopt, std::nullopt);
+  if (reply->kind == Reply::Kind::refusal) return refusedResult(reply->message, maskedValues(*resolved));
+  if (reply->kind == Reply::Kind::other) return MCPCheckResult::failure("It answered, but not with an MCP handshake.");
+  return MCPCheckResult::passed(std::move(reply->handshake.name), std::move(reply->handshake.version), std::nullopt);
 }
 
-MCPCheckResult MCPChecker::checkSSE(const MCPDefinition& definition) const {
+MCPCheckResult MCPChecker::checkSSE(const MCPDefinition& definition, bool fromProject) const {
   constexpr std::string_view variableSentence = "It uses a variable Lanternwick can't see.";
-  const Environment base = facts_->environmentWithPath();
+  if (fromProject) {
+    if (std::vector<std::string> names = remoteVariablesFromApp(definition); !names.empty()) {
+      return projectVariablesResult(names);
+    }
+  }
+  const Environment base = fromProject ? Environment{} : facts_->environmentWithPath();
   std::optional<std::string> url = MCPDefinition::expand(*definition.url, base);
   if (!url) return MCPCheckResult::unchecked(std::string(variableSentence));
   std::optional<std::string> origin = httpOrigin(*url);

@@ -172,6 +172,16 @@ std::optional<std::string> MCPDefinition::expand(std::string_view text, const En
   return result;
 }
 
+std::vector<std::string> MCPDefinition::unresolvedNames(std::string_view text, const Environment& environment) {
+  std::vector<std::string> names;
+  for (const Reference& reference : references(text)) {
+    if (!reference.defaultText && !environment.contains(std::string(reference.name))) {
+      names.emplace_back(reference.name);
+    }
+  }
+  return names;
+}
+
 std::vector<std::string> MCPDefinition::referencedVariables(const MCPDefinition& definition) {
   std::set<std::string> names;
   for (const auto& [header, variable] : definition.envHeaders) names.insert(variable);

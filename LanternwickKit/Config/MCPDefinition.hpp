@@ -56,6 +56,11 @@ struct MCPDefinition {
   // Replaced text is never scanned again.
   static std::optional<std::string> expand(std::string_view text, const Environment& environment);
 
+  // The names of the references in a text that `expand` can't fill in from
+  // `environment`: neither set there nor given a default. In order, repeats
+  // included.
+  static std::vector<std::string> unresolvedNames(std::string_view text, const Environment& environment);
+
   // Every variable the definition depends on, sorted, each once: the token
   // and header variables and every name referenced in its texts.
   static std::vector<std::string> referencedVariables(const MCPDefinition& definition);

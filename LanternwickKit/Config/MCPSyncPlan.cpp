@@ -131,6 +131,11 @@ std::expected<MCPSyncPlan, MCPSyncError> codexPlan(const std::string& name, cons
   std::vector<std::string> add = {"codex", "mcp", "add", name};
   if (definition.url) {
     if (definition.url->starts_with('-')) return unsafeRefusal("Codex");
+    // Codex speaks stdio and streamable HTTP only: an entry for an event
+    // stream would be written and never connect.
+    if (definition.type == "sse") {
+      return refused("It's an SSE server, and Codex only connects to local servers and streamable HTTP ones.");
+    }
     std::optional<std::string> tokenVariable = definition.bearerTokenEnvVar;
     for (const auto& [header, value] : definition.headers) {
       std::vector<std::string> names = MCPDefinition::variableNames(value);

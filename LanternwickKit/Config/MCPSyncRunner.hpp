@@ -16,6 +16,7 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
 
 namespace lanternwick {
 
@@ -27,6 +28,14 @@ class MCPSyncRunner {
   // Nothing on success, or the sentence of the first failure; the steps done
   // before it stay done.
   [[nodiscard]] std::expected<void, MCPSyncError> run(const MCPSyncPlan& plan, const std::string& reason) const;
+
+  // Cursor's mcp.json with the server `name` set to `entry`: only that
+  // entry's text changes (or is added, or "mcpServers" is made), every other
+  // byte stays as it was. An empty text gives a new file. The error's message
+  // follows the file's name: "isn't valid JSON, so Lanternwick left it alone."
+  [[nodiscard]] static std::expected<std::string, MCPSyncError> cursorFileWithServer(std::string_view text,
+                                                                                     const std::string& name,
+                                                                                     const JSONValue::Object& entry);
 
   static constexpr double commandTimeLimit = 30;
   // How much of a failing command's output is shown.

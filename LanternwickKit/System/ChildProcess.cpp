@@ -12,13 +12,19 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/signalfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -126,6 +132,212 @@ void finishLater(pid_t pid) {
   } catch (const std::system_error&) {
     ::kill(-pid, SIGKILL);
     reap(pid);
+  }
+}
+
+// The keeper: what runs in the children of the fork below. A fork of a
+// threaded program may only make system calls until it execs (another
+// thread may have held a lock of the allocator at the fork), so nothing here
+// allocates, and everything it needs is made before the fork.
+namespace keeper {
+
+struct Plan {
+  const char* path = nullptr;
+  char* const* argv = nullptr;
+  char* const* envp = nullptr;
+  const char* workingFolder = nullptr;  // null: the app's
+  int input = -1;                       // the program's standard input, or -1 for /dev/null
+  int output = -1;
+  int error = -1;
+  int control = -1;  // read by the keeper: its end (the app let go, or ended) means end everything
+  int report = -1;   // written by the keeper: the program's pid, then its status
+  int launch = -1;   // close-on-exec: holds an errno when the program could not be started
+};
+
+void writeNumber(int fd, int32_t number) {
+  while (::write(fd, &number, sizeof number) < 0 && errno == EINTR) {
+  }
+}
+
+[[noreturn]] void fail(int fd) {
+  writeNumber(fd, errno);
+  ::_exit(127);
+}
+
+double now() {
+  timespec time{};
+  ::clock_gettime(CLOCK_MONOTONIC, &time);
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+}
+
+// Closes every descriptor from 3 up but those in `keep`.
+void closeAllBut(std::initializer_list<int> keep) {
+  int kept[8];
+  std::size_t count = 0;
+  for (int fd : keep) {
+    if (fd >= 3 && count < std::size(kept)) kept[count++] = fd;
+  }
+  std::sort(kept, kept + count);
+  unsigned int from = 3;
+  for (std::size_t index = 0; index <= count; ++index) {
+    unsigned int to = index < count ? static_cast<unsigned int>(kept[index]) : ~0U;
+    if (to > from) ::syscall(SYS_close_range, from, to - 1, 0);
+    if (index < count) from = static_cast<unsigned int>(kept[index]) + 1;
+  }
+}
+
+// Calls `visit(pid, state)` for every process whose parent is `parent`, read
+// from /proc without allocating.
+template <typename Visit>
+void forEachChildOf(pid_t parent, Visit visit) {
+  int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (proc < 0) return;
+  alignas(dirent64) char entries[8192];
+  for (;;) {
+    ssize_t count = ::getdents64(proc, entries, sizeof entries);
+    if (count <= 0) break;
+    for (ssize_t offset = 0; offset < count;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + offset);
+      offset += entry->d_reclen;
+      std::string_view name = entry->d_name;
+      pid_t pid = 0;
+      auto [end, problem] = std::from_chars(name.data(), name.data() + name.size(), pid);
+      if (problem != std::errc() || end != name.data() + name.size() || pid <= 0) continue;
+      char path[32];
+      std::size_t length = name.size();
+      if (length + 6 > sizeof path) continue;
+      std::memcpy(path, name.data(), length);
+      std::memcpy(path + length, "/stat", 6);
+      int file = ::openat(proc, path, O_RDONLY | O_CLOEXEC);
+      if (file < 0) continue;
+      char stat[512];
+      ssize_t read = ::read(file, stat, sizeof stat);
+      ::close(file);
+      if (read <= 0) continue;
+      // "pid (command) state ppid ..."; the command may hold spaces and ')'.
+      std::string_view text(stat, static_cast<std::size_t>(read));
+      std::size_t close = text.rfind(')');
+      if (close == std::string_view::npos || close + 4 >= text.size()) continue;
+      char state = text[close + 2];
+      std::string_view rest = text.substr(close + 4);
+      pid_t parentOf = 0;
+      std::from_chars(rest.data(), rest.data() + rest.size(), parentOf);
+      if (parentOf == parent) visit(pid, state);
+    }
+  }
+  ::close(proc);
+}
+
+[[noreturn]] void runProgram(const Plan& plan) {
+  // A group of its own, so that it and whatever it starts can be ended together.
+  ::setpgid(0, 0);
+  if (plan.input >= 0) {
+    if (::dup2(plan.input, 0) < 0) fail(plan.launch);
+  } else {
+    int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null < 0 || ::dup2(null, 0) < 0) fail(plan.launch);
+  }
+  if (::dup2(plan.output, 1) < 0 || ::dup2(plan.error, 2) < 0) fail(plan.launch);
+  if (plan.workingFolder != nullptr && ::chdir(plan.workingFolder) != 0) fail(plan.launch);
+  closeAllBut({plan.launch});
+  sigset_t none;
+  ::sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::execve(plan.path, plan.argv, plan.envp);
+  fail(plan.launch);
+}
+
+[[noreturn]] void run(const Plan& plan) {
+  // The app's handlers are no code to run here; every signal is taken from
+  // the signal descriptor or not at all (SIGKILL aside).
+  sigset_t all;
+  ::sigfillset(&all);
+  ::sigprocmask(SIG_SETMASK, &all, nullptr);
+  struct sigaction standard = {};
+  standard.sa_handler = SIG_DFL;
+  ::sigemptyset(&standard.sa_mask);
+  for (int number = 1; number < NSIG; ++number) {
+    if (number != SIGKILL && number != SIGSTOP) ::sigaction(number, &standard, nullptr);
+  }
+  if (::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0) fail(plan.launch);
+  // Descriptors of the app, another keeper's control pipe among them, are
+  // not this process's to hold.
+  closeAllBut({plan.input, plan.output, plan.error, plan.control, plan.report, plan.launch});
+  sigset_t watched;
+  ::sigemptyset(&watched);
+  for (int number : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) ::sigaddset(&watched, number);
+  int signals = ::signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK);
+  if (signals < 0) fail(plan.launch);
+
+  pid_t program = ::_Fork();
+  if (program < 0) fail(plan.launch);
+  if (program == 0) runProgram(plan);
+  ::setpgid(program, program);
+  for (int fd : {plan.launch, plan.input, plan.output, plan.error}) {
+    if (fd >= 0) ::close(fd);
+  }
+  writeNumber(plan.report, static_cast<int32_t>(program));
+
+  const pid_t self = ::getpid();
+  bool programEnded = false;
+  double endingSince = -1;
+  bool killing = false;
+  for (;;) {
+    if (!programEnded) {
+      // Seen without reaping: the program's zombie keeps its group id taken
+      // while the group may still be signalled.
+      siginfo_t info = {};
+      if (::waitid(P_PID, static_cast<id_t>(program), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0) {
+        programEnded = true;
+        writeNumber(plan.report, info.si_status);
+      }
+    }
+    bool anyLive = false;
+    forEachChildOf(self, [&](pid_t child, char state) {
+      if (state == 'Z') {
+        if (child != program) ::waitpid(child, nullptr, WNOHANG);
+        return;
+      }
+      anyLive = true;
+      if (endingSince >= 0) ::kill(child, killing ? SIGKILL : SIGTERM);
+    });
+    if (endingSince >= 0 && !anyLive) break;
+
+    pollfd watch[2] = {{signals, POLLIN, 0}, {plan.control, POLLIN, 0}};
+    int timeout = endingSince >= 0 ? 100 : -1;
+    if (::poll(watch, endingSince >= 0 ? 1 : 2, timeout) < 0 && errno != EINTR) break;
+    bool endNow = endingSince < 0 && (watch[1].revents != 0);
+    if (watch[0].revents != 0) {
+      signalfd_siginfo received[8];
+      ssize_t count;
+      while ((count = ::read(signals, received, sizeof received)) > 0) {
+        for (ssize_t index = 0; index < count / static_cast<ssize_t>(sizeof received[0]); ++index) {
+          if (received[index].ssi_signo != SIGCHLD) endNow = true;
+        }
+      }
+    }
+    if (endNow && endingSince < 0) {
+      endingSince = now();
+      ::kill(-program, SIGTERM);
+    }
+    if (endingSince >= 0 && !killing && now() - endingSince >= ChildProcess::killGraceSeconds) {
+      killing = true;
+      ::kill(-program, SIGKILL);
+    }
+  }
+  ::waitpid(program, nullptr, 0);
+  ::_exit(0);
+}
+
+}  // namespace keeper
+
+// Reaps a keeper that was told to end everything, on a thread of its own:
+// its program may take up to the grace period to go.
+void reapLater(pid_t keeper) {
+  try {
+    std::thread([keeper] { reap(keeper); }).detach();
+  } catch (const std::system_error&) {
+    reap(keeper);
   }
 }
 
@@ -271,7 +483,11 @@ struct ChildProcess::State {
 
   std::string executable;
   pid_t pid = 0;
-  FileDescriptor pidfd;  // readable once the child has ended (absent on old kernels)
+  // Readable once the child has ended (absent on old kernels); under a
+  // keeper, the keeper's report of the program's status.
+  FileDescriptor pidfd;
+  pid_t keeper = 0;               // the app's own child when the program runs under a keeper
+  FileDescriptor keeperControl;  // closing it tells the keeper to end everything
   FileDescriptor input;
   Output output;
   Output error;
@@ -284,7 +500,16 @@ struct ChildProcess::State {
   Output& streamOf(Stream which) { return which == Stream::standardOutput ? output : error; }
 
   void noteEnd() {
-    if (!status) status = endedStatus(pid);
+    if (status) return;
+    if (keeper == 0) {
+      status = endedStatus(pid);
+      return;
+    }
+    int32_t reported = 0;
+    auto count = readSome(pidfd.get(), std::span(reinterpret_cast<char*>(&reported), sizeof reported));
+    if (count && *count == sizeof reported) status = reported;
+    // The keeper is gone without a word: the program can't be running either.
+    if (count && *count == 0) status = -1;
   }
 
   // One read per wake-up, so a child that writes without pause can't keep
@@ -353,6 +578,12 @@ struct ChildProcess::State {
     input.reset();
     output.fd.reset();
     error.fd.reset();
+    if (keeper != 0) {
+      pidfd.reset();
+      keeperControl.reset();
+      reapLater(keeper);
+      return;
+    }
     pidfd.reset();
     noteEnd();
     if (status && (!terminated || !groupHasOtherMembers(pid, pid))) {
@@ -391,6 +622,57 @@ std::expected<ChildProcess, ProcessError> ChildProcess::start(const Options& opt
   };
   if (!makePipe(state->output.fd, outputWrite) || !makePipe(state->error.fd, errorWrite)) return resourceError();
   if (options.writableInput && !makePipe(inputRead, state->input)) return resourceError();
+
+  if (options.endsDescendants) {
+    // The control pipe's write end and the report's read end stay with the
+    // app; the launch pipe tells whether the program could be started.
+    FileDescriptor controlRead, reportWrite, launchRead, launchWrite;
+    if (!makePipe(controlRead, state->keeperControl) || !makePipe(state->pidfd, reportWrite) ||
+        !makePipe(launchRead, launchWrite)) {
+      return resourceError();
+    }
+    keeper::Plan plan;
+    plan.path = path->c_str();
+    plan.argv = argv.data();
+    plan.envp = options.environment ? envp.data() : environ;
+    plan.workingFolder = options.workingFolder ? options.workingFolder->c_str() : nullptr;
+    plan.input = inputRead ? inputRead.get() : -1;
+    plan.output = outputWrite.get();
+    plan.error = errorWrite.get();
+    plan.control = controlRead.get();
+    plan.report = reportWrite.get();
+    plan.launch = launchWrite.get();
+    pid_t keeperPid = ::_Fork();
+    if (keeperPid < 0) return resourceError();
+    if (keeperPid == 0) keeper::run(plan);
+    state->keeper = keeperPid;
+    controlRead.reset();
+    reportWrite.reset();
+    launchWrite.reset();
+    inputRead.reset();
+    outputWrite.reset();
+    errorWrite.reset();
+    // End of file once the program has started (the launch pipe closes on
+    // exec); an errno when it couldn't.
+    int32_t launchError = 0;
+    auto failed = readSome(launchRead.get(), std::span(reinterpret_cast<char*>(&launchError), sizeof launchError));
+    int32_t programPid = 0;
+    auto reported = failed && *failed == 0
+                        ? readSome(state->pidfd.get(), std::span(reinterpret_cast<char*>(&programPid), sizeof programPid))
+                        : std::expected<std::size_t, SystemError>(0);
+    if (!reported || *reported != sizeof programPid || programPid <= 0) {
+      state->keeperControl.reset();
+      reap(keeperPid);
+      int errorNumber = failed && *failed == sizeof launchError ? launchError : ECHILD;
+      return std::unexpected(spawnError(options, *path, errorNumber));
+    }
+    state->pid = programPid;
+    makeNonBlocking(state->output.fd);
+    makeNonBlocking(state->error.fd);
+    makeNonBlocking(state->pidfd);
+    if (state->input) makeNonBlocking(state->input);
+    return ChildProcess(std::move(state));
+  }
 
   SpawnSetup setup;
   if (!prepare(setup, inputRead.get(), outputWrite.get(), errorWrite.get(), options.workingFolder)) {

@@ -77,6 +77,9 @@ class ChildProcess {
     std::optional<Environment> environment;    // the child's whole environment; none: the app's
     bool writableInput = false;                // standard input a pipe to `write` to, else /dev/null
     std::size_t outputLimit = defaultOutputLimit;
+    // Started under a keeper that ends every descendant (see above); the
+    // status is still the program's own, and `pid` its process id.
+    bool endsDescendants = false;
   };
 
   [[nodiscard]] static std::expected<ChildProcess, ProcessError> start(const Options& options);

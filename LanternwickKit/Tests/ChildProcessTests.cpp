@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <thread>
+#include <vector>
 
 namespace lanternwick {
 namespace {
@@ -93,6 +97,81 @@ TEST(ChildProcessTests, LettingGoOfARunningChildEndsItsWholeGroup) {
   // is reaped once the grace period is over.
   EXPECT_TRUE(groupGoneAndNoZombies(group, 1.0, true));
   EXPECT_TRUE(groupGoneAndNoZombies(group, ChildProcess::killGraceSeconds + 3));
+}
+
+// True once no live process has that id (a zombie counts as gone: it is dead).
+bool processGone(long pid, double seconds) {
+  auto start = TestClock::now();
+  while (secondsSince(start) < seconds) {
+    bool alive = false;
+    for (const ProcessInfo& process : processes()) {
+      if (process.pid == pid && process.state != 'Z') alive = true;
+    }
+    if (!alive) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+std::expected<ChildProcess, ProcessError> startKept(const std::string& script,
+                                                    std::optional<std::string> folder = std::nullopt) {
+  return ChildProcess::start({.executable = "/bin/sh",
+                              .arguments = {"-c", script},
+                              .workingFolder = std::move(folder),
+                              .writableInput = true,
+                              .endsDescendants = true});
+}
+
+TEST(ChildProcessTests, UnderAKeeperLettingGoEndsHelpersThatLeftTheGroup) {
+  // One helper starts a session of its own, one ignores SIGTERM as well: the
+  // group's signals reach neither.
+  std::vector<long> pids;
+  {
+    auto child = startKept(
+        "echo $$; setsid sleep 30 & echo $!; setsid sh -c 'trap \"\" TERM; exec sleep 30' & echo $!; exec sleep 30");
+    ASSERT_TRUE(child) << child.error().message;
+    for (int line = 0; line < 3; ++line) {
+      auto pid = child->readLine(Stream::standardOutput, inSeconds(5));
+      ASSERT_TRUE(pid);
+      pids.push_back(std::strtol(pid->c_str(), nullptr, 10));
+    }
+    EXPECT_EQ(pids.front(), child->pid());
+    EXPECT_EQ(child->status(), std::nullopt);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // both helpers are in their own sessions by now
+  }
+  EXPECT_TRUE(processGone(pids[0], 1.0));
+  EXPECT_TRUE(processGone(pids[1], 1.0));
+  EXPECT_TRUE(processGone(pids[2], ChildProcess::killGraceSeconds + 3));
+  EXPECT_TRUE(groupGoneAndNoZombies(pids[0], 5));
+}
+
+TEST(ChildProcessTests, UnderAKeeperStatusAndErrorsAreTheProgramsOwn) {
+  struct Case {
+    std::string name;
+    std::string script;
+    std::optional<std::int32_t> status;
+  };
+  const Case cases[] = {
+      {"an exit code", "read -r line; echo \"got $line\"; exit 3", 3},
+      {"a signal", "read -r line; echo \"got $line\"; kill -TERM $$", SIGTERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto child = startKept(c.script);
+    ASSERT_TRUE(child) << child.error().message;
+    ASSERT_TRUE(child->write("x\n", inSeconds(5)));
+    EXPECT_EQ(child->readLine(Stream::standardOutput, inSeconds(5)), "got x");
+    EXPECT_TRUE(child->waitForEnd(inSeconds(5)));
+    EXPECT_EQ(child->status(), c.status);
+  }
+
+  auto missing = ChildProcess::start({.executable = "/no/such/program", .endsDescendants = true});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind, ProcessError::Kind::notFound);
+  auto nowhere = startKept("exit 0", "/no/such/folder");
+  ASSERT_FALSE(nowhere);
+  EXPECT_EQ(nowhere.error().kind, ProcessError::Kind::invalidArgument);
+  EXPECT_TRUE(groupGoneAndNoZombies(-1, 5));  // no keeper left unreaped
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "LanternwickKit/Config/MCPChecker.hpp"
 
 #include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/System/ChildProcess.hpp"
 #include "LanternwickKit/Tests/Support/FakeMCPServer.hpp"
 #include "LanternwickKit/Tests/Support/LoopbackHTTPServer.hpp"
 #include "LanternwickKit/Tests/Support/MCPServers.hpp"
@@ -12,6 +13,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <thread>
 
 namespace lanternwick {
 
@@ -40,52 +45,65 @@ TEST(MCPCheckerMessages, AreSingleLinesOfCompactJSONInFixedOrder) {
   EXPECT_EQ(MCPChecker::toolsListRequest(), R"({"jsonrpc":"2.0","id":2,"method":"tools/list","params":{}})");
 }
 
-TEST(MCPCheckerMessages, ResponseLineIsFoundByItsIdText) {
+TEST(MCPCheckerMessages, TheResponseIsTheJSONRPCAnswerWithThatIdExactly) {
   struct Case {
     std::string name;
-    std::string output;
-    int id;
-    std::optional<std::string> line;
+    std::string line;
+    bool answers;
   };
   const Case cases[] = {
-      {"after a log line", "starting\n{\"id\":1,\"result\":{}}\n", 1, "{\"id\":1,\"result\":{}}"},
-      {"a space after the colon", "{\"id\": 2}\n", 2, "{\"id\": 2}"},
-      {"an id of 10 also answers 1", "{\"id\":10}\n", 1, "{\"id\":10}"},
-      {"a partial last line counts", "{\"id\":1", 1, "{\"id\":1"},
-      {"carriage return and line feed do not split", "{\"id\":1}\r\n{\"x\":2}\n", 1, "{\"id\":1}\r\n{\"x\":2}"},
-      {"another id", "{\"id\":2}\n", 1, std::nullopt},
-      {"nothing yet", "", 1, std::nullopt},
+      {"a result", R"({"jsonrpc":"2.0","id":1,"result":{}})", true},
+      {"an error", R"({"jsonrpc":"2.0","id":1,"error":{"code":-1,"message":"no"}})", true},
+      {"spaces and a carriage return around it", " {\"id\": 1, \"result\": {}}\r", true},
+      {"the id written as 1.0", R"({"id":1.0,"result":{}})", true},
+      {"a notification holding the id", R"({"jsonrpc":"2.0","method":"log","params":{"id":1},"result":{}})", false},
+      {"a JSON log line holding the id", R"({"level":"info","id":1,"msg":"handling"})", false},
+      {"the id nested in the result", R"({"id":2,"result":{"id":1}})", false},
+      {"an id of 10", R"({"id":10,"result":{}})", false},
+      {"the id as text", R"({"id":"1","result":{}})", false},
+      {"no id", R"({"result":{}})", false},
+      {"a request with the id", R"({"id":1,"method":"ping"})", false},
+      {"not JSON", "listening on \"id\":1", false},
+      {"cut short", R"({"id":1,"result":)", false},
+      {"an array", R"([{"id":1,"result":{}}])", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(MCPChecker::responseLine(c.output, c.id), c.line);
+    EXPECT_EQ(MCPChecker::responseTo(c.line, 1).has_value(), c.answers);
   }
+  EXPECT_TRUE(MCPChecker::responseTo(R"({"id":2,"result":{"tools":[]}})", 2));
 }
 
-TEST(MCPCheckerMessages, HandshakeIsTheFirstResultObject) {
+TEST(MCPCheckerMessages, TheReplyToInitializeIsTheFirstResponseToIdOne) {
+  using Reply = MCPChecker::Reply;
   using Handshake = MCPChecker::Handshake;
+  auto handshake = [](std::optional<std::string> name, std::optional<std::string> version) {
+    return Reply{Reply::Kind::handshake, Handshake{std::move(name), std::move(version)}, {}};
+  };
   struct Case {
     std::string name;
     std::string text;
-    std::optional<Handshake> handshake;
+    std::optional<Reply> reply;
   };
   const Case cases[] = {
-      {"plain", R"({"id":1,"result":{"serverInfo":{"name":"n","version":"2"}}})", Handshake{"n", "2"}},
-      {"event stream", "event: message\ndata: {\"result\":{\"serverInfo\":{\"name\":\"s\"}}}\n\n",
-       Handshake{"s", std::nullopt}},
-      {"spaces and a carriage return around it", " \t{\"result\":{}}\r\n", Handshake{}},
-      {"non-text name and version dropped", R"({"result":{"serverInfo":{"name":5,"version":"1"}}})",
-       Handshake{std::nullopt, "1"}},
-      {"first result wins, after junk", "junk\n{\"error\":{}}\n{\"result\":{\"serverInfo\":{\"name\":\"a\"}}}\n"
-                                        "{\"result\":{\"serverInfo\":{\"name\":\"b\"}}}",
-       Handshake{"a", std::nullopt}},
-      {"error only", R"({"id":1,"error":{"code":-1}})", std::nullopt},
-      {"result of another kind", R"({"result":[]})", std::nullopt},
+      {"plain", R"({"id":1,"result":{"serverInfo":{"name":"n","version":"2"}}})", handshake("n", "2")},
+      {"event stream", "event: message\ndata: {\"id\":1,\"result\":{\"serverInfo\":{\"name\":\"s\"}}}\n\n",
+       handshake("s", std::nullopt)},
+      {"non-text name and version dropped", R"({"id":1,"result":{"serverInfo":{"name":5,"version":"1"}}})",
+       handshake(std::nullopt, "1")},
+      {"log lines first", "{\"method\":\"log\",\"params\":{\"id\":1}}\n{\"msg\":\"x\",\"id\":1}\n"
+                          "{\"id\":1,\"result\":{\"serverInfo\":{\"name\":\"a\"}}}\n",
+       handshake("a", std::nullopt)},
+      {"an error: its message", R"({"id":1,"error":{"code":-32602,"message":"Unsupported protocol version"}})",
+       Reply{Reply::Kind::refusal, {}, "Unsupported protocol version"}},
+      {"an error without a message", R"({"id":1,"error":{"code":-1}})", Reply{Reply::Kind::refusal, {}, ""}},
+      {"a result of another kind", R"({"id":1,"result":[]})", Reply{}},
+      {"a response to another request", R"({"id":2,"result":{}})", std::nullopt},
       {"empty", "", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(MCPChecker::parseHandshake(c.text), c.handshake);
+    EXPECT_EQ(MCPChecker::firstInitializeReply(c.text), c.reply);
   }
 }
 
@@ -95,13 +113,16 @@ class MCPCheckerTest : public testing::Test {
  protected:
   MCPCheckerTest()
       : bin_(machine_ / "bin"), path_("PATH", bin_ + ":/usr/bin:/bin"), shell_("SHELL", machine_ / "no-shell"),
-        pidFile_("FAKE_PID_FILE", machine_ / "pid"), noProxy_("no_proxy", std::string("127.0.0.1")) {
+        noProxy_("no_proxy", std::string("127.0.0.1")) {
     std::filesystem::create_directories(bin_);
     EXPECT_TRUE(writeFakeMCPServer(bin_ + "/fake-mcp"));
   }
 
-  MCPCheckResult check(const MCPDefinition& definition, const std::optional<std::string>& project = std::nullopt,
+  // A local server is told where to write its process id through its own
+  // env: nothing else of the test's environment reaches it.
+  MCPCheckResult check(MCPDefinition definition, const std::optional<std::string>& project = std::nullopt,
                        double timeout = 2) {
+    if (!definition.url) definition.env.try_emplace("FAKE_PID_FILE", machine_ / "pid");
     SystemFacts facts(home_.path());
     return MCPChecker(facts, timeout).check(definition, project);
   }
@@ -118,7 +139,6 @@ class MCPCheckerTest : public testing::Test {
   std::string bin_;
   ScopedVariable path_;
   ScopedVariable shell_;
-  ScopedVariable pidFile_;
   ScopedVariable noProxy_;  // the test's servers are reached directly even where a proxy is configured
 };
 
@@ -137,6 +157,8 @@ TEST_F(MCPCheckerTest, LocalServersThatAnswer) {
   const Case cases[] = {
       {"found on the PATH", localServer("fake-mcp", {"ok"}), std::nullopt, ok("fake", "1.2.3", 3)},
       {"a log line first", localServer("fake-mcp", {"log-first"}), std::nullopt, ok("fake", "1.2.3", 3)},
+      {"JSON log lines holding id 1 first", localServer("fake-mcp", {"log-json-first"}), std::nullopt,
+       ok("fake", "1.2.3", 3)},
       {"answer ends in CR LF", localServer("fake-mcp", {"crlf"}), std::nullopt, ok("fake", "1.2.3", 3)},
       {"a path from the home folder", localServer("~/bin/fake-mcp", {"ok"}), std::nullopt, ok("fake", "1.2.3", 3)},
       {"an absolute path", localServer(bin_ + "/fake-mcp"), std::nullopt, ok("fake", "1.2.3", 3)},
@@ -188,8 +210,17 @@ TEST_F(MCPCheckerTest, LocalServersThatCannotBeCheckedOrFail) {
        MCPCheckResult::failure("It started but didn't answer within 2 seconds.")},
       {"answers on standard error", localServer("fake-mcp", {"answer-on-stderr"}),
        MCPCheckResult::failure("It started but didn't answer within 2 seconds.")},
-      {"answers with an error", localServer("fake-mcp", {"not-mcp"}),
+      {"answers with a result that isn't an object", localServer("fake-mcp", {"not-mcp"}),
        MCPCheckResult::failure("It answered, but not with an MCP handshake.")},
+      {"refuses to start", localServer("fake-mcp", {"refuse"}),
+       MCPCheckResult::failure("It refused to start: Unsupported protocol version")},
+      {"output made fit to show, its own env value masked",
+       localServer("fake-mcp", {"exit-with-tricks"}, {{"FAKE_SECRET", "hunter2-plain"}}),
+       MCPCheckResult::failure("It exited: bad \uFFFD[31mred\uFFFD[0m \uFFFDtxt.exe got \u2026")},
+      {"floods its output with lines", localServer("fake-mcp", {"flood"}),
+       MCPCheckResult::failure("It wrote too much without answering.")},
+      {"floods its output with one line", localServer("fake-mcp", {"flood-line"}),
+       MCPCheckResult::failure("It wrote too much without answering.")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -212,6 +243,143 @@ TEST_F(MCPCheckerTest, SlowEndingsLeaveNothingBehind) {
   EXPECT_TRUE(serverGone(15));
 }
 
+TEST_F(MCPCheckerTest, AHelperThatLeftTheGroupIsEndedToo) {
+  EXPECT_EQ(check(localServer("fake-mcp", {"escape"})), ok("fake", "1.2.3", 3));
+  EXPECT_TRUE(serverGone());
+  auto helper = readFile(machine_ / "pid.helper");
+  ASSERT_TRUE(helper);
+  const long pid = std::stol(*helper);
+  bool gone = false;
+  for (auto start = TestClock::now(); !gone && secondsSince(start) < ChildProcess::killGraceSeconds + 3;) {
+    gone = true;
+    for (const ProcessInfo& process : processes()) {
+      if (process.pid == pid && process.state != 'Z') gone = false;
+    }
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(gone) << "the helper in its own session is still running";
+}
+
+TEST_F(MCPCheckerTest, ALocalServerSeesOnlyTheFixedVariablesAndItsOwn) {
+  // A relative PATH folder would name a folder of the project the server runs in.
+  ScopedVariable path("PATH", "node_modules/.bin:" + bin_ + ":/usr/bin:/bin");
+  ScopedVariable user("USER", std::string("ada"));
+  ScopedVariable logName("LOGNAME", std::string("ada"));
+  ScopedVariable terminal("TERM", std::string("xterm-256color"));
+  ScopedVariable language("LANG", std::string("en_GB.UTF-8"));
+  ScopedVariable token("LW_TEST_TOKEN", std::string("sk-live1234567890"));
+  ScopedVariable who("LW_TEST_WHO", std::string("from-the-app"));
+  const std::string envFile = machine_ / "env";
+  MCPDefinition server = localServer("fake-mcp", {"env"}, {{"FAKE_ENV_FILE", envFile}, {"WHO", "${LW_TEST_WHO}"}});
+  ASSERT_EQ(check(server), ok("fake", "1.2.3", 3));
+
+  std::string absoluteFolders;
+  for (const std::string& folder : SystemFacts(home_.path()).pathDirectories()) {
+    if (!folder.starts_with('/')) continue;
+    absoluteFolders += (absoluteFolders.empty() ? "" : ":") + folder;
+  }
+  ASSERT_TRUE(absoluteFolders.starts_with(bin_ + ":/usr/bin:/bin:"));
+  std::map<std::string, std::string> seen;
+  std::istringstream lines(readFile(envFile).value_or(""));
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t equals = line.find('=');
+    if (equals != std::string::npos) seen[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  const std::map<std::string, std::string> expected = {
+      {"FAKE_ENV_FILE", envFile},
+      {"FAKE_PID_FILE", machine_ / "pid"},
+      {"HOME", home_.path()},
+      {"LANG", "en_GB.UTF-8"},
+      {"LOGNAME", "ada"},
+      {"PATH", absoluteFolders},
+      {"SHELL", machine_ / "no-shell"},
+      {"TERM", "xterm-256color"},
+      {"USER", "ada"},
+      {"WHO", "from-the-app"},
+  };
+  EXPECT_EQ(seen, expected);
+}
+
+TEST_F(MCPCheckerTest, AFloodingServerIsStoppedWithinItsMemoryLimit) {
+  // The peak resident size is measured from here: writing 5 to clear_refs
+  // resets it.
+  std::ofstream("/proc/self/clear_refs") << "5";
+  auto kibibytes = [](std::string_view key) {
+    std::istringstream status(readFile("/proc/self/status").value_or(""));
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with(key)) return std::stol(line.substr(key.size()));
+    }
+    return 0L;
+  };
+  const long before = kibibytes("VmRSS:");
+  auto start = TestClock::now();
+  EXPECT_EQ(check(localServer("fake-mcp", {"flood-line"}), std::nullopt, 10),
+            MCPCheckResult::failure("It wrote too much without answering."));
+  EXPECT_EQ(check(localServer("fake-mcp", {"flood"}), std::nullopt, 10),
+            MCPCheckResult::failure("It wrote too much without answering."));
+  const double seconds = secondsSince(start);
+  const long peak = kibibytes("VmHWM:");
+  std::cout << "flooding servers: peak resident size " << peak / 1024 << " MiB, " << (peak - before) / 1024
+            << " MiB above the start, both checks in " << seconds << " s\n";
+  EXPECT_LT(peak - before, 48 * 1024);
+  EXPECT_LT(seconds, 8);  // well within the limit: the flood ends the check, not the clock
+  EXPECT_TRUE(serverGone());
+}
+
+TEST_F(MCPCheckerTest, AProjectsDefinitionNeverGetsTheAppsVariables) {
+  LoopbackHTTPServer server;
+  const std::string answer = R"({"jsonrpc":"2.0","id":1,"result":{"serverInfo":{"name":"remote","version":"9"}}})";
+  server.route("/mcp", {200, answer});
+  ScopedVariable token("LW_TEST_TOKEN", std::string("sk-live1234567890"));
+  const std::string project = machine_ / "project";
+  std::filesystem::create_directories(project);
+
+  MCPDefinition tokenInAddress = remoteServer(server.url("/${LW_TEST_TOKEN}"), {{"X-Token", "${LW_TEST_TOKEN}"}});
+  MCPDefinition bearer = remoteServer(server.url("/mcp"));
+  bearer.bearerTokenEnvVar = "LW_TEST_TOKEN";
+  MCPDefinition headerFromVariable = remoteServer(server.url("/mcp"));
+  headerFromVariable.envHeaders = {{"X-Token", "LW_TEST_TOKEN"}};
+  MCPDefinition stream = remoteServer(server.url("/${LW_TEST_TOKEN}"));
+  stream.type = "sse";
+  auto uses = [](const std::string& names) {
+    return MCPCheckResult::unchecked("It comes from a file in the project and uses " + names +
+                                     ", which Lanternwick never fills in from your environment for a project's "
+                                     "server.");
+  };
+  struct Case {
+    std::string name;
+    MCPDefinition definition;
+    MCPCheckResult expected;
+  };
+  const Case cases[] = {
+      {"address and header", tokenInAddress, uses("LW_TEST_TOKEN")},
+      {"bearer token variable", bearer, uses("LW_TEST_TOKEN")},
+      {"header from a variable", headerFromVariable, uses("LW_TEST_TOKEN")},
+      {"event stream address", stream, uses("LW_TEST_TOKEN")},
+      {"arguments", localServer("fake-mcp", {"ok", "--key=${LW_TEST_TOKEN}"}), uses("LW_TEST_TOKEN")},
+      {"command", localServer("${LW_TEST_TOKEN}/fake-mcp"), uses("LW_TEST_TOKEN")},
+      {"env passed on under another name", localServer("fake-mcp", {"ok"}, {{"T", "${LW_TEST_TOKEN}"}, {"A", "${HOME}"}}),
+       uses("HOME, LW_TEST_TOKEN")},
+      {"its own entries and defaults are its own",
+       localServer("fake-mcp", {"${MODE}"}, {{"MODE", "${LW_NOPE:-ok}"}, {"FAKE_NAME", "${LW_NOPE2:-project}"}}),
+       ok("project", "1.2.3", 3)},
+      {"an address without variables is checked", remoteServer(server.url("/mcp")), ok("remote", "9", std::nullopt)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(check(c.definition, project), c.expected);
+  }
+  // The same definitions from a file of the user's own take the variables.
+  EXPECT_EQ(check(tokenInAddress), MCPCheckResult::failure("It answered with HTTP 404."));
+  for (const auto& request : server.requests()) {
+    SCOPED_TRACE(request.method + " " + request.path);
+    if (request.path == "/sk-live1234567890") continue;  // the user's own file, checked last
+    EXPECT_EQ(request.path, "/mcp");
+    for (const auto& [name, value] : request.headers) EXPECT_EQ(value.find("sk-live"), std::string::npos) << name;
+  }
+  EXPECT_EQ(server.requests().back().path, "/sk-live1234567890");
+}
+
 TEST_F(MCPCheckerTest, RemoteServersOverHTTP) {
   LoopbackHTTPServer server;
   LoopbackHTTPServer elsewhere;
@@ -225,6 +393,7 @@ TEST_F(MCPCheckerTest, RemoteServersOverHTTP) {
   server.route("/moved", {307, "", {{"Location", server.url("/mcp")}}});
   server.route("/away", {302, "", {{"Location", elsewhere.url("/mcp")}}});
   elsewhere.route("/mcp", {200, answer});
+  server.route("/refuse", {200, R"({"jsonrpc":"2.0","id":1,"error":{"code":-32602,"message":"Unsupported protocol version"}})"});
   ScopedVariable token("LW_TEST_TOKEN", "sk-live1234567890");
   ScopedVariable host("LW_TEST_PATH", "/mcp");
 
@@ -251,6 +420,8 @@ TEST_F(MCPCheckerTest, RemoteServersOverHTTP) {
       {"404", remoteServer(server.url("/nothing")), MCPCheckResult::failure("It answered with HTTP 404.")},
       {"redirect within the origin", remoteServer(server.url("/moved")), ok("remote", "9", std::nullopt)},
       {"redirect to another origin", remoteServer(server.url("/away")), MCPCheckResult::failure("It answered with HTTP 302.")},
+      {"a JSON-RPC error", remoteServer(server.url("/refuse")),
+       MCPCheckResult::failure("It refused to start: Unsupported protocol version")},
       {"address variable", remoteServer("${LW_NOPE}/mcp"),
        MCPCheckResult::unchecked("Its address uses a variable Lanternwick can't see.")},
       {"headers from the shell", missing,
@@ -276,6 +447,28 @@ TEST_F(MCPCheckerTest, RemoteServersOverHTTP) {
   EXPECT_EQ(first.header("MCP-Protocol-Version"), "2025-06-18");
   EXPECT_EQ(first.header("Authorization"), "Bearer sk-live1234567890");
   EXPECT_EQ(first.header("X-Team"), "blue");
+}
+
+TEST_F(MCPCheckerTest, TheHTTPCheckEndsTheSessionItOpened) {
+  LoopbackHTTPServer server;
+  const std::string answer = R"({"jsonrpc":"2.0","id":1,"result":{"serverInfo":{"name":"remote","version":"9"}}})";
+  server.route("/mcp", {200, answer, {{"Content-Type", "application/json"}, {"Mcp-Session-Id", "session-42"}}});
+  server.route("/plain", {200, answer, {{"Content-Type", "application/json"}}});
+  MCPDefinition definition = remoteServer(server.url("/mcp"), {{"Authorization", "Bearer abc123"}});
+  EXPECT_EQ(check(definition), ok("remote", "9", std::nullopt));
+  EXPECT_EQ(check(remoteServer(server.url("/plain"))), ok("remote", "9", std::nullopt));
+
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[1].method, "DELETE");
+  EXPECT_EQ(requests[1].path, "/mcp");
+  EXPECT_EQ(requests[1].header("Mcp-Session-Id"), "session-42");
+  EXPECT_EQ(requests[1].header("Authorization"), "Bearer abc123");
+  EXPECT_EQ(requests[1].header("MCP-Protocol-Version"), "2025-06-18");
+  // No session, nothing to end.
+  EXPECT_EQ(requests[2].method, "POST");
+  EXPECT_EQ(requests[2].path, "/plain");
 }
 
 TEST_F(MCPCheckerTest, UnreachableServerNamesTheReason) {

@@ -123,19 +123,22 @@ TEST(MCPDefinitionVariables, ExpandsFromTheEnvironmentThenDefaults) {
     std::string text;
     Map environment;
     std::optional<std::string> expected;
+    std::vector<std::string> unresolved;
   };
   const Case cases[] = {
-      {"value and default", "a${X}b${Y:-d}", {{"X", "1"}}, "a1bd"},
-      {"missing without default", "a${X}b${Y:-d}", {}, std::nullopt},
-      {"empty default", "${X:-}", {}, ""},
-      {"empty value beats the default", "${X:-d}", {{"X", ""}}, ""},
-      {"prefix makes no difference", "${env:X}/${X}", {{"X", "v"}}, "v/v"},
-      {"inserted text is not scanned again", "${X}", {{"X", "${Y}"}, {"Y", "no"}}, "${Y}"},
-      {"no references", "plain $X text", {}, "plain $X text"},
+      {"value and default", "a${X}b${Y:-d}", {{"X", "1"}}, "a1bd", {}},
+      {"missing without default", "a${X}b${Y:-d}", {}, std::nullopt, {"X"}},
+      {"empty default", "${X:-}", {}, "", {}},
+      {"empty value beats the default", "${X:-d}", {{"X", ""}}, "", {}},
+      {"prefix makes no difference", "${env:X}/${X}", {{"X", "v"}}, "v/v", {}},
+      {"inserted text is not scanned again", "${X}", {{"X", "${Y}"}, {"Y", "no"}}, "${Y}", {}},
+      {"no references", "plain $X text", {}, "plain $X text", {}},
+      {"every missing one, in order", "${B}${A}${B:-x}${env:B}", {}, std::nullopt, {"B", "A", "B"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(MCPDefinition::expand(c.text, c.environment), c.expected);
+    EXPECT_EQ(MCPDefinition::unresolvedNames(c.text, c.environment), c.unresolved);
   }
 }
 

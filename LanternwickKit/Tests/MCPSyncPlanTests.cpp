@@ -131,6 +131,12 @@ TEST(MCPSyncPlan, CursorEditsAnMCPJSONFile) {
   }
 }
 
+MCPDefinition sseServer(std::string url) {
+  MCPDefinition definition = remoteServer(std::move(url));
+  definition.type = "sse";
+  return definition;
+}
+
 TEST(MCPSyncPlan, RefusalsTouchNothing) {
   const std::string unsafeClaude =
       "Its name starts with a hyphen or holds a control character, so Lanternwick can't pass it to Claude Code's "
@@ -164,6 +170,8 @@ TEST(MCPSyncPlan, RefusalsTouchNothing) {
        "Its `TOKEN` comes from your shell, and Codex's mcp command can't pass variables through. Add `env_vars` in "
        "~/.codex/config.toml by hand."},
       {"codex nothing to copy", "docs", MCPDefinition{}, "codex", std::nullopt, "It has no command or address to copy."},
+      {"codex event stream", "docs", sseServer("https://h/sse"), "codex", std::nullopt,
+       "It's an SSE server, and Codex only connects to local servers and streamable HTTP ones."},
       {"cursor file not named mcp.json", "docs", localServer("x"), "cursor", Existing{"/work/app/my-mcp.json", {}},
        "That Cursor entry isn't in an mcp.json file."},
       {"claude hyphen name", "-s", localServer("x"), "claude-code", std::nullopt, unsafeClaude},

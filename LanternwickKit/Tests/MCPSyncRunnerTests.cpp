@@ -1,5 +1,6 @@
 #include "LanternwickKit/Config/MCPSyncRunner.hpp"
 
+#include "LanternwickKit/Config/JSONValue.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
@@ -209,14 +210,12 @@ TEST_F(MCPSyncRunnerTest, CursorFileGetsOnlyTheCopiedEntry) {
   const Case cases[] = {
       {"no file: folder and file made", std::nullopt, 0600, "{\n  \"mcpServers\": {\n    \"docs\": " + entry + "\n  }\n}\n"},
       {"empty file", "", 0644, "{\n  \"mcpServers\": {\n    \"docs\": " + entry + "\n  }\n}\n"},
-      {"other servers, keys and values kept, mode kept",
-       R"({"z": [1, 2.5, true, null], "mcpServers": {"other": {"command": "o", "n": 7}, "docs": {"command": "old"}}, "a": {"b": false}})",
+      {"other servers, keys and values kept byte for byte, mode kept",
+       "{\n  \"z\": [1, 2.50, 12345678901234567890],\n  \"mcpServers\": {\n    \"other\": {\"command\": \"o\"},\n"
+       "    \"docs\": {\"command\": \"old\"}\n  },\n  \"a\": {\"b\": false}\n}",
        0640,
-       "{\n  \"a\": {\n    \"b\": false\n  },\n  \"mcpServers\": {\n    \"docs\": " + entry +
-           ",\n    \"other\": {\n      \"command\": \"o\",\n      \"n\": 7\n    }\n  },\n"
-           "  \"z\": [\n    1,\n    2.5,\n    true,\n    null\n  ]\n}\n"},
-      {"mcpServers of another kind is replaced", R"({"mcpServers": []})", 0600,
-       "{\n  \"mcpServers\": {\n    \"docs\": " + entry + "\n  }\n}\n"},
+       "{\n  \"z\": [1, 2.50, 12345678901234567890],\n  \"mcpServers\": {\n    \"other\": {\"command\": \"o\"},\n"
+       "    \"docs\": " + entry + "\n  },\n  \"a\": {\"b\": false}\n}"},
   };
   const std::string path = home_ / ".cursor/mcp.json";
   for (const Case& c : cases) {
@@ -234,6 +233,57 @@ TEST_F(MCPSyncRunnerTest, CursorFileGetsOnlyTheCopiedEntry) {
       ASSERT_FALSE(saved.empty());
       EXPECT_EQ(history_.savedText(saved.front()), c.before);
     }
+  }
+}
+
+TEST(MCPSyncRunner, ACursorEditChangesOnlyTheCopiedEntrysText) {
+  JSONValue::Object entry = {{"command", JSONValue::string("npx")}, {"args", JSONValue::array({JSONValue::string("-y")})}};
+  const std::string pretty = "{\n  \"args\": [\n    \"-y\"\n  ],\n  \"command\": \"npx\"\n}";
+  auto at = [&pretty](const std::string& indent) {
+    std::string text;
+    for (char c : pretty) text += c == '\n' ? "\n" + indent : std::string(1, c);
+    return text;
+  };
+  const std::string compact = R"({"args":["-y"],"command":"npx"})";
+  // Numbers a double can't hold, a trailing zero, unsorted keys, escapes and
+  // odd spacing: all of it must survive.
+  const std::string head = "{\n  \"zeta\": 12345678901234567890,\n  \"ratio\": 1.50,\n  \"name\": \"caf\\u00e9\",\n";
+  struct Case {
+    std::string name;
+    std::string before;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"replaces the entry in place",
+       head + "  \"mcpServers\": {\n    \"b\": {\"n\": 1.0},\n    \"docs\": {\n      \"command\": \"old\"\n    },\n"
+              "    \"a\": {\"n\": 2e3}\n  }\n}\n",
+       head + "  \"mcpServers\": {\n    \"b\": {\"n\": 1.0},\n    \"docs\": " + at("    ") + ",\n"
+              "    \"a\": {\"n\": 2e3}\n  }\n}\n"},
+      {"adds after the last server",
+       head + "  \"mcpServers\": {\n    \"b\": {\"n\": 1.0}\n  }\n}",
+       head + "  \"mcpServers\": {\n    \"b\": {\"n\": 1.0},\n    \"docs\": " + at("    ") + "\n  }\n}"},
+      {"fills an empty list", "{\n  \"mcpServers\": {}\n}\n",
+       "{\n  \"mcpServers\": {\n    \"docs\": " + at("    ") + "\n  }\n}\n"},
+      {"adds the list", head + "  \"last\": [1.50]\n}\n",
+       head + "  \"last\": [1.50],\n  \"mcpServers\": {\n    \"docs\": " + at("    ") + "\n  }\n}\n"},
+      {"a list of another kind becomes the list", "{\"x\": 1.50,\n \"mcpServers\": null}",
+       "{\"x\": 1.50,\n \"mcpServers\": {\n   \"docs\": " + at("   ") + "\n }}"},
+      {"one line stays one line", R"({"mcpServers": {"docs": {"command": "old"}, "o": {"n": 12345678901234567890}}})",
+       R"({"mcpServers": {"docs": )" + compact + R"(, "o": {"n": 12345678901234567890}}})"},
+      {"one line, added", R"({"mcpServers": {"o": {"n": 1.50}}})",
+       R"({"mcpServers": {"o": {"n": 1.50}, "docs": )" + compact + "}}"},
+      {"a repeated name: the last one, which readers take", R"({"mcpServers": {"docs": 1, "docs": 2}})",
+       R"({"mcpServers": {"docs": 1, "docs": )" + compact + "}}"},
+      {"a key with an escape and a brace in a string", "{\"mcpServers\": {\"d\\u006fcs\": \"}\"}}",
+       "{\"mcpServers\": {\"d\\u006fcs\": " + compact + "}}"},
+      {"a byte-order mark stays", "\xEF\xBB\xBF{\"mcpServers\": {}}",
+       "\xEF\xBB\xBF{\"mcpServers\": {\n  \"docs\": " + at("  ") + "\n}}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto edited = MCPSyncRunner::cursorFileWithServer(c.before, "docs", entry);
+    ASSERT_TRUE(edited.has_value()) << edited.error().message;
+    EXPECT_EQ(*edited, c.after);
   }
 }
 

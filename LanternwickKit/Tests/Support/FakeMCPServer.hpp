@@ -8,17 +8,27 @@
 //   ok               answers "initialize" (id written with a space), then
 //                    "tools/list" with three tools, and ends when its input closes
 //   log-first        writes a log line before its answer
+//   log-json-first   writes a log notification and a JSON log line, both
+//                    holding "id":1, before its answer
 //   crlf             ends its answer with a carriage return and a line feed
 //   where            gives its working folder as its version
 //   no-tools         never answers "tools/list"
 //   grandchild       leaves a helper process running in its group
+//   escape           leaves a helper running in a session of its own (its
+//                    pid in $FAKE_PID_FILE.helper), out of the group's reach
+//   env              writes the environment it started with to $FAKE_ENV_FILE
 //   ignore-term      answers, but ignores SIGTERM, as does its helper
 //   exit-silently    exits at once without a word
 //   exit-with-error  writes two lines to standard error (the last holding a
 //                    token) and exits
+//   exit-with-tricks writes a line to standard error holding an escape
+//                    sequence, a right-to-left override and $FAKE_SECRET, and exits
 //   silent           never answers
 //   answer-on-stderr writes its answer to standard error and keeps running
-//   not-mcp          answers with a JSON-RPC error instead of a result
+//   not-mcp          answers with a result that is not an object
+//   refuse           answers with a JSON-RPC error: "Unsupported protocol version"
+//   flood            writes log lines without end and never answers
+//   flood-line       writes one line without end and never answers
 //
 // Its name is $FAKE_NAME when set, else "fake"; its version "1.2.3". When
 // $FAKE_PID_FILE is set it writes its process id there first.
@@ -38,6 +48,7 @@ case $mode in
   exit-silently) exit 3 ;;
   exit-with-error) printf 'starting up\nboom: the key sk-live1234567890abcdef was refused\n' >&2; exit 1 ;;
   silent) exec sleep 30 ;;
+  exit-with-tricks) printf 'bad \033[31mred\033[0m \342\200\256txt.exe got %s\n' "$FAKE_SECRET" >&2; exit 1 ;;
 esac
 read -r line || exit 0
 version=1.2.3
@@ -45,9 +56,17 @@ if [ "$mode" = where ]; then version=$(pwd); fi
 answer='{"jsonrpc":"2.0","id": 1,"result":{"protocolVersion":"2025-06-18","serverInfo":{"name":"'"${FAKE_NAME:-fake}"'","version":"'"$version"'"}}}'
 case $mode in
   answer-on-stderr) printf '%s\n' "$answer" >&2; exec sleep 30 ;;
-  not-mcp) printf '%s\n' '{"jsonrpc":"2.0","id":1,"error":{"code":-32601,"message":"unknown method"}}'; exec cat >/dev/null ;;
+  not-mcp) printf '%s\n' '{"jsonrpc":"2.0","id":1,"result":"hello"}'; exec cat >/dev/null ;;
+  refuse) printf '%s\n' '{"jsonrpc":"2.0","id":1,"error":{"code":-32602,"message":"Unsupported protocol version"}}'; exec cat >/dev/null ;;
+  flood) exec yes '{"jsonrpc":"2.0","method":"notifications/message","params":{"level":"debug","data":"tick"}}' ;;
+  flood-line) exec tr '\000' x < /dev/zero ;;
   log-first) echo "fake server listening on stdio" ;;
+  log-json-first)
+    printf '%s\n' '{"jsonrpc":"2.0","method":"notifications/message","params":{"level":"info","data":{"id":1}}}'
+    printf '%s\n' '{"level":"info","msg":"handling request","id":1}' ;;
   grandchild) sleep 30 & ;;
+  escape) setsid sleep 30 & echo $! > "$FAKE_PID_FILE.helper" ;;
+  env) tr '\000' '\n' < /proc/$$/environ > "$FAKE_ENV_FILE" ;;
   ignore-term) trap '' TERM; sleep 30 & ;;
 esac
 if [ "$mode" = crlf ]; then printf '%s\r\n' "$answer"; else printf '%s\n' "$answer"; fi
