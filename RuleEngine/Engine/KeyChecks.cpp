@@ -243,7 +243,7 @@ void wholeTextHits(const Regex& regex, const ParsedFile& file, std::vector<Hit>&
 
 }  // namespace
 
-// --- decoded strings ---
+// --- regex over decoded strings -------------------------------------------------
 
 // The byte offset, in `text`, of the string value written at `start` (its
 // opening quote) whose decoded text reaches `decoded` bytes there: escapes are

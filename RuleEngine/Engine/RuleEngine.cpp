@@ -30,6 +30,10 @@ std::string quotedTopLevelValues(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 64);
   std::size_t at = 0;
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    out.append(text.substr(0, 3));
+    at = 3;
+  }
   int fences = 0;
   while (at < text.size()) {
     std::size_t end = text.find('\n', at);
