@@ -164,7 +164,7 @@ TEST(InventoryCollect, SkillsSubagentsAndInstructionFiles) {
       source(home + "/notes.md", "", {"codex"}),
       source(home + "/code/shop/blank.md", "\n\n\r\n", {"codex"}, home + "/code/shop"),
       source(home + "/one.md", "only line", {"codex"}),
-      source(home + "/broken.md", "---\nname: [\n---\n", {"codex"}),
+      source(home + "/broken.md", "---\nname: x\nstray line\n---\n", {"codex"}),
   };
   files[3].format = FileFormat::json;
   std::map<std::string, PathKind> kinds;

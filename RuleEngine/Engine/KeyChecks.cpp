@@ -5,6 +5,7 @@
 #include "RuleEngine/Text/Regex.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <unordered_set>
@@ -242,6 +243,165 @@ void wholeTextHits(const Regex& regex, const ParsedFile& file, std::vector<Hit>&
 
 }  // namespace
 
+// --- regex over decoded strings -------------------------------------------------
+
+// The byte offset, in `text`, of the string value written at `start` (its
+// opening quote) whose decoded text reaches `decoded` bytes there: escapes are
+// read as the JSON and TOML parsers read them, so a position in what a string
+// says maps back to the place it is written.
+std::size_t rawOffsetOfDecoded(std::string_view text, std::size_t start, std::size_t decoded) {
+  std::size_t at = start;
+  if (at >= text.size()) return text.size();
+  const char quote = text[at];
+  const std::string_view tripleQuote = quote == '"' ? std::string_view("\"\"\"") : std::string_view("'''");
+  const bool multiLine = text.substr(at, 3) == tripleQuote;
+  at += multiLine ? 3 : 1;
+  if (multiLine) {
+    if (text.substr(at, 1) == "\n") {
+      at += 1;
+    } else if (text.substr(at, 2) == "\r\n") {
+      at += 2;
+    }
+  }
+  auto hexValue = [&](std::size_t from, std::size_t digits) -> std::optional<uint32_t> {
+    if (from + digits > text.size()) return std::nullopt;
+    uint32_t value = 0;
+    for (std::size_t index = from; index < from + digits; ++index) {
+      const char digit = text[index];
+      const char lower = static_cast<char>(digit | 0x20);
+      if (digit >= '0' && digit <= '9') {
+        value = value * 16 + static_cast<uint32_t>(digit - '0');
+      } else if (lower >= 'a' && lower <= 'f') {
+        value = value * 16 + static_cast<uint32_t>(lower - 'a' + 10);
+      } else {
+        return std::nullopt;
+      }
+    }
+    return value;
+  };
+  auto utf8Length = [](uint32_t codePoint) -> std::size_t {
+    return codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
+  };
+  std::size_t count = 0;
+  while (at < text.size()) {
+    // A backslash that ends a line of a multi-line basic string takes the
+    // line break and the blanks after it away: it gives nothing to count.
+    if (quote == '"' && multiLine && text[at] == '\\') {
+      std::size_t blanks = at + 1;
+      while (blanks < text.size() && (text[blanks] == ' ' || text[blanks] == '\t')) ++blanks;
+      if (blanks < text.size() && (text[blanks] == '\n' || text.substr(blanks, 2) == "\r\n")) {
+        at = blanks;
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
+        continue;
+      }
+    }
+    if (count >= decoded) break;
+    if (quote != '"' || text[at] != '\\') {
+      ++at;
+      ++count;
+      continue;
+    }
+    if (at + 1 >= text.size()) return text.size();
+    const char kind = text[at + 1];
+    std::size_t rawLength = 2;
+    std::size_t decodedLength = 1;
+    if (kind == 'u' || kind == 'U') {
+      const std::size_t digits = kind == 'u' ? 4 : 8;
+      const std::optional<uint32_t> codePoint = hexValue(at + 2, digits);
+      rawLength = 2 + digits;
+      decodedLength = codePoint ? utf8Length(*codePoint) : 1;
+      // A pair of escaped UTF-16 halves is one character of four bytes.
+      if (codePoint && *codePoint >= 0xD800 && *codePoint <= 0xDBFF && text.substr(at + 6, 2) == "\\u") {
+        const std::optional<uint32_t> low = hexValue(at + 8, 4);
+        if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+          rawLength = 12;
+          decodedLength = 4;
+        }
+      }
+    }
+    if (count + decodedLength > decoded) break;
+    at += rawLength;
+    count += decodedLength;
+  }
+  return std::min(at, text.size());
+}
+
+namespace {
+
+// Where a byte offset of the file's text is, counted on from a place known to
+// be at `from`.
+SourceLocation locationAfter(std::string_view text, std::size_t from, SourceLocation fromLocation, std::size_t offset) {
+  const std::string_view between = text.substr(from, offset - from);
+  const std::size_t lastFeed = between.rfind('\n');
+  if (lastFeed == std::string_view::npos) {
+    return {fromLocation.line, fromLocation.column + static_cast<int64_t>(graphemeCount(between))};
+  }
+  const auto feeds = static_cast<int64_t>(std::count(between.begin(), between.end(), '\n'));
+  return {fromLocation.line + feeds, 1 + static_cast<int64_t>(graphemeCount(between.substr(lastFeed + 1)))};
+}
+
+// The byte offset of a location a parser gave (lines and grapheme columns).
+std::size_t offsetOf(std::string_view text, SourceLocation location) {
+  std::size_t lineStart = 0;
+  for (int64_t line = 1; line < location.line; ++line) {
+    const std::size_t feed = text.find('\n', lineStart);
+    if (feed == std::string_view::npos) return text.size();
+    lineStart = feed + 1;
+  }
+  const auto columns = static_cast<std::size_t>(std::max<int64_t>(location.column - 1, 0));
+  return lineStart + graphemePrefix(text.substr(lineStart), columns).size();
+}
+
+enum class Before { nothing, key, element };
+
+// Every string of a tree matched as it reads once decoded. A member's value is
+// matched after its key, and an element after the string element before it,
+// written as JSON would write them ("key": "value" and "previous", "value")
+// but without escapes, so that a pattern may look at what stands before the
+// value; a match counts only where it starts in the value. Hits come in tree
+// order, which is the order they are written except across TOML tables.
+void decodedStringHits(const Regex& regex, const ParsedFile& file, const Node& root, std::vector<Hit>& hits) {
+  const std::string_view text = file.file.contents;
+  std::string unit;
+  auto scan = [&](const Node& node, std::string_view before, Before kind) {
+    const OptionalView<std::string_view> value = node.value.stringValue();
+    if (!value) return;
+    unit.assign("\"");
+    if (kind != Before::nothing) unit.append(before).append(kind == Before::key ? "\": \"" : "\", \"");
+    const std::size_t valueStart = unit.size();
+    unit.append(*value).append("\"");
+    const std::optional<RegexMatch> match = regex.firstMatch(unit, valueStart);
+    if (!match || match->begin >= valueStart + value->size()) return;
+    const SourceLocation start = node.location();
+    const std::size_t startOffset = offsetOf(text, start);
+    const std::size_t rawOffset = rawOffsetOfDecoded(text, startOffset, match->begin - valueStart);
+    const std::string display = matchDisplay(std::string_view(unit).substr(match->begin, match->end - match->begin));
+    hits.push_back(Hit{file.file.path, locationAfter(text, startOffset, start, rawOffset),
+                       {{"match", display}, {"value", display}}});
+  };
+  std::vector<const Node*> pending{&root};
+  while (!pending.empty()) {
+    const Node* node = pending.back();
+    pending.pop_back();
+    if (auto members = node->value.objectMembers()) {
+      for (const Member& member : *members) scan(member.value, member.key(), Before::key);
+      for (auto member = members->rbegin(); member != members->rend(); ++member) pending.push_back(&member->value);
+    } else if (auto elements = node->value.arrayElements()) {
+      std::string_view previous;
+      Before kind = Before::nothing;
+      for (const Node& element : *elements) {
+        scan(element, previous, kind);
+        const OptionalView<std::string_view> said = element.value.stringValue();
+        previous = said ? *said : std::string_view();
+        kind = said ? Before::element : Before::nothing;
+      }
+      for (auto element = elements->rbegin(); element != elements->rend(); ++element) pending.push_back(&*element);
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<Hit> checkRegex(const Checker& checker, const std::vector<const ParsedFile*>& selected) {
   const RuleParams& params = checker.params();
   if (!params.pattern) return {};
@@ -249,6 +409,7 @@ std::vector<Hit> checkRegex(const Checker& checker, const std::vector<const Pars
   if (!regex) return {};
   const bool onlyTracked = params.onlyGitTracked.value_or(false);
   const bool skipTracked = params.skipGitTracked.value_or(false);
+  const bool decodedStrings = params.decodedStrings.value_or(false);
   const std::optional<Selector> select = params.select ? checker.selectSelector() : std::nullopt;
 
   std::vector<Hit> hits;
@@ -259,7 +420,14 @@ std::vector<Hit> checkRegex(const Checker& checker, const std::vector<const Pars
   for (const ParsedFile* file : selected) {
     const std::size_t start = hits.size();
     if (!params.select) {
-      wholeTextHits(*regex, *file, hits);
+      const Node* tree = decodedStrings && file->result ? file->result->tree() : nullptr;
+      if (tree != nullptr) {
+        fileHits.clear();
+        decodedStringHits(*regex, *file, *tree, fileHits);
+        keepFirstPerLine(fileHits, hits);
+      } else {
+        wholeTextHits(*regex, *file, hits);
+      }
     } else {
       // One hit per value at most: the first match is all that shows.
       fileHits.clear();

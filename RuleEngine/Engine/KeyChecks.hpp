@@ -8,6 +8,7 @@
 // selected values). Each compiles what it needs once per rule and then walks
 // the selected files in order.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,5 +29,12 @@ std::vector<Hit> checkRegex(const Checker& checker, const std::vector<const Pars
 // 10 characters, its first 8 followed by an ellipsis. A secret-looking match
 // thus never shows whole.
 std::string matchDisplay(std::string_view matched);
+
+// The byte offset in `text` at which the string value written at `start` (its
+// opening quote, as a JSON or TOML parser placed its node) has given
+// `decoded` bytes of its decoded text: escapes, a multi-line string's first
+// line break and a TOML line-ending backslash are read as the parsers read
+// them. An offset inside an escape's decoded bytes gives the escape's start.
+std::size_t rawOffsetOfDecoded(std::string_view text, std::size_t start, std::size_t decoded);
 
 }  // namespace lanternwick

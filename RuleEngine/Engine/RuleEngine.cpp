@@ -9,6 +9,7 @@
 #include "RuleEngine/Version/VersionRange.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -17,6 +18,76 @@
 namespace lanternwick {
 
 // --- RuleEngine -------------------------------------------------------------------
+
+namespace {
+
+// The front matter as an agent reads it when it doesn't read as YAML: each
+// top-level `key: value` line whose value YAML would take for something else
+// (a mapping after ": ", an alias, a list, a leading "@" or backquote) has
+// that value put in double quotes, and the whole is read again. Lines keep
+// their places, so a problem found in the retry points where it did before.
+std::string quotedTopLevelValues(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 64);
+  std::size_t at = 0;
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    out.append(text.substr(0, 3));
+    at = 3;
+  }
+  int fences = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    std::string_view line = text.substr(at, end - at);
+    at = end;
+    std::string_view ending;
+    if (line.ends_with("\r\n")) {
+      ending = "\r\n";
+    } else if (line.ends_with('\n')) {
+      ending = "\n";
+    }
+    const std::string_view content = line.substr(0, line.size() - ending.size());
+    if (content.find_first_not_of(" \t") == std::string_view::npos || fences >= 2) {
+      out.append(line);
+      continue;
+    }
+    if (content.starts_with("---") && content.find_first_not_of(" \t", 3) == std::string_view::npos) {
+      ++fences;
+      out.append(line);
+      continue;
+    }
+    std::size_t keyEnd = 0;
+    while (keyEnd < content.size() && (std::isalpha(static_cast<unsigned char>(content[keyEnd])) != 0 ||
+                                       content[keyEnd] == '_' || content[keyEnd] == '-')) {
+      ++keyEnd;
+    }
+    std::size_t valueStart = keyEnd + 1;
+    while (valueStart < content.size() && (content[valueStart] == ' ' || content[valueStart] == '\t')) ++valueStart;
+    const bool keyLine = fences == 1 && keyEnd > 0 && keyEnd < content.size() && content[keyEnd] == ':' &&
+                         valueStart > keyEnd + 1 && valueStart < content.size();
+    if (!keyLine) {
+      out.append(line);
+      continue;
+    }
+    const std::string_view value = content.substr(valueStart);
+    const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+    const bool special = value.find_first_of("{}[]*&#!|>%@`") != std::string_view::npos ||
+                         value.find(": ") != std::string_view::npos;
+    if (quoted || !special) {
+      out.append(line);
+      continue;
+    }
+    out.append(content.substr(0, keyEnd)).append(": \"");
+    for (const char character : value) {
+      if (character == '\\' || character == '"') out.push_back('\\');
+      out.push_back(character);
+    }
+    out.append("\"").append(ending);
+  }
+  return out;
+}
+
+}  // namespace
 
 std::expected<ParsedDocument, ParseError> RuleEngine::parse(const SourceFile& file) {
   const FileFormat format = file.format.value_or(detectFileFormat(file.path));
@@ -33,7 +104,15 @@ std::expected<ParsedDocument, ParseError> RuleEngine::parse(const SourceFile& fi
     case FileFormat::json: return asTree(JSONParser{false}.parse(file.contents));
     case FileFormat::jsonc: return asTree(JSONParser{true}.parse(file.contents));
     case FileFormat::toml: return asTree(TOMLParser{}.parse(file.contents));
-    case FileFormat::markdown: return asMarkdown(FrontMatterParser{true}.parse(file.contents));
+    case FileFormat::markdown: {
+      // A front matter that fails as YAML is unreadable only when the agents'
+      // own second reading, with the misread values quoted, fails as well.
+      auto strict = FrontMatterParser{true}.parse(file.contents);
+      if (!strict) {
+        if (auto retried = FrontMatterParser{true}.parse(quotedTopLevelValues(file.contents))) return asMarkdown(std::move(retried));
+      }
+      return asMarkdown(std::move(strict));
+    }
     case FileFormat::mdc: return asMarkdown(FrontMatterParser{false}.parse(file.contents));
     case FileFormat::text:
     case FileFormat::directory: break;

@@ -97,6 +97,9 @@ struct RuleParams {
   std::optional<bool> caseInsensitive;
   std::optional<bool> onlyGitTracked;
   std::optional<bool> skipGitTracked;
+  // "regex" without `select`: match each string of a JSON or TOML file as it
+  // reads once its escapes are decoded, after its key, instead of the raw text.
+  std::optional<bool> decodedStrings;
   std::optional<int64_t> maxLines;
   std::optional<int64_t> maxBytes;
   std::optional<TextMap<std::vector<std::string>>> selectors;  // tool id -> selectors
@@ -143,6 +146,7 @@ constexpr auto jsonFields(std::type_identity<RuleParams>) {
       optionalKey("caseInsensitive", &RuleParams::caseInsensitive),
       optionalKey("onlyGitTracked", &RuleParams::onlyGitTracked),
       optionalKey("skipGitTracked", &RuleParams::skipGitTracked),
+      optionalKey("decodedStrings", &RuleParams::decodedStrings),
       optionalKey("maxLines", &RuleParams::maxLines),
       optionalKey("maxBytes", &RuleParams::maxBytes),
       optionalKey("selectors", &RuleParams::selectors),

@@ -268,6 +268,58 @@ TEST(RegexCheck, SearchesSelectedTextValuesOnce) {
   EXPECT_TRUE(OneRule("regex", R"({"pattern":"sk-","select":"env["})").file("/p/a.json", json).hits().empty());
 }
 
+// With decodedStrings a tree's strings are matched as they read, each after
+// its key or the string element before it, and a hit points where the match
+// starts in the file, through escapes; other files are searched as text.
+TEST(RegexCheck, DecodedStringsMatchWhatStringsSay) {
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string contents;
+    Lines expected;
+  };
+  const std::string rule = R"re({"pattern":"(?<=key\": \"|--key\", \"|-H \"k: )x[0-9]+(?=\")","decodedStrings":true})re";
+  const Case cases[] = {
+      {"closing quote escaped", "/p/a.json", "{\"allow\": [\"Bash(curl -H \\\"k: x12\\\")\"]}",
+       {"1:31 match=x12 value=x12"}},
+      {"after its key", "/p/a.json", "{\n  \"key\": \"x7\"}", {"2:11 match=x7 value=x7"}},
+      {"after the element before", "/p/a.json", "[\"--key\",\n \"x8\"]", {"2:3 match=x8 value=x8"}},
+      {"escapes before the match", "/p/a.json", "{\"a\": \"\\u00e9\\ud83d\\ude00 -H \\\"k: x9\\\"\"}",
+       {"1:35 match=x9 value=x9"}},
+      {"TOML key and multi-line string", "/p/a.toml",
+       "key = \"x1\"\nb = \"\"\"\n-H \"k: \\\n   x2\"\"\"\n", {"1:8 match=x1 value=x1", "4:4 match=x2 value=x2"}},
+      {"TOML literal string", "/p/a.toml", "[t]\nkey = 'x3'\n", {"2:8 match=x3 value=x3"}},
+      {"a key elsewhere is no context", "/p/a.json", "{\"key\": 1, \"b\": \"x4\"}", {}},
+      {"Markdown as text", "/p/a.md", "key\": \"x5\"", {"1:8 match=x5 value=x5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(described(OneRule("regex", rule).file(c.path, c.contents).hits()), c.expected);
+  }
+}
+
+TEST(RegexCheck, RawOffsetsFollowEscapes) {
+  struct Case {
+    std::string text;
+    std::size_t decoded;
+    std::size_t expected;
+  };
+  const Case cases[] = {
+      {"\"abc\"", 2, 3},
+      {"\"a\\\"b\"", 2, 4},
+      {"\"\\u00e9x\"", 2, 7},
+      {"\"\\u00e9x\"", 1, 1},  // inside the escape's bytes: the escape's start
+      {"\"\\ud83d\\ude00x\"", 4, 13},
+      {"'a\\b'", 2, 3},
+      {"\"\"\"\nab\"\"\"", 1, 5},
+      {"\"\"\"a\\\n  b\"\"\"", 1, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(rawOffsetOfDecoded(c.text, 0, c.decoded), c.expected);
+  }
+}
+
 TEST(RegexCheck, HonoursTheGitFilters) {
   struct Case {
     const char* name;

@@ -52,7 +52,9 @@ TEST(RuleEngineParse, ParsesEachFormatWithItsOwnParser) {
       {"json is strict", "/p/a.json", std::nullopt, "{\"a\":1 // c\n}", Case::error},
       {"jsonc takes comments", "/p/a.jsonc", std::nullopt, "{\"a\":1 // c\n}", Case::tree},
       {"toml", "/p/a.toml", std::nullopt, "a = 1\n", Case::tree},
-      {"markdown is strict", "/p/a.md", std::nullopt, "---\na: {b: 1}\n---\n", Case::error},
+      {"markdown is strict", "/p/a.md", std::nullopt, "---\na:\n  b: c: d\n---\n", Case::error},
+      // Read again as the agents read a front matter that fails: top-level values quoted.
+      {"markdown quotes a misread top-level value", "/p/a.md", std::nullopt, "---\na: {b: 1}\n---\n", Case::markdown},
       {"mdc is lenient", "/p/a.mdc", std::nullopt, "---\na: {b: 1}\n---\n", Case::markdown},
       {"other endings are text", "/p/a.yaml", std::nullopt, "{{{", Case::text},
       {"a directory is text", "/p/a.json", FileFormat::directory, "{{{", Case::text},
