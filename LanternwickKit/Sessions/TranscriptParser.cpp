@@ -429,10 +429,10 @@ TranscriptSummary parseClaudeCode(TranscriptReader& reader, const DayCalendar& c
 
   // The session line: the first line whose "cwd" is written without spaces.
   forEachLineContaining(reader, {R"("cwd":")"}, [&](std::string_view line) {
-    if (std::optional<Value> parsed = parseLine(line)) {
-      if (std::optional<std::string_view> id = textMember(*parsed, "sessionId")) summary.sessionID = std::string(*id);
-      if (std::optional<std::string_view> cwd = textMember(*parsed, "cwd")) summary.cwd = std::string(*cwd);
-      summary.started = timestampOf(*parsed);
+    if (std::optional<ClaudeLine> fields = ClaudeLine::read(line)) {
+      summary.sessionID = fields->text(fields->sessionId);
+      summary.cwd = fields->text(fields->cwd);
+      summary.started = parseTimestamp(fields->text(fields->timestamp));
     }
     return false;
   });

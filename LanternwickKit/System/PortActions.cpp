@@ -125,7 +125,6 @@ std::string PortActions::listeningAgain(const DevServer& server) const {
 // Ends one process of the user's that is still the one scanned: SIGTERM, the
 // grace period, then SIGKILL.
 StopOutcome PortActions::end(const ProcessIdentity& scanned) const {
-
   // The pidfd pins the process, so the identity check can't race a reused
   // pid: once the check passes, every signal reaches that process or none.
   auto pinned = signaller_.pin(scanned.pid);

@@ -10,8 +10,8 @@
 // not, goes to the action log.
 //
 // A plain value; several stops may run at once. A stop blocks its thread for
-// its waits (at most about twice the grace period plus 5 seconds): callers are
-// background tasks.
+// its waits (about the grace period plus 2 seconds for each process it ends,
+// and the second the ports are watched): callers are background tasks.
 
 #include "LanternwickKit/System/ActionLog.hpp"
 #include "LanternwickKit/System/DevServer.hpp"
