@@ -406,8 +406,12 @@ TEST(PortActionsTests, SaysWhenThePortIsListeningAgainAfterAStop) {
   TemporaryFolder folder;
   LinuxProcessTable table;
   PortActions actions(table, nullptr, 0.5);
+  // The loop's restart takes well under a second on an idle machine; the
+  // window is wider so that a loaded one still shows it, and costs nothing
+  // once the port is seen.
+  actions.relistenWindow = 10.0;
   const std::int64_t port = freePort();
-  ListenerGroup group({"/bin/sh", "-c", "while :; do \"$0\" --port \"$1\" > /dev/null; sleep 0.1; done",
+  ListenerGroup group({"/bin/sh", "-c", "while :; do \"$0\" --port \"$1\" > /dev/null; done",
                        LW_LISTENER_HELPER, std::to_string(port)});
   std::vector<ProcessRecord> first = group.listenersOn(port, 1);
   ASSERT_EQ(first.size(), 1u);
