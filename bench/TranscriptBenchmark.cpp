@@ -2,9 +2,12 @@
 // transcripts in 1 MB files, 30 % of whose lines carry usage, read from a warm
 // page cache and summed by parseClaudeCode, side by side with `grep -c
 // '"usage"'` (which only counts the lines we parse) and `wc -l` (which only
-// counts lines) over the same files. Then the same gigabyte as one transcript,
-// read in pieces and whole, must give the same summary; the peak memory of the
-// reading in pieces is reported.
+// counts lines) over the same files, and the token-usage reporter peer when
+// LW_USAGE_PEER names its program (run as "<peer> daily --json --offline" with
+// HOME at a folder whose .claude/projects holds the files). Then the same
+// gigabyte as one transcript, read in pieces and whole, must give the same
+// summary; the peak memory of the reading in pieces is reported, and of a
+// search through one line of 60 MB.
 //
 // LW_TRANSCRIPT_MB sets the amount (default 1024). The data lives in a
 // temporary folder under /tmp, removed when the program ends.
@@ -12,6 +15,9 @@
 #include "LanternwickKit/Sessions/TranscriptParser.hpp"
 #include "bench/GeneratedTranscripts.hpp"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -38,8 +44,10 @@ struct Corpus {
     char pattern[] = "/tmp/lanternwick-transcripts-XXXXXX";
     if (!::mkdtemp(pattern)) std::abort();
     folder = pattern;
+    // Where a Claude Code home keeps its transcripts, for the peer.
+    std::filesystem::create_directories(folder + "/home/.claude/projects/bench");
     for (int index = 0; index < count; ++index) {
-      std::string path = folder + "/" + std::to_string(index) + ".jsonl";
+      std::string path = folder + "/home/.claude/projects/bench/" + std::to_string(index) + ".jsonl";
       std::string text = generated::claudeCodeTranscript(index, 1 << 20);
       std::ofstream(path, std::ios::binary) << text;
       bytes += text.size();
@@ -103,6 +111,41 @@ void BM_WcLines(benchmark::State& state) {
 }
 BENCHMARK(BM_WcLines)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
+// The token-usage reporter over the same files, from a home of its own.
+void BM_UsageReporterPeer(benchmark::State& state) {
+  const Corpus& data = corpus();
+  const char* peer = std::getenv("LW_USAGE_PEER");
+  if (!peer) {
+    state.SkipWithError("LW_USAGE_PEER names no peer program");
+    return;
+  }
+  const std::string home = "HOME=" + data.folder + "/home";
+  for (auto _ : state) {
+    std::vector<std::string> command = {peer, "daily", "--json", "--offline"};
+    std::vector<char*> arguments;
+    for (std::string& argument : command) arguments.push_back(argument.data());
+    arguments.push_back(nullptr);
+    std::vector<std::string> variables = {home, "PATH=/usr/local/bin:/usr/bin:/bin", "TZ=UTC", "LANG=C.UTF-8"};
+    std::vector<char*> environment;
+    for (std::string& variable : variables) environment.push_back(variable.data());
+    environment.push_back(nullptr);
+    const std::string output = data.folder + "/peer.json";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, peer, &actions, nullptr, arguments.data(), environment.data());
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the peer failed");
+      return;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.bytes));
+}
+BENCHMARK(BM_UsageReporterPeer)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+
 // The peak resident size since the last reset, in bytes.
 std::uint64_t peakResidentBytes() {
   std::ifstream status("/proc/self/status");
@@ -156,6 +199,35 @@ void BM_OneTranscriptInPiecesAndWhole(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.bytes * 2));
 }
 BENCHMARK(BM_OneTranscriptInPiecesAndWhole)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// A search through a transcript of one prompt of 60 MB, whose only hit lies
+// near its end: the line is searched in windows, never parsed whole.
+void BM_SearchOneLongLine(benchmark::State& state) {
+  const std::string path = corpus().folder + "/long.jsonl";
+  {
+    std::mt19937 random(7);
+    std::string text = generated::prose(random, std::size_t{60} << 20);
+    text += " the Needle is here ";
+    std::ofstream(path, std::ios::binary)
+        << R"({"type":"user","message":{"role":"user","content":)" << generated::quoted(text)
+        << R"(},"timestamp":"2026-03-01T10:00:00Z"})" << "\n";
+  }
+  for (auto _ : state) {
+    resetPeakResident();
+    const std::uint64_t before = peakResidentBytes();
+    std::expected<TranscriptReader, FileError> reader = TranscriptReader::open(path);
+    if (!reader) {
+      state.SkipWithError("the transcript could not be opened");
+      break;
+    }
+    std::vector<TranscriptParser::Match> found = TranscriptParser::matches(*reader, "claude-code", "needle", 3);
+    const std::uint64_t peak = peakResidentBytes();
+    state.counters["matches"] = static_cast<double>(found.size());
+    state.counters["peakAboveStartMB"] = static_cast<double>(peak - std::min(peak, before)) / 1e6;
+  }
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_SearchOneLongLine)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 }  // namespace lanternwick

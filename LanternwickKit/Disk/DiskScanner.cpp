@@ -8,6 +8,7 @@
 #include "LanternwickKit/Disk/RunningPrograms.hpp"
 #include "LanternwickKit/Disk/Simulators.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
+#include "LanternwickKit/Sessions/LiveSessionScanner.hpp"
 #include "LanternwickKit/System/ProcessRunner.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Regex.hpp"
@@ -429,11 +430,15 @@ std::optional<DiskItem> DiskScanner::buildOutputItem(const std::string& root,
 std::string DiskScanner::transcriptFolderLabel(const std::string& folder, const PathSpec& entry) const {
   const std::string name = lastPathComponent(folder);
   if (entry.kind == PathKind::transcripts) {
-    std::string encodedHome = discovery_.home();  // without a trailing "/"
-    for (char& c : encodedHome) {
-      if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
+    // The home is encoded as the tool names the folder, in either of its forms.
+    const std::string& home = discovery_.home();  // without a trailing "/"
+    std::string rest = name;
+    for (const std::string& encodedHome :
+         {LiveSessionScanner::transcriptFolderName(home), LiveSessionScanner::asciiTranscriptFolderName(home)}) {
+      if (!name.starts_with(encodedHome)) continue;
+      rest = name.substr(encodedHome.size());
+      break;
     }
-    std::string rest = name.starts_with(encodedHome) ? name.substr(encodedHome.size()) : name;
     const std::size_t first = rest.find_first_not_of('-');
     if (first == std::string::npos) return "home folder";
     rest = rest.substr(first, rest.find_last_not_of('-') - first + 1);

@@ -75,9 +75,32 @@ Date dateOf(const struct timespec& time) {
                                                          std::chrono::nanoseconds(time.tv_nsec)));
 }
 
-TranscriptSummary parseTranscript(TranscriptReader& reader, std::string_view toolID, const DayCalendar& calendar) {
-  return readsCodex(toolID) ? TranscriptParser::parseCodex(reader, calendar)
-                            : TranscriptParser::parseClaudeCode(reader, calendar);
+TranscriptSummary parseTranscript(TranscriptReader& reader, const TranscriptFile& file, const DayCalendar& calendar) {
+  return readsCodex(file.tool)
+             ? TranscriptParser::parseCodex(reader, calendar, TranscriptParser::systemNow, lastPathComponent(file.path))
+             : TranscriptParser::parseClaudeCode(reader, calendar);
+}
+
+// Where an entry's transcripts lie: the entry's folders, and for Claude Code
+// the same under the tool's other home, ~/.config/claude, which it uses when
+// that exists.
+std::vector<std::string> transcriptRoots(const ToolSpec& tool, const PathSpec& spec, const std::string& home) {
+  std::vector<std::string> roots{expandTilde(spec.path, home)};
+  constexpr std::string_view claudeHome = "~/.claude/";
+  if (tool.id == "claude-code" && spec.path.starts_with(claudeHome)) {
+    roots.push_back(home + "/.config/claude/" + spec.path.substr(claudeHome.size()));
+  }
+  return roots;
+}
+
+// The sample files of an entry's folder; a Claude Code session keeps its
+// sub-agents' transcripts in "<session>/subagents/" beside its own.
+std::vector<std::string> samplePatterns(const ToolSpec& tool, const PathSpec& spec) {
+  std::vector<std::string> patterns{*spec.sampleFiles};
+  if (tool.id == "claude-code" && spec.kind == PathKind::transcripts) {
+    patterns.push_back("*/subagents/" + *spec.sampleFiles);
+  }
+  return patterns;
 }
 
 // The cache file's document: an object of entries keyed by path. Any entry
@@ -135,14 +158,18 @@ std::vector<TranscriptFile> SessionStore::transcriptFiles() const {
     for (const PathSpec& spec : tool.leftovers) {
       if (spec.kind != PathKind::transcripts && spec.kind != PathKind::sessions) continue;
       if (!spec.sampleFiles) continue;
-      for (const std::string& folder : discovery.glob(expandTilde(spec.path, home_))) {
-        for (const std::string& path : discovery.glob(folder + "/" + *spec.sampleFiles)) {
-          if (!path.ends_with(".jsonl")) continue;
-          std::expected<struct stat, SystemError> info = statAt(AT_FDCWD, path);
-          if (!info) continue;
-          if (!seen.emplace(info->st_dev, info->st_ino).second) continue;
-          files.push_back(
-              TranscriptFile{path, tool.id, dateOf(info->st_mtim), std::max<std::int64_t>(info->st_size, 0)});
+      for (const std::string& root : transcriptRoots(tool, spec, home_)) {
+        for (const std::string& folder : discovery.glob(root)) {
+          for (const std::string& pattern : samplePatterns(tool, spec)) {
+            for (const std::string& path : discovery.glob(folder + "/" + pattern)) {
+              if (!path.ends_with(".jsonl")) continue;
+              std::expected<struct stat, SystemError> info = statAt(AT_FDCWD, path);
+              if (!info) continue;
+              if (!seen.emplace(info->st_dev, info->st_ino).second) continue;
+              files.push_back(
+                  TranscriptFile{path, tool.id, dateOf(info->st_mtim), std::max<std::int64_t>(info->st_size, 0)});
+            }
+          }
         }
       }
     }
@@ -188,7 +215,7 @@ std::vector<TranscriptSummary> SessionStore::refresh(const Progress& progress) {
       const TranscriptFile& file = files[static_cast<std::size_t>(first) + slot];
       std::expected<TranscriptReader, FileError> reader = TranscriptReader::open(file.path);
       if (!reader) return;
-      TranscriptSummary summary = parseTranscript(*reader, file.tool, calendar);
+      TranscriptSummary summary = parseTranscript(*reader, file, calendar);
       ++transcriptsParsed_;
       // An agent writes the file after its last dated line (a closing line,
       // a rewrite); the session was active at least until then.
@@ -249,7 +276,7 @@ std::vector<SessionStore::SearchResult> SessionStore::search(std::string_view qu
     if (!cached) {
       if (!calendar) calendar = DayCalendar::current();
       reader->rewind();
-      parsed = parseTranscript(*reader, file.tool, *calendar);
+      parsed = parseTranscript(*reader, file, *calendar);
     }
     const TranscriptSummary& summary = cached ? cached->summary : *parsed;
     results.push_back(SearchResult{file.path, file.tool, summary.sessionID, summary.cwd,
@@ -307,8 +334,42 @@ std::string SessionStore::shellQuote(std::string_view text) {
 }
 
 std::vector<UsageRow> SessionStore::usageRows(const std::vector<TranscriptSummary>& summaries) {
+  struct Counted {
+    std::size_t row;  // in `rows`
+    const MessageUse* use;
+  };
   std::vector<UsageRow> rows;
-  for (const TranscriptSummary& summary : summaries) rows.insert(rows.end(), summary.rows.begin(), summary.rows.end());
+  std::unordered_map<std::string_view, Counted> counted;
+  auto takeAway = [&rows](std::size_t row, const MessageUse& use) {
+    UsageRow& from = rows[row];
+    from.input -= use.input;
+    from.output -= use.output;
+    from.cacheRead -= use.cacheRead;
+    from.cacheWrite -= use.cacheWrite;
+    from.cacheWriteLong -= use.cacheWriteLong;
+    from.messages -= 1;
+  };
+  bool tookAny = false;
+  for (const TranscriptSummary& summary : summaries) {
+    const std::size_t first = rows.size();
+    rows.insert(rows.end(), summary.rows.begin(), summary.rows.end());
+    for (const MessageUse& use : summary.messageUses) {
+      if (use.row < 0 || static_cast<std::size_t>(use.row) >= summary.rows.size()) continue;
+      const std::size_t row = first + static_cast<std::size_t>(use.row);
+      auto [entry, inserted] = counted.try_emplace(use.key, Counted{row, &use});
+      if (inserted) continue;
+      // A message met again counts once, as within one transcript: from a
+      // copy with a stop reason, else from the copy met first.
+      tookAny = true;
+      if (use.final && !entry->second.use->final) {
+        takeAway(entry->second.row, *entry->second.use);
+        entry->second = Counted{row, &use};
+      } else {
+        takeAway(row, use);
+      }
+    }
+  }
+  if (tookAny) std::erase_if(rows, [](const UsageRow& row) { return row.messages <= 0; });
   return rows;
 }
 

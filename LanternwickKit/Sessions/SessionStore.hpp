@@ -84,7 +84,9 @@ class SessionStore {
 
   // Every transcript the "claude-code" and "codex" tools' transcript and
   // session entries with sample files lead to, in tool, entry and walk order;
-  // a file reached again (same device and inode) is left out.
+  // a file reached again (same device and inode) is left out. Claude Code's
+  // entries under "~/.claude/" are also looked for under "~/.config/claude/",
+  // and its transcripts' sample files also in "<session>/subagents/".
   std::vector<TranscriptFile> transcriptFiles() const;
 
   // A summary per transcript that could be read, in listing order. A cached
@@ -130,7 +132,10 @@ class SessionStore {
   static bool isSessionIDShape(std::string_view id);
   static constexpr std::size_t maximumSessionIDLength = 128;
 
-  // The rows of every summary, in the order given.
+  // The rows of every summary, in the order given, where a message found in
+  // several transcripts (a resumed or forked session) counts in one of them
+  // only: a copy with a stop reason, else the first. A row left without
+  // messages is dropped.
   static std::vector<UsageRow> usageRows(const std::vector<TranscriptSummary>& summaries);
 
   // Per skill name, the total count and the latest use.

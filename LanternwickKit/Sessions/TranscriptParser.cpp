@@ -2,12 +2,14 @@
 
 #include "LanternwickKit/Platform/RandomUUID.hpp"
 #include "LanternwickKit/Sessions/ByteSearch.hpp"
+#include "LanternwickKit/Sessions/JSONLineScan.hpp"
 
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/Node.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -71,11 +73,6 @@ std::int64_t countMember(const Value& object, std::string_view key) {
 bool isTrue(const Value& object, std::string_view key) {
   const Value* value = memberValue(object, key);
   return value && value->boolValue() == true;
-}
-
-bool holdsNonNull(const Value& object, std::string_view key) {
-  const Value* value = memberValue(object, key);
-  return value && !value->isNull();
 }
 
 // A line parsed as one strict JSON object; none for anything else. The
@@ -247,6 +244,7 @@ namespace {
 struct CountedMessage {
   bool uncounted = false;   // first met with the "<synthetic>" model
   bool final = false;       // taken from a line whose message has a stop reason
+  bool identified = false;  // keyed by its own id, not a made-up one
   std::size_t rowKey = 0;   // index into the row keys
   UsageRow counts;          // texts empty; the row key carries them
 };
@@ -269,14 +267,19 @@ class RowTable {
 
   void add(std::size_t index, const UsageRow& counts) { rows_[index].add(counts); }
 
-  std::vector<UsageRow> sortedRows() const {
+  // The rows with messages in key order; `positions` maps each key index to
+  // its row's place in that order.
+  std::vector<UsageRow> sortedRows(std::vector<std::size_t>* positions = nullptr) const {
     std::vector<std::size_t> order(rows_.size());
     for (std::size_t index = 0; index < order.size(); ++index) order[index] = index;
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return *keys_[a] < *keys_[b]; });
     std::vector<UsageRow> sorted;
     sorted.reserve(order.size());
+    if (positions) positions->assign(rows_.size(), 0);
     for (std::size_t index : order) {
-      if (rows_[index].messages > 0) sorted.push_back(rows_[index]);
+      if (rows_[index].messages <= 0) continue;
+      if (positions) (*positions)[index] = sorted.size();
+      sorted.push_back(rows_[index]);
     }
     return sorted;
   }
@@ -287,34 +290,132 @@ class RowTable {
   std::vector<UsageRow> rows_;
 };
 
-UsageRow claudeCounts(const Value& usage) {
+// The fields of a Claude Code line that a summary reads, found by one walk of
+// the line's bytes: the message's members are read on the way past it, and no
+// value is built. A line that isn't one whole JSON object gives none.
+struct ClaudeLine {
+  std::string_view bytes;
+  std::optional<JSONLineScan::Span> type, timestamp, sessionId, cwd, requestId;
+  bool message = false;  // the line has a "message" object
+  std::optional<JSONLineScan::Span> model, id, stopReason, usage, content;
+
+  static std::optional<ClaudeLine> read(std::string_view line) {
+    namespace scan = JSONLineScan;
+    ClaudeLine fields;
+    fields.bytes = line;
+    auto valueOf = [&](std::optional<scan::Span>& slot, std::size_t begin) {
+      std::optional<std::size_t> end = scan::valueEnd(line, begin);
+      if (end) slot = scan::Span{begin, *end};
+      return end;
+    };
+    auto skip = [&](std::size_t begin) { return scan::valueEnd(line, begin); };
+    const std::optional<std::size_t> end = scan::walkObject(line, 0, [&](std::string_view key, std::size_t begin) {
+      if (key == "type") return valueOf(fields.type, begin);
+      if (key == "timestamp") return valueOf(fields.timestamp, begin);
+      if (key == "sessionId") return valueOf(fields.sessionId, begin);
+      if (key == "cwd") return valueOf(fields.cwd, begin);
+      if (key == "requestId") return valueOf(fields.requestId, begin);
+      if (key != "message") return skip(begin);
+      // The last "message" counts, as with every other key.
+      fields.message = false;
+      fields.model = fields.id = fields.stopReason = fields.usage = fields.content = std::nullopt;
+      if (begin >= line.size() || line[begin] != '{') return skip(begin);
+      fields.message = true;
+      return scan::walkObject(line, begin, [&](std::string_view name, std::size_t valueBegin) {
+        if (name == "model") return valueOf(fields.model, valueBegin);
+        if (name == "id") return valueOf(fields.id, valueBegin);
+        if (name == "stop_reason") return valueOf(fields.stopReason, valueBegin);
+        if (name == "usage") return valueOf(fields.usage, valueBegin);
+        if (name == "content") return valueOf(fields.content, valueBegin);
+        return skip(valueBegin);
+      });
+    });
+    if (!end || !scan::isWhiteSpaceAfter(line, *end)) return std::nullopt;
+    return fields;
+  }
+
+  // A string member's text; none when it is missing or not a string.
+  std::optional<std::string> text(const std::optional<JSONLineScan::Span>& value) const {
+    return value ? JSONLineScan::stringValue(bytes, *value) : std::nullopt;
+  }
+};
+
+// The integer part of a number member; 0 for anything else.
+std::int64_t countAt(std::string_view line, const std::optional<JSONLineScan::Span>& value) {
+  std::optional<double> number = value ? JSONLineScan::numberValue(line, *value) : std::nullopt;
+  if (!number || std::isnan(*number)) return 0;
+  const double whole = std::trunc(*number);
+  if (whole >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
+  if (whole <= -9.2e18) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(whole);
+}
+
+// The members of an object by key, the last of each.
+template <std::size_t count>
+bool readMembers(std::string_view line, std::size_t object, const std::array<std::string_view, count>& keys,
+                 std::array<std::optional<JSONLineScan::Span>, count>& values) {
+  return JSONLineScan::walkObject(line, object, [&](std::string_view key, std::size_t begin) {
+           std::optional<std::size_t> end = JSONLineScan::valueEnd(line, begin);
+           if (!end) return end;
+           for (std::size_t index = 0; index < count; ++index) {
+             if (key == keys[index]) values[index] = JSONLineScan::Span{begin, *end};
+           }
+           return end;
+         }).has_value();
+}
+
+UsageRow claudeCounts(std::string_view line, JSONLineScan::Span usage) {
+  static constexpr std::array<std::string_view, 5> keys = {"input_tokens", "output_tokens", "cache_read_input_tokens",
+                                                          "cache_creation_input_tokens", "cache_creation"};
+  std::array<std::optional<JSONLineScan::Span>, 5> values;
   UsageRow counts;
-  counts.input = countMember(usage, "input_tokens");
-  counts.output = countMember(usage, "output_tokens");
-  counts.cacheRead = countMember(usage, "cache_read_input_tokens");
-  const std::int64_t total = countMember(usage, "cache_creation_input_tokens");
-  if (const Value* creation = mapMember(usage, "cache_creation")) {
-    const std::int64_t shortLived = countMember(*creation, "ephemeral_5m_input_tokens");
-    const std::int64_t longLived = countMember(*creation, "ephemeral_1h_input_tokens");
+  counts.messages = 1;
+  if (!readMembers(line, usage.begin, keys, values)) return counts;
+  counts.input = countAt(line, values[0]);
+  counts.output = countAt(line, values[1]);
+  counts.cacheRead = countAt(line, values[2]);
+  const std::int64_t total = countAt(line, values[3]);
+  std::array<std::optional<JSONLineScan::Span>, 2> lifetimes;
+  if (values[4] && line[values[4]->begin] == '{' &&
+      readMembers(line, values[4]->begin,
+                  std::array<std::string_view, 2>{"ephemeral_5m_input_tokens", "ephemeral_1h_input_tokens"},
+                  lifetimes)) {
+    const std::int64_t shortLived = countAt(line, lifetimes[0]);
+    const std::int64_t longLived = countAt(line, lifetimes[1]);
     counts.cacheWrite = shortLived + longLived > 0 ? shortLived : total;
     counts.cacheWriteLong = longLived;
   } else {
     counts.cacheWrite = total;
   }
-  counts.messages = 1;
   return counts;
 }
 
-void countSkills(const Value& message, const std::optional<Date>& timestamp, TranscriptSummary& summary) {
-  const std::optional<Value::Elements> content = mapListMember(message, "content");
-  if (!content) return;
-  for (const Node& element : *content) {
-    const Value& block = element.value;
-    if (textMember(block, "type") != "tool_use" || textMember(block, "name") != "Skill") continue;
-    const Value* input = mapMember(block, "input");
-    std::optional<std::string_view> skill = input ? textMember(*input, "skill") : std::nullopt;
+void countSkills(std::string_view line, JSONLineScan::Span content, const std::optional<Date>& timestamp,
+                 TranscriptSummary& summary) {
+  namespace scan = JSONLineScan;
+  std::vector<scan::Span> blocks;
+  bool allObjects = true;
+  if (!scan::forEachElement(line, content.begin, [&](scan::Span element) {
+        allObjects = allObjects && line[element.begin] == '{';
+        blocks.push_back(element);
+        return allObjects;
+      }) ||
+      !allObjects) {
+    return;
+  }
+  static constexpr std::array<std::string_view, 3> keys = {"type", "name", "input"};
+  for (const scan::Span& block : blocks) {
+    std::array<std::optional<scan::Span>, 3> values;
+    if (!readMembers(line, block.begin, keys, values)) continue;
+    auto text = [&](const std::optional<scan::Span>& value) {
+      return value ? scan::stringValue(line, *value) : std::nullopt;
+    };
+    if (text(values[0]) != "tool_use" || text(values[1]) != "Skill") continue;
+    if (!values[2] || line[values[2]->begin] != '{') continue;
+    std::optional<scan::Span> skillValue = scan::member(line, values[2]->begin, "skill");
+    std::optional<std::string> skill = text(skillValue);
     if (!skill || skill->empty()) continue;
-    SkillUse& use = summary.skills[std::string(*skill)];
+    SkillUse& use = summary.skills[*skill];
     use.count += 1;
     if (timestamp && (!use.lastUsed || *timestamp > *use.lastUsed)) use.lastUsed = timestamp;
   }
@@ -328,10 +429,10 @@ TranscriptSummary parseClaudeCode(TranscriptReader& reader, const DayCalendar& c
 
   // The session line: the first line whose "cwd" is written without spaces.
   forEachLineContaining(reader, {R"("cwd":")"}, [&](std::string_view line) {
-    if (std::optional<Value> parsed = parseLine(line)) {
-      if (std::optional<std::string_view> id = textMember(*parsed, "sessionId")) summary.sessionID = std::string(*id);
-      if (std::optional<std::string_view> cwd = textMember(*parsed, "cwd")) summary.cwd = std::string(*cwd);
-      summary.started = timestampOf(*parsed);
+    if (std::optional<ClaudeLine> fields = ClaudeLine::read(line)) {
+      summary.sessionID = fields->text(fields->sessionId);
+      summary.cwd = fields->text(fields->cwd);
+      summary.started = parseTimestamp(fields->text(fields->timestamp));
     }
     return false;
   });
@@ -346,33 +447,34 @@ TranscriptSummary parseClaudeCode(TranscriptReader& reader, const DayCalendar& c
   std::optional<Date> today;
 
   forEachLineContaining(reader, {R"("usage")", R"("name":"Skill")"}, [&](std::string_view line) {
-    std::optional<Value> parsed = parseLine(line);
-    if (!parsed) return true;
-    const Value* message = mapMember(*parsed, "message");
-    if (!message) return true;
-    const std::optional<Date> timestamp = timestampOf(*parsed);
+    std::optional<ClaudeLine> parsed = ClaudeLine::read(line);
+    if (!parsed || !parsed->message) return true;
+    const ClaudeLine& fields = *parsed;
+    const std::optional<Date> timestamp = parseTimestamp(fields.text(fields.timestamp));
     if (timestamp) widen(summary.started, summary.lastActivity, *timestamp);
     if (!summary.sessionID) {
-      if (std::optional<std::string_view> id = textMember(*parsed, "sessionId")) summary.sessionID = std::string(*id);
+      if (std::optional<std::string> id = fields.text(fields.sessionId)) summary.sessionID = std::move(*id);
     }
     if (!summary.cwd) {
-      if (std::optional<std::string_view> cwd = textMember(*parsed, "cwd")) summary.cwd = std::string(*cwd);
+      if (std::optional<std::string> cwd = fields.text(fields.cwd)) summary.cwd = std::move(*cwd);
     }
-    countSkills(*message, timestamp, summary);
-    if (textMember(*parsed, "type") != "assistant") return true;
-    const Value* usage = mapMember(*message, "usage");
-    if (!usage) return true;
+    if (fields.content && line.find("Skill") != std::string_view::npos) {
+      countSkills(line, *fields.content, timestamp, summary);
+    }
+    if (fields.text(fields.type) != "assistant") return true;
+    if (!fields.usage || line[fields.usage->begin] != '{') return true;
 
-    const std::string_view model = textMember(*message, "model").value_or("unknown");
+    const std::string model = fields.text(fields.model).value_or("unknown");
     const bool synthetic = model == "<synthetic>";
     // A message without either id gets a key of its own, so it is never taken
     // for a repeat.
-    std::optional<std::string_view> key = textMember(*message, "id");
-    if (!key) key = textMember(*parsed, "requestId");
-    auto [entry, inserted] = messages.try_emplace(key ? std::string(*key) : randomUUIDText());
+    std::optional<std::string> key = fields.text(fields.id);
+    if (!key) key = fields.text(fields.requestId);
+    auto [entry, inserted] = messages.try_emplace(key ? std::move(*key) : randomUUIDText());
     CountedMessage* counted = &entry->second;
     if (inserted) {
       counted->uncounted = synthetic;
+      counted->identified = key.has_value();
     } else if (counted->uncounted || counted->final) {
       return true;
     }
@@ -387,17 +489,28 @@ TranscriptSummary parseClaudeCode(TranscriptReader& reader, const DayCalendar& c
       if (!today) today = now();
       dated = *today;
     }
-    std::string_view project = textMember(*parsed, "cwd").value_or(std::string_view(summary.cwd ? *summary.cwd : ""));
+    const std::optional<std::string> lineCwd = fields.text(fields.cwd);
+    const std::string_view project = lineCwd ? std::string_view(*lineCwd)
+                                             : std::string_view(summary.cwd ? *summary.cwd : std::string_view());
     counted->rowKey = rows.keyIndex(days.key(dated), claudeCode, model, project);
-    counted->counts = claudeCounts(*usage);
-    counted->final = holdsNonNull(*message, "stop_reason");
+    counted->counts = claudeCounts(line, *fields.usage);
+    counted->final = fields.stopReason && line.substr(fields.stopReason->begin, 4) != "null";
     return true;
   });
 
   for (const auto& [key, counted] : messages) {
     if (!counted.uncounted) rows.add(counted.rowKey, counted.counts);
   }
-  summary.rows = rows.sortedRows();
+  std::vector<std::size_t> positions;
+  summary.rows = rows.sortedRows(&positions);
+  for (const auto& [key, counted] : messages) {
+    if (counted.uncounted || !counted.identified) continue;
+    const UsageRow& c = counted.counts;
+    summary.messageUses.push_back(MessageUse{key, static_cast<std::int64_t>(positions[counted.rowKey]), counted.final,
+                                             c.input, c.output, c.cacheRead, c.cacheWrite, c.cacheWriteLong});
+  }
+  std::sort(summary.messageUses.begin(), summary.messageUses.end(),
+            [](const MessageUse& a, const MessageUse& b) { return a.key < b.key; });
   return summary;
 }
 
@@ -408,11 +521,24 @@ TranscriptSummary parseClaudeCode(std::string_view bytes, const DayCalendar& cal
 
 // --- Codex -------------------------------------------------------------------
 
-TranscriptSummary parseCodex(TranscriptReader& reader, const DayCalendar& calendar, const Clock& now) {
+namespace {
+
+// "rollout-2026-03-01T10-00-00-<id>.jsonl" names session <id>.
+bool namesSession(std::string_view fileName, std::string_view id) {
+  if (fileName.ends_with(".jsonl")) fileName.remove_suffix(6);
+  return !id.empty() && fileName.ends_with(id);
+}
+
+}  // namespace
+
+TranscriptSummary parseCodex(TranscriptReader& reader, const DayCalendar& calendar, const Clock& now,
+                             std::string_view fileName) {
   TranscriptSummary summary;
   summary.tool = codex;
   std::string model = "unknown";
   std::optional<Value> totals;
+  bool sessionRead = false;
+  bool sessionNamedByFile = false;
 
   forEachLineContaining(reader, {R"("session_meta")", R"("turn_context")", R"("token_count")"},
                         [&](std::string_view line) {
@@ -423,8 +549,14 @@ TranscriptSummary parseCodex(TranscriptReader& reader, const DayCalendar& calend
     std::optional<std::string_view> type = textMember(*parsed, "type");
     if (!type || !payload) return true;
     if (*type == "session_meta") {
-      if (std::optional<std::string_view> id = textMember(*payload, "id")) summary.sessionID = std::string(*id);
-      if (std::optional<std::string_view> cwd = textMember(*payload, "cwd")) summary.cwd = std::string(*cwd);
+      const std::optional<std::string_view> id = textMember(*payload, "id");
+      const bool namedByFile = id && namesSession(fileName, *id);
+      if (!sessionRead || (namedByFile && !sessionNamedByFile)) {
+        if (id) summary.sessionID = std::string(*id);
+        if (std::optional<std::string_view> cwd = textMember(*payload, "cwd")) summary.cwd = std::string(*cwd);
+        sessionRead = true;
+        sessionNamedByFile = namedByFile;
+      }
     } else if (*type == "turn_context") {
       if (std::optional<std::string_view> named = textMember(*payload, "model")) model = *named;
       if (!summary.cwd) {
@@ -454,9 +586,10 @@ TranscriptSummary parseCodex(TranscriptReader& reader, const DayCalendar& calend
   return summary;
 }
 
-TranscriptSummary parseCodex(std::string_view bytes, const DayCalendar& calendar, const Clock& now) {
+TranscriptSummary parseCodex(std::string_view bytes, const DayCalendar& calendar, const Clock& now,
+                             std::string_view fileName) {
   TranscriptReader reader(bytes);
-  return parseCodex(reader, calendar, now);
+  return parseCodex(reader, calendar, now, fileName);
 }
 
 // --- Search --------------------------------------------------------------------
@@ -544,8 +677,106 @@ std::string snippet(std::string_view text, std::pair<std::size_t, std::size_t> h
   std::string_view inside = text.substr(bounds[windowStart], bounds[windowEnd] - bounds[windowStart]);
   for (char c : inside) result += c == '\n' ? ' ' : c;
   if (windowEnd < characters) result += "…";
-  return result;
+  // A pasted text may hold bytes that aren't UTF-8; what is shown always is.
+  return isValidUTF8(result) ? result : repairedUTF8(result);
 }
+
+namespace {
+
+// A line longer than this is searched without parsing it: its tree would take
+// several times its size. Only the texts a search reads are found in it, and
+// only a window around each byte hit is decoded.
+constexpr std::size_t longestParsedLine = std::size_t{1} << 20;
+// Bytes decoded either side of a hit: far more than a snippet shows.
+constexpr std::size_t hitWindow = std::size_t{16} << 10;
+
+// The prompt and reply texts of a long line, as spans of their escaped
+// contents, with the role; the same texts `searchTexts` reads from a parsed line.
+std::vector<std::pair<std::string, JSONLineScan::Span>> searchSpans(std::string_view line, std::string_view toolID) {
+  namespace scan = JSONLineScan;
+  std::vector<std::pair<std::string, scan::Span>> spans;
+  auto textOf = [&](std::size_t object, std::string_view key) -> std::optional<std::string> {
+    std::optional<scan::Span> value = scan::member(line, object, key);
+    return value ? scan::stringValue(line, *value) : std::nullopt;
+  };
+  auto isObject = [&](scan::Span value) { return line[value.begin] == '{'; };
+  // The elements of an array whose every element is an object.
+  auto objects = [&](std::optional<scan::Span> value) {
+    std::vector<scan::Span> elements;
+    bool allObjects = value && scan::forEachElement(line, value->begin, [&](scan::Span element) {
+      elements.push_back(element);
+      return isObject(element);
+    });
+    allObjects = allObjects && std::all_of(elements.begin(), elements.end(), isObject);
+    return allObjects ? elements : std::vector<scan::Span>{};
+  };
+  auto contentsOf = [&](std::size_t object, std::string_view key) -> std::optional<scan::Span> {
+    std::optional<scan::Span> value = scan::member(line, object, key);
+    return value ? scan::stringContents(line, *value) : std::nullopt;
+  };
+
+  if (toolID == codex) {
+    if (textOf(0, "type") != "response_item") return spans;
+    std::optional<scan::Span> payload = scan::member(line, 0, "payload");
+    if (!payload || !isObject(*payload) || textOf(payload->begin, "type") != "message") return spans;
+    std::optional<std::string> role = textOf(payload->begin, "role");
+    if (role != "user" && role != "assistant") return spans;
+    for (scan::Span element : objects(scan::member(line, payload->begin, "content"))) {
+      if (std::optional<scan::Span> text = contentsOf(element.begin, "text")) spans.emplace_back(*role, *text);
+    }
+    return spans;
+  }
+  std::optional<std::string> role = textOf(0, "type");
+  if (role != "user" && role != "assistant") return spans;
+  if (std::optional<scan::Span> meta = scan::member(line, 0, "isMeta");
+      meta && line.substr(meta->begin, meta->end - meta->begin) == "true") {
+    return spans;
+  }
+  std::optional<scan::Span> message = scan::member(line, 0, "message");
+  if (!message || !isObject(*message)) return spans;
+  if (std::optional<scan::Span> text = contentsOf(message->begin, "content")) {
+    spans.emplace_back(*role, *text);
+    return spans;
+  }
+  for (scan::Span element : objects(scan::member(line, message->begin, "content"))) {
+    if (textOf(element.begin, "type") != "text") continue;
+    if (std::optional<scan::Span> text = contentsOf(element.begin, "text")) spans.emplace_back(*role, *text);
+  }
+  return spans;
+}
+
+// The first hit of the query in each text of a long line, from windows around
+// the byte hits of the needles (the query's variants as the line writes them).
+std::vector<Match> windowedMatches(std::string_view line, std::string_view toolID, std::string_view query,
+                                   const std::vector<std::string_view>& needles) {
+  std::vector<Match> found;
+  std::optional<Date> date;
+  bool dated = false;
+  for (auto& [role, span] : searchSpans(line, toolID)) {
+    const std::string_view contents = line.substr(span.begin, span.end - span.begin);
+    std::size_t from = 0;
+    while (std::optional<std::size_t> hit = findAny(contents, from, needles)) {
+      const std::size_t windowStart = *hit > hitWindow ? *hit - hitWindow : 0;
+      const std::string window = JSONLineScan::decodedWindow(line, span, windowStart, *hit + hitWindow);
+      if (std::optional<std::pair<std::size_t, std::size_t>> inWindow = findIgnoringCase(window, query)) {
+        if (!dated) {
+          std::optional<JSONLineScan::Span> stamp = JSONLineScan::member(line, 0, "timestamp");
+          std::optional<std::string> text = stamp ? JSONLineScan::stringValue(line, *stamp) : std::nullopt;
+          date = parseTimestamp(text ? std::optional<std::string_view>(*text) : std::nullopt);
+          dated = true;
+        }
+        std::string shown = snippet(window, *inWindow, 80);
+        if (windowStart > 0 && !shown.starts_with("…")) shown = "…" + shown;
+        found.push_back(Match{role, std::move(shown), date});
+        break;
+      }
+      from = *hit + 1;
+    }
+  }
+  return found;
+}
+
+}  // namespace
 
 std::vector<Match> matches(TranscriptReader& reader, std::string_view toolID, std::string_view query,
                            std::int64_t limit) {
@@ -558,7 +789,15 @@ std::vector<Match> matches(TranscriptReader& reader, std::string_view toolID, st
     if (escaped != needles[index]) needles.push_back(std::move(escaped));
   }
   const std::size_t wanted = static_cast<std::size_t>(std::max<std::int64_t>(limit, 1));
+  const std::vector<std::string_view> usable = usableNeedles(needles);
   forEachLineContaining(reader, needles, [&](std::string_view line) {
+    if (line.size() > longestParsedLine) {
+      for (Match& match : windowedMatches(line, toolID, query, usable)) {
+        found.push_back(std::move(match));
+        if (found.size() >= wanted) return false;
+      }
+      return true;
+    }
     std::optional<Value> parsed = parseLine(line);
     if (!parsed) return true;
     for (auto& [role, text] : searchTexts(*parsed, toolID)) {

@@ -60,8 +60,13 @@ TranscriptSummary parseClaudeCode(std::string_view bytes, const DayCalendar& cal
 TranscriptSummary parseClaudeCode(TranscriptReader& reader, const DayCalendar& calendar,
                                   const Clock& now = systemNow);
 
-TranscriptSummary parseCodex(std::string_view bytes, const DayCalendar& calendar, const Clock& now = systemNow);
-TranscriptSummary parseCodex(TranscriptReader& reader, const DayCalendar& calendar, const Clock& now = systemNow);
+// A forked rollout holds its parent's session line too: the file's own session
+// is the one whose id ends the file's name ("rollout-<date>-<id>.jsonl"), else
+// the first.
+TranscriptSummary parseCodex(std::string_view bytes, const DayCalendar& calendar, const Clock& now = systemNow,
+                             std::string_view fileName = {});
+TranscriptSummary parseCodex(TranscriptReader& reader, const DayCalendar& calendar, const Clock& now = systemNow,
+                             std::string_view fileName = {});
 
 // --- Search ----------------------------------------------------------------
 
@@ -77,7 +82,10 @@ struct Match {
 // The first hit in each prompt and reply that holds `query` (ignoring case), in
 // file order, at most `limit` of them (at least one). "codex" reads the Codex
 // format, any other tool id Claude Code's. Snippets may hold whatever the user
-// pasted, keys included: they are shown, never logged or stored.
+// pasted, keys included: they are shown, never logged or stored. A line over a
+// megabyte is not parsed: its prompt and reply texts are found by a lazy scan
+// and decoded only in windows around the byte hits, so a line of tens of
+// megabytes costs about its own size in memory.
 std::vector<Match> matches(std::string_view bytes, std::string_view toolID, std::string_view query,
                            std::int64_t limit);
 std::vector<Match> matches(TranscriptReader& reader, std::string_view toolID, std::string_view query,
@@ -88,7 +96,8 @@ std::vector<std::pair<std::string, std::string>> searchTexts(const Value& line, 
 
 // The text around the byte range `hit` (which begins and ends between
 // characters): `radius` characters either side, line feeds turned into spaces,
-// and "…" where the text goes on.
+// and "…" where the text goes on. Always valid UTF-8: bytes that aren't are
+// replaced.
 std::string snippet(std::string_view text, std::pair<std::size_t, std::size_t> hit, std::size_t radius = 80);
 
 // The query as typed, lower-cased, upper-cased and with its first character

@@ -46,6 +46,22 @@ struct SkillUse {
   bool operator==(const SkillUse&) const = default;
 };
 
+// One Claude Code message counted in the summary's rows, by its message id (else
+// its request id): a resumed or forked session copies messages into another
+// transcript, and across transcripts each still counts once.
+struct MessageUse {
+  std::string key;
+  std::int64_t row = 0;  // the index of the row it is counted in
+  bool final = false;    // counted from a line with a stop reason
+  std::int64_t input = 0;
+  std::int64_t output = 0;
+  std::int64_t cacheRead = 0;
+  std::int64_t cacheWrite = 0;
+  std::int64_t cacheWriteLong = 0;
+
+  bool operator==(const MessageUse&) const = default;
+};
+
 struct TranscriptSummary {
   std::string tool;
   std::optional<std::string> sessionID;
@@ -54,6 +70,7 @@ struct TranscriptSummary {
   std::optional<Date> lastActivity;  // the latest timestamp of the lines read for usage
   std::vector<UsageRow> rows;
   TextMap<SkillUse> skills;  // by skill name as written; always empty for Codex
+  std::vector<MessageUse> messageUses;  // the rows' messages that have an id, by key; empty for Codex
 
   bool operator==(const TranscriptSummary&) const = default;
 };
@@ -78,6 +95,17 @@ constexpr auto jsonFields(std::type_identity<SkillUse>) {
                     optionalCodedKey<ReferenceDateCoding>("lastUsed", &SkillUse::lastUsed)};
 }
 
+constexpr auto jsonFields(std::type_identity<MessageUse>) {
+  return std::tuple{requiredKey("key", &MessageUse::key),
+                    requiredKey("row", &MessageUse::row),
+                    requiredKey("final", &MessageUse::final),
+                    requiredKey("input", &MessageUse::input),
+                    requiredKey("output", &MessageUse::output),
+                    requiredKey("cacheRead", &MessageUse::cacheRead),
+                    requiredKey("cacheWrite", &MessageUse::cacheWrite),
+                    requiredKey("cacheWriteLong", &MessageUse::cacheWriteLong)};
+}
+
 constexpr auto jsonFields(std::type_identity<TranscriptSummary>) {
   return std::tuple{requiredKey("tool", &TranscriptSummary::tool),
                     optionalKey("sessionID", &TranscriptSummary::sessionID),
@@ -85,7 +113,8 @@ constexpr auto jsonFields(std::type_identity<TranscriptSummary>) {
                     optionalCodedKey<ReferenceDateCoding>("started", &TranscriptSummary::started),
                     optionalCodedKey<ReferenceDateCoding>("lastActivity", &TranscriptSummary::lastActivity),
                     requiredKey("rows", &TranscriptSummary::rows),
-                    requiredKey("skills", &TranscriptSummary::skills)};
+                    requiredKey("skills", &TranscriptSummary::skills),
+                    keyOrEmpty("messageUses", &TranscriptSummary::messageUses)};
 }
 
 }  // namespace lanternwick

@@ -50,6 +50,9 @@ struct DevServer {
   Status status = Status::running;
   std::optional<double> cpuPercent;  // percent of one core
   bool isDevServer = false;
+  // Processes below it that hold the same listening sockets (a reloader's
+  // worker, a master's forked workers): one server, stopped with it.
+  std::vector<ProcessIdentity> sharers;
 
   // Pid plus start time: the same while the process lives.
   ProcessIdentity id() const { return ProcessIdentity::of(process); }

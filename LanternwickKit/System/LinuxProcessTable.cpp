@@ -207,6 +207,7 @@ std::optional<ProcessRecord> readBasicRecord(int directory, std::int32_t pid, Pr
   ProcessRecord record;
   record.pid = pid;
   record.ppid = stat->ppid;
+  record.sessionID = stat->session;
   record.uid = uid;
   record.name = repairedUTF8(name);
   record.startTime = procClock().timeAfterBoot(stat->startTicks);
@@ -363,13 +364,23 @@ ProcessSnapshot LinuxProcessTable::snapshot(const std::set<std::string>& environ
     }
   });
 
+  // The parent chains and the fellow members of the listeners' sessions: where
+  // the analysis looks for the agent a server belongs to.
   std::set<std::int32_t> ancestors;
+  std::set<std::int32_t> sessions;
   for (std::int32_t pid : listening) {
-    std::int32_t next = snapshot.processes.at(pid).ppid;
+    const ProcessRecord& listener = snapshot.processes.at(pid);
+    if (listener.sessionID > 1) sessions.insert(listener.sessionID);
+    std::int32_t next = listener.ppid;
     while (next > 1) {
       auto parent = snapshot.processes.find(next);
       if (parent == snapshot.processes.end() || !ancestors.insert(next).second) break;
       next = parent->second.ppid;
+    }
+  }
+  if (!sessions.empty()) {
+    for (const auto& [pid, record] : snapshot.processes) {
+      if (record.uid == snapshot.currentUID && sessions.contains(record.sessionID)) ancestors.insert(pid);
     }
   }
   for (std::int32_t pid : ancestors) {

@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace lanternwick {
 
@@ -15,6 +17,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto readingInterval = std::chrono::milliseconds(100);
 constexpr int readingsAfterKill = 20;
+constexpr auto relistenInterval = std::chrono::milliseconds(200);
 
 std::string quoted(std::string_view message) {
   std::string text = "\"";
@@ -38,7 +41,9 @@ std::string logTarget(const DevServer& server) {
 
 std::string StopOutcome::logText() const {
   switch (kind) {
-    case Kind::stopped: return forced ? "stopped(forced: true)" : "stopped(forced: false)";
+    case Kind::stopped:
+      return std::string(forced ? "stopped(forced: true" : "stopped(forced: false") +
+             (message.empty() ? "" : ", " + quoted(message)) + ")";
     case Kind::refused: return "refused(" + quoted(message) + ")";
     case Kind::failed: return "failed(" + quoted(message) + ")";
     case Kind::alreadyGone: return "alreadyGone";
@@ -74,7 +79,52 @@ StopOutcome PortActions::attempt(const DevServer& server) const {
   if (server.status == DevServer::Status::protected_) return StopOutcome::refused("This process is on the protected list.");
   const ProcessIdentity scanned = server.id();
   if (scanned.pid < 2 || scanned.pid == ::getpid()) return StopOutcome::refused("Lanternwick won't stop this process.");
+  StopOutcome outcome = end(scanned);
+  if (outcome.kind == StopOutcome::Kind::refused) return outcome;
+  // A worker that outlives its parent would keep the port; each is checked
+  // again before it is signalled, like the server itself.
+  for (const ProcessIdentity& sharer : server.sharers) {
+    if (sharer.pid < 2 || sharer.pid == ::getpid()) continue;
+    StopOutcome ended = end(sharer);
+    if (ended.kind == StopOutcome::Kind::failed) return ended;
+    if (ended.kind == StopOutcome::Kind::stopped) {
+      outcome.forced = outcome.forced || ended.forced;
+      if (outcome.kind == StopOutcome::Kind::alreadyGone) outcome = ended;
+    }
+  }
+  if (outcome.kind == StopOutcome::Kind::stopped) outcome.message = listeningAgain(server);
+  return outcome;
+}
 
+// What listens on one of the server's ports within the window after the stop:
+// "Stopped, but port 8016 is listening again (node, pid 4242)."; empty when
+// nothing does.
+std::string PortActions::listeningAgain(const DevServer& server) const {
+  if (server.ports.empty()) return {};
+  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(std::max(relistenWindow, 0.0)));
+  while (true) {
+    const ProcessSnapshot snapshot = table.snapshot({});
+    for (const auto& [pid, process] : snapshot.processes) {
+      const ProcessIdentity identity = ProcessIdentity::of(process);
+      if (identity == server.id() ||
+          std::find(server.sharers.begin(), server.sharers.end(), identity) != server.sharers.end()) {
+        continue;
+      }
+      for (const Listener& listener : process.listeners) {
+        if (std::find(server.ports.begin(), server.ports.end(), listener.port) == server.ports.end()) continue;
+        return "Stopped, but port " + std::to_string(listener.port) + " is listening again (" + process.name +
+               ", pid " + std::to_string(pid) + ").";
+      }
+    }
+    if (Clock::now() >= deadline) return {};
+    std::this_thread::sleep_for(std::min<Clock::duration>(relistenInterval, deadline - Clock::now()));
+  }
+}
+
+// Ends one process of the user's that is still the one scanned: SIGTERM, the
+// grace period, then SIGKILL.
+StopOutcome PortActions::end(const ProcessIdentity& scanned) const {
   // The pidfd pins the process, so the identity check can't race a reused
   // pid: once the check passes, every signal reaches that process or none.
   auto pinned = signaller_.pin(scanned.pid);

@@ -4,11 +4,14 @@
 // must never be stopped (protected servers, the system's first processes, the
 // app itself, other users' processes), makes sure the process it signals is
 // still the one that was scanned, asks it to end, waits a grace period, then
-// forces it; every attempt, refused or not, goes to the action log.
+// forces it, and does the same for the processes below it that shared its
+// sockets. It then watches the ports for a moment, since a supervisor or a
+// restart loop may start the server again at once. Every attempt, refused or
+// not, goes to the action log.
 //
 // A plain value; several stops may run at once. A stop blocks its thread for
-// its waits (at most about the grace period plus 2 seconds): callers are
-// background tasks.
+// its waits (about the grace period plus 2 seconds for each process it ends,
+// and the second the ports are watched): callers are background tasks.
 
 #include "LanternwickKit/System/ActionLog.hpp"
 #include "LanternwickKit/System/DevServer.hpp"
@@ -25,15 +28,18 @@ struct StopOutcome {
 
   Kind kind = Kind::alreadyGone;
   bool forced = false;  // stopped: SIGKILL was needed
-  std::string message;  // refused, failed: one sentence saying why
+  // refused, failed: one sentence saying why; stopped: empty, or the sentence
+  // that says a port is listening again and what holds it
+  std::string message;
 
   static StopOutcome stopped(bool forced) { return {Kind::stopped, forced, {}}; }
   static StopOutcome refused(std::string message) { return {Kind::refused, false, std::move(message)}; }
   static StopOutcome failed(std::string message) { return {Kind::failed, false, std::move(message)}; }
   static StopOutcome alreadyGone() { return {Kind::alreadyGone, false, {}}; }
 
-  // As the action log words it: "stopped(forced: true)",
-  // "refused(\"<message>\")", "failed(\"<message>\")", "alreadyGone".
+  // As the action log words it: "stopped(forced: true)" (with ", \"<message>\""
+  // before the ")" when there is one), "refused(\"<message>\")",
+  // "failed(\"<message>\")", "alreadyGone".
   std::string logText() const;
 
   bool operator==(const StopOutcome&) const = default;
@@ -47,6 +53,7 @@ class PortActions {
 
   const ProcessTable& table;
   double gracePeriod;  // seconds between SIGTERM and SIGKILL
+  double relistenWindow = 1.0;  // seconds the ports are watched after a stop
   std::shared_ptr<ActionLog> log;  // none: nothing is logged
 
   // Never fails; the outcome is logged before it is returned.
@@ -56,6 +63,8 @@ class PortActions {
 
  private:
   StopOutcome attempt(const DevServer& server) const;
+  StopOutcome end(const ProcessIdentity& scanned) const;
+  std::string listeningAgain(const DevServer& server) const;
   bool isSameProcess(const ProcessIdentity& scanned) const;
 
   const ProcessSignaller& signaller_;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 
 namespace lanternwick {
 namespace {
@@ -127,9 +128,32 @@ const ToolSpec* PortAnalyzer::matchingTool(const ProcessRecord& process) const {
   return nullptr;
 }
 
+// An agent's commands run in the agent's terminal session, and a server they
+// start with "nohup ... &" stays in it after its shell has gone and it has been
+// handed to the first process. A live agent in that session, older than the
+// server, is still the one using it: the session's leader when it is an agent,
+// else the oldest agent among the session's processes.
+const ProcessRecord* PortAnalyzer::sessionAgent(const ProcessRecord& process, const ProcessSnapshot& snapshot) const {
+  if (process.sessionID <= 1) return nullptr;
+  auto isAgent = [&](const ProcessRecord& candidate) {
+    return candidate.pid != process.pid && candidate.sessionID == process.sessionID &&
+           candidate.uid == process.uid && candidate.startTime <= process.startTime && matchingTool(candidate);
+  };
+  if (const ProcessRecord* leader = snapshot.find(process.sessionID); leader && isAgent(*leader)) return leader;
+  const ProcessRecord* oldest = nullptr;
+  for (const auto& [pid, candidate] : snapshot.processes) {
+    if (isAgent(candidate) && (!oldest || candidate.startTime < oldest->startTime)) oldest = &candidate;
+  }
+  return oldest;
+}
+
 std::optional<AgentLink> PortAnalyzer::agentLink(const ProcessRecord& process, const ProcessSnapshot& snapshot) const {
   for (const ProcessRecord* ancestor : snapshot.ancestors(process)) {
     if (const ToolSpec* tool = matchingTool(*ancestor)) return AgentLink{tool->id, tool->name, ancestor->pid, true};
+  }
+  if (const ProcessRecord* agent = sessionAgent(process, snapshot)) {
+    const ToolSpec* tool = matchingTool(*agent);
+    return AgentLink{tool->id, tool->name, agent->pid, true};
   }
 
   for (const ToolSpec& tool : pack_.tools) {
@@ -200,18 +224,54 @@ bool PortAnalyzer::isProtected(const ProcessRecord& process, const std::vector<s
   return false;
 }
 
+// The highest of the process's ancestors that holds one of its listening
+// sockets (the same address and port), below any agent and within the user's
+// processes: a socket is inherited down a chain, and the top of the chain is
+// what keeps it open (a reloader restarts its worker).
+const ProcessRecord* PortAnalyzer::socketHolderAbove(const ProcessRecord& process,
+                                                     const ProcessSnapshot& snapshot) const {
+  const ProcessRecord* holder = nullptr;
+  for (const ProcessRecord* ancestor : snapshot.ancestors(process)) {
+    if (ancestor->uid != process.uid || matchingTool(*ancestor)) break;
+    const bool shares = std::any_of(process.listeners.begin(), process.listeners.end(), [&](const Listener& listener) {
+      return std::find(ancestor->listeners.begin(), ancestor->listeners.end(), listener) != ancestor->listeners.end();
+    });
+    if (shares) holder = ancestor;
+  }
+  return holder;
+}
+
 std::vector<DevServer> PortAnalyzer::analyze(const ProcessSnapshot& snapshot, const ProcessSnapshot* previous) const {
+  auto isListener = [&](const ProcessRecord& process) {
+    // The agents' own processes are never development servers, even when they listen.
+    return process.uid == snapshot.currentUID && !process.listeners.empty() && !matchingTool(process);
+  };
+  std::map<std::int32_t, std::vector<const ProcessRecord*>> sharersOf;
+  std::set<std::int32_t> shared;
+  for (const auto& [pid, process] : snapshot.processes) {
+    if (!isListener(process)) continue;
+    if (const ProcessRecord* holder = socketHolderAbove(process, snapshot)) {
+      sharersOf[holder->pid].push_back(&process);
+      shared.insert(pid);
+    }
+  }
+
   std::vector<DevServer> servers;
   for (const auto& [pid, process] : snapshot.processes) {
-    if (process.uid != snapshot.currentUID || process.listeners.empty()) continue;
-    // The agents' own processes are never development servers, even when they listen.
-    if (matchingTool(process)) continue;
+    if (!isListener(process) || shared.contains(pid)) continue;
 
     DevServer server;
     server.process = process;
     server.agent = agentLink(process, snapshot);
     if (process.cwd && projectResolver_) server.project = projectResolver_(*process.cwd);
-    server.ports = distinctPorts(process.listeners);
+    std::vector<Listener> listeners = process.listeners;
+    if (auto found = sharersOf.find(pid); found != sharersOf.end()) {
+      for (const ProcessRecord* sharer : found->second) {
+        server.sharers.push_back(ProcessIdentity::of(*sharer));
+        listeners.insert(listeners.end(), sharer->listeners.begin(), sharer->listeners.end());
+      }
+    }
+    server.ports = distinctPorts(listeners);
     const bool isServerProgram = isDevServerProgram(process);
     server.isDevServer = isServerProgram || server.agent || server.project;
     // A service of the user's service manager was started on purpose: it is

@@ -52,6 +52,8 @@ class PortAnalyzer {
   };
 
   std::optional<AgentLink> agentLink(const ProcessRecord& process, const ProcessSnapshot& snapshot) const;
+  const ProcessRecord* sessionAgent(const ProcessRecord& process, const ProcessSnapshot& snapshot) const;
+  const ProcessRecord* socketHolderAbove(const ProcessRecord& process, const ProcessSnapshot& snapshot) const;
   bool isLaunchStep(const ProcessRecord& ancestor) const;
   std::int32_t launcherPid(const ProcessRecord& process, const ProcessSnapshot& snapshot) const;
   bool isDevServerProgram(const ProcessRecord& process) const;

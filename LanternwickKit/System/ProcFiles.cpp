@@ -100,21 +100,23 @@ std::optional<ProcStat> parseProcStat(std::string_view text) {
   std::size_t close = text.rfind(')');
   if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
 
-  // After the name: state (field 3) ... utime (14), stime (15) ... starttime (22).
+  // After the name: state (field 3), ppid (4), session (6) ... utime (14), stime (15) ... starttime (22).
   // The fifty-odd fields after starttime are not needed, and splitting them
   // would be most of the work done outside the kernel to read a process.
   std::vector<std::string_view> rest = fields(text.substr(close + 1), 20);
   if (rest.size() < 20 || rest[0].size() != 1) return std::nullopt;
   std::optional<std::int32_t> ppid = decimal<std::int32_t>(rest[1]);
+  std::optional<std::int32_t> session = decimal<std::int32_t>(rest[3]);
   std::optional<std::uint64_t> userTicks = decimal<std::uint64_t>(rest[11]);
   std::optional<std::uint64_t> systemTicks = decimal<std::uint64_t>(rest[12]);
   std::optional<std::uint64_t> startTicks = decimal<std::uint64_t>(rest[19]);
-  if (!ppid || !userTicks || !systemTicks || !startTicks) return std::nullopt;
+  if (!ppid || !session || !userTicks || !systemTicks || !startTicks) return std::nullopt;
 
   ProcStat stat;
   stat.name = std::string(text.substr(open + 1, close - open - 1));
   stat.state = rest[0][0];
   stat.ppid = *ppid;
+  stat.session = *session;
   stat.userTicks = *userTicks;
   stat.systemTicks = *systemTicks;
   stat.startTicks = *startTicks;

@@ -21,6 +21,7 @@ struct ProcStat {
   std::string name;  // raw bytes, at most 15 of them: the kernel cuts longer names
   char state = '?';  // 'R', 'S', 'Z' (zombie), ...
   std::int32_t ppid = 0;
+  std::int32_t session = 0;  // the session leader's pid
   std::uint64_t userTicks = 0;
   std::uint64_t systemTicks = 0;
   std::uint64_t startTicks = 0;  // clock ticks after boot

@@ -52,6 +52,8 @@ struct ProcessRecord {
   // ("vite.service"); none for a process in a terminal's or session's scope.
   // Read for listening processes only.
   std::optional<std::string> serviceUnit;
+  // The pid of the session's leader (setsid's process); 0 when unknown.
+  std::int32_t sessionID = 0;
 
   // The last non-empty component of the executable path, else `name`.
   std::string displayName() const;

@@ -22,7 +22,8 @@ class ProcessTable {
   // name, start time). The current user's processes that listen on a TCP port
   // also carry their listeners, executable, working folder, arguments, the
   // environment variables named in `environmentNames`, CPU time and resident
-  // memory; the parent chain of each of them carries executable and arguments.
+  // memory; the parent chain of each of them, and every process of the user's
+  // in their sessions, carries executable and arguments.
   // Never fails: what cannot be read is missing.
   virtual ProcessSnapshot snapshot(const std::set<std::string>& environmentNames) const = 0;
 

@@ -568,6 +568,14 @@ TEST_F(DiskScanFixture, OldTranscriptsByFolder) {
     SCOPED_TRACE(l.folder);
     EXPECT_EQ(usersMe.transcriptFolderLabel(l.folder, leftover("x", l.kind)), l.label);
   }
+  // A home beyond ASCII is encoded by characters, in the tool's Unicode or ASCII form.
+  DiskScanner usersJose(pack, "/home/jos\u00e9/", {}, sizes, noProcesses);
+  for (const Label& l : {Label{"/x/-home-jos\u00e9-shop", PathKind::transcripts, "shop"},
+                         Label{"/x/-home-jos-shop", PathKind::transcripts, "shop"},
+                         Label{"/x/-home-jos\u00e9", PathKind::transcripts, "home folder"}}) {
+    SCOPED_TRACE(l.folder);
+    EXPECT_EQ(usersJose.transcriptFolderLabel(l.folder, leftover("x", l.kind)), l.label);
+  }
 }
 
 // MARK: environments

@@ -2,12 +2,18 @@
 
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/System/LinuxProcessTable.hpp"
+#include "LanternwickKit/System/PortAnalyzer.hpp"
 #include "LanternwickKit/Tests/Support/FakeProcessTable.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -183,6 +189,8 @@ TEST(PortActionsTests, OutcomesHaveTheirLogTextForms) {
   const Case cases[] = {
       {StopOutcome::stopped(false), "stopped(forced: false)"},
       {StopOutcome::stopped(true), "stopped(forced: true)"},
+      {StopOutcome{StopOutcome::Kind::stopped, false, "Stopped, but port 8016 is listening again (node, pid 4242)."},
+       "stopped(forced: false, \"Stopped, but port 8016 is listening again (node, pid 4242).\")"},
       {StopOutcome::alreadyGone(), "alreadyGone"},
       {StopOutcome::refused("This process belongs to another user."),
        "refused(\"This process belongs to another user.\")"},
@@ -298,6 +306,127 @@ TEST(PortActionsTests, ParallelStopsEachWriteOneWholeLine) {
   for (std::size_t index = 0; index < targets.size(); ++index) {
     EXPECT_EQ(targets[index], std::string(4000, static_cast<char>('a' + index)) + " on port 4000");
   }
+}
+
+// A process group of this test's, fed through a pipe, ended and reaped at the
+// end whatever happened; a child that leaves its parent is handed to the test.
+class ListenerGroup {
+ public:
+  explicit ListenerGroup(std::vector<std::string> arguments) {
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    int input[2];
+    if (::pipe2(input, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(input[0]);
+    input_ = input[1];
+  }
+  ListenerGroup(const ListenerGroup&) = delete;
+  ListenerGroup& operator=(const ListenerGroup&) = delete;
+  ~ListenerGroup() {
+    ::close(input_);
+    if (pid > 0) ::kill(-pid, SIGKILL);
+    while (::waitpid(-1, nullptr, 0) > 0) {
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  }
+
+  // The processes of the current user listening on `port`, once `count` of
+  // them do (0: at once).
+  std::vector<ProcessRecord> listenersOn(std::int64_t port, std::size_t count) const {
+    std::vector<ProcessRecord> found;
+    for (int attempt = 0; attempt < 500 && found.size() < count; ++attempt) {
+      found.clear();
+      for (const auto& [processID, record] : LinuxProcessTable().snapshot({}).processes) {
+        for (const Listener& listener : record.listeners) {
+          if (listener.port == port) found.push_back(record);
+        }
+      }
+      if (found.size() < count) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return found;
+  }
+
+  pid_t pid = -1;
+
+ private:
+  int input_ = -1;
+};
+
+std::int64_t freePort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+// uvicorn --reload as a parent and its forked worker on one socket: the worker
+// outlives a parent that ends on SIGTERM, so only stopping both frees the port.
+TEST(PortActionsTests, StopsTheProcessesSharingTheServersSocket) {
+  TemporaryFolder folder;
+  LinuxProcessTable table;
+  PortActions actions(table, nullptr, 0.5);
+  const std::int64_t port = freePort();
+  ListenerGroup group({LW_LISTENER_HELPER, "--port", std::to_string(port), "--worker"});
+  std::vector<ProcessRecord> holders = group.listenersOn(port, 2);
+  ASSERT_EQ(holders.size(), 2u);
+
+  const RulePack pack;
+  PortAnalyzer analyzer(pack, {}, "/nonexistent", nullptr);
+  std::vector<DevServer> servers;
+  for (DevServer& server : analyzer.analyze(table.snapshot({}))) {
+    if (server.ports == std::vector<std::int64_t>{port}) servers.push_back(std::move(server));
+  }
+  ASSERT_EQ(servers.size(), 1u);
+  EXPECT_EQ(servers[0].process.pid, group.pid);
+  ASSERT_EQ(servers[0].sharers.size(), 1u);
+  EXPECT_NE(servers[0].sharers[0].pid, group.pid);
+
+  EXPECT_EQ(actions.stop(servers[0]), StopOutcome::stopped(false));
+  EXPECT_TRUE(group.listenersOn(port, 0).empty());
+}
+
+// A restart loop starts the server again on its port as soon as it ends.
+TEST(PortActionsTests, SaysWhenThePortIsListeningAgainAfterAStop) {
+  TemporaryFolder folder;
+  LinuxProcessTable table;
+  PortActions actions(table, nullptr, 0.5);
+  // The loop's restart takes well under a second on an idle machine; the
+  // window is wider so that a loaded one still shows it, and costs nothing
+  // once the port is seen.
+  actions.relistenWindow = 10.0;
+  const std::int64_t port = freePort();
+  ListenerGroup group({"/bin/sh", "-c", "while :; do \"$0\" --port \"$1\" > /dev/null; done",
+                       LW_LISTENER_HELPER, std::to_string(port)});
+  std::vector<ProcessRecord> first = group.listenersOn(port, 1);
+  ASSERT_EQ(first.size(), 1u);
+  DevServer server;
+  server.process = first[0];
+  server.ports = {port};
+  server.command = "listener";
+
+  const StopOutcome outcome = actions.stop(server);
+  std::vector<ProcessRecord> again = group.listenersOn(port, 1);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_NE(again[0].pid, first[0].pid);
+  EXPECT_EQ(outcome, (StopOutcome{StopOutcome::Kind::stopped, false,
+                                  "Stopped, but port " + std::to_string(port) + " is listening again (" + again[0].name +
+                                      ", pid " + std::to_string(again[0].pid) + ")."}));
 }
 
 }  // namespace

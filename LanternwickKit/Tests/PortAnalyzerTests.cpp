@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -133,6 +134,10 @@ TEST_F(PortAnalyzerTest, GivesEachStatus) {
     record.arguments = std::move(arguments);
     return record;
   };
+  auto inSession = [](ProcessRecord record, std::int32_t session) {
+    record.sessionID = session;
+    return record;
+  };
   auto asService = [](ProcessRecord record) {
     record.serviceUnit = "web.service";
     return record;
@@ -180,6 +185,18 @@ TEST_F(PortAnalyzerTest, GivesEachStatus) {
       {"second variable of a tool", {systemd}, with(server(500, 1, "node"), {{"CODEX_MARK", ""}}), Status::orphaned,
        AgentLink{"codex", "Codex", std::nullopt, false}, true},
       {"parent is the first process", {systemd}, server(500, 1, "node"), Status::detached, std::nullopt, true},
+      // "nohup npm run dev &" from an agent's shell: the shell has gone, the session stays.
+      {"agent leads the server's session", {systemd, inSession(claudeAgent, 300)},
+       inSession(with(server(500, 1, "node"), {{"CLAUDECODE", "1"}}), 300), Status::running,
+       AgentLink{"claude-code", "Claude Code", 300, true}, true},
+      {"agent within the server's session, without its variables",
+       {systemd, inSession(process(200, 1, "zsh"), 200), inSession(claudeAgent, 200)},
+       inSession(server(500, 1, "node"), 200), Status::running, AgentLink{"claude-code", "Claude Code", 300, true},
+       true},
+      {"agent in the session started after the server", {systemd, inSession(lateClaude, 300)},
+       inSession(with(server(500, 1, "node"), {{"CLAUDECODE", "1"}}), 300), Status::orphaned, endedClaude, true},
+      {"agent in another session", {systemd, inSession(claudeAgent, 300)}, inSession(server(500, 1, "node"), 200),
+       Status::detached, std::nullopt, true},
       {"parent is the user's service manager", {systemd, serviceManager}, server(500, 900, "vite"), Status::detached,
        std::nullopt, true},
       {"versioned program name", {systemd}, with(server(500, 1, "x"), {}, std::nullopt, "/usr/bin/node18"),
@@ -233,6 +250,47 @@ TEST_F(PortAnalyzerTest, GivesEachStatus) {
     EXPECT_EQ(servers[0].agent, c.agent);
     EXPECT_EQ(servers[0].isDevServer, c.isDevServer);
     EXPECT_EQ(servers[0].isLeftBehind(), c.status == Status::orphaned || c.status == Status::detached);
+  }
+}
+
+TEST_F(PortAnalyzerTest, OneSocketHeldDownAChainIsOneServerShownWithItsHighestHolder) {
+  struct Case {
+    const char* name;
+    std::vector<ProcessRecord> records;
+    std::vector<std::int32_t> rows;  // pids, in list order
+    std::vector<std::vector<std::int32_t>> sharers;
+    std::vector<std::vector<std::int64_t>> ports;
+  };
+  auto listening = [](ProcessRecord record, std::vector<Listener> listeners) {
+    record.listeners = std::move(listeners);
+    return record;
+  };
+  const ProcessRecord systemd = process(1, 0, "systemd");
+  // uvicorn --reload: the reloader and its "python3 -c" worker hold one socket.
+  const ProcessRecord reloader = server(400, 1, "python3", {8016});
+  const ProcessRecord worker = server(500, 400, "python3", {8016});
+  const Case cases[] = {
+      {"parent and child", {systemd, reloader, worker}, {400}, {{500}}, {{8016}}},
+      {"through a process that holds nothing",
+       {systemd, reloader, process(450, 400, "sh"), server(500, 450, "python3", {8016})}, {400}, {{500}}, {{8016}}},
+      {"the child's own sockets join the row",
+       {systemd, reloader, listening(worker, {{8016, "*"}, {9229, "127.0.0.1"}})}, {400}, {{500}}, {{8016, 9229}}},
+      {"the same port on another address is another socket",
+       {systemd, reloader, listening(worker, {{8016, "127.0.0.1"}})}, {400, 500}, {{}, {}}, {{8016}, {8016}}},
+      {"an agent holding the socket is no server", {systemd, listening(process(400, 1, "claude"), {{8016, "*"}}), worker},
+       {500}, {{}}, {{8016}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<DevServer> servers = analyze(c.records);
+    ASSERT_EQ(servers.size(), c.rows.size());
+    for (std::size_t index = 0; index < servers.size(); ++index) {
+      EXPECT_EQ(servers[index].process.pid, c.rows[index]);
+      std::vector<std::int32_t> sharers;
+      for (const ProcessIdentity& sharer : servers[index].sharers) sharers.push_back(sharer.pid);
+      EXPECT_EQ(sharers, c.sharers[index]);
+      EXPECT_EQ(servers[index].ports, c.ports[index]);
+    }
   }
 }
 
@@ -425,6 +483,79 @@ TEST(PortAnalyzerProcessTree, AServerWhoseLauncherEndedIsDetached) {
   ::close(input[1]);  // the listener ends once its input closes, and then the shell
   int status = 0;
   if (::waitpid(shell, &status, 0) != shell) ::kill(listenerPid, SIGKILL);
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// An agent's command "nohup server &" built for real: a process named like an
+// agent leads its own session and runs a shell that starts the listener in the
+// background and exits. The listener is handed to this test (the subreaper,
+// standing in for the user's service manager) but stays in the agent's session.
+TEST(PortAnalyzerProcessTree, AServerInARunningAgentsSessionIsNotLeftBehind) {
+  TemporaryFolder folder;
+  const std::string agent = folder / "claude";
+  std::ofstream(agent) << "#!/bin/sh\n"
+                          "exec 3<&0\n"
+                          "sh -c 'nohup \"$0\" > \"$1\" 2>/dev/null <&3 &' \"$@\"\n"
+                          "read line\n";
+  ::chmod(agent.c_str(), 0755);
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  int input[2];
+  ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  std::vector<std::string> arguments = {agent, LW_LISTENER_HELPER, folder / "ports"};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t agentPid = -1;
+  ASSERT_EQ(::posix_spawn(&agentPid, argv[0], &actions, &attributes, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ::close(input[0]);
+
+  ProcessSnapshot snapshot;
+  const ProcessRecord* listenerRecord = nullptr;
+  for (int attempt = 0; attempt < 500 && !listenerRecord; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (readFile(folder / "ports").value_or("").find('\n') == std::string::npos) continue;
+    snapshot = LinuxProcessTable().snapshot({});
+    for (const auto& [pid, record] : snapshot.processes) {
+      if (record.sessionID == agentPid && !record.listeners.empty() && record.ppid == ::getpid()) {
+        listenerRecord = &record;
+      }
+    }
+  }
+  ASSERT_NE(listenerRecord, nullptr) << "no listener in the agent's session";
+  const std::int32_t listenerPid = listenerRecord->pid;
+  ProcessRecord& self = snapshot.processes.at(::getpid());
+  self.name = "systemd";
+  self.ppid = 1;
+
+  RulePack pack;
+  pack.defaults.devServerProcesses = {"lanternwick-listener-helper"};
+  ToolSpec claude;
+  claude.id = "claude-code";
+  claude.name = "Claude Code";
+  claude.process = ProcessMatchSpec{};
+  claude.process->names = std::vector<std::string>{"claude"};
+  pack.tools = {claude};
+  PortAnalyzer analyzer(pack, {}, "/nonexistent", nullptr);
+  std::optional<DevServer> found;
+  for (const DevServer& server : analyzer.analyze(snapshot)) {
+    if (server.process.pid == listenerPid) found = server;
+  }
+  ASSERT_TRUE(found);
+  EXPECT_EQ(toText(found->status), toText(DevServer::Status::running));
+  EXPECT_EQ(found->agent, (AgentLink{"claude-code", "Claude Code", agentPid, true}));
+
+  ::close(input[1]);  // the listener and the agent end once their input closes
+  ::waitpid(agentPid, nullptr, 0);
+  int status = 0;
+  if (::waitpid(listenerPid, &status, 0) != listenerPid) ::kill(listenerPid, SIGKILL);
   ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 

@@ -37,6 +37,7 @@ TEST(ProcFiles, ReadsStatWithANameHoldingParenthesesAndSpaces) {
     EXPECT_EQ(stat->name, *c.processName);
     EXPECT_EQ(stat->state, 'S');
     EXPECT_EQ(stat->ppid, 1);
+    EXPECT_EQ(stat->session, 4242);
     EXPECT_EQ(stat->userTicks, 250u);
     EXPECT_EQ(stat->systemTicks, 50u);
     EXPECT_EQ(stat->startTicks, 987654u);

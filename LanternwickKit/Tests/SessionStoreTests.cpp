@@ -119,17 +119,27 @@ TEST_F(SessionStoreHome, ListsEachTranscriptOfBothToolsOnceWithItsDateToTheNanos
   fs::create_directories(home / ".claude/projects/linked-too");
   fs::create_hard_link(claudeFile("a.jsonl"), home / ".claude/projects/linked-too/a.jsonl");
 
+  write(home / ".config/claude/projects/-home-ana-web/s-w.jsonl", claudeTranscript("s-w"), at(march1 + 7));
+  setModified(claudeFile("s-a/subagents/agent-1.jsonl"), at(march1 + 3));
+
+  // Sub-agents' transcripts in "<session>/subagents/", and the tool's other
+  // home, ~/.config/claude, are read too.
   EXPECT_EQ(store().transcriptFiles(),
             (std::vector<TranscriptFile>{
                 {claudeFile("a.jsonl"), "claude-code", at(march1, 123'456'789),
                  static_cast<std::int64_t>(claudeTranscript("s-a").size())},
+                {claudeFile("s-a/subagents/agent-1.jsonl"), "claude-code", at(march1 + 3),
+                 static_cast<std::int64_t>(claudeTranscript("s-a").size())},
+                {home / ".config/claude/projects/-home-ana-web/s-w.jsonl", "claude-code", at(march1 + 7),
+                 static_cast<std::int64_t>(claudeTranscript("s-w").size())},
                 {codexFile("rollout-1.jsonl"), "codex", at(march1 + 5),
                  static_cast<std::int64_t>(codexTranscript("c-1").size())}}));
 
-  // Subagent transcripts count when the pack's sample files reach them.
+  // Sample files that reach them already list them once.
   std::vector<std::string> paths;
   for (const TranscriptFile& file : store("**/*.jsonl").transcriptFiles()) paths.push_back(file.path);
   EXPECT_EQ(paths, (std::vector<std::string>{claudeFile("a.jsonl"), claudeFile("s-a/subagents/agent-1.jsonl"),
+                                             home / ".config/claude/projects/-home-ana-web/s-w.jsonl",
                                              codexFile("rollout-1.jsonl")}));
 }
 
@@ -178,6 +188,71 @@ TEST_F(SessionStoreHome, RefreshReadsOnlyWhatChangedInSizeOrByASecond) {
     if (cases[index].parsedAgain) ++expectedParsed;
   }
   EXPECT_EQ(second.transcriptsParsed(), expectedParsed);
+}
+
+// A resumed or forked session copies replies into its own transcript.
+TEST_F(SessionStoreHome, AMessageInTwoTranscriptsCountsOnce) {
+  struct Case {
+    const char* name;
+    std::vector<transcript::Assistant> first;
+    std::vector<transcript::Assistant> second;
+    std::int64_t messages;
+    std::int64_t output;
+  };
+  auto reply = [](std::optional<std::string> id, std::optional<std::string> request, std::int64_t output,
+                  std::optional<std::string> stop = "end_turn") {
+    transcript::Assistant a;
+    a.id = std::move(id);
+    a.requestId = std::move(request);
+    a.usage = transcript::Usage{.input = 100, .output = output};
+    a.stopReason = std::move(stop);
+    return a;
+  };
+  const Case cases[] = {
+      {"the same final line in both", {reply("m1", "r1", 50)}, {reply("m1", "r1", 50)}, 1, 50},
+      {"the second copy has the stop reason", {reply("m1", "r1", 5, std::nullopt)}, {reply("m1", "r1", 50)}, 1, 50},
+      {"the first copy has the stop reason", {reply("m1", "r1", 50)}, {reply("m1", "r1", 5, std::nullopt)}, 1, 50},
+      {"by request id", {reply(std::nullopt, "r1", 50)}, {reply(std::nullopt, "r1", 50)}, 1, 50},
+      {"among other messages", {reply("m1", "r1", 50), reply("m2", "r2", 7)}, {reply("m1", "r1", 50)}, 2, 57},
+      {"different messages", {reply("m1", "r1", 50)}, {reply("m2", "r2", 7)}, 2, 57},
+      {"without ids nothing is taken for a copy", {reply(std::nullopt, std::nullopt, 50)},
+       {reply(std::nullopt, std::nullopt, 50)}, 2, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(home / ".claude");
+    fs::remove(cachePath());
+    auto text = [](const std::vector<transcript::Assistant>& replies) {
+      std::string lines;
+      for (const transcript::Assistant& a : replies) lines += transcript::line(a) + "\n";
+      return lines;
+    };
+    write(claudeFile("first.jsonl"), text(c.first));
+    write(claudeFile("second.jsonl"), text(c.second));
+    auto totals = [](const std::vector<UsageRow>& rows) {
+      std::pair<std::int64_t, std::int64_t> sum;
+      for (const UsageRow& row : rows) {
+        sum.first += row.messages;
+        sum.second += row.output;
+      }
+      return sum;
+    };
+    SessionStore first = store();
+    EXPECT_EQ(totals(SessionStore::usageRows(first.refresh())), std::pair(c.messages, c.output));
+    // The same from the cache file, without reading a transcript.
+    SessionStore second = store();
+    EXPECT_EQ(totals(SessionStore::usageRows(second.refresh())), std::pair(c.messages, c.output));
+    EXPECT_EQ(second.transcriptsParsed(), 0);
+  }
+}
+
+TEST_F(SessionStoreHome, ATranscriptWhoseNameIsNotUTF8IsCachedLikeAnyOther) {
+  write(claudeFile("caf\xff.jsonl"), claudeTranscript("s-bytes"));
+  SessionStore first = store();
+  ASSERT_EQ(first.refresh().size(), 1u);
+  first.refresh();
+  EXPECT_EQ(first.transcriptsParsed(), 1);
+  EXPECT_EQ(cachedSession(first, claudeFile("caf\xff.jsonl")), "s-bytes");
 }
 
 TEST_F(SessionStoreHome, AMalformedCacheFileIsReadAsEmpty) {

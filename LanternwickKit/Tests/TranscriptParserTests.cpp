@@ -271,6 +271,32 @@ TEST(CodexTranscripts, TakesTheLastTotalsAndModel) {
                                                      "codex")}));
 }
 
+TEST(CodexTranscripts, AForkedRolloutIsTheSessionItsFileNames) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string fileName;
+    std::string session;
+    std::string cwd;
+  };
+  const std::string child = transcript::codexMeta("c-child", "/w/child", "2026-03-01T10:00:00Z");
+  const std::string parent = transcript::codexMeta("c-parent", "/w/parent", "2026-03-01T09:00:00Z");
+  const Case cases[] = {
+      {"its own line first, the parent's copied after", {child, parent},
+       "rollout-2026-03-01T10-00-00-c-child.jsonl", "c-child", "/w/child"},
+      {"the parent's line first", {parent, child}, "rollout-2026-03-01T10-00-00-c-child.jsonl", "c-child",
+       "/w/child"},
+      {"a name that names neither: the first line's", {child, parent}, "rollout-other.jsonl", "c-child", "/w/child"},
+      {"no name: the first line's", {child, parent}, "", "c-child", "/w/child"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TranscriptSummary summary = tp::parseCodex(joined(c.lines), utc, clock, c.fileName);
+    EXPECT_EQ(summary.sessionID, c.session);
+    EXPECT_EQ(summary.cwd, c.cwd);
+  }
+}
+
 TEST(CodexTranscripts, WithoutTotalsThereAreNoRows) {
   const std::string text = joined({
       transcript::codexTurn("gpt-5", "/w/turn", "2026-03-01T10:00:00Z"),
@@ -336,9 +362,11 @@ TEST(TranscriptSummaries, StoredFormRoundTripsAndNamesWhatIsMissing) {
                             .rows = {row("2026-03-01", "claude-sonnet-4", "/w", 1, 2, 3, 4, 5, 6)}};
   summary.skills["pdf"] = SkillUse{2, at("2026-03-01T11:00:00Z")};
   summary.skills["lint"] = SkillUse{1, std::nullopt};
+  summary.messageUses = {MessageUse{"msg_1", 0, true, 10, 20, 0, 0, 0}};
   const Value stored = encodeJSON(summary);
   EXPECT_EQ(stored.jsonText(),
-            R"({"rows":[{"cacheRead":4,"cacheWrite":5,"cacheWriteLong":6,"day":"2026-03-01","input":1,"messages":3,)"
+            R"({"messageUses":[{"cacheRead":0,"cacheWrite":0,"cacheWriteLong":0,"final":true,"input":10,)"
+            R"("key":"msg_1","output":20,"row":0}],"rows":[{"cacheRead":4,"cacheWrite":5,"cacheWriteLong":6,"day":"2026-03-01","input":1,"messages":3,)"
             R"("model":"claude-sonnet-4","output":2,"project":"/w","tool":"claude-code"}],"sessionID":"s-1",)"
             R"("skills":{"lint":{"count":1},"pdf":{"count":2,"lastUsed":794055600}},"started":794052000.5,)"
             R"("tool":"claude-code"})");

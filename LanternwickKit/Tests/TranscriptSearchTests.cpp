@@ -78,6 +78,58 @@ TEST(TranscriptSearch, Snippets) {
   }
 }
 
+TEST(TranscriptSearch, ASnippetIsValidUTF8WhateverTheTextHolds) {
+  const std::string texts[] = {"ab\xff" "c hit", "hit \xe2\x82", std::string(100, '\x80') + "hit" + "\xc3"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    std::optional<std::pair<std::size_t, std::size_t>> hit = findIgnoringCase(text, "hit");
+    ASSERT_TRUE(hit);
+    const std::string shown = tp::snippet(text, *hit, 80);
+    EXPECT_TRUE(isValidUTF8(shown));
+    EXPECT_NE(shown.find("hit"), std::string::npos);
+  }
+}
+
+// A line of megabytes is searched in windows around its byte hits, never
+// parsed whole (its tree would take several times its size); it finds what
+// parsing finds, in the same texts.
+TEST(TranscriptSearch, ALongLineIsSearchedInWindowsAroundItsHits) {
+  const std::string text = std::string(std::size_t{3} << 20, 'x') + "say \"hi\"\nthen the Needle, caf\xC3\xA9 \\ " +
+                           std::string(300, 'y');
+  const std::size_t at = text.find("Needle");
+  const std::string expected = tp::snippet(text, {at, at + 6}, 80);
+  struct Case {
+    const char* name;
+    std::string line;
+    std::string toolID;
+    std::vector<std::string> roles;
+    std::optional<std::string> date;
+  };
+  const Case cases[] = {
+      {"a prompt", prompt(text), "claude-code", {"user"}, "2026-03-01T10:00:00Z"},
+      {"a reply's texts", reply({"no hit", text, "needle again"}), "claude-code", {"assistant", "assistant"},
+       "2026-03-01T10:00:01Z"},
+      {"a Codex message", transcript::codexMessage("assistant", {text}, "2026-03-01T10:00:02Z"), "codex",
+       {"assistant"}, "2026-03-01T10:00:02Z"},
+      {"a meta prompt", R"({"type":"user","isMeta":true,"message":{"role":"user","content":)" + quoted(text) + "}}",
+       "claude-code", {}, std::nullopt},
+      {"a tool's input",
+       R"({"type":"assistant","message":{"role":"assistant","content":[{"type":"tool_use","name":"Bash","input":{"command":)" +
+           quoted(text) + "}}]}}",
+       "claude-code", {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<tp::Match> found = tp::matches(joined({prompt("short"), c.line}), c.toolID, "needle", 10);
+    std::vector<std::string> roles;
+    for (const tp::Match& match : found) roles.push_back(match.role);
+    EXPECT_EQ(roles, c.roles);
+    if (found.empty()) continue;
+    EXPECT_EQ(found[0].snippet, expected);
+    EXPECT_EQ(found[0].date, tp::parseTimestamp(c.date));
+  }
+}
+
 TEST(TranscriptSearch, FindsTheFirstHitOfEachTextUpToTheLimit) {
   const std::string text = joined({prompt("first error here and error again"), reply({"no hit", "an ERROR"}),
                                    prompt("Error three", "2026-03-02T10:00:00Z"), reply({"error four"}),
