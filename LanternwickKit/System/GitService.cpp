@@ -11,8 +11,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <map>
 
 namespace lanternwick {
 
@@ -132,6 +130,13 @@ std::optional<git_oid> commitOf(git_reference* reference) {
   if (git_reference_peel(&peeled, reference, GIT_OBJECT_COMMIT) != 0) return std::nullopt;
   Object owned(peeled);
   return *git_object_id(peeled);
+}
+
+std::optional<git_oid> commitOfReference(git_repository* repository, const std::string& fullName) {
+  git_reference* found = nullptr;
+  if (git_reference_lookup(&found, repository, fullName.c_str()) != 0) return std::nullopt;
+  Reference owned(found);
+  return commitOf(found);
 }
 
 // The commit a branch name resolves to, as git resolves a name given alone.
@@ -262,7 +267,7 @@ std::string relativeQuestion(std::string_view relative) {
   return std::string(relative);
 }
 
-// Seconds since 1970 as git prints them with "%ct".
+// Decimal digits alone, as git reads a count.
 std::optional<std::int64_t> decimalInteger(std::string_view text) {
   if (text.empty() || text.size() > 18) return std::nullopt;
   if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
@@ -414,16 +419,9 @@ WorktreeStatus GitService::status(const std::string& worktree) const {
   if (head) {
     // Branches are shared by every worktree of the repository.
     for (const auto& [name, fullName] : baseReferences(checkout)) {
-      git_oid base;
-      if (git_reference_name_to_id(&base, checkout, fullName.c_str()) != 0) continue;
-      git_object* peeled = nullptr;
-      if (git_object_lookup(&peeled, checkout, &base, GIT_OBJECT_ANY) != 0) continue;
-      Object ownedObject(peeled);
-      git_object* commit = nullptr;
-      if (git_object_peel(&commit, peeled, GIT_OBJECT_COMMIT) != 0) continue;
-      Object ownedCommit(commit);
-      const git_oid* baseCommit = git_object_id(commit);
-      if (git_oid_equal(baseCommit, &*head) || git_graph_descendant_of(checkout, baseCommit, &*head) == 1) {
+      const std::optional<git_oid> base = commitOfReference(checkout, fullName);
+      // As "merge-base --is-ancestor": a commit contains itself.
+      if (base && (git_oid_equal(&*base, &*head) || git_graph_descendant_of(checkout, &*base, &*head) == 1)) {
         status.isMerged = true;
         break;
       }
