@@ -1,6 +1,7 @@
 # Fails when a layer includes one above it (the rule engine knows nothing of
 # the Kit, and nothing below the app knows Qt) and when ICU is included
-# outside the text layer and the Kit's collation. Run by CTest as
+# outside the text layer and the Kit's collation, or libgit2 outside the git
+# service. Run by CTest as
 #   cmake -DSOURCE_DIR=<repository root> -P cmake/CheckLayerIncludes.cmake
 
 set(problems "")
@@ -37,6 +38,13 @@ lw_check_includes(RuleEngine "${qt_include}" "Qt" "")
 lw_check_includes(LanternwickKit "${qt_include}" "Qt" "")
 lw_check_includes(RuleEngine "${icu_include}" "ICU" "${icu_allowed}")
 lw_check_includes(LanternwickKit "${icu_include}" "ICU" "${icu_allowed}")
+
+# libgit2 is called from the git service alone.
+set(git2_include "#[ \t]*include[ \t]*[<\"]git2[./]")
+set(git2_allowed "^LanternwickKit/System/GitService\\.cpp$")
+foreach(layer RuleEngine LanternwickKit Lanternwick)
+  lw_check_includes(${layer} "${git2_include}" "libgit2" "${git2_allowed}")
+endforeach()
 
 if(problems)
   list(JOIN problems "\n" text)

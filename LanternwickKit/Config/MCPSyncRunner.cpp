@@ -3,6 +3,7 @@
 #include "LanternwickKit/Platform/ErrorText.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
+#include "LanternwickKit/System/GitService.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
 #include "RuleEngine/Engine/SecretMasking.hpp"
@@ -216,7 +217,9 @@ std::expected<void, MCPSyncError> MCPSyncRunner::run(const MCPSyncPlan& plan, co
     if (!pathExists(path)) continue;
     if (!history_->save(path, reason, {})) return failure(std::string(ConfigHistory::noCopySentence));
   }
-  const ProcessRunner::Environment environment = facts_->environmentWithPath();
+  // The tools' commands run in the project and may run git there: none of
+  // its repository's programs run then.
+  const ProcessRunner::Environment environment = GitService::withSafeGitSettings(facts_->environmentWithPath());
   for (const MCPSyncPlan::Step& step : plan.steps) {
     std::expected<void, MCPSyncError> done;
     if (const auto* command = std::get_if<MCPSyncPlan::Run>(&step)) {

@@ -347,7 +347,8 @@ CleanupResult::Outcome CleanupService::runCommand(const std::vector<std::string>
   for (const std::string& folder : facts_->pathDirectories()) {
     if (folder.starts_with('/')) path += (path.empty() ? "" : ":") + folder;
   }
-  ProcessRunner::Environment environment = ProcessRunner::currentEnvironment();
+  // A tool's command may run git: none of a repository's programs run then.
+  ProcessRunner::Environment environment = GitService::withSafeGitSettings(ProcessRunner::currentEnvironment());
   environment["PATH"] = path;
   auto folder = prepareCommandDirectory();
   if (!folder) return Outcome::failed("Couldn't prepare a folder to run " + name + " in: " + folder.error());

@@ -1,5 +1,6 @@
 #include "LanternwickKit/Disk/PullRequest.hpp"
 
+#include "LanternwickKit/System/GitService.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Engine/Concurrently.hpp"
 #include "RuleEngine/Text/Text.hpp"
@@ -22,7 +23,10 @@ PullRequest::Lookup PullRequest::lookup(const std::string& branch, const std::st
   // A branch name is outside input and may begin with "-": after "--" gh
   // takes it as the branch, never as one of its options.
   std::vector<std::string> arguments{"pr", "view", "--json", "number,title,state,url,isDraft", "--", branch};
-  return interpret(ProcessRunner::run(*gh, arguments, folder, std::nullopt, timeLimit));
+  // gh runs git in the worktree: settings of ours keep the repository's
+  // fsmonitor, hooks and signature program from running there.
+  return interpret(ProcessRunner::run(*gh, arguments, folder,
+                                      GitService::withSafeGitSettings(ProcessRunner::currentEnvironment()), timeLimit));
 }
 
 std::vector<PullRequest::Lookup> PullRequest::lookupAll(const std::vector<Request>& requests,

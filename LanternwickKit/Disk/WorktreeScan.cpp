@@ -159,9 +159,7 @@ WorktreeScan WorktreeOverview::scan(const std::vector<std::string>& projectRoots
 
   WorktreeScan result;
   for (const std::string& repository : repositories) {
-    auto output = git_.run({"worktree", "list", "--porcelain"}, repository);
-    if (!output || output->timedOut || output->status != 0) continue;
-    for (const GitService::ListedWorktree& listed : GitService::parseWorktreeList(output->standardOutput)) {
+    for (const GitService::ListedWorktree& listed : git_.worktreeList(repository)) {
       if (listed.isMain) continue;
       if (listed.prunableReason) {
         result.staleRecords.push_back({listed.path, repository, listed.branch, *listed.prunableReason});

@@ -85,7 +85,7 @@ class WorktreeOverview {
   const std::string& home() const { return home_; }
   const AppSettings& settings() const { return settings_; }
 
-  // How many worktrees are inspected at once (each costs several git runs).
+  // How many worktrees are inspected at once (each is read several times).
   std::size_t concurrency = 8;
 
   // The git repositories under the settings' watched folders, as the
@@ -98,7 +98,7 @@ class WorktreeOverview {
 
   // Lists the worktrees of the repositories that hold the project roots and
   // the candidates, the candidates first among them. Never fails: what git
-  // can't tell is left out. Blocks while git runs.
+  // can't tell is left out. Blocks while the repositories are read.
   WorktreeScan scan(const std::vector<std::string>& projectRoots, const std::vector<Candidate>& candidates) const;
 
  private:

@@ -1,10 +1,12 @@
 #include "LanternwickKit/System/GitService.hpp"
 
 #include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/Platform/Handle.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "LanternwickKit/System/SystemFacts.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
+#include <git2.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,6 +15,42 @@
 namespace lanternwick {
 
 namespace {
+
+using Repository = Handle<git_repository, git_repository_free>;
+using Reference = Handle<git_reference, git_reference_free>;
+using Object = Handle<git_object, git_object_free>;
+using Commit = Handle<git_commit, git_commit_free>;
+using StatusList = Handle<git_status_list, git_status_list_free>;
+using Config = Handle<git_config, git_config_free>;
+using Worktree = Handle<git_worktree, git_worktree_free>;
+
+// libgit2 keeps program-wide state (its settings, thread-local errors) that is
+// set up once and kept for the life of the program.
+void startLibrary() {
+  static const bool started = [] {
+    git_libgit2_init();
+    return true;
+  }();
+  (void)started;
+}
+
+// The repository whose checkout (or, for a bare one, whose git folder) is
+// `folder` itself: never one found above it, and never one named by GIT_DIR.
+// libgit2 refuses, as git does, a repository another user owns.
+std::optional<Repository> openRepository(const std::string& folder) {
+  if (folder.empty() || folder.find('\0') != std::string::npos) return std::nullopt;
+  startLibrary();
+  git_repository* opened = nullptr;
+  if (git_repository_open_ext(&opened, folder.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) {
+    return std::nullopt;
+  }
+  return Repository(opened);
+}
+
+std::string withoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.ends_with('/')) path.pop_back();
+  return path;
+}
 
 std::optional<FileDate> modificationDate(const std::string& path) {
   auto info = statAt(AT_FDCWD, path);
@@ -44,22 +82,196 @@ std::vector<std::string_view> pieces(std::string_view text, std::string_view sep
   return result;
 }
 
-// An optional sign, then decimal digits.
-std::optional<std::int64_t> decimalInteger(std::string_view text) {
-  std::string_view digits = text;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-  if (digits.empty() || digits.size() > 18) return std::nullopt;
-  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-  return std::strtoll(std::string(text).c_str(), nullptr, 10);
+// A ref with a part that starts with "-" ("refs/heads/--output=x") reads as an
+// option wherever its name reaches a command line: it is never used.
+bool looksLikeAnOption(std::string_view name) {
+  for (std::string_view part : pieces(name, "/")) {
+    if (part.starts_with('-')) return true;
+  }
+  return name.empty();
 }
 
-// Seconds since 1970 as git prints them with "%ct".
-std::optional<FileDate> secondsDate(const std::optional<std::string>& text) {
-  if (!text || text->empty()) return std::nullopt;
-  char* end = nullptr;
-  double seconds = std::strtod(text->c_str(), &end);
-  if (end != text->c_str() + text->size() || !(seconds > -1e11 && seconds < 1e11)) return std::nullopt;
-  return FileDate(std::chrono::duration_cast<FileDate::duration>(std::chrono::duration<double>(seconds)));
+bool referenceExists(git_repository* repository, const std::string& name) {
+  git_oid id;
+  return git_reference_name_to_id(&id, repository, name.c_str()) == 0;
+}
+
+// The shortest name git's own lookup ("main" before "refs/heads/main") takes
+// back to `fullName`, as git shortens names: a shorter form is used only when
+// no form git tries before it names another ref.
+std::string shortName(git_repository* repository, const std::string& fullName) {
+  struct Rule {
+    std::string_view prefix;
+    std::string_view suffix;
+  };
+  static constexpr Rule rules[] = {{"", ""},           {"refs/", ""},         {"refs/tags/", ""},
+                                   {"refs/heads/", ""}, {"refs/remotes/", ""}, {"refs/remotes/", "/HEAD"}};
+  constexpr std::size_t ruleCount = std::size(rules);
+  for (std::size_t rule = ruleCount - 1; rule > 0; --rule) {
+    const auto [prefix, suffix] = rules[rule];
+    if (fullName.size() <= prefix.size() + suffix.size() || !fullName.starts_with(prefix) ||
+        !fullName.ends_with(suffix)) {
+      continue;
+    }
+    const std::string candidate = fullName.substr(prefix.size(), fullName.size() - prefix.size() - suffix.size());
+    bool ambiguous = false;
+    for (std::size_t earlier = 0; earlier < rule && !ambiguous; ++earlier) {
+      const std::string expanded =
+          std::string(rules[earlier].prefix) + candidate + std::string(rules[earlier].suffix);
+      ambiguous = referenceExists(repository, expanded);
+    }
+    if (!ambiguous) return candidate;
+  }
+  return fullName;
+}
+
+std::optional<git_oid> commitOf(git_reference* reference) {
+  git_object* peeled = nullptr;
+  if (git_reference_peel(&peeled, reference, GIT_OBJECT_COMMIT) != 0) return std::nullopt;
+  Object owned(peeled);
+  return *git_object_id(peeled);
+}
+
+std::optional<git_oid> commitOfReference(git_repository* repository, const std::string& fullName) {
+  git_reference* found = nullptr;
+  if (git_reference_lookup(&found, repository, fullName.c_str()) != 0) return std::nullopt;
+  Reference owned(found);
+  return commitOf(found);
+}
+
+// The commit a branch name resolves to, as git resolves a name given alone.
+std::optional<git_oid> commitNamed(git_repository* repository, const std::string& name) {
+  if (looksLikeAnOption(name) || name.find('\0') != std::string::npos) return std::nullopt;
+  git_reference* found = nullptr;
+  if (git_reference_dwim(&found, repository, name.c_str()) != 0) return std::nullopt;
+  Reference owned(found);
+  return commitOf(found);
+}
+
+std::optional<git_oid> headCommit(git_repository* repository) {
+  git_reference* head = nullptr;
+  if (git_repository_head(&head, repository) != 0) return std::nullopt;
+  Reference owned(head);
+  return commitOf(head);
+}
+
+std::optional<FileDate> commitDate(git_repository* repository, const git_oid& id) {
+  git_commit* found = nullptr;
+  if (git_commit_lookup(&found, repository, &id) != 0) return std::nullopt;
+  Commit owned(found);
+  return FileDate(std::chrono::duration_cast<FileDate::duration>(std::chrono::seconds(git_commit_time(found))));
+}
+
+std::optional<FileDate> headDate(git_repository* repository) {
+  auto head = headCommit(repository);
+  if (!head) return std::nullopt;
+  return commitDate(repository, *head);
+}
+
+std::string hexadecimal(const git_oid& id) {
+  char text[GIT_OID_HEXSZ + 1] = {};
+  git_oid_tostr(text, sizeof text, &id);
+  return text;
+}
+
+// The branch HEAD names (even one without commits yet); none when detached.
+std::optional<std::string> headBranch(git_repository* repository) {
+  git_reference* head = nullptr;
+  if (git_reference_lookup(&head, repository, "HEAD") != 0) return std::nullopt;
+  Reference owned(head);
+  if (git_reference_type(head) != GIT_REFERENCE_SYMBOLIC) return std::nullopt;
+  return std::string(git_reference_symbolic_target(head));
+}
+
+// (short name, full name) of the remote's default branch and of whichever of
+// main, master, trunk and develop exist.
+std::vector<std::pair<std::string, std::string>> baseReferences(git_repository* repository) {
+  std::vector<std::pair<std::string, std::string>> found;
+  git_reference* remoteHead = nullptr;
+  if (git_reference_lookup(&remoteHead, repository, "refs/remotes/origin/HEAD") == 0) {
+    Reference owned(remoteHead);
+    if (git_reference_type(remoteHead) == GIT_REFERENCE_SYMBOLIC) {
+      const std::string target = git_reference_symbolic_target(remoteHead);
+      found.emplace_back(shortName(repository, target), target);
+    }
+  }
+  for (const char* name : {"main", "master", "trunk", "develop"}) {
+    const std::string fullName = std::string("refs/heads/") + name;
+    if (referenceExists(repository, fullName)) found.emplace_back(shortName(repository, fullName), fullName);
+  }
+  std::erase_if(found, [](const auto& names) {
+    return looksLikeAnOption(names.first) || looksLikeAnOption(names.second);
+  });
+  return found;
+}
+
+// Everything status reports but what it is told to leave out, or nothing.
+std::optional<std::vector<const git_status_entry*>> statusEntries(git_repository* repository, unsigned int flags,
+                                                                  git_status_show_t show, StatusList& list) {
+  git_status_options options = GIT_STATUS_OPTIONS_INIT;
+  options.show = show;
+  options.flags = flags;
+  git_status_list* made = nullptr;
+  if (git_status_list_new(&made, repository, &options) != 0) return std::nullopt;
+  list.reset(made);
+  std::vector<const git_status_entry*> entries;
+  const std::size_t count = git_status_list_entrycount(made);
+  for (std::size_t index = 0; index < count; ++index) entries.push_back(git_status_byindex(made, index));
+  return entries;
+}
+
+const char* entryPath(const git_status_entry* entry) {
+  const git_diff_delta* delta = entry->index_to_workdir ? entry->index_to_workdir : entry->head_to_index;
+  return delta ? delta->new_file.path : nullptr;
+}
+
+// What "git status --porcelain --ignore-submodules=all" counts: one line for
+// each changed, staged, conflicted or untracked entry (an untracked folder
+// once). Renames are paired only between HEAD and the index, from stored
+// objects alone, as git pairs them; the working files are read as they are,
+// through no filter program. Submodules are not stepped into: git refuses to
+// remove a worktree that holds one anyway, and libgit2 1.5 leaks memory
+// reading their settings.
+std::optional<std::int64_t> changeCount(git_repository* repository) {
+  StatusList list;
+  auto entries = statusEntries(repository,
+                               GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX |
+                                   GIT_STATUS_OPT_EXCLUDE_SUBMODULES,
+                               GIT_STATUS_SHOW_INDEX_AND_WORKDIR, list);
+  if (!entries) return std::nullopt;
+  return static_cast<std::int64_t>(std::ranges::count_if(*entries, [](const git_status_entry* entry) {
+    return entry->status != GIT_STATUS_CURRENT && (entry->status & GIT_STATUS_IGNORED) == 0;
+  }));
+}
+
+// Whether the index holds `relative` itself or a file below it.
+bool indexHolds(git_index* index, std::string_view relative) {
+  if (relative.empty()) return git_index_entrycount(index) > 0;
+  const std::string prefix(relative);
+  std::size_t position = 0;
+  if (git_index_find_prefix(&position, index, prefix.c_str()) != 0) return false;
+  const std::size_t count = git_index_entrycount(index);
+  // Entries are in byte order: "a.json" and "a-b/x" can come between "a" and "a/x".
+  for (; position < count; ++position) {
+    const git_index_entry* entry = git_index_get_byindex(index, position);
+    if (entry == nullptr) break;
+    std::string_view path = entry->path;
+    if (!path.starts_with(relative)) break;
+    if (path.size() == relative.size() || path[relative.size()] == '/') return true;
+  }
+  return false;
+}
+
+std::string relativeQuestion(std::string_view relative) {
+  while (relative.ends_with('/')) relative.remove_suffix(1);
+  return std::string(relative);
+}
+
+// Decimal digits alone, as git reads a count.
+std::optional<std::int64_t> decimalInteger(std::string_view text) {
+  if (text.empty() || text.size() > 18) return std::nullopt;
+  if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  return std::strtoll(std::string(text).c_str(), nullptr, 10);
 }
 
 }  // namespace
@@ -88,9 +300,12 @@ GitService::GitService(std::optional<std::string> git, double timeLimit)
 
 std::vector<std::string> GitService::argumentsFor(const std::string& folder, const std::vector<std::string>& arguments,
                                                   const std::vector<std::string>& filterDrivers) {
-  // Command-line settings outrank the repository's own: a ".git/config" that
-  // names an fsmonitor command or a hooks folder runs nothing of ours.
-  std::vector<std::string> all = {"-c", "core.fsmonitor=false", "-c", "core.hooksPath=/dev/null"};
+  // Command-line settings outrank the repository's own, and reach the gits
+  // this one starts (the status "worktree remove" runs): a ".git/config" that
+  // names an fsmonitor command or a hooks folder runs nothing of ours, and no
+  // submodule is stepped into.
+  std::vector<std::string> all = {"-c", "core.fsmonitor=false", "-c", "core.hooksPath=/dev/null",
+                                  "-c", "submodule.recurse=false", "-c", "log.showSignature=false"};
   // An empty command is no command: git then passes the file through as it
   // is. Not required, so a "required" driver doesn't make status fail.
   for (const std::string& driver : filterDrivers) {
@@ -105,37 +320,25 @@ std::vector<std::string> GitService::argumentsFor(const std::string& folder, con
 }
 
 std::optional<std::vector<std::string>> GitService::filterDrivers(const std::string& folder) const {
-  FilterLookup lookup = lookUpFilterDrivers(folder);
-  if (!lookup) return std::nullopt;
-  return std::move(*lookup);
-}
-
-GitService::FilterLookup GitService::lookUpFilterDrivers(const std::string& folder) const {
-  {
-    std::lock_guard guard(filterCache_->lock);
-    if (auto found = filterCache_->drivers.find(folder); found != filterCache_->drivers.end()) return found->second;
-  }
-  if (!gitPath) return std::unexpected(std::nullopt);
-  // Reading the configuration runs no filter, so this run needs no override.
-  auto result = ProcessRunner::run(
-      *gitPath, argumentsFor(folder, {"config", "--null", "--name-only", "--get-regexp", "^filter\\."}), std::nullopt,
-      environment(), timeout);
-  // Not started: not remembered, as no other run is.
-  if (!result) return std::unexpected(std::nullopt);
-  FilterLookup lookup = std::unexpected(std::optional<ProcessRunner::Output>(*result));
-  // Status 1 means no such key: no drivers.
-  if (!result->timedOut && (result->status == 0 || result->status == 1)) {
-    std::set<std::string> names;
-    for (std::string_view name : pieces(result->standardOutput, std::string_view("\0", 1))) {
-      // "filter.<driver>.<key>": the driver may itself hold dots.
-      const std::size_t last = name.rfind('.');
-      if (last == std::string_view::npos || last <= 7) continue;
-      names.emplace(name.substr(7, last - 7));
+  auto repository = openRepository(folder);
+  if (!repository) return std::nullopt;
+  git_config* snapshot = nullptr;
+  if (git_repository_config_snapshot(&snapshot, repository->get()) != 0) return std::nullopt;
+  Config owned(snapshot);
+  std::set<std::string> names;
+  // Every entry is looked at rather than matched against a pattern: libgit2's
+  // pattern match leaks on every entry that doesn't match.
+  auto collect = [](const git_config_entry* entry, void* payload) {
+    // "filter.<driver>.<key>": the driver may itself hold dots.
+    std::string_view name = entry->name;
+    const std::size_t last = name.rfind('.');
+    if (name.starts_with("filter.") && last != std::string_view::npos && last > 7) {
+      static_cast<std::set<std::string>*>(payload)->emplace(name.substr(7, last - 7));
     }
-    lookup = std::vector<std::string>(names.begin(), names.end());
-  }
-  std::lock_guard guard(filterCache_->lock);
-  return filterCache_->drivers.emplace(folder, std::move(lookup)).first->second;
+    return 0;
+  };
+  if (git_config_foreach(snapshot, collect, &names) != 0) return std::nullopt;
+  return std::vector<std::string>(names.begin(), names.end());
 }
 
 ProcessRunner::Environment GitService::environment() {
@@ -146,18 +349,39 @@ ProcessRunner::Environment GitService::environment() {
   return variables;
 }
 
+ProcessRunner::Environment GitService::withSafeGitSettings(ProcessRunner::Environment environment) {
+  static constexpr std::pair<const char*, const char*> settings[] = {
+      {"core.fsmonitor", "false"}, {"core.hooksPath", "/dev/null"}, {"log.showSignature", "false"}};
+  // Settings the environment already gives are kept, ours after them; a count
+  // git would refuse is replaced.
+  std::int64_t count = 0;
+  if (auto given = environment.find("GIT_CONFIG_COUNT"); given != environment.end()) {
+    if (auto number = decimalInteger(given->second); number && *number < 10'000) count = *number;
+  }
+  for (const auto& [key, value] : settings) {
+    environment["GIT_CONFIG_KEY_" + std::to_string(count)] = key;
+    environment["GIT_CONFIG_VALUE_" + std::to_string(count)] = value;
+    ++count;
+  }
+  environment["GIT_CONFIG_COUNT"] = std::to_string(count);
+  return environment;
+}
+
 std::optional<ProcessRunner::Output> GitService::run(const std::vector<std::string>& arguments,
                                                      const std::string& folder) const {
   if (!gitPath) return std::nullopt;
-  // A repository whose filters can't be listed, or whose driver name would
-  // not survive "-c name=value" (it holds "="), is not asked at all, since a
-  // filter of its own could run: the failed reading stands for the answer.
-  const FilterLookup drivers = lookUpFilterDrivers(folder);
-  if (!drivers) return drivers.error();
+  // A repository whose filters can't be read, or whose driver name would not
+  // survive "-c name=value" (it holds "="), is not run at all, since a
+  // filter of its own could run.
+  const std::optional<std::vector<std::string>> drivers = filterDrivers(folder);
+  ProcessRunner::Output refused;
+  refused.status = -1;
+  if (!drivers) {
+    refused.standardError = "The repository's settings couldn't be read, so git was not run.";
+    return refused;
+  }
   for (const std::string& driver : *drivers) {
     if (driver.find('=') != std::string::npos) {
-      ProcessRunner::Output refused;
-      refused.status = -1;
       refused.standardError = "A filter driver's name holds \"=\", so git was not run.";
       return refused;
     }
@@ -166,23 +390,6 @@ std::optional<ProcessRunner::Output> GitService::run(const std::vector<std::stri
       ProcessRunner::run(*gitPath, argumentsFor(folder, arguments, *drivers), std::nullopt, environment(), timeout);
   if (!result) return std::nullopt;
   return std::move(*result);
-}
-
-std::optional<std::string> GitService::output(const std::vector<std::string>& arguments,
-                                              const std::string& folder) const {
-  auto result = run(arguments, folder);
-  if (!result || result->status != 0 || result->timedOut) return std::nullopt;
-  return trimmed(result->standardOutput);
-}
-
-bool GitService::succeeds(const std::vector<std::string>& arguments, const std::string& folder) const {
-  auto result = run(arguments, folder);
-  return result && result->status == 0 && !result->timedOut;
-}
-
-std::optional<FileDate> GitService::commitDate(const std::vector<std::string>& arguments,
-                                               const std::string& folder) const {
-  return secondsDate(output(arguments, folder));
 }
 
 WorktreeStatus GitService::status(const std::string& worktree) const {
@@ -197,110 +404,116 @@ WorktreeStatus GitService::status(const std::string& worktree) const {
   if (!repository || !pathExists(*repository + "/.git")) return status;
   status.repo = repository;
   status.isBroken = false;
+  // Unknown counts as changed, so nothing treats the worktree as clean.
+  status.changedFiles = 1;
 
-  if (auto changes = output({"status", "--porcelain=v1", "--untracked-files=normal"}, worktree)) {
-    status.changedFiles = static_cast<std::int64_t>(pieces(*changes, "\n").size());
-  } else {
-    // Unknown counts as changed, so nothing treats the worktree as clean.
-    status.changedFiles = 1;
+  auto opened = openRepository(worktree);
+  if (!opened) return status;
+  git_repository* checkout = opened->get();
+  if (auto changes = changeCount(checkout)) status.changedFiles = *changes;
+  const std::optional<git_oid> head = headCommit(checkout);
+  if (head) status.head = hexadecimal(*head);
+  if (head && git_repository_head_detached(checkout) == 0) {
+    if (auto branch = headBranch(checkout)) status.branch = shortName(checkout, *branch);
   }
-  status.head = output({"rev-parse", "HEAD"}, worktree);
-  status.branch = output({"rev-parse", "--abbrev-ref", "HEAD"}, worktree);
-  if (status.branch == "HEAD") status.branch.reset();
-  if (status.head) {
-    for (const std::string& base : baseCandidates(*repository)) {
-      if (succeeds({"merge-base", "--is-ancestor", *status.head, base}, *repository)) {
+  if (head) {
+    // Branches are shared by every worktree of the repository.
+    for (const auto& [name, fullName] : baseReferences(checkout)) {
+      const std::optional<git_oid> base = commitOfReference(checkout, fullName);
+      // As "merge-base --is-ancestor": a commit contains itself.
+      if (base && (git_oid_equal(&*base, &*head) || git_graph_descendant_of(checkout, &*base, &*head) == 1)) {
         status.isMerged = true;
         break;
       }
     }
   }
   status.lastActivity =
-      newest({folderDate, commitDate({"log", "-1", "--format=%ct", "HEAD"}, worktree),
-              modificationDate(*gitDir + "/index"), modificationDate(*gitDir + "/HEAD"),
-              modificationDate(*gitDir + "/logs/HEAD")});
+      newest({folderDate, head ? commitDate(checkout, *head) : std::nullopt, modificationDate(*gitDir + "/index"),
+              modificationDate(*gitDir + "/HEAD"), modificationDate(*gitDir + "/logs/HEAD")});
   return status;
 }
 
 std::optional<std::vector<std::string>> GitService::ignoredPaths(const std::string& repository) const {
-  auto result = run({"ls-files", "--others", "--ignored", "--exclude-standard", "--directory", "-z"}, repository);
-  if (!result || result->status != 0 || result->timedOut) return std::nullopt;
-  std::vector<std::string> entries;
-  for (std::string_view piece : pieces(result->standardOutput, std::string_view("\0", 1))) entries.emplace_back(piece);
-  return entries;
-}
-
-bool GitService::isIgnored(const std::string& path, const std::string& repository) const {
-  // Only a path inside the repository can be asked about: a wrong slice would
-  // ask about another path, and a false "ignored" lets a cleanup remove it.
-  std::string prefix = repository.ends_with('/') ? repository : repository + "/";
-  if (repository.empty() || !path.starts_with(prefix) || path.size() == prefix.size()) return false;
-  const std::string relative = path.substr(prefix.size());
-  if (!succeeds({"check-ignore", "-q", "--", relative}, repository)) return false;
-  // Literal, so a name holding "*" or "[" is not taken for a pattern.
-  auto tracked = output({"--literal-pathspecs", "ls-files", "--", relative}, repository);
-  return tracked && tracked->empty();
-}
-
-std::optional<std::set<std::string>> GitService::ignoredUntracked(const std::vector<std::string>& paths,
-                                                                  const std::string& repository) const {
-  const std::string prefix = repository.ends_with('/') ? repository : repository + "/";
-  std::map<std::string, std::string> byRelative;  // relative path -> the path as given
-  for (const std::string& path : paths) {
-    if (repository.empty() || !path.starts_with(prefix) || path.size() == prefix.size()) continue;
-    std::string relative = path.substr(prefix.size());
-    // check-ignore writes one path a line (-z needs standard input), quoting
-    // a name with a quote, a backslash or a control character: such a name
-    // is not asked about, so it never counts as ignored.
-    if (std::any_of(relative.begin(), relative.end(), [](char c) {
-          return static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '"' || c == '\\';
-        })) {
-      continue;
-    }
-    byRelative.emplace(std::move(relative), path);
-  }
-  std::set<std::string> ignored;
-  if (byRelative.empty()) return ignored;
-  std::vector<std::string> relatives;
-  for (const auto& [relative, path] : byRelative) relatives.push_back(relative);
-
-  // check-ignore takes paths, not patterns; ls-files below is made literal.
-  std::vector<std::string> arguments = {"-c", "core.quotePath=false", "check-ignore", "--"};
-  arguments.insert(arguments.end(), relatives.begin(), relatives.end());
-  auto checked = run(arguments, repository);
-  // Status 1: none of them is ignored.
-  if (!checked || checked->timedOut || (checked->status != 0 && checked->status != 1)) return std::nullopt;
-  std::set<std::string> ignoredRelatives;
-  for (std::string_view piece : pieces(checked->standardOutput, "\n")) {
-    if (byRelative.contains(std::string(piece))) ignoredRelatives.emplace(piece);
-  }
-  if (ignoredRelatives.empty()) return ignored;
-
-  arguments = {"--literal-pathspecs", "ls-files", "-z", "--"};
-  arguments.insert(arguments.end(), ignoredRelatives.begin(), ignoredRelatives.end());
-  auto tracked = run(arguments, repository);
-  if (!tracked || tracked->timedOut || tracked->status != 0) return std::nullopt;
-  std::set<std::string> trackedFiles;
-  for (std::string_view piece : pieces(tracked->standardOutput, std::string_view("\0", 1))) trackedFiles.emplace(piece);
-  for (const std::string& relative : ignoredRelatives) {
-    const std::string below = relative + "/";
-    const bool isTracked = std::any_of(trackedFiles.begin(), trackedFiles.end(), [&](const std::string& file) {
-      return file == relative || file.starts_with(below);
-    });
-    if (!isTracked) ignored.insert(byRelative.at(relative));
+  auto opened = openRepository(repository);
+  if (!opened) return std::nullopt;
+  // Untracked folders are looked into, so an ignored file inside one is found.
+  StatusList list;
+  auto entries = statusEntries(opened->get(),
+                               GIT_STATUS_OPT_INCLUDE_IGNORED | GIT_STATUS_OPT_INCLUDE_UNTRACKED |
+                                   GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS | GIT_STATUS_OPT_EXCLUDE_SUBMODULES,
+                               GIT_STATUS_SHOW_WORKDIR_ONLY, list);
+  if (!entries) return std::nullopt;
+  std::vector<std::string> ignored;
+  for (const git_status_entry* entry : *entries) {
+    if ((entry->status & GIT_STATUS_IGNORED) == 0) continue;
+    if (const char* path = entryPath(entry)) ignored.emplace_back(path);
   }
   return ignored;
 }
 
+bool GitService::isIgnored(const std::string& path, const std::string& repository) const {
+  auto ignored = ignoredUntracked({path}, repository);
+  return ignored && ignored->contains(path);
+}
+
+std::optional<std::set<std::string>> GitService::ignoredUntracked(const std::vector<std::string>& paths,
+                                                                  const std::string& repository) const {
+  // Only a path inside the repository can be asked about: a wrong slice would
+  // ask about another path, and a false "ignored" lets a cleanup remove it.
+  const std::string prefix = repository.ends_with('/') ? repository : repository + "/";
+  std::vector<std::string> asked;
+  std::vector<std::string> relatives;
+  for (const std::string& path : paths) {
+    if (repository.empty() || !path.starts_with(prefix) || path.size() == prefix.size()) continue;
+    asked.push_back(path);
+    relatives.push_back(path.substr(prefix.size()));
+  }
+  std::set<std::string> ignored;
+  if (asked.empty()) return ignored;
+  auto answers = fileStatuses(repository, relatives);
+  if (!answers) return std::nullopt;
+  for (std::size_t index = 0; index < asked.size(); ++index) {
+    if ((*answers)[index] == GitFileStatus::untracked(true)) ignored.insert(asked[index]);
+  }
+  return ignored;
+}
+
+std::optional<std::vector<GitFileStatus>> GitService::fileStatuses(
+    const std::string& repository, const std::vector<std::string>& relativePaths) const {
+  auto opened = openRepository(repository);
+  if (!opened) return std::nullopt;
+  git_index* index = nullptr;
+  if (git_repository_index(&index, opened->get()) != 0) return std::nullopt;
+  Handle<git_index, git_index_free> ownedIndex(index);
+  std::vector<GitFileStatus> answers;
+  answers.reserve(relativePaths.size());
+  for (const std::string& asked : relativePaths) {
+    const std::string relative = relativeQuestion(asked);
+    if (relative.find('\0') != std::string::npos) {
+      answers.push_back(GitFileStatus::untracked(false));
+    } else if (indexHolds(index, relative)) {
+      answers.push_back(GitFileStatus::tracked());
+    } else {
+      // Ignore rules are read as they stand on disk; a path inside an ignored
+      // folder is ignored too.
+      int ignored = 0;
+      const bool known = !relative.empty() && git_ignore_path_is_ignored(&ignored, opened->get(), relative.c_str()) == 0;
+      answers.push_back(GitFileStatus::untracked(known && ignored == 1));
+    }
+  }
+  return answers;
+}
+
 std::optional<FileDate> GitService::lastActivity(const std::string& repository) const {
-  return newest({commitDate({"log", "-1", "--format=%ct"}, repository),
-                 modificationDate(repository + "/.git/index"), modificationDate(repository + "/.git/HEAD"),
+  std::optional<FileDate> committed;
+  if (auto opened = openRepository(repository)) committed = headDate(opened->get());
+  return newest({committed, modificationDate(repository + "/.git/index"), modificationDate(repository + "/.git/HEAD"),
                  modificationDate(repository + "/.git/logs/HEAD")});
 }
 
 std::expected<void, GitError> GitService::removeWorktree(const std::string& worktree,
                                                          const std::string& repository) const {
-  auto result = run({"worktree", "remove", worktree}, repository);
+  auto result = run({"worktree", "remove", "--end-of-options", worktree}, repository);
   if (!result) return std::unexpected(GitError{"git isn't available"});
   if (result->status != 0 || result->timedOut) return std::unexpected(GitError{trimmed(result->standardError)});
   pruneWorktrees(repository);
@@ -311,13 +524,9 @@ void GitService::pruneWorktrees(const std::string& repository) const { (void)run
 
 std::vector<std::string> GitService::baseCandidates(const std::string& repository) const {
   std::vector<std::string> candidates;
-  auto remoteDefault = output({"symbolic-ref", "-q", "--short", "refs/remotes/origin/HEAD"}, repository);
-  if (remoteDefault && !remoteDefault->empty()) candidates.push_back(*remoteDefault);
-  for (const char* name : {"main", "master", "trunk", "develop"}) {
-    if (succeeds({"rev-parse", "--verify", "-q", std::string("refs/heads/") + name}, repository)) {
-      candidates.emplace_back(name);
-    }
-  }
+  auto opened = openRepository(repository);
+  if (!opened) return candidates;
+  for (auto& [name, fullName] : baseReferences(opened->get())) candidates.push_back(std::move(name));
   return candidates;
 }
 
@@ -329,20 +538,68 @@ std::optional<std::string> GitService::defaultBase(const std::string& repository
 
 std::optional<std::pair<std::int64_t, std::int64_t>> GitService::aheadBehind(const std::string& worktree,
                                                                              const std::string& base) const {
-  auto counts = output({"rev-list", "--left-right", "--count", base + "...HEAD"}, worktree);
-  if (!counts) return std::nullopt;
-  std::vector<std::int64_t> numbers;
-  for (std::string_view piece : pieces(*counts, "\t ")) {
-    if (auto number = decimalInteger(piece)) numbers.push_back(*number);
-  }
-  if (numbers.size() != 2) return std::nullopt;
-  return std::pair{numbers[1], numbers[0]};
+  auto opened = openRepository(worktree);
+  if (!opened) return std::nullopt;
+  const std::optional<git_oid> head = headCommit(opened->get());
+  const std::optional<git_oid> baseCommit = commitNamed(opened->get(), base);
+  if (!head || !baseCommit) return std::nullopt;
+  std::size_t ahead = 0, behind = 0;
+  if (git_graph_ahead_behind(&ahead, &behind, opened->get(), &*head, &*baseCommit) != 0) return std::nullopt;
+  return std::pair{static_cast<std::int64_t>(ahead), static_cast<std::int64_t>(behind)};
 }
 
 std::vector<GitService::ListedWorktree> GitService::worktreeList(const std::string& repository) const {
-  auto text = output({"worktree", "list", "--porcelain"}, repository);
-  if (!text) return {};
-  return parseWorktreeList(*text);
+  auto opened = openRepository(repository);
+  if (!opened) return {};
+  // Asked from a linked worktree, the list is still the main repository's.
+  if (git_repository_is_worktree(opened->get()) == 1) {
+    const std::string shared = withoutTrailingSlash(git_repository_commondir(opened->get()));
+    if (!shared.ends_with("/.git")) return {};
+    opened = openRepository(shared.substr(0, shared.size() - 5));
+    if (!opened) return {};
+  }
+  git_repository* main = opened->get();
+
+  std::vector<ListedWorktree> result;
+  ListedWorktree first;
+  // git names the main worktree by the real path of the shared git folder.
+  const std::string common = withoutTrailingSlash(git_repository_commondir(main));
+  const std::string realCommon = canonicalPath(common);
+  const bool bare = git_repository_is_bare(main) == 1;
+  first.path = !bare && realCommon.ends_with("/.git") ? realCommon.substr(0, realCommon.size() - 5) : realCommon;
+  if (!bare) {
+    if (auto branch = headBranch(main)) first.branch = branch->starts_with("refs/heads/") ? branch->substr(11) : *branch;
+  }
+  first.isMain = true;
+  result.push_back(std::move(first));
+
+  git_strarray names{};
+  if (git_worktree_list(&names, main) != 0) return result;
+  std::vector<ListedWorktree> linked;
+  for (std::size_t index = 0; index < names.count; ++index) {
+    git_worktree* found = nullptr;
+    if (git_worktree_lookup(&found, main, names.strings[index]) != 0) continue;
+    Worktree worktree(found);
+    ListedWorktree listed;
+    listed.path = git_worktree_path(found);
+    listed.isLocked = git_worktree_is_locked(nullptr, found) > 0;
+    // Read from the record itself, which stays when the folder is gone.
+    const std::string record = common + "/worktrees/" + names.strings[index];
+    if (auto head = readFile(record + "/HEAD", 4096); head && head->starts_with("ref: ")) {
+      std::string branch = trimmed(std::string_view(*head).substr(5));
+      listed.branch = branch.starts_with("refs/heads/") ? branch.substr(11) : branch;
+    }
+    // As git lists it: a record whose folder's ".git" is gone can be pruned,
+    // unless it is locked.
+    if (!listed.isLocked && !statAt(AT_FDCWD, listed.path + "/.git", false)) {
+      listed.prunableReason = "gitdir file points to non-existent location";
+    }
+    linked.push_back(std::move(listed));
+  }
+  git_strarray_dispose(&names);
+  std::ranges::sort(linked, {}, &ListedWorktree::path);
+  result.insert(result.end(), std::make_move_iterator(linked.begin()), std::make_move_iterator(linked.end()));
+  return result;
 }
 
 std::vector<GitService::ListedWorktree> GitService::parseWorktreeList(std::string_view text) {
@@ -356,7 +613,7 @@ std::vector<GitService::ListedWorktree> GitService::parseWorktreeList(std::strin
   };
   std::size_t start = 0;
   while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
+    std::size_t end = text.find('\0', start);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(start, end - start);
     start = end + 1;

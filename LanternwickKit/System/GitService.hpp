@@ -1,27 +1,29 @@
 #pragma once
 
-// The one place that runs git: worktree states, the porcelain worktree list,
-// ignored folders, ahead/behind counts, a repository's last activity,
-// removing and pruning worktrees. It also reads a linked worktree's ".git"
-// file itself, without git.
+// The one place that talks to git. Questions (a worktree's state, which files
+// are tracked or ignored, ahead/behind counts, the base branch, the worktree
+// list, a repository's last activity) are answered in process by libgit2,
+// which runs no hook, fsmonitor, pager, filter, textconv or signature program
+// whatever a repository's configuration names; a repository it can't read
+// (an extension it doesn't know) answers "unknown", never a run of git. The
+// git program runs only for what the user starts: removing and pruning
+// worktrees. It also reads a linked worktree's ".git" file itself.
 //
-// Every run puts options first that keep a repository's own configuration
-// from running commands (an fsmonitor hook, hooks), takes no optional locks,
-// and never prompts: projects and archives holding a ".git" are outside input.
+// Projects and archives holding a ".git" are outside input: a repository is
+// opened at the folder given, never one above it, and a ref whose short name
+// starts with "-" is never used.
 //
 // A plain value: any thread may use it, and every call blocks its thread while
-// git runs (callers are background tasks).
+// git reads or runs (callers are background tasks).
 
 #include "LanternwickKit/System/ProcessRunner.hpp"
+#include "RuleEngine/Engine/FactProvider.hpp"
 
 #include <chrono>
 #include <cstdint>
 #include <expected>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,7 +57,7 @@ struct GitError {
 
 class GitService {
  public:
-  // One record of "git worktree list --porcelain".
+  // One worktree of a repository, as "git worktree list --porcelain" gives it.
   struct ListedWorktree {
     std::string path;
     std::optional<std::string> branch;  // without "refs/heads/"; none when detached or bare
@@ -77,46 +79,50 @@ class GitService {
   GitService();
   GitService(std::optional<std::string> git, double timeLimit);
 
-  std::optional<std::string> gitPath;
-  double timeout = 20.0;  // seconds, for every git command
+  std::optional<std::string> gitPath;  // the program, for the actions only
+  double timeout = 20.0;               // seconds, for every git command
 
   // The whole argument list of one git run in `folder`: the options that keep
   // the repository's configuration from running commands (with every one of
-  // `filterDrivers` emptied, so no clean, smudge or process filter runs),
-  // "-C" and the folder, then `arguments`.
+  // `filterDrivers` emptied, so no clean, smudge or process filter runs, and
+  // submodules left alone), "-C" and the folder, then `arguments`.
   static std::vector<std::string> argumentsFor(const std::string& folder, const std::vector<std::string>& arguments,
                                                const std::vector<std::string>& filterDrivers = {});
-  // The names of the filter drivers the configuration seen from `folder`
-  // defines ("filter.<name>.clean" and the like), read with a git run that
-  // runs no command; remembered per folder for the life of this value and its
-  // copies. None when git could not be asked.
+  // The names of the filter drivers the configuration of the repository at
+  // `folder` defines ("filter.<name>.clean" and the like), read in process.
+  // None when the repository can't be read.
   std::optional<std::vector<std::string>> filterDrivers(const std::string& folder) const;
 
   // The app's environment with optional locks off, prompts off and the C locale.
   static ProcessRunner::Environment environment();
 
-  // git's output record, whatever its status; nothing when there is no git or
-  // it could not be started.
-  std::optional<ProcessRunner::Output> run(const std::vector<std::string>& arguments, const std::string& folder) const;
-
-  // Standard output trimmed, when git ran, in time, with status 0.
-  std::optional<std::string> output(const std::vector<std::string>& arguments, const std::string& folder) const;
+  // `environment` with git settings added through GIT_CONFIG_COUNT, after any
+  // it already holds, so that a git another program runs in a project (gh, a
+  // tool's own command) runs none of the repository's fsmonitor, hooks or
+  // signature programs.
+  static ProcessRunner::Environment withSafeGitSettings(ProcessRunner::Environment environment);
 
   // Never fails: what git can't tell falls back as WorktreeStatus describes.
   WorktreeStatus status(const std::string& worktree) const;
 
-  // The entries git lists as ignored and untracked (folders end with "/"),
-  // relative to the repository; nothing when git failed.
+  // The entries git counts as ignored and untracked (folders git skips as a
+  // whole end with "/"), relative to the repository; nothing when it can't be
+  // read.
   std::optional<std::vector<std::string>> ignoredPaths(const std::string& repository) const;
 
   // True only for a path inside the repository that git ignores and does not
   // track.
   bool isIgnored(const std::string& path, const std::string& repository) const;
   // Of `paths`, the ones inside the repository that git ignores and does not
-  // track (a folder holding a tracked file counts as tracked), with one
-  // check-ignore and one ls-files run for all of them; nothing when git failed.
+  // track (a folder holding a tracked file counts as tracked); nothing when the
+  // repository can't be read.
   std::optional<std::set<std::string>> ignoredUntracked(const std::vector<std::string>& paths,
                                                         const std::string& repository) const;
+  // What git thinks of each of `relativePaths` (relative to the repository at
+  // `repository`), in order: tracked (a folder holding a tracked file counts),
+  // or untracked and whether ignored. Nothing when the repository can't be read.
+  std::optional<std::vector<GitFileStatus>> fileStatuses(const std::string& repository,
+                                                         const std::vector<std::string>& relativePaths) const;
 
   // The newest of the last commit's date and the dates of the index, HEAD and
   // its log.
@@ -130,15 +136,21 @@ class GitService {
   void pruneWorktrees(const std::string& repository) const;
 
   // The remote's default branch, then whichever of main, master, trunk and
-  // develop exist, best first.
+  // develop exist, best first, as git would shorten them. A name that starts
+  // with "-" is left out.
   std::vector<std::string> baseCandidates(const std::string& repository) const;
   std::optional<std::string> defaultBase(const std::string& repository) const;
 
-  // (ahead, behind) of HEAD against `base`.
+  // (ahead, behind) of HEAD against the branch `base` names; nothing for a name
+  // that starts with "-".
   std::optional<std::pair<std::int64_t, std::int64_t>> aheadBehind(const std::string& worktree,
                                                                    const std::string& base) const;
 
+  // The main worktree first, then the linked ones by path; empty when the
+  // repository can't be read.
   std::vector<ListedWorktree> worktreeList(const std::string& repository) const;
+  // Reads "git worktree list --porcelain -z": fields end with NUL, so a
+  // folder name holding a line feed stays one field.
   static std::vector<ListedWorktree> parseWorktreeList(std::string_view text);
 
   // The git directory a worktree's ".git" file points to, folded to an
@@ -152,16 +164,9 @@ class GitService {
   static std::optional<std::string> mainRepository(const std::string& path);
 
  private:
-  // The drivers; or the failed reading (nothing when git didn't start).
-  using FilterLookup = std::expected<std::vector<std::string>, std::optional<ProcessRunner::Output>>;
-  FilterLookup lookUpFilterDrivers(const std::string& folder) const;
-  struct FilterCache {
-    std::mutex lock;
-    std::map<std::string, FilterLookup> drivers;
-  };
-  std::shared_ptr<FilterCache> filterCache_ = std::make_shared<FilterCache>();
-  bool succeeds(const std::vector<std::string>& arguments, const std::string& folder) const;
-  std::optional<FileDate> commitDate(const std::vector<std::string>& arguments, const std::string& folder) const;
+  // git's output record, whatever its status; nothing when there is no git,
+  // it could not be started, or the repository's filters could not be read.
+  std::optional<ProcessRunner::Output> run(const std::vector<std::string>& arguments, const std::string& folder) const;
 };
 
 // The main repository of a git directory "<repo>/.git/worktrees/<name>": the

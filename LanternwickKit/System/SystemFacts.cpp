@@ -15,9 +15,7 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <map>
-#include <thread>
 #include <unordered_set>
 
 namespace lanternwick {
@@ -132,56 +130,10 @@ std::optional<std::string> fnmDefaultBin(const std::string& home) {
   return std::nullopt;
 }
 
-// git quotes such paths in its line output, and the runner's output is
-// repaired UTF-8: they are asked about one by one.
-bool askableInBatch(std::string_view relativePath) {
-  if (relativePath.empty() || !isValidUTF8(relativePath)) return false;
-  return std::none_of(relativePath.begin(), relativePath.end(), [](char c) {
-    auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7f || c == '"' || c == '\\';
-  });
+// `path` relative to the repository folder `root` that holds it.
+std::string relativeToRoot(const std::string& path, const std::string& root) {
+  return path.size() > root.size() + 1 ? path.substr(root.size() + 1) : std::string();
 }
-
-// Runs of paths that keep one command line far below the system's limit.
-std::vector<std::vector<std::string>> inRuns(const std::vector<std::string>& paths) {
-  constexpr std::size_t mostBytes = 64 * 1024;
-  constexpr std::size_t mostPaths = 1000;
-  std::vector<std::vector<std::string>> runs;
-  std::size_t bytes = 0;
-  for (const std::string& path : paths) {
-    if (runs.empty() || runs.back().size() == mostPaths || bytes + path.size() > mostBytes) {
-      runs.emplace_back();
-      bytes = 0;
-    }
-    runs.back().push_back(path);
-    bytes += path.size() + 1;
-  }
-  return runs;
-}
-
-// The NUL- or line-separated pieces of git's output, sorted.
-std::vector<std::string> sortedPieces(std::string_view output, char separator) {
-  std::vector<std::string> pieces;
-  while (!output.empty()) {
-    std::size_t end = output.find(separator);
-    if (end != 0) pieces.emplace_back(output.substr(0, end));
-    if (end == std::string_view::npos) break;
-    output.remove_prefix(end + 1);
-  }
-  std::sort(pieces.begin(), pieces.end());
-  return pieces;
-}
-
-// Whether git listed the path, or a file inside it (as "--error-unmatch" counts).
-bool listed(const std::vector<std::string>& sortedListing, const std::string& path) {
-  auto found = std::lower_bound(sortedListing.begin(), sortedListing.end(), path);
-  if (found == sortedListing.end()) return false;
-  return *found == path || (found->size() > path.size() && found->starts_with(path) && (*found)[path.size()] == '/');
-}
-
-// How many repositories are asked at once: git runs are short, and most of
-// their time is starting up.
-constexpr std::size_t parallelGitRuns = 4;
 
 }  // namespace
 
@@ -323,10 +275,10 @@ GitFileStatus SystemFacts::gitStatus(std::string_view path) const {
   return answer;
 }
 
-void SystemFacts::prepareGitStatus(const std::vector<std::string>& paths, bool withIgnored) const {
-  if (!git_.gitPath) return;
+void SystemFacts::prepareGitStatus(const std::vector<std::string>& paths, bool /*withIgnored*/) const {
   std::lock_guard batch(preparing_);
-  std::map<std::string, std::vector<std::string>> byRepository;
+  // path -> relative path, per repository
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> byRepository;
   for (const std::string& path : paths) {
     if (holdsNul(path)) continue;
     {
@@ -339,117 +291,27 @@ void SystemFacts::prepareGitStatus(const std::vector<std::string>& paths, bool w
       gitAnswers_.emplace(path, GitFileStatus::notInRepository());
       continue;
     }
-    std::string relative = path.size() > root->size() + 1 ? path.substr(root->size() + 1) : std::string();
-    if (askableInBatch(relative)) byRepository[*root].push_back(std::move(relative));
+    byRepository[*root].emplace_back(path, relativeToRoot(path, *root));
   }
-
-  std::vector<std::pair<const std::string*, std::vector<std::string>*>> work;
-  for (auto& [root, relativePaths] : byRepository) {
-    std::sort(relativePaths.begin(), relativePaths.end());
-    relativePaths.erase(std::unique(relativePaths.begin(), relativePaths.end()), relativePaths.end());
-    work.emplace_back(&root, &relativePaths);
-  }
-  std::atomic<std::size_t> next = 0;
-  auto askInTurn = [&] {
-    for (std::size_t index = next++; index < work.size(); index = next++) {
-      askWhichAreTracked(*work[index].first, *work[index].second, withIgnored);
-    }
-  };
-  {
-    std::vector<std::jthread> helpers;
-    for (std::size_t count = 1; count < std::min(parallelGitRuns, work.size()); ++count) helpers.emplace_back(askInTurn);
-    askInTurn();
-  }
-}
-
-void SystemFacts::askWhichAreTracked(const std::string& root, const std::vector<std::string>& relativePaths,
-                                     bool withIgnored) const {
-  std::vector<std::pair<std::string, GitFileStatus>> answers;
-  std::vector<std::string> untracked;
-  for (const std::vector<std::string>& run : inRuns(relativePaths)) {
-    std::vector<std::string> arguments = {"--literal-pathspecs", "ls-files", "-z", "--"};
-    arguments.insert(arguments.end(), run.begin(), run.end());
-    auto output = git_.run(arguments, root);
-    // Left unanswered: each is asked about on its own when the question comes.
-    if (!output || output->status != 0 || output->timedOut) break;
-    std::vector<std::string> listing = sortedPieces(output->standardOutput, '\0');
-    for (const std::string& relative : run) {
-      if (listed(listing, relative)) {
-        answers.emplace_back(root + "/" + relative, GitFileStatus::tracked());
-      } else {
-        untracked.push_back(relative);
-      }
-    }
-  }
-  {
+  // Each repository is read once for all of its paths, in process.
+  for (const auto& [root, questions] : byRepository) {
+    std::vector<std::string> relativePaths;
+    for (const auto& [path, relative] : questions) relativePaths.push_back(relative);
+    const std::optional<std::vector<GitFileStatus>> answers = git_.fileStatuses(root, relativePaths);
     std::lock_guard guard(lock_);
-    for (auto& [path, answer] : answers) gitAnswers_.emplace(std::move(path), answer);
-    if (!withIgnored) {
-      std::vector<std::string>& pending = pendingIgnoreQuestions_[root];
-      pending.insert(pending.end(), untracked.begin(), untracked.end());
-      return;
+    for (std::size_t index = 0; index < questions.size(); ++index) {
+      gitAnswers_.emplace(questions[index].first, answers ? (*answers)[index] : GitFileStatus::untracked(false));
     }
   }
-  if (!untracked.empty()) askWhichAreIgnored(root, untracked);
-}
-
-bool SystemFacts::askPendingIgnoreQuestions(const std::string& root, const std::string& relativePath) const {
-  std::vector<std::string> questions;
-  {
-    std::lock_guard guard(lock_);
-    auto found = pendingIgnoreQuestions_.find(root);
-    if (found == pendingIgnoreQuestions_.end() ||
-        std::find(found->second.begin(), found->second.end(), relativePath) == found->second.end()) {
-      return false;
-    }
-    questions = std::move(found->second);
-    pendingIgnoreQuestions_.erase(found);
-  }
-  return askWhichAreIgnored(root, questions);
-}
-
-// Untracked paths only: git doesn't count a tracked path as ignored.
-bool SystemFacts::askWhichAreIgnored(const std::string& root, const std::vector<std::string>& questions) const {
-  std::vector<std::string> ignored;
-  for (const std::vector<std::string>& run : inRuns(questions)) {
-    std::vector<std::string> arguments = {"-c", "core.quotePath=false", "check-ignore", "--"};
-    arguments.insert(arguments.end(), run.begin(), run.end());
-    auto output = git_.run(arguments, root);
-    // Status 1: none of them is ignored; anything else is no answer.
-    if (!output || output->timedOut || (output->status != 0 && output->status != 1)) return false;
-    std::vector<std::string> listing = sortedPieces(output->standardOutput, '\n');
-    ignored.insert(ignored.end(), listing.begin(), listing.end());
-  }
-  std::sort(ignored.begin(), ignored.end());
-  std::lock_guard guard(lock_);
-  for (const std::string& relative : questions) {
-    bool isIgnored = std::binary_search(ignored.begin(), ignored.end(), relative);
-    gitAnswers_.emplace(root + "/" + relative, GitFileStatus::untracked(isIgnored));
-  }
-  return true;
 }
 
 GitFileStatus SystemFacts::computeGitStatus(const std::string& path) const {
-  if (!git_.gitPath) return GitFileStatus::notInRepository();
   auto root = repositoryRoot(path);
   if (!root) return GitFileStatus::notInRepository();
-  std::string relative = path.size() > root->size() ? path.substr(root->size() + 1) : std::string();
-
-  if (askPendingIgnoreQuestions(*root, relative)) {
-    std::lock_guard guard(lock_);
-    if (auto found = gitAnswers_.find(path); found != gitAnswers_.end()) return found->second;
-  }
-
-  // Literal pathspecs: a file named "a*.json" must not count as tracked
-  // because "ab.json" is.
-  auto tracked = git_.run({"--literal-pathspecs", "ls-files", "--error-unmatch", "--", relative}, *root);
-  // A git that had to be told to stop answered nothing, whatever its status.
-  if (tracked && tracked->status == 0 && !tracked->timedOut) return GitFileStatus::tracked();
-
-  // check-ignore takes paths, not patterns, and refuses the literal option.
-  auto ignored = git_.run({"check-ignore", "-q", "--", relative}, *root);
-  if (!ignored) return GitFileStatus::notInRepository();
-  return GitFileStatus::untracked(ignored->status == 0 && !ignored->timedOut);
+  // A repository that can't be read (an extension libgit2 doesn't know) is no
+  // answer: the path counts as untracked and not ignored, as when git failed.
+  const std::optional<std::vector<GitFileStatus>> answers = git_.fileStatuses(*root, {relativeToRoot(path, *root)});
+  return answers ? answers->front() : GitFileStatus::untracked(false);
 }
 
 }  // namespace lanternwick

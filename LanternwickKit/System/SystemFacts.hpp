@@ -28,8 +28,8 @@ class SystemFacts final : public FactProvider {
   // then a locally built one.
   static std::vector<std::string> standardGitLocations();
 
-  // `gitLocations` is tried in order; the first executable file is the git
-  // every git answer comes from (none: every file is outside a repository).
+  // `gitLocations` is tried in order for the git program; git questions are
+  // answered in process, with or without one.
   explicit SystemFacts(std::string home, const std::vector<std::string>& gitLocations = standardGitLocations());
 
   SystemFacts(const SystemFacts&) = delete;
@@ -76,16 +76,13 @@ class SystemFacts final : public FactProvider {
   // folder (which is itself tested), or nothing.
   std::optional<std::string> repositoryRoot(std::string_view path) const;
 
-  // Tracked, untracked (and whether ignored) or outside any repository; asked
-  // of git at most twice per path and then cached.
+  // Tracked, untracked (and whether ignored) or outside any repository, read
+  // in process (no git runs) and then cached. A repository that can't be read
+  // answers untracked and not ignored.
   GitFileStatus gitStatus(std::string_view path) const override;
 
-  // Asks git about many paths at once, before the questions come: for each
-  // repository one "ls-files" run tells which of its paths are tracked, and
-  // one "check-ignore" run which of the others are ignored (with
-  // `withIgnored`; else when the first question about one of them comes).
-  // Repositories are asked side by side. A path git couldn't answer for this
-  // way is asked about on its own when the question comes.
+  // Works out the answers for many paths at once, before the questions come:
+  // each repository is opened and its index read once for all of its paths.
   void prepareGitStatus(const std::vector<std::string>& paths, bool withIgnored) const override;
 
   bool answersFromAnyThread() const override { return true; }
@@ -96,24 +93,17 @@ class SystemFacts final : public FactProvider {
 
  private:
   GitFileStatus computeGitStatus(const std::string& path) const;
-  void askWhichAreTracked(const std::string& root, const std::vector<std::string>& relativePaths,
-                          bool withIgnored) const;
-  bool askWhichAreIgnored(const std::string& root, const std::vector<std::string>& relativePaths) const;
-  bool askPendingIgnoreQuestions(const std::string& root, const std::string& relativePath) const;
   std::vector<std::string> toolFolders() const;
 
   mutable std::mutex lock_;  // guards the caches
   // One batch of git questions at a time: a second batch about the same
-  // repositories waits and finds its answers, rather than asking git again.
+  // repositories waits and finds its answers, rather than reading them again.
   mutable std::mutex preparing_;
   mutable std::optional<std::vector<std::string>> cachedPathDirectories_;
   mutable std::unordered_map<std::string, std::optional<std::string>> repoRoots_;
   mutable std::unordered_map<std::string, GitFileStatus> gitAnswers_;
-  // Per repository, the untracked paths (relative) whose ignore question is
-  // asked in one run when the first of them is asked about.
-  mutable std::unordered_map<std::string, std::vector<std::string>> pendingIgnoreQuestions_;
   std::string home_;
-  GitService git_;  // every git question goes through it, with gitTimeLimit
+  GitService git_;  // every git question goes through it
 };
 
 }  // namespace lanternwick

@@ -7,6 +7,7 @@
 #include "LanternwickKit/System/LinuxProcessTable.hpp"
 #include "LanternwickKit/Tests/Support/FakeProcessTable.hpp"
 #include "LanternwickKit/Tests/Support/GitTestEnvironment.hpp"
+#include "LanternwickKit/Tests/Support/LibGit2Leaks.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
 #include <fcntl.h>
@@ -410,14 +411,14 @@ TEST_F(DiskScanFixture, WorktreeItemsFollowGitsState) {
   EXPECT_FALSE(scanner.worktreeItem({merged, "claude-code"}, {merged + "-2"}).blockedReason);
   EXPECT_EQ(scanner.worktreeItem({merged, "unknown-tool"}, {}).notes.front(), "unknown-tool worktree on merged");
 
-  // A git that can't list ignored files: the Trash, with the reason.
-  writeFile(home + "/git-without-ls-files",
-            "#!/bin/sh\nfor a in \"$@\"; do [ \"$a\" = ls-files ] && exit 1; done\nexec '" + gitPath + "' \"$@\"\n",
-            0755);
-  scanner.git = GitService(home + "/git-without-ls-files", 20);
-  const DiskItem unlisted = scanner.worktreeItem({merged, "claude-code"}, {});
-  EXPECT_EQ(unlisted.notes.back(), "git couldn't list its ignored files, so it goes to the Trash to be safe.");
-  EXPECT_EQ(unlisted.removal, Removal::trashWorktree(merged, repository));
+  // A repository git can't read (an extension it doesn't know): its changes
+  // are unknown, so the worktree goes to the Trash, where they can be had back.
+  git(repository, {"config", "core.repositoryformatversion", "1"});
+  git(repository, {"config", "extensions.somethingNew", "true"});
+  const DiskItem unknown = scanner.worktreeItem({merged, "claude-code"}, {});
+  EXPECT_EQ(unknown.safety, DiskItem::Safety::risky);
+  EXPECT_FALSE(unknown.selectedByDefault);
+  EXPECT_EQ(unknown.removal, Removal::trashWorktree(merged, repository));
 
   EXPECT_EQ(DiskScanner::repoNameFromPath("/Users/me/code/shop/.claude/worktrees/fix-login"), "shop");
   EXPECT_EQ(DiskScanner::repoNameFromPath("/.cursor/worktrees/x"), std::nullopt);

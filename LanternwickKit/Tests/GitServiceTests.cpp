@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -16,6 +17,7 @@ namespace lanternwick {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_view_literals;
 
 }  // namespace
 
@@ -147,29 +149,42 @@ TEST_F(GitFixture, IgnoredMeansIgnoredUntrackedAndInsideTheRepository) {
   EXPECT_EQ(service.ignoredPaths(repository), (std::vector<std::string>{"build/"}));
 }
 
-TEST_F(GitFixture, WithoutGitNothingRunsAndAnswersFallBack) {
+// Questions are read in process: the git program is only for the actions.
+TEST_F(GitFixture, WithoutGitOnlyTheActionsFail) {
   const std::string repository = makeRepository();
   const std::string worktree = root + "/wt";
   git(repository, {"worktree", "add", "-q", "--detach", worktree});
   GitService missing(std::nullopt, 20);
 
-  EXPECT_EQ(missing.run({"status"}, repository), std::nullopt);
   WorktreeStatus status = missing.status(worktree);
   EXPECT_EQ(status.repo, repository);
   EXPECT_FALSE(status.isBroken);
-  EXPECT_EQ(status.changedFiles, 1);
-  EXPECT_EQ(status.head, std::nullopt);
+  EXPECT_EQ(status.changedFiles, 0);
+  EXPECT_EQ(status.head, git(repository, {"rev-parse", "HEAD"}));
   EXPECT_EQ(status.branch, std::nullopt);
-  EXPECT_FALSE(status.isMerged);
+  EXPECT_TRUE(status.isMerged);
   EXPECT_TRUE(status.lastActivity);
   EXPECT_EQ(missing.removeWorktree(worktree, repository), std::unexpected(GitError{"git isn't available"}));
-  EXPECT_EQ(missing.ignoredPaths(repository), std::nullopt);
+  EXPECT_TRUE(fs::exists(worktree + "/README"));
+  EXPECT_EQ(missing.ignoredPaths(repository), std::vector<std::string>{});
   EXPECT_FALSE(missing.isIgnored(repository + "/README", repository));
-  EXPECT_TRUE(missing.baseCandidates(repository).empty());
-  EXPECT_TRUE(missing.worktreeList(repository).empty());
+  EXPECT_EQ(missing.baseCandidates(repository), std::vector<std::string>{"main"});
+  EXPECT_EQ(missing.worktreeList(repository).size(), 2u);
   EXPECT_EQ(GitService::mainRepository(worktree), repository);
   EXPECT_EQ(GitService::mainRepository(repository), repository);
   EXPECT_EQ(GitService::mainRepository(root), std::nullopt);
+
+  // What can't be read falls back as WorktreeStatus describes.
+  const std::string notARepository = root + "/plain";
+  fs::create_directories(notARepository);
+  writeFile(notARepository + "/.git", "gitdir: " + repository + "/.git/worktrees/gone\n");
+  WorktreeStatus broken = missing.status(notARepository);
+  EXPECT_TRUE(broken.isBroken);
+  EXPECT_EQ(broken.repo, std::nullopt);
+  EXPECT_EQ(missing.ignoredPaths(notARepository), std::nullopt);
+  EXPECT_TRUE(missing.baseCandidates(notARepository).empty());
+  EXPECT_TRUE(missing.worktreeList(notARepository).empty());
+  EXPECT_EQ(missing.aheadBehind(notARepository, "main"), std::nullopt);
 }
 
 TEST_F(GitFixture, ResolvesGitFilesWithoutGit) {
@@ -204,6 +219,11 @@ TEST_F(GitFixture, ResolvesGitFilesWithoutGit) {
 
 TEST(GitServiceTests, ParsesThePorcelainWorktreeList) {
   using Listed = GitService::ListedWorktree;
+  // "-z" ends every field with NUL where the plain list ends a line.
+  auto z = [](std::string text) {
+    std::ranges::replace(text, '\n', '\0');
+    return text;
+  };
   const std::vector<Listed> two = {{"/r", "main", true, false, std::nullopt},
                                    {"/r/wt", std::nullopt, false, false, "folder is gone"}};
   struct Case {
@@ -224,8 +244,12 @@ TEST(GitServiceTests, ParsesThePorcelainWorktreeList) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(GitService::parseWorktreeList(c.text), c.expected);
+    EXPECT_EQ(GitService::parseWorktreeList(z(c.text)), c.expected);
   }
+  // A line feed in a folder's name is part of the name.
+  EXPECT_EQ(GitService::parseWorktreeList("worktree /r\0\0worktree /a\nworktree /b\0detached\0\0"sv),
+            (std::vector<Listed>{{"/r", std::nullopt, true, false, std::nullopt},
+                                 {"/a\nworktree /b", std::nullopt, false, false, std::nullopt}}));
 }
 
 // A repository whose own configuration names a command for the fsmonitor,
@@ -304,8 +328,9 @@ TEST_F(GitFixture, BatchedIgnoredAnswersAsTheSingleQuestionDoes) {
     EXPECT_EQ(service.isIgnored(path, repository), expected.contains(path));
   }
   EXPECT_EQ(service.ignoredUntracked({}, repository), std::set<std::string>{});
+  // Read in process: the same without the git program.
   GitService noGit(std::nullopt, 5);
-  EXPECT_EQ(noGit.ignoredUntracked(paths, repository), std::nullopt);
+  EXPECT_EQ(noGit.ignoredUntracked(paths, repository), expected);
 }
 
 TEST_F(GitFixture, NoQuestionRunsTheRepositorysFilters) {
@@ -344,11 +369,148 @@ TEST_F(GitFixture, NoQuestionRunsTheRepositorysFilters) {
   EXPECT_EQ(status.branch, "feature");
   (void)service.ignoredPaths(repository);
   (void)service.lastActivity(repository);
-  (void)service.output({"status", "--porcelain"}, repository);
-  (void)service.output({"diff"}, repository);
+  // The removal's own git runs a status in the worktree, with the drivers
+  // emptied.
+  touch();
+  EXPECT_TRUE(service.removeWorktree(worktree, repository));
   EXPECT_FALSE(fs::exists(marker)) << readFile(marker).value_or("");
   EXPECT_EQ(service.filterDrivers(repository), (std::vector<std::string>{"evil", "more.dots"}));
-  EXPECT_EQ(service.filterDrivers(root), std::vector<std::string>{});
+  EXPECT_EQ(service.filterDrivers(root), std::nullopt);  // no repository
+}
+
+// The answers read in process are the answers git gives when run.
+TEST_F(GitFixture, InProcessAnswersAgreeWithGitItself) {
+  const std::string repository = makeRepository();
+  commit(repository, "src/app.js", "app\n");
+  commit(repository, "dist/kept.log", "kept\n");
+  commit(repository, ".gitignore", "build/\n*.log\n");
+  git(repository, {"update-ref", "refs/remotes/origin/main", "HEAD"});
+  git(repository, {"symbolic-ref", "refs/remotes/origin/HEAD", "refs/remotes/origin/main"});
+  const std::string feature = root + "/feature";
+  const std::string detached = root + "/detached";
+  const std::string locked = root + "/locked";
+  const std::string gone = root + "/gone";
+  git(repository, {"worktree", "add", "-q", "-b", "feature", feature});
+  git(repository, {"worktree", "add", "-q", "--detach", detached, "HEAD~1"});
+  git(repository, {"worktree", "add", "-q", "-b", "locked", locked});
+  git(repository, {"worktree", "lock", locked});
+  git(repository, {"worktree", "add", "-q", "-b", "gone", gone});
+  fs::remove_all(gone);
+  commit(feature, "feature.txt", "one\n");
+  commit(repository, "main.txt", "two\n");
+  commit(repository, "main2.txt", "three\n");
+  // Every kind of change: edited, staged, renamed, deleted, untracked, ignored.
+  writeFile(feature + "/src/app.js", "edited\n");
+  writeFile(feature + "/staged.txt", "new\n");
+  git(feature, {"add", "--", "staged.txt"});
+  git(feature, {"mv", "README", "README.md"});
+  fs::remove(feature + "/feature.txt");
+  writeFile(feature + "/notes/todo", "x");
+  writeFile(feature + "/notes/x.log", "x");
+  writeFile(feature + "/build/out.o", "x");
+  writeFile(feature + "/debug.log", "x");
+
+  // The non-empty pieces of git's output between separators.
+  auto fields = [](const std::string& text, char separator) {
+    std::vector<std::string> split;
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find(separator, start);
+      if (end == std::string::npos) end = text.size();
+      if (end > start) split.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    return split;
+  };
+  auto plain = [&](const std::string& folder, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--no-optional-locks", "-C", folder});
+    auto result = ProcessRunner::run(gitPath, arguments, std::nullopt, std::nullopt, 30);
+    return result ? result->standardOutput : std::string();
+  };
+
+  for (const std::string& worktree : {feature, detached, locked}) {
+    SCOPED_TRACE(worktree);
+    const WorktreeStatus status = service.status(worktree);
+    EXPECT_EQ(status.changedFiles,
+              static_cast<std::int64_t>(fields(plain(worktree, {"status", "--porcelain=v1", "--untracked-files=normal"}), '\n').size()));
+    EXPECT_EQ(status.head, git(worktree, {"rev-parse", "HEAD"}));
+    const std::string branch = git(worktree, {"rev-parse", "--abbrev-ref", "HEAD"});
+    EXPECT_EQ(status.branch, branch == "HEAD" ? std::nullopt : std::optional(branch));
+    for (const std::string& base : service.baseCandidates(repository)) {
+      SCOPED_TRACE(base);
+      const std::vector<std::string> counts =
+          fields(plain(worktree, {"rev-list", "--left-right", "--count", base + "...HEAD"}), '\n');
+      ASSERT_EQ(counts.size(), 1u);
+      const auto [ahead, behind] = service.aheadBehind(worktree, base).value();
+      EXPECT_EQ(counts[0], std::to_string(behind) + "\t" + std::to_string(ahead));
+    }
+  }
+  EXPECT_EQ(service.status(feature).changedFiles, 5);  // the rename is one
+  EXPECT_EQ(service.baseCandidates(repository), (std::vector<std::string>{
+                                                    git(repository, {"symbolic-ref", "--short", "refs/remotes/origin/HEAD"}), "main"}));
+
+  std::vector<std::string> ignored =
+      fields(plain(feature, {"ls-files", "--others", "--ignored", "--exclude-standard", "--directory", "-z"}), '\0');
+  std::vector<std::string> inProcess = service.ignoredPaths(feature).value();
+  std::ranges::sort(ignored);
+  std::ranges::sort(inProcess);
+  EXPECT_EQ(inProcess, ignored);
+  EXPECT_EQ(inProcess, (std::vector<std::string>{"build/", "debug.log", "notes/x.log"}));
+
+  const std::vector<std::string> questions = {"README.md", "src", "src/app.js", "staged.txt", "dist", "dist/kept.log",
+                                              "debug.log", "build", "build/out.o", "notes", "notes/todo", "notes/x.log",
+                                              "missing.txt", "sr"};
+  const std::vector<GitFileStatus> answers = service.fileStatuses(feature, questions).value();
+  ASSERT_EQ(answers.size(), questions.size());
+  for (std::size_t index = 0; index < questions.size(); ++index) {
+    SCOPED_TRACE(questions[index]);
+    const bool tracked = ProcessRunner::run(gitPath, {"-C", feature, "--literal-pathspecs", "ls-files", "--error-unmatch", "--", questions[index]},
+                                            std::nullopt, std::nullopt, 30)->status == 0;
+    const bool isIgnored = ProcessRunner::run(gitPath, {"-C", feature, "check-ignore", "-q", "--", questions[index]},
+                                              std::nullopt, std::nullopt, 30)->status == 0;
+    EXPECT_EQ(answers[index], tracked ? GitFileStatus::tracked() : GitFileStatus::untracked(isIgnored));
+  }
+
+  std::vector<GitService::ListedWorktree> listed =
+      GitService::parseWorktreeList(plain(repository, {"worktree", "list", "--porcelain", "-z"}));
+  ASSERT_EQ(listed.size(), 5u);
+  EXPECT_EQ(listed[3].path, gone);
+  EXPECT_EQ(listed[3].prunableReason, "gitdir file points to non-existent location");
+  EXPECT_EQ(listed[4].path, locked);
+  EXPECT_TRUE(listed[4].isLocked);
+  EXPECT_EQ(service.worktreeList(repository), listed);
+  EXPECT_EQ(service.worktreeList(feature), listed);
+}
+
+TEST(GitServiceTests, SafeGitSettingsComeAfterTheOnesTheEnvironmentGives) {
+  struct Case {
+    const char* name;
+    ProcessRunner::Environment given;
+    std::string firstOfOurs;
+  };
+  const Case cases[] = {
+      {"none given", {{"PATH", "/usr/bin"}}, "0"},
+      {"two given", {{"GIT_CONFIG_COUNT", "2"}, {"GIT_CONFIG_KEY_0", "a.b"}, {"GIT_CONFIG_VALUE_0", "1"},
+                     {"GIT_CONFIG_KEY_1", "c.d"}, {"GIT_CONFIG_VALUE_1", "2"}}, "2"},
+      {"a count git would refuse", {{"GIT_CONFIG_COUNT", "many"}}, "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProcessRunner::Environment result = GitService::withSafeGitSettings(c.given);
+    const int first = std::stoi(c.firstOfOurs);
+    EXPECT_EQ(result["GIT_CONFIG_COUNT"], std::to_string(first + 3));
+    EXPECT_EQ(result["GIT_CONFIG_KEY_" + std::to_string(first)], "core.fsmonitor");
+    EXPECT_EQ(result["GIT_CONFIG_VALUE_" + std::to_string(first)], "false");
+    EXPECT_EQ(result["GIT_CONFIG_KEY_" + std::to_string(first + 1)], "core.hooksPath");
+    EXPECT_EQ(result["GIT_CONFIG_VALUE_" + std::to_string(first + 1)], "/dev/null");
+    EXPECT_EQ(result["GIT_CONFIG_KEY_" + std::to_string(first + 2)], "log.showSignature");
+    EXPECT_EQ(result["GIT_CONFIG_VALUE_" + std::to_string(first + 2)], "false");
+    for (const auto& [key, value] : c.given) {
+      if (key != "GIT_CONFIG_COUNT") {
+        EXPECT_EQ(result[key], value) << key;
+      }
+    }
+  }
 }
 
 }  // namespace

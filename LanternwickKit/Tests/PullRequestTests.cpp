@@ -1,6 +1,8 @@
 #include "LanternwickKit/Disk/PullRequest.hpp"
 
+#include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
+#include "RuleEngine/Text/Text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +88,48 @@ TEST(PullRequestTests, BranchGoesAfterTheOptionsInTheWorktree) {
   SystemFacts facts(stub.home());
   EXPECT_EQ(PullRequest::lookup("--web", stub.folder(), facts), Lookup::notFound());
   EXPECT_EQ(stub.runs(), stub.folder() + "\npr\nview\n--json\nnumber,title,state,url,isDraft\n--\n--web\n");
+}
+
+// gh runs git in the worktree; the repository there names an fsmonitor and a
+// signature program, and its last commit is signed. The git that gh runs
+// starts neither.
+TEST(PullRequestTests, TheGitGhRunsRunsNoneOfTheRepositorysPrograms) {
+  StubGitHub stub;
+  const std::string marker = stub.home() + "/marker";
+  const std::string program = stub.home() + "/attack";
+  writeTestFile(program, "#!/bin/sh\necho \"$0 $*\" >> '" + marker + "'\n");
+  fs::permissions(program, fs::perms::owner_all);
+  auto git = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"-C", stub.folder(), "-c", "user.name=T", "-c", "user.email=t@example.invalid"});
+    auto output = ProcessRunner::run("/usr/bin/git", arguments, std::nullopt, std::nullopt, 20);
+    EXPECT_TRUE(output && output->status == 0) << (output ? output->standardError : "not started");
+    return output ? std::string(trimmedWhiteSpace(output->standardOutput)) : std::string();
+  };
+  git({"init", "-q"});
+  writeTestFile(stub.folder() + "/README", "hello\n");
+  git({"add", "README"});
+  git({"commit", "-q", "-m", "start"});
+  writeTestFile(stub.home() + "/signed", "tree " + git({"rev-parse", "HEAD^{tree}"}) +
+                                             "\nauthor T <t@example.invalid> 1700000000 +0000\n"
+                                             "committer T <t@example.invalid> 1700000000 +0000\n"
+                                             "gpgsig -----BEGIN PGP SIGNATURE-----\n \n AAAA\n -----END PGP SIGNATURE-----\n\n"
+                                             "signed\n");
+  git({"update-ref", "HEAD", git({"hash-object", "-t", "commit", "-w", stub.home() + "/signed"})});
+  git({"config", "core.fsmonitor", program});
+  git({"config", "log.showSignature", "true"});
+  git({"config", "gpg.program", program});
+  const std::string asks = "git status --porcelain >/dev/null 2>&1; git log -1 --format=%ct >/dev/null 2>&1";
+
+  // The attack works on the git a program runs with the app's own environment.
+  (void)ProcessRunner::run("/bin/sh", {"-c", asks}, stub.folder(), std::nullopt, 20);
+  ASSERT_NE(readFile(marker).value_or("").find("--verify"), std::string::npos) << "the attack is not shown";
+  fs::remove(marker);
+
+  stub.behave(asks + "; exit 1");
+  SystemFacts facts(stub.home());
+  EXPECT_EQ(PullRequest::lookup("main", stub.folder(), facts), Lookup::notFound());
+  EXPECT_EQ(stub.runs(), stub.folder() + "\npr\nview\n--json\nnumber,title,state,url,isDraft\n--\nmain\n");
+  EXPECT_FALSE(fs::exists(marker)) << readFile(marker).value_or("");
 }
 
 TEST(PullRequestTests, HangingGhRunsOutOfTime) {

@@ -300,39 +300,28 @@ TEST_F(GitFactsTests, AnswersForTrackedUntrackedIgnoredAndOutsideFiles) {
   struct Case {
     std::string path;
     GitFileStatus expected;
-    std::size_t gitRuns;
   };
   const Case cases[] = {
-      // The first question also reads the repository's filter drivers, once.
-      {repo + "/tracked.json", GitFileStatus::tracked(), 2},
-      {repo + "/sub/deep.json", GitFileStatus::tracked(), 1},
-      {repo + "/untracked.json", GitFileStatus::untracked(false), 2},
-      {repo + "/debug.log", GitFileStatus::untracked(true), 2},
-      {repo + "/a*.json", GitFileStatus::untracked(false), 2},  // not "ab.json"
-      {repo + "/missing.json", GitFileStatus::untracked(false), 2},
-      {home / "outside.json", GitFileStatus::notInRepository(), 0},
-      {"/tmp", GitFileStatus::notInRepository(), 0},
-      {repo + std::string("/tracked.json\0x", 15), GitFileStatus::notInRepository(), 0},
+      {repo + "/tracked.json", GitFileStatus::tracked()},
+      {repo + "/sub/deep.json", GitFileStatus::tracked()},
+      {repo + "/untracked.json", GitFileStatus::untracked(false)},
+      {repo + "/debug.log", GitFileStatus::untracked(true)},
+      {repo + "/a*.json", GitFileStatus::untracked(false)},  // not "ab.json"
+      {repo + "/missing.json", GitFileStatus::untracked(false)},
+      {home / "outside.json", GitFileStatus::notInRepository()},
+      {"/tmp", GitFileStatus::notInRepository()},
+      {repo + std::string("/tracked.json\0x", 15), GitFileStatus::notInRepository()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    std::size_t before = lineCount(home / "git-runs");
     EXPECT_EQ(facts.gitStatus(c.path), c.expected);
-    EXPECT_EQ(lineCount(home / "git-runs") - before, c.gitRuns);
-    // A second question about the same path runs no git.
     EXPECT_EQ(facts.gitStatus(c.path), c.expected);
-    EXPECT_EQ(lineCount(home / "git-runs") - before, c.gitRuns);
   }
-  auto runs = readFile(home / "git-runs").value();
-  const std::size_t firstEnd = runs.find('\n');
-  EXPECT_EQ(runs.substr(0, firstEnd), "-c core.fsmonitor=false -c core.hooksPath=/dev/null --no-optional-locks -C " +
-                                          repo + " config --null --name-only --get-regexp ^filter\\.");
-  EXPECT_EQ(runs.substr(firstEnd + 1, runs.find('\n', firstEnd + 1) - firstEnd - 1),
-            "-c core.fsmonitor=false -c core.hooksPath=/dev/null --no-optional-locks -C " + repo +
-                " --literal-pathspecs ls-files --error-unmatch -- tracked.json");
+  // Read in process: the git program never runs.
+  EXPECT_EQ(lineCount(home / "git-runs"), 0u);
 }
 
-TEST_F(GitFactsTests, PreparedAnswersAskGitOncePerRepositoryAndAgreeWithSingleQuestions) {
+TEST_F(GitFactsTests, PreparedAnswersRunNoGitAndAgreeWithSingleQuestions) {
   const std::string other = home / "other";
   fs::create_directories(other);
   writeFile(other + "/kept.json", "{}");
@@ -345,20 +334,19 @@ TEST_F(GitFactsTests, PreparedAnswersAskGitOncePerRepositoryAndAgreeWithSingleQu
   struct Case {
     std::string path;
     GitFileStatus expected;
-    std::size_t gitRuns;  // when asked after the preparation, in this order
   };
   const Case cases[] = {
-      {repo + "/tracked.json", GitFileStatus::tracked(), 0},
-      {repo + "/sub/deep.json", GitFileStatus::tracked(), 0},
-      {repo + "/sub", GitFileStatus::tracked(), 0},  // a folder with tracked files, as a single question counts it
-      {repo + "/untracked.json", GitFileStatus::untracked(false), 1},  // one run for every untracked path here
-      {repo + "/debug.log", GitFileStatus::untracked(true), 0},
-      {repo + "/a*.json", GitFileStatus::untracked(false), 0},
-      {repo + "/missing.json", GitFileStatus::untracked(false), 0},
-      {repo + "/quote\"d.json", GitFileStatus::untracked(false), 2},  // git would quote it: asked alone
-      {other + "/kept.json", GitFileStatus::tracked(), 0},
-      {other + "/new.json", GitFileStatus::untracked(false), 1},
-      {home / "outside.json", GitFileStatus::notInRepository(), 0},
+      {repo + "/tracked.json", GitFileStatus::tracked()},
+      {repo + "/sub/deep.json", GitFileStatus::tracked()},
+      {repo + "/sub", GitFileStatus::tracked()},  // a folder with tracked files, as a single question counts it
+      {repo + "/untracked.json", GitFileStatus::untracked(false)},
+      {repo + "/debug.log", GitFileStatus::untracked(true)},
+      {repo + "/a*.json", GitFileStatus::untracked(false)},
+      {repo + "/missing.json", GitFileStatus::untracked(false)},
+      {repo + "/quote\"d.json", GitFileStatus::untracked(false)},  // git would quote it
+      {other + "/kept.json", GitFileStatus::tracked()},
+      {other + "/new.json", GitFileStatus::untracked(false)},
+      {home / "outside.json", GitFileStatus::notInRepository()},
   };
   std::vector<std::string> paths;
   for (const Case& c : cases) paths.push_back(c.path);
@@ -366,28 +354,19 @@ TEST_F(GitFactsTests, PreparedAnswersAskGitOncePerRepositoryAndAgreeWithSingleQu
 
   SystemFacts facts(home.path(), {home / "counting-git"});
   facts.prepareGitStatus(paths, false);
-  // Per repository: one read of its filter drivers (so that no filter runs)
-  // and one "ls-files".
-  EXPECT_EQ(lineCount(home / "git-runs"), 4u);
   SystemFacts single(home.path(), {"/usr/bin/git"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    std::size_t before = lineCount(home / "git-runs");
     EXPECT_EQ(facts.gitStatus(c.path), c.expected);
     EXPECT_EQ(single.gitStatus(c.path), c.expected);
-    EXPECT_EQ(lineCount(home / "git-runs") - before, c.gitRuns);
   }
-  // Asking again, or preparing again, runs nothing.
   facts.prepareGitStatus(paths, true);
-  EXPECT_EQ(lineCount(home / "git-runs"), 8u);
 
-  // Asked with the ignore question, every repository's three runs (its filter
-  // drivers, ls-files, check-ignore) come at once.
   SystemFacts withIgnored(home.path(), {home / "counting-git"});
   withIgnored.prepareGitStatus(paths, true);
-  EXPECT_EQ(lineCount(home / "git-runs"), 14u);
   for (const Case& c : cases) EXPECT_EQ(withIgnored.gitStatus(c.path), c.expected) << c.path;
-  EXPECT_EQ(lineCount(home / "git-runs"), 16u);  // the path git would quote, asked alone
+  // Read in process: the git program never runs.
+  EXPECT_EQ(lineCount(home / "git-runs"), 0u);
 
   // A path git refuses as a whole ("beyond a symbolic link") leaves the whole
   // repository to single questions, with the same answers.
@@ -401,18 +380,20 @@ TEST_F(GitFactsTests, PreparedAnswersAskGitOncePerRepositoryAndAgreeWithSingleQu
   EXPECT_EQ(refused.gitStatus(repo + "/debug.log"), GitFileStatus::untracked(true));
 }
 
-TEST_F(GitFactsTests, WithoutGitEveryFileIsOutsideARepository) {
-  SystemFacts facts(home.path(), {home / "missing-git", home / "outside.json"});
-  EXPECT_EQ(facts.gitPath(), std::nullopt);
-  EXPECT_EQ(facts.gitStatus(repo + "/tracked.json"), GitFileStatus::notInRepository());
-}
-
-TEST_F(GitFactsTests, AGitRunThatTimedOutIsNoAnswerEvenWhenItExitsZero) {
-  // Both questions outlast their time limit and end with status 0 once told
-  // to stop: neither "tracked" nor "ignored" was ever answered.
-  writeFile(home / "slow-git", "#!/bin/sh\ntrap 'exit 0' TERM\nsleep 30\n", 0755);
-  SystemFacts facts(home.path(), {home / "slow-git"});
-  EXPECT_EQ(facts.gitStatus(repo + "/tracked.json"), GitFileStatus::untracked(false));
+// The repository is read in process, with or without a git program, and a git
+// that would hang is never waited for.
+TEST_F(GitFactsTests, AnswersComeWithoutTheGitProgram) {
+  writeFile(home / "slow-git", "#!/bin/sh\necho \"$*\" >> \"$HOME/git-runs\"\nsleep 30\n", 0755);
+  const std::vector<std::string> locations[] = {{home / "missing-git", home / "outside.json"}, {home / "slow-git"}};
+  for (const std::vector<std::string>& gitLocations : locations) {
+    SystemFacts facts(home.path(), gitLocations);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(facts.gitStatus(repo + "/tracked.json"), GitFileStatus::tracked());
+    EXPECT_EQ(facts.gitStatus(repo + "/debug.log"), GitFileStatus::untracked(true));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  }
+  EXPECT_EQ(SystemFacts(home.path(), {home / "missing-git"}).gitPath(), std::nullopt);
+  EXPECT_EQ(lineCount(home / "git-runs"), 0u);
 }
 
 TEST_F(GitFactsTests, RepositoryRootStopsAtTheHomeFolder) {
