@@ -52,7 +52,9 @@ TEST(MCPCheckerMessages, ResponseLineIsFoundByItsIdText) {
       {"a space after the colon", "{\"id\": 2}\n", 2, "{\"id\": 2}"},
       {"an id of 10 also answers 1", "{\"id\":10}\n", 1, "{\"id\":10}"},
       {"a partial last line counts", "{\"id\":1", 1, "{\"id\":1"},
-      {"carriage return and line feed do not split", "{\"id\":1}\r\n{\"x\":2}\n", 1, "{\"id\":1}\r\n{\"x\":2}"},
+      {"carriage return and line feed end a line", "{\"id\":1}\r\n{\"x\":2}\n", 1, "{\"id\":1}"},
+      {"the answer after a log line ended with both", "starting\r\n{\"id\":1,\"result\":{}}\r\n", 1,
+       "{\"id\":1,\"result\":{}}"},
       {"another id", "{\"id\":2}\n", 1, std::nullopt},
       {"nothing yet", "", 1, std::nullopt},
   };
@@ -74,6 +76,8 @@ TEST(MCPCheckerMessages, HandshakeIsTheFirstResultObject) {
       {"event stream", "event: message\ndata: {\"result\":{\"serverInfo\":{\"name\":\"s\"}}}\n\n",
        Handshake{"s", std::nullopt}},
       {"spaces and a carriage return around it", " \t{\"result\":{}}\r\n", Handshake{}},
+      {"after a log line ended with a carriage return and a line feed",
+       "listening on stdio\r\n{\"result\":{\"serverInfo\":{\"name\":\"w\"}}}\r\n", Handshake{"w", std::nullopt}},
       {"non-text name and version dropped", R"({"result":{"serverInfo":{"name":5,"version":"1"}}})",
        Handshake{std::nullopt, "1"}},
       {"first result wins, after junk", "junk\n{\"error\":{}}\n{\"result\":{\"serverInfo\":{\"name\":\"a\"}}}\n"
