@@ -387,7 +387,10 @@ TranscriptSummary parseClaudeCode(TranscriptReader& reader, const DayCalendar& c
       if (!today) today = now();
       dated = *today;
     }
-    std::string_view project = textMember(*parsed, "cwd").value_or(std::string_view(summary.cwd ? *summary.cwd : ""));
+    // A view of the summary's own text: a conditional between the string and
+    // "" would make a temporary copy that is gone by the next line.
+    std::string_view project =
+        textMember(*parsed, "cwd").value_or(summary.cwd ? std::string_view(*summary.cwd) : std::string_view());
     counted->rowKey = rows.keyIndex(days.key(dated), claudeCode, model, project);
     counted->counts = claudeCounts(*usage);
     counted->final = holdsNonNull(*message, "stop_reason");
