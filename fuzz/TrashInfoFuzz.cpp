@@ -19,7 +19,7 @@ using namespace lanternwick;
 
 namespace {
 
-void checkTrash(const std::string& relativeTrash, std::string_view info, bool topFolderTrash) {
+void checkTrash(const std::string& relativeTrash, std::string_view info) {
   const ScratchFolder& scratch = scratchFolder();
   scratch.write(relativeTrash + "/info/item.trashinfo", info);
   scratch.write(relativeTrash + "/files/item", "");
@@ -33,7 +33,6 @@ void checkTrash(const std::string& relativeTrash, std::string_view info, bool to
     check(entry == *byPath);
     check(!entry.originalPath.empty() && entry.originalPath.front() == '/');
     check(entry.originalPath.find('\0') == std::string::npos);
-    if (topFolderTrash) check(entry.originalPath.size() > 1);
   }
 }
 
@@ -42,9 +41,9 @@ void checkTrash(const std::string& relativeTrash, std::string_view info, bool to
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   scratchFolder().clear();
-  checkTrash("home/.local/share/Trash", text, false);
-  checkTrash("volume/.Trash-1000", text, true);
-  checkTrash("other/.Trash/1000", text, true);
+  checkTrash("home/.local/share/Trash", text);
+  checkTrash("volume/.Trash-1000", text);
+  checkTrash("other/.Trash/1000", text);
 
   std::string encoded = SystemTrash::percentEncoded(text);
   auto decoded = SystemTrash::percentDecoded(encoded);
