@@ -3,8 +3,9 @@
 // reading and after the hundredth, for our parser, for nlohmann::json's, and
 // for warm configuration checks of a home whose ~/.claude.json is 20 MB (real
 // ones reach tens of MB: the agent keeps every project's prompt history
-// there). Each workload runs in a child process of its own, so none inherits
-// another's heap, and they are measured side by side in one run.
+// there), the latter also with one malloc heap for all threads. Each workload
+// runs in a child process of its own, so none inherits another's heap, and
+// they are measured side by side in one run.
 //
 // Counters: rss_1_MB and rss_100_MB (resident size after 1 and after 100),
 // peak_MB (the child's high-water mark) and growth (rss_100 / rss_1). The
@@ -19,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
+#include <malloc.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -208,13 +210,19 @@ void BM_ReadingsOf20MB_Nlohmann(benchmark::State& state) {
 BENCHMARK(BM_ReadingsOf20MB_Nlohmann)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // Warm checks: one Doctor (and its machine facts) kept across the checks, as
-// the app keeps it.
-void BM_WarmChecksWith20MBState(benchmark::State& state) {
+// the app keeps it. A check reads and parses on several threads; glibc gives
+// each its own heap, which keeps up to twice its mmap threshold free at its
+// end (and the threshold rises to the largest mapped block freed, here the
+// 20 MB text): `oneMallocArena` runs the same checks with every thread
+// allocating from the one main heap (mallopt M_ARENA_MAX 1, set before any
+// thread starts), to show that share beside the default.
+void warmChecks(benchmark::State& state, bool oneMallocArena) {
   home();
   for (auto _ : state) {
     std::unique_ptr<Doctor> doctor;
     report(state, measureInChild(
                       [&] {
+                        if (oneMallocArena) ::mallopt(M_ARENA_MAX, 1);
                         ::setenv("HOME", home().path.c_str(), 1);
                         ::setenv("SHELL", "/bin/sh", 1);
                         ::setenv("PATH", (home().path + "/bin:/usr/bin:/bin").c_str(), 1);
@@ -227,7 +235,12 @@ void BM_WarmChecksWith20MBState(benchmark::State& state) {
                       }));
   }
 }
+
+void BM_WarmChecksWith20MBState(benchmark::State& state) { warmChecks(state, false); }
 BENCHMARK(BM_WarmChecksWith20MBState)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_WarmChecksWith20MBState_OneMallocArena(benchmark::State& state) { warmChecks(state, true); }
+BENCHMARK(BM_WarmChecksWith20MBState_OneMallocArena)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 }  // namespace lanternwick

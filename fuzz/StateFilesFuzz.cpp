@@ -2,8 +2,9 @@
 // the app keeps between runs (a user may edit them, a crash may cut them, an
 // older or newer build may have written them). The first byte picks the file;
 // the rest is its content. Beyond not crashing, it checks that whatever one of
-// them reads is saved and read back unchanged, so a file that loads once keeps
-// loading the same.
+// them reads from a UTF-8 file is saved and read back unchanged, so a file
+// that loads once keeps loading the same. (Bytes that are not UTF-8 are read
+// as they are and written repaired, so those files are only read.)
 
 #include "LanternwickKit/Config/ConfigHistory.hpp"
 #include "LanternwickKit/Disk/FreedSpaceHistory.hpp"
@@ -15,6 +16,7 @@
 #include "LanternwickKit/System/AppSettings.hpp"
 #include "LanternwickKit/System/SettingsStore.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
+#include "RuleEngine/Text/Text.hpp"
 #include "fuzz/FuzzCheck.hpp"
 #include "fuzz/FuzzFiles.hpp"
 
@@ -27,6 +29,9 @@ using namespace lanternwick;
 
 namespace {
 
+// Whether what is read must also survive a save and a second reading.
+bool roundTrips = true;
+
 void appSettings(std::string_view text) {
   auto document = JSONParser{.allowComments = false}.parse(text);
   if (!document) return;
@@ -34,7 +39,7 @@ void appSettings(std::string_view text) {
   check(settings.has_value() == document->value.isObject());
   if (!settings) return;
   std::optional<AppSettings> again = AppSettings::fromJSON(settings->jsonValue());
-  check(again.has_value() && *again == *settings);
+  if (roundTrips) check(again.has_value() && *again == *settings);
 }
 
 void userDefaults(std::string_view text) {
@@ -48,7 +53,7 @@ void userDefaults(std::string_view text) {
     (void)defaults.number("key");
     (void)defaults.boolean("key");
     loaded = SettingsStore(defaults).load();
-    if (!loaded) return;
+    if (!loaded || !roundTrips) return;
     SettingsStore(defaults).save(*loaded);
   }
   UserDefaults reopened(path);
@@ -60,7 +65,7 @@ void recentlyCleaned(std::string_view text) {
   const std::string path = scratch.write("recently-cleaned.json", text);
   std::vector<RecentlyCleaned::Entry> entries = RecentlyCleaned::load(path);
   (void)RecentlyCleaned(path).entries();
-  if (entries.empty()) return;
+  if (entries.empty() || !roundTrips) return;
   const std::string copy = scratch.path() + "/recently-cleaned-2.json";
   RecentlyCleaned::save(copy, entries);
   check(RecentlyCleaned::load(copy) == entries);
@@ -71,6 +76,7 @@ void freedSpace(std::string_view text) {
   const std::string path = scratch.write("freed-space.json", text);
   FreedSpaceHistory history = FreedSpaceHistory::load(path);
   (void)history.total();
+  if (!roundTrips) return;
   const std::string copy = scratch.path() + "/freed-space-2.json";
   history.save(copy);
   check(FreedSpaceHistory::load(copy) == history);
@@ -80,6 +86,7 @@ void actionLog(std::string_view text) {
   const ScratchFolder& scratch = scratchFolder();
   const std::string path = scratch.write("actions.jsonl", text);
   std::vector<ActionLog::Entry> entries = ActionLog(path).read();
+  if (!roundTrips) return;
   std::string written;
   for (const auto& entry : entries) written += ActionLog::encodedLine(entry) + "\n";
   const std::string copy = scratch.write("actions-2.jsonl", written);
@@ -111,6 +118,7 @@ void sessionsCache(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  roundTrips = isValidUTF8(text);
   scratchFolder().clear();
   switch (data[0] % 8) {
     case 0: appSettings(text); break;

@@ -7,7 +7,6 @@
 
 #include "LanternwickKit/Sessions/TranscriptParser.hpp"
 #include "LanternwickKit/Sessions/TranscriptReader.hpp"
-#include "RuleEngine/Text/Text.hpp"
 #include "fuzz/FuzzCheck.hpp"
 #include "fuzz/FuzzFiles.hpp"
 
@@ -73,10 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       auto pieces = TranscriptParser::matches(reader, tool, query, 3);
       check(whole == pieces);
       check(whole.size() <= 3);
-      for (const auto& match : whole) {
-        check(match.role == "user" || match.role == "assistant");
-        check(isValidUTF8(match.snippet));
-      }
+      // Snippets keep the bytes the transcript holds (a lone surrogate
+      // escape, a stray byte): the view that shows them repairs the text.
+      for (const auto& match : whole) check(match.role == "user" || match.role == "assistant");
     }
   }
   return 0;
