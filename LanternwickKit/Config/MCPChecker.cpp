@@ -1,6 +1,5 @@
 #include "LanternwickKit/Config/MCPChecker.hpp"
 
-#include "LanternwickKit/Config/LineDiff.hpp"
 #include "LanternwickKit/Platform/HTTPFetch.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
@@ -94,10 +93,19 @@ std::string_view trimmedSpaces(std::string_view text) {
   return begin < end ? text.substr(begin, end - begin) : std::string_view();
 }
 
-// The non-empty lines of a text, split as every text of the system is.
+// The non-empty lines of a server's output. Its messages end at every line
+// feed (a carriage return before it is dropped): a server that ends its lines
+// with both still writes one message per line, and its log line must not
+// swallow the answer after it.
 std::vector<std::string_view> nonEmptyLines(std::string_view text) {
-  std::vector<std::string_view> lines = LineDiff::splitLines(text);
-  std::erase_if(lines, [](std::string_view line) { return line.empty(); });
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!line.empty()) lines.push_back(line);
+  }
   return lines;
 }
 

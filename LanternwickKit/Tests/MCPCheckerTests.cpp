@@ -94,6 +94,9 @@ TEST(MCPCheckerMessages, TheReplyToInitializeIsTheFirstResponseToIdOne) {
       {"log lines first", "{\"method\":\"log\",\"params\":{\"id\":1}}\n{\"msg\":\"x\",\"id\":1}\n"
                           "{\"id\":1,\"result\":{\"serverInfo\":{\"name\":\"a\"}}}\n",
        handshake("a", std::nullopt)},
+      {"after a log line ended with a carriage return and a line feed",
+       "listening on stdio\r\n{\"id\":1,\"result\":{\"serverInfo\":{\"name\":\"w\"}}}\r\n",
+       handshake("w", std::nullopt)},
       {"an error: its message", R"({"id":1,"error":{"code":-32602,"message":"Unsupported protocol version"}})",
        Reply{Reply::Kind::refusal, {}, "Unsupported protocol version"}},
       {"an error without a message", R"({"id":1,"error":{"code":-1}})", Reply{Reply::Kind::refusal, {}, ""}},

@@ -169,6 +169,19 @@ TEST(ClaudeCodeTranscripts, SyntheticAndUnknownModels) {
   EXPECT_EQ(summary.rows, std::vector<UsageRow>({row("2026-03-01", "unknown", "/home/ana/app", 10, 20, 1)}));
 }
 
+// A reply line without its own working folder is counted under the session's,
+// whose text must still be there when the row is made. The folder is longer
+// than a short string's inline buffer, so a copy that went away is noticed.
+TEST(ClaudeCodeTranscripts, LineWithoutFolderCountsUnderTheSessionFolder) {
+  const std::string folder = "/home/ana/projects/a-folder-name-longer-than-sixteen-bytes";
+  Assistant first{.id = "m1", .cwd = folder};
+  Assistant noFolder{.id = "m2", .cwd = std::nullopt};
+  TranscriptSummary summary =
+      tp::parseClaudeCode(joined({transcript::line(first), transcript::line(noFolder)}), utc, clock);
+  EXPECT_EQ(summary.cwd, folder);
+  EXPECT_EQ(summary.rows, std::vector<UsageRow>({row("2026-03-01", "claude-sonnet-4", folder, 20, 40, 2)}));
+}
+
 TEST(ClaudeCodeTranscripts, SplitsCacheWritesByLifetime) {
   struct Case {
     const char* name;

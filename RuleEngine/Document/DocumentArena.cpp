@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -11,9 +12,13 @@
 namespace lanternwick {
 namespace {
 
-// Blocks below this size come from the allocator as they are; larger ones are
-// kept for reuse and, from a huge page up, aligned to it and offered to the
-// kernel for huge pages (one fault instead of 512).
+// Blocks below this size come from the allocator as they are. Larger ones are
+// mapped from the kernel and unmapped when let go, never handed to malloc:
+// glibc raises its mmap threshold each time it frees a mapped chunk, so after
+// a few large documents it would serve their blocks from its heap, which
+// keeps every page it once held. A bounded cache keeps some for reuse. From a
+// huge page up, a block is aligned to it and offered to the kernel for huge
+// pages (one fault instead of 512).
 constexpr std::size_t smallBlockLimit = std::size_t{64} << 10;
 constexpr std::size_t hugePage = std::size_t{2} << 20;
 constexpr std::size_t blockGranule = std::size_t{1} << 20;
@@ -39,9 +44,27 @@ std::size_t roundedBlockSize(std::size_t bytes) {
   return size;
 }
 
+// A mapping of `size` bytes (a multiple of the page size), aligned to a huge
+// page when it is at least one: a little more is mapped and the ends cut off.
+void* mapBlock(std::size_t size) {
+  const std::size_t alignment = size >= hugePage ? hugePage : 0;
+  const std::size_t mapped = size + alignment;
+  void* memory = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) throw std::bad_alloc();
+  if (alignment == 0) return memory;
+  const auto start = reinterpret_cast<std::uintptr_t>(memory);
+  const std::uintptr_t aligned = (start + alignment - 1) & ~(std::uintptr_t{alignment} - 1);
+  if (aligned > start) ::munmap(memory, aligned - start);
+  if (const std::uintptr_t end = aligned + size; end < start + mapped) {
+    ::munmap(reinterpret_cast<void*>(end), start + mapped - end);
+  }
+  ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
+}
+
 void freeBlock(void* memory, std::size_t size) {
-  if (size >= hugePage) {
-    ::operator delete(memory, std::align_val_t{hugePage});
+  if (size >= smallBlockLimit) {
+    ::munmap(memory, size);
   } else {
     ::operator delete(memory);
   }
@@ -67,11 +90,7 @@ std::pair<void*, std::size_t> acquireBlock(std::size_t minimum) {
       return found;
     }
   }
-  if (size >= hugePage) {
-    void* memory = ::operator new(size, std::align_val_t{hugePage});
-    madvise(memory, size, MADV_HUGEPAGE);
-    return {memory, size};
-  }
+  if (size >= smallBlockLimit) return {mapBlock(size), size};
   return {::operator new(size), size};
 }
 
