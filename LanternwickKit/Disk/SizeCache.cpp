@@ -68,7 +68,7 @@ void SizeCache::save() {
     for (const auto& [path, entry] : entries_) members.push_back(makeMember(path, encodeJSON(entry)));
   }
   (void)createFolders(parentFolder(*location_));
-  (void)writeFileAtomically(*location_, writeJSON(Value::object(std::move(members))));
+  (void)writeStateFileAtomically(*location_, writeJSON(Value::object(std::move(members))));
 }
 
 }  // namespace lanternwick

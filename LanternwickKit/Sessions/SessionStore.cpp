@@ -220,7 +220,7 @@ void SessionStore::saveCache(const Cache& cache) {
   if (!cacheFile_) return;
   const std::string folder = parentFolder(*cacheFile_);
   if (!folder.empty()) (void)createFolders(folder);
-  const bool written = writeFileAtomically(*cacheFile_, encodedCache(cache), stateFileMode).has_value();
+  const bool written = writeStateFileAtomically(*cacheFile_, encodedCache(cache)).has_value();
   if (!written) return;
   std::lock_guard guard(lock_);
   // A refresh that finished meanwhile may have replaced the cache: the file

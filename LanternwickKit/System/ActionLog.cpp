@@ -10,6 +10,7 @@
 #include "RuleEngine/Text/Text.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace lanternwick {
 
@@ -60,6 +61,8 @@ void ActionLog::append(const Entry& entry) {
   (void)createFolders(parentFolder(path_));
   auto file = openAt(AT_FDCWD, path_, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0600);
   if (!file) return;
+  // A log left readable by others (by hand, or by an older version) becomes private again.
+  (void)::fchmod(file->get(), stateFileMode);
   // One write for the whole line: with O_APPEND it lands at the end in one
   // piece, even beside a writer that doesn't share this lock.
   (void)writeSome(file->get(), line);
