@@ -10,6 +10,10 @@
 #include "LanternwickKit/Platform/UserDefaults.hpp"
 #include "LanternwickKit/Sessions/SessionStore.hpp"
 #include "LanternwickKit/System/ActionLog.hpp"
+#include "LanternwickKit/System/SettingsStore.hpp"
+#include "RuleEngine/Document/JSONWriter.hpp"
+#include "RuleEngine/Text/PathText.hpp"
+#include "RuleEngine/Text/Text.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
@@ -127,6 +131,99 @@ TEST(StateFilesTests, AStateFileIsReadableByTheUserAlone) {
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
     file.write(folder, home.path());
     EXPECT_EQ(modeOf(path), 0600);
+  }
+}
+
+// A stored path: what each owner reads back from its file after saving
+// `path` (a folder that exists) into it.
+struct PathStore {
+  std::string name;
+  std::string fileName;
+  std::function<std::optional<std::string>(const std::string& file, const std::string& path)> roundTrip;
+};
+
+std::vector<PathStore> pathStores() {
+  return {
+      {"size cache", "sizes-2.json",
+       [](const std::string& file, const std::string& path) -> std::optional<std::string> {
+         const int64_t measured = SizeCache(file).size(path);
+         {
+           SizeCache cache(file);
+           (void)cache.size(path);
+           cache.invalidate(path + "/unmeasured");
+           cache.save();
+         }
+         // A change two levels down doesn't change the signature: only the
+         // stored size answers with the old figure.
+         std::ofstream(path + "/lib/deep/added.bin") << std::string(4096, 'x');
+         const bool stored = SizeCache(file).size(path) == measured;
+         fs::remove(path + "/lib/deep/added.bin");
+         if (!stored) return std::nullopt;
+         return path;
+       }},
+      {"history index", "history/index.json",
+       [](const std::string& file, const std::string& path) -> std::optional<std::string> {
+         std::ofstream(path + "/settings.json") << "{}\n";
+         (void)ConfigHistory(parentFolder(file)).save(path + "/settings.json", "Changed", {});
+         auto versions = ConfigHistory(parentFolder(file)).versions();
+         if (versions.size() != 1) return std::nullopt;
+         return versions[0].path.substr(0, versions[0].path.size() - std::string("/settings.json").size());
+       }},
+      {"action log", "actions.jsonl",
+       [](const std::string& file, const std::string& path) -> std::optional<std::string> {
+         ActionLog(file).append({std::chrono::system_clock::now(), "cleanup-buildOutput", lastPathComponent(path),
+                                 path, "Moved " + lastPathComponent(path) + " to the Trash"});
+         auto entries = ActionLog(file).read();
+         if (entries.size() != 1 || entries[0].target != lastPathComponent(path) ||
+             entries[0].outcome != "Moved " + lastPathComponent(path) + " to the Trash") {
+           return std::nullopt;
+         }
+         return entries[0].detail;
+       }},
+      {"settings", "defaults.json",
+       [](const std::string& file, const std::string& path) -> std::optional<std::string> {
+         AppSettings settings;
+         settings.watchedFolders = {path, "~/Projects"};
+         {
+           UserDefaults defaults(file);
+           SettingsStore(defaults).save(settings);
+         }
+         UserDefaults defaults(file);
+         auto loaded = SettingsStore(defaults).load();
+         if (!loaded || loaded->watchedFolders.size() != 2 || loaded->watchedFolders[1] != "~/Projects") {
+           return std::nullopt;
+         }
+         return loaded->watchedFolders[0];
+       }},
+  };
+}
+
+// A byte that isn't UTF-8, a line feed, and the longest name a folder holds.
+std::string unusualName() {
+  std::string name = "\xff\nname";
+  name.resize(255, 'b');
+  return name;
+}
+
+TEST(StateFilesTests, AStoredPathReadsBackAsTheSameBytes) {
+  for (const PathStore& store : pathStores()) {
+    for (const auto& [label, name] : {std::pair{"not UTF-8", unusualName()}, std::pair{"UTF-8", std::string("app é 100%")}}) {
+      SCOPED_TRACE(store.name + ", " + label);
+      TemporaryHome home;
+      const std::string path = home / name;
+      fs::create_directories(path + "/lib/deep");
+      const std::string file = home / ("state/" + store.fileName);
+      fs::create_directories(parentFolder(file));
+
+      EXPECT_EQ(store.roundTrip(file, path), path);
+      const std::string text = readFile(file).value_or("");
+      EXPECT_TRUE(isValidUTF8(text));
+      if (isValidUTF8(path)) {
+        // Written exactly as before, so older files and older readers agree.
+        const std::string quoted = quotedJSONString(path);
+        EXPECT_NE(text.find(quoted.substr(1, quoted.size() - 2)), std::string::npos) << text;
+      }
+    }
   }
 }
 
