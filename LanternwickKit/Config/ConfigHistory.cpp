@@ -146,7 +146,7 @@ bool ConfigHistory::writeSavedCopy(const Version& version, std::string_view text
   if (::stat(directory_.c_str(), &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 07777) != stateFolderMode) {
     (void)::chmod(directory_.c_str(), stateFolderMode);
   }
-  return writeFileAtomically(directory_ + "/" + version.id + ".txt", text, stateFileMode).has_value();
+  return writeStateFileAtomically(directory_ + "/" + version.id + ".txt", text).has_value();
 }
 
 void ConfigHistory::append(const Version& version) {
@@ -162,7 +162,7 @@ void ConfigHistory::writeIndex() {
     copy = index_;
   }
   const std::string text = writeJSON(encodeJSON(copy), JSONStyle::compact);
-  (void)writeFileAtomically(directory_ + "/" + std::string(indexName), text, stateFileMode);
+  (void)writeStateFileAtomically(directory_ + "/" + std::string(indexName), text);
 }
 
 std::optional<ConfigHistory::Version> ConfigHistory::save(const std::string& path, const std::string& reason,

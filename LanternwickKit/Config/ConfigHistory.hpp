@@ -11,6 +11,7 @@
 
 #include "LanternwickKit/Platform/ReferenceDate.hpp"
 #include "RuleEngine/Document/JSONRecord.hpp"
+#include "RuleEngine/Document/PathCoding.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -136,7 +137,7 @@ struct HistoryDateCoding {
 constexpr auto jsonFields(std::type_identity<ConfigHistory::Version>) {
   using Version = ConfigHistory::Version;
   return std::tuple{requiredKey("id", &Version::id),
-                    requiredKey("path", &Version::path),
+                    codedKey<PathCoding>("path", &Version::path),
                     codedKey<HistoryDateCoding>("date", &Version::date),
                     requiredKey("hash", &Version::hash),
                     requiredKey("reason", &Version::reason),

@@ -5,6 +5,7 @@
 
 #include "LanternwickKit/Disk/DiskItem.hpp"
 #include "RuleEngine/Document/JSONRecord.hpp"
+#include "RuleEngine/Document/PathCoding.hpp"
 
 #include <cstdint>
 #include <string>
@@ -23,7 +24,8 @@ struct TrashedPath {
 };
 
 constexpr auto jsonFields(std::type_identity<TrashedPath>) {
-  return std::tuple{requiredKey("original", &TrashedPath::original), requiredKey("trashed", &TrashedPath::trashed)};
+  return std::tuple{codedKey<PathCoding>("original", &TrashedPath::original),
+                    codedKey<PathCoding>("trashed", &TrashedPath::trashed)};
 }
 
 struct CleanupResult {

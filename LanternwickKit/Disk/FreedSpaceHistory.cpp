@@ -22,7 +22,7 @@ FreedSpaceHistory FreedSpaceHistory::load(const std::string& location) {
 
 void FreedSpaceHistory::save(const std::string& location) const {
   (void)createFolders(parentFolder(location));
-  (void)writeFileAtomically(location, writeJSON(encodeJSON(*this)), stateFileMode);
+  (void)writeStateFileAtomically(location, writeJSON(encodeJSON(*this)));
 }
 
 void FreedSpaceHistory::record(int64_t bytes, bool automatic, Date date) {

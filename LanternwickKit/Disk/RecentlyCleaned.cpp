@@ -67,7 +67,7 @@ std::vector<RecentlyCleaned::Entry> RecentlyCleaned::load(const std::string& loc
 
 void RecentlyCleaned::save(const std::string& location, const std::vector<Entry>& entries) {
   (void)createFolders(parentFolder(location));
-  (void)writeFileAtomically(location, writeJSON(encodeJSON(StoredList{entries})), stateFileMode);
+  (void)writeStateFileAtomically(location, writeJSON(encodeJSON(StoredList{entries})));
 }
 
 void RecentlyCleaned::record(const std::vector<CleanupResult>& results, bool automatic, Date now) {

@@ -12,6 +12,7 @@
 #include "LanternwickKit/Disk/CleanupResult.hpp"
 #include "LanternwickKit/Platform/ReferenceDate.hpp"
 #include "RuleEngine/Document/JSONRecord.hpp"
+#include "RuleEngine/Document/PathCoding.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -101,8 +102,8 @@ constexpr auto jsonFields(std::type_identity<RecentlyCleaned::Entry>) {
                     requiredKey("moved", &Entry::moved),
                     requiredKey("permanent", &Entry::permanent),
                     optionalCodedKey<ReferenceDateCoding>("putBackAt", &Entry::putBackAt),
-                    requiredKey("subtitle", &Entry::subtitle),
-                    requiredKey("title", &Entry::title),
+                    codedKey<PathCoding>("subtitle", &Entry::subtitle),
+                    codedKey<PathCoding>("title", &Entry::title),
                     optionalKey("toolID", &Entry::toolID)};
 }
 

@@ -4,6 +4,7 @@
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
+#include "RuleEngine/Document/PathCoding.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
@@ -22,7 +23,9 @@ std::map<std::string, SizeCache::Entry> readEntries(const std::string& location)
   for (const Member& member : *root->value.objectMembers()) {
     auto entry = decodeJSON<SizeCache::Entry>(member.value);
     if (!entry) return {};
-    entries.insert_or_assign(std::string(member.key()), std::move(*entry));
+    std::optional<std::string> path = pathFromStoredText(member.key());
+    if (!path) return {};
+    entries.insert_or_assign(std::move(*path), std::move(*entry));
   }
   return entries;
 }
@@ -65,10 +68,10 @@ void SizeCache::save() {
     if (!dirty_) return;
     dirty_ = false;
     members.reserve(entries_.size());
-    for (const auto& [path, entry] : entries_) members.push_back(makeMember(path, encodeJSON(entry)));
+    for (const auto& [path, entry] : entries_) members.push_back(makeMember(storedPathText(path), encodeJSON(entry)));
   }
   (void)createFolders(parentFolder(*location_));
-  (void)writeFileAtomically(*location_, writeJSON(Value::object(std::move(members))));
+  (void)writeStateFileAtomically(*location_, writeJSON(Value::object(std::move(members))));
 }
 
 }  // namespace lanternwick

@@ -117,9 +117,14 @@ std::expected<std::string, FileError> makeCacheFolder(std::string_view subfolder
   return makeFolderIn(cacheFolder(), subfolder);
 }
 
-std::expected<void, FileError> writeFileAtomically(const std::string& path, std::string_view contents,
-                                                   mode_t newFileMode) {
-  const std::string target = replacedFile(path);
+namespace {
+
+// The bytes go to a temporary file beside `target` and are renamed over it.
+// `keepExisting` keeps the mode and owner of a regular file already there;
+// otherwise (and for a new file) the file gets `mode`. Errors name `path`, the
+// name the caller asked for.
+std::expected<void, FileError> replaceContents(const std::string& path, const std::string& target,
+                                               std::string_view contents, mode_t mode, bool keepExisting) {
   std::string folder = parentFolder(target);
   if (folder.empty()) folder = ".";
 
@@ -141,8 +146,8 @@ std::expected<void, FileError> writeFileAtomically(const std::string& path, std:
   if (auto written = writeAll(fd.get(), contents, path); !written) return fail(written.error().errorNumber);
   if (::fsync(fd.get()) != 0) return fail(errno);
 
-  mode_t mode = newFileMode & 07777;
-  if (auto existing = statAt(AT_FDCWD, target); existing && S_ISREG(existing->st_mode)) {
+  mode &= 07777;
+  if (auto existing = statAt(AT_FDCWD, target); keepExisting && existing && S_ISREG(existing->st_mode)) {
     mode = existing->st_mode & 07777;
     // Keeping the owner is possible only for the owner's group or as root;
     // where it is not, the file becomes the user's, which is what they asked.
@@ -159,6 +164,27 @@ std::expected<void, FileError> writeFileAtomically(const std::string& path, std:
   // systems cannot sync a folder; the new content is in place either way.
   if (auto folderFd = openAt(AT_FDCWD, folder, O_RDONLY | O_DIRECTORY)) (void)::fsync(folderFd->get());
   return {};
+}
+
+}  // namespace
+
+std::expected<void, FileError> writeFileAtomically(const std::string& path, std::string_view contents,
+                                                   mode_t newFileMode) {
+  return replaceContents(path, replacedFile(path), contents, newFileMode, true);
+}
+
+std::expected<void, FileError> writeStateFileAtomically(const std::string& path, std::string_view contents) {
+  // The check and the rename are not one step, but a link planted between
+  // them is replaced by the rename, never written through.
+  if (auto existing = statAt(AT_FDCWD, path, false)) {
+    if (S_ISLNK(existing->st_mode)) {
+      return std::unexpected(FileError{path + " is a symbolic link, so Lanternwick didn't write through it.", ELOOP});
+    }
+    if (!S_ISREG(existing->st_mode)) {
+      return std::unexpected(FileError{path + " isn't a regular file, so Lanternwick left it alone.", EINVAL});
+    }
+  }
+  return replaceContents(path, path, contents, stateFileMode, false);
 }
 
 bool isReadOnlyForOwner(const std::string& path) {

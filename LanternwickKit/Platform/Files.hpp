@@ -2,8 +2,8 @@
 
 // Reading and writing the files the system owns or changes for the user.
 //
-// Every state file and every rewrite of a user's file goes through
-// `writeFileAtomically`: a reader (another program, or the app after a crash)
+// Every state file goes through `writeStateFileAtomically` and every rewrite
+// of a user's file through `writeUserFileAtomically`: a reader (another program, or the app after a crash)
 // sees either the old content or the new one, never a half-written file.
 
 #include "LanternwickKit/Platform/SystemError.hpp"
@@ -57,6 +57,13 @@ inline constexpr std::size_t defaultReadLimit = 64 * 1024 * 1024;
 // to fit.
 [[nodiscard]] std::expected<void, FileError> writeFileAtomically(const std::string& path, std::string_view contents,
                                                                  mode_t newFileMode = stateFileMode);
+
+// Writes one of the app's own state or cache files as `writeFileAtomically`
+// does, except that the new file is always 0600 and a symbolic link (or
+// anything but a regular file) in its place is refused with a sentence and
+// left as it is: a state file is never written through a link someone planted.
+[[nodiscard]] std::expected<void, FileError> writeStateFileAtomically(const std::string& path,
+                                                                      std::string_view contents);
 
 // True when the file (a link followed) exists and its owner has no write
 // permission: the user made it read-only, and the app never rewrites it.

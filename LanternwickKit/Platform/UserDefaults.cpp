@@ -82,17 +82,17 @@ std::expected<void, FileError> UserDefaults::removeValue(std::string_view key) {
 // file in the order they were made and the last write holds every key.
 std::expected<void, FileError> UserDefaults::writeLocked() {
   if (auto folder = createFolders(parentFolder(filePath_)); !folder) return std::unexpected(folder.error());
-  if (keepUnreadableFile_) {
+  struct stat info = {};
+  // A link in the file's place is no file of ours to keep: the write refuses it.
+  if (keepUnreadableFile_ && ::lstat(filePath_.c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) {
     ::rename(filePath_.c_str(), (filePath_ + ".unreadable").c_str());
     keepUnreadableFile_ = false;
   }
-  // The file is the app's own: it stays private even if it was made readable.
-  (void)::chmod(filePath_.c_str(), stateFileMode);
   Value::Object members;
   members.reserve(values_.size());
   for (const auto& [key, stored] : values_) members.push_back(makeMember(key, stored));
-  return writeFileAtomically(filePath_, writeJSON(Value::object(std::move(members)), JSONStyle::pretty),
-                             stateFileMode);
+  // The file is the app's own: it becomes private even if it was made readable.
+  return writeStateFileAtomically(filePath_, writeJSON(Value::object(std::move(members)), JSONStyle::pretty));
 }
 
 }  // namespace lanternwick

@@ -6,6 +6,7 @@
 #include "LanternwickKit/Platform/ReferenceDate.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
+#include "RuleEngine/Document/PathCoding.hpp"
 #include "RuleEngine/Document/JSONRecord.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
 #include "RuleEngine/Text/PathText.hpp"
@@ -115,7 +116,9 @@ std::optional<std::unordered_map<std::string, SessionStore::Cached>> decodedCach
   for (const Member& member : *members) {
     std::expected<SessionStore::Cached, DecodingError> entry = decodeJSON<SessionStore::Cached>(member.value);
     if (!entry) return std::nullopt;
-    entries.insert_or_assign(std::string(member.key()), std::move(*entry));
+    std::optional<std::string> path = pathFromStoredText(member.key());
+    if (!path) return std::nullopt;
+    entries.insert_or_assign(std::move(*path), std::move(*entry));
   }
   return entries;
 }
@@ -132,7 +135,7 @@ bool sameEntries(const std::unordered_map<std::string, std::shared_ptr<const Ses
 std::string encodedCache(const std::unordered_map<std::string, std::shared_ptr<const SessionStore::Cached>>& cache) {
   Value::Object members;
   members.reserve(cache.size());
-  for (const auto& [path, entry] : cache) members.push_back(makeMember(path, encodeJSON(*entry)));
+  for (const auto& [path, entry] : cache) members.push_back(makeMember(storedPathText(path), encodeJSON(*entry)));
   return writeJSON(Value::object(std::move(members)), JSONStyle::compact);
 }
 
@@ -247,7 +250,7 @@ void SessionStore::saveCache(const Cache& cache) {
   if (!cacheFile_) return;
   const std::string folder = parentFolder(*cacheFile_);
   if (!folder.empty()) (void)createFolders(folder);
-  const bool written = writeFileAtomically(*cacheFile_, encodedCache(cache), stateFileMode).has_value();
+  const bool written = writeStateFileAtomically(*cacheFile_, encodedCache(cache)).has_value();
   if (!written) return;
   std::lock_guard guard(lock_);
   // A refresh that finished meanwhile may have replaced the cache: the file

@@ -5,20 +5,23 @@
 #include "LanternwickKit/Platform/Paths.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
+#include "RuleEngine/Document/PathCoding.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace lanternwick {
 
 namespace {
 
+// Texts that name files keep their bytes through the path coding.
 std::optional<std::string> stringMember(const Value& object, std::string_view key) {
   const Node* member = object.lookup(key);
   if (member == nullptr || member->value.stringValue() == nullptr) return std::nullopt;
-  return std::string(*member->value.stringValue());
+  return pathFromStoredText(*member->value.stringValue());
 }
 
 std::optional<ActionLog::Entry> decodedLine(std::string_view line) {
@@ -48,9 +51,9 @@ std::shared_ptr<ActionLog> ActionLog::shared() {
 std::string ActionLog::encodedLine(const Entry& entry) {
   return writeJSON(makeObject({{"date", Value::string(internetDateTime(entry.date))},
                                {"action", Value::string(entry.action)},
-                               {"target", Value::string(entry.target)},
-                               {"detail", Value::string(entry.detail)},
-                               {"outcome", Value::string(entry.outcome)}}),
+                               {"target", Value::string(storedPathText(entry.target))},
+                               {"detail", Value::string(storedPathText(entry.detail))},
+                               {"outcome", Value::string(storedPathText(entry.outcome))}}),
                    JSONStyle::compact);
 }
 
@@ -60,6 +63,8 @@ void ActionLog::append(const Entry& entry) {
   (void)createFolders(parentFolder(path_));
   auto file = openAt(AT_FDCWD, path_, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0600);
   if (!file) return;
+  // A log left readable by others (by hand, or by an older version) becomes private again.
+  (void)::fchmod(file->get(), stateFileMode);
   // One write for the whole line: with O_APPEND it lands at the end in one
   // piece, even beside a writer that doesn't share this lock.
   (void)writeSome(file->get(), line);

@@ -12,6 +12,7 @@
 // costs the user the rest of their settings.
 
 #include "RuleEngine/Document/JSONRecord.hpp"
+#include "RuleEngine/Document/PathCoding.hpp"
 #include "RuleEngine/Document/Node.hpp"
 #include "RuleEngine/RulePack/RulePack.hpp"
 
@@ -65,7 +66,7 @@ struct AppSettings {
 };
 
 constexpr auto jsonFields(std::type_identity<AppSettings>) {
-  return std::tuple{requiredKey("watchedFolders", &AppSettings::watchedFolders),
+  return std::tuple{codedKey<PathListCoding>("watchedFolders", &AppSettings::watchedFolders),
                     requiredKey("extraProtectedPorts", &AppSettings::extraProtectedPorts),
                     requiredKey("worktreeAgeDays", &AppSettings::worktreeAgeDays),
                     requiredKey("buildOutputAgeDays", &AppSettings::buildOutputAgeDays),

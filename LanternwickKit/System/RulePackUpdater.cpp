@@ -114,10 +114,10 @@ RulePackUpdater::Outcome RulePackUpdater::checkForUpdate() const {
 
   if (auto created = createFolders(configuration_.directory); !created) return {Kind::failed, created.error().message};
   const std::string folder = configuration_.directory + "/";
-  if (auto written = writeFileAtomically(folder + std::string(signatureFileName), signature); !written) {
+  if (auto written = writeStateFileAtomically(folder + std::string(signatureFileName), signature); !written) {
     return {Kind::failed, written.error().message};
   }
-  if (auto written = writeFileAtomically(folder + std::string(packFileName), *bytes); !written) {
+  if (auto written = writeStateFileAtomically(folder + std::string(packFileName), *bytes); !written) {
     return {Kind::failed, written.error().message};
   }
   return {Kind::updated, pack->version};

@@ -2,6 +2,7 @@
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/System/SystemTrash.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
+#include "RuleEngine/Text/Text.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -150,6 +151,31 @@ TEST(RecentlyCleanedTests, TheFileHasSortedKeysAndReadsOnlyCompleteEntries) {
       EXPECT_FALSE(entries[0].toolID);
     }
   }
+}
+
+TEST(RecentlyCleanedTests, ANameThatIsNotUTF8IsPutBackAfterARestart) {
+  Fixture f;
+  // A byte that isn't UTF-8, a line feed, and the longest name a folder holds.
+  std::string name = "\xff\nname";
+  name.resize(255, 'b');
+  const TrashedPath moved = f.trashed(name, "kept");
+  ASSERT_FALSE(moved.trashed.empty());
+  std::string id;
+  {
+    RecentlyCleaned log(f.file);
+    id = f.record(log, {moved});
+    log.record({trashResult(name, Outcome::done(), {{moved.original + "-gone", "/t/gone"}})}, false, now);
+  }
+  ASSERT_TRUE(isValidUTF8(readFile(f.file).value()));
+
+  RecentlyCleaned reloaded(f.file);
+  ASSERT_EQ(reloaded.entries().size(), 2u);
+  EXPECT_EQ(reloaded.entries()[0].title, name);
+  EXPECT_EQ(reloaded.entries()[1].moved, std::vector<TrashedPath>{moved});
+  EXPECT_EQ(RecentlyCleaned::state(reloaded.entries()[1]), State::inTrash);
+  EXPECT_EQ(reloaded.putBack(id, now), (PutBack{PutBack::Kind::done, ""}));
+  EXPECT_EQ(readFile(moved.original).value_or("(missing)"), "kept");
+  EXPECT_FALSE(exists(moved.trashed));
 }
 
 TEST(RecentlyCleanedTests, StateFollowsWhatIsStillInTheTrash) {

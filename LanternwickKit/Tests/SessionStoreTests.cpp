@@ -5,6 +5,7 @@
 #include "LanternwickKit/Tests/Support/TestPacks.hpp"
 #include "LanternwickKit/Tests/Support/TranscriptWriter.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
+#include "RuleEngine/Text/Text.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -310,6 +311,20 @@ TEST_F(SessionStoreHome, TheCacheFileHoldsWhatTheLastRefreshListed) {
   ASSERT_TRUE(modified && modified->value.numberValue());
   EXPECT_NEAR(*modified->value.numberValue(),
               secondsSinceReferenceDate(sessions.cachedEntries().begin()->second.modified), 1e-3);
+}
+
+TEST_F(SessionStoreHome, ATranscriptWhoseNameIsNotUTF8IsFoundInTheCacheAfterARestart) {
+  // A byte that isn't UTF-8, a line feed, and the longest name a folder holds.
+  std::string name = "\xff\nname";
+  name.resize(255 - std::string(".jsonl").size(), 'b');
+  name += ".jsonl";
+  write(claudeFile(name), claudeTranscript("s-odd"));
+  (void)store().refresh();
+  EXPECT_TRUE(isValidUTF8(readText(cachePath())));
+
+  SessionStore restarted = store();
+  EXPECT_EQ(cachedSession(restarted, claudeFile(name)), "s-odd");
+  ASSERT_EQ(restarted.cachedEntries().size(), 1u);
 }
 
 TEST_F(SessionStoreHome, ProgressComesBeforeEveryTwentyFifthFile) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 
 namespace lanternwick {
@@ -118,6 +119,34 @@ TEST(SettingsStoreTests, EachKeyDecodesOnItsOwn) {
     UserDefaults defaults(folder / "defaults.json");
     ASSERT_TRUE(defaults.setValue("Lanternwick.settings", parsed(c.json)));
     EXPECT_EQ(SettingsStore(defaults).load(), c.settings);
+  }
+}
+
+TEST(SettingsStoreTests, IntegersNoDoubleHoldsSurviveASaveAndLoad) {
+  struct Case {
+    std::string name;
+    int64_t number;
+  };
+  const Case cases[] = {
+      {"one past 2^53", 9007199254740993},
+      {"the largest", INT64_MAX},
+      {"the smallest", INT64_MIN},
+      {"one below -2^53", -9007199254740993},
+      {"2^53 itself", 9007199254740992},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder;
+    AppSettings settings = changedSettings();
+    settings.lowSpaceWarningGB = c.number;
+    settings.extraProtectedPorts = {c.number, 8080};
+    {
+      UserDefaults defaults(folder / "defaults.json");
+      SettingsStore(defaults).save(settings);
+    }
+    EXPECT_NE(readFile(folder / "defaults.json").value_or("").find(std::to_string(c.number)), std::string::npos);
+    UserDefaults reopened(folder / "defaults.json");
+    EXPECT_EQ(SettingsStore(reopened).load(), settings);
   }
 }
 

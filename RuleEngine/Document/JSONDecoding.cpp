@@ -66,6 +66,10 @@ void decodeInto(const DecodingNode& node, int64_t& out) {
   // Any whole number a 64-bit integer holds, not only those below 1e15 that a
   // schema calls "integer"; 2^63 itself is one past the largest.
   constexpr double pastLargest = 9223372036854775808.0;
+  if (std::optional<int64_t> kept = node.value().keptInteger()) {
+    out = *kept;
+    return;
+  }
   const std::optional<double> number = node.value().numberValue();
   if (!number || !std::isfinite(*number) || std::trunc(*number) != *number || *number >= pastLargest ||
       *number < -pastLargest) {
@@ -92,7 +96,7 @@ void decodeInto(const DecodingNode& node, bool& out) {
 }
 
 Value encodeJSON(const std::string& text) { return Value::string(text); }
-Value encodeJSON(int64_t number) { return Value::number(static_cast<double>(number)); }
+Value encodeJSON(int64_t number) { return Value::integer(number); }
 Value encodeJSON(double number) { return Value::number(number); }
 Value encodeJSON(bool flag) { return Value::boolean(flag); }
 

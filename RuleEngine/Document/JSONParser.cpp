@@ -10,10 +10,12 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -181,8 +183,9 @@ class Reader {
       case '0': case '1': case '2': case '3': case '4':
       case '5': case '6': case '7': case '8': case '9': {
         double number = 0;
-        if (!parseNumber(number)) return false;
-        node.value = Value::number(number);
+        std::optional<int64_t> whole;
+        if (!parseNumber(number, whole)) return false;
+        node.value = whole ? Value::integer(*whole) : Value::number(number);
         return true;
       }
       case '[': return parseArray(node, depth);
@@ -414,7 +417,9 @@ class Reader {
     return true;
   }
 
-  bool parseNumber(double& number) {
+  // `whole` is set for an integer written without a fraction or exponent
+  // that a double can't hold but an int64_t can.
+  bool parseNumber(double& number, std::optional<int64_t>& whole) {
     SourceLocation start = cursor_.location();
     std::string_view bytes = cursor_.bytes();
     std::size_t begin = cursor_.offset();
@@ -439,6 +444,7 @@ class Reader {
       while (isDigit(bytes, index)) ++index;
     }
     std::string_view text = bytes.substr(begin, index - begin);
+    const bool plainInteger = text.find_first_of(".eE") == std::string_view::npos;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (error == std::errc::result_out_of_range) {
       bool negative = text[0] == '-';
@@ -446,6 +452,12 @@ class Reader {
       number = negative ? -magnitude : magnitude;
     } else if (error != std::errc() || end != text.data() + text.size()) {
       return fail("Invalid number", start);
+    }
+    constexpr double firstInexact = 9007199254740992.0;  // 2^53
+    if (plainInteger && std::fabs(number) >= firstInexact) {
+      int64_t exact = 0;
+      auto [integerEnd, integerError] = std::from_chars(text.data(), text.data() + text.size(), exact);
+      if (integerError == std::errc() && integerEnd == text.data() + text.size()) whole = exact;
     }
     cursor_.advanceWithinLine(text.size());
     return true;

@@ -90,7 +90,13 @@ class Writer {
         return;
       }
       case Value::Kind::string: appendSafeString(*value.stringValue(), out_); return;
-      case Value::Kind::number: appendNumber(*value.numberValue(), out_); return;
+      case Value::Kind::number:
+        if (std::optional<int64_t> kept = value.keptInteger()) {
+          out_ += std::to_string(*kept);
+        } else {
+          appendNumber(*value.numberValue(), out_);
+        }
+        return;
       case Value::Kind::boolean: out_ += *value.boolValue() ? "true" : "false"; return;
       case Value::Kind::null: out_ += "null"; return;
     }

@@ -98,6 +98,16 @@ Value Value::number(double number) {
   return Value(Kind::number, nullptr, bits);
 }
 
+Value Value::integer(int64_t number) {
+  // long double holds every int64_t exactly, so the comparison tells whether
+  // the double is the same number.
+  const auto nearest = static_cast<double>(number);
+  if (static_cast<long double>(nearest) == static_cast<long double>(number)) return Value::number(nearest);
+  Value value(Kind::number, nullptr, static_cast<uint64_t>(number));
+  value.tag_ = keptIntegerBits;
+  return value;
+}
+
 Value Value::boolean(bool flag) { return Value(Kind::boolean, nullptr, flag ? 1 : 0); }
 
 OptionalView<Value::Members> Value::objectMembers() const {
@@ -119,10 +129,16 @@ OptionalView<std::string_view> Value::stringValue() const {
 }
 
 std::optional<double> Value::numberValue() const {
+  if (std::optional<int64_t> kept = keptInteger()) return static_cast<double>(*kept);
   if (kind() != Kind::number) return std::nullopt;
   double number = 0;
   std::memcpy(&number, &bits_, sizeof number);
   return number;
+}
+
+std::optional<int64_t> Value::keptInteger() const {
+  if ((tag_ & kindMask) != keptIntegerBits) return std::nullopt;
+  return static_cast<int64_t>(bits_);
 }
 
 std::optional<bool> Value::boolValue() const {
@@ -337,7 +353,11 @@ void appendJSON(const Value& value, std::string& out) {
       out += quotedText(*value.stringValue());
       return;
     case Value::Kind::number:
-      out += numberText(*value.numberValue());
+      if (std::optional<int64_t> kept = value.keptInteger()) {
+        out += std::to_string(*kept);
+      } else {
+        out += numberText(*value.numberValue());
+      }
       return;
     case Value::Kind::boolean:
       out += *value.boolValue() ? "true" : "false";
@@ -379,7 +399,10 @@ bool operator==(const Value& a, const Value& b) {
     case Value::Kind::object: return std::ranges::equal(*a.objectMembers(), *b.objectMembers());
     case Value::Kind::array: return std::ranges::equal(*a.arrayElements(), *b.arrayElements());
     case Value::Kind::string: return textEquals(*a.stringValue(), *b.stringValue());
-    case Value::Kind::number: return *a.numberValue() == *b.numberValue();
+    case Value::Kind::number:
+      // A kept integer is one no double holds, so it equals only itself.
+      if (a.keptInteger() || b.keptInteger()) return a.keptInteger() == b.keptInteger();
+      return *a.numberValue() == *b.numberValue();
     case Value::Kind::boolean: return *a.boolValue() == *b.boolValue();
     case Value::Kind::null: return true;
   }

@@ -80,6 +80,10 @@ class Value {
   static Value array(Array elements);
   static Value string(std::string_view text);
   static Value number(double number);
+  // A whole number. One a double holds exactly is stored as that double (the
+  // same value as `number` gives); any other is kept exactly, so a large
+  // integer survives being read and written again.
+  static Value integer(int64_t number);
   static Value boolean(bool flag);
   static Value null() { return Value(); }
 
@@ -89,7 +93,10 @@ class Value {
   Value& operator=(Value&& other) noexcept;
   ~Value();
 
-  Kind kind() const { return static_cast<Kind>(tag_ & kindMask); }
+  Kind kind() const {
+    const uintptr_t bits = tag_ & kindMask;
+    return bits == keptIntegerBits ? Kind::number : static_cast<Kind>(bits);
+  }
   bool isObject() const { return kind() == Kind::object; }
   bool isArray() const { return kind() == Kind::array; }
   bool isString() const { return kind() == Kind::string; }
@@ -101,7 +108,10 @@ class Value {
   OptionalView<Members> objectMembers() const;
   OptionalView<Elements> arrayElements() const;
   OptionalView<std::string_view> stringValue() const;
-  std::optional<double> numberValue() const;
+  std::optional<double> numberValue() const;  // the nearest double for a kept integer
+  // The integer `integer` kept because no double holds it; nothing for any
+  // other value, a whole number held as a double included.
+  std::optional<int64_t> keptInteger() const;
   std::optional<bool> boolValue() const;
 
   // The value node of the last member whose key equals `key` (canonical
@@ -129,6 +139,9 @@ class Value {
   // the kind in bits 0 to 2. A value stored inside an arena holds no
   // reference; a copy of it does.
   static constexpr uintptr_t kindMask = 7;
+  // A number kept as an int64_t in `bits_`: a kind of its own in the tag,
+  // reported as a number.
+  static constexpr uintptr_t keptIntegerBits = 6;
   static constexpr uintptr_t owningBit = 8;
   static constexpr uintptr_t arenaMask = ~uintptr_t{15};
 
@@ -141,7 +154,7 @@ class Value {
   void release() noexcept;
 
   uintptr_t tag_;
-  uint64_t bits_;  // a double, a bool, or the address of a text or list
+  uint64_t bits_;  // a double, an int64_t, a bool, or the address of a text or list
 };
 
 struct Node {

@@ -1,5 +1,6 @@
 #include "RuleEngine/Document/JSONWriter.hpp"
 
+#include "RuleEngine/Document/JSONDecoding.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace lanternwick {
 namespace {
@@ -153,6 +155,45 @@ TEST(JSONWriter, RewritesACommentedFileAsStrictJSON) {
   auto reparsed = JSONParser{}.parse(text);
   ASSERT_TRUE(reparsed.has_value()) << reparsed.error().description();
   EXPECT_TRUE(sameValues(reparsed->value, commented->value));
+}
+
+TEST(JSONWriter, AnIntegerNoDoubleHoldsIsReadAndWrittenExactly) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string written;
+    std::optional<int64_t> integer;  // as a record's int64_t field decodes it
+  };
+  const Case cases[] = {
+      {"one past 2^53", "9007199254740993", "9007199254740993", 9007199254740993},
+      {"the largest", "9223372036854775807", "9223372036854775807", INT64_MAX},
+      {"the smallest", "-9223372036854775808", "-9223372036854775808", INT64_MIN},
+      {"2^53, which a double holds", "9007199254740992", "9007199254740992", 9007199254740992},
+      {"past 64 bits stays a double", "12345678901234567890", "12345678901234567168", std::nullopt},
+      {"with an exponent stays a double", "9.007199254740993e15", "9007199254740992", 9007199254740992},
+      {"with a fraction stays a double", "9007199254740993.0", "9007199254740992", 9007199254740992},
+      {"small ones as before", "-0", "0", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto parsed = JSONParser{}.parse("[" + c.text + "]");
+    ASSERT_TRUE(parsed.has_value());
+    const Value& number = (*parsed->value.arrayElements())[0].value;
+    EXPECT_TRUE(number.isNumber());
+    EXPECT_EQ(writeJSON(number), c.written);
+    EXPECT_EQ(number.jsonText(), c.written);
+    auto decoded = decodeJSON<std::vector<int64_t>>(*parsed);
+    EXPECT_EQ(decoded ? std::optional<int64_t>(decoded->front()) : std::nullopt, c.integer);
+    if (c.integer) {
+      auto again = JSONParser{}.parse(writeJSON(encodeJSON(std::vector<int64_t>{*c.integer})));
+      ASSERT_TRUE(again.has_value());
+      EXPECT_EQ(decodeJSON<std::vector<int64_t>>(*again).value(), std::vector<int64_t>{*c.integer});
+    }
+  }
+  EXPECT_EQ(Value::integer(9007199254740993), Value::integer(9007199254740993));
+  EXPECT_NE(Value::integer(9007199254740993), Value::number(9007199254740992.0));
+  EXPECT_EQ(Value::integer(42), Value::number(42));
+  EXPECT_EQ(Value::integer(INT64_MAX).schemaType(), "number");
 }
 
 TEST(JSONWriter, BuildersGiveDefaultLocations) {
