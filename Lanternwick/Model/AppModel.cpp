@@ -1,0 +1,125 @@
+#include "Lanternwick/Model/AppModel.hpp"
+
+#include "LanternwickKit/Platform/Paths.hpp"
+
+#include <QMetaObject>
+
+namespace lanternwick {
+
+namespace {
+
+QPointer<AppModel>& currentModel() {
+  static QPointer<AppModel> model;
+  return model;
+}
+
+std::string expandedFolder(const std::string& folder, const std::string& home) {
+  if (folder == "~") return home;
+  if (folder.starts_with("~/")) return (home == "/" ? std::string() : home) + folder.substr(1);
+  return folder;
+}
+
+}  // namespace
+
+AppModel::AppModel(Dependencies dependencies, QObject* parent)
+    : Area(parent), dependencies_(std::move(dependencies)),
+      context_{dependencies_.home,       dependencies_.stateFolder, *dependencies_.clock,
+               *dependencies_.scheduler, *dependencies_.tasks,      *dependencies_.services,
+               *dependencies_.defaults,  *dependencies_.build,      *dependencies_.notifier,
+               *dependencies_.widget,    *dependencies_.editor,     *dependencies_.autostart},
+      store_(*dependencies_.defaults) {
+  config_ = std::make_unique<ConfigArea>(context_);
+  servers_ = std::make_unique<ServersArea>(context_);
+  sessions_ = std::make_unique<SessionsArea>(context_);
+  disk_ = std::make_unique<DiskArea>(context_, std::make_shared<SizeCache>(std::nullopt));
+  worktrees_ = std::make_unique<WorktreesArea>(context_);
+  for (Area* area : std::initializer_list<Area*>{config_.get(), servers_.get(), sessions_.get(), disk_.get(),
+                                                  worktrees_.get()})
+    follow(area);
+
+  if (dependencies_.bundledPack) {
+    config_->setBundledPack(*dependencies_.bundledPack);
+    config_->setPack(*dependencies_.bundledPack);
+  } else {
+    config_->setPackError(dependencies_.bundledPack.error());
+  }
+
+  if (auto stored = store_.load()) {
+    storedSettings_ = std::move(*stored);
+  } else {
+    isFirstRun_ = true;
+  }
+  notificationState_ = NotificationPolicy::loadState(context_.defaults);
+  config_->setToolUpdates(NotificationPolicy::loadToolUpdates(context_.defaults));
+  config_->setKnownToolVersions(NotificationPolicy::loadKnownToolVersions(context_.defaults));
+  currentModel() = this;
+}
+
+AppModel::~AppModel() {
+  // The areas go before the context they hold a reference to; jobs still
+  // running own copies of what they use and their results are dropped.
+  worktrees_.reset();
+  disk_.reset();
+  sessions_.reset();
+  servers_.reset();
+  config_.reset();
+}
+
+AppModel* AppModel::current() { return currentModel().data(); }
+
+void AppModel::follow(Area* area) { connect(area, &Area::changed, this, &Area::changed); }
+
+void AppModel::saveSettings(AppSettings settings) {
+  const bool foldersChanged = settings.watchedFolders != storedSettings_.watchedFolders;
+  assign(storedSettings_, std::move(settings), Field::storedSettings);
+  store_.save(storedSettings_);
+  if (!foldersChanged) return;
+  Tasks::apply(runCheck(), this, [this] { startWatching(); });
+}
+
+int AppModel::leftBehindCount() const {
+  int count = 0;
+  for (const auto& server : servers_->servers()) count += server.isLeftBehind() ? 1 : 0;
+  return count;
+}
+
+int AppModel::waitingAgentCount() const {
+  const double minutes = static_cast<double>(std::max<std::int64_t>(storedSettings_.waitingAlertMinutes, 1));
+  return static_cast<int>(
+      policy_.waitingSessions(sessions_->liveSessions(), context_.clock.now(), minutes * 60).size());
+}
+
+int AppModel::attentionCount() const {
+  int count = leftBehindCount() + waitingAgentCount();
+  if (const auto& report = config_->report()) count += static_cast<int>(report->count(Severity::error));
+  const auto& free = disk_->freeSpace();
+  const std::int64_t warningGB = storedSettings_.lowSpaceWarningGB;
+  // Decimal gigabytes, as disks are sold; the cap keeps the product in range.
+  if (free && warningGB >= 1 &&
+      *free < std::min(warningGB, NotificationPolicy::maximumWarningGB) * std::int64_t{1'000'000'000})
+    count += 1;
+  return count;
+}
+
+QFuture<void> AppModel::runCheck() {
+  std::vector<std::string> folders;
+  for (const auto& folder : storedSettings_.watchedFolders) folders.push_back(expandedFolder(folder, home()));
+  return config_->runCheck(folders);
+}
+
+void AppModel::startWatching() {
+  if (!pack()) return;
+  std::vector<std::string> paths;
+  for (const char* folder : {".claude", ".codex", ".cursor", ".agents"}) paths.push_back(home() + "/" + folder);
+  for (const auto& folder : storedSettings_.watchedFolders) paths.push_back(expandedFolder(folder, home()));
+  QPointer<AppModel> model(this);
+  config_->startWatching(
+      std::move(paths), [](const std::string&) { return true; },
+      [model](std::vector<std::string>) {
+        // The watcher's thread: reach the model only through a queued call.
+        QMetaObject::invokeMethod(
+            model.data(), [model] { if (model) model->runCheck(); }, Qt::QueuedConnection);
+      });
+}
+
+}  // namespace lanternwick
