@@ -19,6 +19,18 @@ std::string expandedFolder(const std::string& folder, const std::string& home) {
   return folder;
 }
 
+std::vector<std::string> loadDismissedUpdates(const UserDefaults& defaults) {
+  std::vector<std::string> ids;
+  auto stored = defaults.value(ConfigArea::dismissedUpdatesKey);
+  if (!stored || !stored->isArray()) return ids;
+  for (const Node& element : *stored->arrayElements()) {
+    auto text = element.value.stringValue();
+    if (!text) return {};
+    ids.emplace_back(*text);
+  }
+  return ids;
+}
+
 }  // namespace
 
 AppModel::AppModel(Dependencies dependencies, QObject* parent)
@@ -37,6 +49,12 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
                                                   worktrees_.get()})
     follow(area);
 
+  config_->reportStored = [this](const DoctorReport& report) {
+    writeWidgetSnapshot();
+    postConfigIssueNotifications(report);
+  };
+  config_->announcesConfigIssues = [this] { return storedSettings_.notifyConfigIssues; };
+
   if (dependencies_.bundledPack) {
     config_->setBundledPack(*dependencies_.bundledPack);
     config_->setPack(*dependencies_.bundledPack);
@@ -52,6 +70,7 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
   notificationState_ = NotificationPolicy::loadState(context_.defaults);
   config_->setToolUpdates(NotificationPolicy::loadToolUpdates(context_.defaults));
   config_->setKnownToolVersions(NotificationPolicy::loadKnownToolVersions(context_.defaults));
+  config_->setDismissedUpdates(loadDismissedUpdates(context_.defaults));
   currentModel() = this;
 }
 
@@ -75,6 +94,24 @@ void AppModel::saveSettings(AppSettings settings) {
   store_.save(storedSettings_);
   if (!foldersChanged) return;
   Tasks::apply(runCheck(), this, [this] { startWatching(); });
+}
+
+void AppModel::writeWidgetSnapshot() {
+  // The snapshot record and its writing come with the widget.
+}
+
+void AppModel::postConfigIssueNotifications(const DoctorReport& report) {
+  if (!pack()) return;
+  // The state records what was seen whether or not the user wants to hear
+  // of it, and is saved before anything is posted.
+  NotificationPolicy::State state = notificationState_;
+  auto due = policy_.configIssues(report, *pack(), state);
+  setNotificationState(state);
+  (void)NotificationPolicy::saveState(context_.defaults, state);
+  if (!storedSettings_.notifyConfigIssues) return;
+  for (const auto& notification : due)
+    QMetaObject::invokeMethod(
+        this, [this, notification] { context_.notifier.post(notification); }, Qt::QueuedConnection);
 }
 
 int AppModel::leftBehindCount() const {

@@ -101,8 +101,19 @@ class AppModel final : public Area {
   int leftBehindCount() const;
   int waitingAgentCount() const;
 
-  // The configuration check over the home folder and the watched folders.
+  // The configuration check over the home folder and the watched folders,
+  // and what follows it (see `ConfigArea::runCheck`).
   QFuture<void> runCheck();
+  std::string toolName(std::string_view id) const { return config_->toolName(id); }
+  std::string toolNames(const std::vector<std::string>& ids) const { return config_->toolNames(ids); }
+  std::vector<ToolUpdate> recentToolUpdates() const { return config_->recentToolUpdates(); }
+  void dismissToolUpdate(const ToolUpdate& update) { config_->dismissToolUpdate(update); }
+  std::optional<ConfigFixer> fixer() const { return config_->fixer(); }
+
+  // What follows a stored report on the root: the widget snapshot and the
+  // configuration-issue notifications.
+  void writeWidgetSnapshot();
+  void postConfigIssueNotifications(const DoctorReport& report);
   // (Re)starts the file-system watcher over the agent folders and the watched folders.
   void startWatching();
 

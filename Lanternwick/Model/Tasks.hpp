@@ -66,8 +66,9 @@ class Tasks {
 
   // Calls `continuation(result)` (or `continuation()` for a void future) on
   // `context`'s thread once the future has finished, unless `context` is
-  // destroyed first. The returned future finishes after the continuation ran,
-  // and is cancelled when it was dropped.
+  // destroyed first. The returned future finishes after the continuation ran
+  // (and, when the continuation returns a `QFuture<void>`, after that one
+  // finished too), and is cancelled when it was dropped.
   template <typename T, typename Continuation>
   static QFuture<void> apply(QFuture<T> future, QObject* context, Continuation continuation) {
     auto done = std::make_shared<QPromise<void>>();
@@ -75,18 +76,22 @@ class Tasks {
     done->start();
     auto* watcher = new QFutureWatcher<T>(context);
     QObject::connect(watcher, &QFutureWatcherBase::finished, context,
-                     [watcher, future, done, continuation = std::move(continuation)]() mutable {
+                     [watcher, future, done, context, continuation = std::move(continuation)]() mutable {
                        watcher->deleteLater();
                        if constexpr (std::is_void_v<T>) {
-                         continuation();
+                         finishAfter(done, context, continuation);
                        } else if (future.isValid() && future.resultCount() > 0) {
-                         continuation(future.takeResult());
+                         finishAfter(done, context, [&] { return continuation(future.takeResult()); });
+                       } else {
+                         done->finish();
                        }
-                       done->finish();
                      });
     watcher->setFuture(future);
     return result;
   }
+
+  // A future that has already finished.
+  static QFuture<void> finished() { return QtFuture::makeReadyFuture(); }
 
   QThreadPool& pool(Priority priority);
 
@@ -97,6 +102,17 @@ class Tasks {
   static void lowerThisThreadsPriority();
 
  private:
+  template <typename Step>
+  static void finishAfter(const std::shared_ptr<QPromise<void>>& done, QObject* context, Step&& step) {
+    if constexpr (std::is_same_v<std::invoke_result_t<Step&>, QFuture<void>>) {
+      QFuture<void> inner = step();
+      apply(inner, context, [done] { done->finish(); });
+    } else {
+      step();
+      done->finish();
+    }
+  }
+
   std::unique_ptr<QThreadPool> ownedPools_[3];
   QThreadPool* pools_[3];
 };

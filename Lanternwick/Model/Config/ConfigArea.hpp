@@ -16,6 +16,10 @@
 #include "RuleEngine/RulePack/RulePack.hpp"
 
 #include <QFuture>
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,6 +54,7 @@ class ConfigArea final : public Area {
   void setIsChecking(bool value) { assign(isChecking_, value, Field::isChecking); }
 
   ConfigHistory& configHistory() const { return *configHistory_; }
+  const std::shared_ptr<ConfigHistory>& sharedHistory() const { return configHistory_; }
   const std::vector<ConfigHistory::Version>& historyVersions() const { return historyVersions_; }
   void setHistoryVersions(std::vector<ConfigHistory::Version> value) {
     assign(historyVersions_, std::move(value), Field::historyVersions);
@@ -100,9 +105,39 @@ class ConfigArea final : public Area {
 
   // Checks every configuration file of the home folder and these folders.
   // Without a pack, or while a check reads and evaluates (until its report
-  // is stored), the request is dropped. The future finishes once the report
-  // is stored, or at once when dropped.
+  // is stored), the request is dropped. After the report: `reportStored`
+  // (the root's widget snapshot and notifications), new history versions,
+  // the fixable findings and the tool updates, in that order. The future
+  // finishes after the last of them, or at once when dropped.
+  //
+  // A check can start while an older one's later steps still wait; when a
+  // newer report is stored, the older sequence skips its fixable-findings and
+  // tool-update steps, so neither lands on top of the newer report's.
   QFuture<void> runCheck(const std::vector<std::string>& watchedFolders);
+
+  // What the root does right after a report is stored.
+  std::function<void(const DoctorReport&)> reportStored;
+  // Whether tool updates are announced (the settings' notifyConfigIssues).
+  std::function<bool()> announcesConfigIssues;
+
+  // The steps after a check, each with its report.
+  QFuture<void> saveHistoryVersions(const DoctorReport& report);
+  QFuture<void> updateFixableFindings(const DoctorReport& report, std::uint64_t generation);
+  void checkToolUpdates(const DoctorReport& report);
+
+  // The display name of a tool id: the pack's name, "All tools" for "any",
+  // else the id itself.
+  std::string toolName(std::string_view id) const;
+  // "A", "A and B", "A, B, and C".
+  std::string toolNames(const std::vector<std::string>& ids) const;
+  // Updates of the last 14 days the user hasn't dismissed, in stored order.
+  std::vector<ToolUpdate> recentToolUpdates() const;
+  void dismissToolUpdate(const ToolUpdate& update);
+  // A fixer over the current pack; none without one.
+  std::optional<ConfigFixer> fixer() const;
+
+  static constexpr std::string_view historyToolVersionsKey = "Lanternwick.historyToolVersions";
+  static constexpr std::string_view dismissedUpdatesKey = "Lanternwick.dismissedUpdates";
 
   // Stops the watcher and starts a new one over these paths.
   void startWatching(std::vector<std::string> paths, ServiceFactory::WatchFilter filter,
@@ -116,7 +151,7 @@ class ConfigArea final : public Area {
   std::optional<RulePack> bundledPack_;
   std::optional<DoctorReport> report_;
   bool isChecking_ = false;
-  std::unique_ptr<ConfigHistory> configHistory_;
+  std::shared_ptr<ConfigHistory> configHistory_;
   std::vector<ConfigHistory::Version> historyVersions_;
   std::map<std::string, MCPCheckResult> mcpResults_;
   std::set<std::string> checkingMCP_;
@@ -133,6 +168,7 @@ class ConfigArea final : public Area {
   std::map<std::string, std::vector<ConfigFixer::Applied>> recentShares_;
 
   std::shared_ptr<ConfigCheckService> checker_;  // for `pack_`; it keeps folder listings between checks
+  std::uint64_t reportGeneration_ = 0;           // raised with every stored report
 };
 
 }  // namespace lanternwick
