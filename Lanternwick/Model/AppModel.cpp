@@ -58,6 +58,7 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
   if (dependencies_.bundledPack) {
     config_->setBundledPack(*dependencies_.bundledPack);
     config_->setPack(*dependencies_.bundledPack);
+    servers_->setPortScanner(context_.services.portScanner(*dependencies_.bundledPack, context_.home));
   } else {
     config_->setPackError(dependencies_.bundledPack.error());
   }
@@ -114,10 +115,119 @@ void AppModel::postConfigIssueNotifications(const DoctorReport& report) {
         this, [this, notification] { context_.notifier.post(notification); }, Qt::QueuedConnection);
 }
 
-int AppModel::leftBehindCount() const {
-  int count = 0;
-  for (const auto& server : servers_->servers()) count += server.isLeftBehind() ? 1 : 0;
-  return count;
+void AppModel::saveNotificationState() { (void)NotificationPolicy::saveState(context_.defaults, notificationState_); }
+
+std::vector<ProcessIdentity> AppModel::liveSessionIdentities() const {
+  std::vector<ProcessIdentity> identities;
+  for (const auto& session : sessions_->liveSessions()) identities.push_back(session.id());
+  return identities;
+}
+
+void AppModel::viewerAppeared() {
+  servers_->setLiveViewers(servers_->liveViewers() + 1);
+  if (servers_->liveViewers() == 1)
+    QMetaObject::invokeMethod(this, [this] { refreshServers(); }, Qt::QueuedConnection);
+}
+
+void AppModel::viewerDisappeared() { servers_->setLiveViewers(std::max(0, servers_->liveViewers() - 1)); }
+
+QFuture<void> AppModel::refreshServers() {
+  if (!servers_->portScanner() || !pack()) return Tasks::finished();
+  auto job = context_.tasks.run(Priority::utility, [scanner = servers_->portScanner(),
+                                                    ports = storedSettings_.protectedPorts(*pack())] {
+    return scanner->scan(ports);
+  });
+  return Tasks::apply(job, this, [this](std::vector<DevServer> scanned) {
+    servers_->applyScan(std::move(scanned), liveSessionIdentities());
+    postStrayServerNotifications();
+    writeWidgetSnapshot();
+    // The container list (refreshed here while a live screen shows) comes
+    // with the containers.
+    return autoStopLeftBehindServers();
+  });
+}
+
+void AppModel::recordCPUSamples(const std::vector<std::pair<ProcessIdentity, std::optional<double>>>& samples) {
+  servers_->recordCPUSamples(samples, liveSessionIdentities());
+}
+
+void AppModel::postStrayServerNotifications() {
+  NotificationPolicy::State state = notificationState_;
+  auto due = policy_.strayServers(servers_->servers(), context_.clock.now(), state);
+  setNotificationState(state);
+  saveNotificationState();
+  if (!storedSettings_.notifyStrayServers) return;
+  for (const auto& notification : due)
+    QMetaObject::invokeMethod(
+        this, [this, notification] { context_.notifier.post(notification); }, Qt::QueuedConnection);
+}
+
+QFuture<void> AppModel::autoStopLeftBehindServers() {
+  if (!storedSettings_.autoStopStrayServers) return Tasks::finished();
+  auto candidates = std::make_shared<std::vector<DevServer>>(policy_.autoStopCandidates(
+      servers_->servers(), context_.clock.now(), storedSettings_.autoStopAfterHours));
+  std::erase_if(*candidates, [&](const DevServer& server) {
+    return servers_->wasAutoStopTried(server.id()) || servers_->stopping().contains(server.id());
+  });
+  if (candidates->empty()) return Tasks::finished();
+  return autoStopNext(candidates, 0);
+}
+
+// One server after another, never two at once; then one rescan.
+QFuture<void> AppModel::autoStopNext(std::shared_ptr<std::vector<DevServer>> candidates, std::size_t index) {
+  if (index == candidates->size()) {
+    std::vector<std::int64_t> ports;
+    if (pack()) ports = storedSettings_.protectedPorts(*pack());
+    auto job = context_.tasks.run(Priority::utility, [scanner = servers_->portScanner(), ports] {
+      return scanner ? scanner->scan(ports) : std::vector<DevServer>{};
+    });
+    return Tasks::apply(job, this, [this](std::vector<DevServer> scanned) { servers_->setServers(std::move(scanned)); });
+  }
+  const DevServer server = (*candidates)[index];
+  servers_->markAutoStopTried(server.id());
+  return Tasks::apply(servers_->stop(server), this, [this, server, candidates, index](StopOutcome outcome) {
+    if (outcome.kind == StopOutcome::Kind::stopped) {
+      const auto started = std::chrono::duration_cast<std::chrono::seconds>(
+          server.process.startTime.time_since_epoch());
+      std::string body = server.command;
+      if (server.project) body += " in " + server.project->name;
+      body += " had held ";
+      body += server.ports.empty() ? std::string("its port") : "port " + std::to_string(server.ports.front());
+      body += " since its session ended. Lanternwick stopped it.";
+      context_.notifier.post({PendingNotification::Kind::autoStopped,
+                              "auto-stop:" + std::to_string(server.process.pid) + "@" +
+                                  std::to_string(started.count()),
+                              "Stopped a server left running", body});
+    }
+    return autoStopNext(candidates, index + 1);
+  });
+}
+
+QFuture<void> AppModel::stopServer(const DevServer& server) {
+  if (servers_->stopping().contains(server.id())) return Tasks::finished();
+  return Tasks::apply(servers_->stop(server), this, [this, server](StopOutcome outcome) {
+    if (outcome.kind == StopOutcome::Kind::refused || outcome.kind == StopOutcome::Kind::failed) {
+      std::string ports;
+      for (auto port : server.ports) ports += (ports.empty() ? "" : ", ") + std::to_string(port);
+      setLastError("Couldn't stop " + server.command + " on port " + ports + ". " + outcome.message);
+    }
+    return refreshServers();
+  });
+}
+
+QFuture<void> AppModel::stopServers(const std::vector<DevServer>& servers) {
+  QList<QFuture<void>> stops;
+  for (const auto& server : servers)
+    if (server.status != DevServer::Status::protected_) stops.append(stopServer(server));
+  if (stops.isEmpty()) return Tasks::finished();
+  return Tasks::apply(QtFuture::whenAll(stops.begin(), stops.end()), this, [](QList<QFuture<void>>) {});
+}
+
+QFuture<void> AppModel::stopLeftBehindServers() {
+  std::vector<DevServer> leftBehind;
+  for (const auto& server : servers_->devServers())
+    if (server.isLeftBehind()) leftBehind.push_back(server);
+  return stopServers(leftBehind);
 }
 
 int AppModel::waitingAgentCount() const {

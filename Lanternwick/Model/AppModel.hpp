@@ -14,6 +14,7 @@
 #include "Lanternwick/Model/Disk/DiskArea.hpp"
 #include "Lanternwick/Model/ModelContext.hpp"
 #include "Lanternwick/Model/Section.hpp"
+#include "Lanternwick/Model/Servers/ServerGroups.hpp"
 #include "Lanternwick/Model/Servers/ServersArea.hpp"
 #include "Lanternwick/Model/Sessions/SessionsArea.hpp"
 #include "Lanternwick/Model/Worktrees/WorktreesArea.hpp"
@@ -98,8 +99,25 @@ class AppModel final : public Area {
   // What the tray icon counts: servers left behind, configuration errors,
   // 1 when the disk is low, and agents waiting longer than the alert time.
   int attentionCount() const;
-  int leftBehindCount() const;
+  int leftBehindCount() const { return servers_->leftBehindCount(); }
   int waitingAgentCount() const;
+
+  // Servers: the scan and what follows it, the live screens, and stops.
+  std::vector<DevServer> devServers() const { return servers_->devServers(); }
+  std::vector<DevServer> otherListeners() const { return servers_->otherListeners(); }
+  std::vector<ServerGroup> serverGroups() const { return lanternwick::serverGroups(servers(), home()); }
+  void viewerAppeared();
+  void viewerDisappeared();
+  QFuture<void> refreshServers();
+  void recordCPUSamples(const std::vector<std::pair<ProcessIdentity, std::optional<double>>>& samples);
+  void postStrayServerNotifications();
+  QFuture<void> autoStopLeftBehindServers();
+  // A refused or failed stop puts its line into `lastError`; the servers are
+  // refreshed after every stop. The future finishes after that refresh.
+  QFuture<void> stopServer(const DevServer& server);
+  // Stops all of them at once, skipping protected ones.
+  QFuture<void> stopServers(const std::vector<DevServer>& servers);
+  QFuture<void> stopLeftBehindServers();
 
   // The configuration check over the home folder and the watched folders,
   // and what follows it (see `ConfigArea::runCheck`).
@@ -144,8 +162,8 @@ class AppModel final : public Area {
   const std::vector<DevServer>& servers() const { return servers_->servers(); }
   bool hasScannedPorts() const { return servers_->hasScannedPorts(); }
   const std::unordered_set<ProcessIdentity>& stopping() const { return servers_->stopping(); }
-  const std::shared_ptr<PortScanner>& portScanner() const { return servers_->portScanner(); }
-  const std::shared_ptr<PortActions>& portActions() const { return servers_->portActions(); }
+  const std::shared_ptr<PortScanService>& portScanner() const { return servers_->portScanner(); }
+  const std::shared_ptr<ServerStopService>& portActions() const { return servers_->portActions(); }
   int liveViewers() const { return servers_->liveViewers(); }
   const std::unordered_map<ProcessIdentity, std::vector<double>>& cpuHistory() const {
     return servers_->cpuHistory();
@@ -197,6 +215,9 @@ class AppModel final : public Area {
 
  private:
   void follow(Area* area);
+  std::vector<ProcessIdentity> liveSessionIdentities() const;
+  QFuture<void> autoStopNext(std::shared_ptr<std::vector<DevServer>> candidates, std::size_t index);
+  void saveNotificationState();
 
   Dependencies dependencies_;
   ModelContext context_;

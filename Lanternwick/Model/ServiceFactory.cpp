@@ -10,6 +10,7 @@
 #include "LanternwickKit/System/FileWatcher.hpp"
 #include "LanternwickKit/System/GitService.hpp"
 #include "LanternwickKit/System/LinuxProcessTable.hpp"
+#include "LanternwickKit/System/PortScanner.hpp"
 #include "LanternwickKit/System/SystemFacts.hpp"
 #include "LanternwickKit/System/SystemTrash.hpp"
 
@@ -32,6 +33,30 @@ class DoctorCheck final : public ConfigCheckService {
  private:
   std::mutex lock_;
   Doctor doctor_;
+};
+
+class ScannerOfPorts final : public PortScanService {
+ public:
+  ScannerOfPorts(const RulePack& pack, std::shared_ptr<const ProcessTable> table, const std::string& home)
+      : table_(std::move(table)), scanner_(pack, *table_, home) {}
+  std::vector<DevServer> scan(const std::vector<std::int64_t>& protectedPorts) override {
+    return scanner_.scan(protectedPorts);
+  }
+
+ private:
+  std::shared_ptr<const ProcessTable> table_;
+  PortScanner scanner_;
+};
+
+class StopperOfServers final : public ServerStopService {
+ public:
+  StopperOfServers(std::shared_ptr<const ProcessTable> table, std::shared_ptr<ActionLog> log)
+      : table_(std::move(table)), actions_(*table_, std::move(log), 5.0) {}
+  StopOutcome stop(const DevServer& server) override { return actions_.stop(server); }
+
+ private:
+  std::shared_ptr<const ProcessTable> table_;
+  PortActions actions_;
 };
 
 class ScannerOfDisk final : public DiskScanService {
@@ -179,6 +204,14 @@ std::shared_ptr<const Trasher> SystemServiceFactory::trash() { return shared_->t
 
 std::shared_ptr<ConfigCheckService> SystemServiceFactory::configChecker(const RulePack& pack, const std::string& home) {
   return std::make_shared<DoctorCheck>(pack, home, shared_->factsFor(home));
+}
+
+std::shared_ptr<PortScanService> SystemServiceFactory::portScanner(const RulePack& pack, const std::string& home) {
+  return std::make_shared<ScannerOfPorts>(pack, shared_->table, home);
+}
+
+std::shared_ptr<ServerStopService> SystemServiceFactory::serverStopper() {
+  return std::make_shared<StopperOfServers>(shared_->table, shared_->log);
 }
 
 std::shared_ptr<DiskScanService> SystemServiceFactory::diskScanner(const RulePack& pack, const std::string& home,

@@ -18,6 +18,8 @@
 #include "LanternwickKit/Disk/WorktreeScan.hpp"
 #include "LanternwickKit/System/AppSettings.hpp"
 #include "LanternwickKit/System/Container.hpp"
+#include "LanternwickKit/System/DevServer.hpp"
+#include "LanternwickKit/System/PortActions.hpp"
 #include "LanternwickKit/System/ProcessTable.hpp"
 #include "LanternwickKit/System/RulePackUpdater.hpp"
 #include "LanternwickKit/System/Trasher.hpp"
@@ -100,6 +102,19 @@ class FileWatchService {
   virtual void stop() = 0;
 };
 
+class PortScanService {
+ public:
+  virtual ~PortScanService() = default;
+  // Every listening process; locks what it keeps between scans.
+  virtual std::vector<DevServer> scan(const std::vector<std::int64_t>& protectedPorts) = 0;
+};
+
+class ServerStopService {
+ public:
+  virtual ~ServerStopService() = default;
+  virtual StopOutcome stop(const DevServer& server) = 0;
+};
+
 class ServiceFactory {
  public:
   using WatchFilter = std::function<bool(const std::string& path)>;
@@ -111,6 +126,9 @@ class ServiceFactory {
   virtual std::shared_ptr<const Trasher> trash() = 0;
 
   virtual std::shared_ptr<ConfigCheckService> configChecker(const RulePack& pack, const std::string& home) = 0;
+  virtual std::shared_ptr<PortScanService> portScanner(const RulePack& pack, const std::string& home) = 0;
+  // Stops with a grace period of 5 s, logged to the app's action log.
+  virtual std::shared_ptr<ServerStopService> serverStopper() = 0;
   virtual std::shared_ptr<DiskScanService> diskScanner(const RulePack& pack, const std::string& home,
                                                        std::shared_ptr<SizeCache> sizes) = 0;
   virtual std::shared_ptr<CleanupRunner> cleanup(const RulePack& pack, const std::string& home) = 0;
@@ -135,6 +153,8 @@ class SystemServiceFactory final : public ServiceFactory {
   std::shared_ptr<const ProcessTable> processTable() override;
   std::shared_ptr<const Trasher> trash() override;
   std::shared_ptr<ConfigCheckService> configChecker(const RulePack& pack, const std::string& home) override;
+  std::shared_ptr<PortScanService> portScanner(const RulePack& pack, const std::string& home) override;
+  std::shared_ptr<ServerStopService> serverStopper() override;
   std::shared_ptr<DiskScanService> diskScanner(const RulePack& pack, const std::string& home,
                                                std::shared_ptr<SizeCache> sizes) override;
   std::shared_ptr<CleanupRunner> cleanup(const RulePack& pack, const std::string& home) override;

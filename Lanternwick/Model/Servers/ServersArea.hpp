@@ -7,9 +7,10 @@
 #include "LanternwickKit/System/Container.hpp"
 #include "LanternwickKit/System/DevServer.hpp"
 #include "LanternwickKit/System/PortActions.hpp"
-#include "LanternwickKit/System/PortScanner.hpp"
 #include "LanternwickKit/System/ProcessRecord.hpp"
 #include "RuleEngine/Text/DayCalendar.hpp"
+
+#include <QFuture>
 
 #include <map>
 #include <memory>
@@ -29,7 +30,34 @@ class ServersArea final : public Area {
   explicit ServersArea(ModelContext& context, QObject* parent = nullptr);
 
   // Stops servers; plain, made with the area.
-  const std::shared_ptr<PortActions>& portActions() const { return portActions_; }
+  const std::shared_ptr<ServerStopService>& portActions() const { return portActions_; }
+
+  // Histories keep their newest `historyLength` samples.
+  static constexpr std::size_t historyLength = 40;
+  static void appendSample(std::vector<double>& history, double sample);
+
+  // The dev servers and the other listening processes, in scan order.
+  std::vector<DevServer> devServers() const;
+  std::vector<DevServer> otherListeners() const;
+  int leftBehindCount() const;
+
+  // Stores a scan: the servers, the first-scan flag, one CPU sample per dev
+  // server and one total of CPU and of memory each. `liveIdentities` are the
+  // live sessions', which keep their CPU history too.
+  void applyScan(std::vector<DevServer> scanned, const std::vector<ProcessIdentity>& liveIdentities);
+  // Appends what each process reported and drops the history of every
+  // process that is neither among the pairs nor live.
+  void recordCPUSamples(const std::vector<std::pair<ProcessIdentity, std::optional<double>>>& samples,
+                        const std::vector<ProcessIdentity>& liveIdentities);
+
+  // Stops one server; a second request for the same server while its stop
+  // runs is dropped. The failure line is handed to `failed`. The future
+  // finishes when the stop's outcome is known.
+  QFuture<StopOutcome> stop(const DevServer& server);
+
+  // Whether a server was already tried by the automatic stop this run.
+  bool wasAutoStopTried(const ProcessIdentity& identity) const { return autoStopAttempted_.contains(identity); }
+  void markAutoStopTried(const ProcessIdentity& identity) { autoStopAttempted_.insert(identity); }
 
   const std::vector<DevServer>& servers() const { return servers_; }
   void setServers(std::vector<DevServer> value) { assign(servers_, std::move(value), Field::servers); }
@@ -52,8 +80,10 @@ class ServersArea final : public Area {
     touch(Field::stopping);
   }
 
-  const std::shared_ptr<PortScanner>& portScanner() const { return portScanner_; }
-  void setPortScanner(std::shared_ptr<PortScanner> value) { assignAlways(portScanner_, std::move(value), Field::portScanner); }
+  const std::shared_ptr<PortScanService>& portScanner() const { return portScanner_; }
+  void setPortScanner(std::shared_ptr<PortScanService> value) {
+    assignAlways(portScanner_, std::move(value), Field::portScanner);
+  }
 
   int liveViewers() const { return liveViewers_; }
   void setLiveViewers(int value) { assign(liveViewers_, value, Field::liveViewers); }
@@ -99,11 +129,13 @@ class ServersArea final : public Area {
 
  private:
   ModelContext& context_;
-  std::shared_ptr<PortActions> portActions_;
+  std::shared_ptr<ServerStopService> portActions_;
+  // Every server the automatic stop tried, for the life of the process.
+  std::unordered_set<ProcessIdentity> autoStopAttempted_;
   std::vector<DevServer> servers_;
   bool hasScannedPorts_ = false;
   std::unordered_set<ProcessIdentity> stopping_;
-  std::shared_ptr<PortScanner> portScanner_;
+  std::shared_ptr<PortScanService> portScanner_;
   int liveViewers_ = 0;
   std::unordered_map<ProcessIdentity, std::vector<double>> cpuHistory_;
   std::vector<double> serverCPUHistory_;

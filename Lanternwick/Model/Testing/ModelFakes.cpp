@@ -77,6 +77,30 @@ class FakeCheck final : public ConfigCheckService {
   FakeServiceFactory& factory_;
 };
 
+class FakePortScan final : public PortScanService {
+ public:
+  explicit FakePortScan(FakeServiceFactory& factory) : factory_(factory) {}
+  std::vector<DevServer> scan(const std::vector<std::int64_t>&) override {
+    factory_.pass("portScan", "portScan");
+    return factory_.settings.portScan();
+  }
+
+ private:
+  FakeServiceFactory& factory_;
+};
+
+class FakeStop final : public ServerStopService {
+ public:
+  explicit FakeStop(FakeServiceFactory& factory) : factory_(factory) {}
+  StopOutcome stop(const DevServer& server) override {
+    factory_.pass("stop", "stop " + std::to_string(server.process.pid));
+    return factory_.settings.stop(server);
+  }
+
+ private:
+  FakeServiceFactory& factory_;
+};
+
 class FakeDiskScan final : public DiskScanService {
  public:
   explicit FakeDiskScan(FakeServiceFactory& factory) : factory_(factory) {}
@@ -226,6 +250,12 @@ std::shared_ptr<ConfigCheckService> FakeServiceFactory::configChecker(const Rule
   log->record("make checker");
   return std::make_shared<FakeCheck>(*this);
 }
+
+std::shared_ptr<PortScanService> FakeServiceFactory::portScanner(const RulePack&, const std::string&) {
+  return std::make_shared<FakePortScan>(*this);
+}
+
+std::shared_ptr<ServerStopService> FakeServiceFactory::serverStopper() { return std::make_shared<FakeStop>(*this); }
 
 std::shared_ptr<DiskScanService> FakeServiceFactory::diskScanner(const RulePack&, const std::string&,
                                                                  std::shared_ptr<SizeCache>) {

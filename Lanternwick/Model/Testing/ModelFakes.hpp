@@ -54,6 +54,8 @@ class CallLog {
 // What the fakes answer and where they wait; set before the call, read from
 // any thread under the fake's lock.
 struct FakeServiceSettings {
+  std::function<std::vector<DevServer>()> portScan = [] { return std::vector<DevServer>{}; };
+  std::function<StopOutcome(const DevServer&)> stop = [](const auto&) { return StopOutcome::stopped(false); };
   std::function<DoctorReport(const std::vector<std::string>& folders)> check = [](const auto&) { return DoctorReport{}; };
   std::function<DiskReport()> diskScan = [] { return DiskReport{}; };
   std::function<CleanupResult(const DiskItem&)> cleanItem;
@@ -83,7 +85,7 @@ class FakeServiceFactory final : public ServiceFactory {
   std::shared_ptr<const ProcessTable> table;
   std::shared_ptr<const Trasher> trasher;
 
-  // Closes (making when needed) the gate of one kind of job: "check",
+  // Closes (making when needed) the gate of one kind of job: "check", "portScan", "stop",
   // "diskScan", "clean", "worktreeScan", "prune", "pullRequest", "mcpCheck",
   // "containers", "containerStop", "packUpdate".
   std::shared_ptr<Gate> hold(const std::string& kind);
@@ -93,6 +95,8 @@ class FakeServiceFactory final : public ServiceFactory {
   std::shared_ptr<const ProcessTable> processTable() override { return table; }
   std::shared_ptr<const Trasher> trash() override { return trasher; }
   std::shared_ptr<ConfigCheckService> configChecker(const RulePack& pack, const std::string& home) override;
+  std::shared_ptr<PortScanService> portScanner(const RulePack& pack, const std::string& home) override;
+  std::shared_ptr<ServerStopService> serverStopper() override;
   std::shared_ptr<DiskScanService> diskScanner(const RulePack& pack, const std::string& home,
                                                std::shared_ptr<SizeCache> sizes) override;
   std::shared_ptr<CleanupRunner> cleanup(const RulePack& pack, const std::string& home) override;

@@ -84,6 +84,16 @@ void ModelHarness::deliver() {
   }
 }
 
+bool ModelHarness::deliverUntil(const std::function<bool()>& condition) {
+  QDeadlineTimer deadline(5000);
+  while (!condition()) {
+    if (deadline.hasExpired()) return false;
+    deliver();
+    QThread::msleep(1);
+  }
+  return true;
+}
+
 void ModelHarness::advance(double seconds) {
   clock_->advance(seconds);
   settle();

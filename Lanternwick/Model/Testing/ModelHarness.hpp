@@ -51,6 +51,8 @@ class ModelHarness {
   // Delivers what has been posted to the GUI thread, without waiting for
   // jobs (some may be held at a gate).
   void deliver();
+  // Delivers posted results until `condition` holds (5 s at most).
+  bool deliverUntil(const std::function<bool()>& condition);
   // Advances virtual time and settles.
   void advance(double seconds);
 

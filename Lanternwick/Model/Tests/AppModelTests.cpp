@@ -103,9 +103,13 @@ TEST(AppModelTests, AttentionCountTakesServersLeftBehindAndWaitingAgents) {
   AppModel& model = harness.model();
   DevServer orphaned;
   orphaned.status = DevServer::Status::orphaned;
+  orphaned.isDevServer = true;
   DevServer running;
   running.status = DevServer::Status::running;
-  model.serversArea().setServers({orphaned, running});
+  running.isDevServer = true;
+  DevServer otherApp = orphaned;  // not a dev server: never left behind
+  otherApp.isDevServer = false;
+  model.serversArea().setServers({orphaned, running, otherApp});
 
   LiveSession waiting;
   waiting.activity = LiveSession::Activity::waiting;
