@@ -29,7 +29,7 @@ ModelHarness::ModelHarness(Options options)
       .clock = clock_,
       .scheduler = clock_,
       .tasks = tasks_,
-      .services = services_,
+      .services = options.realServices ? options.realServices : std::shared_ptr<ServiceFactory>(services_),
       .defaults = defaults_,
       .build = build_,
       .notifier = notifier_,

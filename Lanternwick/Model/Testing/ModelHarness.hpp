@@ -26,6 +26,9 @@ class ModelHarness {
     Date start = std::chrono::sys_days{std::chrono::June / 9 / 2025} + std::chrono::hours(15) + std::chrono::minutes(41);
     // Settings stored before the model starts; none: a first run.
     std::optional<AppSettings> storedSettings;
+    // The services to use instead of the fakes (the machine's, for a test
+    // of the whole road); `services()` is then an unused fake.
+    std::shared_ptr<ServiceFactory> realServices;
   };
 
   explicit ModelHarness(Options options);
