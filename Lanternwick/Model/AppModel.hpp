@@ -55,8 +55,15 @@ class AppModel final : public Area {
     std::expected<RulePack, std::string> bundledPack = std::unexpected(std::string("No rule pack was given."));
   };
 
+  // Opens the services, loads the pack, the settings and the remembered
+  // state. Nothing runs until `start`.
   explicit AppModel(Dependencies dependencies, QObject* parent = nullptr);
   ~AppModel() override;
+
+  // Starts the five start-up tasks, each at a later turn of the event loop:
+  // the first check (then the watcher), the half-hourly loop, the live loop,
+  // the folder suggestions and the first disk scan 3 s in.
+  void start();
 
   // The one model of the process, while it lives; never keeps it alive.
   static AppModel* current();
@@ -132,8 +139,37 @@ class AppModel final : public Area {
   // configuration-issue notifications.
   void writeWidgetSnapshot();
   void postConfigIssueNotifications(const DoctorReport& report);
-  // (Re)starts the file-system watcher over the agent folders and the watched folders.
+  // (Re)starts the file-system watcher over the agent folders, the system
+  // folders and the watched folders.
   void startWatching();
+  // The folders the watcher is started over.
+  std::vector<std::string> watchedPaths() const;
+  // Cancels a pending re-check and schedules a check 3 s from now. A
+  // request that arrives while a check reads is not lost: one check runs
+  // after that report is stored.
+  void scheduleRecheck();
+
+  // Rule-pack updates: asks the updater, puts a newer pack to use, and
+  // records when it last asked.
+  QFuture<void> checkRulePackUpdate();
+  void applyRulePack(RulePack pack);
+  static constexpr std::string_view lastRulePackCheckKey = "Lanternwick.lastRulePackCheck";
+
+  // The suggested folders not dismissed, not watched and not inside a watched folder.
+  std::vector<FolderSuggestion> suggestions() const;
+
+  // The live loop's other two steps.
+  QFuture<void> refreshLiveSessions();
+  void postWaitingAgentNotifications();
+  QFuture<void> checkLowSpace();
+
+  // The disk scan, its ticks and totals.
+  QFuture<void> scanDisk();
+  std::int64_t safeToRemoveBytes() const;
+  std::int64_t reclaimableBytes() const;
+  std::vector<DiskItem> selectedDiskItems() const;
+  void setDiskItemSelected(const DiskItem& item, bool ticked);
+  void postWeeklyDiskSummary();
 
   // Forwarded properties of the areas.
   const std::optional<RulePack>& pack() const { return config_->pack(); }
@@ -176,7 +212,7 @@ class AppModel final : public Area {
   const std::vector<LiveSession>& liveSessions() const { return sessions_->liveSessions(); }
   const std::vector<LiveSession>& backgroundHelpers() const { return sessions_->backgroundHelpers(); }
   bool hasScannedSessions() const { return sessions_->hasScannedSessions(); }
-  const std::shared_ptr<LiveSessionScanner>& liveScanner() const { return sessions_->liveScanner(); }
+  const std::shared_ptr<LiveSessionService>& liveScanner() const { return sessions_->liveScanner(); }
   const std::shared_ptr<SessionStore>& sessionStore() const { return sessions_->sessionStore(); }
   const std::vector<double>& sessionCPUHistory() const { return sessions_->sessionCPUHistory(); }
   const std::optional<std::vector<TranscriptSummary>>& transcriptSummaries() const {
@@ -215,6 +251,13 @@ class AppModel final : public Area {
 
  private:
   void follow(Area* area);
+  void makeScanners();
+  QFuture<void> halfHourlyPass();
+  QFuture<void> livePass();
+  void waitForNextLivePass(int notedViewers, int tick);
+  void loadSuggestions();
+  bool rulePackCheckIsDue() const;
+  void post(const PendingNotification& notification);
   std::vector<ProcessIdentity> liveSessionIdentities() const;
   QFuture<void> autoStopNext(std::shared_ptr<std::vector<DevServer>> candidates, std::size_t index);
   void saveNotificationState();
@@ -231,6 +274,7 @@ class AppModel final : public Area {
   std::optional<std::string> lastError_;
   AppSettings storedSettings_;
   NotificationPolicy::State notificationState_;
+  bool recheckPending_ = false;  // a watcher's request came while a check read
 
   // Owned through Qt's parent chain would destroy them after the root's
   // members; unique pointers make the order explicit: areas go first.

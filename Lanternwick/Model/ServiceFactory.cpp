@@ -3,6 +3,7 @@
 #include "LanternwickKit/Config/Doctor.hpp"
 #include "LanternwickKit/Disk/CleanupService.hpp"
 #include "LanternwickKit/Disk/DiskScanner.hpp"
+#include "LanternwickKit/Disk/FreeSpace.hpp"
 #include "LanternwickKit/Disk/Protection.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"
 #include "LanternwickKit/System/ActionLog.hpp"
@@ -11,6 +12,7 @@
 #include "LanternwickKit/System/GitService.hpp"
 #include "LanternwickKit/System/LinuxProcessTable.hpp"
 #include "LanternwickKit/System/PortScanner.hpp"
+#include "LanternwickKit/Sessions/LiveSessionScanner.hpp"
 #include "LanternwickKit/System/SystemFacts.hpp"
 #include "LanternwickKit/System/SystemTrash.hpp"
 
@@ -57,6 +59,18 @@ class StopperOfServers final : public ServerStopService {
  private:
   std::shared_ptr<const ProcessTable> table_;
   PortActions actions_;
+};
+
+class ScannerOfSessions final : public LiveSessionService {
+ public:
+  ScannerOfSessions(RulePack pack, std::shared_ptr<const ProcessTable> table, const std::string& home)
+      : pack_(std::move(pack)), table_(std::move(table)), scanner_(pack_, home, *table_) {}
+  std::vector<LiveSession> scan(Date now) override { return scanner_.scan(now); }
+
+ private:
+  RulePack pack_;  // the scanner keeps a reference to it
+  std::shared_ptr<const ProcessTable> table_;
+  LiveSessionScanner scanner_;
 };
 
 class ScannerOfDisk final : public DiskScanService {
@@ -214,6 +228,11 @@ std::shared_ptr<ServerStopService> SystemServiceFactory::serverStopper() {
   return std::make_shared<StopperOfServers>(shared_->table, shared_->log);
 }
 
+std::shared_ptr<LiveSessionService> SystemServiceFactory::liveSessionScanner(const RulePack& pack,
+                                                                           const std::string& home) {
+  return std::make_shared<ScannerOfSessions>(pack, shared_->table, home);
+}
+
 std::shared_ptr<DiskScanService> SystemServiceFactory::diskScanner(const RulePack& pack, const std::string& home,
                                                                    std::shared_ptr<SizeCache> sizes) {
   return std::make_shared<ScannerOfDisk>(pack, home, std::move(sizes), shared_->table, shared_->factsFor(home));
@@ -241,11 +260,13 @@ std::shared_ptr<ContainerService> SystemServiceFactory::containers(const RulePac
   return std::make_shared<DockerContainers>(*pack.defaults.containers, shared_->factsFor(home));
 }
 
-std::shared_ptr<RulePackUpdateService> SystemServiceFactory::rulePackUpdater(const RulePack& bundled,
-                                                                             const std::string& directory) {
-  auto configuration = RulePackUpdater::builtConfiguration(directory);
-  if (!configuration) return nullptr;
-  return std::make_shared<SignedPackUpdates>(std::move(*configuration), bundled);
+std::shared_ptr<RulePackUpdateService> SystemServiceFactory::rulePackUpdater(
+    RulePackUpdater::Configuration configuration, const RulePack& bundled) {
+  return std::make_shared<SignedPackUpdates>(std::move(configuration), bundled);
+}
+
+std::optional<std::int64_t> SystemServiceFactory::freeBytes(const std::string& folder) {
+  return FreeSpace::available(folder);
 }
 
 std::unique_ptr<FileWatchService> SystemServiceFactory::fileWatcher(std::vector<std::string> paths, WatchFilter filter,

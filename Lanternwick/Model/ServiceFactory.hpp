@@ -16,6 +16,7 @@
 #include "LanternwickKit/Disk/PullRequest.hpp"
 #include "LanternwickKit/Disk/SizeCache.hpp"
 #include "LanternwickKit/Disk/WorktreeScan.hpp"
+#include "LanternwickKit/Sessions/LiveSession.hpp"
 #include "LanternwickKit/System/AppSettings.hpp"
 #include "LanternwickKit/System/Container.hpp"
 #include "LanternwickKit/System/DevServer.hpp"
@@ -24,6 +25,7 @@
 #include "LanternwickKit/System/RulePackUpdater.hpp"
 #include "LanternwickKit/System/Trasher.hpp"
 #include "RuleEngine/RulePack/RulePack.hpp"
+#include "RuleEngine/Text/DayCalendar.hpp"
 
 #include <functional>
 #include <memory>
@@ -109,6 +111,13 @@ class PortScanService {
   virtual std::vector<DevServer> scan(const std::vector<std::int64_t>& protectedPorts) = 0;
 };
 
+class LiveSessionService {
+ public:
+  virtual ~LiveSessionService() = default;
+  // The running agent sessions and helpers; keeps the previous snapshot for CPU.
+  virtual std::vector<LiveSession> scan(Date now) = 0;
+};
+
 class ServerStopService {
  public:
   virtual ~ServerStopService() = default;
@@ -127,6 +136,7 @@ class ServiceFactory {
 
   virtual std::shared_ptr<ConfigCheckService> configChecker(const RulePack& pack, const std::string& home) = 0;
   virtual std::shared_ptr<PortScanService> portScanner(const RulePack& pack, const std::string& home) = 0;
+  virtual std::shared_ptr<LiveSessionService> liveSessionScanner(const RulePack& pack, const std::string& home) = 0;
   // Stops with a grace period of 5 s, logged to the app's action log.
   virtual std::shared_ptr<ServerStopService> serverStopper() = 0;
   virtual std::shared_ptr<DiskScanService> diskScanner(const RulePack& pack, const std::string& home,
@@ -137,9 +147,10 @@ class ServiceFactory {
   virtual std::shared_ptr<MCPCheckService> mcpChecker(const std::string& home) = 0;
   // None when the pack names no container commands.
   virtual std::shared_ptr<ContainerService> containers(const RulePack& pack, const std::string& home) = 0;
-  // None unless the build names a rule-pack address and key.
-  virtual std::shared_ptr<RulePackUpdateService> rulePackUpdater(const RulePack& bundled,
-                                                                 const std::string& directory) = 0;
+  virtual std::shared_ptr<RulePackUpdateService> rulePackUpdater(RulePackUpdater::Configuration configuration,
+                                                                 const RulePack& bundled) = 0;
+  // Free bytes of the volume holding the folder; none when it can't be read.
+  virtual std::optional<std::int64_t> freeBytes(const std::string& folder) = 0;
   virtual std::unique_ptr<FileWatchService> fileWatcher(std::vector<std::string> paths, WatchFilter filter,
                                                         WatchHandler handler) = 0;
 };
@@ -155,6 +166,7 @@ class SystemServiceFactory final : public ServiceFactory {
   std::shared_ptr<ConfigCheckService> configChecker(const RulePack& pack, const std::string& home) override;
   std::shared_ptr<PortScanService> portScanner(const RulePack& pack, const std::string& home) override;
   std::shared_ptr<ServerStopService> serverStopper() override;
+  std::shared_ptr<LiveSessionService> liveSessionScanner(const RulePack& pack, const std::string& home) override;
   std::shared_ptr<DiskScanService> diskScanner(const RulePack& pack, const std::string& home,
                                                std::shared_ptr<SizeCache> sizes) override;
   std::shared_ptr<CleanupRunner> cleanup(const RulePack& pack, const std::string& home) override;
@@ -162,8 +174,9 @@ class SystemServiceFactory final : public ServiceFactory {
   std::shared_ptr<PullRequestService> pullRequests(const std::string& home) override;
   std::shared_ptr<MCPCheckService> mcpChecker(const std::string& home) override;
   std::shared_ptr<ContainerService> containers(const RulePack& pack, const std::string& home) override;
-  std::shared_ptr<RulePackUpdateService> rulePackUpdater(const RulePack& bundled,
-                                                         const std::string& directory) override;
+  std::shared_ptr<RulePackUpdateService> rulePackUpdater(RulePackUpdater::Configuration configuration,
+                                                         const RulePack& bundled) override;
+  std::optional<std::int64_t> freeBytes(const std::string& folder) override;
   std::unique_ptr<FileWatchService> fileWatcher(std::vector<std::string> paths, WatchFilter filter,
                                                 WatchHandler handler) override;
 

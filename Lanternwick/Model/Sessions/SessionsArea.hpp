@@ -6,7 +6,6 @@
 #include "Lanternwick/Model/ModelContext.hpp"
 #include "Lanternwick/Model/StopFlag.hpp"
 #include "LanternwickKit/Sessions/LiveSession.hpp"
-#include "LanternwickKit/Sessions/LiveSessionScanner.hpp"
 #include "LanternwickKit/Sessions/SessionStore.hpp"
 #include "LanternwickKit/Sessions/TranscriptSummary.hpp"
 
@@ -47,8 +46,8 @@ class SessionsArea final : public Area {
   bool hasScannedSessions() const { return hasScannedSessions_; }
   void setHasScannedSessions(bool value) { assign(hasScannedSessions_, value, Field::hasScannedSessions); }
 
-  const std::shared_ptr<LiveSessionScanner>& liveScanner() const { return liveScanner_; }
-  void setLiveScanner(std::shared_ptr<LiveSessionScanner> value) { assignAlways(liveScanner_, std::move(value), Field::liveScanner); }
+  const std::shared_ptr<LiveSessionService>& liveScanner() const { return liveScanner_; }
+  void setLiveScanner(std::shared_ptr<LiveSessionService> value) { assignAlways(liveScanner_, std::move(value), Field::liveScanner); }
 
   const std::shared_ptr<SessionStore>& sessionStore() const { return sessionStore_; }
   void setSessionStore(std::shared_ptr<SessionStore> value) { assignAlways(sessionStore_, std::move(value), Field::sessionStore); }
@@ -115,7 +114,7 @@ class SessionsArea final : public Area {
   std::vector<LiveSession> liveSessions_;
   std::vector<LiveSession> backgroundHelpers_;
   bool hasScannedSessions_ = false;
-  std::shared_ptr<LiveSessionScanner> liveScanner_;
+  std::shared_ptr<LiveSessionService> liveScanner_;
   std::shared_ptr<SessionStore> sessionStore_;
   std::vector<double> sessionCPUHistory_;
   std::optional<std::vector<TranscriptSummary>> transcriptSummaries_;

@@ -101,6 +101,18 @@ class FakeStop final : public ServerStopService {
   FakeServiceFactory& factory_;
 };
 
+class FakeSessions final : public LiveSessionService {
+ public:
+  explicit FakeSessions(FakeServiceFactory& factory) : factory_(factory) {}
+  std::vector<LiveSession> scan(Date) override {
+    factory_.pass("liveSessions", "liveSessions");
+    return factory_.settings.liveSessions();
+  }
+
+ private:
+  FakeServiceFactory& factory_;
+};
+
 class FakeDiskScan final : public DiskScanService {
  public:
   explicit FakeDiskScan(FakeServiceFactory& factory) : factory_(factory) {}
@@ -257,6 +269,10 @@ std::shared_ptr<PortScanService> FakeServiceFactory::portScanner(const RulePack&
 
 std::shared_ptr<ServerStopService> FakeServiceFactory::serverStopper() { return std::make_shared<FakeStop>(*this); }
 
+std::shared_ptr<LiveSessionService> FakeServiceFactory::liveSessionScanner(const RulePack&, const std::string&) {
+  return std::make_shared<FakeSessions>(*this);
+}
+
 std::shared_ptr<DiskScanService> FakeServiceFactory::diskScanner(const RulePack&, const std::string&,
                                                                  std::shared_ptr<SizeCache>) {
   return std::make_shared<FakeDiskScan>(*this);
@@ -283,17 +299,32 @@ std::shared_ptr<ContainerService> FakeServiceFactory::containers(const RulePack&
   return std::make_shared<FakeContainers>(*this);
 }
 
-std::shared_ptr<RulePackUpdateService> FakeServiceFactory::rulePackUpdater(const RulePack& bundled,
-                                                                           const std::string&) {
-  if (!settings.hasUpdater) return nullptr;
+std::shared_ptr<RulePackUpdateService> FakeServiceFactory::rulePackUpdater(
+    RulePackUpdater::Configuration configuration, const RulePack& bundled) {
+  {
+    std::lock_guard guard(lock_);
+    updaterConfiguration_ = std::move(configuration);
+  }
   return std::make_shared<FakePackUpdates>(*this, bundled);
 }
 
-std::unique_ptr<FileWatchService> FakeServiceFactory::fileWatcher(std::vector<std::string> paths, WatchFilter,
+std::optional<std::int64_t> FakeServiceFactory::freeBytes(const std::string&) {
+  log->record("freeBytes");
+  return settings.freeBytes;
+}
+
+std::optional<RulePackUpdater::Configuration> FakeServiceFactory::updaterConfiguration() const {
+  std::lock_guard guard(lock_);
+  return updaterConfiguration_;
+}
+
+std::unique_ptr<FileWatchService> FakeServiceFactory::fileWatcher(std::vector<std::string> paths, WatchFilter filter,
                                                                   WatchHandler handler) {
   {
     std::lock_guard guard(lock_);
     lastHandler_ = handler;
+    lastFilter_ = filter;
+    lastPaths_ = paths;
   }
   return std::make_unique<FakeWatch>(log, paths.size());
 }
@@ -301,6 +332,16 @@ std::unique_ptr<FileWatchService> FakeServiceFactory::fileWatcher(std::vector<st
 ServiceFactory::WatchHandler FakeServiceFactory::lastWatchHandler() const {
   std::lock_guard guard(lock_);
   return lastHandler_;
+}
+
+ServiceFactory::WatchFilter FakeServiceFactory::lastWatchFilter() const {
+  std::lock_guard guard(lock_);
+  return lastFilter_;
+}
+
+std::vector<std::string> FakeServiceFactory::lastWatchPaths() const {
+  std::lock_guard guard(lock_);
+  return lastPaths_;
 }
 
 std::optional<std::string> FakeBuildInfo::infoString(std::string_view key) const {

@@ -55,6 +55,7 @@ class CallLog {
 // any thread under the fake's lock.
 struct FakeServiceSettings {
   std::function<std::vector<DevServer>()> portScan = [] { return std::vector<DevServer>{}; };
+  std::function<std::vector<LiveSession>()> liveSessions = [] { return std::vector<LiveSession>{}; };
   std::function<StopOutcome(const DevServer&)> stop = [](const auto&) { return StopOutcome::stopped(false); };
   std::function<DoctorReport(const std::vector<std::string>& folders)> check = [](const auto&) { return DoctorReport{}; };
   std::function<DiskReport()> diskScan = [] { return DiskReport{}; };
@@ -70,7 +71,7 @@ struct FakeServiceSettings {
   bool hasContainers = false;
   std::optional<RulePack> installedPack;
   RulePackUpdater::Outcome packUpdate{RulePackUpdater::Outcome::Kind::upToDate, ""};
-  bool hasUpdater = false;
+  std::optional<std::int64_t> freeBytes;
 
   // Where each kind of job waits; none: it runs through.
   std::map<std::string, std::shared_ptr<Gate>> gates;
@@ -97,6 +98,7 @@ class FakeServiceFactory final : public ServiceFactory {
   std::shared_ptr<ConfigCheckService> configChecker(const RulePack& pack, const std::string& home) override;
   std::shared_ptr<PortScanService> portScanner(const RulePack& pack, const std::string& home) override;
   std::shared_ptr<ServerStopService> serverStopper() override;
+  std::shared_ptr<LiveSessionService> liveSessionScanner(const RulePack& pack, const std::string& home) override;
   std::shared_ptr<DiskScanService> diskScanner(const RulePack& pack, const std::string& home,
                                                std::shared_ptr<SizeCache> sizes) override;
   std::shared_ptr<CleanupRunner> cleanup(const RulePack& pack, const std::string& home) override;
@@ -104,18 +106,26 @@ class FakeServiceFactory final : public ServiceFactory {
   std::shared_ptr<PullRequestService> pullRequests(const std::string& home) override;
   std::shared_ptr<MCPCheckService> mcpChecker(const std::string& home) override;
   std::shared_ptr<ContainerService> containers(const RulePack& pack, const std::string& home) override;
-  std::shared_ptr<RulePackUpdateService> rulePackUpdater(const RulePack& bundled,
-                                                         const std::string& directory) override;
+  std::shared_ptr<RulePackUpdateService> rulePackUpdater(RulePackUpdater::Configuration configuration,
+                                                         const RulePack& bundled) override;
+  std::optional<std::int64_t> freeBytes(const std::string& folder) override;
   std::unique_ptr<FileWatchService> fileWatcher(std::vector<std::string> paths, WatchFilter filter,
                                                 WatchHandler handler) override;
 
-  // The handler of the watcher started last, to feed it changes.
+  // The handler and filter of the watcher started last, to feed it changes.
   WatchHandler lastWatchHandler() const;
+  WatchFilter lastWatchFilter() const;
+  std::vector<std::string> lastWatchPaths() const;
+  // The configuration the model built its updater with, if it built one.
+  std::optional<RulePackUpdater::Configuration> updaterConfiguration() const;
 
  private:
   std::shared_ptr<Gate> gateFor(const std::string& kind) const;
   mutable std::mutex lock_;
   WatchHandler lastHandler_;
+  WatchFilter lastFilter_;
+  std::vector<std::string> lastPaths_;
+  std::optional<RulePackUpdater::Configuration> updaterConfiguration_;
 };
 
 class FakeBuildInfo final : public BuildInfo {

@@ -12,12 +12,15 @@ ModelHarness::ModelHarness(Options options)
     : home_(folder_.path().toStdString() + "/home"), log_(std::make_shared<CallLog>()),
       clock_(std::make_shared<ManualClock>(options.start)) {
   QDir().mkpath(QString::fromStdString(home_));
+  if (options.prepareHome) options.prepareHome(home_);
   for (auto& pool : pools_) pool.setMaxThreadCount(4);
   tasks_ = std::make_shared<Tasks>(pools_[0], pools_[1], pools_[2]);
   services_ = std::make_shared<FakeServiceFactory>(log_);
   defaults_ = std::make_shared<UserDefaults>(folder_.path().toStdString() + "/defaults.json");
   if (options.storedSettings) SettingsStore(*defaults_).save(*options.storedSettings);
   build_ = std::make_shared<FakeBuildInfo>();
+  build_->keys = options.buildKeys;
+  services_->settings.installedPack = options.installedPack;
   notifier_ = std::make_shared<RecordingNotifier>();
   widget_ = std::make_shared<RecordingWidgetWriter>();
   editor_ = std::make_shared<RecordingEditor>();

@@ -29,6 +29,12 @@ class ModelHarness {
     // The services to use instead of the fakes (the machine's, for a test
     // of the whole road); `services()` is then an unused fake.
     std::shared_ptr<ServiceFactory> realServices;
+    // The build's Info keys the model reads when it starts.
+    std::map<std::string, std::string, std::less<>> buildKeys;
+    // Lays out the home folder before the model starts.
+    std::function<void(const std::string& home)> prepareHome;
+    // What an updater finds installed (none: the bundled pack).
+    std::optional<RulePack> installedPack;
   };
 
   explicit ModelHarness(Options options);

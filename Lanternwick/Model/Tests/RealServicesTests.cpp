@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QThread>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -70,6 +72,30 @@ TEST(RealServicesTests, AStopEndsARealProcess) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFSIGNALED(status)) << "the process ended on a signal";
   EXPECT_EQ(harness.model().lastError(), std::nullopt);
+}
+
+TEST(RealServicesTests, TheWatcherRechecksForASettingsFileOnly) {
+  ModelHarness harness(ModelHarness::Options{
+      .pack = builtInPack(),
+      .realServices = std::make_shared<SystemServiceFactory>(),
+      .prepareHome = [](const std::string& home) {
+        QDir().mkpath(QString::fromStdString(home + "/.claude/projects/-home-u-shop"));
+        QDir().mkpath(QString::fromStdString(home + "/.claude/node_modules/x"));
+      }});
+  harness.model().startWatching();
+  auto waitForRecheck = [&](int milliseconds) {
+    QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired() && !harness.model().recheckTask()) {
+      harness.deliver();
+      QThread::msleep(10);
+    }
+    return harness.model().recheckTask() != nullptr;
+  };
+  std::ofstream(harness.home() + "/.claude/projects/-home-u-shop/0b6c.jsonl") << "{}\n";
+  std::ofstream(harness.home() + "/.claude/node_modules/x/settings.json") << "{}";
+  EXPECT_FALSE(waitForRecheck(3500)) << "a transcript and a path under node_modules start nothing";
+  std::ofstream(harness.home() + "/.claude/settings.json") << "{}";
+  EXPECT_TRUE(waitForRecheck(10'000)) << "a settings file starts a re-check";
 }
 
 }  // namespace
