@@ -46,6 +46,12 @@ foreach(layer RuleEngine LanternwickKit Lanternwick)
   lw_check_includes(${layer} "${git2_include}" "libgit2" "${git2_allowed}")
 endforeach()
 
+# The application model is Qt Core only, and knows nothing of what draws it.
+set(gui_include "#[ \t]*include[ \t]*[<\"](QtGui/|QtWidgets/|QtSvg/|QtDBus/|Q(Widget|Application|GuiApplication|Painter|Pixmap|Image|Icon|Color|Font|Palette|Label|Layout|VBoxLayout|HBoxLayout|PushButton|Action|Menu|Dialog|MessageBox|SystemTrayIcon|Window|Screen|Clipboard|DesktopServices|DBus[A-Za-z]*)[>\"])")
+set(app_upper_include "#[ \t]*include[ \t]*[<\"]Lanternwick/(Screens|Shell|DesignSystem|Demo|Gallery)/")
+lw_check_includes(Lanternwick/Model "${gui_include}" "Qt Gui or Widgets" "")
+lw_check_includes(Lanternwick/Model "${app_upper_include}" "a layer above the model" "")
+
 if(problems)
   list(JOIN problems "\n" text)
   message(FATAL_ERROR "Includes a layer must not have:\n${text}")

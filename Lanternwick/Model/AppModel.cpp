@@ -1,0 +1,619 @@
+#include "Lanternwick/Model/AppModel.hpp"
+
+#include "LanternwickKit/Config/ConfigDiscovery.hpp"
+#include "LanternwickKit/Platform/BuildSettings.hpp"
+#include "LanternwickKit/Platform/Paths.hpp"
+#include "LanternwickKit/Platform/ReferenceDate.hpp"
+
+#include <QMetaObject>
+#include <QUrl>
+
+#include <filesystem>
+
+namespace lanternwick {
+
+namespace {
+
+QPointer<AppModel>& currentModel() {
+  static QPointer<AppModel> model;
+  return model;
+}
+
+std::string expandedFolder(const std::string& folder, const std::string& home) {
+  if (folder == "~") return home;
+  if (folder.starts_with("~/")) return (home == "/" ? std::string() : home) + folder.substr(1);
+  return folder;
+}
+
+std::vector<std::string> loadDismissedUpdates(const UserDefaults& defaults) {
+  std::vector<std::string> ids;
+  auto stored = defaults.value(ConfigArea::dismissedUpdatesKey);
+  if (!stored || !stored->isArray()) return ids;
+  for (const Node& element : *stored->arrayElements()) {
+    auto text = element.value.stringValue();
+    if (!text) return {};
+    ids.emplace_back(*text);
+  }
+  return ids;
+}
+
+constexpr double halfHourSeconds = 1800;
+constexpr double firstDiskScanDelay = 3;
+constexpr double recheckDelay = 3;
+constexpr double liveTickSeconds = 0.25;
+constexpr int liveTicksWithViewer = 12;
+constexpr int liveTicksWithoutViewer = 80;
+
+bool isUsableAddress(const std::string& text) {
+  const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
+  return url.isValid() && !url.scheme().isEmpty() && !url.host().isEmpty();
+}
+
+}  // namespace
+
+AppModel::AppModel(Dependencies dependencies, QObject* parent)
+    : Area(parent), dependencies_(std::move(dependencies)),
+      context_{dependencies_.home,       dependencies_.stateFolder, *dependencies_.clock,
+               *dependencies_.scheduler, *dependencies_.tasks,      *dependencies_.services,
+               *dependencies_.defaults,  *dependencies_.build,      *dependencies_.notifier,
+               *dependencies_.widget,    *dependencies_.editor,     *dependencies_.autostart},
+      store_(*dependencies_.defaults) {
+  config_ = std::make_unique<ConfigArea>(context_);
+  servers_ = std::make_unique<ServersArea>(context_);
+  sessions_ = std::make_unique<SessionsArea>(context_);
+  disk_ = std::make_unique<DiskArea>(context_, std::make_shared<SizeCache>(std::nullopt));
+  worktrees_ = std::make_unique<WorktreesArea>(context_);
+  for (Area* area : std::initializer_list<Area*>{config_.get(), servers_.get(), sessions_.get(), disk_.get(),
+                                                  worktrees_.get()})
+    follow(area);
+  config_->reportStored = [this](const DoctorReport& report) {
+    writeWidgetSnapshot();
+    postConfigIssueNotifications(report);
+    // A file change that came while this check read the files is checked now.
+    if (recheckPending_) {
+      recheckPending_ = false;
+      QMetaObject::invokeMethod(this, [this] { runCheck(); }, Qt::QueuedConnection);
+    }
+  };
+  config_->announcesConfigIssues = [this] { return storedSettings_.notifyConfigIssues; };
+
+  config_->setToolUpdates(NotificationPolicy::loadToolUpdates(context_.defaults));
+  config_->setKnownToolVersions(NotificationPolicy::loadKnownToolVersions(context_.defaults));
+  config_->setDismissedUpdates(loadDismissedUpdates(context_.defaults));
+
+  const std::optional<RulePack> bundled =
+      dependencies_.bundledPack ? std::optional<RulePack>(*dependencies_.bundledPack) : std::nullopt;
+  auto stored = store_.load();
+  isFirstRun_ = !stored;
+  notificationState_ = NotificationPolicy::loadState(context_.defaults);
+  if (stored) {
+    storedSettings_ = std::move(*stored);
+  } else if (bundled) {
+    storedSettings_ = AppSettings::defaults(*bundled, context_.home, {}, [](const std::string& path) {
+      return std::filesystem::is_directory(std::filesystem::path(path));
+    });
+  }
+
+  config_->setBundledPack(bundled);
+  config_->setPack(bundled);
+  if (!bundled) config_->setPackError(dependencies_.bundledPack.error());
+
+  if (bundled) {
+    auto feed = context_.build.infoString(buildSettingKey::rulePackURL);
+    auto key = context_.build.infoString(buildSettingKey::rulePackPublicKey);
+    if (feed && key && isUsableAddress(*feed)) {
+      RulePackUpdater::Configuration configuration{
+          *feed, *key,
+          SemVer::parse(context_.build.infoString(buildSettingKey::shortVersion).value_or(""))
+              .value_or(SemVer{0, 1, 0}),
+          context_.stateFolder + "/RulePack"};
+      auto updater = context_.services.rulePackUpdater(std::move(configuration), *bundled);
+      config_->setPackUpdater(updater);
+      if (updater) config_->setPack(updater->loadInstalled());
+    }
+  }
+  makeScanners();
+  currentModel() = this;
+}
+
+void AppModel::makeScanners() {
+  if (!pack()) return;
+  servers_->setPortScanner(context_.services.portScanner(*pack(), context_.home));
+  sessions_->setLiveScanner(context_.services.liveSessionScanner(*pack(), context_.home));
+  sessions_->setSessionStore(
+      std::make_shared<SessionStore>(*pack(), context_.home, context_.stateFolder + "/sessions-cache.json"));
+}
+
+void AppModel::start() {
+  QPointer<AppModel> model(this);
+  // Task 1: the first check, then the watcher.
+  context_.scheduler.schedule(0, this, [this] { Tasks::apply(runCheck(), this, [this] { startWatching(); }); });
+  // Task 2: every 30 minutes a check, a rule-pack check when one is due, a disk scan.
+  context_.scheduler.schedule(halfHourSeconds, this, [this] { halfHourlyPass(); });
+  // Task 3: the live loop.
+  context_.scheduler.schedule(0, this, [this] { livePass(); });
+  // Task 4: the folder suggestions.
+  context_.scheduler.schedule(0, this, [this] { loadSuggestions(); });
+  // Task 5: the first disk scan.
+  context_.scheduler.schedule(firstDiskScanDelay, this, [this] { scanDisk(); });
+}
+
+bool AppModel::rulePackCheckIsDue() const {
+  // Anything but a number of seconds reads as the distant past.
+  const auto seconds = context_.defaults.number(lastRulePackCheckKey);
+  if (!seconds) return true;
+  return context_.clock.now() - dateFromReferenceSeconds(*seconds) > std::chrono::seconds(86'400);
+}
+
+QFuture<void> AppModel::halfHourlyPass() {
+  // The loop re-arms after the pass it waited for, never on a fixed beat.
+  return Tasks::apply(runCheck(), this, [this] {
+    auto afterPack = rulePackCheckIsDue() ? checkRulePackUpdate() : Tasks::finished();
+    return Tasks::apply(afterPack, this, [this] {
+      return Tasks::apply(scanDisk(), this, [this] {
+        context_.scheduler.schedule(halfHourSeconds, this, [this] { halfHourlyPass(); });
+      });
+    });
+  });
+}
+
+QFuture<void> AppModel::livePass() {
+  return Tasks::apply(refreshServers(), this, [this] {
+    return Tasks::apply(refreshLiveSessions(), this, [this] {
+      return Tasks::apply(checkLowSpace(), this, [this] { waitForNextLivePass(servers_->liveViewers(), 0); });
+    });
+  });
+}
+
+// Ticks of 0.25 s: 12 with a live screen open when the wait began, else 80,
+// cut short when the first live screen opens during an idle wait.
+void AppModel::waitForNextLivePass(int notedViewers, int tick) {
+  context_.scheduler.schedule(liveTickSeconds, this, [this, notedViewers, tick] {
+    const int last = notedViewers >= 1 ? liveTicksWithViewer : liveTicksWithoutViewer;
+    if (tick + 1 >= last || (notedViewers == 0 && servers_->liveViewers() > 0)) {
+      livePass();
+      return;
+    }
+    waitForNextLivePass(notedViewers, tick + 1);
+  });
+}
+
+void AppModel::loadSuggestions() {
+  if (!pack()) return;
+  auto job = context_.tasks.run(Priority::utility, [pack = *pack(), home = context_.home] {
+    return FolderSuggestions(pack, home).suggest({});
+  });
+  Tasks::apply(job, this, [this](std::vector<FolderSuggestion> found) {
+    config_->setAllSuggestions(std::move(found));
+    if (!isFirstRun_) return;
+    auto added = suggestions();
+    if (added.empty()) return;
+    AppSettings settings = storedSettings_;
+    for (const auto& suggestion : added) settings.watchedFolders.push_back(suggestion.folder);
+    saveSettings(settings);
+  });
+}
+
+AppModel::~AppModel() {
+  // The areas go before the context they hold a reference to; jobs still
+  // running own copies of what they use and their results are dropped.
+  worktrees_.reset();
+  disk_.reset();
+  sessions_.reset();
+  servers_.reset();
+  config_.reset();
+}
+
+AppModel* AppModel::current() { return currentModel().data(); }
+
+void AppModel::follow(Area* area) { connect(area, &Area::changed, this, &Area::changed); }
+
+void AppModel::saveSettings(AppSettings settings) {
+  const bool foldersChanged = settings.watchedFolders != storedSettings_.watchedFolders;
+  assign(storedSettings_, std::move(settings), Field::storedSettings);
+  store_.save(storedSettings_);
+  if (!foldersChanged) return;
+  Tasks::apply(runCheck(), this, [this] { startWatching(); });
+}
+
+void AppModel::writeWidgetSnapshot() {
+  // The snapshot record and its writing come with the widget.
+}
+
+void AppModel::postConfigIssueNotifications(const DoctorReport& report) {
+  if (!pack()) return;
+  // The state records what was seen whether or not the user wants to hear
+  // of it, and is saved before anything is posted.
+  NotificationPolicy::State state = notificationState_;
+  auto due = policy_.configIssues(report, *pack(), state);
+  setNotificationState(state);
+  (void)NotificationPolicy::saveState(context_.defaults, state);
+  if (!storedSettings_.notifyConfigIssues) return;
+  for (const auto& notification : due) post(notification);
+}
+
+void AppModel::saveNotificationState() { (void)NotificationPolicy::saveState(context_.defaults, notificationState_); }
+
+std::vector<ProcessIdentity> AppModel::liveSessionIdentities() const {
+  std::vector<ProcessIdentity> identities;
+  for (const auto& session : sessions_->liveSessions()) identities.push_back(session.id());
+  return identities;
+}
+
+void AppModel::viewerAppeared() {
+  servers_->setLiveViewers(servers_->liveViewers() + 1);
+  if (servers_->liveViewers() == 1)
+    QMetaObject::invokeMethod(this, [this] { refreshServers(); }, Qt::QueuedConnection);
+}
+
+void AppModel::viewerDisappeared() { servers_->setLiveViewers(std::max(0, servers_->liveViewers() - 1)); }
+
+QFuture<void> AppModel::refreshServers() {
+  if (!servers_->portScanner() || !pack()) return Tasks::finished();
+  auto job = context_.tasks.run(Priority::utility, [scanner = servers_->portScanner(),
+                                                    ports = storedSettings_.protectedPorts(*pack())] {
+    return scanner->scan(ports);
+  });
+  return Tasks::apply(job, this, [this](std::vector<DevServer> scanned) {
+    servers_->applyScan(std::move(scanned), liveSessionIdentities());
+    postStrayServerNotifications();
+    writeWidgetSnapshot();
+    // The container list (refreshed here while a live screen shows) comes
+    // with the containers.
+    return autoStopLeftBehindServers();
+  });
+}
+
+void AppModel::recordCPUSamples(const std::vector<std::pair<ProcessIdentity, std::optional<double>>>& samples) {
+  servers_->recordCPUSamples(samples, liveSessionIdentities());
+}
+
+void AppModel::postStrayServerNotifications() {
+  NotificationPolicy::State state = notificationState_;
+  auto due = policy_.strayServers(servers_->servers(), context_.clock.now(), state);
+  setNotificationState(state);
+  saveNotificationState();
+  if (!storedSettings_.notifyStrayServers) return;
+  for (const auto& notification : due) post(notification);
+}
+
+QFuture<void> AppModel::autoStopLeftBehindServers() {
+  if (!storedSettings_.autoStopStrayServers) return Tasks::finished();
+  auto candidates = std::make_shared<std::vector<DevServer>>(policy_.autoStopCandidates(
+      servers_->servers(), context_.clock.now(), storedSettings_.autoStopAfterHours));
+  std::erase_if(*candidates, [&](const DevServer& server) {
+    return servers_->wasAutoStopTried(server.id()) || servers_->stopping().contains(server.id());
+  });
+  if (candidates->empty()) return Tasks::finished();
+  return autoStopNext(candidates, 0);
+}
+
+// One server after another, never two at once; then one rescan.
+QFuture<void> AppModel::autoStopNext(std::shared_ptr<std::vector<DevServer>> candidates, std::size_t index) {
+  if (index == candidates->size()) {
+    std::vector<std::int64_t> ports;
+    if (pack()) ports = storedSettings_.protectedPorts(*pack());
+    auto job = context_.tasks.run(Priority::utility, [scanner = servers_->portScanner(), ports] {
+      return scanner ? scanner->scan(ports) : std::vector<DevServer>{};
+    });
+    return Tasks::apply(job, this, [this](std::vector<DevServer> scanned) { servers_->setServers(std::move(scanned)); });
+  }
+  const DevServer server = (*candidates)[index];
+  servers_->markAutoStopTried(server.id());
+  return Tasks::apply(servers_->stop(server), this, [this, server, candidates, index](StopOutcome outcome) {
+    if (outcome.kind == StopOutcome::Kind::stopped) {
+      const auto started = std::chrono::duration_cast<std::chrono::seconds>(
+          server.process.startTime.time_since_epoch());
+      std::string body = server.command;
+      if (server.project) body += " in " + server.project->name;
+      body += " had held ";
+      body += server.ports.empty() ? std::string("its port") : "port " + std::to_string(server.ports.front());
+      body += " since its session ended. Lanternwick stopped it.";
+      context_.notifier.post({PendingNotification::Kind::autoStopped,
+                              "auto-stop:" + std::to_string(server.process.pid) + "@" +
+                                  std::to_string(started.count()),
+                              "Stopped a server left running", body});
+    }
+    return autoStopNext(candidates, index + 1);
+  });
+}
+
+QFuture<void> AppModel::stopServer(const DevServer& server) {
+  if (servers_->stopping().contains(server.id())) return Tasks::finished();
+  return Tasks::apply(servers_->stop(server), this, [this, server](StopOutcome outcome) {
+    if (outcome.kind == StopOutcome::Kind::refused || outcome.kind == StopOutcome::Kind::failed) {
+      std::string ports;
+      for (auto port : server.ports) ports += (ports.empty() ? "" : ", ") + std::to_string(port);
+      setLastError("Couldn't stop " + server.command + " on port " + ports + ". " + outcome.message);
+    }
+    return refreshServers();
+  });
+}
+
+QFuture<void> AppModel::stopServers(const std::vector<DevServer>& servers) {
+  QList<QFuture<void>> stops;
+  for (const auto& server : servers)
+    if (server.status != DevServer::Status::protected_) stops.append(stopServer(server));
+  if (stops.isEmpty()) return Tasks::finished();
+  return Tasks::apply(QtFuture::whenAll(stops.begin(), stops.end()), this, [](QList<QFuture<void>>) {});
+}
+
+QFuture<void> AppModel::stopLeftBehindServers() {
+  std::vector<DevServer> leftBehind;
+  for (const auto& server : servers_->devServers())
+    if (server.isLeftBehind()) leftBehind.push_back(server);
+  return stopServers(leftBehind);
+}
+
+int AppModel::waitingAgentCount() const {
+  const double minutes = static_cast<double>(std::max<std::int64_t>(storedSettings_.waitingAlertMinutes, 1));
+  return static_cast<int>(
+      policy_.waitingSessions(sessions_->liveSessions(), context_.clock.now(), minutes * 60).size());
+}
+
+int AppModel::attentionCount() const {
+  int count = leftBehindCount() + waitingAgentCount();
+  if (const auto& report = config_->report()) count += static_cast<int>(report->count(Severity::error));
+  const auto& free = disk_->freeSpace();
+  const std::int64_t warningGB = storedSettings_.lowSpaceWarningGB;
+  // Decimal gigabytes, as disks are sold; the cap keeps the product in range.
+  if (free && warningGB >= 1 &&
+      *free < std::min(warningGB, NotificationPolicy::maximumWarningGB) * std::int64_t{1'000'000'000})
+    count += 1;
+  return count;
+}
+
+QFuture<void> AppModel::runCheck() {
+  std::vector<std::string> folders;
+  for (const auto& folder : storedSettings_.watchedFolders) folders.push_back(expandedFolder(folder, home()));
+  return config_->runCheck(folders);
+}
+
+std::vector<std::string> AppModel::watchedPaths() const {
+  std::vector<std::string> paths;
+  for (const char* folder : {".claude", ".codex", ".cursor", ".agents"}) paths.push_back(home() + "/" + folder);
+  // The managed folders where Linux keeps them; Cursor's only when the pack
+  // names a managed file there.
+  paths.push_back("/etc/claude-code");
+  paths.push_back("/etc/codex");
+  if (pack()) {
+    for (const auto& tool : pack()->tools)
+      for (const auto& spec : tool.configFiles)
+        if (spec.path.starts_with("/etc/cursor/")) {
+          paths.push_back("/etc/cursor");
+          goto listed;
+        }
+  listed:;
+  }
+  for (const auto& folder : storedSettings_.watchedFolders) paths.push_back(expandedFolder(folder, home()));
+  return paths;
+}
+
+void AppModel::startWatching() {
+  if (!pack()) return;
+  // The filter runs on the watcher's thread with its own discovery over its
+  // own copy of the pack.
+  auto filterPack = std::make_shared<const RulePack>(*pack());
+  auto discovery = std::make_shared<const ConfigDiscovery>(*filterPack, home());
+  auto filter = [filterPack, discovery](const std::string& path) {
+    std::optional<std::string> root;
+    std::string candidate = std::filesystem::path(path).parent_path().string();
+    while (candidate.size() >= 2) {
+      std::error_code error;
+      if (std::filesystem::exists(candidate + "/.git", error)) {
+        root = candidate;
+        break;
+      }
+      candidate = std::filesystem::path(candidate).parent_path().string();
+    }
+    auto record = discovery->classify(path, root);
+    if (!record) return false;
+    switch (record->kind) {
+      case PathKind::transcripts:
+      case PathKind::sessions:
+      case PathKind::worktrees:
+      case PathKind::logs:
+        return false;
+      default:
+        return record->format != FileFormat::directory;
+    }
+  };
+  QPointer<AppModel> model(this);
+  config_->startWatching(watchedPaths(), std::move(filter), [model](std::vector<std::string>) {
+    // The watcher's thread: the model is reached only by a queued call,
+    // which Qt drops when the model is gone.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [model] { if (model) model->scheduleRecheck(); }, Qt::QueuedConnection);
+  });
+}
+
+void AppModel::scheduleRecheck() {
+  if (auto pending = config_->recheckTask()) pending->cancel();
+  config_->setRecheckTask(context_.scheduler.schedule(recheckDelay, this, [this] {
+    if (isChecking()) {
+      recheckPending_ = true;
+      return;
+    }
+    runCheck();
+  }));
+}
+
+std::vector<FolderSuggestion> AppModel::suggestions() const {
+  std::vector<FolderSuggestion> kept;
+  const auto& watched = storedSettings_.watchedFolders;
+  for (const auto& suggestion : config_->allSuggestions()) {
+    const auto& folder = suggestion.folder;
+    if (std::ranges::find(storedSettings_.dismissedSuggestions, folder) != storedSettings_.dismissedSuggestions.end())
+      continue;
+    if (std::ranges::any_of(watched, [&](const std::string& w) { return folder == w || folder.starts_with(w + "/"); }))
+      continue;
+    kept.push_back(suggestion);
+  }
+  return kept;
+}
+
+QFuture<void> AppModel::checkRulePackUpdate() {
+  auto recordTime = [this] {
+    (void)context_.defaults.setValue(lastRulePackCheckKey,
+                                     Value::number(secondsSinceReferenceDate(context_.clock.now())));
+  };
+  auto updater = config_->packUpdater();
+  if (!updater) {
+    recordTime();
+    return Tasks::finished();
+  }
+  config_->setRulePackStatus("Checking\u2026");
+  auto job = context_.tasks.run(Priority::blocking, [updater] { return updater->checkForUpdate(); });
+  return Tasks::apply(job, this, [this, updater, recordTime](RulePackUpdater::Outcome outcome) {
+    switch (outcome.kind) {
+      case RulePackUpdater::Outcome::Kind::updated:
+        config_->setRulePackStatus("Updated to " + outcome.text);
+        applyRulePack(updater->loadInstalled());
+        return Tasks::apply(runCheck(), this, recordTime);
+      case RulePackUpdater::Outcome::Kind::upToDate:
+        config_->setRulePackStatus("Up to date (" + outcome.text + ")");
+        break;
+      case RulePackUpdater::Outcome::Kind::failed:
+        config_->setRulePackStatus("Couldn't check: " + outcome.text);
+        break;
+    }
+    recordTime();
+    return Tasks::finished();
+  });
+}
+
+void AppModel::applyRulePack(RulePack newPack) {
+  config_->setPack(std::move(newPack));
+  servers_->setPortScanner(context_.services.portScanner(*pack(), context_.home));
+}
+
+void AppModel::post(const PendingNotification& notification) {
+  // Each from its own turn of the event loop, as a posted notification is.
+  QMetaObject::invokeMethod(
+      this, [this, notification] { context_.notifier.post(notification); }, Qt::QueuedConnection);
+}
+
+QFuture<void> AppModel::refreshLiveSessions() {
+  auto scanner = sessions_->liveScanner();
+  if (!scanner) return Tasks::finished();
+  auto job = context_.tasks.run(Priority::utility, [scanner, now = context_.clock.now()] { return scanner->scan(now); });
+  return Tasks::apply(job, this, [this](std::vector<LiveSession> scanned) {
+    std::vector<LiveSession> live;
+    std::vector<LiveSession> helpers;
+    for (auto& session : scanned) (session.isBackgroundHelper ? helpers : live).push_back(std::move(session));
+    sessions_->setLiveSessions(std::move(live));
+    sessions_->setBackgroundHelpers(std::move(helpers));
+    sessions_->setHasScannedSessions(true);
+    std::vector<std::pair<ProcessIdentity, std::optional<double>>> samples;
+    double cpu = 0;
+    for (const auto& session : sessions_->liveSessions()) {
+      samples.emplace_back(session.id(), session.cpuPercent);
+      cpu += session.cpuPercent.value_or(0);
+    }
+    recordCPUSamples(samples);
+    sessions_->changeSessionCPUHistory([&](auto& history) { ServersArea::appendSample(history, cpu); });
+    postWaitingAgentNotifications();
+    writeWidgetSnapshot();
+  });
+}
+
+void AppModel::postWaitingAgentNotifications() {
+  const double minutes = static_cast<double>(std::max<std::int64_t>(storedSettings_.waitingAlertMinutes, 1));
+  NotificationPolicy::State state = notificationState_;
+  auto due = policy_.waitingAgents(sessions_->liveSessions(), context_.clock.now(), state, minutes * 60);
+  setNotificationState(state);
+  saveNotificationState();
+  if (!storedSettings_.notifyWaitingAgents) return;
+  for (const auto& notification : due) post(notification);
+}
+
+QFuture<void> AppModel::checkLowSpace() {
+  auto job = context_.tasks.run(Priority::utility, [services = dependencies_.services, home = context_.home] {
+    return services->freeBytes(home);
+  });
+  return Tasks::apply(job, this, [this](std::optional<std::int64_t> free) {
+    disk_->setFreeSpace(free);
+    NotificationPolicy::State state = notificationState_;
+    auto due = policy_.lowSpace(free, storedSettings_.lowSpaceWarningGB, safeToRemoveBytes(), state);
+    setNotificationState(state);
+    if (due.empty()) return;
+    saveNotificationState();
+    if (!storedSettings_.notifyLowSpace) return;
+    for (const auto& notification : due) post(notification);
+  });
+}
+
+QFuture<void> AppModel::scanDisk() {
+  if (!pack() || disk_->isScanningDisk() || disk_->isCleaning()) return Tasks::finished();
+  disk_->setIsScanningDisk(true);
+  disk_->setDiskProgress("Starting");
+  auto scanner = context_.services.diskScanner(*pack(), context_.home, disk_->sizeCache());
+  QPointer<DiskArea> area(disk_.get());
+  auto job = context_.tasks.run(Priority::utility, [scanner, settings = storedSettings_, area] {
+    return scanner->scan(settings, [area](const std::string& phase) {
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(), [area, phase] { if (area) area->setDiskProgress(phase); },
+          Qt::QueuedConnection);
+    });
+  });
+  return Tasks::apply(job, this, [this](DiskReport report) {
+    std::set<std::string> oldIDs;
+    if (const auto& old = disk_->diskReport())
+      for (const auto& item : old->items) oldIDs.insert(item.id);
+    std::set<std::string> ticked;
+    for (const auto& item : report.items) {
+      const bool tick = oldIDs.contains(item.id) ? disk_->diskSelection().contains(item.id) : item.selectedByDefault;
+      if (tick && !item.blockedReason) ticked.insert(item.id);
+    }
+    disk_->setDiskSelection(std::move(ticked));
+    disk_->setDiskReport(std::move(report));
+    disk_->setIsScanningDisk(false);
+    postWeeklyDiskSummary();
+    writeWidgetSnapshot();
+    // The weekly cleanup attempt comes with the cleanup.
+  });
+}
+
+std::int64_t AppModel::safeToRemoveBytes() const {
+  std::int64_t total = 0;
+  if (const auto& report = disk_->diskReport())
+    for (const auto& item : report->items) total += item.selectedByDefault ? item.bytes : 0;
+  return total;
+}
+
+std::int64_t AppModel::reclaimableBytes() const {
+  std::int64_t total = 0;
+  if (const auto& report = disk_->diskReport())
+    for (const auto& item : report->items) total += item.blockedReason ? 0 : item.bytes;
+  return total;
+}
+
+std::vector<DiskItem> AppModel::selectedDiskItems() const {
+  std::vector<DiskItem> items;
+  if (const auto& report = disk_->diskReport())
+    for (const auto& item : report->items)
+      if (!item.blockedReason && disk_->diskSelection().contains(item.id)) items.push_back(item);
+  return items;
+}
+
+void AppModel::setDiskItemSelected(const DiskItem& item, bool ticked) {
+  if (item.blockedReason) return;
+  disk_->changeDiskSelection([&](auto& selection) {
+    if (ticked) {
+      selection.insert(item.id);
+    } else {
+      selection.erase(item.id);
+    }
+  });
+}
+
+void AppModel::postWeeklyDiskSummary() {
+  if (!storedSettings_.notifyWeeklyDisk) return;
+  NotificationPolicy::State state = notificationState_;
+  auto due = policy_.weeklySummary(safeToRemoveBytes(), context_.clock.now(), state);
+  setNotificationState(state);
+  saveNotificationState();
+  for (const auto& notification : due) post(notification);
+}
+
+}  // namespace lanternwick

@@ -1,0 +1,288 @@
+#pragma once
+
+// The one model object of the app: a thin root that owns the services'
+// context and one state-and-actions area per part of the app, and keeps what
+// belongs to no area (the selected screen, the focused finding group, the
+// last error, the settings and what was already notified).
+//
+// Every property and action is reachable as `model.name()`; the root forwards
+// to the area that holds it. Every change of any area is re-announced by the
+// root's `changed(Field)`. All of it belongs to the GUI thread.
+
+#include "Lanternwick/Model/Area.hpp"
+#include "Lanternwick/Model/Config/ConfigArea.hpp"
+#include "Lanternwick/Model/Disk/DiskArea.hpp"
+#include "Lanternwick/Model/ModelContext.hpp"
+#include "Lanternwick/Model/Section.hpp"
+#include "Lanternwick/Model/Servers/ServerGroups.hpp"
+#include "Lanternwick/Model/Servers/ServersArea.hpp"
+#include "Lanternwick/Model/Sessions/SessionsArea.hpp"
+#include "Lanternwick/Model/Worktrees/WorktreesArea.hpp"
+#include "LanternwickKit/Sessions/NotificationPolicy.hpp"
+#include "LanternwickKit/System/AppSettings.hpp"
+#include "LanternwickKit/System/SettingsStore.hpp"
+
+#include <QFuture>
+#include <QPointer>
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace lanternwick {
+
+class AppModel final : public Area {
+  Q_OBJECT
+
+ public:
+  // Everything the model is built from. Tests and the screen kit hand in
+  // fakes and a temporary home; the app hands in the machine's.
+  struct Dependencies {
+    std::string home;
+    std::string stateFolder;  // "<data home>/Lanternwick" for the app
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<Scheduler> scheduler;
+    std::shared_ptr<Tasks> tasks;
+    std::shared_ptr<ServiceFactory> services;
+    std::shared_ptr<UserDefaults> defaults;
+    std::shared_ptr<const BuildInfo> build;
+    std::shared_ptr<NotificationSink> notifier;
+    std::shared_ptr<WidgetWriter> widget;
+    std::shared_ptr<EditorLauncher> editor;
+    std::shared_ptr<Autostart> autostart;
+    // The built-in rule pack, or why it couldn't be loaded.
+    std::expected<RulePack, std::string> bundledPack = std::unexpected(std::string("No rule pack was given."));
+  };
+
+  // Opens the services, loads the pack, the settings and the remembered
+  // state. Nothing runs until `start`.
+  explicit AppModel(Dependencies dependencies, QObject* parent = nullptr);
+  ~AppModel() override;
+
+  // Starts the five start-up tasks, each at a later turn of the event loop:
+  // the first check (then the watcher), the half-hourly loop, the live loop,
+  // the folder suggestions and the first disk scan 3 s in.
+  void start();
+
+  // The one model of the process, while it lives; never keeps it alive.
+  static AppModel* current();
+
+  // The areas, for the screens that draw one part of the app.
+  ConfigArea& config() const { return *config_; }
+  ServersArea& serversArea() const { return *servers_; }
+  SessionsArea& sessions() const { return *sessions_; }
+  DiskArea& disk() const { return *disk_; }
+  WorktreesArea& worktreesArea() const { return *worktrees_; }
+  const ModelContext& context() const { return context_; }
+
+  // The root's own properties.
+  const std::optional<Section>& selection() const { return selection_; }
+  void setSelection(std::optional<Section> value) { assign(selection_, value, Field::selection); }
+  const std::optional<std::string>& focusedFindingGroup() const { return focusedFindingGroup_; }
+  void setFocusedFindingGroup(std::optional<std::string> value) {
+    assign(focusedFindingGroup_, std::move(value), Field::focusedFindingGroup);
+  }
+  const std::optional<std::string>& lastError() const { return lastError_; }
+  void setLastError(std::optional<std::string> value) { assign(lastError_, std::move(value), Field::lastError); }
+  const AppSettings& storedSettings() const { return storedSettings_; }
+  const NotificationPolicy::State& notificationState() const { return notificationState_; }
+  void setNotificationState(NotificationPolicy::State value) {
+    assign(notificationState_, std::move(value), Field::notificationState);
+  }
+
+  // Plain properties, fixed by the constructor.
+  const std::string& home() const { return context_.home; }
+  SettingsStore& store() { return store_; }
+  bool isFirstRun() const { return isFirstRun_; }
+  const std::string& notificationStateKey() const { return notificationStateKey_; }
+  const NotificationPolicy& policy() const { return policy_; }
+
+  // Stores and saves the settings (even when equal to the stored ones). When
+  // the watched folders changed (order counts), runs the configuration check
+  // and, once it ended, restarts the file-system watcher.
+  void saveSettings(AppSettings settings);
+
+  // What the tray icon counts: servers left behind, configuration errors,
+  // 1 when the disk is low, and agents waiting longer than the alert time.
+  int attentionCount() const;
+  int leftBehindCount() const { return servers_->leftBehindCount(); }
+  int waitingAgentCount() const;
+
+  // Servers: the scan and what follows it, the live screens, and stops.
+  std::vector<DevServer> devServers() const { return servers_->devServers(); }
+  std::vector<DevServer> otherListeners() const { return servers_->otherListeners(); }
+  std::vector<ServerGroup> serverGroups() const { return lanternwick::serverGroups(servers(), home()); }
+  void viewerAppeared();
+  void viewerDisappeared();
+  QFuture<void> refreshServers();
+  void recordCPUSamples(const std::vector<std::pair<ProcessIdentity, std::optional<double>>>& samples);
+  void postStrayServerNotifications();
+  QFuture<void> autoStopLeftBehindServers();
+  // A refused or failed stop puts its line into `lastError`; the servers are
+  // refreshed after every stop. The future finishes after that refresh.
+  QFuture<void> stopServer(const DevServer& server);
+  // Stops all of them at once, skipping protected ones.
+  QFuture<void> stopServers(const std::vector<DevServer>& servers);
+  QFuture<void> stopLeftBehindServers();
+
+  // The configuration check over the home folder and the watched folders,
+  // and what follows it (see `ConfigArea::runCheck`).
+  QFuture<void> runCheck();
+  std::string toolName(std::string_view id) const { return config_->toolName(id); }
+  std::string toolNames(const std::vector<std::string>& ids) const { return config_->toolNames(ids); }
+  std::vector<ToolUpdate> recentToolUpdates() const { return config_->recentToolUpdates(); }
+  void dismissToolUpdate(const ToolUpdate& update) { config_->dismissToolUpdate(update); }
+  std::optional<ConfigFixer> fixer() const { return config_->fixer(); }
+
+  // What follows a stored report on the root: the widget snapshot and the
+  // configuration-issue notifications.
+  void writeWidgetSnapshot();
+  void postConfigIssueNotifications(const DoctorReport& report);
+  // (Re)starts the file-system watcher over the agent folders, the system
+  // folders and the watched folders.
+  void startWatching();
+  // The folders the watcher is started over.
+  std::vector<std::string> watchedPaths() const;
+  // Cancels a pending re-check and schedules a check 3 s from now. A
+  // request that arrives while a check reads is not lost: one check runs
+  // after that report is stored.
+  void scheduleRecheck();
+
+  // Rule-pack updates: asks the updater, puts a newer pack to use, and
+  // records when it last asked.
+  QFuture<void> checkRulePackUpdate();
+  void applyRulePack(RulePack pack);
+  static constexpr std::string_view lastRulePackCheckKey = "Lanternwick.lastRulePackCheck";
+
+  // The suggested folders not dismissed, not watched and not inside a watched folder.
+  std::vector<FolderSuggestion> suggestions() const;
+
+  // The live loop's other two steps.
+  QFuture<void> refreshLiveSessions();
+  void postWaitingAgentNotifications();
+  QFuture<void> checkLowSpace();
+
+  // The disk scan, its ticks and totals.
+  QFuture<void> scanDisk();
+  std::int64_t safeToRemoveBytes() const;
+  std::int64_t reclaimableBytes() const;
+  std::vector<DiskItem> selectedDiskItems() const;
+  void setDiskItemSelected(const DiskItem& item, bool ticked);
+  void postWeeklyDiskSummary();
+
+  // Forwarded properties of the areas.
+  const std::optional<RulePack>& pack() const { return config_->pack(); }
+  const std::optional<std::string>& packError() const { return config_->packError(); }
+  const std::optional<RulePack>& bundledPack() const { return config_->bundledPack(); }
+  const std::optional<DoctorReport>& report() const { return config_->report(); }
+  bool isChecking() const { return config_->isChecking(); }
+  ConfigHistory& configHistory() const { return config_->configHistory(); }
+  const std::vector<ConfigHistory::Version>& historyVersions() const { return config_->historyVersions(); }
+  const std::map<std::string, MCPCheckResult>& mcpResults() const { return config_->mcpResults(); }
+  const std::set<std::string>& checkingMCP() const { return config_->checkingMCP(); }
+  const std::vector<FolderSuggestion>& allSuggestions() const { return config_->allSuggestions(); }
+  const std::string& rulePackStatus() const { return config_->rulePackStatus(); }
+  const std::shared_ptr<RulePackUpdateService>& packUpdater() const { return config_->packUpdater(); }
+  FileWatchService* watcher() const { return config_->watcher(); }
+  const std::shared_ptr<ScheduledCall>& recheckTask() const { return config_->recheckTask(); }
+  const std::vector<ToolUpdate>& toolUpdates() const { return config_->toolUpdates(); }
+  const TextMap<std::string>& knownToolVersions() const { return config_->knownToolVersions(); }
+  const std::vector<std::string>& dismissedUpdates() const { return config_->dismissedUpdates(); }
+  const std::set<std::string>& fixableFindings() const { return config_->fixableFindings(); }
+  const std::vector<ConfigFixer::Applied>& recentFixes() const { return config_->recentFixes(); }
+  const std::map<std::string, std::vector<ConfigFixer::Applied>>& recentShares() const {
+    return config_->recentShares();
+  }
+
+  const std::vector<DevServer>& servers() const { return servers_->servers(); }
+  bool hasScannedPorts() const { return servers_->hasScannedPorts(); }
+  const std::unordered_set<ProcessIdentity>& stopping() const { return servers_->stopping(); }
+  const std::shared_ptr<PortScanService>& portScanner() const { return servers_->portScanner(); }
+  const std::shared_ptr<ServerStopService>& portActions() const { return servers_->portActions(); }
+  int liveViewers() const { return servers_->liveViewers(); }
+  const std::unordered_map<ProcessIdentity, std::vector<double>>& cpuHistory() const {
+    return servers_->cpuHistory();
+  }
+  const std::vector<double>& serverCPUHistory() const { return servers_->serverCPUHistory(); }
+  const std::vector<double>& serverMemoryHistory() const { return servers_->serverMemoryHistory(); }
+  const std::optional<std::vector<Container>>& containers() const { return servers_->containers(); }
+  const std::optional<Date>& lastContainerScan() const { return servers_->lastContainerScan(); }
+
+  const std::vector<LiveSession>& liveSessions() const { return sessions_->liveSessions(); }
+  const std::vector<LiveSession>& backgroundHelpers() const { return sessions_->backgroundHelpers(); }
+  bool hasScannedSessions() const { return sessions_->hasScannedSessions(); }
+  const std::shared_ptr<LiveSessionService>& liveScanner() const { return sessions_->liveScanner(); }
+  const std::shared_ptr<SessionStore>& sessionStore() const { return sessions_->sessionStore(); }
+  const std::vector<double>& sessionCPUHistory() const { return sessions_->sessionCPUHistory(); }
+  const std::optional<std::vector<TranscriptSummary>>& transcriptSummaries() const {
+    return sessions_->transcriptSummaries();
+  }
+  bool isLoadingUsage() const { return sessions_->isLoadingUsage(); }
+  const std::string& usageProgress() const { return sessions_->usageProgress(); }
+  const std::vector<SessionStore::SearchResult>& searchResults() const { return sessions_->searchResults(); }
+  bool isSearching() const { return sessions_->isSearching(); }
+  const std::string& lastSearch() const { return sessions_->lastSearch(); }
+  const StopFlag& searchStop() const { return sessions_->searchStop(); }
+
+  const std::optional<DiskReport>& diskReport() const { return disk_->diskReport(); }
+  bool isScanningDisk() const { return disk_->isScanningDisk(); }
+  const std::string& diskProgress() const { return disk_->diskProgress(); }
+  const std::set<std::string>& diskSelection() const { return disk_->diskSelection(); }
+  bool isCleaning() const { return disk_->isCleaning(); }
+  const std::string& cleanupProgress() const { return disk_->cleanupProgress(); }
+  const std::optional<std::vector<CleanupResult>>& cleanupResults() const { return disk_->cleanupResults(); }
+  const std::vector<DiskItem>& cleanupItems() const { return disk_->cleanupItems(); }
+  const std::optional<std::int64_t>& cleanupCurrent() const { return disk_->cleanupCurrent(); }
+  const std::map<std::int64_t, CleanupResult::Outcome>& cleanupOutcomes() const { return disk_->cleanupOutcomes(); }
+  bool cleanupStopRequested() const { return disk_->cleanupStopRequested(); }
+  const StopFlag& cleanupStop() const { return disk_->cleanupStop(); }
+  const std::shared_ptr<SizeCache>& sizeCache() const { return disk_->sizeCache(); }
+  const FreedSpaceHistory& freedHistory() const { return disk_->freedHistory(); }
+  RecentlyCleaned& recentlyCleaned() const { return disk_->recentlyCleaned(); }
+  const std::optional<std::int64_t>& freeSpace() const { return disk_->freeSpace(); }
+
+  const std::optional<std::vector<WorktreeInfo>>& worktrees() const { return worktrees_->worktrees(); }
+  const std::vector<StaleWorktree>& staleWorktrees() const { return worktrees_->staleWorktrees(); }
+  bool isScanningWorktrees() const { return worktrees_->isScanningWorktrees(); }
+  bool isPruningWorktrees() const { return worktrees_->isPruningWorktrees(); }
+  const std::map<std::string, PullRequestLookup>& pullRequests() const { return worktrees_->pullRequests(); }
+  bool isCheckingPullRequests() const { return worktrees_->isCheckingPullRequests(); }
+
+ private:
+  void follow(Area* area);
+  void makeScanners();
+  QFuture<void> halfHourlyPass();
+  QFuture<void> livePass();
+  void waitForNextLivePass(int notedViewers, int tick);
+  void loadSuggestions();
+  bool rulePackCheckIsDue() const;
+  void post(const PendingNotification& notification);
+  std::vector<ProcessIdentity> liveSessionIdentities() const;
+  QFuture<void> autoStopNext(std::shared_ptr<std::vector<DevServer>> candidates, std::size_t index);
+  void saveNotificationState();
+
+  Dependencies dependencies_;
+  ModelContext context_;
+  SettingsStore store_;
+  bool isFirstRun_ = false;
+  std::string notificationStateKey_ = std::string(NotificationPolicy::stateKey);
+  NotificationPolicy policy_;
+
+  std::optional<Section> selection_ = Section::overview;
+  std::optional<std::string> focusedFindingGroup_;
+  std::optional<std::string> lastError_;
+  AppSettings storedSettings_;
+  NotificationPolicy::State notificationState_;
+  bool recheckPending_ = false;  // a watcher's request came while a check read
+
+  // Owned through Qt's parent chain would destroy them after the root's
+  // members; unique pointers make the order explicit: areas go first.
+  std::unique_ptr<ConfigArea> config_;
+  std::unique_ptr<ServersArea> servers_;
+  std::unique_ptr<SessionsArea> sessions_;
+  std::unique_ptr<DiskArea> disk_;
+  std::unique_ptr<WorktreesArea> worktrees_;
+};
+
+}  // namespace lanternwick

@@ -1,0 +1,135 @@
+#pragma once
+
+// The model's the disk scan and its ticks, cleanup with put back, freed space and free space.
+
+#include "Lanternwick/Model/Area.hpp"
+#include "Lanternwick/Model/ModelContext.hpp"
+#include "Lanternwick/Model/StopFlag.hpp"
+#include "LanternwickKit/Disk/CleanupResult.hpp"
+#include "LanternwickKit/Disk/DiskItem.hpp"
+#include "LanternwickKit/Disk/FreedSpaceHistory.hpp"
+#include "LanternwickKit/Disk/RecentlyCleaned.hpp"
+#include "LanternwickKit/Disk/SizeCache.hpp"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace lanternwick {
+
+class DiskArea final : public Area {
+  Q_OBJECT
+
+ public:
+  DiskArea(ModelContext& context, std::shared_ptr<SizeCache> sizeCache, QObject* parent = nullptr);
+
+  // Folder sizes between scans; plain, made with the area.
+  const std::shared_ptr<SizeCache>& sizeCache() const { return sizeCache_; }
+  // The recently-cleaned list; a class with its own lock, so every change is
+  // announced with `recentlyCleanedChanged`.
+  RecentlyCleaned& recentlyCleaned() const { return *recentlyCleaned_; }
+  void recentlyCleanedChanged() { touch(Field::recentlyCleaned); }
+
+  const std::optional<DiskReport>& diskReport() const { return diskReport_; }
+  void setDiskReport(std::optional<DiskReport> value) { assignAlways(diskReport_, std::move(value), Field::diskReport); }
+
+  bool isScanningDisk() const { return isScanningDisk_; }
+  void setIsScanningDisk(bool value) { assign(isScanningDisk_, value, Field::isScanningDisk); }
+
+  const std::string& diskProgress() const { return diskProgress_; }
+  void setDiskProgress(std::string value) { assign(diskProgress_, std::move(value), Field::diskProgress); }
+  // For a change made in place: announced even when nothing changed.
+  template <typename Change>
+  void changeDiskProgress(Change change) {
+    change(diskProgress_);
+    touch(Field::diskProgress);
+  }
+
+  const std::set<std::string>& diskSelection() const { return diskSelection_; }
+  void setDiskSelection(std::set<std::string> value) { assign(diskSelection_, std::move(value), Field::diskSelection); }
+  // For a change made in place: announced even when nothing changed.
+  template <typename Change>
+  void changeDiskSelection(Change change) {
+    change(diskSelection_);
+    touch(Field::diskSelection);
+  }
+
+  bool isCleaning() const { return isCleaning_; }
+  void setIsCleaning(bool value) { assign(isCleaning_, value, Field::isCleaning); }
+
+  const std::string& cleanupProgress() const { return cleanupProgress_; }
+  void setCleanupProgress(std::string value) { assign(cleanupProgress_, std::move(value), Field::cleanupProgress); }
+  // For a change made in place: announced even when nothing changed.
+  template <typename Change>
+  void changeCleanupProgress(Change change) {
+    change(cleanupProgress_);
+    touch(Field::cleanupProgress);
+  }
+
+  const std::optional<std::vector<CleanupResult>>& cleanupResults() const { return cleanupResults_; }
+  void setCleanupResults(std::optional<std::vector<CleanupResult>> value) { assignAlways(cleanupResults_, std::move(value), Field::cleanupResults); }
+
+  const std::vector<DiskItem>& cleanupItems() const { return cleanupItems_; }
+  void setCleanupItems(std::vector<DiskItem> value) { assign(cleanupItems_, std::move(value), Field::cleanupItems); }
+  // For a change made in place: announced even when nothing changed.
+  template <typename Change>
+  void changeCleanupItems(Change change) {
+    change(cleanupItems_);
+    touch(Field::cleanupItems);
+  }
+
+  const std::optional<std::int64_t>& cleanupCurrent() const { return cleanupCurrent_; }
+  void setCleanupCurrent(std::optional<std::int64_t> value) { assign(cleanupCurrent_, std::move(value), Field::cleanupCurrent); }
+
+  const std::map<std::int64_t, CleanupResult::Outcome>& cleanupOutcomes() const { return cleanupOutcomes_; }
+  void setCleanupOutcomes(std::map<std::int64_t, CleanupResult::Outcome> value) { assign(cleanupOutcomes_, std::move(value), Field::cleanupOutcomes); }
+  // For a change made in place: announced even when nothing changed.
+  template <typename Change>
+  void changeCleanupOutcomes(Change change) {
+    change(cleanupOutcomes_);
+    touch(Field::cleanupOutcomes);
+  }
+
+  bool cleanupStopRequested() const { return cleanupStopRequested_; }
+  void setCleanupStopRequested(bool value) { assign(cleanupStopRequested_, value, Field::cleanupStopRequested); }
+
+  const StopFlag& cleanupStop() const { return cleanupStop_; }
+  void setCleanupStop(StopFlag value) { assign(cleanupStop_, std::move(value), Field::cleanupStop); }
+
+  const FreedSpaceHistory& freedHistory() const { return freedHistory_; }
+  void setFreedHistory(FreedSpaceHistory value) { assign(freedHistory_, std::move(value), Field::freedHistory); }
+  // For a change made in place: announced even when nothing changed.
+  template <typename Change>
+  void changeFreedHistory(Change change) {
+    change(freedHistory_);
+    touch(Field::freedHistory);
+  }
+
+  const std::optional<std::int64_t>& freeSpace() const { return freeSpace_; }
+  void setFreeSpace(std::optional<std::int64_t> value) { assign(freeSpace_, std::move(value), Field::freeSpace); }
+
+ private:
+  ModelContext& context_;
+  std::shared_ptr<SizeCache> sizeCache_;
+  std::unique_ptr<RecentlyCleaned> recentlyCleaned_;
+  std::optional<DiskReport> diskReport_;
+  bool isScanningDisk_ = false;
+  std::string diskProgress_;
+  std::set<std::string> diskSelection_;
+  bool isCleaning_ = false;
+  std::string cleanupProgress_;
+  std::optional<std::vector<CleanupResult>> cleanupResults_;
+  std::vector<DiskItem> cleanupItems_;
+  std::optional<std::int64_t> cleanupCurrent_;
+  std::map<std::int64_t, CleanupResult::Outcome> cleanupOutcomes_;
+  bool cleanupStopRequested_ = false;
+  StopFlag cleanupStop_;
+  FreedSpaceHistory freedHistory_;
+  std::optional<std::int64_t> freeSpace_;
+};
+
+}  // namespace lanternwick

@@ -1,0 +1,61 @@
+#pragma once
+
+// The model's ways out to the desktop, each an interface so that tests and
+// the screen kit hand in recording fakes: the build's Info keys, posted
+// notifications, the widget's snapshot file, the editor and launch at login.
+// The real notifier, editor launcher and autostart file live with the shell.
+
+#include "LanternwickKit/Sessions/NotificationPolicy.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lanternwick {
+
+class BuildInfo {
+ public:
+  virtual ~BuildInfo() = default;
+  // The text of an Info key: none when missing or empty.
+  virtual std::optional<std::string> infoString(std::string_view key) const = 0;
+};
+
+// The keys this build was configured with.
+class BuiltInfo final : public BuildInfo {
+ public:
+  std::optional<std::string> infoString(std::string_view key) const override;
+};
+
+class NotificationSink {
+ public:
+  virtual ~NotificationSink() = default;
+  // Posting never fails as far as the model is concerned: a notification
+  // counts as sent once it is handed over.
+  virtual void post(const PendingNotification& notification) = 0;
+};
+
+class WidgetWriter {
+ public:
+  virtual ~WidgetWriter() = default;
+  // Writes the widget's snapshot, given as its compact JSON text; the
+  // failure sentence, or none.
+  virtual std::optional<std::string> write(const std::string& json) = 0;
+};
+
+class EditorLauncher {
+ public:
+  virtual ~EditorLauncher() = default;
+  // Opens the file at the line in the user's editor, else with its default
+  // application.
+  virtual void open(const std::string& path, int line) = 0;
+};
+
+class Autostart {
+ public:
+  virtual ~Autostart() = default;
+  virtual bool isEnabled() const = 0;
+  // The failure sentence, or none.
+  virtual std::optional<std::string> setEnabled(bool enabled) = 0;
+};
+
+}  // namespace lanternwick

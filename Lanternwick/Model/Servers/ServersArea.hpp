@@ -1,0 +1,147 @@
+#pragma once
+
+// The model's servers, their CPU and memory histories, stops and containers.
+
+#include "Lanternwick/Model/Area.hpp"
+#include "Lanternwick/Model/ModelContext.hpp"
+#include "LanternwickKit/System/Container.hpp"
+#include "LanternwickKit/System/DevServer.hpp"
+#include "LanternwickKit/System/PortActions.hpp"
+#include "LanternwickKit/System/ProcessRecord.hpp"
+#include "RuleEngine/Text/DayCalendar.hpp"
+
+#include <QFuture>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace lanternwick {
+
+class ServersArea final : public Area {
+  Q_OBJECT
+
+ public:
+  explicit ServersArea(ModelContext& context, QObject* parent = nullptr);
+
+  // Stops servers; plain, made with the area.
+  const std::shared_ptr<ServerStopService>& portActions() const { return portActions_; }
+
+  // Histories keep their newest `historyLength` samples.
+  static constexpr std::size_t historyLength = 40;
+  static void appendSample(std::vector<double>& history, double sample);
+
+  // The dev servers and the other listening processes, in scan order.
+  std::vector<DevServer> devServers() const;
+  std::vector<DevServer> otherListeners() const;
+  int leftBehindCount() const;
+
+  // Stores a scan: the servers, the first-scan flag, one CPU sample per dev
+  // server and one total of CPU and of memory each. `liveIdentities` are the
+  // live sessions', which keep their CPU history too.
+  void applyScan(std::vector<DevServer> scanned, const std::vector<ProcessIdentity>& liveIdentities);
+  // Appends what each process reported and drops the history of every
+  // process that is neither among the pairs nor live.
+  void recordCPUSamples(const std::vector<std::pair<ProcessIdentity, std::optional<double>>>& samples,
+                        const std::vector<ProcessIdentity>& liveIdentities);
+
+  // Stops one server; a second request for the same server while its stop
+  // runs is dropped. The failure line is handed to `failed`. The future
+  // finishes when the stop's outcome is known.
+  QFuture<StopOutcome> stop(const DevServer& server);
+
+  // Whether a server was already tried by the automatic stop this run.
+  bool wasAutoStopTried(const ProcessIdentity& identity) const { return autoStopAttempted_.contains(identity); }
+  void markAutoStopTried(const ProcessIdentity& identity) { autoStopAttempted_.insert(identity); }
+
+  const std::vector<DevServer>& servers() const { return servers_; }
+  void setServers(std::vector<DevServer> value) { assign(servers_, std::move(value), Field::servers); }
+  // For a change made in place: announced even when nothing changed.
+  template <typename Change>
+  void changeServers(Change change) {
+    change(servers_);
+    touch(Field::servers);
+  }
+
+  bool hasScannedPorts() const { return hasScannedPorts_; }
+  void setHasScannedPorts(bool value) { assign(hasScannedPorts_, value, Field::hasScannedPorts); }
+
+  const std::unordered_set<ProcessIdentity>& stopping() const { return stopping_; }
+  void setStopping(std::unordered_set<ProcessIdentity> value) { assign(stopping_, std::move(value), Field::stopping); }
+  // For a change made in place: announced even when nothing changed.
+  template <typename Change>
+  void changeStopping(Change change) {
+    change(stopping_);
+    touch(Field::stopping);
+  }
+
+  const std::shared_ptr<PortScanService>& portScanner() const { return portScanner_; }
+  void setPortScanner(std::shared_ptr<PortScanService> value) {
+    assignAlways(portScanner_, std::move(value), Field::portScanner);
+  }
+
+  int liveViewers() const { return liveViewers_; }
+  void setLiveViewers(int value) { assign(liveViewers_, value, Field::liveViewers); }
+
+  const std::unordered_map<ProcessIdentity, std::vector<double>>& cpuHistory() const { return cpuHistory_; }
+  void setCpuHistory(std::unordered_map<ProcessIdentity, std::vector<double>> value) { assign(cpuHistory_, std::move(value), Field::cpuHistory); }
+  // For a change made in place: announced even when nothing changed.
+  template <typename Change>
+  void changeCpuHistory(Change change) {
+    change(cpuHistory_);
+    touch(Field::cpuHistory);
+  }
+
+  const std::vector<double>& serverCPUHistory() const { return serverCPUHistory_; }
+  void setServerCPUHistory(std::vector<double> value) { assign(serverCPUHistory_, std::move(value), Field::serverCPUHistory); }
+  // For a change made in place: announced even when nothing changed.
+  template <typename Change>
+  void changeServerCPUHistory(Change change) {
+    change(serverCPUHistory_);
+    touch(Field::serverCPUHistory);
+  }
+
+  const std::vector<double>& serverMemoryHistory() const { return serverMemoryHistory_; }
+  void setServerMemoryHistory(std::vector<double> value) { assign(serverMemoryHistory_, std::move(value), Field::serverMemoryHistory); }
+  // For a change made in place: announced even when nothing changed.
+  template <typename Change>
+  void changeServerMemoryHistory(Change change) {
+    change(serverMemoryHistory_);
+    touch(Field::serverMemoryHistory);
+  }
+
+  const std::optional<std::vector<Container>>& containers() const { return containers_; }
+  void setContainers(std::optional<std::vector<Container>> value) { assign(containers_, std::move(value), Field::containers); }
+  // For a change made in place: announced even when nothing changed.
+  template <typename Change>
+  void changeContainers(Change change) {
+    change(containers_);
+    touch(Field::containers);
+  }
+
+  const std::optional<Date>& lastContainerScan() const { return lastContainerScan_; }
+  void setLastContainerScan(std::optional<Date> value) { assign(lastContainerScan_, std::move(value), Field::lastContainerScan); }
+
+ private:
+  ModelContext& context_;
+  std::shared_ptr<ServerStopService> portActions_;
+  // Every server the automatic stop tried, for the life of the process.
+  std::unordered_set<ProcessIdentity> autoStopAttempted_;
+  std::vector<DevServer> servers_;
+  bool hasScannedPorts_ = false;
+  std::unordered_set<ProcessIdentity> stopping_;
+  std::shared_ptr<PortScanService> portScanner_;
+  int liveViewers_ = 0;
+  std::unordered_map<ProcessIdentity, std::vector<double>> cpuHistory_;
+  std::vector<double> serverCPUHistory_;
+  std::vector<double> serverMemoryHistory_;
+  std::optional<std::vector<Container>> containers_;
+  std::optional<Date> lastContainerScan_;
+};
+
+}  // namespace lanternwick

@@ -1,0 +1,130 @@
+#pragma once
+
+// The model's live agent sessions, token use from transcripts and transcript search.
+
+#include "Lanternwick/Model/Area.hpp"
+#include "Lanternwick/Model/ModelContext.hpp"
+#include "Lanternwick/Model/StopFlag.hpp"
+#include "LanternwickKit/Sessions/LiveSession.hpp"
+#include "LanternwickKit/Sessions/SessionStore.hpp"
+#include "LanternwickKit/Sessions/TranscriptSummary.hpp"
+
+#include <QFuture>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace lanternwick {
+
+class SessionsArea final : public Area {
+  Q_OBJECT
+
+ public:
+  explicit SessionsArea(ModelContext& context, QObject* parent = nullptr);
+
+  const std::vector<LiveSession>& liveSessions() const { return liveSessions_; }
+  void setLiveSessions(std::vector<LiveSession> value) { assign(liveSessions_, std::move(value), Field::liveSessions); }
+  // For a change made in place: announced even when nothing changed.
+  template <typename Change>
+  void changeLiveSessions(Change change) {
+    change(liveSessions_);
+    touch(Field::liveSessions);
+  }
+
+  const std::vector<LiveSession>& backgroundHelpers() const { return backgroundHelpers_; }
+  void setBackgroundHelpers(std::vector<LiveSession> value) { assign(backgroundHelpers_, std::move(value), Field::backgroundHelpers); }
+  // For a change made in place: announced even when nothing changed.
+  template <typename Change>
+  void changeBackgroundHelpers(Change change) {
+    change(backgroundHelpers_);
+    touch(Field::backgroundHelpers);
+  }
+
+  bool hasScannedSessions() const { return hasScannedSessions_; }
+  void setHasScannedSessions(bool value) { assign(hasScannedSessions_, value, Field::hasScannedSessions); }
+
+  const std::shared_ptr<LiveSessionService>& liveScanner() const { return liveScanner_; }
+  void setLiveScanner(std::shared_ptr<LiveSessionService> value) { assignAlways(liveScanner_, std::move(value), Field::liveScanner); }
+
+  const std::shared_ptr<SessionStore>& sessionStore() const { return sessionStore_; }
+  void setSessionStore(std::shared_ptr<SessionStore> value) { assignAlways(sessionStore_, std::move(value), Field::sessionStore); }
+
+  const std::vector<double>& sessionCPUHistory() const { return sessionCPUHistory_; }
+  void setSessionCPUHistory(std::vector<double> value) { assign(sessionCPUHistory_, std::move(value), Field::sessionCPUHistory); }
+  // For a change made in place: announced even when nothing changed.
+  template <typename Change>
+  void changeSessionCPUHistory(Change change) {
+    change(sessionCPUHistory_);
+    touch(Field::sessionCPUHistory);
+  }
+
+  const std::optional<std::vector<TranscriptSummary>>& transcriptSummaries() const { return transcriptSummaries_; }
+  void setTranscriptSummaries(std::optional<std::vector<TranscriptSummary>> value) { assign(transcriptSummaries_, std::move(value), Field::transcriptSummaries); }
+  // For a change made in place: announced even when nothing changed.
+  template <typename Change>
+  void changeTranscriptSummaries(Change change) {
+    change(transcriptSummaries_);
+    touch(Field::transcriptSummaries);
+  }
+
+  bool isLoadingUsage() const { return isLoadingUsage_; }
+  void setIsLoadingUsage(bool value) { assign(isLoadingUsage_, value, Field::isLoadingUsage); }
+
+  const std::string& usageProgress() const { return usageProgress_; }
+  void setUsageProgress(std::string value) { assign(usageProgress_, std::move(value), Field::usageProgress); }
+  // For a change made in place: announced even when nothing changed.
+  template <typename Change>
+  void changeUsageProgress(Change change) {
+    change(usageProgress_);
+    touch(Field::usageProgress);
+  }
+
+  const std::vector<SessionStore::SearchResult>& searchResults() const { return searchResults_; }
+  void setSearchResults(std::vector<SessionStore::SearchResult> value) { assign(searchResults_, std::move(value), Field::searchResults); }
+  // For a change made in place: announced even when nothing changed.
+  template <typename Change>
+  void changeSearchResults(Change change) {
+    change(searchResults_);
+    touch(Field::searchResults);
+  }
+
+  bool isSearching() const { return isSearching_; }
+  void setIsSearching(bool value) { assign(isSearching_, value, Field::isSearching); }
+
+  const std::string& lastSearch() const { return lastSearch_; }
+  void setLastSearch(std::string value) { assign(lastSearch_, std::move(value), Field::lastSearch); }
+  // For a change made in place: announced even when nothing changed.
+  template <typename Change>
+  void changeLastSearch(Change change) {
+    change(lastSearch_);
+    touch(Field::lastSearch);
+  }
+
+  const std::optional<QFuture<void>>& searchTask() const { return searchTask_; }
+  void setSearchTask(std::optional<QFuture<void>> value) { assignAlways(searchTask_, std::move(value), Field::searchTask); }
+
+  const StopFlag& searchStop() const { return searchStop_; }
+  void setSearchStop(StopFlag value) { assign(searchStop_, std::move(value), Field::searchStop); }
+
+ private:
+  ModelContext& context_;
+  std::vector<LiveSession> liveSessions_;
+  std::vector<LiveSession> backgroundHelpers_;
+  bool hasScannedSessions_ = false;
+  std::shared_ptr<LiveSessionService> liveScanner_;
+  std::shared_ptr<SessionStore> sessionStore_;
+  std::vector<double> sessionCPUHistory_;
+  std::optional<std::vector<TranscriptSummary>> transcriptSummaries_;
+  bool isLoadingUsage_ = false;
+  std::string usageProgress_;
+  std::vector<SessionStore::SearchResult> searchResults_;
+  bool isSearching_ = false;
+  std::string lastSearch_;
+  std::optional<QFuture<void>> searchTask_;
+  StopFlag searchStop_;
+};
+
+}  // namespace lanternwick

@@ -1,0 +1,193 @@
+#include "Lanternwick/Model/Testing/ModelHarness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+namespace lanternwick {
+namespace {
+
+std::vector<Field> announced(const QSignalSpy& spy) {
+  std::vector<Field> fields;
+  for (const auto& arguments : spy) fields.push_back(arguments.at(0).value<Field>());
+  return fields;
+}
+
+TEST(AppModelTests, AnnouncesChangesByTheKindOfValue) {
+  ModelHarness harness(RulePack{});
+  AppModel& model = harness.model();
+  QSignalSpy spy(&model, &Area::changed);
+
+  model.setSelection(Section::overview);  // already selected
+  EXPECT_TRUE(announced(spy).empty());
+  model.setSelection(Section::disk);
+  EXPECT_EQ(announced(spy), std::vector{Field::selection});
+
+  spy.clear();
+  model.config().setReport(DoctorReport{});
+  model.config().setReport(DoctorReport{});  // reports have no equality: every write counts
+  EXPECT_EQ(announced(spy), (std::vector{Field::report, Field::report}));
+
+  spy.clear();
+  model.disk().setDiskSelection({"a"});
+  model.disk().setDiskSelection({"a"});
+  model.disk().changeDiskSelection([](auto& ticks) { ticks.insert("a"); });  // in place, same value
+  EXPECT_EQ(announced(spy), (std::vector{Field::diskSelection, Field::diskSelection}));
+}
+
+TEST(AppModelTests, SectionsComeFromTheirExactNames) {
+  struct Case {
+    std::string_view text;
+    std::optional<Section> section;
+  };
+  for (const Case& c : {Case{"disk", Section::disk}, Case{"Disk", std::nullopt}, Case{"disk ", std::nullopt},
+                        Case{"", std::nullopt}, Case{"settings", Section::settings}}) {
+    SCOPED_TRACE(std::string(c.text));
+    EXPECT_EQ(sectionFromText(c.text), c.section);
+  }
+  struct Look {
+    Section section;
+    std::string_view title;
+    std::string_view symbol;
+  };
+  for (const Look& look : {Look{Section::overview, "Overview", "square.grid.2x2"},
+                           Look{Section::projects, "Projects", "folder"},
+                           Look{Section::sessions, "Sessions", "terminal"},
+                           Look{Section::ports, "Ports", "point.3.connected.trianglepath.dotted"},
+                           Look{Section::disk, "Disk", "internaldrive"},
+                           Look{Section::worktrees, "Worktrees", "arrow.triangle.branch"},
+                           Look{Section::config, "Config", "checklist"},
+                           Look{Section::settings, "Settings", "gearshape"}}) {
+    SCOPED_TRACE(std::string(look.title));
+    EXPECT_EQ(sectionTitle(look.section), look.title);
+    EXPECT_EQ(sectionSymbol(look.section), look.symbol);
+  }
+  EXPECT_EQ(allCases<Section>().size(), 8u);
+}
+
+TEST(AppModelTests, AttentionCountAddsWhatNeedsTheUser) {
+  struct Case {
+    std::string name;
+    std::optional<std::int64_t> freeBytes;
+    std::int64_t warningGB = 20;
+    std::vector<Severity> findings;
+    int expected = 0;
+  };
+  const std::vector<Case> cases = {
+      {"an empty model", std::nullopt, 20, {}, 0},
+      {"just under the warning", 19'999'999'999, 20, {}, 1},
+      {"at the warning", 20'000'000'000, 20, {}, 0},
+      {"warning switched off", 1, 0, {}, 0},
+      {"warnings don't count", std::nullopt, 20, {Severity::warning, Severity::info}, 0},
+      {"errors count one each", 1, 20, {Severity::error, Severity::warning, Severity::error}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelHarness harness(RulePack{});
+    AppModel& model = harness.model();
+    AppSettings settings = model.storedSettings();
+    settings.lowSpaceWarningGB = c.warningGB;
+    model.saveSettings(settings);
+    model.disk().setFreeSpace(c.freeBytes);
+    if (!c.findings.empty()) {
+      DoctorReport report;
+      for (Severity severity : c.findings) report.findings.push_back(Finding{.severity = severity});
+      model.config().setReport(report);
+    }
+    EXPECT_EQ(model.attentionCount(), c.expected);
+  }
+}
+
+TEST(AppModelTests, AttentionCountTakesServersLeftBehindAndWaitingAgents) {
+  ModelHarness harness(RulePack{});
+  AppModel& model = harness.model();
+  DevServer orphaned;
+  orphaned.status = DevServer::Status::orphaned;
+  orphaned.isDevServer = true;
+  DevServer running;
+  running.status = DevServer::Status::running;
+  running.isDevServer = true;
+  DevServer otherApp = orphaned;  // not a dev server: never left behind
+  otherApp.isDevServer = false;
+  model.serversArea().setServers({orphaned, running, otherApp});
+
+  LiveSession waiting;
+  waiting.activity = LiveSession::Activity::waiting;
+  waiting.lastActivity = harness.clock().now() - std::chrono::seconds(30);
+  model.sessions().setLiveSessions({waiting});
+  EXPECT_EQ(model.attentionCount(), 1);  // 30 s is under the one-minute alert
+  harness.clock().advance(30);
+  EXPECT_EQ(model.attentionCount(), 2);
+}
+
+TEST(AppModelTests, SavingReorderedFoldersChecksThenRestartsTheWatcher) {
+  AppSettings stored;
+  stored.watchedFolders = {"~/a", "~/b"};
+  ModelHarness harness(ModelHarness::Options{.pack = RulePack{}, .storedSettings = stored});
+  AppModel& model = harness.model();
+  ASSERT_FALSE(model.isFirstRun());
+
+  auto check = harness.services().hold("check");
+  AppSettings reordered = stored;
+  reordered.watchedFolders = {"~/b", "~/a"};
+  model.saveSettings(reordered);
+  ASSERT_TRUE(check->waitForWaiting(1));
+  harness.deliver();
+  EXPECT_EQ(harness.log().count("watch start"), 0) << "the watcher waits for the check";
+  check->open();
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(harness.log().calls(),
+            (std::vector<std::string>{"make checker", "check", "check done", "watch start 6"}));
+  EXPECT_EQ(SettingsStore(harness.defaults()).load(), reordered);
+}
+
+TEST(AppModelTests, SavingOtherFieldsOrEqualSettingsStartsNothingButIsStored) {
+  AppSettings stored;
+  stored.watchedFolders = {"~/a"};
+  ModelHarness harness(ModelHarness::Options{.pack = RulePack{}, .storedSettings = stored});
+  AppModel& model = harness.model();
+  QSignalSpy spy(&model, &Area::changed);
+
+  AppSettings changed = stored;
+  changed.lowSpaceWarningGB = 5;
+  model.saveSettings(changed);
+  model.saveSettings(changed);
+  ASSERT_TRUE(harness.settle());
+  EXPECT_TRUE(harness.log().calls().empty());
+  EXPECT_EQ(announced(spy), std::vector{Field::storedSettings});
+
+  // Equal settings are still written: a hand-edited file gets the model's record back.
+  ASSERT_TRUE(harness.defaults().setString("Lanternwick.settings", "garbage").has_value());
+  model.saveSettings(changed);
+  EXPECT_EQ(SettingsStore(harness.defaults()).load(), changed);
+}
+
+TEST(AppModelTests, ACheckRequestWhileOneRunsIsDroppedAndNoneRunsWithoutAPack) {
+  ModelHarness harness(RulePack{});
+  auto check = harness.services().hold("check");
+  harness.model().runCheck();
+  harness.model().runCheck();
+  ASSERT_TRUE(check->waitForWaiting(1));
+  check->open();
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(harness.log().count("check done"), 1);
+  EXPECT_TRUE(harness.model().report().has_value());
+  EXPECT_FALSE(harness.model().isChecking());
+
+  ModelHarness withoutPack(std::nullopt);
+  withoutPack.model().runCheck();
+  ASSERT_TRUE(withoutPack.settle());
+  EXPECT_EQ(withoutPack.log().count("check"), 0);
+  EXPECT_EQ(withoutPack.model().packError(), "The built-in rule pack is missing.");
+}
+
+TEST(AppModelTests, CurrentFollowsTheLivingModel) {
+  {
+    ModelHarness harness(RulePack{});
+    EXPECT_EQ(AppModel::current(), &harness.model());
+  }
+  EXPECT_EQ(AppModel::current(), nullptr);
+}
+
+}  // namespace
+}  // namespace lanternwick

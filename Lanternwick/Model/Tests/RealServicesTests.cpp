@@ -1,0 +1,102 @@
+// The model over the machine's own services, in a temporary home: the whole
+// road from a configuration file to a finding and a saved version, and from
+// a stop to a process that is gone.
+
+#include "Lanternwick/Model/Testing/ModelHarness.hpp"
+#include "LanternwickKit/System/LinuxProcessTable.hpp"
+#include "LanternwickKit/System/RulePackStore.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QThread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace lanternwick {
+namespace {
+
+RulePack builtInPack() {
+  auto pack = RulePackStore::loadBundled(LW_RESOURCES_DIR);
+  if (!pack) ADD_FAILURE() << "the built-in pack doesn't load: " << errorMessage(pack.error());
+  return pack.value_or(RulePack{});
+}
+
+TEST(RealServicesTests, ACheckFindsABrokenSettingsFileAndSavesItsVersion) {
+  ModelHarness harness(
+      ModelHarness::Options{.pack = builtInPack(), .realServices = std::make_shared<SystemServiceFactory>()});
+  const std::string settings = harness.home() + "/.claude/settings.json";
+  QDir().mkpath(QString::fromStdString(harness.home() + "/.claude"));
+  std::ofstream(settings) << "{ \"permissions\": { \"allow\": [ }";
+
+  harness.model().runCheck();
+  ASSERT_TRUE(harness.deliverUntil([&] { return harness.model().report().has_value(); }));
+  ASSERT_TRUE(harness.deliverUntil([&] { return !harness.model().historyVersions().empty(); }));
+  const auto& findings = harness.model().report()->findings;
+  EXPECT_TRUE(std::ranges::any_of(findings, [&](const Finding& finding) { return finding.path == settings; }))
+      << findings.size() << " findings, none for the broken file";
+  EXPECT_EQ(harness.model().historyVersions().front().path, settings);
+  EXPECT_EQ(harness.model().historyVersions().front().reason, "First saved");
+}
+
+TEST(RealServicesTests, AStopEndsARealProcess) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    execl("/bin/sleep", "sleep", "300", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ModelHarness harness(
+      ModelHarness::Options{.pack = RulePack{}, .realServices = std::make_shared<SystemServiceFactory>()});
+  std::optional<ProcessRecord> record;
+  for (int attempt = 0; attempt < 100 && (!record || record->name != "sleep"); ++attempt) {
+    record = LinuxProcessTable().record(child);
+    usleep(10'000);
+  }
+  ASSERT_TRUE(record.has_value());
+  DevServer server;
+  server.process = *record;
+  server.command = "sleep";
+  server.ports = {0};
+  server.status = DevServer::Status::detached;
+  server.isDevServer = true;
+
+  harness.model().stopServer(server);
+  ASSERT_TRUE(harness.deliverUntil([&] { return harness.model().stopping().empty(); }));
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the process ended on a signal";
+  EXPECT_EQ(harness.model().lastError(), std::nullopt);
+}
+
+TEST(RealServicesTests, TheWatcherRechecksForASettingsFileOnly) {
+  ModelHarness harness(ModelHarness::Options{
+      .pack = builtInPack(),
+      .realServices = std::make_shared<SystemServiceFactory>(),
+      .prepareHome = [](const std::string& home) {
+        QDir().mkpath(QString::fromStdString(home + "/.claude/projects/-home-u-shop"));
+        QDir().mkpath(QString::fromStdString(home + "/.claude/node_modules/x"));
+      }});
+  harness.model().startWatching();
+  auto waitForRecheck = [&](int milliseconds) {
+    QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired() && !harness.model().recheckTask()) {
+      harness.deliver();
+      QThread::msleep(10);
+    }
+    return harness.model().recheckTask() != nullptr;
+  };
+  std::ofstream(harness.home() + "/.claude/projects/-home-u-shop/0b6c.jsonl") << "{}\n";
+  std::ofstream(harness.home() + "/.claude/node_modules/x/settings.json") << "{}";
+  EXPECT_FALSE(waitForRecheck(3500)) << "a transcript and a path under node_modules start nothing";
+  std::ofstream(harness.home() + "/.claude/settings.json") << "{}";
+  EXPECT_TRUE(waitForRecheck(10'000)) << "a settings file starts a re-check";
+}
+
+}  // namespace
+}  // namespace lanternwick

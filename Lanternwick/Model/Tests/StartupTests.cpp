@@ -1,0 +1,238 @@
+#include "Lanternwick/Model/Testing/ModelHarness.hpp"
+#include "LanternwickKit/Platform/ReferenceDate.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <fstream>
+
+namespace lanternwick {
+namespace {
+
+RulePack packWithFolders(std::vector<std::string> folders) {
+  RulePack pack;
+  pack.defaults.watchedFolders = std::move(folders);
+  return pack;
+}
+
+TEST(StartupTests, AFirstRunKeepsOnlyDefaultFoldersThatAreFolders) {
+  ModelHarness harness(ModelHarness::Options{.pack = packWithFolders({"~/code", "~/notes.txt", "~/missing"}),
+                                             .prepareHome = [](const std::string& home) {
+                                               QDir().mkpath(QString::fromStdString(home + "/code"));
+                                               std::ofstream(home + "/notes.txt") << "not a folder";
+                                             }});
+  EXPECT_TRUE(harness.model().isFirstRun());
+  EXPECT_EQ(harness.model().storedSettings().watchedFolders, std::vector<std::string>{"~/code"});
+}
+
+TEST(StartupTests, FirstRunSuggestionsAreAppendedOnlyWhenThereAreAny) {
+  ModelHarness harness(RulePack{});
+  AppModel& model = harness.model();
+  // Nothing to suggest: nothing is saved, so the next start is a first run again.
+  model.start();
+  harness.advance(0);
+  ASSERT_TRUE(harness.settle());
+  EXPECT_FALSE(SettingsStore(harness.defaults()).load().has_value());
+}
+
+TEST(StartupTests, WithoutAPackTheErrorIsKeptNoServiceIsMadeAndLowSpaceIsStillRead) {
+  ModelHarness harness(std::nullopt);
+  AppModel& model = harness.model();
+  EXPECT_EQ(model.packError(), "The built-in rule pack is missing.");
+  EXPECT_EQ(model.portScanner(), nullptr);
+  EXPECT_EQ(model.liveScanner(), nullptr);
+  EXPECT_EQ(model.sessionStore(), nullptr);
+  EXPECT_EQ(model.packUpdater(), nullptr);
+  harness.services().settings.freeBytes = 5'000'000'000;
+  model.start();
+  harness.advance(0);
+  harness.advance(20);
+  harness.advance(20);
+  EXPECT_GE(harness.log().count("freeBytes"), 3);
+  EXPECT_EQ(model.freeSpace(), 5'000'000'000);
+  EXPECT_EQ(harness.log().count("check"), 0);
+  EXPECT_EQ(model.watcher(), nullptr);
+}
+
+TEST(StartupTests, TheUpdaterNeedsBothKeysAndAUsableAddress) {
+  struct Case {
+    std::string name;
+    std::map<std::string, std::string, std::less<>> keys;
+    bool updater;
+  };
+  const std::vector<Case> cases = {
+      {"no keys", {}, false},
+      {"no address", {{"LWRulePackPublicKey", "key"}}, false},
+      {"not an address", {{"LWRulePackURL", "not a url"}, {"LWRulePackPublicKey", "key"}}, false},
+      {"both", {{"LWRulePackURL", "https://packs.example/rulepack.json"}, {"LWRulePackPublicKey", "key"}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Build info is read by the constructor, so it goes in through a model of its own.
+    auto pack = RulePack{};
+    pack.version = "1.0.0";
+    ModelHarness harness(ModelHarness::Options{.pack = pack, .buildKeys = c.keys});
+    EXPECT_EQ(harness.model().packUpdater() != nullptr, c.updater);
+    EXPECT_EQ(harness.services().updaterConfiguration().has_value(), c.updater);
+  }
+}
+
+TEST(StartupTests, AnInstalledNewerPackDrivesTheModelFromTheStart) {
+  RulePack bundled;
+  bundled.version = "1.0.0";
+  RulePack installed = bundled;
+  installed.version = "2.0.0";
+  ModelHarness harness(ModelHarness::Options{
+      .pack = bundled,
+      .buildKeys = {{"LWRulePackURL", "https://packs.example/p.json"}, {"LWRulePackPublicKey", "k"}},
+      .installedPack = installed});
+  EXPECT_EQ(harness.model().pack()->version, "2.0.0");
+  EXPECT_EQ(harness.model().bundledPack()->version, "1.0.0");
+
+  ModelHarness withoutAddress(ModelHarness::Options{.pack = bundled, .installedPack = installed});
+  EXPECT_EQ(withoutAddress.model().pack()->version, "1.0.0");
+}
+
+TEST(StartupTests, TheFirstRulePackCheckComesWithTheFirstHalfHourlyPassWhenDue) {
+  struct Case {
+    std::string name;
+    std::optional<double> lastCheckAgo;  // seconds before the 1800 s pass
+    bool checks;
+  };
+  for (const Case& c : {Case{"never checked", std::nullopt, true}, Case{"exactly a day", 86400, false},
+                        Case{"a day and a second", 86401, true}}) {
+    SCOPED_TRACE(c.name);
+    ModelHarness harness(ModelHarness::Options{
+        .pack = RulePack{},
+        .buildKeys = {{"LWRulePackURL", "https://packs.example/p.json"}, {"LWRulePackPublicKey", "k"}}});
+    if (c.lastCheckAgo) {
+      const Date at = harness.clock().now() + std::chrono::seconds(1800) -
+                      std::chrono::seconds(static_cast<long>(*c.lastCheckAgo));
+      ASSERT_TRUE(harness.defaults()
+                      .setNumber(AppModel::lastRulePackCheckKey, secondsSinceReferenceDate(at))
+                      .has_value());
+    }
+    harness.model().start();
+    harness.advance(0);
+    harness.advance(1799);
+    EXPECT_EQ(harness.log().count("packUpdate"), 0);
+    harness.advance(1);
+    ASSERT_TRUE(harness.settle());
+    EXPECT_EQ(harness.log().count("packUpdate done"), c.checks ? 1 : 0);
+  }
+}
+
+TEST(StartupTests, TheLiveLoopWaits3sWithAScreenAnd20sWithout) {
+  ModelHarness harness(RulePack{});
+  AppModel& model = harness.model();
+  model.start();
+  harness.advance(0);
+  ASSERT_EQ(harness.log().count("portScan done"), 1);
+  harness.advance(19.75);
+  EXPECT_EQ(harness.log().count("portScan done"), 1);
+  harness.advance(0.25);
+  EXPECT_EQ(harness.log().count("portScan done"), 2) << "20 s without a live screen";
+
+  // The first live screen opens mid-wait: a refresh at once, and the wait
+  // ends within a tick.
+  harness.advance(5);
+  model.viewerAppeared();
+  harness.advance(0);
+  const int before = harness.log().count("portScan done");
+  harness.advance(0.25);
+  EXPECT_EQ(harness.log().count("portScan done"), before + 1);
+  harness.advance(2.75);
+  EXPECT_EQ(harness.log().count("portScan done"), before + 1);
+  harness.advance(0.25);
+  EXPECT_EQ(harness.log().count("portScan done"), before + 2) << "3 s with one";
+
+  // Closing it mid-wait changes nothing for this wait.
+  harness.advance(1);
+  model.viewerDisappeared();
+  harness.advance(2);
+  EXPECT_EQ(harness.log().count("portScan done"), before + 3);
+}
+
+TEST(StartupTests, ABurstOfChangesGivesOneCheckAndAChangeDuringACheckIsNotLost) {
+  ModelHarness harness(RulePack{});
+  AppModel& model = harness.model();
+  model.startWatching();
+  auto changed = harness.services().lastWatchHandler();
+  ASSERT_TRUE(changed);
+  for (int change = 0; change < 10; ++change) {
+    changed({"/x"});
+    harness.deliver();
+    harness.advance(1);
+  }
+  harness.advance(1.9);
+  EXPECT_EQ(harness.log().count("check"), 0);
+  harness.advance(0.1);
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(harness.log().count("check done"), 1) << "3 s after the last change";
+
+  auto gate = harness.services().hold("check");
+  model.runCheck();
+  ASSERT_TRUE(gate->waitForWaiting(1));
+  changed({"/x"});
+  harness.deliver();
+  harness.clock().advance(3);  // the re-check falls due while the check reads
+  harness.deliver();
+  gate->open();
+  ASSERT_TRUE(harness.settle());
+  harness.advance(0);
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(harness.log().count("check done"), 3) << "exactly one follow-up check";
+}
+
+TEST(StartupTests, RulePackUpdateStatusesAndWhatANewPackReplaces) {
+  struct Case {
+    RulePackUpdater::Outcome outcome;
+    std::string status;
+  };
+  const std::vector<Case> cases = {
+      {{RulePackUpdater::Outcome::Kind::updated, "1.3.0"}, "Updated to 1.3.0"},
+      {{RulePackUpdater::Outcome::Kind::upToDate, "1.2.0"}, "Up to date (1.2.0)"},
+      {{RulePackUpdater::Outcome::Kind::failed, "The signature doesn't match."},
+       "Couldn't check: The signature doesn't match."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    RulePack installed;
+    installed.version = "1.3.0";
+    ModelHarness harness(ModelHarness::Options{
+        .pack = RulePack{},
+        .buildKeys = {{"LWRulePackURL", "https://packs.example/p.json"}, {"LWRulePackPublicKey", "k"}}});
+    AppModel& model = harness.model();
+    harness.services().settings.packUpdate = c.outcome;
+    auto gate = harness.services().hold("packUpdate");
+    const auto liveScanner = model.liveScanner();
+    const auto portScanner = model.portScanner();
+    model.checkRulePackUpdate();
+    EXPECT_EQ(model.rulePackStatus(), "Checking\u2026");
+    harness.services().settings.installedPack = installed;
+    gate->open();
+    ASSERT_TRUE(harness.settle());
+    EXPECT_EQ(model.rulePackStatus(), c.status);
+    EXPECT_TRUE(harness.defaults().number(AppModel::lastRulePackCheckKey).has_value());
+    const bool updated = c.outcome.kind == RulePackUpdater::Outcome::Kind::updated;
+    EXPECT_EQ(model.pack()->version, updated ? "1.3.0" : "");
+    EXPECT_EQ(model.liveScanner(), liveScanner);
+    EXPECT_EQ(model.portScanner() != portScanner, updated);
+    EXPECT_EQ(harness.log().count("check done"), updated ? 1 : 0);
+  }
+}
+
+TEST(StartupTests, TheWatcherCoversTheAgentSystemAndWatchedFolders) {
+  AppSettings settings;
+  settings.watchedFolders = {"~/code", "/srv/work"};
+  ModelHarness harness(ModelHarness::Options{.pack = RulePack{}, .storedSettings = settings});
+  harness.model().startWatching();
+  const std::string home = harness.home();
+  EXPECT_EQ(harness.services().lastWatchPaths(),
+            (std::vector<std::string>{home + "/.claude", home + "/.codex", home + "/.cursor", home + "/.agents",
+                                      "/etc/claude-code", "/etc/codex", home + "/code", "/srv/work"}));
+}
+
+}  // namespace
+}  // namespace lanternwick
