@@ -325,6 +325,12 @@ TEST(ConfigFixerTests, KillingAFixHalfWayLeavesTheFileWhole) {
         if (applied) (void)fixer.undo(*applied);
       }
     }
+    // However busy the machine, the first round lets the child save a
+    // version first, so the kills land in the middle of the work.
+    const std::string index = f.home / ".local/share/Lanternwick/ConfigHistory/index.json";
+    for (int wait = 0; round == 0 && wait < 2000 && !std::filesystem::exists(index); ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 120));
     if (round == 0) {
       // On a busy machine one fix can take longer than a round: let the

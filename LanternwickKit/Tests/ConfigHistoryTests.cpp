@@ -84,7 +84,7 @@ TEST(ConfigHistoryTests, SnapshotSavesOnlyChangesWithTheirReasons) {
   auto back = f.history.snapshot({f.file, f.home / "missing.json"}, versions, {}, ConfigHistory::readText);
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(back[0].hash, first[0].hash);
-  EXPECT_EQ(reasonsOf(f.history.versionsForPath(f.file)),
+  ASSERT_EQ(reasonsOf(f.history.versionsForPath(f.file)),
             (std::vector<std::string>{"Changed", "After Claude Code updated to 2.1.0", "First saved"}));
 
   // Saving always adds a version, and the index reads back whole.
@@ -107,7 +107,7 @@ TEST(ConfigHistoryTests, CopiesAndIndexAreOnlyTheUsers) {
   EXPECT_EQ(modeOf(f.folder), 0700u);
   EXPECT_EQ(modeOf(f.folder + "/index.json"), 0600u);
   EXPECT_EQ(modeOf(f.folder + "/" + version->id + ".txt"), 0600u);
-  EXPECT_EQ(version->id.size(), 36u);
+  ASSERT_EQ(version->id.size(), 36u);
   EXPECT_EQ(version->id[14], '4');
   for (char c : version->id) EXPECT_TRUE(c == '-' || std::isdigit(c) || (c >= 'A' && c <= 'F')) << version->id;
 }

@@ -21,6 +21,16 @@ using Outcome = CleanupResult::Outcome;
 using State = RecentlyCleaned::State;
 using PutBack = RecentlyCleaned::PutBackOutcome;
 
+}  // namespace
+
+void PrintTo(const RecentlyCleaned::PutBackOutcome& outcome, std::ostream* out) {
+  using Kind = RecentlyCleaned::PutBackOutcome::Kind;
+  *out << (outcome.kind == Kind::done ? "done" : outcome.kind == Kind::partly ? "partly" : "failed") << " \""
+       << outcome.text << "\"";
+}
+
+namespace {
+
 const RecentlyCleaned::Date now = dateFromReferenceSeconds(820000000);
 
 DiskItem item(const std::string& title, Removal removal, int64_t bytes = 100) {
