@@ -139,6 +139,10 @@ std::expected<ConfigFixer::Applied, HistoryError> ConfigFixer::apply(const Findi
     // was computed from, someone wrote the file in between, and their change
     // must not be overwritten.
     if (backup->hash != ConfigHistory::contentHash(renamed->before)) return refused(changedSentence);
+    if (beforeWrite_) beforeWrite_();
+    // Saving the copy flushed it and the index to disk, which takes long
+    // enough for an editor to save in between: the file is read once more.
+    if (ConfigHistory::readText(file->path) != renamed->before) return refused(changedSentence);
     auto written = file->projectRoot ? writeProjectFileAtomically(file->path, renamed->after, *file->projectRoot)
                                      : writeUserFileAtomically(file->path, renamed->after);
     if (!written) {

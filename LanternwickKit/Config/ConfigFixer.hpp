@@ -20,6 +20,7 @@
 #include "RuleEngine/Version/SemVer.hpp"
 
 #include <expected>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -61,6 +62,10 @@ class ConfigFixer {
   // `undo` for any record of a written file (a fix, a share).
   [[nodiscard]] static std::expected<void, HistoryError> undoApplied(ConfigHistory& history, const Applied& applied);
 
+  // For tests: called after the rename fix's saved copy and right before its
+  // write, where another program's change must still be caught.
+  void setBeforeWrite(std::function<void()> hook) { beforeWrite_ = std::move(hook); }
+
   // The ".gitignore" line for a path relative to the repository root: "/"
   // and the path, with "\", "*", "?" and "[" escaped by a backslash and
   // trailing spaces kept as "\ ", so the line matches that one file and
@@ -72,6 +77,7 @@ class ConfigFixer {
   const RulePack& pack_;
   std::string home_;
   ConfigHistory& history_;
+  std::function<void()> beforeWrite_;
 };
 
 }  // namespace lanternwick

@@ -33,14 +33,35 @@ bool somethingAt(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
+// A folder of the user's that nobody else may write to, and no link.
+bool isPrivateFolder(const std::string& path) {
+  struct stat info = {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+         (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 // A trash of the user's own: the home trash, or a volume's "$topdir/.Trash-$uid"
-// or "$topdir/.Trash/$uid".
+// or "$topdir/.Trash/$uid" laid out as trashing makes it. A folder merely
+// named so, anywhere else or someone else's, is anyone's to fill.
 bool isUsersTrash(const std::string& trashFolder) {
-  const std::string uid = std::to_string(::geteuid());
   if (trashFolder == SystemTrash::homeTrashFolder()) return true;
+  const std::string uid = std::to_string(::geteuid());
   const std::string name = lastPathComponent(trashFolder);
-  if (name == ".Trash-" + uid) return true;
-  return name == uid && lastPathComponent(parentFolder(trashFolder)) == ".Trash";
+  std::string top = parentFolder(trashFolder);
+  if (name == uid && lastPathComponent(top) == ".Trash") {
+    struct stat shared = {};
+    if (::lstat(top.c_str(), &shared) != 0 || !S_ISDIR(shared.st_mode) || (shared.st_mode & S_ISVTX) == 0) return false;
+    top = parentFolder(top);
+  } else if (name != ".Trash-" + uid) {
+    return false;
+  }
+  if (!isPrivateFolder(trashFolder)) return false;
+  // The top of a volume: "/" or a folder whose parent lies on another device.
+  struct stat topInfo = {};
+  struct stat above = {};
+  if (::lstat(top.c_str(), &topInfo) != 0 || !S_ISDIR(topInfo.st_mode)) return false;
+  if (top == "/") return true;
+  return ::stat(parentFolder(top).c_str(), &above) == 0 && above.st_dev != topInfo.st_dev;
 }
 
 }  // namespace

@@ -277,6 +277,38 @@ TEST(ConfigFixerTests, RenameKeyRefusalsLeaveTheFileAndTheHistoryAlone) {
   EXPECT_EQ(contentsOf(f.settings), oldSettings);
 }
 
+// Another program may write the file while the fix saves its copy: the fix
+// then writes nothing, says so, and the copy it saved stays in the history.
+TEST(ConfigFixerTests, RenameKeyRefusesAFileChangedBeforeItsWrite) {
+  const std::string edited = "{\n  \"permissions\": {\"allow\": [\"Bash(ls)\", \"Bash(pwd)\"]}\n}\n";
+  struct Case {
+    std::string name;
+    std::function<void(const std::string& path)> change;
+    std::optional<std::string> left;  // the file's text afterwards; nothing when it is gone
+  };
+  const std::vector<Case> cases = {
+      {"edited", [&](const std::string& path) { writeText(path, edited); }, edited},
+      {"removed", [](const std::string& path) { ::unlink(path.c_str()); }, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixerFixture f;
+    f.fixer.setBeforeWrite([&] { c.change(f.settings); });
+    auto applied = f.fixer.apply(findingFor("renamed", f.settings), discovered(f.settings), {});
+    ASSERT_FALSE(applied);
+    EXPECT_EQ(applied.error().message,
+              "The file has changed since the last check, so Lanternwick left it alone. Check again and retry.");
+    if (c.left) {
+      EXPECT_EQ(contentsOf(f.settings), *c.left);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(f.settings));
+    }
+    auto versions = f.versions();
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_EQ(f.history.savedText(versions[0]), oldSettings);
+  }
+}
+
 TEST(ConfigFixerTests, KillingAFixHalfWayLeavesTheFileWhole) {
   FixerFixture f;
   std::mt19937 random(std::random_device{}());
@@ -292,6 +324,12 @@ TEST(ConfigFixerTests, KillingAFixHalfWayLeavesTheFileWhole) {
         auto applied = fixer.apply(findingFor("renamed", f.settings), discovered(f.settings), {});
         if (applied) (void)fixer.undo(*applied);
       }
+    }
+    // However busy the machine, the first round lets the child save a
+    // version first, so the kills land in the middle of the work.
+    const std::string index = f.home / ".local/share/Lanternwick/ConfigHistory/index.json";
+    for (int wait = 0; round == 0 && wait < 2000 && !std::filesystem::exists(index); ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 120));
     if (round == 0) {

@@ -84,7 +84,7 @@ TEST(ConfigHistoryTests, SnapshotSavesOnlyChangesWithTheirReasons) {
   auto back = f.history.snapshot({f.file, f.home / "missing.json"}, versions, {}, ConfigHistory::readText);
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(back[0].hash, first[0].hash);
-  EXPECT_EQ(reasonsOf(f.history.versionsForPath(f.file)),
+  ASSERT_EQ(reasonsOf(f.history.versionsForPath(f.file)),
             (std::vector<std::string>{"Changed", "After Claude Code updated to 2.1.0", "First saved"}));
 
   // Saving always adds a version, and the index reads back whole.
@@ -107,7 +107,7 @@ TEST(ConfigHistoryTests, CopiesAndIndexAreOnlyTheUsers) {
   EXPECT_EQ(modeOf(f.folder), 0700u);
   EXPECT_EQ(modeOf(f.folder + "/index.json"), 0600u);
   EXPECT_EQ(modeOf(f.folder + "/" + version->id + ".txt"), 0600u);
-  EXPECT_EQ(version->id.size(), 36u);
+  ASSERT_EQ(version->id.size(), 36u);
   EXPECT_EQ(version->id[14], '4');
   for (char c : version->id) EXPECT_TRUE(c == '-' || std::isdigit(c) || (c >= 'A' && c <= 'F')) << version->id;
 }
@@ -192,6 +192,37 @@ TEST(ConfigHistoryTests, RestoreFailuresChangeNothing) {
   ASSERT_FALSE(failed);
   EXPECT_NE(failed.error().message.find("No such file or directory"), std::string::npos) << failed.error().message;
   EXPECT_EQ(count(), 1u);
+}
+
+// An edited index may name any id: one shaped like a UUID, with other
+// characters where hex digits belong, would lead a read out of the folder.
+TEST(ConfigHistoryTests, AnIdThatIsNoUUIDReadsNothingOutsideTheFolder) {
+  HistoryFixture f;
+  writeText(f.file, "current\n");
+  ASSERT_TRUE(f.history.save(f.file, "Changed", {}));
+  const std::vector<std::string> ids = {
+      "./../../-aaaa-bbbb-cccc-dddddddddddd",  // two folders up
+      "../Elsew-aaaa-bbbb-cccc-dddddddddddd",  // the folder above
+  };
+  for (const std::string& id : ids) {
+    SCOPED_TRACE(id);
+    ASSERT_EQ(id.size(), 36u);
+    // The file such an id names, so a read that follows it has something to find.
+    writeText(f.folder + "/" + id + ".txt", "secret from outside\n");
+    // Through an edited index, as the app meets it, and as a version given directly.
+    writeText(f.folder + "/index.json",
+              R"([{"id":")" + id + R"(","path":")" + f.file +
+                  R"(","date":1.5,"hash":"0:0","reason":"Changed","toolVersions":{},"lines":1}])");
+    for (const ConfigHistory::Version& version : ConfigHistory(f.folder).versions()) {
+      EXPECT_EQ(ConfigHistory(f.folder).savedText(version), std::nullopt);
+    }
+    const ConfigHistory::Version forged{id, f.file, {}, "0:0", "Changed", {}, 1};
+    EXPECT_EQ(f.history.savedText(forged), std::nullopt);
+    auto restored = f.history.restore(forged);
+    ASSERT_FALSE(restored);
+    EXPECT_EQ(restored.error().message, "That saved version is missing.");
+    EXPECT_EQ(contentsOf(f.file), "current\n");
+  }
 }
 
 TEST(ConfigHistoryTests, RestoreThroughALinkKeepsTheLink) {

@@ -150,6 +150,10 @@ TEST(FilesTests, ReadFileReadsOnlyRegularFilesUpToItsLimit) {
        std::unexpected("Could not read " + (folder / "linked-pipe.md") + ": Not a regular file.")},
       {folder / "skills", defaultReadLimit,
        std::unexpected("Could not read " + (folder / "skills") + ": Is a directory.")},
+      // Files that measure 0 bytes and hold more, as one that grows after it
+      // was measured: read whole within the limit, refused past it, never cut.
+      {"/proc/sys/kernel/ostype", 100, "Linux\n"},
+      {"/proc/self/maps", 100, std::unexpected("Could not read /proc/self/maps: The file is larger than 100 bytes.")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path + " with limit " + std::to_string(c.limit));

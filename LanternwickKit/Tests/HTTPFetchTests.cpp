@@ -165,6 +165,61 @@ TEST_F(HTTPFetchTests, SilentServersOtherSchemesUnsafeHeadersAndHugeAnswersFail)
   EXPECT_EQ(big.error().message, "The answer from " + server.url("/big") + " is larger than 1000 bytes.");
 }
 
+// The limits are counted on what the server saw: a chain of exactly
+// `maxRedirects` redirects is followed to its end, one more is refused with
+// the last redirect asked for but not followed.
+TEST_F(HTTPFetchTests, ARedirectChainIsFollowedUpToItsLimitAndNoFurther) {
+  struct Case {
+    int maxRedirects;
+    int redirects;  // in the chain before the answer
+    bool answered;
+  };
+  const Case cases[] = {{0, 0, true}, {0, 1, false}, {1, 1, true}, {1, 2, false}, {3, 3, true}, {3, 4, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.redirects) + " redirects with a limit of " + std::to_string(c.maxRedirects));
+    LoopbackHTTPServer server;
+    for (int step = 0; step < c.redirects; ++step) {
+      server.route("/" + std::to_string(step), Reply{302, "", {{"Location", "/" + std::to_string(step + 1)}}});
+    }
+    server.route("/" + std::to_string(c.redirects), Reply{200, "the end"});
+    auto response = fetchHTTP({.url = server.url("/0"), .maxRedirects = c.maxRedirects});
+    if (c.answered) {
+      ASSERT_TRUE(response) << response.error().message;
+      EXPECT_EQ(response->body, "the end");
+      EXPECT_EQ(server.requests().size(), static_cast<std::size_t>(c.redirects) + 1);
+    } else {
+      ASSERT_FALSE(response);
+      EXPECT_EQ(response.error().message,
+                "Gave up on " + server.url("/0") + " after " + std::to_string(c.maxRedirects) + " redirects.");
+      EXPECT_EQ(server.requests().size(), static_cast<std::size_t>(c.maxRedirects) + 1);
+    }
+  }
+}
+
+TEST_F(HTTPFetchTests, AnAnswerOfExactlyTheBodyLimitIsKeptAndOneByteMoreIsRefused) {
+  LoopbackHTTPServer server;
+  constexpr std::size_t limit = 100'000;  // more than one piece from curl
+  struct Case {
+    std::size_t size;
+    bool kept;
+  };
+  const Case cases[] = {{limit - 1, true}, {limit, true}, {limit + 1, false}, {0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string path = "/" + std::to_string(c.size);
+    server.route(path, Reply{200, std::string(c.size, 'x')});
+    auto response = fetchHTTP({.url = server.url(path), .maxBodyBytes = c.size == 0 ? 0 : limit});
+    if (c.kept) {
+      ASSERT_TRUE(response) << response.error().message;
+      EXPECT_EQ(response->body.size(), c.size);
+    } else {
+      ASSERT_FALSE(response);
+      EXPECT_EQ(response.error().message,
+                "The answer from " + server.url(path) + " is larger than " + std::to_string(limit) + " bytes.");
+    }
+  }
+}
+
 // A TLS server on 127.0.0.1 with a self-signed certificate for 127.0.0.1,
 // answering at most one connection within ten seconds.
 class SelfSignedTLSServer {

@@ -1,7 +1,9 @@
 #include "LanternwickKit/Disk/RecentlyCleaned.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/System/SystemTrash.hpp"
+#include "LanternwickKit/Tests/Support/OtherVolume.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <regex>
 
 namespace lanternwick {
@@ -18,6 +21,16 @@ using namespace std::chrono_literals;
 using Outcome = CleanupResult::Outcome;
 using State = RecentlyCleaned::State;
 using PutBack = RecentlyCleaned::PutBackOutcome;
+
+}  // namespace
+
+void PrintTo(const RecentlyCleaned::PutBackOutcome& outcome, std::ostream* out) {
+  using Kind = RecentlyCleaned::PutBackOutcome::Kind;
+  *out << (outcome.kind == Kind::done ? "done" : outcome.kind == Kind::partly ? "partly" : "failed") << " \""
+       << outcome.text << "\"";
+}
+
+namespace {
 
 const RecentlyCleaned::Date now = dateFromReferenceSeconds(820000000);
 
@@ -254,6 +267,63 @@ TEST(RecentlyCleanedTests, PutBackNeverFollowsALinkAboveTheOldPlace) {
                      "A folder above notes.txt's old place is a link now, so it stayed in the Trash."}));
   EXPECT_FALSE(exists(f.work + "/elsewhere/notes.txt"));
   EXPECT_EQ(readFile(item.trashed).value_or(""), "notes");
+}
+
+// The list is no authority on where things may be moved from: an item in a
+// folder merely laid out like a Trash ("files" beside "info", with an info
+// file naming the old place) is anyone's, and stays where it is.
+TEST(RecentlyCleanedTests, PutBackTakesItemsOnlyFromTheUsersOwnTrashes) {
+  const std::string uid = std::to_string(::geteuid());
+  struct Case {
+    std::string name;
+    std::string trash;  // relative to the work folder, or to the volume with `onVolume`
+    bool onVolume = false;
+    std::function<void(const std::string& trash)> prepare = [](const std::string&) {};
+    bool putBack = false;
+  };
+  const std::vector<Case> cases = {
+      {"a folder laid out like a Trash", "lookalike"},
+      {"a folder named like a volume's Trash, not at a volume's top", ".Trash-" + uid},
+      {"a shared volume Trash's folder, not at a volume's top", ".Trash/" + uid, false,
+       [](const std::string& trash) { ASSERT_EQ(::chmod(parentFolder(trash).c_str(), 01777), 0); }},
+      {"another user's Trash at a volume's top", ".Trash-" + uid, true,
+       [](const std::string& trash) { makeOthersFolder(trash, 0700); }},
+      {"the user's own Trash at a volume's top", ".Trash-" + uid, true, [](const std::string&) {}, true},
+      {"the user's own folder of a volume's shared Trash", ".Trash/" + uid, true,
+       [](const std::string& trash) { ASSERT_EQ(::chmod(parentFolder(trash).c_str(), 01777), 0); }, true},
+  };
+  std::vector<std::string> skipped;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    std::optional<OtherVolume> volume;
+    if (c.onVolume && !volume.emplace(f.home / "volume").mounted()) {
+      skipped.push_back(c.name);
+      continue;
+    }
+    const std::string base = c.onVolume ? f.home / "volume" : f.work;
+    const std::string trash = base + "/" + c.trash;
+    const std::string original = base + "/project/notes.txt";
+    std::filesystem::create_directories(base + "/project");
+    writeTestFile(trash + "/files/notes.txt", "notes");
+    writeTestFile(trash + "/info/notes.txt.trashinfo", "[Trash Info]\nPath=" + SystemTrash::percentEncoded(original) +
+                                                           "\nDeletionDate=2026-12-16T13:05:09\n");
+    c.prepare(trash);
+    ASSERT_TRUE(SystemTrash::entryForTrashedPath(trash + "/files/notes.txt"));
+
+    RecentlyCleaned log(f.file);
+    auto outcome = log.putBack(f.record(log, {{original, trash + "/files/notes.txt"}}), now);
+    if (c.putBack) {
+      EXPECT_EQ(outcome, (PutBack{PutBack::Kind::done, ""}));
+      EXPECT_EQ(readFile(original).value_or(""), "notes");
+    } else {
+      EXPECT_EQ(outcome, (PutBack{PutBack::Kind::failed, "notes.txt isn't in the Trash any more."}));
+      EXPECT_FALSE(exists(original));
+      EXPECT_EQ(readFile(trash + "/files/notes.txt").value_or(""), "notes");
+      EXPECT_TRUE(exists(trash + "/info/notes.txt.trashinfo"));
+    }
+  }
+  if (!skipped.empty()) GTEST_SKIP() << skipped.size() << " cases need root to mount a test volume";
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 
 std::string contentsOf(const std::string& path) { return readFile(path).value_or("<unreadable>"); }
 
-// alpha and beta read their own skills; gamma reads beta's. Instruction
+// alpha and beta read their own skills; gamma reads beta's; epsilon reads
+// only system-wide managed locations, which are never shared. Instruction
 // locations include ones that must never receive a copy: a machine-local
 // file, an override, a ".mdc" file, a Windsurf one and a "**" pattern.
 const RulePack& sharePack() {
@@ -50,7 +51,10 @@ const RulePack& sharePack() {
       {"id":"g4","path":"{project}/AGENTS.md","kind":"instructions","scope":"project"}]},
     {"id":"delta","name":"Delta","hookEvents":[],"leftovers":[],"configFiles":[
       {"id":"d1","path":"~/.delta/skills/*/SKILL.md","kind":"skills","scope":"global"},
-      {"id":"d2","path":"~/.delta/DELTA.md","kind":"instructions","scope":"global"}]}])");
+      {"id":"d2","path":"~/.delta/DELTA.md","kind":"instructions","scope":"global"}]},
+    {"id":"epsilon","name":"Epsilon","hookEvents":[],"leftovers":[],"configFiles":[
+      {"id":"e1","path":"/etc/epsilon/skills/*/SKILL.md","kind":"skills","scope":"managed"},
+      {"id":"e2","path":"/etc/epsilon/EPSILON.md","kind":"instructions","scope":"managed"}]}])");
   return pack;
 }
 
@@ -129,6 +133,15 @@ TEST(ShareTests, PlanChoosesTheFewestDestinationsFromThePack) {
       {"managed files are not shared",
        fileOf("/etc/alpha/ALPHA.md", {"alpha"}, PathKind::instructions, PathScope::managed), {"alpha", "beta"}, {},
        {}, std::nullopt},
+      {"a managed file is no source, even for a tool that reads managed locations",
+       fileOf("/etc/alpha/ALPHA.md", {"alpha"}, PathKind::instructions, PathScope::managed), {"alpha", "epsilon"},
+       {}, {}, std::nullopt},
+      {"a managed location is no destination for instructions",
+       fileOf(home + "/.alpha/ALPHA.md", {"alpha"}, PathKind::instructions, PathScope::global),
+       {"alpha", "epsilon", "beta"}, {}, {},
+       SharePlan{Kind::instructions, home + "/.alpha/ALPHA.md", {Step{home + "/.beta/AGENTS.md", {"beta"}, false}}}},
+      {"a managed location is no destination for a skill", fileOf(skill, {"alpha"}, PathKind::skills, PathScope::global),
+       {"epsilon"}, {}, {}, std::nullopt},
       {"settings are not shared",
        fileOf(home + "/.alpha/settings.json", {"alpha"}, PathKind::settings, PathScope::global), {"alpha", "beta"},
        {}, {}, std::nullopt},

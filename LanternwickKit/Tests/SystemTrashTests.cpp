@@ -1,19 +1,21 @@
 #include "LanternwickKit/System/SystemTrash.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/System/ProcessRunner.hpp"
+#include "LanternwickKit/Tests/Support/OtherVolume.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <gtest/gtest.h>
 #include <stdio.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <fstream>
-#include <atomic>
 #include <regex>
 #include <thread>
 
@@ -121,6 +123,44 @@ TEST(SystemTrashTests, TrashesFilesAndFoldersWithOddNamesIntoTheHomeTrash) {
     if (name.find('\xE9') != std::string::npos) continue;  // shown in the tool's own form of a bad byte
     EXPECT_NE(listed->standardOutput.find(" " + f.work + "/" + name + "\n"), std::string::npos) << listed->standardOutput;
   }
+}
+
+// The zone in force for one scope: the C library reads TZ again only when
+// asked, on the way in and on the way out.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const std::string& zone) : zone_("TZ", zone) { ::tzset(); }
+
+ private:
+  struct ReadAgain {
+    ~ReadAgain() { ::tzset(); }
+  } readAgain_;  // destroyed last, once TZ is back
+  ScopedVariable zone_;
+};
+
+// "DeletionDate" is local time without a zone, as every Trash reader takes
+// it; the tests run in UTC, where a date written in UTC would pass unseen.
+TEST(SystemTrashTests, TheDeletionDateIsLocalTime) {
+  TrashFixture f;
+  ScopedTimeZone kolkata("IST-5:30");  // Asia/Kolkata's rule, without needing the zone files
+  constexpr std::time_t offset = 5 * 3600 + 30 * 60;
+  writeText(f.work + "/dated.txt", "x");
+  const std::time_t before = ::time(nullptr);
+  ASSERT_TRUE(SystemTrash{}.trash(f.work + "/dated.txt"));
+  const std::time_t after = ::time(nullptr);
+  auto entries = SystemTrash::entries(f.trash);
+  ASSERT_EQ(entries.size(), 1u);
+  std::vector<std::string> expected;
+  for (std::time_t second = before; second <= after; ++second) {
+    const std::time_t shifted = second + offset;
+    struct tm wall = {};
+    ASSERT_TRUE(::gmtime_r(&shifted, &wall));
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &wall);
+    expected.push_back(text);
+  }
+  EXPECT_NE(std::find(expected.begin(), expected.end(), entries[0].deletionDate), expected.end())
+      << entries[0].deletionDate << " is not " << expected.front() << " (UTC+05:30)";
 }
 
 TEST(SystemTrashTests, ACollisionGetsANumberedNameAndBothComeBack) {
@@ -310,24 +350,6 @@ TEST(SystemTrashTests, OurEntriesAreListedAndRestoredByGio) {
   EXPECT_EQ(left[0].name, "listed file.txt");
 }
 
-// A small volume of its own, mounted inside a temporary folder, for the
-// rules of trashes on other volumes. Needs the right to mount (root).
-class OtherVolume {
- public:
-  explicit OtherVolume(const std::string& path) : path_(path) {
-    std::filesystem::create_directories(path_);
-    mounted_ = ::geteuid() == 0 && ::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=4m,mode=0755") == 0;
-  }
-  ~OtherVolume() {
-    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-};
-
 TEST(SystemTrashTests, OtherVolumesUseTheirTopFolderTrashAndNeverCopy) {
   TrashFixture f;
   const std::string top = f.home / "volume";
@@ -368,17 +390,6 @@ TEST(SystemTrashTests, OtherVolumesUseTheirTopFolderTrashAndNeverCopy) {
                                          "/project/b.json, so it was left where it is.");
   EXPECT_EQ(readFile(top + "/project/b.json").value_or(""), "b");
   EXPECT_FALSE(exists(f.trash + "/files/b.json"));
-}
-
-// Another user's folder (simulated: the tests run as root and hand the
-// folders to another uid with chown), open to everyone, that a shared
-// volume's Trash must never write into.
-constexpr uid_t otherUser = 4242;
-
-void makeOthersFolder(const std::string& path, mode_t mode) {
-  std::filesystem::create_directories(path);
-  ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-  ASSERT_EQ(::chown(path.c_str(), otherUser, otherUser), 0);
 }
 
 std::size_t entryCount(const std::string& folder) {

@@ -396,7 +396,7 @@ TEST(TranscriptSummaries, StoredFormRoundTripsAndNamesWhatIsMissing) {
 
 TEST(RandomKeys, AreDistinctUpperCaseUUIDs) {
   const std::string first = randomUUIDText();
-  EXPECT_EQ(first.size(), 36u);
+  ASSERT_EQ(first.size(), 36u);
   EXPECT_EQ(first[14], '4');  // a random UUID
   EXPECT_EQ(first.find_first_of("abcdef"), std::string::npos);
   EXPECT_NE(first, randomUUIDText());
