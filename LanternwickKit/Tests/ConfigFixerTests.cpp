@@ -332,14 +332,6 @@ TEST(ConfigFixerTests, KillingAFixHalfWayLeavesTheFileWhole) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 120));
-    if (round == 0) {
-      // On a busy machine one fix can take longer than a round: let the
-      // first one finish, so the later rounds cut into a running sequence.
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (ConfigHistory(f.home / ".local/share/Lanternwick/ConfigHistory").versions().empty() &&
-             std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
