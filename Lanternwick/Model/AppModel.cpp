@@ -180,8 +180,9 @@ void AppModel::waitForNextLivePass(int notedViewers, int tick) {
 
 void AppModel::loadSuggestions() {
   if (!pack()) return;
-  auto job = context_.tasks.run(Priority::utility, [pack = *pack(), home = context_.home] {
-    return FolderSuggestions(pack, home).suggest({});
+  auto job = context_.tasks.run(Priority::utility, [services = dependencies_.services, pack = *pack(),
+                                                    home = context_.home] {
+    return services->suggestFolders(pack, home);
   });
   Tasks::apply(job, this, [this](std::vector<FolderSuggestion> found) {
     config_->setAllSuggestions(std::move(found));

@@ -265,6 +265,10 @@ std::shared_ptr<RulePackUpdateService> SystemServiceFactory::rulePackUpdater(
   return std::make_shared<SignedPackUpdates>(std::move(configuration), bundled);
 }
 
+std::vector<FolderSuggestion> SystemServiceFactory::suggestFolders(const RulePack& pack, const std::string& home) {
+  return FolderSuggestions(pack, home).suggest({});
+}
+
 std::optional<std::int64_t> SystemServiceFactory::freeBytes(const std::string& folder) {
   return FreeSpace::available(folder);
 }

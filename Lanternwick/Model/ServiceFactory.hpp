@@ -9,6 +9,7 @@
 // they keep.
 
 #include "LanternwickKit/Config/Doctor.hpp"
+#include "LanternwickKit/Config/FolderSuggestions.hpp"
 #include "LanternwickKit/Config/MCPChecker.hpp"
 #include "LanternwickKit/Config/MCPDefinition.hpp"
 #include "LanternwickKit/Disk/CleanupResult.hpp"
@@ -149,6 +150,8 @@ class ServiceFactory {
   virtual std::shared_ptr<ContainerService> containers(const RulePack& pack, const std::string& home) = 0;
   virtual std::shared_ptr<RulePackUpdateService> rulePackUpdater(RulePackUpdater::Configuration configuration,
                                                                  const RulePack& bundled) = 0;
+  // The folders holding the repositories the agents worked in, most first.
+  virtual std::vector<FolderSuggestion> suggestFolders(const RulePack& pack, const std::string& home) = 0;
   // Free bytes of the volume holding the folder; none when it can't be read.
   virtual std::optional<std::int64_t> freeBytes(const std::string& folder) = 0;
   virtual std::unique_ptr<FileWatchService> fileWatcher(std::vector<std::string> paths, WatchFilter filter,
@@ -177,6 +180,7 @@ class SystemServiceFactory final : public ServiceFactory {
   std::shared_ptr<RulePackUpdateService> rulePackUpdater(RulePackUpdater::Configuration configuration,
                                                          const RulePack& bundled) override;
   std::optional<std::int64_t> freeBytes(const std::string& folder) override;
+  std::vector<FolderSuggestion> suggestFolders(const RulePack& pack, const std::string& home) override;
   std::unique_ptr<FileWatchService> fileWatcher(std::vector<std::string> paths, WatchFilter filter,
                                                 WatchHandler handler) override;
 

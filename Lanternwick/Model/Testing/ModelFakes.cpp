@@ -313,6 +313,11 @@ std::optional<std::int64_t> FakeServiceFactory::freeBytes(const std::string&) {
   return settings.freeBytes;
 }
 
+std::vector<FolderSuggestion> FakeServiceFactory::suggestFolders(const RulePack&, const std::string&) {
+  log->record("suggestFolders");
+  return settings.suggestions;
+}
+
 std::optional<RulePackUpdater::Configuration> FakeServiceFactory::updaterConfiguration() const {
   std::lock_guard guard(lock_);
   return updaterConfiguration_;

@@ -72,6 +72,7 @@ struct FakeServiceSettings {
   std::optional<RulePack> installedPack;
   RulePackUpdater::Outcome packUpdate{RulePackUpdater::Outcome::Kind::upToDate, ""};
   std::optional<std::int64_t> freeBytes;
+  std::vector<FolderSuggestion> suggestions;
 
   // Where each kind of job waits; none: it runs through.
   std::map<std::string, std::shared_ptr<Gate>> gates;
@@ -109,6 +110,7 @@ class FakeServiceFactory final : public ServiceFactory {
   std::shared_ptr<RulePackUpdateService> rulePackUpdater(RulePackUpdater::Configuration configuration,
                                                          const RulePack& bundled) override;
   std::optional<std::int64_t> freeBytes(const std::string& folder) override;
+  std::vector<FolderSuggestion> suggestFolders(const RulePack& pack, const std::string& home) override;
   std::unique_ptr<FileWatchService> fileWatcher(std::vector<std::string> paths, WatchFilter filter,
                                                 WatchHandler handler) override;
 

@@ -2,6 +2,7 @@
 
 #include "LanternwickKit/System/SettingsStore.hpp"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -60,22 +61,18 @@ ModelHarness::~ModelHarness() {
 }
 
 bool ModelHarness::settle() {
+  // Done when the pools are idle and a few turns of the event loop in a row
+  // found nothing to deliver: a result delivered may start the next job,
+  // and that job's result must be delivered too.
   QDeadlineTimer deadline(5000);
+  int quietTurns = 0;
   while (!deadline.hasExpired()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    const bool delivered = QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
     bool idle = true;
     for (auto& pool : pools_) idle = idle && pool.activeThreadCount() == 0;
-    if (idle) {
-      // Deliver what the last jobs posted; done when that started nothing new.
-      for (int round = 0; round < 3; ++round) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-      }
-      bool stillIdle = true;
-      for (auto& pool : pools_) stillIdle = stillIdle && pool.activeThreadCount() == 0;
-      if (stillIdle) return true;
-    }
-    QThread::msleep(1);
+    quietTurns = idle && !delivered ? quietTurns + 1 : 0;
+    if (quietTurns >= 3) return true;
+    if (!idle) QThread::msleep(1);
   }
   return false;
 }

@@ -137,7 +137,7 @@ TEST(AppModelTests, SavingReorderedFoldersChecksThenRestartsTheWatcher) {
   check->open();
   ASSERT_TRUE(harness.settle());
   EXPECT_EQ(harness.log().calls(),
-            (std::vector<std::string>{"make checker", "check", "check done", "watch start 6"}));
+            (std::vector<std::string>{"make checker", "check", "check done", "watch start 8"}));
   EXPECT_EQ(SettingsStore(harness.defaults()).load(), reordered);
 }
 

@@ -36,6 +36,27 @@ TEST(StartupTests, FirstRunSuggestionsAreAppendedOnlyWhenThereAreAny) {
   EXPECT_FALSE(SettingsStore(harness.defaults()).load().has_value());
 }
 
+TEST(StartupTests, FirstRunSuggestionsThatAreNewAreAppendedThenCheckedAndWatched) {
+  ModelHarness harness(RulePack{});
+  AppModel& model = harness.model();
+  AppSettings settings = model.storedSettings();
+  settings.watchedFolders = {"~/code"};
+  settings.dismissedSuggestions = {"~/old"};
+  model.saveSettings(settings);  // a first run keeps being one until this; set what it starts with
+  ASSERT_TRUE(harness.settle());
+  harness.log().clear();
+  harness.services().settings.suggestions = {{"~/work", 3}, {"~/code/inner", 2}, {"~/old", 2}, {"~/play", 1}};
+  model.start();
+  harness.advance(0);
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(model.storedSettings().watchedFolders, (std::vector<std::string>{"~/code", "~/work", "~/play"}));
+  EXPECT_EQ(SettingsStore(harness.defaults()).load()->watchedFolders, model.storedSettings().watchedFolders);
+  // The watcher ends up over the four agent folders, the two system folders
+  // and the three watched folders.
+  EXPECT_EQ(harness.log().calls().back(), "watch start 9");
+  EXPECT_GE(harness.log().count("check done"), 1);
+}
+
 TEST(StartupTests, WithoutAPackTheErrorIsKeptNoServiceIsMadeAndLowSpaceIsStillRead) {
   ModelHarness harness(std::nullopt);
   AppModel& model = harness.model();
