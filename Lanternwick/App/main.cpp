@@ -8,7 +8,14 @@
 
 #include <QApplication>
 
+#include <malloc.h>
+
 int main(int argc, char** argv) {
+  // A tray utility lives all day, and its checks parse on several threads:
+  // with a heap per thread, glibc keeps tens of megabytes free at the end of
+  // each one after a large file. One heap keeps the resident size flat
+  // (bench/ResidentMemoryBenchmark) and costs the checks no measurable time.
+  ::mallopt(M_ARENA_MAX, 1);
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Lanternwick"));
   lanternwick::Studio::registerFonts();
