@@ -353,7 +353,10 @@ CleanupResult::Outcome CleanupService::runCommand(const std::vector<std::string>
   auto folder = prepareCommandDirectory();
   if (!folder) return Outcome::failed("Couldn't prepare a folder to run " + name + " in: " + folder.error());
   const std::vector<std::string> arguments(command.begin() + 1, command.end());
-  auto output = ProcessRunner::run(*program, arguments, *folder, environment, commandTimeLimit);
+  // A tool's clean command may leave a helper running (a daemon, a cache
+  // server); the keeper ends it with the command.
+  auto output = ProcessRunner::run(*program, arguments, *folder, environment, commandTimeLimit,
+                                   ChildProcess::defaultOutputLimit, true);
   if (!output) return Outcome::failed("Couldn't run " + name);
   if (output->timedOut) return Outcome::failed(name + " took more than 10 minutes and was stopped");
   if (output->status != 0) {

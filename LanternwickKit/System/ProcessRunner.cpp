@@ -25,12 +25,14 @@ std::expected<ProcessRunner::Output, ProcessError> ProcessRunner::run(const std:
                                                                       const std::vector<std::string>& arguments,
                                                                       const std::optional<std::string>& workingFolder,
                                                                       const std::optional<Environment>& environment,
-                                                                      double timeLimit, std::size_t outputLimit) {
+                                                                      double timeLimit, std::size_t outputLimit,
+                                                                      bool endsDescendants) {
   auto started = ChildProcess::start({.executable = executable,
                                       .arguments = arguments,
                                       .workingFolder = workingFolder,
                                       .environment = environment,
-                                      .outputLimit = outputLimit});
+                                      .outputLimit = outputLimit,
+                                      .endsDescendants = endsDescendants});
   if (!started) return std::unexpected(started.error());
   ChildProcess& child = *started;
 

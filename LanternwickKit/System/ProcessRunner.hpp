@@ -58,10 +58,14 @@ class ProcessRunner {
   //
   // Each stream keeps its first `outputLimit` bytes; the rest is read and
   // dropped, so the child never blocks on it, and `outputCut` is set.
+  //
+  // With `endsDescendants`, the program runs under a keeper (see
+  // `ChildProcess::Options`), so a helper it left behind, even in a session
+  // of its own, is ended when the run returns.
   [[nodiscard]] static std::expected<Output, ProcessError> run(
       const std::string& executable, const std::vector<std::string>& arguments,
       const std::optional<std::string>& workingFolder, const std::optional<Environment>& environment,
-      double timeLimit, std::size_t outputLimit = ChildProcess::defaultOutputLimit);
+      double timeLimit, std::size_t outputLimit = ChildProcess::defaultOutputLimit, bool endsDescendants = false);
 
   // The app's own environment, for callers that pass it on with changes. An
   // entry without "=" names no variable; of a repeated name the first counts,

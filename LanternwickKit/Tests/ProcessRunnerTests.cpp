@@ -221,6 +221,23 @@ TEST(ProcessRunnerTests, TimeOutEndsTheWholeGroupNotOnlyTheChild) {
   EXPECT_TRUE(groupGoneAndNoZombies(group, ProcessRunner::killGraceSeconds + 3));
 }
 
+TEST(ProcessRunnerTests, AKeptRunEndsAHelperThatLeftItsGroup) {
+  // As a clean command that starts a daemon in a session of its own.
+  auto output = ProcessRunner::run("/bin/sh", {"-c", "setsid sleep 300 > /dev/null 2>&1 & echo $!"}, std::nullopt,
+                                   std::nullopt, 10, ChildProcess::defaultOutputLimit, true);
+  ASSERT_TRUE(output);
+  EXPECT_EQ(output->status, 0);
+  const pid_t helper = static_cast<pid_t>(firstLineNumber(output->standardOutput));
+  ASSERT_GT(helper, 0);
+  bool gone = false;
+  for (int wait = 0; wait < 300 && !gone; ++wait) {
+    gone = ::kill(helper, 0) != 0 && errno == ESRCH;
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(gone) << "the helper " << helper << " is still running";
+  if (!gone) ::kill(helper, SIGKILL);
+}
+
 TEST(ProcessRunnerTests, ARelativeProgramIsNeverTakenFromTheWorkingFolder) {
   TemporaryFolder app, project;
   for (const TemporaryFolder* folder : {&app, &project}) {
