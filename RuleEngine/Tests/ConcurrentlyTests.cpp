@@ -62,7 +62,7 @@ TEST(ConcurrentlyTests, MapKeepsTheInputsOrderWhateverTheWidth) {
     std::size_t count;
     std::size_t width;
   };
-  for (const Case c : {Case{0, 3}, Case{1, 0}, Case{12, 0}, Case{12, 1}, Case{12, 4}, Case{12, 12}, Case{5, 64}}) {
+  for (const Case c : {Case{0, 3}, Case{1, 0}, Case{12, 0}, Case{12, 1}, Case{12, 4}, Case{12, 12}, Case{40, 3}, Case{5, 64}}) {
     SCOPED_TRACE(std::to_string(c.count) + " by " + std::to_string(c.width));
     std::vector<int> inputs;
     for (std::size_t index = 0; index < c.count; ++index) inputs.push_back(static_cast<int>(index));
