@@ -2,7 +2,7 @@
 
 #include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "RuleEngine/Document/Glob.hpp"
-#include "RuleEngine/Engine/Concurrently.hpp"
+#include "RuleEngine/Concurrency/Concurrently.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <dirent.h>

@@ -3,7 +3,7 @@
 #include "LanternwickKit/Config/RepositoryFacts.hpp"
 #include "LanternwickKit/System/ToolPresence.hpp"
 #include "LanternwickKit/System/VersionProbe.hpp"
-#include "RuleEngine/Engine/Concurrently.hpp"
+#include "RuleEngine/Concurrency/Concurrently.hpp"
 #include "RuleEngine/Engine/RuleEngine.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
@@ -20,22 +20,6 @@
 namespace lanternwick {
 
 namespace {
-
-// Waits for a task that uses what the caller holds before the caller's
-// locals go, however the caller leaves.
-template <class Result>
-class WaitsOnLeaving {
- public:
-  explicit WaitsOnLeaving(std::future<Result>& task) : task_(task) {}
-  WaitsOnLeaving(const WaitsOnLeaving&) = delete;
-  WaitsOnLeaving& operator=(const WaitsOnLeaving&) = delete;
-  ~WaitsOnLeaving() {
-    if (task_.valid()) task_.wait();
-  }
-
- private:
-  std::future<Result>& task_;
-};
 
 // "~" expanded, "." and ".." folded, doubled and trailing slashes dropped.
 std::string standardizedPath(const std::string& path, const std::string& home) {
@@ -92,13 +76,12 @@ DoctorReport Doctor::check(const std::vector<std::string>& projectRoots, bool in
   // Which files each rule looks at depends on their paths alone: it is worked
   // out while they are read. The task reads the report's paths, so leaving
   // this function waits for it.
-  std::future<FileSelection> selecting = KeptThreads::shared().start([&report, &pack, &home] {
+  StartedTask<FileSelection> selecting = startTask([&report, &pack, &home] {
     std::vector<std::string_view> paths;
     paths.reserve(report.files.size());
     for (const DiscoveredFile& file : report.files) paths.push_back(file.path);
     return RuleEngine{pack}.select(paths, home);
   });
-  const WaitsOnLeaving waitsForSelecting(selecting);
 
   // Each file is read, checked, parsed (parsing is pure) and looked at for
   // the inventory on its own, into its own slot, so the lists below keep
@@ -145,14 +128,13 @@ DoctorReport Doctor::check(const std::vector<std::string>& projectRoots, bool in
 
   // Joining the inventory and the tool-presence test need nothing the rules
   // give: they are done while the rules run, and waited for on leaving.
-  std::future<std::pair<Inventory, std::vector<std::string>>> inventory =
-      KeptThreads::shared().start([this, &report, &inventoryParts, &home] {
+  StartedTask<std::pair<Inventory, std::vector<std::string>>> inventory =
+      startTask([this, &report, &inventoryParts, &home] {
         return std::pair(Inventory::joined(std::move(inventoryParts)),
                          ToolPresence(*pack_, home).detect(report.toolVersions, [this](const std::string& command) {
                            return hasCommand(command);
                          }));
       });
-  const WaitsOnLeaving waitsForInventory(inventory);
   EvaluationContext context{home, report.toolVersions, facts};
   std::vector<Finding> findings = RuleEngine{pack}.evaluate(parsed, selecting.get().moved(parsedIndex), context);
   std::tie(report.inventory, report.installedTools) = inventory.get();

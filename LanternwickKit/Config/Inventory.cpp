@@ -2,7 +2,7 @@
 
 #include "LanternwickKit/Platform/LocalizedOrder.hpp"
 #include "RuleEngine/Document/Selector.hpp"
-#include "RuleEngine/Engine/Concurrently.hpp"
+#include "RuleEngine/Concurrency/Concurrently.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 

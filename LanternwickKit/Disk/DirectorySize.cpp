@@ -97,10 +97,6 @@ struct FolderIdentityHash {
 // Helpers join a walk once it has met this many folders: a small tree is done
 // before threads would have started.
 constexpr int64_t foldersBeforeHelpers = 64;
-// A cold walk waits on the disk for each folder and each entry's status, so
-// more walkers than cores pay off: each keeps one more read in flight (on a
-// million-file tree, 16 walkers took 40 % less time than 6, cold).
-constexpr unsigned helperCount = 15;
 // A large folder (a node_modules) whose entries' status is not cached has the
 // rest of its entries read by several threads: its first entries are read
 // alone and timed, and only slow reads (from the disk, not the cache) are
@@ -119,7 +115,8 @@ constexpr std::size_t pendingLimit = 64;
 // otherwise be counted twice, or endlessly when it holds itself).
 class Walk {
  public:
-  explicit Walk(dev_t device) : device_(device) {}
+  // `helpers` threads join the caller's once the tree proves large.
+  Walk(dev_t device, unsigned helpers) : device_(device), helperCount_(helpers) {}
 
   Walk(const Walk&) = delete;
   Walk& operator=(const Walk&) = delete;
@@ -185,8 +182,8 @@ class Walk {
     std::lock_guard guard(lock_);
     if (++folders_ == foldersBeforeHelpers) {
       try {
-        helpers_.reserve(helperCount);
-        for (unsigned index = 0; index < helperCount; ++index) helpers_.emplace_back([this] { serve(); });
+        helpers_.reserve(helperCount_);
+        for (unsigned index = 0; index < helperCount_; ++index) helpers_.emplace_back([this] { serve(); });
       } catch (const std::system_error&) {
         // No more threads to be had: the walkers already running finish the tree.
       }
@@ -238,6 +235,7 @@ class Walk {
   }
 
   const dev_t device_;
+  const unsigned helperCount_;
   std::atomic<int64_t> total_ = 0;
   std::mutex lock_;
   std::condition_variable wake_;
@@ -264,13 +262,13 @@ std::string timeText(double seconds) {
 
 }  // namespace
 
-int64_t size(const std::string& path) {
+int64_t size(const std::string& path, unsigned walkers) {
   struct stat info;
   if (::lstat(path.c_str(), &info) != 0) return 0;
   if (!S_ISDIR(info.st_mode)) return entryShare(info);
   FileDescriptor folder(::open(path.c_str(), folderOpenFlags));
   if (!folder.valid()) return 0;
-  Walk walk(info.st_dev);
+  Walk walk(info.st_dev, std::max(walkers, 1u) - 1);
   return walk.measureContents(std::move(folder), {info.st_dev, info.st_ino}) + allocatedBytes(info);
 }
 

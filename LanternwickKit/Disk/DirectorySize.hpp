@@ -15,11 +15,18 @@
 
 namespace lanternwick::DirectorySize {
 
+// A cold walk waits on the disk for each folder and each entry's status, so
+// more walkers than cores pay off: each keeps one more read in flight (on a
+// million-file tree, 16 walkers took 40 % less time than 6, cold). A caller
+// that measures several trees at once gives each a share of that.
+inline constexpr unsigned mostWalkers = 16;
+
 // The allocated bytes of the tree at `path`: each entry's 512-byte blocks, a
 // non-folder entry with n hard links adding its blocks ÷ n, so that its links
 // inside one tree count about once. Unreadable entries and folders are left
-// out; a path that cannot be looked at measures 0.
-int64_t size(const std::string& path);
+// out; a path that cannot be looked at measures 0. A large tree is walked by
+// up to `walkers` threads (the caller's among them; 0 counts as 1).
+int64_t size(const std::string& path, unsigned walkers = mostWalkers);
 
 // A cheap fingerprint of a folder: its own modification time, the number of
 // its direct entries and the latest modification time among them, as

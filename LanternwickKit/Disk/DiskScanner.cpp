@@ -10,6 +10,7 @@
 #include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "LanternwickKit/Sessions/LiveSessionScanner.hpp"
 #include "LanternwickKit/System/ProcessRunner.hpp"
+#include "RuleEngine/Concurrency/Concurrently.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Regex.hpp"
 
@@ -21,8 +22,8 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
-#include <future>
 #include <limits>
+#include <type_traits>
 
 namespace lanternwick {
 namespace {
@@ -36,6 +37,19 @@ std::optional<struct stat> ownAttributes(const std::string& path) {
   auto info = statAt(AT_FDCWD, path, false);
   if (!info) return std::nullopt;
   return *info;
+}
+
+// The present results of `operation` over the inputs, in the inputs' order,
+// `width` at once; none at a width of 0 or less.
+template <class Input, class Operation>
+auto mapPresent(const std::vector<Input>& inputs, int width, const Operation& operation)
+    -> std::vector<typename std::invoke_result_t<const Operation&, const Input&>::value_type> {
+  std::vector<typename std::invoke_result_t<const Operation&, const Input&>::value_type> present;
+  if (width <= 0) return present;
+  for (auto& result : mapConcurrently(inputs, static_cast<std::size_t>(width), operation)) {
+    if (result) present.push_back(std::move(*result));
+  }
+  return present;
 }
 
 bool isFolder(const std::string& path) {
@@ -171,7 +185,7 @@ DiskReport DiskScanner::scan(const std::function<void(const std::string&)>& prog
 
   report("Checking worktrees");
   const std::vector<WorktreeCandidate> candidates = worktreeCandidates(roots);
-  std::vector<DiskItem> worktreeItems = concurrentMap(candidates, [&](const WorktreeCandidate& candidate) {
+  std::vector<DiskItem> worktreeItems = mapPresent(candidates, concurrency, [&](const WorktreeCandidate& candidate) {
     return std::optional<DiskItem>(worktreeItem(candidate, workingFolders));
   });
   std::vector<std::string> worktreePaths;
@@ -193,8 +207,9 @@ DiskReport DiskScanner::scan(const std::function<void(const std::string&)>& prog
                                         [&](const std::string& path) { return isInsideOrEqual(root, path); });
     if (!inWorktree) remainingRoots.push_back(root);
   }
-  std::vector<DiskItem> buildItems = concurrentMap(
-      remainingRoots, [&](const std::string& root) { return buildOutputItem(root, workingFolders); });
+  std::vector<DiskItem> buildItems = mapPresent(remainingRoots, concurrency, [&](const std::string& root) {
+    return buildOutputItem(root, workingFolders);
+  });
 
   report("Looking for old transcripts");
   std::vector<DiskItem> transcripts = transcriptItems();
@@ -202,11 +217,12 @@ DiskReport DiskScanner::scan(const std::function<void(const std::string&)>& prog
   report("Measuring caches");
   const std::vector<PackageCacheSpec> caches = pack_->defaults.packageCaches.value_or(std::vector<PackageCacheSpec>{});
   const std::vector<std::vector<std::string>> commandLines = table_->commandLines();
-  auto environmentsTask = std::async(std::launch::async, [&] {
-    return concurrentMap(caches, [&](const PackageCacheSpec& cache) { return environmentItem(cache, commandLines); });
+  StartedTask<std::vector<DiskItem>> environmentsTask = startTask([&] {
+    return mapPresent(caches, concurrency,
+                      [&](const PackageCacheSpec& cache) { return environmentItem(cache, commandLines); });
   });
   std::vector<DiskItem> cacheItems =
-      concurrentMap(caches, [&](const PackageCacheSpec& cache) { return packageCacheItem(cache); });
+      mapPresent(caches, concurrency, [&](const PackageCacheSpec& cache) { return packageCacheItem(cache); });
   std::vector<DiskItem> environmentItems = environmentsTask.get();
   for (const DiskItem& environments : environmentItems) {
     for (DiskItem& cacheItem : cacheItems) {
@@ -298,7 +314,7 @@ DiskItem DiskScanner::worktreeItem(const WorktreeCandidate& candidate,
                                    const std::set<std::string>& workingFolders) const {
   const std::string& path = candidate.path;
   const WorktreeStatus state = git.status(path);
-  const int64_t bytes = sizes_->size(path);
+  const int64_t bytes = sizes_->size(path, walkersPerItem());
   const std::string folderName = lastPathComponent(path);
   const std::string repoName = state.repo ? lastPathComponent(*state.repo)
                                           : repoNameFromPath(path).value_or("Unknown repo");
@@ -410,7 +426,7 @@ std::optional<DiskItem> DiskScanner::buildOutputItem(const std::string& root,
     if (ignored->contains(path)) found.push_back(path);
   }
   int64_t total = 0;
-  for (const std::string& path : found) total += sizes_->size(path);
+  for (const std::string& path : found) total += sizes_->size(path, walkersPerItem());
   if (total <= minimumBytes) return std::nullopt;
 
   std::set<std::string> distinct;
@@ -500,6 +516,11 @@ std::vector<DiskItem> DiskScanner::transcriptItems() const {
 
 // MARK: caches
 
+unsigned DiskScanner::walkersPerItem() const {
+  const unsigned items = static_cast<unsigned>(std::max(concurrency, 1));
+  return (DirectorySize::mostWalkers + items - 1) / items;
+}
+
 std::optional<std::string> DiskScanner::cacheFolder(const PackageCacheSpec& cache) const {
   for (const std::string& path : cache.paths) {
     const std::string expanded = path.starts_with("~/") ? discovery_.home() + "/" + path.substr(2) : path;
@@ -531,7 +552,7 @@ std::optional<DiskItem> DiskScanner::packageCacheItem(const PackageCacheSpec& ca
     if (!measuresWithCommands) return std::nullopt;
     size = measureWithCommand(*cache.sizeCommand, cache.sizePattern);
   } else if (folder) {
-    size = sizes_->size(*folder);
+    size = sizes_->size(*folder, walkersPerItem());
   }
   if (!size || *size <= minimumBytes) return std::nullopt;
 
@@ -588,7 +609,7 @@ std::optional<DiskItem> DiskScanner::environmentItem(const PackageCacheSpec& cac
   int64_t total = 0;
   std::optional<DiskDate> newest;
   for (const CachedEnvironment& environment : old) {
-    total += sizes_->size(environment.folder);
+    total += sizes_->size(environment.folder, walkersPerItem());
     if (!newest || environment.created > *newest) newest = environment.created;
   }
   if (total <= minimumBytes) return std::nullopt;

@@ -5,8 +5,8 @@
 // measures it and returns one sorted `DiskReport`, every item that touches a
 // protected path blocked.
 //
-// A value made for each scan. The slow per-item work of three phases runs on
-// a bounded pool of threads (`concurrentMap`); what those threads share (the
+// A value made for each scan. The slow per-item work of three phases fans out
+// `concurrency` wide (`mapConcurrently`); what those threads share (the
 // size cache, the system facts, the process table) guards itself. Nothing
 // fails: whatever cannot be read or run gives fewer items.
 #include "LanternwickKit/Config/ConfigDiscovery.hpp"
@@ -19,16 +19,12 @@
 #include "RuleEngine/RulePack/RulePack.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
-#include <type_traits>
 #include <vector>
 
 namespace lanternwick {
@@ -63,12 +59,6 @@ class DiskScanner {
   // and build output", "Looking for old transcripts", "Measuring caches",
   // "Checking simulators"), from the calling thread.
   DiskReport scan(const std::function<void(const std::string&)>& progress = {}) const;
-
-  // Runs `operation` over the inputs on at most `concurrency` threads at once,
-  // taking inputs in order; the present results in the order they finished.
-  template <typename Input, typename Operation>
-  auto concurrentMap(const std::vector<Input>& inputs, Operation operation) const
-      -> std::vector<typename std::invoke_result_t<Operation&, const Input&>::value_type>;
 
   // The order of the report: by category, selected before not, larger first.
   static bool itemPrecedes(const DiskItem& a, const DiskItem& b);
@@ -111,6 +101,9 @@ class DiskScanner {
 
  private:
   std::optional<std::string> cacheFolder(const PackageCacheSpec& cache) const;
+  // The walkers of one measurement inside a fan-out: `concurrency` items are
+  // measured at once, and share about the walkers one measurement alone gets.
+  unsigned walkersPerItem() const;
 
   const RulePack* pack_;
   std::string home_;
@@ -120,30 +113,5 @@ class DiskScanner {
   SystemFacts* facts_;
   ConfigDiscovery discovery_;
 };
-
-template <typename Input, typename Operation>
-auto DiskScanner::concurrentMap(const std::vector<Input>& inputs, Operation operation) const
-    -> std::vector<typename std::invoke_result_t<Operation&, const Input&>::value_type> {
-  using Result = typename std::invoke_result_t<Operation&, const Input&>::value_type;
-  std::vector<Result> results;
-  if (concurrency <= 0 || inputs.empty()) return results;
-  std::mutex lock;
-  std::atomic<std::size_t> next = 0;
-  auto work = [&] {
-    for (std::size_t index = next++; index < inputs.size(); index = next++) {
-      auto result = operation(inputs[index]);
-      if (!result) continue;
-      std::lock_guard guard(lock);
-      results.push_back(std::move(*result));
-    }
-  };
-  const std::size_t workers = std::min(static_cast<std::size_t>(concurrency), inputs.size());
-  {
-    std::vector<std::jthread> pool;
-    pool.reserve(workers);
-    for (std::size_t index = 0; index < workers; ++index) pool.emplace_back(work);
-  }  // joined here
-  return results;
-}
 
 }  // namespace lanternwick

@@ -2,7 +2,7 @@
 
 #include "LanternwickKit/System/GitService.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
-#include "RuleEngine/Engine/Concurrently.hpp"
+#include "RuleEngine/Concurrency/Concurrently.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 namespace lanternwick {

@@ -40,14 +40,14 @@ SizeCache::SizeCache(std::optional<std::string> location) : location_(std::move(
   if (location_) entries_ = readEntries(*location_);
 }
 
-int64_t SizeCache::size(const std::string& path) {
+int64_t SizeCache::size(const std::string& path, unsigned walkers) {
   std::string signature = DirectorySize::signature(path);
   {
     std::lock_guard guard(lock_);
     auto found = entries_.find(path);
     if (found != entries_.end() && found->second.signature == signature) return found->second.bytes;
   }
-  int64_t bytes = DirectorySize::size(path);
+  int64_t bytes = DirectorySize::size(path, walkers);
   std::lock_guard guard(lock_);
   entries_.insert_or_assign(path, Entry{std::move(signature), bytes});
   dirty_ = true;

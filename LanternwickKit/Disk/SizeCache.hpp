@@ -8,6 +8,7 @@
 // One instance lives as long as the app; the scan asks it from several
 // threads at once. The lock is never held while listing, walking or writing.
 
+#include "LanternwickKit/Disk/DirectorySize.hpp"
 #include "RuleEngine/Document/JSONRecord.hpp"
 
 #include <cstdint>
@@ -44,8 +45,9 @@ class SizeCache {
   SizeCache& operator=(const SizeCache&) = delete;
 
   // The stored size when the folder's signature is unchanged, else a fresh
-  // measurement, which is stored. Paths are kept exactly as given.
-  int64_t size(const std::string& path);
+  // measurement, which is stored. Paths are kept exactly as given. A
+  // measurement walks on up to `walkers` threads (see `DirectorySize::size`).
+  int64_t size(const std::string& path, unsigned walkers = DirectorySize::mostWalkers);
 
   // Forgets the path, so the next `size` measures it again.
   void invalidate(const std::string& path);

@@ -3,7 +3,7 @@
 #include "LanternwickKit/Config/ConfigDiscovery.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Platform/LocalizedOrder.hpp"
-#include "RuleEngine/Engine/Concurrently.hpp"
+#include "RuleEngine/Concurrency/Concurrently.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Platform/ReferenceDate.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
+#include "RuleEngine/Concurrency/Concurrently.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/PathCoding.hpp"
 #include "RuleEngine/Document/JSONRecord.hpp"
@@ -18,7 +19,6 @@
 #include <algorithm>
 #include <chrono>
 #include <set>
-#include <system_error>
 #include <thread>
 #include <tuple>
 #include <type_traits>
@@ -48,23 +48,11 @@ bool withinASecond(Date a, Date b) {
          std::chrono::seconds(1);
 }
 
-// Calls `work` with 0 to count - 1, on up to four threads (the caller's among
-// them); returns when every call has returned.
-void forEachConcurrently(std::size_t count, const std::function<void(std::size_t)>& work) {
+// Transcripts are read on up to four threads (the caller's among them), and
+// never more than the cores.
+std::size_t readThreads() {
   constexpr unsigned mostThreads = 4;
-  const std::size_t threads =
-      std::min<std::size_t>({count, mostThreads, std::max(1u, std::thread::hardware_concurrency())});
-  std::atomic<std::size_t> next = 0;
-  auto drain = [&] {
-    for (std::size_t index = next++; index < count; index = next++) work(index);
-  };
-  std::vector<std::jthread> helpers;
-  try {
-    for (std::size_t helper = 1; helper < threads; ++helper) helpers.emplace_back(drain);
-  } catch (const std::system_error&) {
-    // Without more threads the caller's does all the work.
-  }
-  drain();
+  return std::min(mostThreads, std::max(1u, std::thread::hardware_concurrency()));
 }
 
 bool readsCodex(std::string_view toolID) { return toolID == "codex"; }
@@ -213,7 +201,7 @@ std::vector<TranscriptSummary> SessionStore::refresh(const Progress& progress) {
         toRead.push_back(static_cast<std::size_t>(index - first));
       }
     }
-    forEachConcurrently(toRead.size(), [&](std::size_t position) {
+    forEachConcurrently(toRead.size(), readThreads(), [&](std::size_t position) {
       const std::size_t slot = toRead[position];
       const TranscriptFile& file = files[static_cast<std::size_t>(first) + slot];
       std::expected<TranscriptReader, FileError> reader = TranscriptReader::open(file.path);

@@ -4,6 +4,7 @@
 #include "LanternwickKit/Platform/FileDescriptor.hpp"
 #include "LanternwickKit/Platform/Handle.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
+#include "RuleEngine/Concurrency/Concurrently.hpp"
 
 #include <dirent.h>
 #include <errno.h>
@@ -13,6 +14,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -25,8 +27,11 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <list>
+#include <mutex>
+#include <optional>
 #include <system_error>
-#include <thread>
+#include <vector>
 #include <utility>
 
 extern char** environ;
@@ -118,21 +123,111 @@ bool groupHasOtherMembers(pid_t group, pid_t leader) {
   return false;
 }
 
-// Kills what is left of a group that was told to stop once its grace period
-// is over, then reaps the child, on a thread of its own so the owner needn't
-// wait.
-void finishLater(pid_t pid) {
-  auto finish = [pid] {
-    std::this_thread::sleep_for(std::chrono::duration<double>(ChildProcess::killGraceSeconds));
-    ::kill(-pid, SIGKILL);
-    reap(pid);
-  };
-  try {
-    std::thread(finish).detach();
-  } catch (const std::system_error&) {
-    ::kill(-pid, SIGKILL);
-    reap(pid);
+// Children let go of before they could be reaped. One kept task ends and
+// reaps them all, so that letting go of many children holds one thread, not
+// one each; it ends when none is left.
+class Reaper {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  static Reaper& shared() {
+    // Never destroyed: the task may still run while the program exits.
+    static Reaper* const reaper = new Reaper;
+    return *reaper;
   }
+
+  // Reaps `pid` once it has ended. With `killAt`, the child is left alone
+  // until then (its group id stays taken until it is reaped), and then what
+  // is left of its group is killed.
+  void add(pid_t pid, std::optional<Clock::time_point> killAt) {
+    Waiting waiting{pid, killAt, FileDescriptor(-1)};
+#ifdef SYS_pidfd_open
+    waiting.pidfd = FileDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+#endif
+    bool start = false;
+    {
+      std::lock_guard guard(lock_);
+      waiting_.push_back(std::move(waiting));
+      start = !running_;
+      running_ = true;
+    }
+    if (wake_.valid()) {
+      const std::uint64_t one = 1;
+      (void)!::write(wake_.get(), &one, sizeof one);
+    }
+    if (start) KeptThreads::shared().run([this] { serve(); });
+  }
+
+ private:
+  struct Waiting {
+    pid_t pid;
+    std::optional<Clock::time_point> killAt;
+    FileDescriptor pidfd;  // readable once the child has ended; none on old kernels
+  };
+
+  // Without a descriptor to wait on, a child is looked at this often.
+  static constexpr int lookInterval = 10;  // milliseconds
+
+  Reaper() : wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+  void serve() {
+    for (;;) {
+      std::vector<pollfd> watch;
+      if (wake_.valid()) watch.push_back({wake_.get(), POLLIN, 0});
+      int timeout = wake_.valid() ? -1 : lookInterval;
+      auto waitAtMost = [&timeout](int milliseconds) {
+        timeout = timeout < 0 ? milliseconds : std::min(timeout, milliseconds);
+      };
+      {
+        std::lock_guard guard(lock_);
+        const Clock::time_point now = Clock::now();
+        for (auto waiting = waiting_.begin(); waiting != waiting_.end();) {
+          if (waiting->killAt && now < *waiting->killAt) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*waiting->killAt - now);
+            waitAtMost(static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)));
+            ++waiting;
+            continue;
+          }
+          if (waiting->killAt) {
+            ::kill(-waiting->pid, SIGKILL);
+            waiting->killAt.reset();
+          }
+          const pid_t reaped = ::waitpid(waiting->pid, nullptr, WNOHANG);
+          if (reaped == waiting->pid || (reaped < 0 && errno != EINTR)) {
+            waiting = waiting_.erase(waiting);
+            continue;
+          }
+          if (waiting->pidfd.valid()) {
+            watch.push_back({waiting->pidfd.get(), POLLIN, 0});
+          } else {
+            waitAtMost(lookInterval);
+          }
+          ++waiting;
+        }
+        if (waiting_.empty()) {
+          running_ = false;
+          return;
+        }
+      }
+      (void)::poll(watch.data(), watch.size(), timeout);
+      if (wake_.valid()) {
+        std::uint64_t count = 0;
+        (void)!::read(wake_.get(), &count, sizeof count);
+      }
+    }
+  }
+
+  std::mutex lock_;
+  std::list<Waiting> waiting_;
+  bool running_ = false;  // a task serves the list
+  FileDescriptor wake_;   // written when a child is added
+};
+
+// Kills what is left of a group that was told to stop once its grace period
+// is over, then reaps the child, without the owner waiting.
+void finishLater(pid_t pid) {
+  Reaper::shared().add(pid, Reaper::Clock::now() + std::chrono::duration_cast<Reaper::Clock::duration>(
+                                                       std::chrono::duration<double>(ChildProcess::killGraceSeconds)));
 }
 
 // The keeper: what runs in the children of the fork below. A fork of a
@@ -331,15 +426,9 @@ void forEachChildOf(pid_t parent, Visit visit) {
 
 }  // namespace keeper
 
-// Reaps a keeper that was told to end everything, on a thread of its own:
-// its program may take up to the grace period to go.
-void reapLater(pid_t keeper) {
-  try {
-    std::thread([keeper] { reap(keeper); }).detach();
-  } catch (const std::system_error&) {
-    reap(keeper);
-  }
-}
+// Reaps a keeper that was told to end everything, without the owner
+// waiting: its program may take up to the grace period to go.
+void reapLater(pid_t keeper) { Reaper::shared().add(keeper, std::nullopt); }
 
 class SpawnSetup {
  public:

@@ -100,6 +100,11 @@ TEST(DirectorySizeTests, MatchesDuOnTreesWithoutHardLinks) {
     c.build(root);
     EXPECT_EQ(DirectorySize::size(root), duBytes(root));
     EXPECT_GT(DirectorySize::size(root), 0);
+    // A caller measuring several trees at once gives each fewer walkers.
+    for (unsigned walkers : {0u, 1u, 3u}) {
+      SCOPED_TRACE(walkers);
+      EXPECT_EQ(DirectorySize::size(root, walkers), duBytes(root));
+    }
   }
 }
 

@@ -139,37 +139,6 @@ PathSpec leftover(const std::string& path, PathKind kind, PathScope scope = Path
   return spec;
 }
 
-// MARK: the fan-out
-
-TEST_F(DiskScanFixture, ConcurrentMapNeverRunsMoreThanItsBound) {
-  RulePack pack;
-  SizeCache sizes(std::nullopt);
-  DiskScanner scanner(pack, home, {}, sizes, noProcesses);
-  std::vector<int> inputs(40);
-  for (int index = 0; index < 40; ++index) inputs[index] = index;
-  for (int bound : {1, 3, 6}) {
-    SCOPED_TRACE(bound);
-    scanner.concurrency = bound;
-    std::atomic<int> running = 0, most = 0;
-    std::vector<int> results = scanner.concurrentMap(inputs, [&](int input) -> std::optional<int> {
-      const int now = ++running;
-      for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
-      }
-      std::this_thread::sleep_for(2ms);
-      --running;
-      if (input % 4 == 0) return std::nullopt;
-      return input;
-    });
-    EXPECT_LE(most.load(), bound);
-    std::sort(results.begin(), results.end());
-    ASSERT_EQ(results.size(), 30u);
-    EXPECT_EQ(results.front(), 1);
-    EXPECT_EQ(results.back(), 39);
-  }
-  scanner.concurrency = 0;
-  EXPECT_TRUE(scanner.concurrentMap(inputs, [](int input) { return std::optional<int>(input); }).empty());
-}
-
 // MARK: the whole scan
 
 TEST_F(DiskScanFixture, ScanReportsItsPhasesAndSortsCachesWithTheirEnvironments) {

@@ -3,7 +3,7 @@
 #include "RuleEngine/Document/Glob.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/TOMLParser.hpp"
-#include "RuleEngine/Engine/Concurrently.hpp"
+#include "RuleEngine/Concurrency/Concurrently.hpp"
 #include "RuleEngine/Engine/MessageTemplate.hpp"
 #include "RuleEngine/Text/KeptValues.hpp"
 #include "RuleEngine/Version/VersionRange.hpp"

@@ -1,8 +1,10 @@
-#include "RuleEngine/Engine/Concurrently.hpp"
+#include "RuleEngine/Concurrency/Concurrently.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -51,6 +53,66 @@ TEST(ConcurrentlyTests, StartedTasksGiveTheirResultOrWhatTheyThrew) {
   std::future<void> failure = KeptThreads::shared().start([] { throw std::runtime_error("no"); });
   EXPECT_EQ(answer.get(), 42);
   EXPECT_THROW(failure.get(), std::runtime_error);
+}
+
+// Later inputs finish first (earlier ones sleep longer): the results still
+// come in the inputs' order, and no more than `width` run at once.
+TEST(ConcurrentlyTests, MapKeepsTheInputsOrderWhateverTheWidth) {
+  struct Case {
+    std::size_t count;
+    std::size_t width;
+  };
+  for (const Case c : {Case{0, 3}, Case{1, 0}, Case{12, 0}, Case{12, 1}, Case{12, 4}, Case{12, 12}, Case{40, 3}, Case{5, 64}}) {
+    SCOPED_TRACE(std::to_string(c.count) + " by " + std::to_string(c.width));
+    std::vector<int> inputs;
+    for (std::size_t index = 0; index < c.count; ++index) inputs.push_back(static_cast<int>(index));
+    std::atomic<std::size_t> running = 0, most = 0;
+    const std::vector<std::string> results = mapConcurrently(inputs, c.width, [&](int input) {
+      const std::size_t now = ++running;
+      for (std::size_t seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200 * (static_cast<int>(c.count) - input)));
+      --running;
+      return std::to_string(input);
+    });
+    ASSERT_EQ(results.size(), c.count);
+    for (std::size_t index = 0; index < c.count; ++index) EXPECT_EQ(results[index], std::to_string(index));
+    EXPECT_LE(most.load(), std::max<std::size_t>(c.width, 1));
+  }
+}
+
+TEST(ConcurrentlyTests, WhatAMappedTaskThrowsReachesTheCaller) {
+  const std::vector<int> inputs{1, 2, 3, 4, 5, 6, 7, 8};
+  for (std::size_t width : {1u, 3u, 8u}) {
+    SCOPED_TRACE(width);
+    try {
+      (void)mapConcurrently(inputs, width, [](int input) {
+        if (input == 5) throw std::runtime_error("five");
+        return input;
+      });
+      ADD_FAILURE() << "nothing thrown";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), "five");
+    }
+  }
+}
+
+// A started task uses the caller's locals: leaving the scope, even by an
+// exception, waits for it rather than leaving it a dangling reference.
+TEST(ConcurrentlyTests, AStartedTaskIsWaitedForWhenItsFutureGoes) {
+  std::atomic<bool> finished = false;
+  try {
+    StartedTask<void> task = startTask([&finished] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      finished = true;
+    });
+    throw std::runtime_error("leaving");
+  } catch (const std::runtime_error&) {
+    EXPECT_TRUE(finished.load());
+  }
+  StartedTask<int> answer = startTask([] { return 7; });
+  EXPECT_EQ(answer.get(), 7);
+  EXPECT_FALSE(answer.valid());
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #pragma once
 
+// The program's one threading model. The app's task pools call services; a
+// service fans out only through `forEachConcurrently` or `mapConcurrently`,
+// and runs work beside its caller only through `startTask`. Only the kept
+// threads below, the file watcher and the size walk own threads of their own.
+//
 // Bounded fan-out: a fixed number of threads drain one shared index, so a
 // long list never starts more than that many commands (git, gh) at once, and
 // work that only computes (the rules of one evaluation) keeps to the cores.
@@ -21,6 +26,10 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace lanternwick {
 
@@ -95,6 +104,55 @@ void forEachConcurrently(std::size_t count, std::size_t width, const Work& work)
   for (std::size_t seen = shared->done.load(); seen != count; seen = shared->done.load()) shared->done.wait(seen);
   std::lock_guard lock(shared->failureMutex);
   if (shared->failure) std::rethrow_exception(shared->failure);
+}
+
+// Calls `function(input)` for every input on up to `width` threads (the
+// caller's among them) and returns the results in the order of the inputs,
+// whichever thread finished first. What `function` throws first reaches the
+// caller, after every input has been called.
+template <class Input, class Function>
+auto mapConcurrently(const std::vector<Input>& inputs, std::size_t width, const Function& function)
+    -> std::vector<std::invoke_result_t<const Function&, const Input&>> {
+  using Result = std::invoke_result_t<const Function&, const Input&>;
+  // Slots, so that a result needs no default value.
+  std::vector<std::optional<Result>> slots(inputs.size());
+  forEachConcurrently(inputs.size(), width, [&](std::size_t index) { slots[index].emplace(function(inputs[index])); });
+  std::vector<Result> results;
+  results.reserve(slots.size());
+  for (std::optional<Result>& slot : slots) results.push_back(std::move(*slot));
+  return results;
+}
+
+// The future of a task started beside its caller, which waits for the task
+// when it goes: a task may then use what the caller holds, however the
+// caller leaves (a return, an exception).
+template <class Result>
+class StartedTask {
+ public:
+  explicit StartedTask(std::future<Result> future) : future_(std::move(future)) {}
+  StartedTask(StartedTask&&) noexcept = default;
+  StartedTask& operator=(StartedTask&& other) noexcept {
+    wait();
+    future_ = std::move(other.future_);
+    return *this;
+  }
+  ~StartedTask() { wait(); }
+
+  // The task's result, or what it threw; once.
+  Result get() { return future_.get(); }
+  void wait() const {
+    if (future_.valid()) future_.wait();
+  }
+  bool valid() const { return future_.valid(); }
+
+ private:
+  std::future<Result> future_;
+};
+
+// Runs `task` on a kept thread; see `StartedTask`.
+template <class Task>
+auto startTask(Task task) -> StartedTask<decltype(task())> {
+  return StartedTask<decltype(task())>(KeptThreads::shared().start(std::move(task)));
 }
 
 }  // namespace lanternwick

@@ -1,4 +1,4 @@
-#include "RuleEngine/Engine/Concurrently.hpp"
+#include "RuleEngine/Concurrency/Concurrently.hpp"
 
 #include <system_error>
 #include <thread>
