@@ -2,6 +2,7 @@
 
 #include "LanternwickKit/Config/FolderSuggestions.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <fcntl.h>
@@ -29,10 +30,6 @@ std::optional<std::string> canonical(const std::string& path) {
   char buffer[PATH_MAX];
   if (path.find('\0') != std::string::npos || ::realpath(path.c_str(), buffer) == nullptr) return std::nullopt;
   return std::string(buffer);
-}
-
-bool isInsideFolder(const std::string& path, const std::string& folder) {
-  return path.size() > folder.size() && path.starts_with(folder) && (folder == "/" || path[folder.size()] == '/');
 }
 
 }  // namespace
@@ -87,7 +84,7 @@ std::vector<CachedEnvironment> find(const std::string& cacheFolder, const Cached
     if (!targetInfo || !S_ISDIR(targetInfo->st_mode)) continue;
     // A cleanup moves the folder: only one inside the cache is ours to offer.
     const std::optional<std::string> canonicalTarget = canonical(*target);
-    if (!canonicalTarget || !isInsideFolder(*canonicalTarget, *canonicalCache)) continue;
+    if (!canonicalTarget || !isInside(*canonicalTarget, *canonicalCache)) continue;
     CachedEnvironment environment;
     environment.link = match;
     environment.folder = *target;

@@ -70,11 +70,6 @@ std::string temporaryName(const std::string& folder, std::string_view name) {
   return pattern;
 }
 
-bool isInsideFolder(std::string_view path, std::string_view folder) {
-  if (folder == "/") return path.starts_with('/');
-  return path == folder || (path.starts_with(folder) && path.size() > folder.size() && path[folder.size()] == '/');
-}
-
 std::string joinedPath(const std::string& folder, std::string_view name) {
   return (folder == "/" ? std::string() : folder) + "/" + std::string(name);
 }
@@ -224,7 +219,7 @@ std::expected<std::string, FileError> projectWriteDestination(const std::string&
     return std::unexpected(systemError("write", path, errno));
   }
   const std::string root = resolvedRoot;
-  if (!isInsideFolder(path, projectRoot) && !isInsideFolder(path, root)) {
+  if (!isSameOrInside(path, projectRoot) && !isSameOrInside(path, root)) {
     return leavesProject(shownPath(path) + " is outside the project " + shownPath(projectRoot) +
                          ", so Lanternwick left it alone.");
   }
@@ -268,7 +263,7 @@ std::expected<std::string, FileError> projectWriteDestination(const std::string&
     }
     destination = joinedPath(destination, *name);
   }
-  if (!isInsideFolder(destination, root) || destination == root) {
+  if (!isSameOrInside(destination, root) || destination == root) {
     const bool isLink = missing.empty() && S_ISLNK(existingInfo->st_mode);
     return leavesProject(shownPath(path) + (isLink ? " is a link to " : " leads through a link to ") +
                          shownPath(destination) + ", outside the project, so Lanternwick left it alone.");
@@ -286,12 +281,12 @@ std::expected<void, FileError> writeProjectFileAtomically(const std::string& pat
 
 std::optional<std::string> projectFolderHolding(const std::string& path) {
   const std::string home = withoutTrailingSlash(homeFolder());
-  if (!home.empty() && home != "/" && isInsideFolder(path, home) && path.size() > home.size()) {
+  if (!home.empty() && home != "/" && isSameOrInside(path, home) && path.size() > home.size()) {
     const std::string_view below = std::string_view(path).substr(home.size() + 1);
     if (below.find('/') == std::string_view::npos || below.starts_with('.')) return std::nullopt;
   }
   const std::string configuration = configHome();
-  if (!configuration.empty() && isInsideFolder(path, configuration)) return std::nullopt;
+  if (!configuration.empty() && isSameOrInside(path, configuration)) return std::nullopt;
   const std::string own = parentFolder(path);
   for (std::string folder = own; !folder.empty() && folder != home; folder = parentFolder(folder)) {
     if (statAt(AT_FDCWD, joinedPath(folder, ".git"), false)) return folder;

@@ -14,8 +14,7 @@ namespace {
 std::string resolvedHome(const std::string& home) {
   char resolved[PATH_MAX];
   if (home.find('\0') == std::string::npos && ::realpath(home.c_str(), resolved) != nullptr) return resolved;
-  if (home.size() > 1 && home.ends_with('/')) return home.substr(0, home.size() - 1);
-  return home;
+  return withoutTrailingSlash(home);
 }
 
 }  // namespace

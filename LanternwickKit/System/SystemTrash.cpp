@@ -217,7 +217,7 @@ std::optional<SystemTrash::Entry> readEntry(const std::string& trashFolder, cons
 // none may lead a move elsewhere.
 std::string withRealHome(const std::string& path) {
   const std::string home = withoutTrailingSlash(homeFolder());
-  if (home.empty() || home == "/" || !(path == home || path.starts_with(home + "/"))) return path;
+  if (home.empty() || home == "/" || !isSameOrInside(path, home)) return path;
   std::optional<std::string> real = realPath(home);
   return real ? *real + path.substr(home.size()) : path;
 }
@@ -271,8 +271,7 @@ std::optional<std::string> SystemTrash::percentDecoded(std::string_view text) {
 }
 
 std::expected<std::optional<std::string>, TrashError> SystemTrash::trash(const std::string& givenPath) const {
-  std::string path = givenPath;
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::string path = withoutTrailingSlash(givenPath);
   if (path.empty() || path.front() != '/') return std::unexpected(failure(givenPath, EINVAL));
   const std::string name = lastPathComponent(path);
   if (name.empty() || name == "." || name == ".." || path == "/") return std::unexpected(failure(givenPath, EINVAL));
@@ -321,7 +320,7 @@ std::expected<std::optional<std::string>, TrashError> SystemTrash::moveToTrash(i
   if (!place) return std::unexpected(noTrashOnVolume(givenPath));
   // Never the trash itself, or a folder that holds it.
   const std::string realTrash = realPath(place->folder).value_or(place->folder);
-  if (realItem == realTrash || realTrash.starts_with(realItem + "/")) {
+  if (isSameOrInside(realTrash, realItem)) {
     return std::unexpected(failure(givenPath, EINVAL));
   }
 
