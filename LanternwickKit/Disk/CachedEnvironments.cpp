@@ -26,12 +26,6 @@ std::string trimmedSpaces(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-std::optional<std::string> canonical(const std::string& path) {
-  char buffer[PATH_MAX];
-  if (path.find('\0') != std::string::npos || ::realpath(path.c_str(), buffer) == nullptr) return std::nullopt;
-  return std::string(buffer);
-}
-
 }  // namespace
 
 std::string normalizedPackageName(std::string_view name) {
@@ -73,7 +67,7 @@ std::optional<std::string> resolveLink(const std::string& path) {
 std::vector<CachedEnvironment> find(const std::string& cacheFolder, const CachedEnvironmentSpec& spec,
                                     const ConfigDiscovery& discovery) {
   std::vector<CachedEnvironment> environments;
-  const std::optional<std::string> canonicalCache = canonical(cacheFolder);
+  const auto canonicalCache = realPath(cacheFolder);
   if (!canonicalCache) return environments;
   for (const std::string& match : discovery.glob(cacheFolder + "/" + spec.links)) {
     auto info = statAt(AT_FDCWD, match, false);
@@ -83,7 +77,7 @@ std::vector<CachedEnvironment> find(const std::string& cacheFolder, const Cached
     auto targetInfo = statAt(AT_FDCWD, *target);
     if (!targetInfo || !S_ISDIR(targetInfo->st_mode)) continue;
     // A cleanup moves the folder: only one inside the cache is ours to offer.
-    const std::optional<std::string> canonicalTarget = canonical(*target);
+    const auto canonicalTarget = realPath(*target);
     if (!canonicalTarget || !isInside(*canonicalTarget, *canonicalCache)) continue;
     CachedEnvironment environment;
     environment.link = match;

@@ -28,18 +28,12 @@ namespace {
 
 using Outcome = CleanupResult::Outcome;
 
-std::optional<std::string> realPath(const std::string& path) {
-  char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved) == nullptr) return std::nullopt;
-  return std::string(resolved);
-}
-
 // True when a process works in the path: its working folder (canonical, as
 // the kernel gives it) is the path or inside it, the path read as written and
 // with its links resolved.
 bool someoneWorksIn(const std::set<std::string>& workingFolders, const std::string& givenPath) {
   const std::string path = withoutTrailingSlash(givenPath);
-  const std::optional<std::string> real = realPath(path);
+  const auto real = realPath(path);
   for (const std::string& folder : workingFolders) {
     if (isSameOrInside(folder, path) || (real && isSameOrInside(folder, *real))) return true;
   }
@@ -156,7 +150,7 @@ std::expected<CleanupService::MoveResult, std::string> CleanupService::moveSafel
   std::string folder = parentFolder(path);
   const std::string& home = protection.home();
   if (!home.empty() && home != "/" && isSameOrInside(folder, home)) {
-    if (std::optional<std::string> realHome = realPath(home)) folder = *realHome + folder.substr(home.size());
+    if (auto realHome = realPath(home)) folder = *realHome + folder.substr(home.size());
   }
   auto opened = openFolderWithoutLinks(folder);
   if (!opened) {

@@ -43,14 +43,6 @@ bool isFolder(const std::string& path) {
   return info && S_ISDIR(info->st_mode);
 }
 
-std::optional<std::string> realPath(const std::string& path) {
-  char buffer[PATH_MAX];
-  if (path.empty() || path.find('\0') != std::string::npos || ::realpath(path.c_str(), buffer) == nullptr) {
-    return std::nullopt;
-  }
-  return std::string(buffer);
-}
-
 std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
   std::string text;
   for (const std::string& part : parts) text += (text.empty() ? "" : separator) + part;
@@ -124,7 +116,7 @@ bool DiskScanner::isInUse(const std::string& folder, const std::set<std::string>
 
 bool DiskScanner::isInUseResolving(const std::string& folder, const std::set<std::string>& workingFolders) {
   if (isInUse(folder, workingFolders)) return true;
-  const std::optional<std::string> real = realPath(folder);
+  const auto real = realPath(folder);
   return real && *real != folder && isInUse(*real, workingFolders);
 }
 

@@ -1,5 +1,6 @@
 #include "LanternwickKit/Disk/Protection.hpp"
 
+#include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "RuleEngine/Engine/PathChecks.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
@@ -20,12 +21,6 @@ constexpr std::string_view secretFileSentence =
 bool endsInDotStep(std::string_view path) {
   std::string_view last = path.substr(path.rfind('/') + 1);
   return last == "." || last == "..";
-}
-
-std::optional<std::string> realPath(const std::string& path) {
-  std::unique_ptr<char, decltype(&::free)> resolved(::realpath(path.c_str(), nullptr), &::free);
-  if (!resolved) return std::nullopt;
-  return std::string(resolved.get());
 }
 
 // The path with the links above its last component resolved; none when its

@@ -21,9 +21,7 @@ namespace {
 std::string replacedFile(const std::string& path) {
   auto info = statAt(AT_FDCWD, path, false);
   if (!info || !S_ISLNK(info->st_mode)) return path;
-  char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved) == nullptr) return path;  // a dangling link is replaced itself
-  return resolved;
+  return realPath(path).value_or(path);  // a dangling link is replaced itself
 }
 
 // Where a chain of links ends, followed without requiring the end to exist;
@@ -211,14 +209,12 @@ std::expected<void, FileError> writeUserFileAtomically(const std::string& path, 
 
 std::expected<std::string, FileError> projectWriteDestination(const std::string& path,
                                                               const std::string& projectRoot) {
-  char resolvedRoot[PATH_MAX];
   if (path.find('\0') != std::string::npos || projectRoot.find('\0') != std::string::npos) {
     return std::unexpected(systemError("write", path, EINVAL));
   }
-  if (::realpath(projectRoot.c_str(), resolvedRoot) == nullptr) {
-    return std::unexpected(systemError("write", path, errno));
-  }
-  const std::string root = resolvedRoot;
+  const auto resolvedRoot = realPath(projectRoot);
+  if (!resolvedRoot) return std::unexpected(systemError("write", path, resolvedRoot.error().errorNumber));
+  const std::string& root = *resolvedRoot;
   if (!isSameOrInside(path, projectRoot) && !isSameOrInside(path, root)) {
     return leavesProject(shownPath(path) + " is outside the project " + shownPath(projectRoot) +
                          ", so Lanternwick left it alone.");
@@ -242,9 +238,9 @@ std::expected<std::string, FileError> projectWriteDestination(const std::string&
     existing = std::move(parent);
   }
 
-  char resolved[PATH_MAX];
-  if (::realpath(existing.c_str(), resolved) == nullptr) {
-    const int errorNumber = errno;
+  const auto resolved = realPath(existing);
+  if (!resolved) {
+    const int errorNumber = resolved.error().errorNumber;
     if (errorNumber == ENOENT && S_ISLNK(existingInfo->st_mode)) {
       std::optional<std::string> end = linkChainEnd(existing);
       if (!end) end = readLinkAt(AT_FDCWD, existing).value_or(std::string());
@@ -253,7 +249,7 @@ std::expected<std::string, FileError> projectWriteDestination(const std::string&
     }
     return std::unexpected(systemError("write", path, errorNumber));
   }
-  std::string destination = resolved;
+  std::string destination = *resolved;
   for (auto name = missing.rbegin(); name != missing.rend(); ++name) {
     if (*name == "." || name->empty()) continue;
     if (*name == "..") {
@@ -296,9 +292,7 @@ std::optional<std::string> projectFolderHolding(const std::string& path) {
 }
 
 std::string canonicalPath(const std::string& path) {
-  char resolved[PATH_MAX];
-  if (path.find('\0') != std::string::npos || ::realpath(path.c_str(), resolved) == nullptr) return path;
-  return resolved;
+  return realPath(path).value_or(path);
 }
 
 }  // namespace lanternwick

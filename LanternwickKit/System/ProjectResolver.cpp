@@ -1,5 +1,6 @@
 #include "LanternwickKit/System/ProjectResolver.hpp"
 
+#include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "LanternwickKit/System/GitService.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
@@ -12,8 +13,7 @@ namespace lanternwick {
 namespace {
 
 std::string resolvedHome(const std::string& home) {
-  char resolved[PATH_MAX];
-  if (home.find('\0') == std::string::npos && ::realpath(home.c_str(), resolved) != nullptr) return resolved;
+  if (auto resolved = realPath(home)) return *resolved;
   return withoutTrailingSlash(home);
 }
 

@@ -55,12 +55,6 @@ std::optional<dev_t> deviceOfFutureFolder(std::string path) {
   return std::nullopt;
 }
 
-std::optional<std::string> realPath(const std::string& path) {
-  char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved) == nullptr) return std::nullopt;
-  return std::string(resolved);
-}
-
 // The highest folder above `folder` (a real path) on the same device.
 std::string topFolderOf(const std::string& folder, dev_t device) {
   std::string top = folder;
@@ -218,7 +212,7 @@ std::optional<SystemTrash::Entry> readEntry(const std::string& trashFolder, cons
 std::string withRealHome(const std::string& path) {
   const std::string home = withoutTrailingSlash(homeFolder());
   if (home.empty() || home == "/" || !isSameOrInside(path, home)) return path;
-  std::optional<std::string> real = realPath(home);
+  auto real = realPath(home);
   return real ? *real + path.substr(home.size()) : path;
 }
 
@@ -277,8 +271,8 @@ std::expected<std::optional<std::string>, TrashError> SystemTrash::trash(const s
   if (name.empty() || name == "." || name == ".." || path == "/") return std::unexpected(failure(givenPath, EINVAL));
   // The folder holding the item, without links, so the volume's top folder
   // and a relative Path= are worked out along the real folders.
-  std::optional<std::string> folder = realPath(parentFolder(path));
-  if (!folder) return std::unexpected(failure(givenPath, errno));
+  auto folder = realPath(parentFolder(path));
+  if (!folder) return std::unexpected(failure(givenPath, folder.error().errorNumber));
   auto folderDescriptor = openAt(AT_FDCWD, *folder, O_PATH | O_DIRECTORY);
   if (!folderDescriptor) return std::unexpected(failure(givenPath, folderDescriptor.error().errorNumber));
   return moveToTrash(folderDescriptor->get(), *folder, name, givenPath);
