@@ -1,8 +1,8 @@
 #include "LanternwickKit/Config/FolderSuggestions.hpp"
 
 #include "LanternwickKit/Config/ConfigDiscovery.hpp"
+#include "LanternwickKit/Platform/ReadOnlyFile.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
-#include "LanternwickKit/Sessions/SessionFiles.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <sys/stat.h>
