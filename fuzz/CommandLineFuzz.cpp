@@ -6,6 +6,7 @@
 #include "RuleEngine/Engine/CrossFileChecks.hpp"
 #include "RuleEngine/Engine/PathChecks.hpp"
 #include "RuleEngine/Engine/SecretMasking.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 #include "fuzz/FuzzCheck.hpp"
 

@@ -23,9 +23,7 @@ namespace {
 
 // "~" expanded, "." and ".." folded, doubled and trailing slashes dropped.
 std::string standardizedPath(const std::string& path, const std::string& home) {
-  std::string folded = std::filesystem::path(expandTilde(path, home)).lexically_normal().string();
-  while (folded.size() > 1 && folded.ends_with('/')) folded.pop_back();
-  return folded;
+  return withoutTrailingSlash(std::filesystem::path(expandTilde(path, home)).lexically_normal().string());
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "LanternwickKit/Config/FolderSuggestions.hpp"
 
 #include "LanternwickKit/Config/ConfigDiscovery.hpp"
+#include "LanternwickKit/Platform/ReadOnlyFile.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
-#include "LanternwickKit/Sessions/SessionFiles.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <sys/stat.h>
@@ -39,11 +39,6 @@ FileTime modificationTime(const std::string& path) {
   return std::chrono::seconds(info.st_mtim.tv_sec) + FileTime(info.st_mtim.tv_nsec);
 }
 
-std::string withoutTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
 }  // namespace
 
 FolderSuggestions::FolderSuggestions(RulePack rulePack, std::string homeFolder)
@@ -68,7 +63,7 @@ std::vector<FolderSuggestion> FolderSuggestions::suggest(const std::vector<std::
   std::vector<FolderSuggestion> suggestions;
   for (const auto& [folder, roots] : rootsByFolder) {
     bool isWatched = std::any_of(watched.begin(), watched.end(), [&](const std::string& watchedFolder) {
-      return folder == watchedFolder || folder.starts_with(watchedFolder + "/");
+      return isSameOrInside(folder, watchedFolder);
     });
     if (isWatched) continue;
     suggestions.push_back({abbreviatePath(folder, home), static_cast<int64_t>(roots.size())});
@@ -131,7 +126,7 @@ std::optional<std::string> FolderSuggestions::workingFolder(const std::string& p
 }
 
 std::optional<std::string> FolderSuggestions::repositoryRoot(std::string_view start) const {
-  std::string folder = withoutTrailingSlashes(std::string(start));
+  std::string folder = withoutTrailingSlash(std::string(start));
   if (folder.size() < 2) return std::nullopt;
   for (;;) {
     if (folder == home) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "LanternwickKit/Config/SharePlan.hpp"
 
+#include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "LanternwickKit/Config/ConfigDiscovery.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
@@ -50,8 +51,7 @@ std::optional<std::string> destinationPattern(const PathSpec& spec, const Discov
 
 // The path with links resolved as far as it exists; the rest as written.
 std::string resolvedPath(const std::string& path) {
-  char buffer[PATH_MAX];
-  if (::realpath(path.c_str(), buffer) != nullptr) return buffer;
+  if (auto real = realPath(path)) return *real;
   if (path.empty() || path == "/") return path;
   std::string parent = parentFolder(path);
   if (parent.empty() || parent == path) return path;

@@ -2,6 +2,7 @@
 
 #include "LanternwickKit/Config/FolderSuggestions.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <fcntl.h>
@@ -23,16 +24,6 @@ std::string trimmedSpaces(std::string_view text) {
   if (first == std::string_view::npos) return {};
   const std::size_t last = text.find_last_not_of(" \t\r");
   return std::string(text.substr(first, last - first + 1));
-}
-
-std::optional<std::string> canonical(const std::string& path) {
-  char buffer[PATH_MAX];
-  if (path.find('\0') != std::string::npos || ::realpath(path.c_str(), buffer) == nullptr) return std::nullopt;
-  return std::string(buffer);
-}
-
-bool isInsideFolder(const std::string& path, const std::string& folder) {
-  return path.size() > folder.size() && path.starts_with(folder) && (folder == "/" || path[folder.size()] == '/');
 }
 
 }  // namespace
@@ -76,7 +67,7 @@ std::optional<std::string> resolveLink(const std::string& path) {
 std::vector<CachedEnvironment> find(const std::string& cacheFolder, const CachedEnvironmentSpec& spec,
                                     const ConfigDiscovery& discovery) {
   std::vector<CachedEnvironment> environments;
-  const std::optional<std::string> canonicalCache = canonical(cacheFolder);
+  const auto canonicalCache = realPath(cacheFolder);
   if (!canonicalCache) return environments;
   for (const std::string& match : discovery.glob(cacheFolder + "/" + spec.links)) {
     auto info = statAt(AT_FDCWD, match, false);
@@ -86,8 +77,8 @@ std::vector<CachedEnvironment> find(const std::string& cacheFolder, const Cached
     auto targetInfo = statAt(AT_FDCWD, *target);
     if (!targetInfo || !S_ISDIR(targetInfo->st_mode)) continue;
     // A cleanup moves the folder: only one inside the cache is ours to offer.
-    const std::optional<std::string> canonicalTarget = canonical(*target);
-    if (!canonicalTarget || !isInsideFolder(*canonicalTarget, *canonicalCache)) continue;
+    const auto canonicalTarget = realPath(*target);
+    if (!canonicalTarget || !isInside(*canonicalTarget, *canonicalCache)) continue;
     CachedEnvironment environment;
     environment.link = match;
     environment.folder = *target;

@@ -28,30 +28,14 @@ namespace {
 
 using Outcome = CleanupResult::Outcome;
 
-std::string withoutTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
-std::optional<std::string> realPath(const std::string& path) {
-  char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved) == nullptr) return std::nullopt;
-  return std::string(resolved);
-}
-
-bool isInside(const std::string& path, const std::string& folder) {
-  return path == folder || (path.size() > folder.size() && path.starts_with(folder) &&
-                            (folder == "/" || path[folder.size()] == '/'));
-}
-
 // True when a process works in the path: its working folder (canonical, as
 // the kernel gives it) is the path or inside it, the path read as written and
 // with its links resolved.
 bool someoneWorksIn(const std::set<std::string>& workingFolders, const std::string& givenPath) {
-  const std::string path = withoutTrailingSlashes(givenPath);
-  const std::optional<std::string> real = realPath(path);
+  const std::string path = withoutTrailingSlash(givenPath);
+  const auto real = realPath(path);
   for (const std::string& folder : workingFolders) {
-    if (isInside(folder, path) || (real && isInside(folder, *real))) return true;
+    if (isSameOrInside(folder, path) || (real && isSameOrInside(folder, *real))) return true;
   }
   return false;
 }
@@ -156,7 +140,7 @@ CleanupResult::Outcome CleanupService::cleanItem(const DiskItem& item, bool conf
 
 std::expected<CleanupService::MoveResult, std::string> CleanupService::moveSafely(const std::string& givenPath,
                                                                                   Moves& moves) const {
-  const std::string path = withoutTrailingSlashes(givenPath);
+  const std::string path = withoutTrailingSlash(givenPath);
   const std::string name = lastPathComponent(path);
   if (path.empty() || path.front() != '/' || path == "/" || name.empty() || name == "." || name == "..") {
     return std::unexpected(errorText(EINVAL));
@@ -165,8 +149,8 @@ std::expected<CleanupService::MoveResult, std::string> CleanupService::moveSafel
   // a link); below it, none may lead the move elsewhere.
   std::string folder = parentFolder(path);
   const std::string& home = protection.home();
-  if (!home.empty() && home != "/" && isInside(folder, home)) {
-    if (std::optional<std::string> realHome = realPath(home)) folder = *realHome + folder.substr(home.size());
+  if (!home.empty() && home != "/" && isSameOrInside(folder, home)) {
+    if (auto realHome = realPath(home)) folder = *realHome + folder.substr(home.size());
   }
   auto opened = openFolderWithoutLinks(folder);
   if (!opened) {
@@ -204,7 +188,7 @@ CleanupResult::Outcome CleanupService::trashPaths(const DiskItem& item, const st
   for (const std::string& path : paths) {
     if (changes.leftAlone.contains(path)) continue;
     auto moved = moveSafely(path, moves);
-    if (!moved) failures.push_back(moveFailure(lastPathComponent(withoutTrailingSlashes(path)), moved.error()));
+    if (!moved) failures.push_back(moveFailure(lastPathComponent(withoutTrailingSlash(path)), moved.error()));
   }
   if (!failures.empty()) {
     std::string joined;
@@ -233,7 +217,7 @@ CleanupResult::Outcome CleanupService::cleanWorktree(const std::string& path, co
   std::optional<std::vector<std::string>> ignored = git.ignoredPaths(path);
   if (ignored) {
     std::vector<std::string> full;
-    for (const std::string& relative : *ignored) full.push_back(withoutTrailingSlashes(path) + "/" + relative);
+    for (const std::string& relative : *ignored) full.push_back(withoutTrailingSlash(path) + "/" + relative);
     if (!protection.secretFiles(full).empty()) ignored.reset();
   }
   // Without git's answer, or with a secret among the ignored files, the
@@ -308,7 +292,7 @@ CleanupService::RecentChanges CleanupService::recentlyChanged(const std::vector<
   }
   changes.changedFiles = changes.leftAlone.size();
   for (const std::string& path : paths) {
-    if (withoutExtension.contains(withoutTrailingSlashes(path))) changes.leftAlone.insert(path);
+    if (withoutExtension.contains(withoutTrailingSlash(path))) changes.leftAlone.insert(path);
   }
   return changes;
 }

@@ -57,19 +57,6 @@ bool isFolder(const std::string& path) {
   return info && S_ISDIR(info->st_mode);
 }
 
-std::optional<std::string> realPath(const std::string& path) {
-  char buffer[PATH_MAX];
-  if (path.empty() || path.find('\0') != std::string::npos || ::realpath(path.c_str(), buffer) == nullptr) {
-    return std::nullopt;
-  }
-  return std::string(buffer);
-}
-
-// Folder membership: equal, or below it.
-bool isInsideOrEqual(const std::string& path, const std::string& folder) {
-  return path == folder || (path.starts_with(folder) && path.size() > folder.size() && path[folder.size()] == '/');
-}
-
 std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
   std::string text;
   for (const std::string& part : parts) text += (text.empty() ? "" : separator) + part;
@@ -127,7 +114,7 @@ DiskScanner::DiskScanner(const RulePack& pack, std::string home, AppSettings sca
       table_(&table),
       ownedFacts_(facts ? nullptr : std::make_shared<SystemFacts>(home_)),
       facts_(facts ? facts : ownedFacts_.get()),
-      discovery_(pack, home_.size() > 1 && home_.ends_with('/') ? home_.substr(0, home_.size() - 1) : home_) {
+      discovery_(pack, withoutTrailingSlash(home_)) {
   discovery_.projectSearchDepth = 3;
   discovery_.globDepth = 6;
 }
@@ -136,14 +123,14 @@ DiskScanner::DiskScanner(const RulePack& pack, std::string home, AppSettings sca
 
 bool DiskScanner::isInUse(const std::string& folder, const std::set<std::string>& workingFolders) {
   for (auto it = workingFolders.lower_bound(folder); it != workingFolders.end() && it->starts_with(folder); ++it) {
-    if (isInsideOrEqual(*it, folder)) return true;
+    if (isSameOrInside(*it, folder)) return true;
   }
   return false;
 }
 
 bool DiskScanner::isInUseResolving(const std::string& folder, const std::set<std::string>& workingFolders) {
   if (isInUse(folder, workingFolders)) return true;
-  const std::optional<std::string> real = realPath(folder);
+  const auto real = realPath(folder);
   return real && *real != folder && isInUse(*real, workingFolders);
 }
 
@@ -204,7 +191,7 @@ DiskReport DiskScanner::scan(const std::function<void(const std::string&)>& prog
   for (const std::string& root : roots) {
     // By folder membership: /home/me/app-2 is no part of the worktree /home/me/app.
     const bool inWorktree = std::any_of(worktreePaths.begin(), worktreePaths.end(),
-                                        [&](const std::string& path) { return isInsideOrEqual(root, path); });
+                                        [&](const std::string& path) { return isSameOrInside(root, path); });
     if (!inWorktree) remainingRoots.push_back(root);
   }
   std::vector<DiskItem> buildItems = mapPresent(remainingRoots, concurrency, [&](const std::string& root) {

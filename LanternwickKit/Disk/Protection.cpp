@@ -1,5 +1,6 @@
 #include "LanternwickKit/Disk/Protection.hpp"
 
+#include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "RuleEngine/Engine/PathChecks.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
@@ -17,26 +18,9 @@ constexpr std::string_view unclearPathSentence =
 constexpr std::string_view secretFileSentence =
     "It looks like a file with keys or passwords, so Lanternwick left it alone.";
 
-// Removes a final "/" while the text is longer than one character: "/" stays,
-// "/a//" becomes "/a".
-std::string trimmingTrailingSlashes(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  return std::string(path);
-}
-
-bool startsWithFolder(std::string_view path, std::string_view folder) {
-  return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
-}
-
 bool endsInDotStep(std::string_view path) {
   std::string_view last = path.substr(path.rfind('/') + 1);
   return last == "." || last == "..";
-}
-
-std::optional<std::string> realPath(const std::string& path) {
-  std::unique_ptr<char, decltype(&::free)> resolved(::realpath(path.c_str(), nullptr), &::free);
-  if (!resolved) return std::nullopt;
-  return std::string(resolved.get());
 }
 
 // The path with the links above its last component resolved; none when its
@@ -52,10 +36,10 @@ std::optional<std::string> withParentResolved(const std::string& path) {
 
 Protection::Protection(const std::optional<std::vector<std::string>>& paths,
                        const std::optional<std::vector<std::string>>& fileNames, std::string_view home)
-    : home_(trimmingTrailingSlashes(home)) {
+    : home_(withoutTrailingSlash(home)) {
   for (const std::string& entry : paths.value_or(std::vector<std::string>{})) {
     std::string expanded = entry.starts_with("~/") ? home_ + entry.substr(1) : entry;
-    paths_.push_back(trimmingTrailingSlashes(expanded));
+    paths_.push_back(withoutTrailingSlash(expanded));
   }
   for (const std::string& pattern : fileNames.value_or(std::vector<std::string>{})) {
     if (auto glob = Glob::compile(pattern)) fileNames_.push_back(glob->matcher(home_));
@@ -76,7 +60,7 @@ Protection::Protection(const std::optional<NeverTouchSpec>& neverTouch, std::str
                  neverTouch ? std::optional(neverTouch->fileNames) : std::nullopt, home) {}
 
 std::optional<std::string> Protection::reason(std::string_view path) const {
-  std::string trimmed = trimmingTrailingSlashes(path);
+  std::string trimmed = withoutTrailingSlash(path);
   if (trimmed.empty()) return std::string(homeSentence);
   if (!trimmed.starts_with('/') || endsInDotStep(trimmed)) return std::string(unclearPathSentence);
 
@@ -93,13 +77,13 @@ std::optional<std::string> Protection::reason(std::string_view path) const {
 }
 
 std::optional<std::string> Protection::reasonFor(const std::string& path, const Rules& rules) const {
-  if (path == "/" || path == rules.home || startsWithFolder(rules.home, path)) return std::string(homeSentence);
+  if (path == "/" || path == rules.home || isInside(rules.home, path)) return std::string(homeSentence);
   for (std::size_t index = 0; index < rules.paths.size(); ++index) {
     const std::string& protectedPath = rules.paths[index];
-    if (path == protectedPath || startsWithFolder(path, protectedPath)) {
+    if (path == protectedPath || isInside(path, protectedPath)) {
       return shownForm(index) + " holds sign-ins or keys, so Lanternwick never touches it.";
     }
-    if (startsWithFolder(protectedPath, path)) {
+    if (isInside(protectedPath, path)) {
       return "It holds " + shownForm(index) + ", which has sign-ins or keys, so Lanternwick left it alone.";
     }
   }
@@ -109,11 +93,7 @@ std::optional<std::string> Protection::reasonFor(const std::string& path, const 
 
 std::string Protection::shownForm(std::size_t index) const {
   const std::string& path = paths_[index];
-  if (path == home_) return "~";
-  if (!startsWithFolder(path, home_)) return path;
-  std::string shown = "~";
-  shown += std::string_view(path).substr(home_.size());
-  return shown;
+  return abbreviatePath(path, home_);
 }
 
 bool Protection::isSecretFileName(std::string_view name) const {

@@ -13,11 +13,6 @@
 namespace lanternwick {
 namespace {
 
-bool isInFolder(std::string_view path, std::string_view folder) {
-  if (folder == "/") return path.starts_with('/');
-  return path == folder || (path.starts_with(folder) && path.size() > folder.size() && path[folder.size()] == '/');
-}
-
 // fstab writes a space in a field as "\040" (any byte as a backslash and
 // three octal digits).
 std::string fstabField(std::string_view field) {
@@ -91,7 +86,7 @@ bool isOnAnotherDisk(std::string_view path, std::string_view fstab) {
     if (path.starts_with(folder)) return true;
   }
   return std::ranges::any_of(removableMountPoints(fstab),
-                             [&](const std::string& mountPoint) { return isInFolder(path, mountPoint); });
+                             [&](const std::string& mountPoint) { return isSameOrInside(path, mountPoint); });
 }
 
 void sortWorktrees(std::vector<WorktreeInfo>& worktrees) {

@@ -21,9 +21,7 @@ namespace {
 std::string replacedFile(const std::string& path) {
   auto info = statAt(AT_FDCWD, path, false);
   if (!info || !S_ISLNK(info->st_mode)) return path;
-  char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved) == nullptr) return path;  // a dangling link is replaced itself
-  return resolved;
+  return realPath(path).value_or(path);  // a dangling link is replaced itself
 }
 
 // Where a chain of links ends, followed without requiring the end to exist;
@@ -68,11 +66,6 @@ std::string temporaryName(const std::string& folder, std::string_view name) {
   std::string pattern = ".";
   pattern.append(name).append(suffix);
   return pattern;
-}
-
-bool isInsideFolder(std::string_view path, std::string_view folder) {
-  if (folder == "/") return path.starts_with('/');
-  return path == folder || (path.starts_with(folder) && path.size() > folder.size() && path[folder.size()] == '/');
 }
 
 std::string joinedPath(const std::string& folder, std::string_view name) {
@@ -216,15 +209,13 @@ std::expected<void, FileError> writeUserFileAtomically(const std::string& path, 
 
 std::expected<std::string, FileError> projectWriteDestination(const std::string& path,
                                                               const std::string& projectRoot) {
-  char resolvedRoot[PATH_MAX];
   if (path.find('\0') != std::string::npos || projectRoot.find('\0') != std::string::npos) {
     return std::unexpected(systemError("write", path, EINVAL));
   }
-  if (::realpath(projectRoot.c_str(), resolvedRoot) == nullptr) {
-    return std::unexpected(systemError("write", path, errno));
-  }
-  const std::string root = resolvedRoot;
-  if (!isInsideFolder(path, projectRoot) && !isInsideFolder(path, root)) {
+  const auto resolvedRoot = realPath(projectRoot);
+  if (!resolvedRoot) return std::unexpected(systemError("write", path, resolvedRoot.error().errorNumber));
+  const std::string& root = *resolvedRoot;
+  if (!isSameOrInside(path, projectRoot) && !isSameOrInside(path, root)) {
     return leavesProject(shownPath(path) + " is outside the project " + shownPath(projectRoot) +
                          ", so Lanternwick left it alone.");
   }
@@ -247,9 +238,9 @@ std::expected<std::string, FileError> projectWriteDestination(const std::string&
     existing = std::move(parent);
   }
 
-  char resolved[PATH_MAX];
-  if (::realpath(existing.c_str(), resolved) == nullptr) {
-    const int errorNumber = errno;
+  const auto resolved = realPath(existing);
+  if (!resolved) {
+    const int errorNumber = resolved.error().errorNumber;
     if (errorNumber == ENOENT && S_ISLNK(existingInfo->st_mode)) {
       std::optional<std::string> end = linkChainEnd(existing);
       if (!end) end = readLinkAt(AT_FDCWD, existing).value_or(std::string());
@@ -258,7 +249,7 @@ std::expected<std::string, FileError> projectWriteDestination(const std::string&
     }
     return std::unexpected(systemError("write", path, errorNumber));
   }
-  std::string destination = resolved;
+  std::string destination = *resolved;
   for (auto name = missing.rbegin(); name != missing.rend(); ++name) {
     if (*name == "." || name->empty()) continue;
     if (*name == "..") {
@@ -268,7 +259,7 @@ std::expected<std::string, FileError> projectWriteDestination(const std::string&
     }
     destination = joinedPath(destination, *name);
   }
-  if (!isInsideFolder(destination, root) || destination == root) {
+  if (!isSameOrInside(destination, root) || destination == root) {
     const bool isLink = missing.empty() && S_ISLNK(existingInfo->st_mode);
     return leavesProject(shownPath(path) + (isLink ? " is a link to " : " leads through a link to ") +
                          shownPath(destination) + ", outside the project, so Lanternwick left it alone.");
@@ -286,12 +277,12 @@ std::expected<void, FileError> writeProjectFileAtomically(const std::string& pat
 
 std::optional<std::string> projectFolderHolding(const std::string& path) {
   const std::string home = withoutTrailingSlash(homeFolder());
-  if (!home.empty() && home != "/" && isInsideFolder(path, home) && path.size() > home.size()) {
+  if (!home.empty() && home != "/" && isSameOrInside(path, home) && path.size() > home.size()) {
     const std::string_view below = std::string_view(path).substr(home.size() + 1);
     if (below.find('/') == std::string_view::npos || below.starts_with('.')) return std::nullopt;
   }
   const std::string configuration = configHome();
-  if (!configuration.empty() && isInsideFolder(path, configuration)) return std::nullopt;
+  if (!configuration.empty() && isSameOrInside(path, configuration)) return std::nullopt;
   const std::string own = parentFolder(path);
   for (std::string folder = own; !folder.empty() && folder != home; folder = parentFolder(folder)) {
     if (statAt(AT_FDCWD, joinedPath(folder, ".git"), false)) return folder;
@@ -301,9 +292,7 @@ std::optional<std::string> projectFolderHolding(const std::string& path) {
 }
 
 std::string canonicalPath(const std::string& path) {
-  char resolved[PATH_MAX];
-  if (path.find('\0') != std::string::npos || ::realpath(path.c_str(), resolved) == nullptr) return path;
-  return resolved;
+  return realPath(path).value_or(path);
 }
 
 }  // namespace lanternwick

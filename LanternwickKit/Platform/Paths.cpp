@@ -14,11 +14,6 @@ namespace lanternwick {
 
 namespace {
 
-std::string withoutTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
 std::string passwordDatabaseHome() {
   std::string home = currentPasswordEntry().home;
   return home.starts_with('/') ? home : std::string();
@@ -27,7 +22,7 @@ std::string passwordDatabaseHome() {
 std::string absoluteVariable(const char* name) {
   const char* value = getenv(name);
   if (value == nullptr || value[0] != '/') return {};
-  return withoutTrailingSlashes(value);
+  return withoutTrailingSlash(value);
 }
 
 std::string baseFolder(const char* variable, std::string_view fallbackInHome) {
@@ -53,7 +48,7 @@ std::string homeFolder() {
   std::string home = absoluteVariable("HOME");
   if (!home.empty()) return home;
   home = passwordDatabaseHome();
-  if (!home.empty()) return withoutTrailingSlashes(home);
+  if (!home.empty()) return withoutTrailingSlash(home);
   return "/";
 }
 

@@ -5,9 +5,11 @@
 #include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace lanternwick {
@@ -35,6 +37,13 @@ std::expected<void, SystemError> readInto(std::string& content, int fd, std::siz
 }
 
 }  // namespace
+
+std::expected<std::string, SystemError> realPath(const std::string& path) {
+  if (holdsNul(path)) return std::unexpected(systemError("resolve", path, ENOENT));
+  std::unique_ptr<char, decltype(&::free)> resolved(::realpath(path.c_str(), nullptr), &::free);
+  if (!resolved) return std::unexpected(systemError("resolve", path, errno));
+  return std::string(resolved.get());
+}
 
 std::expected<FileDescriptor, SystemError> openAt(int folder, const std::string& path, int flags, mode_t mode) {
   if (holdsNul(path)) return std::unexpected(systemError("open", path, ENOENT));

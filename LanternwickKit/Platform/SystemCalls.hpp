@@ -69,6 +69,10 @@ namespace lanternwick {
 // The target of a symbolic link, as stored (not resolved).
 [[nodiscard]] std::expected<std::string, SystemError> readLinkAt(int folder, const std::string& path);
 
+// The absolute path `path` names with every link, "." and ".." resolved; the
+// path must exist. Relative paths are read from the current folder.
+[[nodiscard]] std::expected<std::string, SystemError> realPath(const std::string& path);
+
 // Whether a text holds a NUL byte, which no path, argument or environment
 // entry can carry: the system would read it cut short there.
 bool holdsNul(std::string_view text);

@@ -24,9 +24,7 @@ class RootMatcher {
 
   std::optional<std::size_t> rootContaining(std::string_view path) const {
     for (const Entry& entry : entries_) {
-      if (path == entry.folder) return entry.root;
-      std::string_view prefix = entry.folder == "/" ? std::string_view() : std::string_view(entry.folder);
-      if (path.size() > prefix.size() && path.starts_with(prefix) && path[prefix.size()] == '/') return entry.root;
+      if (isSameOrInside(path, entry.folder)) return entry.root;
     }
     return std::nullopt;
   }

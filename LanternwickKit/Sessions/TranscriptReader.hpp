@@ -5,7 +5,7 @@
 // memory. Files are read, never mapped: an agent may truncate its transcript
 // while it is read, which through a mapping would kill the app.
 
-#include "LanternwickKit/Sessions/SessionFiles.hpp"
+#include "LanternwickKit/Platform/ReadOnlyFile.hpp"
 
 #include <cstddef>
 #include <expected>

@@ -33,11 +33,6 @@ bool isSkippedFolder(std::string_view name) {
   return name == "node_modules" || name == ".git" || name == ".next" || name == "DerivedData" || name == ".build";
 }
 
-std::string withoutTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
 std::string joined(const std::string& folder, std::string_view name) {
   return (folder == "/" ? std::string() : folder) + "/" + std::string(name);
 }
@@ -85,7 +80,7 @@ void FileWatcher::start() {
   }
   watches_.clear();
   for (const std::string& given : paths_) {
-    const std::string path = withoutTrailingSlashes(given);
+    const std::string path = withoutTrailingSlash(given);
     if (isFolder(path, true)) {
       addTree(path, true, nullptr);
     } else {
@@ -180,7 +175,7 @@ void FileWatcher::readEvents(std::unordered_set<std::string>& pending) {
         pending.insert(paths_.begin(), paths_.end());
         // Folders made while events were lost are watched from now on.
         for (const std::string& given : paths_) {
-          const std::string path = withoutTrailingSlashes(given);
+          const std::string path = withoutTrailingSlash(given);
           if (isFolder(path, true)) addTree(path, true, nullptr);
         }
         continue;

@@ -4,6 +4,7 @@
 #include "LanternwickKit/Platform/Handle.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "LanternwickKit/System/SystemFacts.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <git2.h>
@@ -45,11 +46,6 @@ std::optional<Repository> openRepository(const std::string& folder) {
     return std::nullopt;
   }
   return Repository(opened);
-}
-
-std::string withoutTrailingSlash(std::string path) {
-  while (path.size() > 1 && path.ends_with('/')) path.pop_back();
-  return path;
 }
 
 std::optional<FileDate> modificationDate(const std::string& path) {

@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <limits>
@@ -76,11 +77,8 @@ bool isPathInUse(std::string_view folder, const std::vector<std::vector<std::str
   // The kernel gives executables resolved: a folder reached through a link
   // is compared in its real form too.
   const std::string text(folder);
-  char resolved[PATH_MAX];
-  if (text.empty() || text.find('\0') != std::string::npos || ::realpath(text.c_str(), resolved) == nullptr) {
-    return false;
-  }
-  return text != resolved && namesPathInFolder(resolved, commandLines);
+  const auto resolved = realPath(text);
+  return resolved && text != *resolved && namesPathInFolder(*resolved, commandLines);
 }
 
 void ProcessIDCoding::decode(const DecodingNode& node, std::int32_t& out) {

@@ -1,5 +1,6 @@
 #include "LanternwickKit/System/ProjectResolver.hpp"
 
+#include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "LanternwickKit/System/GitService.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
@@ -12,10 +13,8 @@ namespace lanternwick {
 namespace {
 
 std::string resolvedHome(const std::string& home) {
-  char resolved[PATH_MAX];
-  if (home.find('\0') == std::string::npos && ::realpath(home.c_str(), resolved) != nullptr) return resolved;
-  if (home.size() > 1 && home.ends_with('/')) return home.substr(0, home.size() - 1);
-  return home;
+  if (auto resolved = realPath(home)) return *resolved;
+  return withoutTrailingSlash(home);
 }
 
 }  // namespace

@@ -55,12 +55,6 @@ std::optional<dev_t> deviceOfFutureFolder(std::string path) {
   return std::nullopt;
 }
 
-std::optional<std::string> realPath(const std::string& path) {
-  char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved) == nullptr) return std::nullopt;
-  return std::string(resolved);
-}
-
 // The highest folder above `folder` (a real path) on the same device.
 std::string topFolderOf(const std::string& folder, dev_t device) {
   std::string top = folder;
@@ -217,8 +211,8 @@ std::optional<SystemTrash::Entry> readEntry(const std::string& trashFolder, cons
 // none may lead a move elsewhere.
 std::string withRealHome(const std::string& path) {
   const std::string home = withoutTrailingSlash(homeFolder());
-  if (home.empty() || home == "/" || !(path == home || path.starts_with(home + "/"))) return path;
-  std::optional<std::string> real = realPath(home);
+  if (home.empty() || home == "/" || !isSameOrInside(path, home)) return path;
+  auto real = realPath(home);
   return real ? *real + path.substr(home.size()) : path;
 }
 
@@ -271,15 +265,14 @@ std::optional<std::string> SystemTrash::percentDecoded(std::string_view text) {
 }
 
 std::expected<std::optional<std::string>, TrashError> SystemTrash::trash(const std::string& givenPath) const {
-  std::string path = givenPath;
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::string path = withoutTrailingSlash(givenPath);
   if (path.empty() || path.front() != '/') return std::unexpected(failure(givenPath, EINVAL));
   const std::string name = lastPathComponent(path);
   if (name.empty() || name == "." || name == ".." || path == "/") return std::unexpected(failure(givenPath, EINVAL));
   // The folder holding the item, without links, so the volume's top folder
   // and a relative Path= are worked out along the real folders.
-  std::optional<std::string> folder = realPath(parentFolder(path));
-  if (!folder) return std::unexpected(failure(givenPath, errno));
+  auto folder = realPath(parentFolder(path));
+  if (!folder) return std::unexpected(failure(givenPath, folder.error().errorNumber));
   auto folderDescriptor = openAt(AT_FDCWD, *folder, O_PATH | O_DIRECTORY);
   if (!folderDescriptor) return std::unexpected(failure(givenPath, folderDescriptor.error().errorNumber));
   return moveToTrash(folderDescriptor->get(), *folder, name, givenPath);
@@ -321,7 +314,7 @@ std::expected<std::optional<std::string>, TrashError> SystemTrash::moveToTrash(i
   if (!place) return std::unexpected(noTrashOnVolume(givenPath));
   // Never the trash itself, or a folder that holds it.
   const std::string realTrash = realPath(place->folder).value_or(place->folder);
-  if (realItem == realTrash || realTrash.starts_with(realItem + "/")) {
+  if (isSameOrInside(realTrash, realItem)) {
     return std::unexpected(failure(givenPath, EINVAL));
   }
 

@@ -414,7 +414,7 @@ TEST(ConfigDiscoveryTests, HomeFolderAndPatternsExpandOnlyALeadingTilde) {
     std::string given;
     std::string stored;
   };
-  for (const HomeCase& c : {HomeCase{"/home/u/", "/home/u"}, HomeCase{"/home/u//", "/home/u/"}, HomeCase{"/", "/"}}) {
+  for (const HomeCase& c : {HomeCase{"/home/u/", "/home/u"}, HomeCase{"/home/u//", "/home/u"}, HomeCase{"/", "/"}}) {
     EXPECT_EQ(ConfigDiscovery(pack, c.given).home(), c.stored) << c.given;
   }
   ConfigDiscovery discovery(pack, "/home/u/");

@@ -459,6 +459,22 @@ TEST_F(DiskScanFixture, BuildOutputOfProjectsLeftAlone) {
   EXPECT_FALSE(linked->selectedByDefault);
 }
 
+TEST(DiskScanner, AFolderIsInUseWhenAProcessWorksAtOrBelowIt) {
+  struct Case {
+    const char* folder;
+    bool inUse;
+  };
+  const std::set<std::string> working = {"/home", "/srv/app/src"};
+  const Case cases[] = {
+      {"/", true},  {"/home", true}, {"/srv", true}, {"/srv/app", true}, {"/srv/app/src", true},
+      {"/hom", false}, {"/srv/ap", false}, {"/srv/app/src/deeper", false}, {"/tmp", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_EQ(DiskScanner::isInUse(c.folder, working), c.inUse);
+  }
+}
+
 TEST_F(DiskScanFixture, AProjectOpenedThroughALinkedFolderIsInUseWhileAChildWorksInIt) {
   fs::create_directories(home + "/real/app/src");
   fs::create_directory_symlink(home + "/real", home + "/code");

@@ -1,5 +1,6 @@
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"
+#include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
@@ -181,6 +182,38 @@ TEST(FilesTests, AtomicWriteWorksForNamesAtTheFileSystemsLimit) {
     EXPECT_EQ(readFile(path).value(), "second");
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{name});
     std::filesystem::remove(path);
+  }
+}
+
+TEST(FilesTests, RealPathResolvesLinksAndDotsAndRefusesANulByte) {
+  TemporaryFolder folder;
+  std::filesystem::create_directories(folder / "real/inner");
+  writePlain(folder / "real/file", "x", 0600);
+  std::filesystem::create_symlink(folder / "real", folder / "link");
+  const auto base = realPath(folder.path());
+  ASSERT_TRUE(base) << base.error().message;
+  struct Case {
+    std::string path;
+    std::string expected;  // empty: no such file
+  };
+  const Case cases[] = {
+      {folder / "link/inner/../file", *base + "/real/file"},
+      {folder / "real/./inner/", *base + "/real/inner"},
+      {folder / "missing", ""},
+      // Cut short at the NUL, the text would name the existing folder.
+      {folder / std::string("real\0/inner", 11), ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto real = realPath(c.path);
+    if (c.expected.empty()) {
+      ASSERT_FALSE(real);
+      EXPECT_EQ(real.error().errorNumber, ENOENT);
+    } else {
+      ASSERT_TRUE(real) << real.error().message;
+      EXPECT_EQ(*real, c.expected);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "RuleEngine/Engine/RuleEngine.hpp"
 #include "RuleEngine/RulePack/Schema.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <algorithm>
@@ -266,29 +267,6 @@ std::optional<std::string> resolvePath(std::string_view text, const PathContext&
   }
   if (containsNul(resolved)) return std::nullopt;
   return resolved;
-}
-
-std::string normalizePath(std::string_view path) {
-  std::vector<std::string_view> kept;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    std::string_view piece = path.substr(start, end - start);
-    if (piece == "..") {
-      if (!kept.empty()) kept.pop_back();
-    } else if (!piece.empty() && piece != ".") {
-      kept.push_back(piece);
-    }
-    start = end + 1;
-  }
-  if (kept.empty()) return "/";
-  std::string result;
-  for (std::string_view piece : kept) {
-    result += '/';
-    result += piece;
-  }
-  return result;
 }
 
 std::string folderOfFile(std::string_view path) {

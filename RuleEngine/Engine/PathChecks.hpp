@@ -54,10 +54,6 @@ struct PathContext {
 // without a project root to resolve against, or that holds a NUL character.
 std::optional<std::string> resolvePath(std::string_view text, const PathContext& context);
 
-// An absolute path with empty, "." and ".." pieces resolved; "a/./b/../c" is
-// "/a/c" and "/.." is "/".
-std::string normalizePath(std::string_view path);
-
 // The folder part of a file path: "." without any "/", "/" for a file at the
 // root.
 std::string folderOfFile(std::string_view path);

@@ -20,22 +20,6 @@ using namespace std::string_literals;
 
 // --- Paths -------------------------------------------------------------------------------
 
-TEST(NormalizePath, ResolvesDotsAndEmptyPiecesIntoAnAbsolutePath) {
-  struct Case {
-    std::string path;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"a/./b/../c", "/a/c"},       {"/..", "/"},   {"", "/"},        {".", "/"},
-      {"//x//y/", "/x/y"},          {"/a/b/../../..", "/"}, {"/a/../../b", "/b"},
-      {"/home/u/.claude/./x", "/home/u/.claude/x"}, {"/a/...", "/a/..."},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(normalizePath(c.path), c.expected);
-  }
-}
-
 TEST(FolderOfFile, IsTheTextBeforeTheLastSlash) {
   struct Case {
     std::string path;

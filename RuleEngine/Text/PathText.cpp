@@ -28,9 +28,58 @@ std::string lastPathComponent(std::string_view path) {
   return std::string(path.substr(slash + 1));
 }
 
-std::string withoutTrailingSlash(std::string_view home) {
-  if (home.size() > 1 && home.ends_with('/')) home.remove_suffix(1);
-  return std::string(home);
+std::string withoutTrailingSlash(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  return std::string(path);
+}
+
+bool isSameOrInside(std::string_view path, std::string_view folder) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+  if (folder.empty() || !path.starts_with(folder)) return false;
+  if (path.size() == folder.size()) return true;
+  return folder == "/" || path[folder.size()] == '/';
+}
+
+bool isInside(std::string_view path, std::string_view folder) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+  return path.size() > folder.size() && isSameOrInside(path, folder);
+}
+
+std::vector<std::string> pathComponents(std::string_view path) {
+  std::vector<std::string> components;
+  std::size_t start = 0;
+  while (start < path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) components.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return components;
+}
+
+std::string normalizePath(std::string_view path) {
+  std::vector<std::string_view> kept;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view piece = path.substr(start, end - start);
+    if (piece == "..") {
+      if (!kept.empty()) kept.pop_back();
+    } else if (!piece.empty() && piece != ".") {
+      kept.push_back(piece);
+    }
+    start = end + 1;
+  }
+  if (kept.empty()) return "/";
+  std::string result;
+  for (std::string_view piece : kept) {
+    result += '/';
+    result += piece;
+  }
+  return result;
 }
 
 std::string expandTilde(std::string_view path, std::string_view home) {

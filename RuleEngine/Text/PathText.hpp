@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lanternwick {
 
@@ -21,9 +22,25 @@ std::string lastPathComponent(std::string_view path);
 // whose name merely begins with the home folder's name included).
 std::string abbreviatePath(std::string_view path, std::string_view home);
 
-// A home folder as the services keep it: one trailing "/" dropped, unless the
-// home folder is "/" itself.
-std::string withoutTrailingSlash(std::string_view home);
+// The path with every trailing "/" dropped: "/a" for "/a//", "/" for "/" and
+// "//". Other doubled slashes stay as written.
+std::string withoutTrailingSlash(std::string_view path);
+
+// Folder membership as text: true when the path is the folder or lies below
+// it, trailing slashes ignored on both. "/home2" is not inside "/home"; every
+// absolute path is inside "/"; nothing is inside "". A NUL byte is an ordinary
+// byte here: callers that reach the file system refuse it before.
+bool isSameOrInside(std::string_view path, std::string_view folder);
+
+// The same, without the folder itself.
+bool isInside(std::string_view path, std::string_view folder);
+
+// The non-empty pieces between slashes: {"a", "b"} for "/a//b/", none for "/".
+std::vector<std::string> pathComponents(std::string_view path);
+
+// An absolute path with empty, "." and ".." pieces resolved; "a/./b/../c" is
+// "/a/c" and "/.." is "/".
+std::string normalizePath(std::string_view path);
 
 // "~" alone is the home folder and "~/rest" is the home folder followed by
 // "/rest"; any other path (a "~" later on, "~user/...") stays as it stands.

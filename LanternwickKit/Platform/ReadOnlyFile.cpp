@@ -1,4 +1,4 @@
-#include "LanternwickKit/Sessions/SessionFiles.hpp"
+#include "LanternwickKit/Platform/ReadOnlyFile.hpp"
 
 #include "LanternwickKit/Platform/SystemCalls.hpp"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// Reading the files agent tools write in pieces (transcripts; small status
-// files are read whole with the shared `readFile`). Only a regular file is
-// opened, without blocking, so a FIFO or a device put where a file was
+// Reading a file in pieces, at offsets (transcripts, the start of a large
+// file; small files are read whole with the shared `readFile`). Only a regular
+// file is opened, without blocking, so a FIFO or a device put where a file was
 // expected is refused at once instead of hanging or filling memory.
 
 #include "LanternwickKit/Platform/FileDescriptor.hpp"
