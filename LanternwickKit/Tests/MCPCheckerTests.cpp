@@ -324,7 +324,14 @@ TEST_F(MCPCheckerTest, AFloodingServerIsStoppedWithinItsMemoryLimit) {
   const long peak = kibibytes("VmHWM:");
   std::cout << "flooding servers: peak resident size " << peak / 1024 << " MiB, " << (peak - before) / 1024
             << " MiB above the start, both checks in " << seconds << " s\n";
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer keeps freed memory in its quarantine (256 MB), so the
+  // resident size follows the bytes allocated, not those kept: the time is
+  // the measure here (a check that keeps reading runs to its limit).
+  (void)before;
+#else
   EXPECT_LT(peak - before, 48 * 1024);
+#endif
   EXPECT_LT(seconds, 8);  // well within the limit: the flood ends the check, not the clock
   EXPECT_TRUE(serverGone());
 }
