@@ -43,6 +43,17 @@ void answerWith(ModelHarness& harness, std::vector<DoctorReport> reports) {
   };
 }
 
+// Narrows the utility pool to one thread and occupies it, so the steps that
+// run there (history versions, fixable findings) wait until the gate opens.
+std::shared_ptr<Gate> holdUtilityPool(ModelHarness& harness) {
+  auto& utility = harness.tasks().pool(Priority::utility);
+  auto gate = std::make_shared<Gate>();
+  gate->close();
+  utility.setMaxThreadCount(1);
+  utility.start([gate] { gate->wait(); });
+  return gate;
+}
+
 void writeFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 TEST(ConfigCheckTests, ChecksRunOneAtATimeAndARequestAfterTheReportStartsANewOne) {
@@ -57,11 +68,7 @@ TEST(ConfigCheckTests, ChecksRunOneAtATimeAndARequestAfterTheReportStartsANewOne
   EXPECT_EQ(harness.log().count("check done"), 1);
 
   // Hold the first sequence's history step: a new request still starts a check.
-  auto& utility = harness.tasks().pool(Priority::utility);
-  auto gate = std::make_shared<Gate>();
-  gate->close();
-  utility.setMaxThreadCount(1);
-  utility.start([gate] { gate->wait(); });
+  auto gate = holdUtilityPool(harness);
   ASSERT_TRUE(gate->waitForWaiting(1));
   model.runCheck();
   while (model.isChecking()) harness.deliver();
@@ -93,11 +100,7 @@ TEST(ConfigCheckTests, AnOlderSequenceNeverLandsOnANewerReport) {
   model.config().setKnownToolVersions({{"claude", "1.0.0"}});
   answerWith(harness, {reportWithVersion("1.1.0"), reportWithVersion("1.2.0")});
 
-  auto& utility = harness.tasks().pool(Priority::utility);
-  auto gate = std::make_shared<Gate>();
-  gate->close();
-  utility.setMaxThreadCount(1);
-  utility.start([gate] { gate->wait(); });
+  auto gate = holdUtilityPool(harness);
   ASSERT_TRUE(gate->waitForWaiting(1));
   model.runCheck();  // its history step waits behind the gate
   while (harness.log().count("check done") < 1 || model.isChecking()) harness.deliver();
