@@ -4,6 +4,7 @@
 #include "LanternwickKit/Platform/BuildSettings.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"
 #include "LanternwickKit/Platform/ReferenceDate.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 
 #include <QMetaObject>
 #include <QUrl>
@@ -19,10 +20,11 @@ QPointer<AppModel>& currentModel() {
   return model;
 }
 
-std::string expandedFolder(const std::string& folder, const std::string& home) {
-  if (folder == "~") return home;
-  if (folder.starts_with("~/")) return (home == "/" ? std::string() : home) + folder.substr(1);
-  return folder;
+// The settings' watched folders with "~" put in the home folder.
+std::vector<std::string> expandedFolders(const std::vector<std::string>& folders, const std::string& home) {
+  std::vector<std::string> expanded;
+  for (const auto& folder : folders) expanded.push_back(expandTilde(folder, home));
+  return expanded;
 }
 
 std::vector<std::string> loadDismissedUpdates(const UserDefaults& defaults) {
@@ -365,9 +367,7 @@ int AppModel::attentionCount() const {
 }
 
 QFuture<void> AppModel::runCheck() {
-  std::vector<std::string> folders;
-  for (const auto& folder : storedSettings_.watchedFolders) folders.push_back(expandedFolder(folder, home()));
-  return config_->runCheck(folders);
+  return config_->runCheck(expandedFolders(storedSettings_.watchedFolders, home()));
 }
 
 std::vector<std::string> AppModel::watchedPaths() const {
@@ -377,16 +377,12 @@ std::vector<std::string> AppModel::watchedPaths() const {
   // names a managed file there.
   paths.push_back("/etc/claude-code");
   paths.push_back("/etc/codex");
-  if (pack()) {
-    for (const auto& tool : pack()->tools)
-      for (const auto& spec : tool.configFiles)
-        if (spec.path.starts_with("/etc/cursor/")) {
-          paths.push_back("/etc/cursor");
-          goto listed;
-        }
-  listed:;
-  }
-  for (const auto& folder : storedSettings_.watchedFolders) paths.push_back(expandedFolder(folder, home()));
+  const bool namesCursorFolder = pack() && std::ranges::any_of(pack()->tools, [](const ToolSpec& tool) {
+    return std::ranges::any_of(tool.configFiles,
+                               [](const PathSpec& spec) { return spec.path.starts_with("/etc/cursor/"); });
+  });
+  if (namesCursorFolder) paths.push_back("/etc/cursor");
+  for (auto& folder : expandedFolders(storedSettings_.watchedFolders, home())) paths.push_back(std::move(folder));
   return paths;
 }
 
