@@ -74,7 +74,7 @@ const Home& home() {
 }
 
 void BM_DiscoverHome(benchmark::State& state) {
-  ConfigDiscovery discovery(home().pack, home().path);
+  ConfigDiscovery discovery(home().pack, {.home = home().path});
   std::size_t files = 0;
   for (auto _ : state) {
     std::vector<std::string> roots = discovery.projectRoots({"~/code"});
@@ -88,7 +88,7 @@ BENCHMARK(BM_DiscoverHome)->Unit(benchmark::kMillisecond);
 
 // The peer: one glob per path record and root, nothing shared between them.
 void BM_DiscoverHomeGlobPerRoot(benchmark::State& state) {
-  ConfigDiscovery discovery(home().pack, home().path);
+  ConfigDiscovery discovery(home().pack, {.home = home().path});
   std::size_t files = 0;
   for (auto _ : state) {
     std::vector<std::string> roots = discovery.projectRoots({"~/code"});
@@ -112,7 +112,7 @@ void BM_DiscoverHomeGlobPerRoot(benchmark::State& state) {
 BENCHMARK(BM_DiscoverHomeGlobPerRoot)->Unit(benchmark::kMillisecond);
 
 std::vector<DiscoveredFile> homeFiles() {
-  ConfigDiscovery discovery(home().pack, home().path);
+  ConfigDiscovery discovery(home().pack, {.home = home().path});
   return discovery.discover(discovery.projectRoots({"~/code"}), true, true);
 }
 
@@ -120,7 +120,7 @@ void BM_ClassifyHome(benchmark::State& state) {
   const std::vector<DiscoveredFile> files = homeFiles();
   for (auto _ : state) {
     // One value per check, as the configuration check makes it.
-    ConfigDiscovery discovery(home().pack, home().path);
+    ConfigDiscovery discovery(home().pack, {.home = home().path});
     std::size_t matched = 0;
     for (const DiscoveredFile& file : files) matched += discovery.classify(file.path, file.projectRoot) ? 1 : 0;
     benchmark::DoNotOptimize(matched);
@@ -132,7 +132,7 @@ BENCHMARK(BM_ClassifyHome)->Unit(benchmark::kMillisecond);
 // The peer: every spec's whole pattern, root included, compiled per path.
 void BM_ClassifyHomeCompilePerPath(benchmark::State& state) {
   const std::vector<DiscoveredFile> files = homeFiles();
-  ConfigDiscovery discovery(home().pack, home().path);
+  ConfigDiscovery discovery(home().pack, {.home = home().path});
   for (auto _ : state) {
     std::size_t matched = 0;
     for (const DiscoveredFile& file : files) {

@@ -162,8 +162,8 @@ void scanOnce(benchmark::State& state, bool warm) {
   settings.watchedFolders = {home.path + "/code"};
   SizeCache warmCache(std::nullopt);
   if (warm) {
-    DiskScanner first(home.pack, home.path, settings, warmCache, table);
-    first.git = GitService(home.countingGit, 20);
+    const DiskScanner first(home.pack, warmCache, table,
+                            {.home = home.path, .settings = settings, .git = {.git = home.countingGit}});
     (void)first.scan();
   }
   std::size_t items = 0, starts = 0;
@@ -172,9 +172,12 @@ void scanOnce(benchmark::State& state, bool warm) {
     std::optional<SizeCache> coldCache;
     if (!warm) coldCache.emplace(std::nullopt);
     SizeCache& sizes = warm ? warmCache : *coldCache;
-    DiskScanner scanner(home.pack, home.path, settings, sizes, table);
-    scanner.git = GitService(home.countingGit, 20);
-    scanner.now = std::chrono::system_clock::now() + std::chrono::hours(24 * 60);
+    const DiskScanner scanner(
+        home.pack, sizes, table,
+        {.home = home.path,
+         .settings = settings,
+         .git = {.git = home.countingGit},
+         .clock = fixedClock(std::chrono::system_clock::now() + std::chrono::hours(24 * 60))});
     std::error_code ignored;
     fs::remove(home.counter, ignored);
     state.ResumeTiming();

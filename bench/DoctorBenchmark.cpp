@@ -130,11 +130,11 @@ struct Home {
     if (!decoded) std::abort();
     pack = std::move(*decoded);
 
-    ConfigDiscovery discovery(pack, path);
+    ConfigDiscovery discovery(pack, {.home = path});
     files = discovery.discover(discovery.projectRoots(watched), true, true);
     // A warm check finds folders that last changed a while ago: discovery
     // keeps the listings only of folders that have settled.
-    std::this_thread::sleep_for(std::chrono::seconds(discovery.listingSettleSeconds + 1));
+    std::this_thread::sleep_for(std::chrono::seconds(discovery.options().listingSettleSeconds + 1));
   }
   ~Home() {
     std::error_code ignored;
@@ -175,7 +175,7 @@ BENCHMARK(BM_ReadAndParse)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_DiscoverOnly(benchmark::State& state) {
   home();
   for (auto _ : state) {
-    ConfigDiscovery discovery(home().pack, home().path);
+    ConfigDiscovery discovery(home().pack, {.home = home().path});
     benchmark::DoNotOptimize(discovery.discover(discovery.projectRoots(home().watched), true, true));
   }
 }
@@ -184,7 +184,7 @@ BENCHMARK(BM_DiscoverOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Discovery again with the same value, as each warm check does: folders
 // unchanged since the last walk aren't listed again.
 void BM_DiscoverAgain(benchmark::State& state) {
-  ConfigDiscovery discovery(home().pack, home().path);
+  ConfigDiscovery discovery(home().pack, {.home = home().path});
   const std::vector<std::string> roots = discovery.projectRoots(home().watched);
   discovery.discover(roots, true, true);
   for (auto _ : state) benchmark::DoNotOptimize(discovery.discover(roots, true, true));
@@ -194,13 +194,13 @@ BENCHMARK(BM_DiscoverAgain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The search for projects under the watched folder, which a check does first.
 void BM_ProjectRoots(benchmark::State& state) {
-  ConfigDiscovery discovery(home().pack, home().path);
+  ConfigDiscovery discovery(home().pack, {.home = home().path});
   for (auto _ : state) benchmark::DoNotOptimize(discovery.projectRoots(home().watched));
 }
 BENCHMARK(BM_ProjectRoots)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_DoctorRunWarm(benchmark::State& state) {
-  Doctor doctor(home().pack, home().path);
+  Doctor doctor(home().pack, {.home = home().path});
   DoctorReport report = doctor.run(home().watched, true, true);
   for (auto _ : state) {
     report = doctor.run(home().watched, true, true);
@@ -214,7 +214,7 @@ BENCHMARK(BM_DoctorRunWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The warm check and the floor taken turn about, so that both meet the same
 // moments of a busy machine, and the ratio of their total times.
 void BM_WarmCheckOverFloor(benchmark::State& state) {
-  Doctor doctor(home().pack, home().path);
+  Doctor doctor(home().pack, {.home = home().path});
   DoctorReport report = doctor.run(home().watched, true, true);
   using Clock = std::chrono::steady_clock;
   Clock::duration floor{}, check{};
@@ -240,7 +240,7 @@ BENCHMARK(BM_WarmCheckOverFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_DoctorRunWarmWithoutRules(benchmark::State& state) {
   RulePack pack = home().pack;
   pack.rules.clear();
-  Doctor doctor(std::move(pack), home().path);
+  Doctor doctor(std::move(pack), {.home = home().path});
   DoctorReport report = doctor.run(home().watched, true, true);
   for (auto _ : state) {
     report = doctor.run(home().watched, true, true);
@@ -297,7 +297,7 @@ BENCHMARK(BM_EvaluateOneRule)->DenseRange(0, 63)->Unit(benchmark::kMicrosecond)-
 void BM_DoctorRunCold(benchmark::State& state) {
   std::size_t findings = 0;
   for (auto _ : state) {
-    Doctor doctor(home().pack, home().path);
+    Doctor doctor(home().pack, {.home = home().path});
     DoctorReport report = doctor.run(home().watched, true, true);
     findings = report.findings.size();
     benchmark::DoNotOptimize(report);

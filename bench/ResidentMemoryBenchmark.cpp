@@ -226,7 +226,7 @@ void warmChecks(benchmark::State& state, bool oneMallocArena) {
                         ::setenv("HOME", home().path.c_str(), 1);
                         ::setenv("SHELL", "/bin/sh", 1);
                         ::setenv("PATH", (home().path + "/bin:/usr/bin:/bin").c_str(), 1);
-                        doctor = std::make_unique<Doctor>(home().pack, home().path);
+                        doctor = std::make_unique<Doctor>(home().pack, Doctor::Options{.home = home().path});
                       },
                       [&] {
                         DoctorReport checked = doctor->run({"~/code"}, true, true);

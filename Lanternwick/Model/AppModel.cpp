@@ -391,7 +391,7 @@ void AppModel::startWatching() {
   // The filter runs on the watcher's thread with its own discovery over its
   // own copy of the pack.
   auto filterPack = std::make_shared<const RulePack>(*pack());
-  auto discovery = std::make_shared<const ConfigDiscovery>(*filterPack, home());
+  auto discovery = std::make_shared<const ConfigDiscovery>(*filterPack, ConfigDiscovery::Options{.home = home()});
   auto filter = [filterPack, discovery](const std::string& path) {
     std::optional<std::string> root;
     std::string candidate = std::filesystem::path(path).parent_path().string();

@@ -4,6 +4,7 @@
 // a `Scheduler` handed in at construction, so tests and the screen kit run
 // the model on virtual time and nothing reads the wall clock behind their back.
 
+#include "RuleEngine/Text/Clock.hpp"
 #include "RuleEngine/Text/DayCalendar.hpp"
 
 #include <QObject>
@@ -15,12 +16,6 @@
 #include <memory>
 
 namespace lanternwick {
-
-class Clock {
- public:
-  virtual ~Clock() = default;
-  virtual Date now() const = 0;
-};
 
 // A one-shot, cancellable timer. Letting go of the handle doesn't cancel it;
 // `cancel` does, and a cancelled or fired handle stays inert.
@@ -37,11 +32,6 @@ class Scheduler {
   // Runs `action` on the GUI thread `seconds` from now (at the next turn of
   // the event loop for 0). The action is dropped when `context` is gone first.
   virtual std::shared_ptr<ScheduledCall> schedule(double seconds, QObject* context, std::function<void()> action) = 0;
-};
-
-class SystemClock final : public Clock {
- public:
-  Date now() const override { return std::chrono::system_clock::now(); }
 };
 
 // QTimer-backed timers on the GUI thread.

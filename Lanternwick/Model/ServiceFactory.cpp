@@ -25,7 +25,7 @@ namespace {
 class DoctorCheck final : public ConfigCheckService {
  public:
   DoctorCheck(const RulePack& pack, const std::string& home, std::shared_ptr<const SystemFacts> facts)
-      : doctor_(pack, home, std::move(facts)) {}
+      : doctor_(pack, {.home = home, .facts = std::move(facts)}) {}
   DoctorReport run(const std::vector<std::string>& watchedFolders) override {
     // One check at a time per doctor: it keeps folder listings between runs.
     std::lock_guard guard(lock_);
@@ -53,7 +53,7 @@ class ScannerOfPorts final : public PortScanService {
 class StopperOfServers final : public ServerStopService {
  public:
   StopperOfServers(std::shared_ptr<const ProcessTable> table, std::shared_ptr<ActionLog> log)
-      : table_(std::move(table)), actions_(*table_, std::move(log), 5.0) {}
+      : table_(std::move(table)), actions_(*table_, {.log = std::move(log), .gracePeriod = 5.0}) {}
   StopOutcome stop(const DevServer& server) override { return actions_.stop(server); }
 
  private:
@@ -80,7 +80,7 @@ class ScannerOfDisk final : public DiskScanService {
       : pack_(std::move(pack)), home_(std::move(home)), sizes_(std::move(sizes)), table_(std::move(table)),
         facts_(std::move(facts)) {}
   DiskReport scan(const AppSettings& settings, const std::function<void(const std::string&)>& progress) override {
-    DiskScanner scanner(pack_, home_, settings, *sizes_, *table_, facts_.get());
+    const DiskScanner scanner(pack_, *sizes_, *table_, {.home = home_, .settings = settings}, facts_.get());
     return scanner.scan(progress);
   }
 
@@ -98,7 +98,8 @@ class ServiceCleanup final : public CleanupRunner {
                  std::shared_ptr<const ProcessTable> table, std::shared_ptr<const SystemFacts> facts,
                  std::shared_ptr<ActionLog> log)
       : trash_(std::move(trash)), table_(std::move(table)), facts_(std::move(facts)),
-        service_(*trash_, *table_, *facts_, std::move(log), std::nullopt, Protection(pack.defaults.neverTouch, home)) {}
+        service_(*trash_, *table_, *facts_,
+                 {.protection = Protection(pack.defaults.neverTouch, home), .log = std::move(log)}) {}
   std::vector<CleanupResult> clean(const std::vector<DiskItem>& items, const std::set<std::string>& confirmed,
                                    const std::function<void(std::size_t, const DiskItem&)>& onStart,
                                    const std::function<void(std::size_t, const CleanupResult&)>& onResult,
@@ -118,8 +119,7 @@ class OverviewOfWorktrees final : public WorktreeService {
   OverviewOfWorktrees(RulePack pack, std::string home) : pack_(std::move(pack)), home_(std::move(home)) {}
   WorktreeScan scan(const AppSettings& settings) override { return WorktreeOverview(pack_, home_, settings).scan(); }
   std::optional<std::string> prune(const std::string& repository) override {
-    GitService git;
-    git.pruneWorktrees(repository);
+    GitService().pruneWorktrees(repository);
     return std::nullopt;
   }
 
@@ -197,7 +197,7 @@ struct SystemServiceFactory::Shared {
   std::shared_ptr<SystemFacts> facts;
   std::shared_ptr<const ProcessTable> table = std::make_shared<LinuxProcessTable>();
   std::shared_ptr<const Trasher> trash = std::make_shared<SystemTrash>();
-  std::shared_ptr<ActionLog> log = std::make_shared<ActionLog>(stateFolder() + "/actions.jsonl");
+  std::shared_ptr<ActionLog> log = std::make_shared<ActionLog>(ActionLog::appLogPath());
 
   // One set of machine facts per home: they keep the login shell's PATH.
   std::shared_ptr<SystemFacts> factsFor(const std::string& home) {

@@ -195,7 +195,7 @@ class ConfigDiscovery::Walk {
       case Segment::Kind::anyFolders: {
         run(base, index + 1, level, segments, results);
         // Under the root folder "**" only stands for no folder at all.
-        if (level >= discovery_.globDepth || base.empty()) return;
+        if (level >= discovery_.options_.globDepth || base.empty()) return;
         const Entries entries = list(base).entries;
         if (!entries) return;
         for (const Entry& entry : *entries) {
@@ -241,7 +241,7 @@ class ConfigDiscovery::Walk {
     if (cached == matchers_.end()) {
       std::optional<Glob::Matcher> matcher;
       if (std::expected<Glob, GlobError> glob = Glob::compile("/" + segment.text)) {
-        matcher = glob->matcher(discovery_.home_);
+        matcher = glob->matcher(discovery_.options_.home);
       }
       cached = matchers_.emplace(segment.text, std::move(matcher)).first;
     }
@@ -555,16 +555,25 @@ struct ConfigDiscovery::ClassifyTable {
   std::vector<Spec> specs;
 };
 
-ConfigDiscovery::ConfigDiscovery(const RulePack& pack, std::string home)
+namespace {
+
+ConfigDiscovery::Options withHomeTrimmed(ConfigDiscovery::Options options) {
+  options.home = withoutTrailingSlash(options.home);
+  return options;
+}
+
+}  // namespace
+
+ConfigDiscovery::ConfigDiscovery(const RulePack& pack, Options options)
     : pack_(&pack),
-      home_(withoutTrailingSlash(home)),
+      options_(withHomeTrimmed(std::move(options))),
       classifyTable_(std::make_shared<ClassifyTable>()),
       discoveryTable_(std::make_shared<DiscoveryTable>()),
       listingCache_(std::make_shared<ListingCache>()) {}
 
 std::size_t ConfigDiscovery::keptListingCount() const { return listingCache_->table()->size(); }
 
-std::string ConfigDiscovery::expandTilde(std::string_view path) const { return lanternwick::expandTilde(path, home_); }
+std::string ConfigDiscovery::expandTilde(std::string_view path) const { return lanternwick::expandTilde(path, options_.home); }
 
 std::string ConfigDiscovery::resolvePattern(std::string_view specPath,
                                             const std::optional<std::string>& projectRoot) const {
@@ -585,7 +594,7 @@ std::vector<std::string> ConfigDiscovery::projectRoots(const std::vector<std::st
       roots.insert(folder);
       return;
     }
-    if (depth >= projectSearchDepth) return;
+    if (depth >= options_.projectSearchDepth) return;
     std::expected<FileDescriptor, SystemError> opened = openAt(parent, name, listingFlags);
     if (!opened) return;
     std::optional<std::vector<Entry>> entries = readEntries(opened->get());
@@ -674,7 +683,7 @@ std::vector<DiscoveredFile> ConfigDiscovery::discover(const std::vector<std::str
     std::vector<PatternWalk::Match> matches;
   };
   std::vector<Job> jobs(2);
-  jobs[0].runs.push_back(Run{walkBase(home_), {}});
+  jobs[0].runs.push_back(Run{walkBase(options_.home), {}});
   jobs[1].runs.push_back(Run{"", {}});
   std::vector<const PatternWalk::Pattern*> belowEachRoot, fromRootEachProject;
   std::vector<const DiscoveryTable::Spec*> eachProject;
@@ -715,14 +724,14 @@ std::vector<DiscoveredFile> ConfigDiscovery::discover(const std::vector<std::str
   // A folder whose listing is kept must have last changed before this.
   timespec settledBefore = {};
   ::clock_gettime(CLOCK_REALTIME, &settledBefore);
-  settledBefore.tv_sec -= listingSettleSeconds;
+  settledBefore.tv_sec -= options_.listingSettleSeconds;
   const std::shared_ptr<const ListingCache::Table> kept = listingCache_->table();
   std::vector<ListingCache::Fresh> fresh(jobs.size());
-  forEachConcurrently(jobs.size(), walkThreads, [&](std::size_t index) {
+  forEachConcurrently(jobs.size(), options_.walkThreads, [&](std::size_t index) {
     Job& job = jobs[index];
     for (const Run& run : job.runs) {
       if (!run.patterns.empty()) {
-        PatternWalk(run.patterns, globDepth, *kept, settledBefore, fresh[index], job.matches).run(run.base);
+        PatternWalk(run.patterns, options_.globDepth, *kept, settledBefore, fresh[index], job.matches).run(run.base);
       }
     }
   });
@@ -768,11 +777,11 @@ std::optional<DiscoveredFile> ConfigDiscovery::classify(std::string_view path,
       for (const auto* list : {&tool.configFiles, &tool.leftovers}) {
         for (const PathSpec& spec : *list) {
           ClassifyTable::Spec entry{&tool, &spec, std::nullopt, std::nullopt, {}};
-          if (std::expected<Glob, GlobError> glob = Glob::compile(spec.path)) entry.whole = glob->matcher(home_);
+          if (std::expected<Glob, GlobError> glob = Glob::compile(spec.path)) entry.whole = glob->matcher(options_.home);
           const std::string_view pattern = std::string_view(spec.path).substr(
               spec.path.starts_with(projectToken) ? projectToken.size() : 0);
           if (spec.path.starts_with(projectToken) && pattern.starts_with('/')) {
-            if (std::expected<Glob, GlobError> glob = Glob::compile(pattern)) entry.belowRoot = glob->matcher(home_);
+            if (std::expected<Glob, GlobError> glob = Glob::compile(pattern)) entry.belowRoot = glob->matcher(options_.home);
           }
           // Only a name after a "/" is literal ("~" alone is the home folder),
           // and only outside groups, which may span a "/".
@@ -807,7 +816,7 @@ std::optional<DiscoveredFile> ConfigDiscovery::classify(std::string_view path,
         matches = entry.belowRoot && path.starts_with(rootPrefix) &&
                   entry.belowRoot->matches(path.substr(rootPrefix.size()));
       } else if (std::expected<Glob, GlobError> glob = Glob::compile(resolvePattern(spec.path, rootPrefix))) {
-        matches = glob->matcher(home_).matches(path);
+        matches = glob->matcher(options_.home).matches(path);
       }
     } else {
       matches = entry.whole && entry.whole->matches(path);

@@ -30,22 +30,27 @@ namespace lanternwick {
 
 class ConfigDiscovery {
  public:
-  // `pack` must outlive the value. A home folder loses one trailing "/".
-  ConfigDiscovery(const RulePack& pack, std::string home);
+  struct Options {
+    std::string home;  // loses one trailing "/"
+    int projectSearchDepth = 3;  // folder levels below a watched folder searched for projects
+    int globDepth = 6;           // folder levels all "**" of one pattern descend together
+    // Walks `discover` runs side by side: each project root, the home folder
+    // and "/" are walked on their own. The result is the same for any number.
+    std::size_t walkThreads = 8;
+    // A folder's listing is kept for the next `discover` (of this value and its
+    // copies) only when the folder last changed at least this many seconds
+    // before the walk began; a kept listing is used only while the folder's
+    // identity and change times are the same.
+    int listingSettleSeconds = 3;
+  };
+
+  // `pack` must outlive the value.
+  ConfigDiscovery(const RulePack& pack, Options options);
 
   const RulePack& pack() const { return *pack_; }
-  const std::string& home() const { return home_; }
+  const std::string& home() const { return options_.home; }
+  const Options& options() const { return options_; }
 
-  int projectSearchDepth = 3;  // folder levels below a watched folder searched for projects
-  int globDepth = 6;           // folder levels all "**" of one pattern descend together
-  // Walks `discover` runs side by side: each project root, the home folder
-  // and "/" are walked on their own. The result is the same for any number.
-  std::size_t walkThreads = 8;
-  // A folder's listing is kept for the next `discover` (of this value and its
-  // copies) only when the folder last changed at least this many seconds
-  // before the walk began; a kept listing is used only while the folder's
-  // identity and change times are the same.
-  int listingSettleSeconds = 3;
   // How many folder listings are kept now.
   std::size_t keptListingCount() const;
 
@@ -104,7 +109,7 @@ class ConfigDiscovery {
   const DiscoveryTable& discoveryTable() const;
 
   const RulePack* pack_;
-  std::string home_;
+  const Options options_;
   std::shared_ptr<ClassifyTable> classifyTable_;
   std::shared_ptr<DiscoveryTable> discoveryTable_;
   std::shared_ptr<ListingCache> listingCache_;

@@ -33,13 +33,13 @@ std::size_t DoctorReport::count(Severity severity) const {
                                                 [severity](const Finding& finding) { return finding.severity == severity; }));
 }
 
-Doctor::Doctor(RulePack pack, std::string home, std::shared_ptr<const SystemFacts> facts)
+Doctor::Doctor(RulePack pack, Options options)
     : pack_(std::make_shared<const RulePack>(std::move(pack))),
-      home_(std::move(home)),
-      facts_(std::move(facts)),
-      discovery_(*pack_, withoutTrailingSlash(home_)),
+      options_(std::move(options)),
+      facts_(options_.facts),
+      discovery_(*pack_, {.home = withoutTrailingSlash(options_.home)}),
       selectors_(std::make_shared<const Inventory::Selectors>(*pack_)) {
-  if (facts_ == nullptr) facts_ = std::make_shared<SystemFacts>(withoutTrailingSlash(home_));
+  if (facts_ == nullptr) facts_ = std::make_shared<SystemFacts>(withoutTrailingSlash(options_.home));
 }
 
 DoctorReport Doctor::run(const std::vector<std::string>& watchedFolders, bool probeVersions, bool includeManaged) const {
@@ -47,13 +47,13 @@ DoctorReport Doctor::run(const std::vector<std::string>& watchedFolders, bool pr
 }
 
 DoctorReport Doctor::checkRepository(const std::string& path) const {
-  std::string root = standardizedPath(path, withoutTrailingSlash(home_));
+  std::string root = standardizedPath(path, withoutTrailingSlash(options_.home));
   return check({root}, false, false, false, std::make_shared<RepositoryFacts>(facts_, root));
 }
 
 DoctorReport Doctor::check(const std::vector<std::string>& projectRoots, bool includeGlobal, bool includeManaged,
                            bool probeVersions, const std::shared_ptr<const FactProvider>& facts) const {
-  const std::string home = withoutTrailingSlash(home_);
+  const std::string home = withoutTrailingSlash(options_.home);
   const RulePack& pack = *pack_;
   DoctorReport report;
   report.projects = projectRoots;
@@ -137,14 +137,14 @@ DoctorReport Doctor::check(const std::vector<std::string>& projectRoots, bool in
   std::vector<Finding> findings = RuleEngine{pack}.evaluate(parsed, selecting.get().moved(parsedIndex), context);
   std::tie(report.inventory, report.installedTools) = inventory.get();
   report.findings = std::move(findings);
-  report.finishedAt = std::chrono::system_clock::now();
+  report.finishedAt = options_.clock->now();
   return report;
 }
 
 std::expected<std::string, FileError> Doctor::readContents(const std::string& path) const {
   // A link to /dev/zero, a FIFO or a huge file in a cloned project is refused
   // without waiting and without reading more than the limit and one byte.
-  auto contents = readFile(path, static_cast<std::size_t>(maxFileSize));
+  auto contents = readFile(path, static_cast<std::size_t>(options_.maxFileSize));
   if (!contents) return contents;
   // Repairing it would check, and show, text that isn't what the tool reads.
   if (!isValidUTF8(*contents)) return std::unexpected(systemError("read", path, EILSEQ, "It isn't valid UTF-8 text"));

@@ -24,6 +24,7 @@
 #include "RuleEngine/Engine/FactProvider.hpp"
 #include "RuleEngine/RulePack/Finding.hpp"
 #include "RuleEngine/RulePack/RulePack.hpp"
+#include "RuleEngine/Text/Clock.hpp"
 #include "RuleEngine/Version/SemVer.hpp"
 
 #include <chrono>
@@ -56,13 +57,19 @@ class Doctor {
   // The largest file read: larger ones are listed as unreadable.
   static constexpr std::uint64_t defaultMaxFileSize = 32 * 1024 * 1024;
 
-  // Without facts, new ones are made for the home folder.
-  Doctor(RulePack pack, std::string home, std::shared_ptr<const SystemFacts> facts = nullptr);
+  struct Options {
+    std::string home;
+    std::shared_ptr<const SystemFacts> facts;  // none: new ones are made for the home folder
+    std::uint64_t maxFileSize = defaultMaxFileSize;
+    std::shared_ptr<const Clock> clock = systemClock();  // when a report is finished
+  };
+
+  Doctor(RulePack pack, Options options);
 
   const RulePack& pack() const { return *pack_; }
-  const std::string& home() const { return home_; }
+  const std::string& home() const { return options_.home; }
   const SystemFacts& facts() const { return *facts_; }
-  std::uint64_t maxFileSize = defaultMaxFileSize;
+  const Options& options() const { return options_; }
 
   // Every global file, every project file of the git projects under the
   // watched folders, and the managed files when asked.
@@ -77,7 +84,7 @@ class Doctor {
                      bool probeVersions, const std::shared_ptr<const FactProvider>& facts) const;
 
   // The file's text: a regular file (a link is followed) of at most
-  // `maxFileSize` bytes that is valid UTF-8; else why not.
+  // `options().maxFileSize` bytes that is valid UTF-8; else why not.
   [[nodiscard]] std::expected<std::string, FileError> readContents(const std::string& path) const;
 
   // Whether a command is on the PATH, as the tool-presence test asks it.
@@ -90,8 +97,8 @@ class Doctor {
   // Shared, so that the discovery (which compiles the pack's patterns once
   // and keeps them for every run) can point at it whatever becomes of a copy.
   std::shared_ptr<const RulePack> pack_;
-  std::string home_;
-  std::shared_ptr<const SystemFacts> facts_;
+  const Options options_;
+  std::shared_ptr<const SystemFacts> facts_;  // the options', or made for the home folder
   ConfigDiscovery discovery_;
   std::shared_ptr<const Inventory::Selectors> selectors_;
 };

@@ -76,7 +76,7 @@ std::vector<FolderSuggestion> FolderSuggestions::suggest(const std::vector<std::
 
 std::set<std::string> FolderSuggestions::recentWorkingFolders() const {
   std::set<std::string> folders;
-  const ConfigDiscovery discovery(pack, home);
+  const ConfigDiscovery discovery(pack, {.home = home});
   for (const ToolSpec& tool : pack.tools) {
     for (const PathSpec& entry : tool.leftovers) {
       if (!entry.sampleFiles || !entry.cwdPattern) continue;

@@ -88,7 +88,7 @@ std::optional<SharePlan> SharePlan::make(const DiscoveredFile& file, const RuleP
     std::vector<std::string> tools;
   };
   std::vector<Candidate> candidates;
-  const ConfigDiscovery discovery(pack, home);
+  const ConfigDiscovery discovery(pack, {.home = home});
   for (const ToolSpec& tool : pack.tools) {
     for (const PathSpec& spec : tool.configFiles) {
       if (spec.kind != file.kind || spec.scope != file.scope) continue;

@@ -71,15 +71,13 @@ std::expected<void, TrashError> CleanupService::Moves::trashAt(int folder, const
 }
 
 CleanupService::CleanupService(const Trasher& trasher, const ProcessTable& table, const SystemFacts& facts,
-                               std::shared_ptr<ActionLog> actionLog, std::optional<std::string> directory,
-                               Protection rules)
-    : log(std::move(actionLog)),
-      commandDirectory(directory.value_or(cacheFolder() + "/run")),
-      now([] { return std::chrono::system_clock::now(); }),
-      protection(std::move(rules)),
-      trasher_(&trasher),
+                               Options options)
+    : trasher_(&trasher),
       table_(&table),
-      facts_(&facts) {}
+      facts_(&facts),
+      options_(std::move(options)),
+      commandDirectory_(options_.commandDirectory.value_or(cacheFolder() + "/run")),
+      git_(options_.git) {}
 
 std::vector<CleanupResult> CleanupService::clean(const std::vector<DiskItem>& items,
                                                  const std::set<std::string>& confirmed,
@@ -100,8 +98,8 @@ std::vector<CleanupResult> CleanupService::clean(const std::vector<DiskItem>& it
     Outcome outcome = cleanItem(item, confirmed.contains(item.id), moves);
     results.push_back(CleanupResult{item, std::move(outcome), moves.take()});
     if (onResult) onResult(index, results.back());
-    if (log) {
-      log->append(ActionLog::Entry{std::chrono::system_clock::now(), "cleanup-" + std::string(toText(item.category)),
+    if (options_.log) {
+      options_.log->append(ActionLog::Entry{options_.clock->now(), "cleanup-" + std::string(toText(item.category)),
                                    item.title, item.subtitle, results.back().outcome.logText()});
     }
   }
@@ -115,7 +113,7 @@ CleanupResult::Outcome CleanupService::cleanItem(const DiskItem& item, bool conf
       return Outcome::skipped("Needs your explicit confirmation");
     }
     for (const std::string& path : item.removal.paths()) {
-      if (auto reason = protection.reason(path)) return Outcome::skipped(*reason);
+      if (auto reason = options_.protection.reason(path)) return Outcome::skipped(*reason);
     }
     if (const auto* command = std::get_if<Removal::Command>(&item.removal.kind)) {
       return cleanWithCommand(item, command->arguments);
@@ -148,7 +146,7 @@ std::expected<CleanupService::MoveResult, std::string> CleanupService::moveSafel
   // Links at or above the home folder are the system's layout (/home may be
   // a link); below it, none may lead the move elsewhere.
   std::string folder = parentFolder(path);
-  const std::string& home = protection.home();
+  const std::string& home = options_.protection.home();
   if (!home.empty() && home != "/" && isSameOrInside(folder, home)) {
     if (auto realHome = realPath(home)) folder = *realHome + folder.substr(home.size());
   }
@@ -166,7 +164,7 @@ std::expected<CleanupService::MoveResult, std::string> CleanupService::moveSafel
   }
   if (S_ISLNK(info->st_mode) && !statAt(opened->get(), name, true)) return MoveResult::absent;
   // The rules once more, on the folder that was really opened.
-  if (auto reason = protection.reason((folder == "/" ? std::string() : folder) + "/" + name)) {
+  if (auto reason = options_.protection.reason((folder == "/" ? std::string() : folder) + "/" + name)) {
     return std::unexpected(*reason);
   }
   auto moved = moves.trashAt(opened->get(), folder, name);
@@ -183,7 +181,7 @@ CleanupResult::Outcome CleanupService::trashPaths(const DiskItem& item, const st
     if (someoneWorksIn(workingFolders, path)) return Outcome::skipped("A running process started working in " + path);
   }
   if (auto reason = blockingProcessReason(item)) return Outcome::skipped(*reason);
-  const RecentChanges changes = recentlyChanged(paths, item.scannedAt, now());
+  const RecentChanges changes = recentlyChanged(paths, item.scannedAt, options_.clock->now());
   std::vector<std::string> failures;
   for (const std::string& path : paths) {
     if (changes.leftAlone.contains(path)) continue;
@@ -206,24 +204,24 @@ CleanupResult::Outcome CleanupService::cleanWorktree(const std::string& path, co
                                                      const std::set<std::string>& workingFolders,
                                                      Moves& moves) const {
   if (!pathExists(path)) {
-    git.pruneWorktrees(repo);
+    git_.pruneWorktrees(repo);
     return Outcome::done();
   }
   if (someoneWorksIn(workingFolders, path)) return Outcome::skipped("A running process started working in it");
   if (!withGit) return moveWorktreeToTrash(path, repo, moves);
-  if (git.status(path).changedFiles > 0) {
+  if (git_.status(path).changedFiles > 0) {
     return Outcome::skipped("It has uncommitted changes now. Scan again to review it.");
   }
-  std::optional<std::vector<std::string>> ignored = git.ignoredPaths(path);
+  std::optional<std::vector<std::string>> ignored = git_.ignoredPaths(path);
   if (ignored) {
     std::vector<std::string> full;
     for (const std::string& relative : *ignored) full.push_back(withoutTrailingSlash(path) + "/" + relative);
-    if (!protection.secretFiles(full).empty()) ignored.reset();
+    if (!options_.protection.secretFiles(full).empty()) ignored.reset();
   }
   // Without git's answer, or with a secret among the ignored files, the
   // worktree goes to the Trash, where it can be had back.
   if (!ignored) return moveWorktreeToTrash(path, repo, moves);
-  if (auto removed = git.removeWorktree(path, repo); !removed) return Outcome::failed(removed.error().message);
+  if (auto removed = git_.removeWorktree(path, repo); !removed) return Outcome::failed(removed.error().message);
   return Outcome::done();
 }
 
@@ -234,7 +232,7 @@ CleanupResult::Outcome CleanupService::moveWorktreeToTrash(const std::string& pa
     if (moved.error() == noTrashText) return Outcome::failed(moveFailure(lastPathComponent(path), moved.error()));
     return Outcome::failed(moved.error());
   }
-  git.pruneWorktrees(repo);
+  git_.pruneWorktrees(repo);
   return Outcome::done();
 }
 
@@ -312,7 +310,7 @@ std::optional<std::string> CleanupService::inUseReason(const DiskItem& item) con
   std::optional<std::string> program = findExecutable(check.devicesCommand.front());
   if (!program) return unknown;
   const std::vector<std::string> arguments(check.devicesCommand.begin() + 1, check.devicesCommand.end());
-  auto output = ProcessRunner::run(*program, arguments, std::nullopt, std::nullopt, devicesTimeLimit);
+  auto output = ProcessRunner::run(*program, arguments, std::nullopt, std::nullopt, options_.devicesTimeLimit);
   if (!output || output->status != 0 || output->timedOut) return unknown;
   if (Simulators::hasBootedDevice(check.runtime, output->standardOutput)) {
     return "A simulator on it started running. Shut it down first.";
@@ -339,7 +337,7 @@ CleanupResult::Outcome CleanupService::runCommand(const std::vector<std::string>
   const std::vector<std::string> arguments(command.begin() + 1, command.end());
   // A tool's clean command may leave a helper running (a daemon, a cache
   // server); the keeper ends it with the command.
-  auto output = ProcessRunner::run(*program, arguments, *folder, environment, commandTimeLimit,
+  auto output = ProcessRunner::run(*program, arguments, *folder, environment, options_.commandTimeLimit,
                                    ChildProcess::defaultOutputLimit, true);
   if (!output) return Outcome::failed("Couldn't run " + name);
   if (output->timedOut) return Outcome::failed(name + " took more than 10 minutes and was stopped");
@@ -357,19 +355,19 @@ std::optional<std::string> CleanupService::findExecutable(const std::string& nam
 }
 
 std::expected<std::string, std::string> CleanupService::prepareCommandDirectory() const {
-  if (auto made = createFolders(commandDirectory); !made) return std::unexpected(made.error().message);
-  const std::string file = commandDirectory + "/package.json";
+  if (auto made = createFolders(commandDirectory_); !made) return std::unexpected(made.error().message);
+  const std::string file = commandDirectory_ + "/package.json";
   // Made only where nothing is, and never through a link planted there.
   auto created = openAt(AT_FDCWD, file, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
   if (!created) {
-    if (created.error().errorNumber == EEXIST) return commandDirectory;
+    if (created.error().errorNumber == EEXIST) return commandDirectory_;
     return std::unexpected(created.error().message);
   }
   auto written = writeAll(created->get(), packageJSON, file);
   auto closed = created->closeReportingError(file);
   if (!written) return std::unexpected(written.error().message);
   if (!closed) return std::unexpected(closed.error().message);
-  return commandDirectory;
+  return commandDirectory_;
 }
 
 }  // namespace lanternwick

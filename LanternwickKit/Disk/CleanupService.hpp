@@ -20,6 +20,7 @@
 #include "LanternwickKit/System/ProcessTable.hpp"
 #include "LanternwickKit/System/SystemFacts.hpp"
 #include "LanternwickKit/System/Trasher.hpp"
+#include "RuleEngine/Text/Clock.hpp"
 
 #include <chrono>
 #include <cstddef>
@@ -61,19 +62,22 @@ class CleanupService {
   // The contents of "package.json" in the command folder: 50 bytes, no line end.
   static constexpr std::string_view packageJSON = R"({ "name": "lanternwick-cleanup", "private": true })";
 
-  // `trasher`, `table` and `facts` must outlive the service. Without a
-  // `commandDirectory` commands run in "<cache folder>/run". Nothing is made
-  // on disk here.
-  CleanupService(const Trasher& trasher, const ProcessTable& table, const SystemFacts& facts,
-                 std::shared_ptr<ActionLog> log, std::optional<std::string> commandDirectory, Protection protection);
+  struct Options {
+    Protection protection;
+    std::shared_ptr<ActionLog> log;               // none: nothing is logged
+    std::optional<std::string> commandDirectory;  // none: "<cache folder>/run"
+    GitService::Options git;                      // found in its usual places, 20 s per command
+    std::shared_ptr<const Clock> clock = systemClock();  // the recent-change check and log dates
+    double commandTimeLimit = 600;                // seconds for a tool's clean command
+    double devicesTimeLimit = 30;                 // seconds for the simulator device listing
+  };
 
-  GitService git;  // found in its usual places, 20 s per command
-  std::shared_ptr<ActionLog> log;  // none: nothing is logged
-  std::string commandDirectory;
-  std::function<Date()> now;  // the clock of the recent-change check
-  Protection protection;
-  double commandTimeLimit = 600;  // seconds for a tool's clean command
-  double devicesTimeLimit = 30;   // seconds for the simulator device listing
+  // `trasher`, `table` and `facts` must outlive the service. Nothing is made
+  // on disk here.
+  CleanupService(const Trasher& trasher, const ProcessTable& table, const SystemFacts& facts, Options options);
+
+  const Options& options() const { return options_; }
+  const std::string& commandDirectory() const { return commandDirectory_; }
 
   // One result per item, in item order. `confirmed` holds the ids of risky
   // items the user confirmed; `shouldStop` is asked once before each item.
@@ -126,6 +130,9 @@ class CleanupService {
   const Trasher* trasher_;
   const ProcessTable* table_;
   const SystemFacts* facts_;
+  const Options options_;
+  const std::string commandDirectory_;
+  const GitService git_;
 };
 
 }  // namespace lanternwick

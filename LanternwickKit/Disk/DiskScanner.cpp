@@ -105,19 +105,17 @@ std::string leadingParts(const std::string& glob) {
 
 }  // namespace
 
-DiskScanner::DiskScanner(const RulePack& pack, std::string home, AppSettings scanSettings, SizeCache& sizes,
-                         const ProcessTable& table, SystemFacts* facts)
-    : settings(std::move(scanSettings)),
-      pack_(&pack),
-      home_(std::move(home)),
+DiskScanner::DiskScanner(const RulePack& pack, SizeCache& sizes, const ProcessTable& table, Options options,
+                         SystemFacts* facts)
+    : pack_(&pack),
+      options_(std::move(options)),
+      now_(options_.clock->now()),
+      git_(options_.git),
       sizes_(&sizes),
       table_(&table),
-      ownedFacts_(facts ? nullptr : std::make_shared<SystemFacts>(home_)),
+      ownedFacts_(facts ? nullptr : std::make_shared<SystemFacts>(options_.home)),
       facts_(facts ? facts : ownedFacts_.get()),
-      discovery_(pack, withoutTrailingSlash(home_)) {
-  discovery_.projectSearchDepth = 3;
-  discovery_.globDepth = 6;
-}
+      discovery_(pack, {.home = withoutTrailingSlash(options_.home), .projectSearchDepth = 3, .globDepth = 6}) {}
 
 // MARK: helpers
 
@@ -167,12 +165,12 @@ DiskReport DiskScanner::scan(const std::function<void(const std::string&)>& prog
   };
 
   report("Finding projects");
-  const std::vector<std::string> roots = discovery_.projectRoots(settings.watchedFolders);
+  const std::vector<std::string> roots = discovery_.projectRoots(options_.settings.watchedFolders);
   const std::set<std::string> workingFolders = table_->workingFolders();
 
   report("Checking worktrees");
   const std::vector<WorktreeCandidate> candidates = worktreeCandidates(roots);
-  std::vector<DiskItem> worktreeItems = mapPresent(candidates, concurrency, [&](const WorktreeCandidate& candidate) {
+  std::vector<DiskItem> worktreeItems = mapPresent(candidates, options_.concurrency, [&](const WorktreeCandidate& candidate) {
     return std::optional<DiskItem>(worktreeItem(candidate, workingFolders));
   });
   std::vector<std::string> worktreePaths;
@@ -194,7 +192,7 @@ DiskReport DiskScanner::scan(const std::function<void(const std::string&)>& prog
                                         [&](const std::string& path) { return isSameOrInside(root, path); });
     if (!inWorktree) remainingRoots.push_back(root);
   }
-  std::vector<DiskItem> buildItems = mapPresent(remainingRoots, concurrency, [&](const std::string& root) {
+  std::vector<DiskItem> buildItems = mapPresent(remainingRoots, options_.concurrency, [&](const std::string& root) {
     return buildOutputItem(root, workingFolders);
   });
 
@@ -205,11 +203,11 @@ DiskReport DiskScanner::scan(const std::function<void(const std::string&)>& prog
   const std::vector<PackageCacheSpec> caches = pack_->defaults.packageCaches.value_or(std::vector<PackageCacheSpec>{});
   const std::vector<std::vector<std::string>> commandLines = table_->commandLines();
   StartedTask<std::vector<DiskItem>> environmentsTask = startTask([&] {
-    return mapPresent(caches, concurrency,
+    return mapPresent(caches, options_.concurrency,
                       [&](const PackageCacheSpec& cache) { return environmentItem(cache, commandLines); });
   });
   std::vector<DiskItem> cacheItems =
-      mapPresent(caches, concurrency, [&](const PackageCacheSpec& cache) { return packageCacheItem(cache); });
+      mapPresent(caches, options_.concurrency, [&](const PackageCacheSpec& cache) { return packageCacheItem(cache); });
   std::vector<DiskItem> environmentItems = environmentsTask.get();
   for (const DiskItem& environments : environmentItems) {
     for (DiskItem& cacheItem : cacheItems) {
@@ -227,7 +225,7 @@ DiskReport DiskScanner::scan(const std::function<void(const std::string&)>& prog
 
   sizes_->save();
 
-  const Protection protection(pack_->defaults.neverTouch, home_);
+  const Protection protection(pack_->defaults.neverTouch, options_.home);
   std::vector<DiskItem> items = std::move(worktreeItems);
   for (std::vector<DiskItem>* part : {&buildItems, &transcripts, &cacheItems}) {
     items.insert(items.end(), std::make_move_iterator(part->begin()), std::make_move_iterator(part->end()));
@@ -300,13 +298,13 @@ std::optional<std::string> DiskScanner::repoNameFromPath(const std::string& path
 DiskItem DiskScanner::worktreeItem(const WorktreeCandidate& candidate,
                                    const std::set<std::string>& workingFolders) const {
   const std::string& path = candidate.path;
-  const WorktreeStatus state = git.status(path);
+  const WorktreeStatus state = git_.status(path);
   const int64_t bytes = sizes_->size(path, walkersPerItem());
   const std::string folderName = lastPathComponent(path);
   const std::string repoName = state.repo ? lastPathComponent(*state.repo)
                                           : repoNameFromPath(path).value_or("Unknown repo");
   // Without any date git can give, the worktree counts as older than any limit.
-  const double age = state.lastActivity ? ageInDays(now, *state.lastActivity) : std::numeric_limits<double>::infinity();
+  const double age = state.lastActivity ? ageInDays(now_, *state.lastActivity) : std::numeric_limits<double>::infinity();
   const ToolSpec* tool = pack_->tool(candidate.toolID);
   const std::string toolName = tool ? tool->name : candidate.toolID;
 
@@ -333,7 +331,7 @@ DiskItem DiskScanner::worktreeItem(const WorktreeCandidate& candidate,
     safety = DiskItem::Safety::safe;
     selected = true;
     decidesByIgnoredFiles = true;
-  } else if (age >= static_cast<double>(settings.worktreeAgeDays)) {
+  } else if (age >= static_cast<double>(options_.settings.worktreeAgeDays)) {
     notes.push_back("Clean and untouched for " +
                     (std::isfinite(age) ? wholeDays(age) : std::string("an unknown number of")) +
                     " days. Its branch " + *state.branch + " is kept.");
@@ -350,11 +348,11 @@ DiskItem DiskScanner::worktreeItem(const WorktreeCandidate& candidate,
     const std::string repo = state.repo.value_or("");
     removal = Removal::trashWorktree(path, repo);
     if (decidesByIgnoredFiles) {
-      const std::optional<std::vector<std::string>> ignored = git.ignoredPaths(path);
+      const std::optional<std::vector<std::string>> ignored = git_.ignoredPaths(path);
       if (!ignored) {
         notes.push_back("git couldn't list its ignored files, so it goes to the Trash to be safe.");
       } else {
-        const Protection protection(pack_->defaults.neverTouch, home_);
+        const Protection protection(pack_->defaults.neverTouch, options_.home);
         std::vector<std::string> absolute;
         for (const std::string& entry : *ignored) absolute.push_back(path + "/" + entry);
         const std::vector<std::string> secrets = protection.secretFiles(absolute);
@@ -381,10 +379,10 @@ DiskItem DiskScanner::worktreeItem(const WorktreeCandidate& candidate,
 
 std::optional<DiskItem> DiskScanner::buildOutputItem(const std::string& root,
                                                      const std::set<std::string>& workingFolders) const {
-  const std::optional<DiskDate> lastActivity = git.lastActivity(root);
+  const std::optional<DiskDate> lastActivity = git_.lastActivity(root);
   if (!lastActivity) return std::nullopt;
-  const double age = ageInDays(now, *lastActivity);
-  if (age < static_cast<double>(settings.buildOutputAgeDays)) return std::nullopt;
+  const double age = ageInDays(now_, *lastActivity);
+  if (age < static_cast<double>(options_.settings.buildOutputAgeDays)) return std::nullopt;
 
   std::vector<std::string> searched = {root};
   for (const char* workspace : {"apps", "packages"}) {
@@ -406,7 +404,7 @@ std::optional<DiskItem> DiskScanner::buildOutputItem(const std::string& root,
   }
   if (candidates.empty()) return std::nullopt;
   // One check-ignore and one ls-files for all of the project's folders.
-  const std::optional<std::set<std::string>> ignored = git.ignoredUntracked(candidates, root);
+  const std::optional<std::set<std::string>> ignored = git_.ignoredUntracked(candidates, root);
   if (!ignored) return std::nullopt;
   std::vector<std::string> found;
   for (const std::string& path : candidates) {
@@ -455,7 +453,7 @@ std::string DiskScanner::transcriptFolderLabel(const std::string& folder, const 
 
 std::vector<DiskItem> DiskScanner::transcriptItems() const {
   std::vector<DiskItem> items;
-  const DiskDate cutOff = now - std::chrono::seconds(settings.transcriptAgeDays * 86400);
+  const DiskDate cutOff = now_ - std::chrono::seconds(options_.settings.transcriptAgeDays * 86400);
   for (const ToolSpec& tool : pack_->tools) {
     for (const PathSpec& entry : tool.leftovers) {
       if (entry.kind != PathKind::transcripts && entry.kind != PathKind::sessions && entry.kind != PathKind::logs) {
@@ -492,7 +490,7 @@ std::vector<DiskItem> DiskScanner::transcriptItems() const {
         items.push_back(DiskItem::make(
             "transcripts:" + folder, DiskCategory::transcripts, tool.name + ": " + transcriptFolderLabel(folder, entry),
             abbreviatePath(folder, discovery_.home()), total, newest, DiskItem::Safety::review, false,
-            {std::to_string(files) + " " + unit + " older than " + std::to_string(settings.transcriptAgeDays) +
+            {std::to_string(files) + " " + unit + " older than " + std::to_string(options_.settings.transcriptAgeDays) +
              " days."},
             Removal::trash(std::move(taken)), std::nullopt, tool.id));
       }
@@ -504,7 +502,7 @@ std::vector<DiskItem> DiskScanner::transcriptItems() const {
 // MARK: caches
 
 unsigned DiskScanner::walkersPerItem() const {
-  const unsigned items = static_cast<unsigned>(std::max(concurrency, 1));
+  const unsigned items = static_cast<unsigned>(std::max(options_.concurrency, 1));
   return (DirectorySize::mostWalkers + items - 1) / items;
 }
 
@@ -522,7 +520,7 @@ std::optional<int64_t> DiskScanner::measureWithCommand(const std::vector<std::st
   const std::optional<std::string> program = packProgramPath(*facts_, sizeCommand.front());
   if (!program) return std::nullopt;
   auto result = ProcessRunner::run(*program, std::vector<std::string>(sizeCommand.begin() + 1, sizeCommand.end()),
-                                   std::nullopt, std::nullopt, sizeCommandTimeLimit);
+                                   std::nullopt, std::nullopt, options_.sizeCommandTimeLimit);
   if (!result || result->status != 0 || result->timedOut) return std::nullopt;
   auto pattern = Regex::compile(*sizePattern);
   if (!pattern) return std::nullopt;
@@ -536,7 +534,7 @@ std::optional<DiskItem> DiskScanner::packageCacheItem(const PackageCacheSpec& ca
   const std::optional<std::string> folder = cacheFolder(cache);
   std::optional<int64_t> size;
   if (cache.sizeCommand) {
-    if (!measuresWithCommands) return std::nullopt;
+    if (!options_.measuresWithCommands) return std::nullopt;
     size = measureWithCommand(*cache.sizeCommand, cache.sizePattern);
   } else if (folder) {
     size = sizes_->size(*folder, walkersPerItem());
@@ -619,13 +617,13 @@ std::optional<std::string> DiskScanner::runListing(const std::vector<std::string
   const std::optional<std::string> program = packProgramPath(*facts_, arguments.front());
   if (!program) return std::nullopt;
   auto result = ProcessRunner::run(*program, std::vector<std::string>(arguments.begin() + 1, arguments.end()),
-                                   std::nullopt, std::nullopt, listingTimeLimit);
+                                   std::nullopt, std::nullopt, options_.listingTimeLimit);
   if (!result || result->status != 0 || result->timedOut) return std::nullopt;
   return std::move(result->standardOutput);
 }
 
 std::vector<DiskItem> DiskScanner::simulatorItems() const {
-  if (!measuresWithCommands || !pack_->defaults.simulators) return {};
+  if (!options_.measuresWithCommands || !pack_->defaults.simulators) return {};
   const SimulatorSpec& spec = *pack_->defaults.simulators;
   const std::optional<std::string> runtimes = runListing(spec.runtimes);
   if (!runtimes) return {};

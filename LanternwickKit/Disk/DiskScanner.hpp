@@ -6,7 +6,7 @@
 // protected path blocked.
 //
 // A value made for each scan. The slow per-item work of three phases fans out
-// `concurrency` wide (`mapConcurrently`); what those threads share (the
+// `Options::concurrency` wide (`mapConcurrently`); what those threads share (the
 // size cache, the system facts, the process table) guards itself. Nothing
 // fails: whatever cannot be read or run gives fewer items.
 #include "LanternwickKit/Config/ConfigDiscovery.hpp"
@@ -17,6 +17,7 @@
 #include "LanternwickKit/System/ProcessTable.hpp"
 #include "LanternwickKit/System/SystemFacts.hpp"
 #include "RuleEngine/RulePack/RulePack.hpp"
+#include "RuleEngine/Text/Clock.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -38,21 +39,29 @@ class DiskScanner {
     bool operator==(const WorktreeCandidate&) const = default;
   };
 
+  struct Options {
+    std::string home;
+    AppSettings settings;  // read: watchedFolders and the three age limits
+    GitService::Options git;
+    bool measuresWithCommands = true;
+    // Read once when the scanner is made: the reference time of every age test.
+    std::shared_ptr<const Clock> clock = systemClock();
+    int concurrency = 6;               // the most child tasks one fan-out runs at once
+    double sizeCommandTimeLimit = 20;  // seconds
+    double listingTimeLimit = 30;      // seconds
+  };
+
   // `pack`, `sizes`, `table` and `facts` must outlive the scanner; without
-  // `facts` the scanner makes its own for `home`.
-  DiskScanner(const RulePack& pack, std::string home, AppSettings settings, SizeCache& sizes, const ProcessTable& table,
+  // `facts` the scanner makes its own for the home folder.
+  DiskScanner(const RulePack& pack, SizeCache& sizes, const ProcessTable& table, Options options,
               SystemFacts* facts = nullptr);
 
   const RulePack& pack() const { return *pack_; }
-  const std::string& home() const { return home_; }
-
-  AppSettings settings;  // read: watchedFolders and the three age limits
-  GitService git;
-  bool measuresWithCommands = true;
-  DiskDate now = std::chrono::system_clock::now();  // the reference time of every age test
-  int concurrency = 6;                              // the most child tasks one fan-out runs at once
-  double sizeCommandTimeLimit = 20;                 // seconds
-  double listingTimeLimit = 30;                     // seconds
+  const std::string& home() const { return options_.home; }
+  const Options& options() const { return options_; }
+  const AppSettings& settings() const { return options_.settings; }
+  DiskDate now() const { return now_; }
+  const GitService& git() const { return git_; }
 
   // Runs the six phases, calling `progress` with each phase's text as it
   // starts ("Finding projects", "Checking worktrees", "Measuring node_modules
@@ -106,7 +115,9 @@ class DiskScanner {
   unsigned walkersPerItem() const;
 
   const RulePack* pack_;
-  std::string home_;
+  const Options options_;
+  const DiskDate now_;
+  const GitService git_;
   SizeCache* sizes_;
   const ProcessTable* table_;
   std::shared_ptr<SystemFacts> ownedFacts_;

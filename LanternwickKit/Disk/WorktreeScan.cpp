@@ -114,9 +114,7 @@ WorktreeOverview::WorktreeOverview(const RulePack& pack, std::string home, AppSe
     : pack_(&pack), home_(withoutTrailingSlash(home)), settings_(std::move(settings)), git_(std::move(git)) {}
 
 std::vector<std::string> WorktreeOverview::projectRoots() const {
-  ConfigDiscovery discovery(*pack_, home_);
-  discovery.projectSearchDepth = 3;
-  discovery.globDepth = 6;
+  const ConfigDiscovery discovery(*pack_, {.home = home_, .projectSearchDepth = 3, .globDepth = 6});
   return discovery.projectRoots(settings_.watchedFolders);
 }
 
@@ -125,7 +123,7 @@ WorktreeScan WorktreeOverview::scan() const {
   // The finder only walks folders: it measures nothing and asks no process.
   SizeCache sizes(std::nullopt);
   EmptyProcessTable table;
-  DiskScanner finder(*pack_, home_, settings_, sizes, table);
+  const DiskScanner finder(*pack_, sizes, table, {.home = home_, .settings = settings_});
   return scan(roots, finder.worktreeCandidates(roots));
 }
 

@@ -141,7 +141,7 @@ SessionStore::SessionStore(RulePack pack, std::string home, std::optional<std::s
 }
 
 std::vector<TranscriptFile> SessionStore::transcriptFiles() const {
-  const ConfigDiscovery discovery(pack_, home_);
+  const ConfigDiscovery discovery(pack_, {.home = home_});
   std::vector<TranscriptFile> files;
   std::set<std::pair<dev_t, ino_t>> seen;
   for (const ToolSpec& tool : pack_.tools) {

@@ -43,10 +43,7 @@ std::optional<ActionLog::Entry> decodedLine(std::string_view line) {
 
 ActionLog::ActionLog(std::string path) : path_(std::move(path)) {}
 
-std::shared_ptr<ActionLog> ActionLog::shared() {
-  static const std::shared_ptr<ActionLog> log = std::make_shared<ActionLog>(stateFolder() + "/actions.jsonl");
-  return log;
-}
+std::string ActionLog::appLogPath() { return stateFolder() + "/actions.jsonl"; }
 
 std::string ActionLog::encodedLine(const Entry& entry) {
   return writeJSON(makeObject({{"date", Value::string(internetDateTime(entry.date))},

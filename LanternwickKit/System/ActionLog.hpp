@@ -33,8 +33,9 @@ class ActionLog {
   ActionLog(const ActionLog&) = delete;
   ActionLog& operator=(const ActionLog&) = delete;
 
-  // The app's log, "actions.jsonl" in the state folder, made on first use.
-  static std::shared_ptr<ActionLog> shared();
+  // Where the app's log is kept: "actions.jsonl" in the state folder. The
+  // one that needs a log makes one there and hands it to the services.
+  static std::string appLogPath();
 
   const std::string& path() const { return path_; }
 

@@ -289,10 +289,9 @@ std::optional<std::string> GitService::findGit(const std::vector<std::string>& l
   return std::nullopt;
 }
 
-GitService::GitService() : gitPath(findGit()) {}
+GitService::GitService() : GitService(Options{}) {}
 
-GitService::GitService(std::optional<std::string> git, double timeLimit)
-    : gitPath(std::move(git)), timeout(timeLimit) {}
+GitService::GitService(Options options) : options_(std::move(options)) {}
 
 std::vector<std::string> GitService::argumentsFor(const std::string& folder, const std::vector<std::string>& arguments,
                                                   const std::vector<std::string>& filterDrivers) {
@@ -365,7 +364,7 @@ ProcessRunner::Environment GitService::withSafeGitSettings(ProcessRunner::Enviro
 
 std::optional<ProcessRunner::Output> GitService::run(const std::vector<std::string>& arguments,
                                                      const std::string& folder) const {
-  if (!gitPath) return std::nullopt;
+  if (!options_.git) return std::nullopt;
   // A repository whose filters can't be read, or whose driver name would not
   // survive "-c name=value" (it holds "="), is not run at all, since a
   // filter of its own could run.
@@ -383,7 +382,8 @@ std::optional<ProcessRunner::Output> GitService::run(const std::vector<std::stri
     }
   }
   auto result =
-      ProcessRunner::run(*gitPath, argumentsFor(folder, arguments, *drivers), std::nullopt, environment(), timeout);
+      ProcessRunner::run(*options_.git, argumentsFor(folder, arguments, *drivers), std::nullopt, environment(),
+                         options_.timeLimit);
   if (!result) return std::nullopt;
   return std::move(*result);
 }

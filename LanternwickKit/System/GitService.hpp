@@ -75,12 +75,17 @@ class GitService {
   // The first executable file of `locations`, or nothing.
   static std::optional<std::string> findGit(const std::vector<std::string>& locations = standardLocations());
 
+  struct Options {
+    std::optional<std::string> git = findGit();  // the program, for the actions only; none: no git
+    double timeLimit = 20.0;                       // seconds, for every git command
+  };
+
   // Finds git by itself; 20 seconds per command.
   GitService();
-  GitService(std::optional<std::string> git, double timeLimit);
+  explicit GitService(Options options);
 
-  std::optional<std::string> gitPath;  // the program, for the actions only
-  double timeout = 20.0;               // seconds, for every git command
+  const Options& options() const { return options_; }
+  const std::optional<std::string>& gitPath() const { return options_.git; }
 
   // The whole argument list of one git run in `folder`: the options that keep
   // the repository's configuration from running commands (with every one of
@@ -167,6 +172,8 @@ class GitService {
   // git's output record, whatever its status; nothing when there is no git,
   // it could not be started, or the repository's filters could not be read.
   std::optional<ProcessRunner::Output> run(const std::vector<std::string>& arguments, const std::string& folder) const;
+
+  const Options options_;
 };
 
 // The main repository of a git directory "<repo>/.git/worktrees/<name>": the

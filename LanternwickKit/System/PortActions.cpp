@@ -14,7 +14,7 @@ namespace lanternwick {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 constexpr auto readingInterval = std::chrono::milliseconds(100);
 constexpr int readingsAfterKill = 20;
 constexpr auto relistenInterval = std::chrono::milliseconds(200);
@@ -56,20 +56,19 @@ const ProcessSignaller& PortActions::systemSignaller() {
   return signaller;
 }
 
-PortActions::PortActions(const ProcessTable& processTable, std::shared_ptr<ActionLog> actionLog, double grace,
-                         const ProcessSignaller& signaller)
-    : table(processTable), gracePeriod(grace), log(std::move(actionLog)), signaller_(signaller) {}
+PortActions::PortActions(const ProcessTable& table, Options options, const ProcessSignaller& signaller)
+    : table_(table), options_(std::move(options)), signaller_(signaller) {}
 
 bool PortActions::isSameProcess(const ProcessIdentity& scanned) const {
-  std::optional<ProcessRecord> now = table.record(scanned.pid);
+  std::optional<ProcessRecord> now = table_.record(scanned.pid);
   // Start times are read with a second's rounding.
   return now && std::chrono::abs(now->startTime - scanned.startTime) < std::chrono::seconds(1);
 }
 
 StopOutcome PortActions::stop(const DevServer& server) const {
   StopOutcome outcome = attempt(server);
-  if (log) {
-    log->append({std::chrono::system_clock::now(), "stop-server", logTarget(server),
+  if (options_.log) {
+    options_.log->append({options_.clock->now(), "stop-server", logTarget(server),
                  server.project ? server.project->root : server.process.cwd.value_or(""), outcome.logText()});
   }
   return outcome;
@@ -101,10 +100,10 @@ StopOutcome PortActions::attempt(const DevServer& server) const {
 // nothing does.
 std::string PortActions::listeningAgain(const DevServer& server) const {
   if (server.ports.empty()) return {};
-  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                           std::chrono::duration<double>(std::max(relistenWindow, 0.0)));
+  const auto deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                           std::chrono::duration<double>(std::max(options_.relistenWindow, 0.0)));
   while (true) {
-    const ProcessSnapshot snapshot = table.snapshot({});
+    const ProcessSnapshot snapshot = table_.snapshot({});
     for (const auto& [pid, process] : snapshot.processes) {
       const ProcessIdentity identity = ProcessIdentity::of(process);
       if (identity == server.id() ||
@@ -117,8 +116,8 @@ std::string PortActions::listeningAgain(const DevServer& server) const {
                ", pid " + std::to_string(pid) + ").";
       }
     }
-    if (Clock::now() >= deadline) return {};
-    std::this_thread::sleep_for(std::min<Clock::duration>(relistenInterval, deadline - Clock::now()));
+    if (SteadyClock::now() >= deadline) return {};
+    std::this_thread::sleep_for(std::min<SteadyClock::duration>(relistenInterval, deadline - SteadyClock::now()));
   }
 }
 
@@ -134,7 +133,7 @@ StopOutcome PortActions::end(const ProcessIdentity& scanned) const {
   }
   PinnedProcess& process = **pinned;
   if (!isSameProcess(scanned)) return StopOutcome::alreadyGone();
-  std::optional<ProcessRecord> owner = table.record(scanned.pid);
+  std::optional<ProcessRecord> owner = table_.record(scanned.pid);
   if (!owner) return StopOutcome::alreadyGone();
   if (owner->uid != static_cast<std::uint32_t>(::getuid())) {
     return StopOutcome::refused("This process belongs to another user.");
@@ -144,10 +143,10 @@ StopOutcome PortActions::end(const ProcessIdentity& scanned) const {
     if (error == ESRCH) return StopOutcome::alreadyGone();
     return StopOutcome::failed(errorText(error));
   }
-  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                           std::chrono::duration<double>(std::max(gracePeriod, 0.0)));
-  while (Clock::now() < deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  const auto deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                           std::chrono::duration<double>(std::max(options_.gracePeriod, 0.0)));
+  while (SteadyClock::now() < deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
     process.waitForEnd(std::clamp(left, std::chrono::milliseconds(1), readingInterval));
     if (!isSameProcess(scanned)) return StopOutcome::stopped(false);
   }

@@ -17,6 +17,7 @@
 #include "LanternwickKit/System/DevServer.hpp"
 #include "LanternwickKit/System/ProcessSignaller.hpp"
 #include "LanternwickKit/System/ProcessTable.hpp"
+#include "RuleEngine/Text/Clock.hpp"
 
 #include <memory>
 #include <string>
@@ -47,14 +48,17 @@ struct StopOutcome {
 
 class PortActions {
  public:
-  // `table` and `signaller` must outlive the value.
-  PortActions(const ProcessTable& processTable, std::shared_ptr<ActionLog> actionLog, double grace = 5.0,
-              const ProcessSignaller& signaller = systemSignaller());
+  struct Options {
+    std::shared_ptr<ActionLog> log;  // none: nothing is logged
+    double gracePeriod = 5.0;        // seconds between SIGTERM and SIGKILL
+    double relistenWindow = 1.0;     // seconds the ports are watched after a stop
+    std::shared_ptr<const Clock> clock = systemClock();  // the date of a log line
+  };
 
-  const ProcessTable& table;
-  double gracePeriod;  // seconds between SIGTERM and SIGKILL
-  double relistenWindow = 1.0;  // seconds the ports are watched after a stop
-  std::shared_ptr<ActionLog> log;  // none: nothing is logged
+  // `table` and `signaller` must outlive the value.
+  PortActions(const ProcessTable& table, Options options, const ProcessSignaller& signaller = systemSignaller());
+
+  const Options& options() const { return options_; }
 
   // Never fails; the outcome is logged before it is returned.
   StopOutcome stop(const DevServer& server) const;
@@ -67,6 +71,8 @@ class PortActions {
   std::string listeningAgain(const DevServer& server) const;
   bool isSameProcess(const ProcessIdentity& scanned) const;
 
+  const ProcessTable& table_;
+  const Options options_;
   const ProcessSignaller& signaller_;
 };
 

@@ -140,7 +140,7 @@ std::string relativeToRoot(const std::string& path, const std::string& root) {
 std::vector<std::string> SystemFacts::standardGitLocations() { return GitService::standardLocations(); }
 
 SystemFacts::SystemFacts(std::string home, const std::vector<std::string>& gitLocations)
-    : home_(std::move(home)), git_(GitService::findGit(gitLocations), gitTimeLimit) {}
+    : home_(std::move(home)), git_({.git = GitService::findGit(gitLocations), .timeLimit = gitTimeLimit}) {}
 
 std::vector<std::string> SystemFacts::toolFolders() const {
   std::vector<std::string> folders = {"/usr/local/bin", "/usr/bin", "/bin", "/snap/bin"};

@@ -36,7 +36,7 @@ class SystemFacts final : public FactProvider {
   SystemFacts& operator=(const SystemFacts&) = delete;
 
   const std::string& home() const { return home_; }
-  const std::optional<std::string>& gitPath() const { return git_.gitPath; }
+  const std::optional<std::string>& gitPath() const { return git_.gitPath(); }
 
   // The folders in which commands are looked up, in order, each once: the
   // login shell's PATH, then the app's own PATH, then the usual tool folders

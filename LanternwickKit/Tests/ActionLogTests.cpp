@@ -59,10 +59,9 @@ TEST(ActionLogTests, ReadingSkipsLinesThatDoNotDecode) {
   EXPECT_EQ(ActionLog(folder / "actions.jsonl").read(), (std::vector<ActionLog::Entry>{expected, expected}));
 }
 
-TEST(ActionLogTests, SharedLogLivesInTheStateFolder) {
+TEST(ActionLogTests, TheAppLogLivesInTheStateFolder) {
   TemporaryHome home;
-  EXPECT_EQ(ActionLog::shared()->path(), home / ".local/share/Lanternwick/actions.jsonl");
-  EXPECT_EQ(ActionLog::shared(), ActionLog::shared());
+  EXPECT_EQ(ActionLog::appLogPath(), home / ".local/share/Lanternwick/actions.jsonl");
 }
 
 TEST(ActionLogTests, InternetDatesRoundTripInUTC) {

@@ -79,10 +79,15 @@ struct Fixture {
   FakeProcessTable table{{}, ::geteuid()};
   SystemTrash systemTrash;
   std::shared_ptr<ActionLog> log = std::make_shared<ActionLog>(home / "state/actions.jsonl");
-  CleanupService service{systemTrash, table, facts, log, home / "cache/run",
-                         Protection(std::nullopt, std::vector<std::string>{".env", "*.pem"}, home.path())};
+  CleanupService service{systemTrash, table, facts, options()};
 
   Fixture() { std::filesystem::create_directories(work); }
+
+  CleanupService::Options options() {
+    return {.protection = Protection(std::nullopt, std::vector<std::string>{".env", "*.pem"}, home.path()),
+            .log = log,
+            .commandDirectory = home / "cache/run"};
+  }
 
   std::string folder(const std::string& relative) {
     std::filesystem::create_directories(work + "/" + relative);
@@ -145,7 +150,7 @@ TEST(CleanupServiceTests, ChecksRefuseInOrderRightBeforeTheMove) {
        [](Fixture& f) { return item("x", Removal::trash({f.folder("x")}), DiskItem::Safety::risky); }, {}, {"x"},
        [](Fixture&) { return Outcome::done(); }},
       {"the home folder", [](Fixture& f) { return item("home", Removal::trash({f.work, f.home.path()})); }, {}, {},
-       [](Fixture& f) { return Outcome::skipped(*f.service.protection.reason(f.home.path())); }},
+       [](Fixture& f) { return Outcome::skipped(*f.service.options().protection.reason(f.home.path())); }},
       {"a process works inside", appItem, {process(10, "vite", "WORK/p/app/src")}, {},
        [](Fixture& f) { return Outcome::skipped("A running process started working in " + f.work + "/p/app"); }},
       {"a process works beside", appItem, {process(10, "vite", "WORK/p/app-old")}, {},
@@ -222,7 +227,7 @@ TEST(CleanupServiceTests, FilesChangedSinceTheScanStayWithTheirCompanionFolders)
 TEST(CleanupServiceTests, FailedMovesAreJoinedAndVanishedPathsFreeNothing) {
   Fixture f;
   RefusingTrash refusing;
-  CleanupService service(refusing, f.table, f.facts, nullptr, std::nullopt, f.service.protection);
+  CleanupService service(refusing, f.table, f.facts, {.protection = f.service.options().protection});
   const DiskItem two = item("two", Removal::trash({f.folder("a"), f.oldFile("b.log"), f.work + "/gone"}));
   auto result = service.clean({two}, {}, nullptr, nullptr, nullptr).at(0);
   EXPECT_EQ(result.outcome, Outcome::failed("a: Couldn't move " + f.work + "/a to the Trash: Permission denied.; " +
@@ -418,8 +423,12 @@ TEST(CleanupServiceTests, SimulatorChecksComeBeforeTheCommand) {
 TEST(CleanupServiceTests, ACommandOverItsTimeIsStoppedWithItsChildren) {
   Fixture f;
   writeScript(f.home / "bin/slow", "sleep 60 & echo $! > \"$HOME/child\"; sleep 60");
-  f.service.commandTimeLimit = 1;
-  EXPECT_EQ(f.cleanOne(item("slow", Removal::command({"slow"}))).outcome,
+  CleanupService::Options options = f.options();
+  options.commandTimeLimit = 1;
+  const CleanupService service(f.systemTrash, f.table, f.facts, std::move(options));
+  EXPECT_EQ(service.clean({item("slow", Removal::command({"slow"}))}, {}, nullptr, nullptr, [] { return false; })
+                .at(0)
+                .outcome,
             Outcome::failed("slow took more than 10 minutes and was stopped"));
   const std::string child = readFile(f.home / "child").value_or("");
   ASSERT_FALSE(child.empty());

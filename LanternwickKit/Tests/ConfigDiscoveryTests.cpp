@@ -91,17 +91,17 @@ class ConfigDiscoveryHome : public ::testing::Test {
 };
 
 TEST_F(ConfigDiscoveryHome, ProjectRootsAreTheRepositoriesWithinThreeLevelsOutsideSkippedFoldersAndLinks) {
-  ConfigDiscovery discovery(pack, home.path() + "/");
+  ConfigDiscovery discovery(pack, {.home = home.path() + "/"});
   // The same repositories reached from two watched folders are listed once.
   EXPECT_EQ(discovery.projectRoots({"~/code", home / "code/group", "~/missing"}), roots());
   // A watched folder that is a repository is its only project.
   EXPECT_EQ(discovery.projectRoots({"~/code/alpha/"}), std::vector<std::string>{home / "code/alpha"});
-  discovery.projectSearchDepth = 4;
-  EXPECT_EQ(discovery.projectRoots({"~/code"}).front(), home / "code/a/b/c/deep");
+  const ConfigDiscovery deeper(pack, {.home = home.path(), .projectSearchDepth = 4});
+  EXPECT_EQ(deeper.projectRoots({"~/code"}).front(), home / "code/a/b/c/deep");
 }
 
 TEST_F(ConfigDiscoveryHome, DiscoverListsGlobalProjectAndManagedFilesSortedByPathWithEveryClaimingTool) {
-  ConfigDiscovery discovery(pack, home.path());
+  ConfigDiscovery discovery(pack, {.home = home.path()});
   const std::string alpha = home / "code/alpha";
   const std::string beta = home / "code/group/beta";
   EXPECT_EQ(discovery.discover(roots(), true, true),
@@ -145,8 +145,7 @@ TEST_F(ConfigDiscoveryHome, DiscoverListsGlobalProjectAndManagedFilesSortedByPat
 // time it must find what a new value finds. Listings are kept at once here
 // (no settling time), so every change waits a few clock ticks first.
 TEST_F(ConfigDiscoveryHome, KeptListingsFollowEveryChangeToTheTree) {
-  ConfigDiscovery kept(pack, home.path());
-  kept.listingSettleSeconds = 0;
+  ConfigDiscovery kept(pack, {.home = home.path(), .listingSettleSeconds = 0});
   const std::string alpha = home / "code/alpha";
   auto afterAWhile = [](auto change) {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -155,7 +154,7 @@ TEST_F(ConfigDiscoveryHome, KeptListingsFollowEveryChangeToTheTree) {
   };
   auto expectSameAsNew = [&](const char* step) {
     SCOPED_TRACE(step);
-    EXPECT_EQ(kept.discover(roots(), true, true), ConfigDiscovery(pack, home.path()).discover(roots(), true, true));
+    EXPECT_EQ(kept.discover(roots(), true, true), ConfigDiscovery(pack, {.home = home.path()}).discover(roots(), true, true));
   };
 
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -192,7 +191,7 @@ TEST_F(ConfigDiscoveryHome, KeptListingsFollowEveryChangeToTheTree) {
 }
 
 TEST_F(ConfigDiscoveryHome, AFolderThatChangedJustBeforeTheWalkIsListedAgainNextTime) {
-  ConfigDiscovery discovery(pack, home.path());
+  ConfigDiscovery discovery(pack, {.home = home.path()});
   // Everything was made a moment ago: nothing has settled, so nothing is kept
   // and a change made within the same clock tick is still seen.
   discovery.discover(roots(), true, true);
@@ -201,7 +200,7 @@ TEST_F(ConfigDiscoveryHome, AFolderThatChangedJustBeforeTheWalkIsListedAgainNext
   touch(home / "code/alpha/NOTES.md.d/x");
   fs::remove(home / "code/alpha/docs/NOTES.md");
   EXPECT_EQ(discovery.discover(roots(), true, true),
-            ConfigDiscovery(pack, home.path()).discover(roots(), true, true));
+            ConfigDiscovery(pack, {.home = home.path()}).discover(roots(), true, true));
 }
 
 TEST(ConfigDiscoveryTests, BuiltInPackListsAnInstructionFileWithEveryToolThatReadsIt) {
@@ -212,7 +211,7 @@ TEST(ConfigDiscoveryTests, BuiltInPackListsAnInstructionFileWithEveryToolThatRea
   touch(project + "/packages/web/AGENTS.md");
   touch(project + "/.claude/settings.json");
   touch(home / ".claude/settings.json");
-  ConfigDiscovery discovery(builtInPack(), home.path());
+  ConfigDiscovery discovery(builtInPack(), {.home = home.path()});
   const std::vector<std::string> roots = discovery.projectRoots({"~/code"});
   ASSERT_EQ(roots, std::vector<std::string>{project});
   EXPECT_EQ(discovery.discover(roots, false, true),
@@ -250,7 +249,7 @@ TEST(ConfigDiscoveryTests, ThreadedWalkGivesWhatEachPatternWalkedAloneGives) {
   touch(home / ".claude/settings.json");
   touch(home / ".claude/agents/review.md");
   const RulePack pack = builtInPack();
-  ConfigDiscovery discovery(pack, home.path());
+  ConfigDiscovery discovery(pack, {.home = home.path()});
   std::vector<std::string> roots = discovery.projectRoots({"~/code"});
   ASSERT_EQ(roots.size(), 40u);
   // A root named twice, and one inside another, are walked as given.
@@ -288,8 +287,8 @@ TEST(ConfigDiscoveryTests, ThreadedWalkGivesWhatEachPatternWalkedAloneGives) {
 
   for (std::size_t threads : {1, 3, 8}) {
     SCOPED_TRACE(threads);
-    discovery.walkThreads = threads;
-    for (int repeat = 0; repeat < 3; ++repeat) EXPECT_EQ(discovery.discover(roots, true, true), expected);
+    const ConfigDiscovery walking(pack, {.home = home.path(), .walkThreads = threads});
+    for (int repeat = 0; repeat < 3; ++repeat) EXPECT_EQ(walking.discover(roots, true, true), expected);
   }
 }
 
@@ -303,7 +302,7 @@ TEST(ConfigDiscoveryTests, FoldersNamedWithGlobCharactersAreFoldersNotPatterns) 
   touch(project + "/NOTES.md");
   touch(home + "/code/pa/NOTES.md");
   RulePack pack = packWithTools(toolsJSON("/nonexistent/policy.json"));
-  ConfigDiscovery discovery(pack, home);
+  ConfigDiscovery discovery(pack, {.home = home});
   const std::vector<std::string> roots = discovery.projectRoots({"~/code"});
   ASSERT_EQ(roots, std::vector<std::string>{project});
   std::vector<std::string> paths;
@@ -327,7 +326,7 @@ TEST(ConfigDiscoveryTests, GlobWalksTheTreeWithinItsBounds) {
   touch(tree / "deep/1/2/3/4/5/6/7/x.md");
 
   RulePack pack;
-  ConfigDiscovery discovery(pack, "/nonexistent-home");
+  ConfigDiscovery discovery(pack, {.home = "/nonexistent-home"});
   struct Case {
     const char* name;
     std::string pattern;
@@ -360,7 +359,7 @@ TEST(ConfigDiscoveryTests, GlobWalksTheTreeWithinItsBounds) {
 
 TEST(ConfigDiscoveryTests, ClassifyMatchesByPatternAloneWithTheRootTakenLiterally) {
   RulePack pack = packWithTools(toolsJSON("/etc/one/policy.json"));
-  ConfigDiscovery discovery(pack, "/home/u");
+  ConfigDiscovery discovery(pack, {.home = "/home/u"});
   const std::string root = "/w/p[1]";
   struct Case {
     const char* name;
@@ -400,7 +399,7 @@ TEST(ConfigDiscoveryTests, ClassifyMatchesByPatternAloneWithTheRootTakenLiterall
   RulePack folders = packWithTools(R"([{"id":"h","name":"H","hookEvents":[],"configFiles":[],"leftovers":[
       {"id":"h-home","path":"~","kind":"appState","scope":"global","format":"directory"},
       {"id":"h-root","path":"{project}","kind":"worktrees","scope":"project","format":"directory"}]}])");
-  ConfigDiscovery folderDiscovery(folders, "/home/u/");
+  ConfigDiscovery folderDiscovery(folders, {.home = "/home/u/"});
   EXPECT_EQ(folderDiscovery.classify("/home/u", std::nullopt),
             file("/home/u", {"h-home"}, {"h"}, PathKind::appState, FileFormat::directory, PathScope::global));
   EXPECT_EQ(folderDiscovery.classify(root, root),
@@ -415,9 +414,9 @@ TEST(ConfigDiscoveryTests, HomeFolderAndPatternsExpandOnlyALeadingTilde) {
     std::string stored;
   };
   for (const HomeCase& c : {HomeCase{"/home/u/", "/home/u"}, HomeCase{"/home/u//", "/home/u"}, HomeCase{"/", "/"}}) {
-    EXPECT_EQ(ConfigDiscovery(pack, c.given).home(), c.stored) << c.given;
+    EXPECT_EQ(ConfigDiscovery(pack, {.home = c.given}).home(), c.stored) << c.given;
   }
-  ConfigDiscovery discovery(pack, "/home/u/");
+  ConfigDiscovery discovery(pack, {.home = "/home/u/"});
   struct Case {
     std::string path;
     std::optional<std::string> root;

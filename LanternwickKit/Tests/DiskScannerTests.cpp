@@ -185,10 +185,10 @@ TEST_F(DiskScanFixture, ScanReportsItsPhasesAndSortsCachesWithTheirEnvironments)
   // The small cache's old environment is protected: blocked where it stands.
   pack.defaults.neverTouch = NeverTouchSpec{{"~/.cache/small/envs"}, {}};
 
-  DiskScanner scanner(pack, home, {}, sizes, noProcesses);
+  // Far in the past: the duration is still the wall clock's.
+  const DiskScanner scanner(pack, sizes, noProcesses, {.home = home, .clock = fixedClock(dateAt(1'000'000'000))});
   std::vector<std::string> phases;
   const auto before = std::chrono::system_clock::now();
-  scanner.now = dateAt(1'000'000'000);  // far in the past: the duration is still the wall clock's
   const DiskReport report = scanner.scan([&](const std::string& text) { phases.push_back(text); });
   const std::vector<std::string> expectedPhases = {
       "Finding projects",  "Checking worktrees", "Measuring node_modules and build output", "Looking for old transcripts",
@@ -228,13 +228,16 @@ TEST_F(DiskScanFixture, ScanReportsItsPhasesAndSortsCachesWithTheirEnvironments)
   EXPECT_EQ(report.items[2].notes, std::vector<std::string>{"Moved to the Trash."});
 
   // No commands: no item for a cache measured by one; no caches: the phases still come.
-  scanner.measuresWithCommands = false;
-  const DiskReport withoutCommands = scanner.scan();
+  const DiskScanner withoutCommandsScanner(pack, sizes, noProcesses,
+                                           {.home = home,
+                                            .measuresWithCommands = false,
+                                            .clock = fixedClock(dateAt(1'000'000'000))});
+  const DiskReport withoutCommands = withoutCommandsScanner.scan();
   EXPECT_TRUE(std::none_of(withoutCommands.items.begin(), withoutCommands.items.end(),
                            [](const DiskItem& item) { return item.id == "cache:measured"; }));
   EXPECT_EQ(withoutCommands.items.size(), 4u);
   RulePack empty;
-  DiskScanner emptyScanner(empty, home, {}, sizes, noProcesses);
+  const DiskScanner emptyScanner(empty, sizes, noProcesses, {.home = home});
   phases.clear();
   EXPECT_TRUE(emptyScanner.scan([&](const std::string& text) { phases.push_back(text); }).items.empty());
   EXPECT_EQ(phases, expectedPhases);
@@ -261,8 +264,9 @@ TEST_F(DiskScanFixture, ScanLeavesOutOnlyProjectsInsideAWorktree) {
   worker.uid = ::getuid();
   worker.cwd = sibling + "/src";
   FakeProcessTable table({worker}, ::getuid());
-  DiskScanner scanner(pack, home, settings, sizes, table);
-  scanner.now = std::chrono::system_clock::now() + std::chrono::hours(24 * 365);
+  const DiskScanner scanner(
+      pack, sizes, table,
+      {.home = home, .settings = settings, .clock = fixedClock(std::chrono::system_clock::now() + std::chrono::hours(24 * 365))});
   const DiskReport report = scanner.scan();
   std::vector<std::string> ids;
   for (const DiskItem& item : report.items) ids.push_back(item.id);
@@ -306,7 +310,10 @@ TEST_F(DiskScanFixture, WorktreeItemsFollowGitsState) {
                 toolWith("other", "Other", {leftover("~/code/*/.claude/worktrees/*", PathKind::worktrees)})};
   pack.defaults.neverTouch = NeverTouchSpec{{}, {".env"}};
   SizeCache sizes(std::nullopt);
-  DiskScanner scanner(pack, home, {}, sizes, noProcesses);
+  auto scannerAt = [&](DiskDate now) {
+    return DiskScanner(pack, sizes, noProcesses, {.home = home, .clock = fixedClock(now)});
+  };
+  const DiskScanner scanner(pack, sizes, noProcesses, {.home = home});
   const GitService probe;
   const DiskDate lastCommit = *probe.status(feature).lastActivity;
 
@@ -360,8 +367,7 @@ TEST_F(DiskScanFixture, WorktreeItemsFollowGitsState) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    scanner.now = c.now;
-    const DiskItem item = scanner.worktreeItem({c.path, "claude-code"}, {});
+    const DiskItem item = scannerAt(c.now).worktreeItem({c.path, "claude-code"}, {});
     EXPECT_EQ(item.id, "worktree:" + c.path);
     EXPECT_EQ(item.safety, c.safety);
     EXPECT_EQ(item.selectedByDefault, c.selected);
@@ -372,19 +378,19 @@ TEST_F(DiskScanFixture, WorktreeItemsFollowGitsState) {
   }
 
   // In use: blocked and not selected, notes unchanged.
-  scanner.now = young;
-  const DiskItem inUse = scanner.worktreeItem({merged, "claude-code"}, {merged + "/src"});
+  const DiskScanner youngScanner = scannerAt(young);
+  const DiskItem inUse = youngScanner.worktreeItem({merged, "claude-code"}, {merged + "/src"});
   EXPECT_EQ(inUse.blockedReason, "In use: a running process is working in this folder.");
   EXPECT_FALSE(inUse.selectedByDefault);
   EXPECT_EQ(inUse.notes.size(), 2u);
-  EXPECT_FALSE(scanner.worktreeItem({merged, "claude-code"}, {merged + "-2"}).blockedReason);
-  EXPECT_EQ(scanner.worktreeItem({merged, "unknown-tool"}, {}).notes.front(), "unknown-tool worktree on merged");
+  EXPECT_FALSE(youngScanner.worktreeItem({merged, "claude-code"}, {merged + "-2"}).blockedReason);
+  EXPECT_EQ(youngScanner.worktreeItem({merged, "unknown-tool"}, {}).notes.front(), "unknown-tool worktree on merged");
 
   // A repository git can't read (an extension it doesn't know): its changes
   // are unknown, so the worktree goes to the Trash, where they can be had back.
   git(repository, {"config", "core.repositoryformatversion", "1"});
   git(repository, {"config", "extensions.somethingNew", "true"});
-  const DiskItem unknown = scanner.worktreeItem({merged, "claude-code"}, {});
+  const DiskItem unknown = youngScanner.worktreeItem({merged, "claude-code"}, {});
   EXPECT_EQ(unknown.safety, DiskItem::Safety::risky);
   EXPECT_FALSE(unknown.selectedByDefault);
   EXPECT_EQ(unknown.removal, Removal::trashWorktree(merged, repository));
@@ -433,8 +439,7 @@ TEST_F(DiskScanFixture, BuildOutputOfProjectsLeftAlone) {
     SCOPED_TRACE(c.name);
     SizeCache& sizes = seededSizes({{found[0], 400'000}, {found[1], 300'000}, {found[2], 200'000},
                                     {found[3], 100'000 + c.lastFolderBytes}});
-    DiskScanner scanner(pack, home, settings, sizes, noProcesses);
-    scanner.now = c.now;
+    const DiskScanner scanner(pack, sizes, noProcesses, {.home = home, .settings = settings, .clock = fixedClock(c.now)});
     const std::optional<DiskItem> item = scanner.buildOutputItem(project, {});
     ASSERT_EQ(item.has_value(), c.item);
     if (!item) continue;
@@ -450,8 +455,10 @@ TEST_F(DiskScanFixture, BuildOutputOfProjectsLeftAlone) {
   // In use through a linked folder: the process table gives the real path.
   fs::create_directory_symlink(home + "/code", home + "/linked-code");
   SizeCache& sizes = seededSizes({});
-  DiskScanner scanner(pack, home, settings, sizes, noProcesses);
-  scanner.now = lastActivity + std::chrono::hours(24 * 45);
+  const DiskScanner scanner(pack, sizes, noProcesses,
+                            {.home = home,
+                             .settings = settings,
+                             .clock = fixedClock(lastActivity + std::chrono::hours(24 * 45))});
   writeFile(project + "/node_modules/big", std::string(1'100'000, 'x'));
   const std::optional<DiskItem> linked = scanner.buildOutputItem(home + "/linked-code/mono", {project + "/apps/web"});
   ASSERT_TRUE(linked);
@@ -523,8 +530,7 @@ TEST_F(DiskScanFixture, OldTranscriptsByFolder) {
                           leftover("~/.claude/unused", PathKind::transcripts)}),
                 toolWith("tool", "Tool", {leftover("~/.tool/log/*", PathKind::logs, PathScope::global, "*.log")})};
   SizeCache sizes(std::nullopt);
-  DiskScanner scanner(pack, home, {}, sizes, noProcesses);
-  scanner.now = now;
+  const DiskScanner scanner(pack, sizes, noProcesses, {.home = home, .clock = fixedClock(now)});
   const std::vector<DiskItem> items = scanner.transcriptItems();
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0].title, "Claude Code: home folder");
@@ -544,7 +550,7 @@ TEST_F(DiskScanFixture, OldTranscriptsByFolder) {
     PathKind kind;
     std::string label;
   };
-  DiskScanner usersMe(pack, "/home/me/", {}, sizes, noProcesses);
+  const DiskScanner usersMe(pack, sizes, noProcesses, {.home = "/home/me/"});
   const Label labels[] = {{"/x/-home-me-code-shop", PathKind::transcripts, "code-shop"},
                           {"/x/-home-me", PathKind::transcripts, "home folder"},
                           {"/x/-other-place-", PathKind::transcripts, "other-place"},
@@ -555,7 +561,7 @@ TEST_F(DiskScanFixture, OldTranscriptsByFolder) {
     EXPECT_EQ(usersMe.transcriptFolderLabel(l.folder, leftover("x", l.kind)), l.label);
   }
   // A home beyond ASCII is encoded by characters, in the tool's Unicode or ASCII form.
-  DiskScanner usersJose(pack, "/home/jos\u00e9/", {}, sizes, noProcesses);
+  const DiskScanner usersJose(pack, sizes, noProcesses, {.home = "/home/jos\u00e9/"});
   for (const Label& l : {Label{"/x/-home-jos\u00e9-shop", PathKind::transcripts, "shop"},
                          Label{"/x/-home-jos-shop", PathKind::transcripts, "shop"},
                          Label{"/x/-home-jos\u00e9", PathKind::transcripts, "home folder"}}) {
@@ -651,7 +657,7 @@ TEST_F(DiskScanFixture, EnvironmentsAreOnlyFoldersInsideTheCache) {
 
   RulePack pack;
   SizeCache sizes(std::nullopt);
-  DiskScanner scanner(pack, home, {}, sizes, noProcesses);
+  const DiskScanner scanner(pack, sizes, noProcesses, {.home = home});
   const CachedEnvironmentSpec spec{"tools/*", "lib", "Old tool copies", "Made again when needed."};
   const std::vector<CachedEnvironment> found = CachedEnvironments::find(cache, spec, scanner.discovery());
   ASSERT_EQ(found.size(), 2u);
@@ -669,7 +675,7 @@ TEST_F(DiskScanFixture, EnvironmentsAreOnlyFoldersInsideTheCache) {
   uv.paths = {"~/.cache/missing", "~/.cache/uv"};
   uv.environments = spec;
   SizeCache& seeded = seededSizes({{cache + "/envs/a", 2'000'000}, {cache + "/tools/../envs/b", 3'000'000}});
-  DiskScanner sized(pack, home, {}, seeded, noProcesses);
+  const DiskScanner sized(pack, seeded, noProcesses, {.home = home});
   const std::optional<DiskItem> item = sized.environmentItem(uv, {{"/usr/bin/python3", cache + "/envs/a/bin/black"}});
   ASSERT_TRUE(item);
   EXPECT_EQ(item->id, "cache:uv:environments");
@@ -695,7 +701,7 @@ TEST_F(DiskScanFixture, PackageCachesByFolderAndByCommand) {
   SizeCache& sizes = seededSizes({{home + "/.npm/_cacache", 1'000'001}, {home + "/.cache/pip", 1'000'000}});
   RulePack pack;
   SystemFacts facts(home);
-  DiskScanner scanner(pack, home, {}, sizes, noProcesses, &facts);
+  const DiskScanner scanner(pack, sizes, noProcesses, {.home = home}, &facts);
 
   auto cache = [](std::vector<std::string> paths, std::vector<std::string> command) {
     PackageCacheSpec spec;
@@ -778,8 +784,8 @@ TEST_F(DiskScanFixture, PackageCachesByFolderAndByCommand) {
   ASSERT_TRUE(item);
   EXPECT_EQ(item->bytes, 3'500'000'000);
   EXPECT_EQ(item->subtitle, "npm");
-  scanner.measuresWithCommands = false;
-  EXPECT_FALSE(scanner.packageCacheItem(bySize));
+  const DiskScanner withoutCommands(pack, sizes, noProcesses, {.home = home, .measuresWithCommands = false}, &facts);
+  EXPECT_FALSE(withoutCommands.packageCacheItem(bySize));
 }
 
 TEST_F(DiskScanFixture, AProgramWithALongNameBlocksItsCache) {
@@ -791,7 +797,7 @@ TEST_F(DiskScanFixture, AProgramWithALongNameBlocksItsCache) {
   SizeCache& sizes = seededSizes({{home + "/.cache/busy", 2'000'000}});
   LinuxProcessTable table;
   RulePack pack;
-  DiskScanner scanner(pack, home, {}, sizes, table);
+  const DiskScanner scanner(pack, sizes, table, {.home = home});
   PackageCacheSpec busy;
   busy.id = "busy";
   busy.name = "Busy";

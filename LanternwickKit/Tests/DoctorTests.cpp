@@ -40,7 +40,10 @@ class Machine {
   const std::string& path() const { return home_.path(); }
   std::string operator/(const std::string& name) const { return home_ / name; }
 
-  Doctor doctor() const { return Doctor(builtInPack(), path() + "/"); }
+  Doctor doctor(Doctor::Options options = {}) const {
+    options.home = path() + "/";
+    return Doctor(builtInPack(), std::move(options));
+  }
 
  private:
   TemporaryHome home_;
@@ -112,8 +115,7 @@ TEST(DoctorRun, ChecksFourToolsAndTwoProjects) {
   git(blog, {"init", "-q"});
   fs::create_symlink("/dev/zero", blog + "/.mcp.json");
 
-  Doctor doctor = home.doctor();
-  doctor.maxFileSize = limit;
+  const Doctor doctor = home.doctor({.maxFileSize = limit});
   auto started = std::chrono::system_clock::now();
   DoctorReport report = doctor.run({"~/code"}, true, false);
 

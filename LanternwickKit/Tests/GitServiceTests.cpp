@@ -29,7 +29,7 @@ void PrintTo(const GitService::ListedWorktree& listed, std::ostream* out) {
 namespace {
 
 TEST_F(GitFixture, ListsWorktreesWithTheirStatusAndAheadBehind) {
-  ASSERT_TRUE(service.gitPath);
+  ASSERT_TRUE(service.gitPath());
   const std::string repository = makeRepository();
   const std::string feature = root + "/feature";
   const std::string detached = root + "/detached";
@@ -154,7 +154,7 @@ TEST_F(GitFixture, WithoutGitOnlyTheActionsFail) {
   const std::string repository = makeRepository();
   const std::string worktree = root + "/wt";
   git(repository, {"worktree", "add", "-q", "--detach", worktree});
-  GitService missing(std::nullopt, 20);
+  GitService missing({.git = std::nullopt, .timeLimit = 20});
 
   WorktreeStatus status = missing.status(worktree);
   EXPECT_EQ(status.repo, repository);
@@ -329,7 +329,7 @@ TEST_F(GitFixture, BatchedIgnoredAnswersAsTheSingleQuestionDoes) {
   }
   EXPECT_EQ(service.ignoredUntracked({}, repository), std::set<std::string>{});
   // Read in process: the same without the git program.
-  GitService noGit(std::nullopt, 5);
+  GitService noGit({.git = std::nullopt, .timeLimit = 5});
   EXPECT_EQ(noGit.ignoredUntracked(paths, repository), expected);
 }
 

@@ -167,7 +167,7 @@ TEST_F(HostileRepositoryTests, AnUnknownExtensionAnswersUnknownWithoutRunningGit
   git(repository, {"config", "extensions.somethingNew", "true"});
   const std::string runs = root + "/git-runs";
   writeFile(root + "/counting-git", "#!/bin/sh\necho \"$*\" >> '" + runs + "'\nexec '" + gitPath + "' \"$@\"\n", 0755);
-  const GitService counted(root + "/counting-git", 20);
+  const GitService counted({.git = root + "/counting-git", .timeLimit = 20});
 
   const WorktreeStatus status = counted.status(worktree);
   EXPECT_EQ(status.repo, repository);

@@ -123,7 +123,7 @@ TEST(PortActionsTests, RefusalsAndGoneProcessesSendNoSignalAndEachAttemptLogsOne
     FakeProcessTable table(c.table, me);
     FakeSignaller signaller(table);
     auto log = std::make_shared<ActionLog>(folder / "state/actions.jsonl");
-    PortActions actions(table, log, 0.2, signaller);
+    PortActions actions(table, {.log = log, .gracePeriod = 0.2}, signaller);
     EXPECT_EQ(actions.stop(c.server), c.expected);
     EXPECT_TRUE(signaller.sent.empty());
     EXPECT_EQ(signaller.pins, c.pinned ? 1 : 0);
@@ -171,7 +171,7 @@ TEST(PortActionsTests, SignalsThroughThePinnedProcess) {
     DevServer target = server(record(4242));
     target.project.reset();
     auto log = std::make_shared<ActionLog>(folder / "actions.jsonl");
-    PortActions actions(table, log, 0.0, signaller);
+    PortActions actions(table, {.log = log, .gracePeriod = 0.0}, signaller);
     EXPECT_EQ(actions.stop(target), c.expected);
     EXPECT_EQ(signaller.sent, c.sent);
     std::vector<ActionLog::Entry> entries = log->read();
@@ -254,7 +254,7 @@ TEST(PortActionsTests, StopsRealChildrenGentlyOrByForce) {
   TemporaryFolder folder;
   LinuxProcessTable table;
   auto log = std::make_shared<ActionLog>(folder / "actions.jsonl");
-  PortActions actions(table, log, 0.5);
+  PortActions actions(table, {.log = log, .gracePeriod = 0.5});
   Children children;
 
   pid_t gentle = children.start({"/bin/sleep", "60"});
@@ -280,7 +280,7 @@ TEST(PortActionsTests, ParallelStopsEachWriteOneWholeLine) {
   TemporaryFolder folder;
   LinuxProcessTable table;
   auto log = std::make_shared<ActionLog>(folder / "state/actions.jsonl");
-  PortActions actions(table, log, 2.0);
+  PortActions actions(table, {.log = log, .gracePeriod = 2.0});
   Children children;
   std::vector<DevServer> servers;
   for (int index = 0; index < 8; ++index) {
@@ -380,7 +380,7 @@ std::int64_t freePort() {
 TEST(PortActionsTests, StopsTheProcessesSharingTheServersSocket) {
   TemporaryFolder folder;
   LinuxProcessTable table;
-  PortActions actions(table, nullptr, 0.5);
+  PortActions actions(table, {.gracePeriod = 0.5});
   const std::int64_t port = freePort();
   ListenerGroup group({LW_LISTENER_HELPER, "--port", std::to_string(port), "--worker"});
   std::vector<ProcessRecord> holders = group.listenersOn(port, 2);
@@ -405,11 +405,10 @@ TEST(PortActionsTests, StopsTheProcessesSharingTheServersSocket) {
 TEST(PortActionsTests, SaysWhenThePortIsListeningAgainAfterAStop) {
   TemporaryFolder folder;
   LinuxProcessTable table;
-  PortActions actions(table, nullptr, 0.5);
   // The loop's restart takes well under a second on an idle machine; the
   // window is wider so that a loaded one still shows it, and costs nothing
   // once the port is seen.
-  actions.relistenWindow = 10.0;
+  PortActions actions(table, {.gracePeriod = 0.5, .relistenWindow = 10.0});
   const std::int64_t port = freePort();
   ListenerGroup group({"/bin/sh", "-c", "while :; do \"$0\" --port \"$1\" > /dev/null; done",
                        LW_LISTENER_HELPER, std::to_string(port)});

@@ -25,7 +25,7 @@ class WorktreeScanTests : public GitFixture {
 };
 
 TEST_F(WorktreeScanTests, ListsAgentAndGitWorktreesOnceAndStaleRecordsApart) {
-  ASSERT_TRUE(service.gitPath);
+  ASSERT_TRUE(service.gitPath());
   const std::string repository = makeRepository("shop");
   const std::string agent = root + "/.claude/worktrees/fix-login";
   const std::string plain = root + "/elsewhere/plain";
@@ -82,7 +82,7 @@ TEST_F(WorktreeScanTests, ListsAgentAndGitWorktreesOnceAndStaleRecordsApart) {
 }
 
 TEST_F(WorktreeScanTests, CountsAgainstMasterWhenThereIsNoMainAndNothingWithoutABase) {
-  ASSERT_TRUE(service.gitPath);
+  ASSERT_TRUE(service.gitPath());
   const std::string repository = root + "/api";
   fs::create_directories(repository);
   git(repository, {"init", "-q", "-b", "master"});

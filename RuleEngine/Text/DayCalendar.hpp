@@ -4,14 +4,14 @@
 // given time zone. The one place of the services that asks ICU about dates, so
 // that a day never depends on the process's TZ variable or on localtime.
 
+#include "RuleEngine/Text/Date.hpp"
+
 #include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace lanternwick {
-
-using Date = std::chrono::system_clock::time_point;
 
 class DayCalendar {
  public:
