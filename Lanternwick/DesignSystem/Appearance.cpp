@@ -3,33 +3,10 @@
 #include "Lanternwick/DesignSystem/Studio.hpp"
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QStyleFactory>
 #include <QWidget>
 
 namespace lanternwick {
-namespace {
-
-constexpr auto portalService = "org.freedesktop.portal.Desktop";
-constexpr auto portalPath = "/org/freedesktop/portal/desktop";
-constexpr auto portalInterface = "org.freedesktop.portal.Settings";
-constexpr auto appearanceGroup = "org.freedesktop.appearance";
-constexpr auto schemeKey = "color-scheme";
-constexpr auto interfaceGroup = "org.gnome.desktop.interface";
-constexpr auto animationsKey = "enable-animations";
-
-// The portal wraps each value in one variant, and some versions in two.
-QVariant unwrap(QVariant value) {
-  while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>()) {
-    value = value.value<QDBusVariant>().variant();
-  }
-  return value;
-}
-
-}  // namespace
 
 bool prefersDark(int portalScheme, bool paletteIsDark) {
   if (portalScheme == 1) return true;
@@ -59,7 +36,6 @@ Appearance::Appearance() {
   if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
     application->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   }
-  watchPortal(QDBusConnection::sessionBus());
   apply();
 }
 
@@ -75,39 +51,16 @@ void Appearance::setReduceMotion(bool reduce) {
   emit reduceMotionChanged();
 }
 
-void Appearance::watchPortal(QDBusConnection bus) {
-  if (!bus.isConnected()) return;
-  bus.connect(portalService, portalPath, portalInterface, QStringLiteral("SettingChanged"), this,
-              SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
-  // Asked without waiting: the answers arrive on the event loop.
-  const auto ask = [&](const char* group, const char* key) {
-    QDBusMessage message = QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, "Read");
-    message << QString::fromLatin1(group) << QString::fromLatin1(key);
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, 2000), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, group, key](QDBusPendingCallWatcher* call) {
-      QDBusPendingReply<QDBusVariant> reply = *call;
-      if (!reply.isError()) {
-        portalSettingChanged(QString::fromLatin1(group), QString::fromLatin1(key), reply.value());
-      }
-      call->deleteLater();
-    });
-  };
-  ask(appearanceGroup, schemeKey);
-  ask(interfaceGroup, animationsKey);
+void Appearance::setSystemScheme(int scheme) {
+  if (scheme == systemScheme_) return;
+  systemScheme_ = scheme;
+  apply();
 }
 
-void Appearance::portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
-  const QVariant plain = unwrap(value.variant());
-  if (group == QLatin1String(appearanceGroup) && key == QLatin1String(schemeKey)) {
-    systemScheme_ = plain.toInt();
-    apply();
-  } else if (group == QLatin1String(interfaceGroup) && key == QLatin1String(animationsKey)) {
-    if (reduceMotionForced_) return;
-    const bool reduce = !plain.toBool();
-    if (reduce == reduceMotion_) return;
-    reduceMotion_ = reduce;
-    emit reduceMotionChanged();
-  }
+void Appearance::setSystemAnimations(bool enabled) {
+  if (reduceMotionForced_ || reduceMotion_ == !enabled) return;
+  reduceMotion_ = !enabled;
+  emit reduceMotionChanged();
 }
 
 void Appearance::apply() {

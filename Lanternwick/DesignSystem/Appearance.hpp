@@ -3,18 +3,16 @@
 // The one app-wide appearance (light or dark) that every design token
 // resolves against when it is drawn, and the desktop's reduce-motion wish.
 //
-// The desktop's colour scheme comes from the freedesktop portal
-// (org.freedesktop.appearance color-scheme), followed through its change
-// signal; without a portal the palette's lightness decides. The user may force
-// light or dark. The app runs the Fusion style with a palette built from the
-// tokens, and a change repaints every widget that exists.
+// The desktop's colour scheme is handed in by whoever follows the desktop
+// (the shell reads the freedesktop portal); until then, and without a
+// preference, the palette's lightness decides. The user may force light or
+// dark. The app runs the Fusion style with a palette built from the tokens,
+// and a change repaints every widget that exists. Nothing here talks to the
+// session bus, so painting in a test or the gallery never reaches it.
 
 #include <QObject>
 #include <QPalette>
 #include <QString>
-#include <QDBusConnection>
-#include <QDBusVariant>
-#include <QVariant>
 
 namespace lanternwick {
 
@@ -38,16 +36,15 @@ class Appearance final : public QObject {
   // The Fusion palette made from the tokens for the current appearance.
   static QPalette palette(bool dark);
 
-  // Reads the colour scheme and the animation setting from the portal on
-  // this bus and follows their changes. Made at start with the session bus.
-  void watchPortal(QDBusConnection bus);
+  // The desktop's colour scheme as the portal gives it: 1 prefers dark,
+  // 2 prefers light, 0 (or anything else) no preference.
+  void setSystemScheme(int scheme);
+  // The desktop's animation setting; ignored while motion is forced.
+  void setSystemAnimations(bool enabled);
 
  signals:
   void changed();
   void reduceMotionChanged();
-
- private slots:
-  void portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
  private:
   Appearance();

@@ -2,7 +2,7 @@
 // stand-in portal whose colour scheme and animation setting the tests set.
 
 #include "Lanternwick/DesignSystem/Appearance.hpp"
-#include "Lanternwick/Tests/Support/WidgetTesting.hpp"
+#include "Lanternwick/Shell/AppearancePortal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +78,8 @@ TEST(AppearancePortalTests, FollowsThePortalsColourSchemeAndAnimationSetting) {
   Appearance& appearance = Appearance::shared();
   appearance.setMode(AppearanceMode::automatic);
   EXPECT_FALSE(appearance.isDark());
-  appearance.watchPortal(appSide);
+  AppearancePortal watcher(appearance);
+  watcher.watch(appSide);
   // Asked without blocking: the answer arrives on the event loop.
   QTRY_VERIFY_WITH_TIMEOUT(appearance.isDark(), 10000);
   // The tests force reduced motion, so the animation setting is not taken.

@@ -1,0 +1,37 @@
+#include "Lanternwick/Screens/ScreenTable.hpp"
+
+#include "Lanternwick/Screens/PlaceholderScreen.hpp"
+
+#include <array>
+#include <utility>
+
+namespace lanternwick {
+namespace {
+
+template <Section section>
+QWidget* placeholder(AppModel& model, QWidget* parent) {
+  return new PlaceholderScreen(model, section, parent);
+}
+
+constexpr std::array<std::pair<Section, ScreenMaker>, 8> screens{{
+    {Section::overview, &placeholder<Section::overview>},
+    {Section::projects, &placeholder<Section::projects>},
+    {Section::sessions, &placeholder<Section::sessions>},
+    {Section::ports, &placeholder<Section::ports>},
+    {Section::disk, &placeholder<Section::disk>},
+    {Section::worktrees, &placeholder<Section::worktrees>},
+    {Section::config, &placeholder<Section::config>},
+    {Section::settings, &placeholder<Section::settings>},
+}};
+
+}  // namespace
+
+ScreenMaker screenMaker(Section section) {
+  for (const auto& [key, maker] : screens)
+    if (key == section) return maker;
+  return &placeholder<Section::overview>;
+}
+
+QWidget* makeScreen(Section section, AppModel& model, QWidget* parent) { return screenMaker(section)(model, parent); }
+
+}  // namespace lanternwick

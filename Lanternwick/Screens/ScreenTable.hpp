@@ -1,0 +1,20 @@
+#pragma once
+
+// The screen each section of the main window shows, made from one table, so
+// a section's real screen replaces its placeholder in one line.
+
+#include "Lanternwick/Model/Section.hpp"
+
+#include <QWidget>
+
+namespace lanternwick {
+
+class AppModel;
+
+using ScreenMaker = QWidget* (*)(AppModel& model, QWidget* parent);
+
+// The maker of a section's screen (never null: every section has one).
+ScreenMaker screenMaker(Section section);
+QWidget* makeScreen(Section section, AppModel& model, QWidget* parent = nullptr);
+
+}  // namespace lanternwick

@@ -1,0 +1,75 @@
+#include "Lanternwick/Shell/AppBus.hpp"
+
+#include "Lanternwick/Shell/AppDelegate.hpp"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+
+namespace lanternwick {
+
+AppBus::AppBus(QObject* parent) : QObject(parent) { new AppBusAdaptor(this); }
+
+bool AppBus::claim(QDBusConnection bus) {
+  if (!bus.isConnected()) return false;
+  if (!bus.registerObject(QString::fromLatin1(appBusPath), this, QDBusConnection::ExportAdaptors)) return false;
+  QDBusConnectionInterface* names = bus.interface();
+  if (names == nullptr) return false;
+  const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = names->registerService(
+      QString::fromLatin1(appBusName), QDBusConnectionInterface::DontQueueService,
+      QDBusConnectionInterface::DontAllowReplacement);
+  if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) return true;
+  bus.unregisterObject(QString::fromLatin1(appBusPath));
+  return false;
+}
+
+AppBusAdaptor::AppBusAdaptor(AppBus* bus) : QDBusAbstractAdaptor(bus), bus_(bus) {}
+
+QString AppBusAdaptor::selection() const {
+  AppDelegate* delegate = bus_->delegate();
+  return delegate ? delegate->selectionName() : QString();
+}
+
+bool AppBusAdaptor::mainWindowVisible() const {
+  AppDelegate* delegate = bus_->delegate();
+  return delegate && delegate->isMainWindowVisible();
+}
+
+void AppBusAdaptor::Activate(const QStringList& arguments, const QString& activationToken) {
+  if (AppDelegate* delegate = bus_->delegate()) delegate->handleArguments(arguments, activationToken, true);
+}
+
+void AppBusAdaptor::Open(const QString& section, const QString& activationToken) {
+  AppDelegate* delegate = bus_->delegate();
+  if (!delegate) return;
+  delegate->useActivationToken(activationToken);
+  delegate->openSection(section.isEmpty() ? std::nullopt : std::optional<QString>(section));
+}
+
+std::expected<void, std::string> forwardToRunningInstance(QDBusConnection bus, const QStringList& arguments,
+                                                          const QString& activationToken) {
+  QDBusMessage call;
+  if (!arguments.isEmpty() && arguments.front() == QLatin1String("open")) {
+    call = QDBusMessage::createMethodCall(QString::fromLatin1(appBusName), QString::fromLatin1(appBusPath),
+                                          QString::fromLatin1(appBusInterface), QStringLiteral("Open"));
+    call << (arguments.size() > 1 ? arguments.at(1) : QString()) << activationToken;
+  } else {
+    call = QDBusMessage::createMethodCall(QString::fromLatin1(appBusName), QString::fromLatin1(appBusPath),
+                                          QString::fromLatin1(appBusInterface), QStringLiteral("Activate"));
+    call << arguments << activationToken;
+  }
+  const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
+  if (reply.type() == QDBusMessage::ErrorMessage) {
+    return std::unexpected("The running Lanternwick didn't answer: " + reply.errorMessage().toStdString());
+  }
+  return {};
+}
+
+QString startActivationToken() {
+  for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+    const QString token = qEnvironmentVariable(name);
+    if (!token.isEmpty()) return token;
+  }
+  return {};
+}
+
+}  // namespace lanternwick

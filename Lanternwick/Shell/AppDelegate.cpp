@@ -1,0 +1,130 @@
+#include "Lanternwick/Shell/AppDelegate.hpp"
+
+#include "Lanternwick/DesignSystem/Appearance.hpp"
+#include "Lanternwick/DesignSystem/EndEditingOnClickOutside.hpp"
+#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Shell/AppLinks.hpp"
+#include "Lanternwick/Shell/AppWindows.hpp"
+#include "Lanternwick/Shell/AppearancePortal.hpp"
+#include "Lanternwick/Shell/TrayIcon.hpp"
+#include "LanternwickKit/Platform/UserDefaults.hpp"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QWindow>
+
+namespace lanternwick {
+
+AppDelegate::AppDelegate(AppModel& model, UserDefaults& defaults, Options options)
+    : model_(model), defaults_(defaults), options_(options) {}
+
+AppDelegate::~AppDelegate() {
+  tray_.reset();
+  delete mainWindow_;
+  delete settingsWindow_;
+}
+
+void AppDelegate::applyAppearance(const QString& modeText) {
+  Appearance::shared().setMode(appearanceModeFromText(modeText));
+}
+
+void AppDelegate::launch() {
+  // The app lives in the tray: closing its last window keeps it running.
+  QApplication::setQuitOnLastWindowClosed(false);
+  applyAppearance(QString::fromStdString(defaults_.string(appearanceKey).value_or("auto")));
+  if (options_.followPortal && portal_ == nullptr) {
+    portal_ = new AppearancePortal(Appearance::shared(), this);
+    portal_->watch(QDBusConnection::sessionBus());
+  }
+  EndEditingOnClickOutside::install();
+  // HotKey: register the saved choice here once the shortcut exists.
+  // Notifier: the desktop notifier is handed to the model as its
+  // NotificationSink (see machineDependencies); clicks come back through
+  // openSection.
+
+  if (options_.allowTray && QSystemTrayIcon::isSystemTrayAvailable()) {
+    tray_ = std::make_unique<TrayIcon>(model_);
+    connect(tray_.get(), &TrayIcon::openMainWindowRequested, this, &AppDelegate::showMainWindow);
+    connect(tray_.get(), &TrayIcon::settingsRequested, this, &AppDelegate::openSettings);
+    connect(tray_.get(), &TrayIcon::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    tray_->show();
+  } else {
+    showMainWindow();
+  }
+
+  if (auto name = defaults_.string(openSectionKey)) {
+    if (auto section = sectionFromText(*name)) {
+      model_.setSelection(*section);
+      showMainWindow();
+    }
+  }
+}
+
+void AppDelegate::setDockIconVisible(bool visible) {
+  if (!visible) return;
+  if (!mainWindow_) {
+    mainWindow_ = new MainWindowHost(model_);
+    connect(mainWindow_, &MainWindowHost::settingsRequested, this, &AppDelegate::openSettings);
+    connect(mainWindow_, &MainWindowHost::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+  }
+  if (mainWindow_->isMinimized()) mainWindow_->showNormal();
+  mainWindow_->show();
+  mainWindow_->raise();
+  mainWindow_->activateWindow();
+}
+
+void AppDelegate::openSection(const std::optional<QString>& name) {
+  if (name) {
+    if (auto section = sectionFromText(name->toStdString())) model_.setSelection(*section);
+  }
+  showMainWindow();
+}
+
+void AppDelegate::openLink(const QString& link) {
+  if (auto name = linkSectionName(link.toStdString())) openSection(QString::fromStdString(*name));
+}
+
+void AppDelegate::openSettings() {
+  if (!settingsWindow_) settingsWindow_ = new SettingsWindow(model_);
+  settingsWindow_->show();
+  settingsWindow_->raise();
+  settingsWindow_->activateWindow();
+}
+
+void AppDelegate::handleArguments(const QStringList& arguments, const QString& activationToken, bool reopen) {
+  useActivationToken(activationToken);
+  if (arguments.isEmpty()) {
+    if (reopen && !anyWindowVisible()) showMainWindow();
+    return;
+  }
+  for (qsizetype index = 0; index < arguments.size(); ++index) {
+    const QString& argument = arguments.at(index);
+    if (argument == QLatin1String("open")) {
+      const bool named = index + 1 < arguments.size();
+      openSection(named ? std::optional<QString>(arguments.at(index + 1)) : std::nullopt);
+      if (named) ++index;
+    } else {
+      openLink(argument);
+    }
+  }
+}
+
+void AppDelegate::useActivationToken(const QString& token) {
+  // Qt reads the token from the environment when it next activates a window.
+  if (token.isEmpty()) return;
+  qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+  qputenv("DESKTOP_STARTUP_ID", token.toUtf8());
+}
+
+QString AppDelegate::selectionName() const {
+  const auto& selection = model_.selection();
+  return selection ? QString::fromUtf8(toText(*selection)) : QString();
+}
+
+bool AppDelegate::isMainWindowVisible() const { return mainWindow_ && mainWindow_->isVisible(); }
+
+bool AppDelegate::anyWindowVisible() const {
+  return isMainWindowVisible() || (settingsWindow_ && settingsWindow_->isVisible());
+}
+
+}  // namespace lanternwick

@@ -1,0 +1,91 @@
+#pragma once
+
+// The shell around the one model: the launch steps, the tray icon (or, on a
+// desktop without a tray, the main window at start), the windows, what a
+// link or a second start asks for, and the appearance setting.
+//
+//   AppDelegate delegate(model, defaults);
+//   delegate.launch();
+//   delegate.handleArguments(arguments, token, false);
+
+#include "Lanternwick/Model/Section.hpp"
+#include "Lanternwick/Shell/AppWindows.hpp"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace lanternwick {
+
+class AppModel;
+class AppearancePortal;
+class TrayIcon;
+class UserDefaults;
+
+class AppDelegate final : public QObject {
+  Q_OBJECT
+ public:
+  struct Options {
+    // Off: never a tray icon, as on a desktop without a tray.
+    bool allowTray = true;
+    // Follows the desktop portal on the session bus (the app; never tests).
+    bool followPortal = true;
+  };
+
+  static constexpr std::string_view appearanceKey = "Lanternwick.appearance";
+  static constexpr std::string_view openSectionKey = "LanternwickOpenSection";
+
+  AppDelegate(AppModel& model, UserDefaults& defaults, Options options);
+  AppDelegate(AppModel& model, UserDefaults& defaults) : AppDelegate(model, defaults, Options{}) {}
+  ~AppDelegate() override;
+
+  // The launch steps, in order: the saved appearance, the click-outside
+  // filter, the hot key, the notifier, then the tray icon, or the main
+  // window when there is no tray; last the section "LanternwickOpenSection"
+  // names, if any, opened (the key is left as it is).
+  void launch();
+
+  // Shows, raises and activates the main window with `true`; `false` does
+  // nothing (a desktop has no Dock icon to hide).
+  void setDockIconVisible(bool visible);
+  void showMainWindow() { setDockIconVisible(true); }
+  // Selects the section the name is exactly the raw value of (any other
+  // name, or none, leaves the selection), then shows the main window.
+  void openSection(const std::optional<QString>& name);
+  // A link of the app's scheme opens its section; any other text is ignored.
+  void openLink(const QString& link);
+  void openSettings();
+  // What a start was given: `open [section]` and links, in order. With none
+  // and `reopen`, shows the main window when no window of the app shows.
+  void handleArguments(const QStringList& arguments, const QString& activationToken, bool reopen);
+  // Raises the next window with the token a second start was given.
+  void useActivationToken(const QString& token);
+
+  // Applies a mode text ("auto", "light", "dark") to the design system.
+  static void applyAppearance(const QString& modeText);
+
+  QString selectionName() const;
+  bool isMainWindowVisible() const;
+  MainWindowHost* mainWindow() const { return mainWindow_; }
+  SettingsWindow* settingsWindow() const { return settingsWindow_; }
+  TrayIcon* tray() const { return tray_.get(); }
+
+ private:
+  bool anyWindowVisible() const;
+
+  AppModel& model_;
+  UserDefaults& defaults_;
+  Options options_;
+  std::unique_ptr<TrayIcon> tray_;
+  QPointer<MainWindowHost> mainWindow_;
+  QPointer<SettingsWindow> settingsWindow_;
+  AppearancePortal* portal_ = nullptr;
+  // HotKey: the global shortcut (X11 grab or the GlobalShortcuts portal)
+  // is registered here at launch from the saved choice once it exists.
+};
+
+}  // namespace lanternwick

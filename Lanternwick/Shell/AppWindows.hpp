@@ -1,0 +1,39 @@
+#pragma once
+
+// The app's two windows around the screens: the main window ("main",
+// 1240 by 820, at least 900 by 560, with the app's menu) and the settings
+// window (980 by 720). Both keep the desktop's own decorations.
+
+#include <QMainWindow>
+#include <QWidget>
+
+namespace lanternwick {
+
+class AppModel;
+class MainWindow;
+
+class MainWindowHost final : public QMainWindow {
+  Q_OBJECT
+ public:
+  static constexpr QSize defaultSize{1240, 820};
+  static constexpr QSize minimumContentSize{900, 560};
+
+  explicit MainWindowHost(AppModel& model, QWidget* parent = nullptr);
+  MainWindow& content() const { return *content_; }
+
+ signals:
+  void settingsRequested();
+  void quitRequested();
+
+ private:
+  MainWindow* content_;
+};
+
+class SettingsWindow final : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr QSize defaultSize{980, 720};
+  explicit SettingsWindow(AppModel& model, QWidget* parent = nullptr);
+};
+
+}  // namespace lanternwick

@@ -1,0 +1,73 @@
+#include "Lanternwick/Shell/TrayIcon.hpp"
+
+#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Screens/Panel/MenuBarView.hpp"
+#include "Lanternwick/Shell/TrayLabel.hpp"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace lanternwick {
+
+TrayIcon::TrayIcon(AppModel& model, QObject* parent) : QObject(parent), model_(model) {
+  connect(menu_.addAction(QStringLiteral("Show Status Panel")), &QAction::triggered, this, &TrayIcon::showPanel);
+  connect(menu_.addAction(QStringLiteral("Open Lanternwick")), &QAction::triggered, this,
+          &TrayIcon::openMainWindowRequested);
+  connect(menu_.addAction(QStringLiteral("Settings…")), &QAction::triggered, this, &TrayIcon::settingsRequested);
+  // Packages update the app; it never downloads and runs code of its own.
+  menu_.addAction(QStringLiteral("Check for Updates…"))->setEnabled(false);
+  menu_.addSeparator();
+  connect(menu_.addAction(QStringLiteral("Quit")), &QAction::triggered, this, &TrayIcon::quitRequested);
+  icon_.setContextMenu(&menu_);
+  connect(&icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger) showPanel();
+  });
+  refresh();
+  connect(&model_, &Area::changed, this, [this](Field) { refresh(); });
+}
+
+TrayIcon::~TrayIcon() { delete panel_; }
+
+void TrayIcon::show() { icon_.show(); }
+
+void TrayIcon::refresh() {
+  const int count = model_.attentionCount();
+  if (count == count_) return;
+  count_ = count;
+  QIcon icon;
+  for (int size : {16, 22, 24, 32, 48, 64}) icon.addPixmap(QPixmap::fromImage(trayIconImage(count, size)));
+  icon_.setIcon(icon);
+  icon_.setToolTip(trayAccessibleText(count));
+}
+
+void TrayIcon::showPanel() {
+  if (panel_) {
+    panel_->close();
+    return;
+  }
+  auto* panel = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+  panel->setAttribute(Qt::WA_DeleteOnClose);
+  panel->setObjectName(QStringLiteral("statusPanelPopup"));
+  auto* layout = new QVBoxLayout(panel);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* view = new MenuBarView(model_, panel);
+  layout->addWidget(view);
+  connect(view, &MenuBarView::openMainWindowRequested, this, [this, panel] {
+    panel->close();
+    emit openMainWindowRequested();
+  });
+  panel->adjustSize();
+  const QPoint cursor = QCursor::pos();
+  QScreen* screen = QGuiApplication::screenAt(cursor);
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), panel->size());
+  panel->move(popupPosition(cursor, panel->size(), available));
+  panel_ = panel;
+  panel->show();
+}
+
+}  // namespace lanternwick

@@ -1,0 +1,51 @@
+#pragma once
+
+// The icon in the desktop's tray: the count of things that need the user as
+// a badge, the same as text in its tooltip, the status panel on a left click
+// and the app's menu on a right click. (A StatusNotifierItem host may give a
+// left click only the menu, so the menu opens the panel too.)
+
+#include <QAction>
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+#include <memory>
+
+namespace lanternwick {
+
+class AppModel;
+
+class TrayIcon final : public QObject {
+  Q_OBJECT
+ public:
+  explicit TrayIcon(AppModel& model, QObject* parent = nullptr);
+  ~TrayIcon() override;
+
+  void show();
+  int count() const { return count_; }
+  QString toolTip() const { return icon_.toolTip(); }
+  QMenu& menu() { return menu_; }
+  // The panel while it is open.
+  QWidget* panel() const { return panel_; }
+  // Opens the panel at the pointer, kept on its screen.
+  void showPanel();
+
+ signals:
+  void openMainWindowRequested();
+  void settingsRequested();
+  void quitRequested();
+
+ private:
+  void refresh();
+
+  AppModel& model_;
+  QSystemTrayIcon icon_;
+  QMenu menu_;
+  QPointer<QWidget> panel_;
+  int count_ = -1;
+};
+
+}  // namespace lanternwick

@@ -1,0 +1,65 @@
+// Lanternwick: the tray utility and its windows. A start while another runs
+// in this session hands its arguments to that one and ends.
+//
+//   lanternwick [lanternwick://open/<section>]...
+//   lanternwick open [section]
+//   lanternwick --desktop-entry <installed program path>   (prints the entry)
+
+#include "Lanternwick/DesignSystem/Studio.hpp"
+#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Shell/AppBus.hpp"
+#include "Lanternwick/Shell/AppDelegate.hpp"
+#include "Lanternwick/Shell/DesktopEntry.hpp"
+#include "Lanternwick/Shell/DesktopServices.hpp"
+#include "LanternwickKit/Platform/UserDefaults.hpp"
+
+#include <QApplication>
+#include <QDBusConnection>
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--desktop-entry") == 0) {
+    std::cout << lanternwick::desktopEntryText(argv[2]);
+    return std::cout.good() ? 0 : 1;
+  }
+  // A tray utility lives all day, and its checks parse on several threads:
+  // with a heap per thread, glibc keeps tens of megabytes free at the end of
+  // each one after a large file. One heap keeps the resident size flat
+  // (bench/ResidentMemoryBenchmark) and costs the checks no measurable time.
+  ::mallopt(M_ARENA_MAX, 1);
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Lanternwick"));
+  QApplication::setDesktopFileName(QStringLiteral("lanternwick"));
+  const QStringList arguments = QApplication::arguments().mid(1);
+  const QString token = lanternwick::startActivationToken();
+
+  lanternwick::AppBus bus;
+  QDBusConnection session = QDBusConnection::sessionBus();
+  if (!bus.claim(session)) {
+    if (session.isConnected()) {
+      if (auto forwarded = lanternwick::forwardToRunningInstance(session, arguments, token); !forwarded) {
+        std::fprintf(stderr, "lanternwick: %s\n", forwarded.error().c_str());
+        return 1;
+      }
+      return 0;
+    }
+    std::fprintf(stderr, "lanternwick: no session bus, so a second start can't reach this one.\n");
+  }
+
+  lanternwick::Studio::registerFonts();
+  auto defaults = std::make_shared<lanternwick::UserDefaults>();
+  // NotificationSink: the desktop notifier takes this place once it exists.
+  lanternwick::AppModel model(
+      lanternwick::machineDependencies(defaults, std::make_shared<lanternwick::NoNotifications>()));
+  lanternwick::AppDelegate delegate(model, *defaults);
+  bus.setDelegate(&delegate);
+  delegate.launch();
+  model.start();
+  delegate.handleArguments(arguments, token, false);
+  return application.exec();
+}
