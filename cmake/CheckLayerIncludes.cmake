@@ -52,6 +52,20 @@ set(app_upper_include "#[ \t]*include[ \t]*[<\"]Lanternwick/(Screens|Shell|Desig
 lw_check_includes(Lanternwick/Model "${gui_include}" "Qt Gui or Widgets" "")
 lw_check_includes(Lanternwick/Model "${app_upper_include}" "a layer above the model" "")
 
+# The design system draws; it knows neither the services nor the model, and
+# never the session bus (painting in a test or the gallery must not reach it).
+set(model_include "#[ \t]*include[ \t]*[<\"]Lanternwick/Model/")
+set(dbus_include "#[ \t]*include[ \t]*[<\"](QtDBus/|QDBus[A-Za-z]*[>\"])")
+lw_check_includes(Lanternwick/DesignSystem "${kit_include}" "the Kit" "")
+lw_check_includes(Lanternwick/DesignSystem "${model_include}" "the model" "")
+lw_check_includes(Lanternwick/DesignSystem "${dbus_include}" "Qt D-Bus" "")
+set(design_upper_include "#[ \t]*include[ \t]*[<\"]Lanternwick/(Screens|Shell|Gallery)/")
+lw_check_includes(Lanternwick/DesignSystem "${design_upper_include}" "a layer above the design system" "")
+
+# A screen is hosted by the shell and never reaches into it.
+set(shell_include "#[ \t]*include[ \t]*[<\"]Lanternwick/Shell/")
+lw_check_includes(Lanternwick/Screens "${shell_include}" "the shell" "")
+
 if(problems)
   list(JOIN problems "\n" text)
   message(FATAL_ERROR "Includes a layer must not have:\n${text}")
