@@ -33,8 +33,10 @@ AppearancePortal::AppearancePortal(Appearance& appearance, QObject* parent)
 
 void AppearancePortal::watch(QDBusConnection bus) {
   if (!bus.isConnected()) return;
+  // Only the portal's own signals count. (A slot taking the message: QtDBus
+  // refuses to connect one that takes the variant argument itself.)
   bus.connect(portalService, portalPath, portalInterface, QStringLiteral("SettingChanged"), this,
-              SLOT(settingChanged(QString, QString, QDBusVariant)));
+              SLOT(settingMessage(QDBusMessage)));
   const auto ask = [&](const char* group, const char* key) {
     QDBusMessage message = QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, "Read");
     message << QString::fromLatin1(group) << QString::fromLatin1(key);
@@ -47,6 +49,12 @@ void AppearancePortal::watch(QDBusConnection bus) {
   };
   ask(appearanceGroup, schemeKey);
   ask(interfaceGroup, animationsKey);
+}
+
+void AppearancePortal::settingMessage(const QDBusMessage& message) {
+  const QList<QVariant> arguments = message.arguments();
+  if (arguments.size() != 3) return;
+  settingChanged(arguments.at(0).toString(), arguments.at(1).toString(), arguments.at(2).value<QDBusVariant>());
 }
 
 void AppearancePortal::settingChanged(const QString& group, const QString& key, const QDBusVariant& value) {

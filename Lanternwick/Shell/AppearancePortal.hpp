@@ -7,6 +7,7 @@
 // loop. Without a portal nothing arrives and the palette's lightness stays.
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QObject>
 #include <QString>
@@ -24,9 +25,10 @@ class AppearancePortal final : public QObject {
   void watch(QDBusConnection bus);
 
  private slots:
-  void settingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+  void settingMessage(const QDBusMessage& message);
 
  private:
+  void settingChanged(const QString& group, const QString& key, const QDBusVariant& value);
   Appearance& appearance_;
 };
 

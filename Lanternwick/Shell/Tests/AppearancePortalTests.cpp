@@ -3,14 +3,15 @@
 
 #include "Lanternwick/DesignSystem/Appearance.hpp"
 #include "Lanternwick/Shell/AppearancePortal.hpp"
+#include "Lanternwick/Shell/Tests/Support/ShellTesting.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
-#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace lanternwick {
@@ -43,27 +44,8 @@ class StandInPortal final : public QDBusVirtualObject {
   }
 };
 
-class PrivateBus {
- public:
-  PrivateBus() {
-    daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                  QStringLiteral("--print-address=1")});
-    if (daemon_.waitForStarted(5000) && daemon_.waitForReadyRead(10000)) {
-      address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-  }
-  ~PrivateBus() {
-    daemon_.terminate();
-    if (!daemon_.waitForFinished(5000)) daemon_.kill();
-  }
-  const QString& address() const { return address_; }
-
- private:
-  QProcess daemon_;
-  QString address_;
-};
-
 TEST(AppearancePortalTests, FollowsThePortalsColourSchemeAndAnimationSetting) {
+  if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed";
   PrivateBus bus;
   ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
   QDBusConnection portalSide = QDBusConnection::connectToBus(bus.address(), QStringLiteral("portal"));
@@ -80,15 +62,16 @@ TEST(AppearancePortalTests, FollowsThePortalsColourSchemeAndAnimationSetting) {
   EXPECT_FALSE(appearance.isDark());
   AppearancePortal watcher(appearance);
   watcher.watch(appSide);
-  // Asked without blocking: the answer arrives on the event loop.
-  QTRY_VERIFY_WITH_TIMEOUT(appearance.isDark(), 10000);
+  // Asked without blocking: the answer arrives on the event loop. (QTRY_*
+  // only returns from the function under gtest; it never fails the test.)
+  ASSERT_TRUE(QTest::qWaitFor([&] { return appearance.isDark(); }, 10000));
   // The tests force reduced motion, so the animation setting is not taken.
   EXPECT_TRUE(appearance.reduceMotion());
 
   QSignalSpy changed(&appearance, &Appearance::changed);
   StandInPortal::announce(portalSide, QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
                           QVariant::fromValue(2u));
-  QTRY_VERIFY_WITH_TIMEOUT(!appearance.isDark(), 10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !appearance.isDark(); }, 10000)) << "the change signal was not followed";
   EXPECT_GE(changed.count(), 1);
 
   // A forced mode wins over the desktop's wish.

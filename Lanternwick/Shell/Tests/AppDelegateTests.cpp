@@ -1,0 +1,166 @@
+// The shell around a model of fakes: what links, a second start's arguments
+// and the open-section default select and show, the windows' sizes and
+// screens, the tray's menu, and that closing the last window keeps the app.
+
+#include "Lanternwick/DesignSystem/Appearance.hpp"
+#include "Lanternwick/Model/Testing/ModelHarness.hpp"
+#include "Lanternwick/Screens/Main/MainWindow.hpp"
+#include "Lanternwick/Screens/PlaceholderScreen.hpp"
+#include "Lanternwick/Shell/AppDelegate.hpp"
+#include "Lanternwick/Shell/AppWindows.hpp"
+#include "Lanternwick/Shell/TrayIcon.hpp"
+#include "Lanternwick/Shell/Tests/Support/ShellTesting.hpp"
+#include "LanternwickKit/Platform/UserDefaults.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+
+namespace lanternwick {
+namespace {
+
+constexpr AppDelegate::Options noTray{.allowTray = false, .followPortal = false};
+
+struct Shell {
+  ModelHarness harness{std::nullopt};
+  AppDelegate delegate{harness.model(), harness.defaults(), noTray};
+};
+
+TEST(AppDelegateTests, ArgumentsSelectSectionsAndShowTheMainWindow) {
+  struct Case {
+    const char* name;
+    QStringList arguments;
+    std::optional<Section> selection;
+    bool windowShown;
+  };
+  const Case cases[] = {
+      {"a section's link", {"lanternwick://open/ports"}, Section::ports, true},
+      {"host only", {"lanternwick://open"}, Section::overview, true},
+      {"scheme in other letter case", {"Lanternwick://open/ports"}, Section::disk, false},
+      {"name in other letter case", {"lanternwick://open/Ports"}, Section::disk, true},
+      {"unknown name", {"lanternwick://open/nowhere"}, Section::disk, true},
+      {"the open action", {"open", "sessions"}, Section::sessions, true},
+      {"the open action without a name", {"open"}, Section::disk, true},
+      {"two links, the last wins", {"lanternwick://open/config", "lanternwick://open/worktrees"}, Section::worktrees, true},
+      {"not a link", {"ports"}, Section::disk, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Shell shell;
+    shell.harness.model().setSelection(Section::disk);
+    shell.delegate.handleArguments(c.arguments, QString(), false);
+    EXPECT_EQ(shell.harness.model().selection(), c.selection);
+    EXPECT_EQ(shell.delegate.isMainWindowVisible(), c.windowShown);
+  }
+}
+
+TEST(AppDelegateTests, ASecondStartWithoutArgumentsReopensOnlyWhenNoWindowShows) {
+  Shell shell;
+  shell.delegate.handleArguments({}, QString(), false);
+  EXPECT_FALSE(shell.delegate.isMainWindowVisible()) << "the first start shows nothing of itself";
+  shell.delegate.handleArguments({}, QString(), true);
+  EXPECT_TRUE(shell.delegate.isMainWindowVisible());
+  MainWindowHost* first = shell.delegate.mainWindow();
+  shell.delegate.handleArguments({}, QString(), true);
+  EXPECT_EQ(shell.delegate.mainWindow(), first) << "one main window, brought forward";
+}
+
+TEST(AppDelegateTests, TheOpenSectionDefaultOpensItsSectionAtStartAndStays) {
+  struct Case {
+    const char* value;
+    std::optional<Section> selection;
+    bool windowShown;
+  };
+  const Case cases[] = {{"ports", Section::ports, true}, {"Ports", Section::overview, false},
+                        {"nowhere", Section::overview, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Shell shell;
+    ASSERT_TRUE(shell.harness.defaults().setString(AppDelegate::openSectionKey, c.value).has_value());
+    shell.delegate.launch();
+    EXPECT_EQ(shell.harness.model().selection(), c.selection);
+    // Without a tray the main window shows at start anyway; the default
+    // decides only the screen.
+    EXPECT_TRUE(shell.delegate.isMainWindowVisible());
+    EXPECT_EQ(shell.harness.defaults().string(AppDelegate::openSectionKey), c.value);
+  }
+}
+
+TEST(AppDelegateTests, WindowsHaveTheirSizesAndShowTheSelectedScreen) {
+  Shell shell;
+  shell.delegate.showMainWindow();
+  MainWindowHost* window = shell.delegate.mainWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->windowTitle(), "Lanternwick");
+  EXPECT_EQ(window->size(), QSize(1240, 820));
+  EXPECT_EQ(window->centralWidget()->minimumSize(), QSize(900, 560));
+  auto* screen = qobject_cast<PlaceholderScreen*>(window->content().screen());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->title(), "Overview");
+
+  shell.harness.model().setSelection(Section::worktrees);
+  screen = qobject_cast<PlaceholderScreen*>(window->content().screen());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->title(), "Worktrees");
+
+  shell.delegate.openSettings();
+  ASSERT_NE(shell.delegate.settingsWindow(), nullptr);
+  EXPECT_EQ(shell.delegate.settingsWindow()->size(), QSize(980, 720));
+  EXPECT_NE(shell.delegate.settingsWindow()->findChild<PlaceholderScreen*>(), nullptr);
+}
+
+TEST(AppDelegateTests, ClosingTheMainWindowKeepsTheApp) {
+  Shell shell;
+  shell.delegate.launch();
+  ASSERT_TRUE(shell.delegate.isMainWindowVisible()) << "no tray: the main window shows at start";
+  bool ranOn = false;
+  QTimer::singleShot(0, [&] { shell.delegate.mainWindow()->close(); });
+  QTimer::singleShot(300, [&] {
+    ranOn = true;
+    QCoreApplication::quit();
+  });
+  QApplication::exec();
+  EXPECT_TRUE(ranOn) << "the event loop ended when the window closed";
+  EXPECT_FALSE(shell.delegate.isMainWindowVisible());
+  QApplication::setQuitOnLastWindowClosed(true);
+}
+
+TEST(AppDelegateTests, TheSavedAppearanceForcesTheTheme) {
+  struct Case {
+    const char* saved;
+    AppearanceMode mode;
+  };
+  const Case cases[] = {{"dark", AppearanceMode::dark}, {"light", AppearanceMode::light},
+                        {"auto", AppearanceMode::automatic}, {"sepia", AppearanceMode::automatic}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saved);
+    Shell shell;
+    ASSERT_TRUE(shell.harness.defaults().setString(AppDelegate::appearanceKey, c.saved).has_value());
+    shell.delegate.launch();
+    EXPECT_EQ(Appearance::shared().mode(), c.mode);
+  }
+  Appearance::shared().setMode(AppearanceMode::light);
+  EXPECT_FALSE(Appearance::shared().isDark());
+}
+
+TEST(AppDelegateTests, TheTrayMenuHasTheAppsActions) {
+  ModelHarness harness(std::nullopt);
+  TrayIcon tray(harness.model());
+  QStringList titles;
+  for (QAction* action : tray.menu().actions())
+    if (!action->isSeparator()) titles << action->text();
+  EXPECT_EQ(titles, (QStringList{"Show Status Panel", "Open Lanternwick", "Settings…", "Check for Updates…", "Quit"}));
+  EXPECT_FALSE(tray.menu().actions().at(3)->isEnabled()) << "the app never updates itself";
+  EXPECT_EQ(tray.toolTip(), "Lanternwick");
+  EXPECT_EQ(tray.count(), 0);
+
+  tray.showPanel();
+  ASSERT_NE(tray.panel(), nullptr);
+  EXPECT_TRUE(tray.panel()->windowFlags().testFlag(Qt::Popup));
+  EXPECT_TRUE(tray.panel()->windowFlags().testFlag(Qt::FramelessWindowHint));
+  tray.panel()->close();
+}
+
+}  // namespace
+}  // namespace lanternwick
