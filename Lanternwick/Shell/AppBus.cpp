@@ -9,6 +9,10 @@ namespace lanternwick {
 
 AppBus::AppBus(QObject* parent) : QObject(parent) { new AppBusAdaptor(this); }
 
+void AppBus::setDelegate(AppDelegate* delegate) { delegate_ = delegate; }
+
+AppDelegate* AppBus::delegate() const { return delegate_; }
+
 bool AppBus::claim(QDBusConnection bus) {
   if (!bus.isConnected()) return false;
   if (!bus.registerObject(QString::fromLatin1(appBusPath), this, QDBusConnection::ExportAdaptors)) return false;
@@ -59,7 +63,7 @@ std::expected<void, std::string> forwardToRunningInstance(QDBusConnection bus, c
   }
   const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
   if (reply.type() == QDBusMessage::ErrorMessage) {
-    return std::unexpected("The running Lanternwick didn't answer: " + reply.errorMessage().toStdString());
+    return std::unexpected("The running Lanternwick didn't answer: " + reply.errorMessage().toStdString() + ".");
   }
   return {};
 }

@@ -35,8 +35,8 @@ class AppBus final : public QObject {
   // caller that finds the name finds the object too. True when this process
   // owns the name now.
   bool claim(QDBusConnection bus);
-  void setDelegate(AppDelegate* delegate) { delegate_ = delegate; }
-  AppDelegate* delegate() const { return delegate_; }
+  void setDelegate(AppDelegate* delegate);
+  AppDelegate* delegate() const;
 
  private:
   QPointer<AppDelegate> delegate_;
