@@ -9,7 +9,7 @@
 #include "Lanternwick/Shell/AppDelegate.hpp"
 #include "Lanternwick/Shell/AppWindows.hpp"
 #include "Lanternwick/Shell/TrayIcon.hpp"
-#include "Lanternwick/Shell/Tests/Support/ShellTesting.hpp"
+#include "Lanternwick/Shell/Tests/Support/AppTesting.hpp"
 #include "LanternwickKit/Platform/UserDefaults.hpp"
 
 #include <gtest/gtest.h>
@@ -19,6 +19,9 @@
 
 namespace lanternwick {
 namespace {
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new OffscreenAppEnvironment);
 
 constexpr AppDelegate::Options noTray{.allowTray = false, .followPortal = false};
 

@@ -3,7 +3,7 @@
 // first shows the screen the link names.
 
 #include "Lanternwick/Shell/AppBus.hpp"
-#include "Lanternwick/Shell/Tests/Support/ShellTesting.hpp"
+#include "Lanternwick/Shell/Tests/Support/AppTesting.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,9 @@
 
 namespace lanternwick {
 namespace {
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new OffscreenAppEnvironment);
 
 class RunningApp {
  public:
@@ -89,7 +92,7 @@ class AppInstanceTests : public ::testing::Test {
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) {
       GTEST_SKIP() << "dbus-daemon is not installed";
     }
-    bus_ = std::make_unique<PrivateBus>();
+    bus_ = std::make_unique<SessionBusDaemon>();
     ASSERT_FALSE(bus_->address().isEmpty()) << "dbus-daemon did not start";
     connection_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus_->address(), "tests"));
     ASSERT_TRUE(connection_->isConnected());
@@ -112,7 +115,7 @@ class AppInstanceTests : public ::testing::Test {
     return app.property(name);
   }
 
-  std::unique_ptr<PrivateBus> bus_;
+  std::unique_ptr<SessionBusDaemon> bus_;
   std::unique_ptr<QDBusConnection> connection_;
   std::unique_ptr<RunningApp> app_;
 };

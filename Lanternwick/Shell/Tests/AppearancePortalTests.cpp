@@ -3,7 +3,7 @@
 
 #include "Lanternwick/DesignSystem/Appearance.hpp"
 #include "Lanternwick/Shell/AppearancePortal.hpp"
-#include "Lanternwick/Shell/Tests/Support/ShellTesting.hpp"
+#include "Lanternwick/Shell/Tests/Support/AppTesting.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,9 @@
 
 namespace lanternwick {
 namespace {
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new OffscreenAppEnvironment);
 
 constexpr auto portalPath = "/org/freedesktop/portal/desktop";
 constexpr auto portalInterface = "org.freedesktop.portal.Settings";
@@ -46,7 +49,7 @@ class StandInPortal final : public QDBusVirtualObject {
 
 TEST(AppearancePortalTests, FollowsThePortalsColourSchemeAndAnimationSetting) {
   if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed";
-  PrivateBus bus;
+  SessionBusDaemon bus;
   ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
   QDBusConnection portalSide = QDBusConnection::connectToBus(bus.address(), QStringLiteral("portal"));
   QDBusConnection appSide = QDBusConnection::connectToBus(bus.address(), QStringLiteral("app"));

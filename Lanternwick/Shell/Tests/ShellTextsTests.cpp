@@ -5,7 +5,7 @@
 #include "Lanternwick/Shell/AppLinks.hpp"
 #include "Lanternwick/Shell/DesktopEntry.hpp"
 #include "Lanternwick/Shell/TrayLabel.hpp"
-#include "Lanternwick/Shell/Tests/Support/ShellTesting.hpp"
+#include "Lanternwick/Shell/Tests/Support/AppTesting.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,9 @@
 
 namespace lanternwick {
 namespace {
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new OffscreenAppEnvironment);
 
 TEST(ShellTextsTests, TrayTextsFollowTheCount) {
   struct Case {

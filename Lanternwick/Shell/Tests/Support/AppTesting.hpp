@@ -1,0 +1,49 @@
+#pragma once
+
+// Helpers for the tests of the app's shell: a QApplication on the offscreen
+// platform with HOME and the XDG folders in a temporary folder and no
+// session bus, made before the first test of a program that registers it:
+//
+//   [[maybe_unused]] auto* const environment =
+//       ::testing::AddGlobalTestEnvironment(new OffscreenAppEnvironment);
+//
+// and a bus daemon a test starts for itself.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace lanternwick {
+
+class OffscreenAppEnvironment final : public ::testing::Environment {
+ public:
+  void SetUp() override;
+  void TearDown() override;
+
+ private:
+  std::unique_ptr<QTemporaryDir> folder_;
+  std::unique_ptr<QApplication> application_;
+};
+
+// A session bus of its own: `dbus-daemon --session`, ended with the value.
+// `address()` is empty when the daemon couldn't start (or isn't installed).
+class SessionBusDaemon {
+ public:
+  SessionBusDaemon();
+  ~SessionBusDaemon();
+  SessionBusDaemon(const SessionBusDaemon&) = delete;
+  SessionBusDaemon& operator=(const SessionBusDaemon&) = delete;
+
+  const QString& address() const { return address_; }
+
+ private:
+  QProcess daemon_;
+  QString address_;
+};
+
+}  // namespace lanternwick
