@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 
 #include <malloc.h>
 
@@ -41,14 +42,18 @@ int main(int argc, char** argv) {
   lanternwick::AppBus bus;
   QDBusConnection session = QDBusConnection::sessionBus();
   if (!bus.claim(session)) {
-    if (session.isConnected()) {
+    // Another start owns the name: it gets the arguments. (Without a bus, or
+    // when the name couldn't be had with no one owning it, this one runs on
+    // its own.)
+    if (session.isConnected() && session.interface() != nullptr &&
+        session.interface()->isServiceRegistered(QString::fromLatin1(lanternwick::appBusName)).value()) {
       if (auto forwarded = lanternwick::forwardToRunningInstance(session, arguments, token); !forwarded) {
         std::fprintf(stderr, "lanternwick: %s\n", forwarded.error().c_str());
         return 1;
       }
       return 0;
     }
-    std::fprintf(stderr, "lanternwick: no session bus, so a second start can't reach this one.\n");
+    std::fprintf(stderr, "lanternwick: no name on the session bus, so a second start can't reach this one.\n");
   }
 
   lanternwick::Studio::registerFonts();
