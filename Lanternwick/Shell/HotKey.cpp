@@ -43,8 +43,11 @@ std::uint16_t modifierMask(const HotKeyCombination& combination) {
 // The root window of the screen Qt opened: the one DISPLAY names.
 xcb_window_t rootWindow(xcb_connection_t* connection) {
   int screenNumber = 0;
+  int displayNumber = 0;
+  char* host = nullptr;
   const QByteArray display = qgetenv("DISPLAY");
-  if (!xcb_parse_display(display.constData(), nullptr, nullptr, &screenNumber)) screenNumber = 0;
+  if (!xcb_parse_display(display.constData(), &host, &displayNumber, &screenNumber)) screenNumber = 0;
+  std::free(host);
   xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
   for (int i = 0; screens.rem > 0; xcb_screen_next(&screens), ++i) {
     if (i == screenNumber) return screens.data->root;
