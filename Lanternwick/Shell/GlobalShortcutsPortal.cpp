@@ -60,7 +60,7 @@ GlobalShortcutsPortal::GlobalShortcutsPortal(QDBusConnection bus, QObject* paren
   }
   bus_.connect(QString::fromLatin1(portalService), QString::fromLatin1(portalPath),
                QString::fromLatin1(shortcutsInterface), QStringLiteral("Activated"), this,
-               SLOT(shortcutActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+               SLOT(shortcutActivated(QDBusMessage)));
   QDBusMessage ask = QDBusMessage::createMethodCall(QString::fromLatin1(portalService), QString::fromLatin1(portalPath),
                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
                                                     QStringLiteral("Get"));
@@ -186,9 +186,14 @@ void GlobalShortcutsPortal::requestAnswered(uint response, const QVariantMap& re
   answered(response == 0 ? std::optional<QVariantMap>(results) : std::nullopt);
 }
 
-void GlobalShortcutsPortal::shortcutActivated(const QDBusObjectPath& session, const QString& id, qulonglong,
-                                              const QVariantMap&) {
-  if (session_.isEmpty() || session.path() != session_ || id != QLatin1String(shortcutID)) return;
+// Taken as the whole message and read here: the bus library refused a slot
+// with the signal's own typed parameters (o, s, t, a{sv}).
+void GlobalShortcutsPortal::shortcutActivated(const QDBusMessage& message) {
+  const QList<QVariant> arguments = message.arguments();
+  if (session_.isEmpty() || arguments.size() < 2) return;
+  if (arguments[0].value<QDBusObjectPath>().path() != session_ || arguments[1].toString() != QLatin1String(shortcutID)) {
+    return;
+  }
   emit activated();
 }
 

@@ -11,6 +11,7 @@
 // only after its first answer: `presenceKnown` and `stateChanged` tell when.
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
@@ -42,8 +43,7 @@ class GlobalShortcutsPortal final : public QObject {
   void stateChanged();
 
  private slots:
-  void shortcutActivated(const QDBusObjectPath& session, const QString& shortcutID, qulonglong timestamp,
-                         const QVariantMap& options);
+  void shortcutActivated(const QDBusMessage& message);
   void requestAnswered(uint response, const QVariantMap& results);
 
  private:

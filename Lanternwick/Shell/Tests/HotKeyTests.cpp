@@ -148,7 +148,7 @@ TEST_F(HotKeyTest, EachChoiceFiresOnItsKeysWhateverTheLockKeys) {
     hotKey.setChoice(c.choice);
     EXPECT_TRUE(hotKey.isActive());
     press(c.keys);
-    QTRY_COMPARE_WITH_TIMEOUT(pressed.count(), 1, 10000);
+    ASSERT_TRUE(waitUntil([&] { return pressed.count() == 1; }));
     press(c.nearMiss);
     settle();
     EXPECT_EQ(pressed.count(), 1);
@@ -157,7 +157,7 @@ TEST_F(HotKeyTest, EachChoiceFiresOnItsKeysWhateverTheLockKeys) {
       press(lock);
       press(c.keys);
       press(lock);
-      QTRY_COMPARE_WITH_TIMEOUT(pressed.count(), lock[0] == 'N' ? 2 : 3, 10000);
+      ASSERT_TRUE(waitUntil([&] { return pressed.count() == (lock[0] == 'N' ? 2 : 3); }));
     }
   }
   EXPECT_TRUE(logged.isEmpty()) << logged.join(QLatin1Char('\n')).toStdString();
@@ -170,7 +170,7 @@ TEST_F(HotKeyTest, OffAndAnotherChoiceReleaseTheCombination) {
   hotKey.setChoice(HotKeyChoice::controlOptionSpace);
   press("alt+super+a");
   press("ctrl+alt+space");
-  QTRY_COMPARE_WITH_TIMEOUT(pressed.count(), 1, 10000);
+  ASSERT_TRUE(waitUntil([&] { return pressed.count() == 1; }));
   settle();
   EXPECT_EQ(pressed.count(), 1);
 
@@ -213,7 +213,7 @@ TEST_F(HotKeyTest, ACombinationAnotherClientHoldsIsLeftAloneWithOneLogLine) {
   hotKey.setChoice(HotKeyChoice::optionCommandA);
   EXPECT_TRUE(hotKey.isActive());
   press("alt+super+a");
-  QTRY_COMPARE_WITH_TIMEOUT(pressed.count(), 1, 10000);
+  ASSERT_TRUE(waitUntil([&] { return pressed.count() == 1; }));
   EXPECT_EQ(logged.size(), 1);
 }
 

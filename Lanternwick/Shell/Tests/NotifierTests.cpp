@@ -167,7 +167,7 @@ TEST_F(NotifierTest, HandsTheServerAPlainTitleTheBodyEscapedForMarkupTheDefaultA
     if (c.serverReadsMarkup) side->server.capabilities << QStringLiteral("body-markup");
     Notifier notifier(appSide_);
     notifier.post(waitingAgent());
-    QTRY_COMPARE_WITH_TIMEOUT(side->server.received.size(), std::size_t{1}, 10000);
+    ASSERT_TRUE(waitUntil([&] { return side->server.received.size() == std::size_t{1}; }));
     const Received& got = side->server.received.front();
     EXPECT_EQ(got.appName, QStringLiteral("Lanternwick"));
     EXPECT_EQ(got.replacesID, 0u);
@@ -189,8 +189,8 @@ TEST_F(NotifierTest, AClickOnOurNotificationOpensItsScreenAndNothingElseDoes) {
   QSignalSpy opened(&notifier, &Notifier::sectionRequested);
   notifier.post(waitingAgent());
   notifier.post({PendingNotification::Kind::lowSpace, "low-space", "Low on disk space", "12 GB left"});
-  QTRY_COMPARE_WITH_TIMEOUT(side->server.received.size(), std::size_t{2}, 10000);
-  QTRY_COMPARE_WITH_TIMEOUT(notifier.pendingCount(), std::size_t{0}, 10000);
+  ASSERT_TRUE(waitUntil([&] { return side->server.received.size() == std::size_t{2}; }));
+  ASSERT_TRUE(waitUntil([&] { return notifier.pendingCount() == std::size_t{0}; }));
 
   // Another program's notification (number 99) and an action other than
   // the default one are not ours to answer.
@@ -210,10 +210,10 @@ TEST_F(NotifierTest, AClickOnOurNotificationOpensItsScreenAndNothingElseDoes) {
   EXPECT_EQ(opened.count(), 0);
 
   side->announce("ActionInvoked", {QVariant::fromValue(1u), QStringLiteral("default")});
-  QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, 10000);
+  ASSERT_TRUE(waitUntil([&] { return opened.count() == 1; }));
   EXPECT_EQ(opened.at(0).at(0).value<Section>(), Section::sessions);
   side->announce("ActionInvoked", {QVariant::fromValue(2u), QStringLiteral("default")});
-  QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 2, 10000);
+  ASSERT_TRUE(waitUntil([&] { return opened.count() == 2; }));
   EXPECT_EQ(opened.at(1).at(0).value<Section>(), Section::disk);
 }
 
@@ -225,7 +225,7 @@ TEST_F(NotifierTest, APostUnderTheSameIdReplacesTheServersNotificationUntilItIsC
   notifier.post(waitingAgent("agent:1"));
   notifier.post(waitingAgent("agent:1"));
   notifier.post(waitingAgent("agent:2"));
-  QTRY_COMPARE_WITH_TIMEOUT(side->server.received.size(), std::size_t{3}, 10000);
+  ASSERT_TRUE(waitUntil([&] { return side->server.received.size() == std::size_t{3}; }));
   EXPECT_EQ(side->server.received[0].replacesID, 0u);
   EXPECT_EQ(side->server.received[1].replacesID, 7u);
   EXPECT_EQ(side->server.received[2].replacesID, 0u);
@@ -234,17 +234,17 @@ TEST_F(NotifierTest, APostUnderTheSameIdReplacesTheServersNotificationUntilItIsC
   side->announce("NotificationClosed", {QVariant::fromValue(7u), QVariant::fromValue(2u)});
   QTest::qWait(300);
   notifier.post(waitingAgent("agent:1"));
-  QTRY_COMPARE_WITH_TIMEOUT(side->server.received.size(), std::size_t{4}, 10000);
+  ASSERT_TRUE(waitUntil([&] { return side->server.received.size() == std::size_t{4}; }));
   EXPECT_EQ(side->server.received[3].replacesID, 0u);
   notifier.post(waitingAgent("agent:2"));
-  QTRY_COMPARE_WITH_TIMEOUT(side->server.received.size(), std::size_t{5}, 10000);
+  ASSERT_TRUE(waitUntil([&] { return side->server.received.size() == std::size_t{5}; }));
   EXPECT_EQ(side->server.received[4].replacesID, 8u);
 
   // A new server's numbers have nothing to do with the old one's.
   side.reset();
   auto restarted = startServer(QStringLiteral("restarted"));
   notifier.post(waitingAgent("agent:2"));
-  QTRY_COMPARE_WITH_TIMEOUT(restarted->server.received.size(), std::size_t{1}, 10000);
+  ASSERT_TRUE(waitUntil([&] { return restarted->server.received.size() == std::size_t{1}; }));
   EXPECT_EQ(restarted->server.received[0].replacesID, 0u);
 }
 
@@ -252,12 +252,12 @@ TEST_F(NotifierTest, WithoutAServerPostingIsSilentAndLaterPostsStillArrive) {
   Notifier notifier(appSide_);
   QSignalSpy opened(&notifier, &Notifier::sectionRequested);
   for (int i = 0; i < 3; ++i) notifier.post(waitingAgent("agent:" + std::to_string(i)));
-  QTRY_COMPARE_WITH_TIMEOUT(notifier.pendingCount(), std::size_t{0}, 10000);
+  ASSERT_TRUE(waitUntil([&] { return notifier.pendingCount() == std::size_t{0}; }));
   EXPECT_EQ(opened.count(), 0);
 
   auto side = startServer();
   notifier.post(waitingAgent());
-  QTRY_COMPARE_WITH_TIMEOUT(side->server.received.size(), std::size_t{1}, 10000);
+  ASSERT_TRUE(waitUntil([&] { return side->server.received.size() == std::size_t{1}; }));
 
   // No bus at all: nothing queued, nothing sent.
   Notifier offline(QDBusConnection(QStringLiteral("not-connected")));

@@ -1,5 +1,9 @@
 #include "Lanternwick/Shell/Tests/Support/ShellTesting.hpp"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +17,16 @@ namespace {
 constexpr auto startTimeLimit = std::chrono::seconds(20);
 
 }  // namespace
+
+bool waitUntil(const std::function<bool()>& condition, int timeLimitMs) {
+  QDeadlineTimer deadline(timeLimitMs);
+  while (!condition()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(5);
+  }
+  return true;
+}
 
 void useTemporaryHome(const std::string& home) {
   ::mkdir((home + "/run").c_str(), 0700);

@@ -6,6 +6,7 @@
 
 #include "LanternwickKit/System/ChildProcess.hpp"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +14,11 @@
 #include <vector>
 
 namespace lanternwick {
+
+// Runs the event loop until the condition holds (true) or the time is up
+// (false). Qt's QTRY macros report to a QTest run, which a gtest program
+// hasn't, and would pass on a timeout.
+bool waitUntil(const std::function<bool()>& condition, int timeLimitMs = 10000);
 
 // Sets HOME and the XDG folders to folders under `home` and forgets the
 // desktop's bus and displays, for the whole test program.
