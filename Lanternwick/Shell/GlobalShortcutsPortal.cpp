@@ -191,9 +191,9 @@ void GlobalShortcutsPortal::requestAnswered(uint response, const QVariantMap& re
 void GlobalShortcutsPortal::shortcutActivated(const QDBusMessage& message) {
   const QList<QVariant> arguments = message.arguments();
   if (session_.isEmpty() || arguments.size() < 2) return;
-  if (arguments[0].value<QDBusObjectPath>().path() != session_ || arguments[1].toString() != QLatin1String(shortcutID)) {
-    return;
-  }
+  const bool ours = arguments[0].value<QDBusObjectPath>().path() == session_ &&
+                    arguments[1].toString() == QLatin1String(shortcutID);
+  if (!ours) return;
   emit activated();
 }
 

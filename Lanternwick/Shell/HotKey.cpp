@@ -97,7 +97,8 @@ QString hotKeyCombinationText(const HotKeyCombination& combination) {
   if (combination.control) parts << QStringLiteral("Ctrl");
   if (combination.alt) parts << QStringLiteral("Alt");
   if (combination.super) parts << QStringLiteral("Super");
-  parts << (combination.keysym == XK_space ? QStringLiteral("Space") : QString(QChar(char16_t(combination.keysym))).toUpper());
+  const QString key = QString(QChar(char16_t(combination.keysym)));
+  parts << (combination.keysym == XK_space ? QStringLiteral("Space") : key.toUpper());
   return parts.join(QLatin1Char('+'));
 }
 
@@ -112,7 +113,11 @@ QString portalTriggerText(const HotKeyCombination& combination) {
 
 HotKey::HotKey(QObject* parent) : QObject(parent) {
   const QString platform = QGuiApplication::platformName();
-  if (platform == QLatin1String("xcb")) {
+  // Under XWayland an X grab fires only while an X window has the focus, so
+  // a Wayland session asks its portal whichever way Qt draws.
+  const bool waylandSession =
+      platform.startsWith(QLatin1String("wayland")) || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+  if (platform == QLatin1String("xcb") && !waylandSession) {
     if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
       connection_ = x11->connection();
       root_ = rootWindow(connection_);
@@ -123,7 +128,7 @@ HotKey::HotKey(QObject* parent) : QObject(parent) {
     } else {
       connection_ = nullptr;
     }
-  } else if (platform.startsWith(QLatin1String("wayland"))) {
+  } else if (waylandSession) {
     portal_ = new GlobalShortcutsPortal(QDBusConnection::sessionBus(), this);
     connect(portal_, &GlobalShortcutsPortal::activated, this, &HotKey::pressed);
     connect(portal_, &GlobalShortcutsPortal::stateChanged, this, &HotKey::stateChanged);

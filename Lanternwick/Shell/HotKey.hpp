@@ -70,7 +70,7 @@ class HotKey final : public QObject, public QAbstractNativeEventFilter {
   Q_OBJECT
  public:
   // Works on the running application's display: X11 when the GUI runs on
-  // xcb, the portal on the session bus when it runs on Wayland.
+  // xcb in an X session, the portal on the session bus in a Wayland one.
   explicit HotKey(QObject* parent = nullptr);
   ~HotKey() override;
   HotKey(const HotKey&) = delete;

@@ -108,9 +108,10 @@ class FakePortal final : public QDBusVirtualObject {
   }
 
   static void activate(const QDBusConnection& connection, const QString& session, const QString& id) {
-    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(portalPath),
-                                                     QString::fromLatin1(shortcutsInterface), QStringLiteral("Activated"));
-    signal << QVariant::fromValue(QDBusObjectPath(session)) << id << QVariant::fromValue(qulonglong{1}) << QVariantMap();
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QString::fromLatin1(portalPath), QString::fromLatin1(shortcutsInterface), QStringLiteral("Activated"));
+    signal << QVariant::fromValue(QDBusObjectPath(session)) << id << QVariant::fromValue(qulonglong{1})
+           << QVariantMap();
     connection.send(signal);
   }
 
@@ -121,8 +122,8 @@ class FakePortal final : public QDBusVirtualObject {
   }
   static void respond(const QDBusConnection& connection, const QString& request, uint response,
                       const QVariantMap& results) {
-    QDBusMessage signal =
-        QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+    QDBusMessage signal = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
+                                                     QStringLiteral("Response"));
     signal << response << results;
     connection.send(signal);
   }

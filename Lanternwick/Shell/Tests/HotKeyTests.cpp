@@ -199,7 +199,8 @@ TEST_F(HotKeyTest, ACombinationAnotherClientHoldsIsLeftAloneWithOneLogLine) {
   hotKey.setChoice(HotKeyChoice::controlOptionSpace);
   EXPECT_FALSE(hotKey.isActive());
   ASSERT_EQ(logged.size(), 1);
-  EXPECT_EQ(logged.front(), QStringLiteral("The keyboard shortcut Ctrl+Alt+Space is not set: another program holds it."));
+  EXPECT_EQ(logged.front(),
+            QStringLiteral("The keyboard shortcut Ctrl+Alt+Space is not set: another program holds it."));
 
   OtherClient third;
   for (const std::uint16_t locks : {std::uint16_t{0}, capsLock, std::uint16_t(capsLock | numLock)}) {

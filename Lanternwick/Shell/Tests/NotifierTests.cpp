@@ -200,8 +200,8 @@ TEST_F(NotifierTest, AClickOnOurNotificationOpensItsScreenAndNothingElseDoes) {
   {
     QDBusConnection stranger =
         QDBusConnection::connectToBus(QString::fromStdString(bus_->address()), QStringLiteral("stranger"));
-    QDBusMessage forged = QDBusMessage::createSignal(QString::fromLatin1(serverPath),
-                                                     QString::fromLatin1(serverInterface), QStringLiteral("ActionInvoked"));
+    QDBusMessage forged = QDBusMessage::createSignal(
+        QString::fromLatin1(serverPath), QString::fromLatin1(serverInterface), QStringLiteral("ActionInvoked"));
     forged << 1u << QStringLiteral("default");
     stranger.send(forged);
     QDBusConnection::disconnectFromBus(QStringLiteral("stranger"));
