@@ -1,4 +1,5 @@
 #include "Lanternwick/Shell/AppDelegate.hpp"
+#include "Lanternwick/Shell/HotKey.hpp"
 
 #include "Lanternwick/DesignSystem/Appearance.hpp"
 #include "Lanternwick/DesignSystem/EndEditingOnClickOutside.hpp"
@@ -37,10 +38,13 @@ void AppDelegate::launch() {
     portal_->watch(QDBusConnection::sessionBus());
   }
   EndEditingOnClickOutside::install();
-  // HotKey: register the saved choice here once the shortcut exists.
-  // Notifier: the desktop notifier is handed to the model as its
-  // NotificationSink (see machineDependencies); clicks come back through
-  // openSection.
+  if (options_.grabHotKey && hotKey_ == nullptr) {
+    hotKey_ = new HotKey(this);
+    connect(hotKey_, &HotKey::pressed, this, &AppDelegate::showMainWindow);
+    hotKey_->setChoice(savedHotKeyChoice(defaults_));
+  }
+  // The desktop notifier is the model's NotificationSink (see main); a click
+  // on one comes back through showSection.
 
   if (options_.allowTray && QSystemTrayIcon::isSystemTrayAvailable()) {
     tray_ = std::make_unique<TrayIcon>(model_);

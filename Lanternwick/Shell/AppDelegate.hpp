@@ -23,6 +23,7 @@ namespace lanternwick {
 
 class AppModel;
 class AppearancePortal;
+class HotKey;
 class TrayIcon;
 class UserDefaults;
 
@@ -34,6 +35,8 @@ class AppDelegate final : public QObject {
     bool allowTray = true;
     // Follows the desktop portal on the session bus (the app; never tests).
     bool followPortal = true;
+    // Takes the saved system-wide shortcut (the app; never tests).
+    bool grabHotKey = true;
   };
 
   static constexpr std::string_view appearanceKey = "Lanternwick.appearance";
@@ -73,6 +76,8 @@ class AppDelegate final : public QObject {
   MainWindowHost* mainWindow() const { return mainWindow_; }
   SettingsWindow* settingsWindow() const { return settingsWindow_; }
   TrayIcon* tray() const { return tray_.get(); }
+  // The system-wide shortcut; none in tests (see Options).
+  HotKey* hotKey() const { return hotKey_; }
 
  private:
   bool anyWindowVisible() const;
@@ -84,8 +89,7 @@ class AppDelegate final : public QObject {
   QPointer<MainWindowHost> mainWindow_;
   QPointer<SettingsWindow> settingsWindow_;
   AppearancePortal* portal_ = nullptr;
-  // HotKey: the global shortcut (X11 grab or the GlobalShortcuts portal)
-  // is registered here at launch from the saved choice once it exists.
+  HotKey* hotKey_ = nullptr;
 };
 
 }  // namespace lanternwick

@@ -11,6 +11,7 @@
 #include "Lanternwick/Shell/AppDelegate.hpp"
 #include "Lanternwick/Shell/DesktopEntry.hpp"
 #include "Lanternwick/Shell/DesktopServices.hpp"
+#include "Lanternwick/Shell/Notifier.hpp"
 #include "LanternwickKit/Platform/UserDefaults.hpp"
 
 #include <QApplication>
@@ -58,10 +59,15 @@ int main(int argc, char** argv) {
 
   lanternwick::Studio::registerFonts();
   auto defaults = std::make_shared<lanternwick::UserDefaults>();
-  // NotificationSink: the desktop notifier takes this place once it exists.
-  lanternwick::AppModel model(
-      lanternwick::machineDependencies(defaults, std::make_shared<lanternwick::NoNotifications>()));
+  auto notifier = std::make_shared<lanternwick::Notifier>(session);
+  lanternwick::AppModel model(lanternwick::machineDependencies(defaults, notifier));
   lanternwick::AppDelegate delegate(model, *defaults);
+  // A click on one of our notifications opens the screen of its kind.
+  QObject::connect(notifier.get(), &lanternwick::Notifier::sectionRequested, &delegate,
+                   [&](lanternwick::Section section) {
+                     model.setSelection(section);
+                     delegate.showMainWindow();
+                   });
   bus.setDelegate(&delegate);
   delegate.launch();
   model.start();

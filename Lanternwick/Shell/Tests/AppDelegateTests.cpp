@@ -23,7 +23,7 @@ namespace {
 [[maybe_unused]] ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new OffscreenAppEnvironment);
 
-constexpr AppDelegate::Options noTray{.allowTray = false, .followPortal = false};
+constexpr AppDelegate::Options noTray{.allowTray = false, .followPortal = false, .grabHotKey = false};
 
 struct Shell {
   ModelHarness harness{std::nullopt};

@@ -1,0 +1,286 @@
+// The notifier against a notification server written here, on a bus of the
+// test's own: what the server is handed, replacing, clicks, and silence
+// when there is no server.
+
+#include "Lanternwick/Shell/Notifier.hpp"
+#include "Lanternwick/Shell/Tests/Support/ShellTesting.hpp"
+#include "RuleEngine/Tests/Support/TemporaryFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+namespace lanternwick {
+namespace {
+
+constexpr auto serverName = "org.freedesktop.Notifications";
+constexpr auto serverPath = "/org/freedesktop/Notifications";
+constexpr auto serverInterface = "org.freedesktop.Notifications";
+
+class NotifierEnvironment final : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    folder_ = std::make_unique<TemporaryFolder>();
+    useTemporaryHome(folder_->path());
+    static int argc = 1;
+    static char name[] = "notifier-tests";
+    static char* argv[] = {name, nullptr};
+    application_ = std::make_unique<QCoreApplication>(argc, argv);
+  }
+  void TearDown() override {
+    application_.reset();
+    folder_.reset();
+  }
+
+ private:
+  std::unique_ptr<TemporaryFolder> folder_;
+  std::unique_ptr<QCoreApplication> application_;
+};
+
+[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new NotifierEnvironment);
+
+struct Received {
+  QString appName;
+  uint replacesID = 0;
+  QString summary;
+  QString body;
+  QStringList actions;
+  QVariantMap hints;
+  int expireTimeout = 0;
+};
+
+// A notification server as the desktop has one: answers GetCapabilities and
+// Notify (a new number, or the replaced one), and records what it was handed.
+class FakeNotificationServer final : public QDBusVirtualObject {
+ public:
+  QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body")};
+  std::vector<Received> received;
+  uint nextID = 1;
+
+  QString introspect(const QString&) const override { return {}; }
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    if (message.interface() != QLatin1String(serverInterface)) return false;
+    if (message.member() == QLatin1String("GetCapabilities")) {
+      connection.send(message.createReply(QVariant(capabilities)));
+      return true;
+    }
+    if (message.member() != QLatin1String("Notify") || message.arguments().size() != 8) return false;
+    const QList<QVariant> arguments = message.arguments();
+    Received notification;
+    notification.appName = arguments[0].toString();
+    notification.replacesID = arguments[1].toUInt();
+    notification.summary = arguments[3].toString();
+    notification.body = arguments[4].toString();
+    notification.actions = arguments[5].toStringList();
+    notification.hints = qdbus_cast<QVariantMap>(arguments[6]);
+    notification.expireTimeout = arguments[7].toInt();
+    received.push_back(notification);
+    const uint id = notification.replacesID != 0 ? notification.replacesID : nextID++;
+    connection.send(message.createReply(QVariant::fromValue(id)));
+    return true;
+  }
+};
+
+// A server on its own connection to the test's bus, holding the name.
+class ServerSide {
+ public:
+  ServerSide(const std::string& address, const QString& connectionName)
+      : name_(connectionName),
+        connection_(QDBusConnection::connectToBus(QString::fromStdString(address), connectionName)) {
+    connection_.registerVirtualObject(QString::fromLatin1(serverPath), &server);
+    registered_ = connection_.registerService(QString::fromLatin1(serverName));
+  }
+  ~ServerSide() {
+    connection_.unregisterService(QString::fromLatin1(serverName));
+    connection_.unregisterObject(QString::fromLatin1(serverPath));
+    QDBusConnection::disconnectFromBus(name_);
+  }
+  ServerSide(const ServerSide&) = delete;
+  ServerSide& operator=(const ServerSide&) = delete;
+
+  bool registered() const { return registered_; }
+  void announce(const char* member, const QList<QVariant>& arguments) {
+    QDBusMessage signal =
+        QDBusMessage::createSignal(QString::fromLatin1(serverPath), QString::fromLatin1(serverInterface),
+                                   QString::fromLatin1(member));
+    signal.setArguments(arguments);
+    connection_.send(signal);
+  }
+
+  FakeNotificationServer server;
+
+ private:
+  QString name_;
+  QDBusConnection connection_;
+  bool registered_ = false;
+};
+
+class NotifierTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bus_ = PrivateBus::start();
+    if (!bus_) GTEST_SKIP() << "dbus-daemon is missing or did not start (scripts/install-deps test installs it)";
+    appSide_ = QDBusConnection::connectToBus(QString::fromStdString(bus_->address()), QStringLiteral("app"));
+    ASSERT_TRUE(appSide_.isConnected());
+  }
+  void TearDown() override {
+    QDBusConnection::disconnectFromBus(QStringLiteral("app"));
+  }
+
+  std::unique_ptr<ServerSide> startServer(const QString& connectionName = QStringLiteral("server")) {
+    auto side = std::make_unique<ServerSide>(bus_->address(), connectionName);
+    EXPECT_TRUE(side->registered());
+    return side;
+  }
+
+  std::optional<PrivateBus> bus_;
+  QDBusConnection appSide_{QStringLiteral("none")};
+};
+
+PendingNotification waitingAgent(std::string id = "agent:4242") {
+  return {PendingNotification::Kind::agentWaiting, std::move(id), "<i>Claude Code</i> is waiting",
+          "Asked in <b>&x"};
+}
+
+TEST_F(NotifierTest, HandsTheServerAPlainTitleTheBodyEscapedForMarkupTheDefaultActionAndTheDesktopEntry) {
+  struct Case {
+    const char* name;
+    bool serverReadsMarkup;
+    QString expectedBody;
+  };
+  const Case cases[] = {
+      {"server reads markup", true, QStringLiteral("Asked in &lt;b&gt;&amp;x")},
+      {"server shows bodies as they are", false, QStringLiteral("Asked in <b>&x")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto side = startServer();
+    if (c.serverReadsMarkup) side->server.capabilities << QStringLiteral("body-markup");
+    Notifier notifier(appSide_);
+    notifier.post(waitingAgent());
+    ASSERT_TRUE(waitUntil([&] { return side->server.received.size() == std::size_t{1}; }));
+    const Received& got = side->server.received.front();
+    EXPECT_EQ(got.appName, QStringLiteral("Lanternwick"));
+    EXPECT_EQ(got.replacesID, 0u);
+    EXPECT_EQ(got.summary, QStringLiteral("<i>Claude Code</i> is waiting"));
+    EXPECT_EQ(got.body, c.expectedBody);
+    ASSERT_GE(got.actions.size(), 2);
+    EXPECT_EQ(got.actions.at(0), QStringLiteral("default"));
+    EXPECT_EQ(got.hints.value(QStringLiteral("desktop-entry")), QVariant(QStringLiteral("lanternwick")));
+    const QVariant urgency = got.hints.value(QStringLiteral("urgency"));
+    EXPECT_EQ(urgency.metaType(), QMetaType::fromType<uchar>());
+    EXPECT_EQ(urgency.toUInt(), 1u);
+    EXPECT_EQ(got.expireTimeout, -1);
+  }
+}
+
+TEST_F(NotifierTest, AClickOnOurNotificationOpensItsScreenAndNothingElseDoes) {
+  auto side = startServer();
+  Notifier notifier(appSide_);
+  QSignalSpy opened(&notifier, &Notifier::sectionRequested);
+  notifier.post(waitingAgent());
+  notifier.post({PendingNotification::Kind::lowSpace, "low-space", "Low on disk space", "12 GB left"});
+  ASSERT_TRUE(waitUntil([&] { return side->server.received.size() == std::size_t{2}; }));
+  ASSERT_TRUE(waitUntil([&] { return notifier.pendingCount() == std::size_t{0}; }));
+
+  // Another program's notification (number 99) and an action other than
+  // the default one are not ours to answer.
+  side->announce("ActionInvoked", {QVariant::fromValue(99u), QStringLiteral("default")});
+  side->announce("ActionInvoked", {QVariant::fromValue(1u), QStringLiteral("other")});
+  // Anyone on the bus can send the signal; only the server's counts.
+  {
+    QDBusConnection stranger =
+        QDBusConnection::connectToBus(QString::fromStdString(bus_->address()), QStringLiteral("stranger"));
+    QDBusMessage forged = QDBusMessage::createSignal(
+        QString::fromLatin1(serverPath), QString::fromLatin1(serverInterface), QStringLiteral("ActionInvoked"));
+    forged << 1u << QStringLiteral("default");
+    stranger.send(forged);
+    QDBusConnection::disconnectFromBus(QStringLiteral("stranger"));
+  }
+  QTest::qWait(300);
+  EXPECT_EQ(opened.count(), 0);
+
+  side->announce("ActionInvoked", {QVariant::fromValue(1u), QStringLiteral("default")});
+  ASSERT_TRUE(waitUntil([&] { return opened.count() == 1; }));
+  EXPECT_EQ(opened.at(0).at(0).value<Section>(), Section::sessions);
+  side->announce("ActionInvoked", {QVariant::fromValue(2u), QStringLiteral("default")});
+  ASSERT_TRUE(waitUntil([&] { return opened.count() == 2; }));
+  EXPECT_EQ(opened.at(1).at(0).value<Section>(), Section::disk);
+}
+
+TEST_F(NotifierTest, APostUnderTheSameIdReplacesTheServersNotificationUntilItIsClosed) {
+  auto side = startServer();
+  side->server.nextID = 7;
+  Notifier notifier(appSide_);
+  // Posted at once: the second must still wait for the first's number.
+  notifier.post(waitingAgent("agent:1"));
+  notifier.post(waitingAgent("agent:1"));
+  notifier.post(waitingAgent("agent:2"));
+  ASSERT_TRUE(waitUntil([&] { return side->server.received.size() == std::size_t{3}; }));
+  EXPECT_EQ(side->server.received[0].replacesID, 0u);
+  EXPECT_EQ(side->server.received[1].replacesID, 7u);
+  EXPECT_EQ(side->server.received[2].replacesID, 0u);
+
+  // A closed notification's number may go to another program's next one.
+  side->announce("NotificationClosed", {QVariant::fromValue(7u), QVariant::fromValue(2u)});
+  QTest::qWait(300);
+  notifier.post(waitingAgent("agent:1"));
+  ASSERT_TRUE(waitUntil([&] { return side->server.received.size() == std::size_t{4}; }));
+  EXPECT_EQ(side->server.received[3].replacesID, 0u);
+  notifier.post(waitingAgent("agent:2"));
+  ASSERT_TRUE(waitUntil([&] { return side->server.received.size() == std::size_t{5}; }));
+  EXPECT_EQ(side->server.received[4].replacesID, 8u);
+
+  // A new server's numbers have nothing to do with the old one's.
+  side.reset();
+  auto restarted = startServer(QStringLiteral("restarted"));
+  notifier.post(waitingAgent("agent:2"));
+  ASSERT_TRUE(waitUntil([&] { return restarted->server.received.size() == std::size_t{1}; }));
+  EXPECT_EQ(restarted->server.received[0].replacesID, 0u);
+}
+
+TEST_F(NotifierTest, WithoutAServerPostingIsSilentAndLaterPostsStillArrive) {
+  Notifier notifier(appSide_);
+  QSignalSpy opened(&notifier, &Notifier::sectionRequested);
+  for (int i = 0; i < 3; ++i) notifier.post(waitingAgent("agent:" + std::to_string(i)));
+  ASSERT_TRUE(waitUntil([&] { return notifier.pendingCount() == std::size_t{0}; }));
+  EXPECT_EQ(opened.count(), 0);
+
+  auto side = startServer();
+  notifier.post(waitingAgent());
+  ASSERT_TRUE(waitUntil([&] { return side->server.received.size() == std::size_t{1}; }));
+
+  // No bus at all: nothing queued, nothing sent.
+  Notifier offline(QDBusConnection(QStringLiteral("not-connected")));
+  offline.post(waitingAgent());
+  EXPECT_EQ(offline.pendingCount(), 0u);
+}
+
+TEST(NotificationSectionTests, EachKindOpensItsScreen) {
+  using Kind = PendingNotification::Kind;
+  struct Case {
+    Kind kind;
+    Section section;
+  };
+  const Case cases[] = {
+      {Kind::strayServer, Section::ports}, {Kind::configIssue, Section::config},   {Kind::weeklyDisk, Section::disk},
+      {Kind::autoStopped, Section::ports}, {Kind::autoCleaned, Section::disk},     {Kind::lowSpace, Section::disk},
+      {Kind::agentWaiting, Section::sessions}, {Kind::toolUpdate, Section::config},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(toText(c.kind)));
+    EXPECT_EQ(notificationSection(c.kind), c.section);
+  }
+}
+
+}  // namespace
+}  // namespace lanternwick
