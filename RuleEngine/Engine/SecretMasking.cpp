@@ -305,13 +305,8 @@ class WordMasker {
     std::string lower = asciiLowercased(bare);
 
     std::string result;
-    if (word.starts_with(maskedSecret)) {
-      // Already masked, as in a text made of masked parts: kept with what
-      // follows the mask ("…`;").
-      nextIsFlagArgument_ = nextIsCredential_ = afterHeaderName_ = false;
-      closingQuote_ = 0;
-      return std::string(word);
-    }
+    const bool inSecretPosition = nextIsFlagArgument_ || nextIsCredential_ || closingQuote_ != 0;
+    if (!inSecretPosition && isAlreadyMasked(word)) return std::string(word);
     if (closingQuote_ != 0) {
       // Inside a quoted header value: every word up to the closing quote.
       if (!word.empty() && word.back() == closingQuote_) closingQuote_ = 0;
@@ -349,6 +344,12 @@ class WordMasker {
   }
 
  private:
+  // A text made of masked parts masked again: the mask itself, and a display
+  // form cut short by a check. Anything longer that merely starts with the
+  // mask ("…sk-live-abc…") is a word like any other, and a word where a secret
+  // is due is masked whatever it looks like.
+  static bool isAlreadyMasked(std::string_view word) { return word.starts_with(maskedSecret) && isCutShort(word); }
+
   static std::string_view trimmedQuotes(std::string_view word) {
     while (!word.empty() && (word.front() == '"' || word.front() == '\'' || word.front() == '`')) word.remove_prefix(1);
     while (!word.empty() && (word.back() == '"' || word.back() == '\'' || word.back() == '`')) word.remove_suffix(1);
