@@ -52,6 +52,11 @@ set(app_upper_include "#[ \t]*include[ \t]*[<\"]Lanternwick/(Screens|Shell|Desig
 lw_check_includes(Lanternwick/Model "${gui_include}" "Qt Gui or Widgets" "")
 lw_check_includes(Lanternwick/Model "${app_upper_include}" "a layer above the model" "")
 
+# The desktop widget is a program of its own that links Qt alone: no rule
+# engine, Kit or app header, not even in its tests.
+set(widget_foreign_include "#[ \t]*include[ \t]*[<\"](RuleEngine|LanternwickKit|Lanternwick)/")
+lw_check_includes(LanternwickWidget "${widget_foreign_include}" "a library the widget doesn't link" "")
+
 if(problems)
   list(JOIN problems "\n" text)
   message(FATAL_ERROR "Includes a layer must not have:\n${text}")
