@@ -102,6 +102,35 @@ TEST(StatusContent, FamiliesFromTheCommandLine) {
   EXPECT_EQ(widgetFamilyFromText(QStringLiteral("large")), WidgetFamily::other);
 }
 
+TEST(WidgetPalette, TheDesktopsPaletteUnlessTheSchemeAsksForTheOther) {
+  QPalette light(QColor(0xEE, 0xEE, 0xEE));
+  light.setColor(QPalette::WindowText, Qt::black);
+  QPalette dark(QColor(0x30, 0x30, 0x30));
+  dark.setColor(QPalette::WindowText, Qt::white);
+  struct Case {
+    const char* name;
+    int portalValue;
+    const QPalette& desktop;
+    bool dark;
+    bool desktopKept;
+  };
+  const Case cases[] = {
+      {"no preference, light desktop", 0, light, false, true},
+      {"no preference, dark desktop", 0, dark, true, true},
+      {"dark wished, dark desktop", 1, dark, true, true},
+      {"dark wished, light desktop", 1, light, true, false},
+      {"light wished, dark desktop", 2, dark, false, false},
+      {"light wished, light desktop", 2, light, false, true},
+      {"a value the portal doesn't define", 7, dark, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QPalette palette = widgetPalette(colorSchemeFromPortal(c.portalValue), c.desktop);
+    EXPECT_EQ(isDark(palette), c.dark);
+    EXPECT_EQ(palette.color(QPalette::Window) == c.desktop.color(QPalette::Window), c.desktopKept);
+  }
+}
+
 // Pixels of about this colour in the picture.
 int pixelsNear(const QImage& image, const QColor& color) {
   int count = 0;

@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QMenu>
 #include <QProcess>
 #include <QSignalSpy>
@@ -299,6 +300,53 @@ TEST(OverviewLink, ReachesTheSchemeHandlerThroughXdgOpen) {
   ASSERT_TRUE(result.open(QIODevice::ReadOnly));
   EXPECT_EQ(result.readAll(), QByteArray("lanternwick://open/overview\n"));
 }
+
+#ifdef LW_DEMO
+// The program itself, as the screen kit runs it: it finds the build's group
+// folder under the data home, and --preview draws the sample whatever the
+// folder holds (here a FIFO in the file's place).
+TEST(WidgetProgram, GrabsWhatItReadsAndThePreviewDrawsTheSample) {
+  QTemporaryDir temporary;
+  const QString dataHome = temporary.path() + QStringLiteral("/share");
+  const QString folder = dataHome + QStringLiteral("/") + QStringLiteral(LW_APP_GROUP);
+  ASSERT_TRUE(QDir().mkpath(folder));
+  writeAtomically(folder + QStringLiteral("/widget.json"), snapshotJSON(2));
+  const QString fifoHome = temporary.path() + QStringLiteral("/fifo");
+  ASSERT_TRUE(QDir().mkpath(fifoHome + QStringLiteral("/") + QStringLiteral(LW_APP_GROUP)));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifoHome + QStringLiteral("/") + QStringLiteral(LW_APP_GROUP) +
+                                       QStringLiteral("/widget.json"))
+                         .constData(),
+                     0600),
+            0);
+
+  const auto grab = [&](const QString& home, const QStringList& arguments, const QString& name) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    const QString out = temporary.path() + QLatin1Char('/') + name;
+    process.start(QStringLiteral(LW_WIDGET_PROGRAM), arguments + QStringList{QStringLiteral("--grab"), out});
+    EXPECT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QImage(out);
+  };
+  const QImage small = grab(dataHome, {"--size", "small", "--appearance", "light"}, "small.png");
+  const QImage medium = grab(dataHome, {"--size", "medium", "--appearance", "dark"}, "medium.png");
+  const QImage preview = grab(fifoHome, {"--size", "medium", "--preview", "--appearance", "dark"}, "preview.png");
+  const QImage empty = grab(temporary.path(), {"--size", "medium", "--appearance", "dark"}, "empty.png");
+  EXPECT_EQ(small.size(), QSize(170, 170));
+  EXPECT_EQ(medium.size(), QSize(364, 170));
+  EXPECT_EQ(preview.size(), QSize(364, 170));
+  // Light and dark grounds; the left-behind status, the sample and the empty
+  // state are three different pictures.
+  EXPECT_GT(small.pixelColor(85, 85).lightness(), 200);
+  EXPECT_LT(medium.pixelColor(182, 150).lightness(), 60);
+  EXPECT_NE(medium, preview);
+  EXPECT_NE(medium, empty);
+  EXPECT_NE(preview, empty);
+}
+#endif
 
 }  // namespace
 }  // namespace lanternwick::widget
