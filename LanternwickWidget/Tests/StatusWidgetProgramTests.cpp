@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -80,10 +81,15 @@ TEST(StatusTimeline, ChangesWithinTheSettleTimeMakeOneRead) {
   StatusTimeline timeline(shared.path());
   timeline.start();
   const int before = timeline.readCount();
+  QElapsedTimer sinceWrites;
   for (int i = 1; i <= 5; ++i) writeAtomically(shared.file(), snapshotJSON(i));
-  // Nothing is read before the folder has had its 200 ms to settle...
-  QTest::qWait(StatusTimeline::settleMilliseconds / 2);
-  EXPECT_EQ(timeline.readCount(), before);
+  sinceWrites.start();
+  // Nothing is read before the folder has had its 200 ms to settle (checked
+  // only when this machine really waited less than that)...
+  QTest::qWait(StatusTimeline::settleMilliseconds / 4);
+  if (sinceWrites.elapsed() < StatusTimeline::settleMilliseconds) {
+    EXPECT_EQ(timeline.readCount(), before);
+  }
   // ...then one read sees the last write.
   QTRY_COMPARE_WITH_TIMEOUT(shownLeftBehind(timeline), std::optional<std::int64_t>(5), 1000);
   QTest::qWait(StatusTimeline::settleMilliseconds * 2);
