@@ -66,6 +66,11 @@ lw_check_includes(Lanternwick/DesignSystem "${design_upper_include}" "a layer ab
 set(shell_include "#[ \t]*include[ \t]*[<\"]Lanternwick/Shell/")
 lw_check_includes(Lanternwick/Screens "${shell_include}" "the shell" "")
 
+# The desktop widget is a program of its own that links Qt alone: no rule
+# engine, Kit or app header, not even in its tests.
+set(widget_foreign_include "#[ \t]*include[ \t]*[<\"](RuleEngine|LanternwickKit|Lanternwick)/")
+lw_check_includes(LanternwickWidget "${widget_foreign_include}" "a library the widget doesn't link" "")
+
 if(problems)
   list(JOIN problems "\n" text)
   message(FATAL_ERROR "Includes a layer must not have:\n${text}")

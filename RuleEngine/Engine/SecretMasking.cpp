@@ -300,16 +300,22 @@ std::optional<std::string> maskedSpacedAddress(std::string_view value) {
 // the next one is a secret because of the one before it.
 class WordMasker {
  public:
+  // The words of one text (a message, a command line written out) rather
+  // than a list of arguments: there a word may end in the sentence's own
+  // punctuation ("`--token …`;").
+  explicit WordMasker(bool wordsOfText) : wordsOfText_(wordsOfText) {}
+
   std::string next(std::string_view word) {
     std::string_view bare = trimmedQuotes(word);
     std::string lower = asciiLowercased(bare);
 
     std::string result;
-    if (word.starts_with(maskedSecret)) {
-      // Already masked, as in a text made of masked parts: kept with what
-      // follows the mask ("…`;").
+    const bool inSecretPosition = nextIsFlagArgument_ || nextIsCredential_ || closingQuote_ != 0;
+    // Inside a quoted header value every word is masked up to the closing
+    // quote, punctuation or not.
+    if ((!inSecretPosition && isAlreadyMasked(word)) ||
+        (wordsOfText_ && closingQuote_ == 0 && isMaskBeforePunctuation(word))) {
       nextIsFlagArgument_ = nextIsCredential_ = afterHeaderName_ = false;
-      closingQuote_ = 0;
       return std::string(word);
     }
     if (closingQuote_ != 0) {
@@ -349,12 +355,27 @@ class WordMasker {
   }
 
  private:
+  // A text made of masked parts masked again: the mask itself, and a display
+  // form cut short by a check. Anything longer that merely starts with the
+  // mask ("…sk-live-abc…") is a word like any other, and a word where a secret
+  // is due is masked whatever it looks like.
+  static bool isAlreadyMasked(std::string_view word) { return word.starts_with(maskedSecret) && isCutShort(word); }
+
+  // The mask and what closes the text around it ("…`;", "…'),"): nothing of
+  // a secret is left to hide.
+  static bool isMaskBeforePunctuation(std::string_view word) {
+    if (!word.starts_with(maskedSecret) || word.size() == maskedSecret.size()) return false;
+    const std::string_view rest = word.substr(maskedSecret.size());
+    return rest.find_first_not_of("`'\");,.!?)]}") == std::string_view::npos;
+  }
+
   static std::string_view trimmedQuotes(std::string_view word) {
     while (!word.empty() && (word.front() == '"' || word.front() == '\'' || word.front() == '`')) word.remove_prefix(1);
     while (!word.empty() && (word.back() == '"' || word.back() == '\'' || word.back() == '`')) word.remove_suffix(1);
     return word;
   }
 
+  bool wordsOfText_;
   bool nextIsFlagArgument_ = false;
   bool nextIsCredential_ = false;
   bool afterHeaderName_ = false;
@@ -604,7 +625,7 @@ std::string maskSecretValue(std::string_view givenValue) {
   std::optional<std::string> spacedAddress = maskedSpacedAddress(value);
   if (spacedAddress) value = *spacedAddress;
   std::string result;
-  WordMasker masker;
+  WordMasker masker(true);
   std::size_t position = 0;
   while (position < value.size()) {
     std::size_t wordStart = position;
@@ -622,7 +643,7 @@ std::string maskSecretValue(std::string_view givenValue) {
 std::vector<std::string> maskArguments(std::span<const std::string> arguments) {
   std::vector<std::string> masked;
   masked.reserve(arguments.size());
-  WordMasker masker;
+  WordMasker masker(false);
   for (const std::string& argument : arguments) masked.push_back(masker.next(argument));
   return masked;
 }

@@ -81,6 +81,15 @@ TEST(MaskSecretValue, HidesTheSecretPartsOfOneValue) {
       {"query running past a space and braces", "https://x.test/sse?token={a b}&page=1",
        "https://x.test/sse?token=%E2%80%A6&page=1"},
       {"address followed by words", "https://x.test/?page=1 --token abc", "https://x.test/?page=1 --token …"},
+      {"token after a secret flag starting with the mask", "run --token …github_pat_11ABC… --port 80",
+       "run --token … --port 80"},
+      {"token after a secret flag and = starting with the mask", "run --token=…sk-live-abc123… --port 80",
+       "run --token=… --port 80"},
+      {"word starting with the mask holding a token", "echo …ghp_abcdefghijklmnop", "echo …ghp_…"},
+      {"masked text masked again", "curl -H 'Authorization:… … … --token … x", "curl -H 'Authorization:… … … --token … x"},
+      {"masked flag argument quoted in a sentence", "runs `server --token …`; Cursor runs `x`",
+       "runs `server --token …`; Cursor runs `x`"},
+      {"mask inside a quoted cookie", "curl -H 'Cookie: …; b=2' x", "curl -H 'Cookie:… … … x"},
       {"path whose query runs past a space", "/sse?key=a b&x=1", "/sse?key=%E2%80%A6&x=1"},
       {"empty", "", ""},
       {"JSON array element after a secret flag", R"(["--api-key", "abc123def456"])", R"(["--api-key", "…"])"},
@@ -137,6 +146,9 @@ TEST(MaskArguments, HidesTheArgumentAfterASecretFlag) {
        {"-y", "@scope/server", "https://x.test/?token=t"},
        {"-y", "@scope/server", "https://x.test/?token=%E2%80%A6"}},
       {"secret flag last", {"--token"}, {"--token"}},
+      {"token after a secret flag starting with the mask", {"--token", "…sk-live…", "x"}, {"--token", "…", "x"}},
+      {"token after = starting with the mask", {"--token=…github_pat_11ABC…", "x"}, {"--token=…", "x"}},
+      {"mask and display forms kept", {"…", "sk-ant-a…", "…`;"}, {"…", "sk-ant-a…", "…`;"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,64 @@
+#pragma once
+
+// The widget on the desktop: one frameless window that draws the status of
+// one entry in the small (170 × 170) or medium (364 × 170) size. A click that
+// isn't a drag opens the app on its overview; a drag moves the widget; the
+// context menu picks the size or removes the widget. It talks to the app in no
+// other way.
+
+#include "LanternwickWidget/StatusContent.hpp"
+
+#include <QPoint>
+#include <QSize>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+class QMenu;
+
+namespace lanternwick::widget {
+
+inline constexpr auto overviewLink = "lanternwick://open/overview";
+
+QSize widgetSize(WidgetFamily family);
+
+class StatusWidgetView final : public QWidget {
+  Q_OBJECT
+ public:
+  // Hands a link to the desktop; QDesktopServices::openUrl unless a test
+  // records it.
+  using Opener = std::function<void(const QUrl&)>;
+
+  explicit StatusWidgetView(WidgetFamily family, QWidget* parent = nullptr);
+
+  WidgetFamily family() const { return family_; }
+  void setFamily(WidgetFamily family);
+  void setEntry(const StatusEntry& entry);
+  const StatusEntry& entry() const { return entry_; }
+  void setOpener(Opener opener) { opener_ = std::move(opener); }
+
+  // Small, Medium and Remove Widget, as the context menu shows them.
+  QMenu* makeContextMenu(QWidget* parent);
+
+ signals:
+  void removeRequested();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  WidgetFamily family_;
+  StatusEntry entry_;
+  Opener opener_;
+  bool pressed_ = false;
+  bool dragging_ = false;
+  QPoint pressGlobal_;
+  QPoint pressWindowPosition_;
+};
+
+}  // namespace lanternwick::widget
