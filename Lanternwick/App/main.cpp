@@ -3,7 +3,7 @@
 
 #include "Lanternwick/DesignSystem/Appearance.hpp"
 #include "Lanternwick/DesignSystem/EndEditingOnClickOutside.hpp"
-#include "Lanternwick/DesignSystem/Studio.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/Gallery/Gallery.hpp"
 
 #include <QApplication>
