@@ -12,7 +12,8 @@ StudioText::StudioText(const QString& text, QFont font, const StudioToken& token
     : QWidget(parent), text_(text), font_(std::move(font)), token_(&token), lines_(lines), alignment_(alignment) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAccessibleName(text_);
-  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  // A wrapped text may grow past its one-line hint: its height comes from its width.
+  QSizePolicy policy(QSizePolicy::Preferred, lines_ == Lines::wrap ? QSizePolicy::Minimum : QSizePolicy::Fixed);
   policy.setHeightForWidth(lines_ == Lines::wrap);
   setSizePolicy(policy);
 }
