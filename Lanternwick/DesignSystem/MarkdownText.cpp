@@ -10,8 +10,9 @@ namespace lanternwick {
 namespace {
 
 // Past these the text is shown plain: a message is short, and a pathological
-// one must not cost more than a glance.
-constexpr qsizetype longestText = 20000;
+// one must not cost more than a glance (an unclosed bracket or backtick run
+// looks ahead to the end, so the work grows with the square of the length).
+constexpr qsizetype longestText = 4000;
 constexpr int deepestNesting = 12;
 
 struct Node {

@@ -1,5 +1,6 @@
 #include "Lanternwick/DesignSystem/OpenFileButton.hpp"
 
+#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 
 #include <QCoreApplication>
@@ -16,7 +17,7 @@ StudioButton* makeOpenFileButton(const QString& path, int line, const std::optio
   auto* button = new StudioButton(QCoreApplication::translate("OpenFileButton", "Open"),
                                   {StudioButtonStyle::Kind::glass, StudioButtonStyle::Size::small}, parent);
   button->setIcon(symbolIcon(QStringLiteral("arrow.up.forward.square"), Studio::ink, StudioWeight::medium));
-  button->setToolTip(openFileToolTip(path, line, displayPath));
+  button->setToolTip(plainToolTip(openFileToolTip(path, line, displayPath)));
   QObject::connect(button, &QAbstractButton::clicked, button, [path, line, open = std::move(open)] {
     if (open) open(path, line);
   });

@@ -4,6 +4,7 @@
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
 
 #include <QEvent>
+#include <QTimer>
 
 namespace lanternwick {
 namespace {
@@ -19,6 +20,24 @@ QWidget* pageOf(QWidget* widget) {
   return widget->window();
 }
 
+// Enables one shortcut per key on a page: the header's, else the first.
+void elect(QWidget* scope, const QKeySequence& key) {
+  QList<QShortcut*> same;
+  for (QShortcut* other : scope->findChildren<QShortcut*>()) {
+    if (other->key() == key && other->property(ownerProperty).isValid()) same.append(other);
+  }
+  if (same.isEmpty()) return;
+  QShortcut* winner = nullptr;
+  for (QShortcut* candidate : same) {
+    if (candidate->property(headerProperty).toBool()) {
+      winner = candidate;
+      break;
+    }
+  }
+  if (!winner) winner = same.first();
+  for (QShortcut* candidate : same) candidate->setEnabled(candidate == winner);
+}
+
 }  // namespace
 
 PageShortcut::PageShortcut(QWidget* owner, const QKeySequence& key, std::function<void()> activated)
@@ -28,7 +47,13 @@ PageShortcut::PageShortcut(QWidget* owner, const QKeySequence& key, std::functio
 }
 
 PageShortcut::~PageShortcut() {
-  if (shortcut_) delete shortcut_.data();
+  if (!shortcut_) return;
+  delete shortcut_.data();
+  // Another on the page may answer the key now. Later, not here: this may run
+  // while the page itself is taking its children down.
+  if (QWidget* scope = scope_) {
+    QTimer::singleShot(0, scope, [scope, key = key_] { elect(scope, key); });
+  }
 }
 
 bool PageShortcut::inHeader() const {
@@ -41,7 +66,10 @@ bool PageShortcut::inHeader() const {
 void PageShortcut::attach() {
   QWidget* scope = pageOf(owner_);
   if (scope == scope_ && shortcut_) return;
-  if (shortcut_) delete shortcut_.data();
+  if (shortcut_) {
+    delete shortcut_.data();
+    if (scope_) elect(scope_, key_);
+  }
   scope_ = scope;
   shortcut_ = new QShortcut(key_, scope);
   shortcut_->setContext(Qt::WidgetWithChildrenShortcut);
@@ -50,20 +78,7 @@ void PageShortcut::attach() {
   connect(shortcut_.data(), &QShortcut::activated, this, [this] {
     if (owner_->isVisible() && owner_->isEnabled() && activated_) activated_();
   });
-  // One per key on a page: the header's, else the first.
-  QList<QShortcut*> same;
-  for (QShortcut* other : scope->findChildren<QShortcut*>()) {
-    if (other->key() == key_ && other->property(ownerProperty).isValid()) same.append(other);
-  }
-  QShortcut* winner = nullptr;
-  for (QShortcut* candidate : same) {
-    if (candidate->property(headerProperty).toBool()) {
-      winner = candidate;
-      break;
-    }
-  }
-  if (!winner) winner = same.first();
-  for (QShortcut* candidate : same) candidate->setEnabled(candidate == winner);
+  elect(scope, key_);
 }
 
 bool PageShortcut::eventFilter(QObject* watched, QEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "Lanternwick/DesignSystem/PageShortcut.hpp"
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 
 #include <QFontMetricsF>
@@ -39,7 +40,7 @@ RefreshButton::RefreshButton(const QString& title, bool isBusy, bool showsTitle,
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(button_);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  button_->setToolTip(title_);
+  button_->setToolTip(plainToolTip(title_));
   connect(button_, &QAbstractButton::clicked, this, &RefreshButton::trigger);
   shortcut_ = new PageShortcut(this, QKeySequence(Qt::CTRL | Qt::Key_R), [this] { trigger(); });
   updateLook();

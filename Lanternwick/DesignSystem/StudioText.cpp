@@ -7,6 +7,11 @@
 
 namespace lanternwick {
 
+QString plainToolTip(const QString& text) {
+  if (text.isEmpty()) return text;
+  return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 StudioText::StudioText(const QString& text, QFont font, const StudioToken& token, Lines lines, Qt::Alignment alignment,
                        QWidget* parent)
     : QWidget(parent), text_(text), font_(std::move(font)), token_(&token), lines_(lines), alignment_(alignment) {

@@ -12,6 +12,11 @@
 
 namespace lanternwick {
 
+// A tooltip that shows the text exactly as written. Qt reads a tooltip that
+// looks like markup as rich text, so outside text (a path, a title) is
+// escaped and marked as rich text itself.
+QString plainToolTip(const QString& text);
+
 class StudioText final : public QWidget {
   Q_OBJECT
  public:

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -133,6 +134,11 @@ TEST(SharedViewsTests, CtrlRBelongsToItsPageAndTheHeaderWins) {
   EXPECT_EQ(runsHeader, 1);
   EXPECT_EQ(runsA, 0);
   EXPECT_EQ(runsB, 1);
+  // With the header's gone, the page's other button answers.
+  delete headerRefresh;
+  QCoreApplication::processEvents();
+  QTest::keyClick(fieldA, Qt::Key_R, Qt::ControlModifier);
+  EXPECT_EQ(runsA, 1);
 }
 
 TEST(SharedViewsTests, FlowLayoutRows) {
@@ -232,6 +238,7 @@ TEST(SharedViewsTests, OpenFileButtonTellsWhatItOpensAndHandsItOn) {
       {"/p/a.json", 12, std::nullopt, "Open /p/a.json at line 12 in your editor"},
       {"/home/u/p/a.json", 3, QStringLiteral("~/p/a.json"), "Open ~/p/a.json at line 3 in your editor"},
       {"/p/100%2 %1.md", 1, std::nullopt, "Open /p/100%2 %1.md at line 1 in your editor"},
+      {"/p/<img src=x>.md", 2, std::nullopt, "Open /p/<img src=x>.md at line 2 in your editor"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -242,7 +249,12 @@ TEST(SharedViewsTests, OpenFileButtonTellsWhatItOpensAndHandsItOn) {
                                                               openedPath = path;
                                                               openedLine = line;
                                                             }));
-    EXPECT_EQ(button->toolTip(), QString::fromUtf8(c.tooltip));
+    EXPECT_EQ(openFileToolTip(QString::fromUtf8(c.path), c.line, c.display), QString::fromUtf8(c.tooltip));
+    // The tooltip shows the path as written, never as markup.
+    QTextDocument shown;
+    shown.setHtml(button->toolTip());
+    EXPECT_EQ(shown.toPlainText(), QString::fromUtf8(c.tooltip));
+    EXPECT_TRUE(Qt::mightBeRichText(button->toolTip()));
     EXPECT_EQ(button->text(), QStringLiteral("Open"));
     button->resize(button->sizeHint());
     QTest::mouseClick(button.get(), Qt::LeftButton, {}, button->rect().center());
