@@ -6,7 +6,7 @@
 
 namespace lanternwick {
 
-QString compactDuration(CompactDate from, CompactDate to) {
+QString compactDuration(Date from, Date to) {
   // duration_cast truncates toward zero.
   const std::int64_t seconds = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(to - from).count());
   const auto number = [](std::int64_t value) { return QString::number(value); };
@@ -20,7 +20,7 @@ QString compactDuration(CompactDate from, CompactDate to) {
   return hours == 0 ? number(days) + QLatin1Char('d') : number(days) + QLatin1String("d ") + number(hours) + QLatin1Char('h');
 }
 
-QString compactAgo(CompactDate from, CompactDate to) {
+QString compactAgo(Date from, Date to) {
   return compactDuration(from, to).section(QLatin1Char(' '), 0, 0) + QLatin1String(" ago");
 }
 

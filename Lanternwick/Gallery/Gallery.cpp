@@ -559,7 +559,7 @@ QWidget* viewsSheet() {
   markdown->setFont(Studio::font(13, StudioWeight::regular));
   markdown->setFixedWidth(620);
   sheet->add(QStringLiteral("markdown"), {markdown});
-  const auto now = CompactDate{} + std::chrono::hours(24 * 20000);
+  const auto now = Date{} + std::chrono::hours(24 * 20000);
   QStringList texts;
   for (long seconds : {59L, 3660L, 90000L}) {
     texts << compactDuration(now - std::chrono::seconds(seconds), now) + QStringLiteral(" · ") +

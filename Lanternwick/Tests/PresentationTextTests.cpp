@@ -159,7 +159,7 @@ TEST(PresentationTextTests, OnlyWebLinksOpen) {
 
 TEST(PresentationTextTests, CompactDurationsAndAges) {
   using std::chrono::seconds;
-  const CompactDate start{std::chrono::hours(24 * 20000)};
+  const Date start{std::chrono::hours(24 * 20000)};
   struct Case {
     std::int64_t seconds;
     const char* duration;
