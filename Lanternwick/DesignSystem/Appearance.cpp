@@ -1,6 +1,6 @@
 #include "Lanternwick/DesignSystem/Appearance.hpp"
 
-#include "Lanternwick/DesignSystem/Studio.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
 #include <QApplication>
 #include <QStyleFactory>

@@ -5,7 +5,7 @@
 // dot's frame is 8 by 8; the widget leaves room around it for the ring and
 // the glow. The ping runs only while the dot is shown and motion is allowed.
 
-#include "Lanternwick/DesignSystem/Studio.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
 #include <QVariantAnimation>
 #include <QWidget>

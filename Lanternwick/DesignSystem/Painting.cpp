@@ -1,6 +1,6 @@
 #include "Lanternwick/DesignSystem/Painting.hpp"
 
-#include "Lanternwick/DesignSystem/Studio.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
 #include <QCache>
 #include <QImage>

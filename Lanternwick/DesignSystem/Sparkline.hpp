@@ -5,7 +5,7 @@
 // it first appears (not with reduced motion); later values redraw at once.
 
 #include "Lanternwick/DesignSystem/Motion.hpp"
-#include "Lanternwick/DesignSystem/Studio.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
 #include <QList>
 #include <QPointF>

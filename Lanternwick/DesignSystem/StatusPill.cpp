@@ -3,6 +3,7 @@
 #include "Lanternwick/DesignSystem/LevelBars.hpp"
 #include "Lanternwick/DesignSystem/LiveDot.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -3,7 +3,7 @@
 // A capsule 22 high in a tone: a mark (activity bars, a pinging dot or a
 // still dot), then the text, shown as it is. It keeps its natural size.
 
-#include "Lanternwick/DesignSystem/Studio.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 
 #include "Lanternwick/DesignSystem/Painting.hpp"
-#include "Lanternwick/DesignSystem/Studio.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,6 +1,7 @@
 #include "Lanternwick/DesignSystem/StudioHeader.hpp"
 
-#include "Lanternwick/DesignSystem/Studio.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

@@ -1,6 +1,6 @@
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
 
-#include "Lanternwick/DesignSystem/Studio.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -1,7 +1,8 @@
 #include "Lanternwick/DesignSystem/StudioTabs.hpp"
 
 #include "Lanternwick/DesignSystem/Painting.hpp"
-#include "Lanternwick/DesignSystem/Studio.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
 
 #include "Lanternwick/DesignSystem/Painting.hpp"
-#include "Lanternwick/DesignSystem/Studio.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
 #include <QImage>
 #include <QPainter>

@@ -1,6 +1,7 @@
 #include "Lanternwick/DesignSystem/Wordmark.hpp"
 
-#include "Lanternwick/DesignSystem/Studio.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>

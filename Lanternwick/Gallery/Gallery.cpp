@@ -1,13 +1,35 @@
 #include "Lanternwick/Gallery/Gallery.hpp"
 
+#include "Lanternwick/DesignSystem/AppIcon.hpp"
 #include "Lanternwick/DesignSystem/Appearance.hpp"
+#include "Lanternwick/DesignSystem/CardBackground.hpp"
+#include "Lanternwick/DesignSystem/CardSectionHeader.hpp"
+#include "Lanternwick/DesignSystem/Chip.hpp"
+#include "Lanternwick/DesignSystem/CompactText.hpp"
+#include "Lanternwick/DesignSystem/FilterPill.hpp"
+#include "Lanternwick/DesignSystem/FlowLayout.hpp"
+#include "Lanternwick/DesignSystem/IconTile.hpp"
+#include "Lanternwick/DesignSystem/MarkdownText.hpp"
+#include "Lanternwick/DesignSystem/MiniRow.hpp"
+#include "Lanternwick/DesignSystem/OpenFileButton.hpp"
+#include "Lanternwick/DesignSystem/Readout.hpp"
+#include "Lanternwick/DesignSystem/RefreshButton.hpp"
+#include "Lanternwick/DesignSystem/RoundCheckbox.hpp"
+#include "Lanternwick/DesignSystem/SearchField.hpp"
+#include "Lanternwick/DesignSystem/StudioActionBar.hpp"
+#include "Lanternwick/DesignSystem/StudioBanner.hpp"
+#include "Lanternwick/DesignSystem/StudioEmptyState.hpp"
+#include "Lanternwick/DesignSystem/StudioLoading.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/KeyCaps.hpp"
 #include "Lanternwick/DesignSystem/LevelBars.hpp"
 #include "Lanternwick/DesignSystem/LiveDot.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
 #include "Lanternwick/DesignSystem/Sparkline.hpp"
 #include "Lanternwick/DesignSystem/StatusPill.hpp"
-#include "Lanternwick/DesignSystem/Studio.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioColumn.hpp"
@@ -22,6 +44,7 @@
 #include <QEnterEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -337,6 +360,217 @@ QWidget* pageSheet() {
   return wrapper;
 }
 
+
+// A transparent holder with room around its content, so the shadows blocks
+// cast into their parent show on the sheet's ground.
+QWidget* holder(QWidget* content, int width = -1, int height = -1, int margin = 14) {
+  auto* box = new QWidget;
+  auto* layout = new QVBoxLayout(box);
+  layout->setContentsMargins(margin, margin, margin, margin + 8);
+  layout->addWidget(content);
+  if (width > 0) content->setFixedWidth(width);
+  if (height > 0) content->setFixedHeight(height);
+  // A sheet is sized from its size hints, which know nothing of wrapping.
+  if (width > 0 && height <= 0 && content->hasHeightForWidth()) content->setFixedHeight(content->heightForWidth(width));
+  return box;
+}
+
+StudioButton* smallButton(const QString& title, StudioButtonStyle::Kind kind) {
+  return new StudioButton(title, {kind, StudioButtonStyle::Size::small});
+}
+
+QWidget* blocksSheet() {
+  using Kind = StudioButtonStyle::Kind;
+  auto* sheet = new Sheet;
+  const std::pair<StudioTone, const char*> tones[] = {
+      {StudioTone::neutral, "checkmark"}, {StudioTone::muted, "clock"}, {StudioTone::accent, "exclamationmark.triangle"},
+      {StudioTone::green, "checkmark.circle"}, {StudioTone::red, "xmark"}, {StudioTone::blue, "info.circle"},
+      {StudioTone::ink, "bolt"}};
+  for (double size : {28.0, 44.0, 52.0}) {
+    QList<QWidget*> tiles;
+    for (const auto& [tone, symbol] : tones) tiles.append(new IconTile(QString::fromLatin1(symbol), tone, size));
+    sheet->add(QStringLiteral("icon tiles %1").arg(size), {row(tiles, 10)});
+  }
+  QList<QWidget*> symbols;
+  for (const QString& name : knownSymbols()) symbols.append(new IconTile(name, StudioTone::ink, 32));
+  symbols.append(new IconTile(QStringLiteral("no.such.symbol"), StudioTone::muted, 32));
+  sheet->add(QStringLiteral("every symbol"), {row(symbols, 6)});
+
+  const auto spark = [](StudioTone tone) {
+    auto* line = new Sparkline({2, 8, 5, 12, 30, 22, 26, 14, 18, 9}, tone, true);
+    line->setFixedSize(64, 22);
+    return line;
+  };
+  auto* changing = new Readout(QStringLiteral("CPU"), QStringLiteral("12"), QStringLiteral("%"), QStringLiteral("after a change"),
+                               StudioTone::blue, spark(StudioTone::blue));
+  changing->setValue(QStringLiteral("37"));
+  sheet->add(QStringLiteral("readouts"),
+             {row({holder(new Readout(QStringLiteral("Findings"), QStringLiteral("14"), QString(), QStringLiteral("in 6 files"),
+                                      StudioTone::neutral, new IconTile(QStringLiteral("checkmark"), StudioTone::neutral, 20)), 240),
+                   holder(new Readout(QStringLiteral("Waiting"), QStringLiteral("2"), QStringLiteral("agents"),
+                                      QStringLiteral("need your answer"), StudioTone::accent, new LiveDot(StudioTone::accent, true)), 240),
+                   holder(new Readout(QStringLiteral("Left behind"), QStringLiteral("3"), QStringLiteral("servers"), QString(),
+                                      StudioTone::red, spark(StudioTone::red)), 240)},
+                  0)});
+  sheet->add(QString(),
+             {row({holder(new Readout(QStringLiteral("Healthy"), QStringLiteral("98"), QStringLiteral("%"), QStringLiteral("green"),
+                                      StudioTone::green), 240),
+                   holder(new Readout(QStringLiteral("Muted"), QStringLiteral("—"), QString(), QStringLiteral("nothing yet"),
+                                      StudioTone::muted), 240),
+                   holder(changing, 240)},
+                  0)});
+  sheet->add(QStringLiteral("long figures"),
+             {row({holder(new Readout(QStringLiteral("Shrinks"), QStringLiteral("1,234,567"), QStringLiteral("tokens"),
+                                      QStringLiteral("to 0.6 at most"), StudioTone::ink), 240),
+                   holder(new Readout(QStringLiteral("Then cut"), QStringLiteral("12,345,678,901,234"), QStringLiteral("tokens"),
+                                      QStringLiteral("past 0.6 it is cut with an ellipsis"), StudioTone::ink), 240)},
+                  0)});
+
+  sheet->addWide(QStringLiteral("banner accent"),
+                 holder(new StudioBanner(QStringLiteral("sparkles"), QStringLiteral("3 fixes are ready"),
+                                         QStringLiteral("Apply them all at once; each file is saved to history first."),
+                                         StudioTone::accent, {smallButton(QStringLiteral("Review"), Kind::glass),
+                                                              smallButton(QStringLiteral("Apply all"), Kind::primary)}),
+                        760));
+  sheet->addWide(QStringLiteral("banner red"),
+                 holder(new StudioBanner(QStringLiteral("exclamationmark.triangle"), QStringLiteral("The rule pack didn't load"),
+                                         QStringLiteral("Checks are paused until a valid pack is installed."), StudioTone::red,
+                                         {smallButton(QStringLiteral("Retry"), Kind::glass)}),
+                        760));
+  sheet->addWide(QStringLiteral("banner long message"),
+                 holder(new StudioBanner(QStringLiteral("info.circle"), QStringLiteral("Watching 4 folders"),
+                                         QStringLiteral("A long message wraps onto as many lines as it needs and makes the banner "
+                                                        "taller, while the actions at the right stay centred on its height. "
+                                                        "<b>Markup</b> shows as written."),
+                                         StudioTone::blue, {smallButton(QStringLiteral("Settings"), Kind::glass)}),
+                        560));
+
+  auto* rows = new QWidget;
+  auto* rowLayout = new QVBoxLayout(rows);
+  rowLayout->setContentsMargins(16, 8, 16, 8);
+  rowLayout->setSpacing(0);
+  auto* hovered = new MiniRow(QStringLiteral("claude-code in ~/src/app"), QStringLiteral("2h 5m"), [] {},
+                              new ToolMark(QStringLiteral("claude-code"), ToolMark::Size::small));
+  MiniRow::addTo(*rowLayout, hovered);
+  MiniRow::addTo(*rowLayout, new MiniRow(QStringLiteral("vite on :5173"), QStringLiteral("48 MB"), {},
+                                         new LiveDot(StudioTone::green, false)));
+  MiniRow::addTo(*rowLayout, new MiniRow(QStringLiteral("A very long title that cannot fit the row is cut at its end"),
+                                         QStringLiteral("12"), {}, new IconTile(QStringLiteral("folder"), StudioTone::muted, 14)));
+  MiniRow::addTo(*rowLayout, new MiniRow(QStringLiteral("No value, no mark"), QString()));
+  hover(hovered);
+  sheet->add(QStringLiteral("mini rows\n(first hovered)"), {holder(cardBackground(rows, 0), 340)});
+
+  auto* page = new QWidget;
+  page->setFixedSize(880, 230);
+  auto* pageLayout = new QVBoxLayout(page);
+  pageLayout->setContentsMargins(28, 12, 28, 12);
+  for (int i = 0; i < 6; ++i) {
+    MiniRow::addTo(*pageLayout, new MiniRow(QStringLiteral("node_modules in ~/src/project-%1").arg(i), QStringLiteral("%1 MB").arg(120 + i * 37)));
+  }
+  new StudioActionBar(QStringLiteral("4 items selected · 1.2 GB"), QStringLiteral("They go to the Trash; you can put them back."),
+                      {smallButton(QStringLiteral("Clear"), Kind::ghost), smallButton(QStringLiteral("Move to Trash"), Kind::primary)},
+                      page);
+  sheet->addWide(QStringLiteral("action bar"), page);
+
+  auto* empty = new StudioEmptyState(QStringLiteral("tray"), QStringLiteral("Nothing to clean"),
+                                     QStringLiteral("No leftovers were found in the watched folders. A longer message wraps "
+                                                    "into centred lines no wider than 380 points."));
+  empty->setFixedSize(460, 280);
+  auto* loading = new StudioLoading(QStringLiteral("Scanning the disk…"));
+  loading->setFixedSize(300, 280);
+  sheet->add(QStringLiteral("empty, loading"), {row({empty, loading}, 16)});
+  return sheet;
+}
+
+QWidget* viewsSheet() {
+  using Kind = StudioButtonStyle::Kind;
+  auto* sheet = new Sheet;
+  const auto instant = [](std::function<void()> finished) { finished(); };
+  auto* hoveredRefresh = new RefreshButton(QStringLiteral("Refresh"), false, true, instant);
+  sheet->add(QStringLiteral("refresh"),
+             {row({new RefreshButton(QStringLiteral("Check now"), false, true, instant), hoveredRefresh,
+                   new RefreshButton(QStringLiteral("Check now"), true, true, instant),
+                   new RefreshButton(QStringLiteral("Refresh"), false, false, instant),
+                   new RefreshButton(QStringLiteral("Refresh"), true, false, instant)},
+                  12)});
+  hover(hoveredRefresh->button());
+  sheet->add(QStringLiteral("chips"),
+             {row({new Chip(QStringLiteral("secondary")), new Chip(QStringLiteral("accent"), &Studio::accent),
+                   new Chip(QStringLiteral("green"), &Studio::green), new Chip(QStringLiteral("red"), &Studio::red),
+                   new Chip(QStringLiteral("main · mono"), &Studio::blue, true), new Chip(QStringLiteral("#7A5AF8"), QColor(0x7A5AF8)),
+                   new Chip(QStringLiteral("<b>plain</b>"))},
+                  8)});
+  sheet->add(QStringLiteral("round checkbox"),
+             {row({new RoundCheckbox(false, true), new RoundCheckbox(false, false), new RoundCheckbox(true, true),
+                   new RoundCheckbox(true, false)},
+                  16)});
+  auto* sectionCard = new QWidget;
+  auto* sectionLayout = new QVBoxLayout(sectionCard);
+  sectionLayout->setContentsMargins(0, 0, 0, 0);
+  sectionLayout->setSpacing(18);
+  sectionLayout->addWidget(new CardSectionHeader(QStringLiteral("Development servers"), QStringLiteral("3 running · 1 left behind"),
+                                                 smallButton(QStringLiteral("Stop all"), Kind::glass)));
+  sectionLayout->addWidget(new CardSectionHeader(QStringLiteral("No detail"), std::nullopt, new Chip(QStringLiteral("2"))));
+  sheet->add(QStringLiteral("section headers"), {holder(cardBackground(sectionCard, 18), 520)});
+
+  QList<QWidget*> cards;
+  const std::pair<bool, bool> states[] = {{false, false}, {false, true}, {true, false}};
+  const char* names[] = {"rest", "hovered", "selected"};
+  for (int i = 0; i < 3; ++i) {
+    cards.append(holder(cardBackground(new Caption(QString::fromLatin1(names[i]), 13), 16, states[i].first, states[i].second), 150));
+  }
+  sheet->add(QStringLiteral("card background"), {row(cards, 0)});
+
+  auto* flow = new QWidget;
+  auto* flowLayout = new FlowLayout(8, flow);
+  for (const char* text : {"node_modules", ".next", "target", "DerivedData", "__pycache__", ".venv", "dist", "build",
+                           ".gradle", "Pods", ".turbo"}) {
+    flowLayout->addWidget(new Chip(QString::fromLatin1(text), &Studio::ink2, true));
+  }
+  flow->setFixedWidth(300);
+  flow->setFixedHeight(flowLayout->heightForWidth(300));
+  sheet->add(QStringLiteral("flow layout\n300 wide"), {flow});
+
+  const auto noAction = [] {};
+  auto* hoveredPill = new FilterPill(QStringLiteral("Warnings"), 4, false, {}, noAction);
+  sheet->add(QStringLiteral("filter pills"),
+             {row({new FilterPill(QStringLiteral("All"), 12, true, {}, noAction), hoveredPill,
+                   new FilterPill(QStringLiteral("Errors"), 0, false, {.dot = StudioTone::red}, noAction),
+                   new FilterPill(QStringLiteral("Errors"), 3, true, {.dot = StudioTone::red}, noAction),
+                   new FilterPill(QStringLiteral("Claude Code"), 5, false, {.tool = QStringLiteral("claude-code"), .dot = StudioTone::red}, noAction),
+                   new FilterPill(QStringLiteral("Codex"), 2, true, {.tool = QStringLiteral("codex")}, noAction),
+                   new FilterPill(QStringLiteral("Pinned"), 1, false, {.symbol = QStringLiteral("bolt"), .symbolColor = &Studio::accent}, noAction),
+                   new FilterPill(QStringLiteral("Recent"), 7, true, {.symbol = QStringLiteral("clock")}, noAction)},
+                  8)});
+  hover(hoveredPill);
+  sheet->add(QStringLiteral("search"),
+             {row({new SearchField(QStringLiteral("Search sessions"), QString(), 260, QStringLiteral("Ctrl F"), true),
+                   new SearchField(QStringLiteral("Filter servers"), QString(), 220),
+                   new SearchField(QStringLiteral("Search sessions"), QStringLiteral("migration"), 260, QStringLiteral("Ctrl F"))},
+                  12)});
+  auto* hoveredOpen = makeOpenFileButton(QStringLiteral("/p/a.json"), 12, std::nullopt, {});
+  sheet->add(QStringLiteral("open file"),
+             {row({makeOpenFileButton(QStringLiteral("/p/a.json"), 12, QStringLiteral("~/p/a.json"), {}), hoveredOpen}, 12)});
+  hover(hoveredOpen);
+
+  auto* markdown = new QLabel;
+  showMarkdown(*markdown, QStringLiteral("Set **`permissions.deny`** for *secrets*; see [the guide](https://a.example/guide).\n"
+                                         "# stays literal, <b>HTML</b> too, and [a file link](file:///etc/passwd) is text."));
+  markdown->setFont(Studio::font(13, StudioWeight::regular));
+  markdown->setFixedWidth(620);
+  sheet->add(QStringLiteral("markdown"), {markdown});
+  const auto now = Date{} + std::chrono::hours(24 * 20000);
+  QStringList texts;
+  for (long seconds : {59L, 3660L, 90000L}) {
+    texts << compactDuration(now - std::chrono::seconds(seconds), now) + QStringLiteral(" · ") +
+                 compactAgo(now - std::chrono::seconds(seconds), now);
+  }
+  texts << compactNumber(1234) << compactNumber(1500000);
+  sheet->add(QStringLiteral("compact texts"),
+             {new StudioText(texts.join(QStringLiteral("   ")), Studio::mono(12, StudioWeight::regular), Studio::ink2)});
+  return sheet;
+}
+
 }  // namespace
 
 const std::vector<GallerySheet>& gallerySheets() {
@@ -344,6 +578,7 @@ const std::vector<GallerySheet>& gallerySheets() {
       {QStringLiteral("tokens"), tokensSheet},     {QStringLiteral("type"), typeSheet},
       {QStringLiteral("buttons"), buttonsSheet},   {QStringLiteral("controls"), controlsSheet},
       {QStringLiteral("marks"), marksSheet},       {QStringLiteral("page"), pageSheet},
+      {QStringLiteral("blocks"), blocksSheet},     {QStringLiteral("views"), viewsSheet},
   };
   return sheets;
 }

@@ -1,7 +1,7 @@
 // Renders every sheet of the design-system gallery in the light and the dark
 // appearance to PNG files: lanternwick-gallery <output folder>.
 
-#include "Lanternwick/DesignSystem/Studio.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/Gallery/Gallery.hpp"
 
 #include <QApplication>

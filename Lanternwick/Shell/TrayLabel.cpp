@@ -1,6 +1,7 @@
 #include "Lanternwick/Shell/TrayLabel.hpp"
 
-#include "Lanternwick/DesignSystem/Studio.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
 #include <QPainter>
 #include <QPainterPath>

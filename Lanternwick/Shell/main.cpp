@@ -5,7 +5,8 @@
 //   lanternwick open [section]
 //   lanternwick --desktop-entry <installed program path>   (prints the entry)
 
-#include "Lanternwick/DesignSystem/Studio.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Shell/AppBus.hpp"
 #include "Lanternwick/Shell/AppDelegate.hpp"

@@ -1,5 +1,6 @@
 #include "Lanternwick/DesignSystem/EndEditingOnClickOutside.hpp"
-#include "Lanternwick/DesignSystem/Studio.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioStepper.hpp"
 #include "Lanternwick/DesignSystem/StudioTabs.hpp"

@@ -1,5 +1,6 @@
 #include "Lanternwick/DesignSystem/Appearance.hpp"
-#include "Lanternwick/DesignSystem/Studio.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/DesignSystem/Wordmark.hpp"
 #include "Lanternwick/Tests/Support/WidgetTesting.hpp"
 

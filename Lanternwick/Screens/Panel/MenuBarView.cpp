@@ -1,6 +1,7 @@
 #include "Lanternwick/Screens/Panel/MenuBarView.hpp"
 
-#include "Lanternwick/DesignSystem/Studio.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 

@@ -1,6 +1,6 @@
 #include "Lanternwick/Tests/Support/WidgetTesting.hpp"
 
-#include "Lanternwick/DesignSystem/Studio.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
 #include <QApplication>

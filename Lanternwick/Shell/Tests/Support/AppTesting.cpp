@@ -1,7 +1,8 @@
 #include "Lanternwick/Shell/Tests/Support/AppTesting.hpp"
 
 #include "Lanternwick/DesignSystem/Appearance.hpp"
-#include "Lanternwick/DesignSystem/Studio.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
 #include <sys/stat.h>
 

@@ -1,17 +1,14 @@
 #pragma once
 
-// The design tokens: 21 colours that each carry a dark and a light value, the
-// seven tones controls take, and the interface, monospaced and wordmark faces.
-// A token is resolved each time it is drawn, against the app's appearance, so
-// nothing keeps a resolved colour across an appearance change.
+// The design tokens: 21 colours that each carry a dark and a light value, and
+// the seven tones controls take. A token is resolved each time it is drawn,
+// against the app's appearance, so nothing keeps a resolved colour across an
+// appearance change.
 
 #include <QColor>
-#include <QFont>
-#include <QString>
 
 #include <array>
 #include <cstdint>
-#include <optional>
 
 namespace lanternwick {
 
@@ -27,9 +24,6 @@ struct StudioToken {
 };
 
 enum class StudioTone { neutral, muted, accent, green, red, blue, ink };
-
-// Font weights as the interface names them; they pick a face, never embolden.
-enum class StudioWeight { ultraLight, thin, light, regular, medium, semibold, bold, heavy, black };
 
 namespace Studio {
 
@@ -76,27 +70,6 @@ QColor over(const QColor& top, const QColor& bottom);
 // Linear mix from a (t = 0) to b (t = 1), alpha included.
 QColor mix(const QColor& a, const QColor& b, double t);
 
-// Registers the seven interface faces from the app's resources (once).
-// False when one of them could not be registered.
-bool registerFonts();
-// The file name of the face a weight picks ("Geist-Medium" and so on).
-QString faceName(StudioWeight weight);
-QString monoFaceName(StudioWeight weight);
-// The interface and monospaced faces at a fixed pixel size.
-QFont font(int pixelSize, StudioWeight weight);
-QFont mono(int pixelSize, StudioWeight weight);
-
-// The family and style the registered face of a file name resolves to, for
-// checking that a font really got its face.
-struct FaceIdentity {
-  QString family;
-  QString style;
-};
-std::optional<FaceIdentity> registeredFace(const QString& faceName);
-
 }  // namespace Studio
-
-// The wordmark face at a size, or nothing when its file is missing or unreadable.
-std::optional<QFont> wordmarkFont(double pixelSize, const QString& resource = QStringLiteral(":/Fonts/BricolageGrotesque.ttf"));
 
 }  // namespace lanternwick

@@ -1,0 +1,54 @@
+#pragma once
+
+// A compact clickable row: a small mark in a 16-wide slot, a title cut with
+// an ellipsis, and a figure at the right, 32 high. Its hover highlight reaches
+// 8 past the column it sits in on each side while its text lines up with the
+// column: add it to a layout with MiniRow::addTo, which gives the row 8 more
+// on each side than the layout's own cell.
+
+#include <QAbstractButton>
+#include <QBoxLayout>
+#include <QWidget>
+
+#include <functional>
+
+namespace lanternwick {
+
+class MiniRow final : public QAbstractButton {
+  Q_OBJECT
+ public:
+  static constexpr int outset = 8;
+  static constexpr int rowHeight = 32;
+
+  MiniRow(const QString& title, const QString& value, std::function<void()> action = {}, QWidget* lead = nullptr,
+          QWidget* parent = nullptr);
+
+  // Adds the row to the layout, reaching `outset` past the layout's cell on
+  // each side (the layout's widget becomes its parent).
+  static void addTo(QBoxLayout& layout, MiniRow* row);
+
+  bool hovering() const { return hovering_; }
+  QString title() const { return title_; }
+  // Whether the title had to be cut at the current width.
+  bool titleCut() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QRectF titleRect() const;
+  double valueWidth() const;
+
+  QString title_, value_;
+  std::function<void()> action_;
+  QWidget* lead_;
+  bool hovering_ = false;
+};
+
+}  // namespace lanternwick

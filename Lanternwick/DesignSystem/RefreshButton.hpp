@@ -1,0 +1,64 @@
+#pragma once
+
+// A button that runs an asynchronous action and shows a spinner while it runs,
+// for at least 0.7 s so an instant answer still reads as a check. A click or
+// Ctrl+R while it runs, or while the caller says it is busy, does nothing;
+// busy, it is disabled and reads "Checking". Ctrl+R belongs to its page.
+
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <functional>
+
+namespace lanternwick {
+
+class PageShortcut;
+class StudioSpinner;
+
+class RefreshButton final : public QWidget {
+  Q_OBJECT
+ public:
+  // The action is handed a function to call when its work is done (from the
+  // GUI thread); it may call it at once.
+  using Action = std::function<void(std::function<void()> finished)>;
+  static constexpr int minimumBusyMilliseconds = 700;
+
+  RefreshButton(const QString& title, bool isBusy, bool showsTitle, Action action, QWidget* parent = nullptr);
+
+  void setBusy(bool isBusy);
+  bool running() const { return running_; }
+  bool busy() const { return running_ || isBusy_; }
+  StudioButton* button() const { return button_; }
+  StudioSpinner* spinner() const { return spinner_; }
+  PageShortcut* shortcut() const { return shortcut_; }
+  // Starts a run as a click does.
+  void trigger();
+
+  QSize sizeHint() const override { return button_->sizeHint(); }
+
+ signals:
+  void runFinished();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void updateLook();
+  void placeSpinner();
+  void finish(int generation);
+
+  QString title_;
+  bool isBusy_;
+  bool showsTitle_;
+  Action action_;
+  bool running_ = false;
+  int generation_ = 0;
+  QElapsedTimer started_;
+  StudioButton* button_;
+  StudioSpinner* spinner_;
+  PageShortcut* shortcut_;
+};
+
+}  // namespace lanternwick

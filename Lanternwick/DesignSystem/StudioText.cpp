@@ -1,0 +1,108 @@
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace lanternwick {
+
+QString plainToolTip(const QString& text) {
+  if (text.isEmpty()) return text;
+  return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+StudioText::StudioText(const QString& text, QFont font, const StudioToken& token, Lines lines, Qt::Alignment alignment,
+                       QWidget* parent)
+    : QWidget(parent), text_(text), font_(std::move(font)), token_(&token), lines_(lines), alignment_(alignment) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAccessibleName(text_);
+  // A wrapped text may grow past its one-line hint: its height comes from its width.
+  QSizePolicy policy(QSizePolicy::Preferred, lines_ == Lines::wrap ? QSizePolicy::Minimum : QSizePolicy::Fixed);
+  policy.setHeightForWidth(lines_ == Lines::wrap);
+  setSizePolicy(policy);
+}
+
+void StudioText::setText(const QString& text) {
+  if (text == text_) return;
+  text_ = text;
+  setAccessibleName(text_);
+  updateGeometry();
+  update();
+}
+
+void StudioText::setToken(const StudioToken& token) {
+  token_ = &token;
+  update();
+}
+
+void StudioText::setLetterSpacing(double pixels) {
+  font_.setLetterSpacing(QFont::AbsoluteSpacing, pixels);
+  updateGeometry();
+  update();
+}
+
+void StudioText::setCapitals(bool capitals) {
+  capitals_ = capitals;
+  updateGeometry();
+  update();
+}
+
+void StudioText::setMaximumTextWidth(int width) {
+  maximumTextWidth_ = width;
+  updateGeometry();
+}
+
+QString StudioText::shownText() const { return capitals_ ? text_.toUpper() : text_; }
+
+QFont StudioText::shownFont() const { return font_; }
+
+int StudioText::flags() const {
+  return static_cast<int>(alignment_) | (lines_ == Lines::wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
+}
+
+bool StudioText::cut() const {
+  return lines_ == Lines::one && QFontMetricsF(shownFont()).horizontalAdvance(shownText()) > width() + 0.5;
+}
+
+QSize StudioText::sizeHint() const {
+  const QFontMetricsF metrics(shownFont());
+  if (lines_ == Lines::one) {
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(shownText()))), static_cast<int>(std::ceil(metrics.height()))};
+  }
+  const int width = std::min(maximumTextWidth_, static_cast<int>(std::ceil(metrics.horizontalAdvance(shownText()))) + 1);
+  return {width, heightForWidth(width)};
+}
+
+QSize StudioText::minimumSizeHint() const {
+  const QFontMetricsF metrics(shownFont());
+  if (lines_ == Lines::one) return {0, static_cast<int>(std::ceil(metrics.height()))};
+  return {std::min(40, sizeHint().width()), static_cast<int>(std::ceil(metrics.height()))};
+}
+
+int StudioText::heightForWidth(int width) const {
+  const QFontMetricsF metrics(shownFont());
+  if (lines_ == Lines::one) return static_cast<int>(std::ceil(metrics.height()));
+  const QRectF bounds = metrics.boundingRect(QRectF(0, 0, std::min(width, maximumTextWidth_), 1e6), flags(), shownText());
+  return std::max(static_cast<int>(std::ceil(metrics.height())), static_cast<int>(std::ceil(bounds.height())));
+}
+
+void StudioText::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  painter.setFont(shownFont());
+  painter.setPen(color());
+  QRectF area(rect());
+  if (lines_ == Lines::wrap && area.width() > maximumTextWidth_) {
+    const double inset = (area.width() - maximumTextWidth_) / 2;
+    area.adjust(inset, 0, -inset, 0);
+  }
+  if (lines_ == Lines::one) {
+    const QFontMetricsF metrics(shownFont());
+    painter.drawText(area, flags() | Qt::AlignVCenter, metrics.elidedText(shownText(), Qt::ElideRight, area.width()));
+    return;
+  }
+  painter.drawText(area, flags() | Qt::AlignTop, shownText());
+}
+
+}  // namespace lanternwick

@@ -1,0 +1,63 @@
+#pragma once
+
+// A line or paragraph of text from a caller, painted in a token's colour and a
+// design-system face. It is always plain text (never read as HTML), one line
+// cut with an ellipsis or wrapped onto as many lines as it needs, and it
+// carries its text as its accessible name.
+
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
+
+#include <QFont>
+#include <QWidget>
+
+namespace lanternwick {
+
+// A tooltip that shows the text exactly as written. Qt reads a tooltip that
+// looks like markup as rich text, so outside text (a path, a title) is
+// escaped and marked as rich text itself.
+QString plainToolTip(const QString& text);
+
+class StudioText final : public QWidget {
+  Q_OBJECT
+ public:
+  enum class Lines { one, wrap };
+
+  StudioText(const QString& text, QFont font, const StudioToken& token, Lines lines = Lines::one,
+             Qt::Alignment alignment = Qt::AlignLeft, QWidget* parent = nullptr);
+
+  QString text() const { return text_; }
+  void setText(const QString& text);
+  void setToken(const StudioToken& token);
+  void setLetterSpacing(double pixels);
+  // Shown in capitals (the text itself stays as given).
+  void setCapitals(bool capitals);
+  // The widest a wrapped text grows before it wraps.
+  void setMaximumTextWidth(int width);
+  QColor color() const { return Studio::color(*token_); }
+  // The text as drawn: capitals applied.
+  QString shownText() const;
+  // Whether the one line had to be cut to fit.
+  bool cut() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override { return lines_ == Lines::wrap; }
+  int heightForWidth(int width) const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QFont shownFont() const;
+  int flags() const;
+
+  QString text_;
+  QFont font_;
+  const StudioToken* token_;
+  Lines lines_;
+  Qt::Alignment alignment_;
+  bool capitals_ = false;
+  int maximumTextWidth_ = QWIDGETSIZE_MAX;
+};
+
+}  // namespace lanternwick

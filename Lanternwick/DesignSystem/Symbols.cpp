@@ -1,0 +1,214 @@
+#include "Lanternwick/DesignSystem/Symbols.hpp"
+
+#include <QIconEngine>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPixmap>
+
+#include <cmath>
+#include <numbers>
+
+namespace lanternwick {
+namespace {
+
+double strokeShare(StudioWeight weight) {
+  switch (weight) {
+    case StudioWeight::ultraLight:
+    case StudioWeight::thin:
+    case StudioWeight::light: return 0.065;
+    case StudioWeight::regular: return 0.08;
+    case StudioWeight::medium: return 0.09;
+    case StudioWeight::semibold: return 0.105;
+    case StudioWeight::bold: return 0.12;
+    case StudioWeight::heavy:
+    case StudioWeight::black: return 0.14;
+  }
+  return 0.09;
+}
+
+// Paths in a 24 by 24 design square.
+struct Drawing {
+  QPainterPath primary;
+  QPainterPath secondary;  // drawn lighter
+  QPainterPath filled;     // filled, not stroked
+  QPainterPath cutout;     // strokes cut out of the fill
+};
+
+QPainterPath arrowHead(QPointF tip, double angleDegrees, double length) {
+  QPainterPath path;
+  const double a = angleDegrees * std::numbers::pi / 180;
+  for (double side : {-0.6, 0.6}) {
+    path.moveTo(tip);
+    path.lineTo(tip - QPointF(std::cos(a + side), std::sin(a + side)) * length);
+  }
+  return path;
+}
+
+Drawing drawing(const QString& name) {
+  Drawing d;
+  const auto line = [](QPainterPath& path, QPointF a, QPointF b) {
+    path.moveTo(a);
+    path.lineTo(b);
+  };
+  if (name == QLatin1String("checkmark")) {
+    d.primary.moveTo(5, 12.5);
+    d.primary.lineTo(10, 17.5);
+    d.primary.lineTo(19, 6.5);
+  } else if (name == QLatin1String("xmark")) {
+    line(d.primary, {6, 6}, {18, 18});
+    line(d.primary, {18, 6}, {6, 18});
+  } else if (name == QLatin1String("xmark.circle.fill")) {
+    d.filled.addEllipse(QPointF(12, 12), 10, 10);
+    line(d.cutout, {8.5, 8.5}, {15.5, 15.5});
+    line(d.cutout, {15.5, 8.5}, {8.5, 15.5});
+  } else if (name == QLatin1String("exclamationmark.triangle")) {
+    d.secondary.moveTo(12, 3);
+    d.secondary.lineTo(22, 20.5);
+    d.secondary.lineTo(2, 20.5);
+    d.secondary.closeSubpath();
+    line(d.primary, {12, 9}, {12, 14});
+    d.filled.addEllipse(QPointF(12, 17.4), 1.25, 1.25);
+  } else if (name == QLatin1String("info.circle")) {
+    d.secondary.addEllipse(QPointF(12, 12), 9.5, 9.5);
+    line(d.primary, {12, 11}, {12, 17});
+    d.filled.addEllipse(QPointF(12, 7.6), 1.25, 1.25);
+  } else if (name == QLatin1String("checkmark.circle")) {
+    d.secondary.addEllipse(QPointF(12, 12), 9.5, 9.5);
+    d.primary.moveTo(7.5, 12.5);
+    d.primary.lineTo(10.5, 15.5);
+    d.primary.lineTo(16.5, 8.5);
+  } else if (name == QLatin1String("arrow.clockwise")) {
+    d.primary.arcMoveTo(QRectF(4, 4, 16, 16), 60);
+    d.primary.arcTo(QRectF(4, 4, 16, 16), 60, -300);
+    d.primary.addPath(arrowHead(QPointF(16, 5.1), 30, 5));
+  } else if (name == QLatin1String("magnifyingglass")) {
+    d.primary.addEllipse(QPointF(10.5, 10.5), 6.5, 6.5);
+    line(d.primary, {15.3, 15.3}, {20.5, 20.5});
+  } else if (name == QLatin1String("arrow.up.forward.square")) {
+    d.secondary.addRoundedRect(QRectF(3.5, 3.5, 17, 17), 4, 4);
+    line(d.primary, {9, 15}, {15.5, 8.5});
+    d.primary.moveTo(10, 8.5);
+    d.primary.lineTo(15.5, 8.5);
+    d.primary.lineTo(15.5, 14);
+  } else if (name == QLatin1String("tray")) {
+    d.primary.moveTo(3, 13);
+    d.primary.lineTo(8, 13);
+    d.primary.lineTo(9.5, 16);
+    d.primary.lineTo(14.5, 16);
+    d.primary.lineTo(16, 13);
+    d.primary.lineTo(21, 13);
+    d.secondary.moveTo(3, 13);
+    d.secondary.lineTo(6, 5);
+    d.secondary.lineTo(18, 5);
+    d.secondary.lineTo(21, 13);
+    d.secondary.lineTo(21, 19);
+    d.secondary.lineTo(3, 19);
+    d.secondary.closeSubpath();
+  } else if (name == QLatin1String("folder")) {
+    d.primary.moveTo(3, 7);
+    d.primary.lineTo(3, 18.5);
+    d.primary.lineTo(21, 18.5);
+    d.primary.lineTo(21, 8.5);
+    d.primary.lineTo(11.5, 8.5);
+    d.primary.lineTo(9.5, 5.5);
+    d.primary.lineTo(3, 5.5);
+    d.primary.closeSubpath();
+  } else if (name == QLatin1String("bolt")) {
+    d.primary.moveTo(13.5, 2.5);
+    d.primary.lineTo(5, 13.5);
+    d.primary.lineTo(11.5, 13.5);
+    d.primary.lineTo(10.5, 21.5);
+    d.primary.lineTo(19, 10.5);
+    d.primary.lineTo(12.5, 10.5);
+    d.primary.closeSubpath();
+  } else if (name == QLatin1String("clock")) {
+    d.secondary.addEllipse(QPointF(12, 12), 9.5, 9.5);
+    d.primary.moveTo(12, 6.5);
+    d.primary.lineTo(12, 12);
+    d.primary.lineTo(15.5, 14.5);
+  } else if (name == QLatin1String("externaldrive")) {
+    d.secondary.addRoundedRect(QRectF(2.5, 7, 19, 10), 3, 3);
+    d.filled.addEllipse(QPointF(17, 12), 1.25, 1.25);
+    line(d.primary, {6, 12}, {12, 12});
+  } else if (name == QLatin1String("sparkles")) {
+    QPainterPath star;
+    star.moveTo(10, 3);
+    star.quadTo(10.5, 9.5, 17, 10);
+    star.quadTo(10.5, 10.5, 10, 17);
+    star.quadTo(9.5, 10.5, 3, 10);
+    star.quadTo(9.5, 9.5, 10, 3);
+    d.filled.addPath(star);
+    d.filled.addEllipse(QPointF(18, 18), 2, 2);
+  } else {
+    d.secondary.addEllipse(QPointF(12, 12), 6, 6);
+  }
+  return d;
+}
+
+class SymbolIconEngine final : public QIconEngine {
+ public:
+  SymbolIconEngine(QString name, const StudioToken& token, StudioWeight weight)
+      : name_(std::move(name)), token_(token), weight_(weight) {}
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+    paintSymbol(*painter, name_, rect, Studio::color(token_), weight_);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    QPixmap result(size);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+    return result;
+  }
+  QIconEngine* clone() const override { return new SymbolIconEngine(name_, token_, weight_); }
+
+ private:
+  QString name_;
+  const StudioToken& token_;
+  StudioWeight weight_;
+};
+
+}  // namespace
+
+QStringList knownSymbols() {
+  return {QStringLiteral("checkmark"), QStringLiteral("checkmark.circle"), QStringLiteral("xmark"),
+          QStringLiteral("xmark.circle.fill"), QStringLiteral("exclamationmark.triangle"), QStringLiteral("info.circle"),
+          QStringLiteral("arrow.clockwise"), QStringLiteral("magnifyingglass"), QStringLiteral("arrow.up.forward.square"),
+          QStringLiteral("tray"), QStringLiteral("folder"), QStringLiteral("bolt"), QStringLiteral("clock"),
+          QStringLiteral("externaldrive"), QStringLiteral("sparkles")};
+}
+
+void paintSymbol(QPainter& painter, const QString& name, const QRectF& box, const QColor& color, StudioWeight weight) {
+  const Drawing d = drawing(name);
+  const double side = std::min(box.width(), box.height());
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.translate(box.center() - QPointF(side / 2, side / 2));
+  painter.scale(side / 24, side / 24);
+  const double width = 24 * strokeShare(weight);
+  QColor lighter = color;
+  lighter.setAlphaF(color.alphaF() * 0.55f);
+  const auto stroke = [&](const QPainterPath& path, const QColor& c) {
+    if (path.isEmpty()) return;
+    painter.setPen(QPen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+  };
+  stroke(d.secondary, lighter);
+  stroke(d.primary, color);
+  QPainterPath filled = d.filled;
+  if (!d.cutout.isEmpty()) {
+    // Cut out of the shape, so whatever lies behind shows through.
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    filled = filled.subtracted(stroker.createStroke(d.cutout));
+  }
+  if (!filled.isEmpty()) painter.fillPath(filled, color);
+  painter.restore();
+}
+
+QIcon symbolIcon(const QString& name, const StudioToken& token, StudioWeight weight) {
+  return QIcon(new SymbolIconEngine(name, token, weight));
+}
+
+}  // namespace lanternwick
