@@ -1,4 +1,5 @@
 #include "LanternwickKit/Sessions/LiveSessionScanner.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 #include "LanternwickKit/System/LinuxProcessTable.hpp"
 #include "LanternwickKit/Tests/Support/BuiltInPack.hpp"
 #include "LanternwickKit/Tests/Support/FakeProcessTable.hpp"
@@ -357,8 +358,8 @@ TEST(LiveSessionScannerNames, EncodesWorkingFoldersAsTheToolNamesTheirFolders) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
-    EXPECT_EQ(LiveSessionScanner::transcriptFolderName(c.folder), c.unicode);
-    EXPECT_EQ(LiveSessionScanner::asciiTranscriptFolderName(c.folder), c.ascii);
+    EXPECT_EQ(transcriptFolderName(c.folder), c.unicode);
+    EXPECT_EQ(asciiTranscriptFolderName(c.folder), c.ascii);
   }
 }
 
