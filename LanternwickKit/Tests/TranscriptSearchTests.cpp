@@ -127,7 +127,7 @@ TEST(TranscriptSearch, ALongLineIsSearchedInWindowsAroundItsHits) {
     EXPECT_EQ(roles, c.roles);
     if (found.empty()) continue;
     EXPECT_EQ(found[0].snippet, expected);
-    EXPECT_EQ(found[0].date, parseISODate(c.date));
+    EXPECT_EQ(found[0].date, c.date ? parseISODate(*c.date) : std::nullopt);
   }
 }
 
