@@ -1,5 +1,6 @@
 # Fails when a layer includes one above it (the rule engine knows nothing of
-# the Kit, and nothing below the app knows Qt) and when ICU is included
+# the Kit, a Kit folder nothing of the folders after it, and nothing below the
+# app knows Qt) and when ICU is included
 # outside the text layer and the Kit's collation, or libgit2 outside the git
 # service. Run by CTest as
 #   cmake -DSOURCE_DIR=<repository root> -P cmake/CheckLayerIncludes.cmake
@@ -38,6 +39,21 @@ lw_check_includes(RuleEngine "${qt_include}" "Qt" "")
 lw_check_includes(LanternwickKit "${qt_include}" "Qt" "")
 lw_check_includes(RuleEngine "${icu_include}" "ICU" "${icu_allowed}")
 lw_check_includes(LanternwickKit "${icu_include}" "ICU" "${icu_allowed}")
+
+# The Kit's folders in order, each knowing only those before it: the small
+# Linux kit, outside commands and machine facts, configuration files, the
+# disk, agent sessions, and what rolls all of them up for the user.
+set(kit_folders Platform System Config Disk Sessions Attention)
+list(LENGTH kit_folders folder_count)
+math(EXPR last "${folder_count} - 2")
+foreach(position RANGE ${last})
+  list(GET kit_folders ${position} folder)
+  math(EXPR next "${position} + 1")
+  list(SUBLIST kit_folders ${next} -1 later)
+  list(JOIN later "|" alternatives)
+  lw_check_includes(LanternwickKit/${folder} "#[ \t]*include[ \t]*[<\"]LanternwickKit/(${alternatives})/"
+                    "a later Kit folder" "")
+endforeach()
 
 # libgit2 is called from the git service alone.
 set(git2_include "#[ \t]*include[ \t]*[<\"]git2[./]")

@@ -18,7 +18,7 @@
 #include "Lanternwick/Model/Servers/ServersArea.hpp"
 #include "Lanternwick/Model/Sessions/SessionsArea.hpp"
 #include "Lanternwick/Model/Worktrees/WorktreesArea.hpp"
-#include "LanternwickKit/Sessions/NotificationPolicy.hpp"
+#include "LanternwickKit/Attention/NotificationPolicy.hpp"
 #include "LanternwickKit/System/AppSettings.hpp"
 #include "LanternwickKit/System/SettingsStore.hpp"
 

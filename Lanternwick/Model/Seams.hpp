@@ -5,7 +5,7 @@
 // notifications, the widget's snapshot file, the editor and launch at login.
 // The real notifier, editor launcher and autostart file live with the shell.
 
-#include "LanternwickKit/Sessions/NotificationPolicy.hpp"
+#include "LanternwickKit/Attention/NotificationPolicy.hpp"
 
 #include <optional>
 #include <string>

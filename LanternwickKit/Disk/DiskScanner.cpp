@@ -8,7 +8,6 @@
 #include "LanternwickKit/Disk/RunningPrograms.hpp"
 #include "LanternwickKit/Disk/Simulators.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
-#include "LanternwickKit/Sessions/LiveSessionScanner.hpp"
 #include "LanternwickKit/System/ProcessRunner.hpp"
 #include "RuleEngine/Concurrency/Concurrently.hpp"
 #include "RuleEngine/Text/PathText.hpp"
@@ -435,7 +434,7 @@ std::string DiskScanner::transcriptFolderLabel(const std::string& folder, const 
     const std::string& home = discovery_.home();  // without a trailing "/"
     std::string rest = name;
     for (const std::string& encodedHome :
-         {LiveSessionScanner::transcriptFolderName(home), LiveSessionScanner::asciiTranscriptFolderName(home)}) {
+         {transcriptFolderName(home), asciiTranscriptFolderName(home)}) {
       if (!name.starts_with(encodedHome)) continue;
       rest = name.substr(encodedHome.size());
       break;

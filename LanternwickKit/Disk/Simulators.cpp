@@ -1,6 +1,6 @@
 #include "LanternwickKit/Disk/Simulators.hpp"
 
-#include "LanternwickKit/Platform/InternetDate.hpp"
+#include "RuleEngine/Text/Date.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Version/SemVer.hpp"
 
@@ -71,7 +71,7 @@ std::vector<Runtime> parseRuntimes(std::string_view output) {
     if (const OptionalView<std::string_view> version = stringMember(object, "version")) runtime.version = *version;
     runtime.bytes = integerMember(object, "sizeBytes");
     if (const OptionalView<std::string_view> lastUsed = stringMember(object, "lastUsedAt"))
-      runtime.lastUsed = parseInternetDateTimeWithOffset(*lastUsed);
+      runtime.lastUsed = parseISODate(*lastUsed, {.fraction = false});
     runtime.deletable = boolMember(object, "deletable").value_or(false);
     runtimes.push_back(std::move(runtime));
   }

@@ -55,14 +55,6 @@ class LiveSessionScanner {
   static std::optional<ProcessTime> transcriptActivity(const ProcessRecord& process, std::string_view toolID,
                                                        const RulePack& pack, const std::string& home);
 
-  // The name of the folder that holds a working folder's Claude Code
-  // transcripts: every character that is neither a letter nor a digit becomes
-  // "-" ("/home/ana/my_app.web" gives "-home-ana-my-app-web"). In the ASCII
-  // form, which the tool writes for names beyond ASCII, so does every UTF-16
-  // unit that is not an ASCII letter or digit ("é" gives "-", an emoji "--").
-  static std::string transcriptFolderName(std::string_view workingFolder);
-  static std::string asciiTranscriptFolderName(std::string_view workingFolder);
-
  private:
   const RulePack& pack_;
   std::string home_;

@@ -6,6 +6,7 @@
 
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/Node.hpp"
+#include "RuleEngine/Text/Date.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <algorithm>
@@ -83,7 +84,12 @@ std::optional<Value> parseLine(std::string_view line) {
   return std::move(parsed->value);
 }
 
-std::optional<Date> timestampOf(const Value& line) { return parseTimestamp(textMember(line, "timestamp")); }
+// A line's date, where it has one that reads.
+std::optional<Date> dateOf(const std::optional<std::string_view>& text) {
+  return text ? parseISODate(*text) : std::nullopt;
+}
+
+std::optional<Date> timestampOf(const Value& line) { return dateOf(textMember(line, "timestamp")); }
 
 void widen(std::optional<Date>& earliest, std::optional<Date>& latest, Date date) {
   if (!earliest || date < *earliest) earliest = date;
@@ -123,24 +129,6 @@ std::vector<std::string_view> usableNeedles(const std::vector<std::string>& need
         std::find(usable.begin(), usable.end(), needle) == usable.end()) usable.push_back(needle);
   }
   return usable;
-}
-
-// --- Dates -----------------------------------------------------------------
-
-bool readDigits(std::string_view text, std::size_t& index, std::size_t count, int& value) {
-  if (text.size() - index < count) return false;
-  value = 0;
-  for (std::size_t end = index + count; index < end; ++index) {
-    if (text[index] < '0' || text[index] > '9') return false;
-    value = value * 10 + (text[index] - '0');
-  }
-  return true;
-}
-
-bool readSeparator(std::string_view text, std::size_t& index, char separator) {
-  if (index >= text.size() || text[index] != separator) return false;
-  ++index;
-  return true;
 }
 
 constexpr std::string_view claudeCode = "claude-code";
@@ -185,56 +173,6 @@ std::optional<std::string> firstLineContaining(std::string_view bytes, std::stri
   const std::size_t begin = before == std::string_view::npos ? 0 : before + 1;
   const std::size_t end = std::min(bytes.find('\n', hit), bytes.size());
   return std::string(bytes.substr(begin, end - begin));
-}
-
-std::optional<Date> parseTimestamp(std::optional<std::string_view> text) {
-  if (!text) return std::nullopt;
-  std::string_view value = *text;
-  std::size_t index = 0;
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  if (!readDigits(value, index, 4, year) || !readSeparator(value, index, '-') || !readDigits(value, index, 2, month) ||
-      !readSeparator(value, index, '-') || !readDigits(value, index, 2, day) || !readSeparator(value, index, 'T') ||
-      !readDigits(value, index, 2, hour) || !readSeparator(value, index, ':') ||
-      !readDigits(value, index, 2, minute) || !readSeparator(value, index, ':') ||
-      !readDigits(value, index, 2, second)) {
-    return std::nullopt;
-  }
-  std::chrono::nanoseconds fraction{0};
-  if (index < value.size() && value[index] == '.') {
-    ++index;
-    const std::size_t first = index;
-    std::int64_t nanoseconds = 0;
-    std::int64_t scale = 100'000'000;
-    while (index < value.size() && value[index] >= '0' && value[index] <= '9') {
-      nanoseconds += (value[index] - '0') * scale;
-      scale /= 10;
-      ++index;
-    }
-    if (index == first) return std::nullopt;
-    fraction = std::chrono::nanoseconds(nanoseconds);
-  }
-  if (index >= value.size()) return std::nullopt;  // no zone, no date
-  int offsetMinutes = 0;
-  if (value[index] == 'Z') {
-    ++index;
-  } else if (value[index] == '+' || value[index] == '-') {
-    const int sign = value[index] == '-' ? -1 : 1;
-    ++index;
-    int offsetHours = 0, offsetRest = 0;
-    if (!readDigits(value, index, 2, offsetHours)) return std::nullopt;
-    if (index < value.size() && value[index] == ':') ++index;
-    if (!readDigits(value, index, 2, offsetRest) || offsetHours > 23 || offsetRest > 59) return std::nullopt;
-    offsetMinutes = sign * (offsetHours * 60 + offsetRest);
-  } else {
-    return std::nullopt;
-  }
-  if (index != value.size()) return std::nullopt;
-  const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
-                                         std::chrono::day(static_cast<unsigned>(day))};
-  if (!date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
-  const auto instant = std::chrono::sys_days(date) + std::chrono::hours(hour) + std::chrono::minutes(minute) +
-                       std::chrono::seconds(second) - std::chrono::minutes(offsetMinutes);
-  return std::chrono::time_point_cast<Date::duration>(instant) + std::chrono::duration_cast<Date::duration>(fraction);
 }
 
 // --- Claude Code -------------------------------------------------------------
@@ -432,7 +370,7 @@ TranscriptSummary parseClaudeCode(TranscriptReader& reader, const DayCalendar& c
     if (std::optional<ClaudeLine> fields = ClaudeLine::read(line)) {
       summary.sessionID = fields->text(fields->sessionId);
       summary.cwd = fields->text(fields->cwd);
-      summary.started = parseTimestamp(fields->text(fields->timestamp));
+      summary.started = dateOf(fields->text(fields->timestamp));
     }
     return false;
   });
@@ -450,7 +388,7 @@ TranscriptSummary parseClaudeCode(TranscriptReader& reader, const DayCalendar& c
     std::optional<ClaudeLine> parsed = ClaudeLine::read(line);
     if (!parsed || !parsed->message) return true;
     const ClaudeLine& fields = *parsed;
-    const std::optional<Date> timestamp = parseTimestamp(fields.text(fields.timestamp));
+    const std::optional<Date> timestamp = dateOf(fields.text(fields.timestamp));
     if (timestamp) widen(summary.started, summary.lastActivity, *timestamp);
     if (!summary.sessionID) {
       if (std::optional<std::string> id = fields.text(fields.sessionId)) summary.sessionID = std::move(*id);
@@ -762,7 +700,7 @@ std::vector<Match> windowedMatches(std::string_view line, std::string_view toolI
         if (!dated) {
           std::optional<JSONLineScan::Span> stamp = JSONLineScan::member(line, 0, "timestamp");
           std::optional<std::string> text = stamp ? JSONLineScan::stringValue(line, *stamp) : std::nullopt;
-          date = parseTimestamp(text ? std::optional<std::string_view>(*text) : std::nullopt);
+          date = text ? parseISODate(*text) : std::nullopt;
           dated = true;
         }
         std::string shown = snippet(window, *inWindow, 80);

@@ -47,13 +47,6 @@ std::optional<std::string> firstLineContaining(std::string_view bytes, std::stri
 void forEachLineContaining(TranscriptReader& reader, const std::vector<std::string>& needles,
                            const std::function<bool(std::string_view line)>& visit);
 
-// --- Dates -----------------------------------------------------------------
-
-// An ISO 8601 date and time with a zone: "2026-03-01T12:30:05Z",
-// "2026-03-01T12:30:05.123+0100" or "...+01:00". Without a zone, with a space
-// for the "T", or with any field out of range: none.
-std::optional<Date> parseTimestamp(std::optional<std::string_view> text);
-
 // --- Summaries -------------------------------------------------------------
 
 TranscriptSummary parseClaudeCode(std::string_view bytes, const DayCalendar& calendar, const Clock& now = systemNow);

@@ -1,12 +1,12 @@
 #include "LanternwickKit/System/ActionLog.hpp"
 
 #include "LanternwickKit/Platform/Files.hpp"
-#include "LanternwickKit/Platform/InternetDate.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/PathCoding.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
+#include "RuleEngine/Text/Date.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
@@ -34,7 +34,7 @@ std::optional<ActionLog::Entry> decodedLine(std::string_view line) {
   auto detail = stringMember(object, "detail");
   auto outcome = stringMember(object, "outcome");
   if (!date || !action || !target || !detail || !outcome) return std::nullopt;
-  auto parsedDate = parseInternetDateTime(*date);
+  auto parsedDate = parseISODate(*date, {.fraction = false, .offset = false});
   if (!parsedDate) return std::nullopt;
   return ActionLog::Entry{*parsedDate, *action, *target, *detail, *outcome};
 }
@@ -46,7 +46,7 @@ ActionLog::ActionLog(std::string path) : path_(std::move(path)) {}
 std::string ActionLog::appLogPath() { return stateFolder() + "/actions.jsonl"; }
 
 std::string ActionLog::encodedLine(const Entry& entry) {
-  return writeJSON(makeObject({{"date", Value::string(internetDateTime(entry.date))},
+  return writeJSON(makeObject({{"date", Value::string(isoDateText(entry.date))},
                                {"action", Value::string(entry.action)},
                                {"target", Value::string(storedPathText(entry.target))},
                                {"detail", Value::string(storedPathText(entry.detail))},

@@ -1,7 +1,7 @@
 #include "LanternwickKit/System/ActionLog.hpp"
 
 #include "LanternwickKit/Platform/Files.hpp"
-#include "LanternwickKit/Platform/InternetDate.hpp"
+#include "RuleEngine/Text/Date.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
@@ -65,12 +65,13 @@ TEST(ActionLogTests, TheAppLogLivesInTheStateFolder) {
 }
 
 TEST(ActionLogTests, InternetDatesRoundTripInUTC) {
-  EXPECT_EQ(internetDateTime(sys_days(1999y / December / 31) + 23h + 59min + 59s + 999ms), "1999-12-31T23:59:59Z");
-  EXPECT_EQ(parseInternetDateTime("2024-02-29T00:00:00Z"), sys_days(2024y / February / 29));
+  const ISODateForms strict{.fraction = false, .offset = false};
+  EXPECT_EQ(isoDateText(sys_days(1999y / December / 31) + 23h + 59min + 59s + 999ms), "1999-12-31T23:59:59Z");
+  EXPECT_EQ(parseISODate("2024-02-29T00:00:00Z", strict), sys_days(2024y / February / 29));
   for (const char* bad : {"2023-02-29T00:00:00Z", "2024-01-01T24:00:00Z", "2024-01-01T00:00:00+00:00",
                           "2024-01-01T00:00:00z", "2024-1-01T00:00:00Z", ""}) {
     SCOPED_TRACE(bad);
-    EXPECT_EQ(parseInternetDateTime(bad), std::nullopt);
+    EXPECT_EQ(parseISODate(bad, strict), std::nullopt);
   }
 }
 

@@ -1,4 +1,5 @@
 #include "LanternwickKit/Sessions/LiveSessionScanner.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 #include "LanternwickKit/System/LinuxProcessTable.hpp"
 #include "LanternwickKit/Tests/Support/BuiltInPack.hpp"
 #include "LanternwickKit/Tests/Support/FakeProcessTable.hpp"
@@ -89,7 +90,7 @@ void writeFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-class LiveSessionScannerTest : public testing::Test {
+class LiveSessionScannerTests : public testing::Test {
  protected:
   std::vector<LiveSession> classify(std::vector<ProcessRecord> records, ProcessTime now,
                                     const ProcessSnapshot* previous = nullptr, ProcessTime takenAt = epoch) {
@@ -101,7 +102,7 @@ class LiveSessionScannerTest : public testing::Test {
   TemporaryHome home;
 };
 
-TEST_F(LiveSessionScannerTest, DecidesActivityFromStatusCPUAndAge) {
+TEST_F(LiveSessionScannerTests, DecidesActivityFromStatusCPUAndAge) {
   struct Case {
     const char* name;
     std::optional<std::string> status;      // the status file of pid 10
@@ -154,7 +155,7 @@ TEST_F(LiveSessionScannerTest, DecidesActivityFromStatusCPUAndAge) {
   }
 }
 
-TEST_F(LiveSessionScannerTest, MeasuresCPUOnlyAgainstTheSameProcessAndAWideEnoughGap) {
+TEST_F(LiveSessionScannerTests, MeasuresCPUOnlyAgainstTheSameProcessAndAWideEnoughGap) {
   ProcessRecord now = process(10, 1, "claude", {"claude"});
   now.cpuTimeNanos = 2'000'000'000;
   struct Case {
@@ -181,7 +182,7 @@ TEST_F(LiveSessionScannerTest, MeasuresCPUOnlyAgainstTheSameProcessAndAWideEnoug
   }
 }
 
-TEST_F(LiveSessionScannerTest, ListsAChildOnlyWhenNoSessionOfItsOwnToolIsAboveIt) {
+TEST_F(LiveSessionScannerTests, ListsAChildOnlyWhenNoSessionOfItsOwnToolIsAboveIt) {
   struct Case {
     const char* name;
     ProcessRecord parent;
@@ -208,7 +209,7 @@ TEST_F(LiveSessionScannerTest, ListsAChildOnlyWhenNoSessionOfItsOwnToolIsAboveIt
   }
 }
 
-TEST_F(LiveSessionScannerTest, MatchesToolsAndHelpersByCommandLine) {
+TEST_F(LiveSessionScannerTests, MatchesToolsAndHelpersByCommandLine) {
   struct Case {
     const char* name;
     ProcessRecord process;
@@ -248,7 +249,7 @@ TEST_F(LiveSessionScannerTest, MatchesToolsAndHelpersByCommandLine) {
   }
 }
 
-TEST_F(LiveSessionScannerTest, ReadsStatusFiles) {
+TEST_F(LiveSessionScannerTests, ReadsStatusFiles) {
   using State = LiveSessionScanner::ReportedStatus::State;
   struct Case {
     const char* name;
@@ -288,7 +289,7 @@ TEST_F(LiveSessionScannerTest, ReadsStatusFiles) {
   EXPECT_FALSE(status->since);
 }
 
-TEST_F(LiveSessionScannerTest, IgnoresHugeFilesFIFOsAndDevicesAtOnce) {
+TEST_F(LiveSessionScannerTests, IgnoresHugeFilesFIFOsAndDevicesAtOnce) {
   const std::optional<ProcessMatchSpec>& claude = pack.tool("claude-code")->process;
   const std::string path = home / ".claude/sessions/42.json";
   std::string large = R"({"status":"busy","padding":")" + std::string(10'000'000, 'x') + "\"}";
@@ -304,7 +305,7 @@ TEST_F(LiveSessionScannerTest, IgnoresHugeFilesFIFOsAndDevicesAtOnce) {
   EXPECT_FALSE(LiveSessionScanner::reportedStatus(claude, 42, home.path()));
 }
 
-TEST_F(LiveSessionScannerTest, TakesTranscriptTimesFromTheWorkingFoldersTranscriptFolder) {
+TEST_F(LiveSessionScannerTests, TakesTranscriptTimesFromTheWorkingFoldersTranscriptFolder) {
   const std::string projects = home / ".claude/projects";
   const std::string folder = projects + "/-home-ana-my-app-web";
   writeFile(folder + "/old.jsonl", "{}\n");
@@ -357,12 +358,12 @@ TEST(LiveSessionScannerNames, EncodesWorkingFoldersAsTheToolNamesTheirFolders) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
-    EXPECT_EQ(LiveSessionScanner::transcriptFolderName(c.folder), c.unicode);
-    EXPECT_EQ(LiveSessionScanner::asciiTranscriptFolderName(c.folder), c.ascii);
+    EXPECT_EQ(transcriptFolderName(c.folder), c.unicode);
+    EXPECT_EQ(asciiTranscriptFolderName(c.folder), c.ascii);
   }
 }
 
-TEST_F(LiveSessionScannerTest, ScanOrdersNewestFirstAndMeasuresAgainstTheLastScan) {
+TEST_F(LiveSessionScannerTests, ScanOrdersNewestFirstAndMeasuresAgainstTheLastScan) {
   ProcessRecord older = process(10, 1, "claude", {"claude"}, epoch - 100s);
   ProcessRecord newer = process(11, 1, "codex", {"codex"}, epoch - 50s);
   older.cpuTimeNanos = 0;

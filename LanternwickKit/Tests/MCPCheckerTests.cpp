@@ -112,9 +112,9 @@ TEST(MCPCheckerMessages, TheReplyToInitializeIsTheFirstResponseToIdOne) {
 
 // A machine whose PATH holds the fake server (as "fake-mcp") and nothing of
 // the user's: the login shell is missing, so the app's PATH is used.
-class MCPCheckerTest : public testing::Test {
+class MCPCheckerTests : public testing::Test {
  protected:
-  MCPCheckerTest()
+  MCPCheckerTests()
       : bin_(machine_ / "bin"), path_("PATH", bin_ + ":/usr/bin:/bin"), shell_("SHELL", machine_ / "no-shell"),
         noProxy_("no_proxy", std::string("127.0.0.1")) {
     std::filesystem::create_directories(bin_);
@@ -145,7 +145,7 @@ class MCPCheckerTest : public testing::Test {
   ScopedVariable noProxy_;  // the test's servers are reached directly even where a proxy is configured
 };
 
-TEST_F(MCPCheckerTest, LocalServersThatAnswer) {
+TEST_F(MCPCheckerTests, LocalServersThatAnswer) {
   std::filesystem::create_directories(home_ / "bin");
   std::filesystem::copy_file(bin_ + "/fake-mcp", home_ / "bin/fake-mcp");
   ScopedVariable who("LW_TEST_WHO", "from-the-app");
@@ -181,7 +181,7 @@ TEST_F(MCPCheckerTest, LocalServersThatAnswer) {
   }
 }
 
-TEST_F(MCPCheckerTest, LocalServersThatCannotBeCheckedOrFail) {
+TEST_F(MCPCheckerTests, LocalServersThatCannotBeCheckedOrFail) {
   writeText(bin_ + "/broken", "#!/no/such/interpreter\n");
   ::chmod((bin_ + "/broken").c_str(), 0755);
   writeText(bin_ + "/plain", "not a program\n");
@@ -237,7 +237,7 @@ TEST_F(MCPCheckerTest, LocalServersThatCannotBeCheckedOrFail) {
   EXPECT_TRUE(launch.message.starts_with("Couldn't start it: ")) << launch.message;
 }
 
-TEST_F(MCPCheckerTest, SlowEndingsLeaveNothingBehind) {
+TEST_F(MCPCheckerTests, SlowEndingsLeaveNothingBehind) {
   // A server that never answers the tools list passes without a count once
   // its 5 seconds are up; one that ignores SIGTERM is killed with its helper.
   EXPECT_EQ(check(localServer("fake-mcp", {"no-tools"})), ok("fake", "1.2.3", std::nullopt));
@@ -246,7 +246,7 @@ TEST_F(MCPCheckerTest, SlowEndingsLeaveNothingBehind) {
   EXPECT_TRUE(serverGone(15));
 }
 
-TEST_F(MCPCheckerTest, AHelperThatLeftTheGroupIsEndedToo) {
+TEST_F(MCPCheckerTests, AHelperThatLeftTheGroupIsEndedToo) {
   EXPECT_EQ(check(localServer("fake-mcp", {"escape"})), ok("fake", "1.2.3", 3));
   EXPECT_TRUE(serverGone());
   auto helper = readFile(machine_ / "pid.helper");
@@ -263,7 +263,7 @@ TEST_F(MCPCheckerTest, AHelperThatLeftTheGroupIsEndedToo) {
   EXPECT_TRUE(gone) << "the helper in its own session is still running";
 }
 
-TEST_F(MCPCheckerTest, ALocalServerSeesOnlyTheFixedVariablesAndItsOwn) {
+TEST_F(MCPCheckerTests, ALocalServerSeesOnlyTheFixedVariablesAndItsOwn) {
   // A relative PATH folder would name a folder of the project the server runs in.
   ScopedVariable path("PATH", "node_modules/.bin:" + bin_ + ":/usr/bin:/bin");
   ScopedVariable user("USER", std::string("ada"));
@@ -303,7 +303,7 @@ TEST_F(MCPCheckerTest, ALocalServerSeesOnlyTheFixedVariablesAndItsOwn) {
   EXPECT_EQ(seen, expected);
 }
 
-TEST_F(MCPCheckerTest, AFloodingServerIsStoppedWithinItsMemoryLimit) {
+TEST_F(MCPCheckerTests, AFloodingServerIsStoppedWithinItsMemoryLimit) {
   // The peak resident size is measured from here: writing 5 to clear_refs
   // resets it.
   std::ofstream("/proc/self/clear_refs") << "5";
@@ -336,7 +336,7 @@ TEST_F(MCPCheckerTest, AFloodingServerIsStoppedWithinItsMemoryLimit) {
   EXPECT_TRUE(serverGone());
 }
 
-TEST_F(MCPCheckerTest, AProjectsDefinitionNeverGetsTheAppsVariables) {
+TEST_F(MCPCheckerTests, AProjectsDefinitionNeverGetsTheAppsVariables) {
   LoopbackHTTPServer server;
   const std::string answer = R"({"jsonrpc":"2.0","id":1,"result":{"serverInfo":{"name":"remote","version":"9"}}})";
   server.route("/mcp", {200, answer});
@@ -390,7 +390,7 @@ TEST_F(MCPCheckerTest, AProjectsDefinitionNeverGetsTheAppsVariables) {
   EXPECT_EQ(server.requests().back().path, "/sk-live1234567890");
 }
 
-TEST_F(MCPCheckerTest, RemoteServersOverHTTP) {
+TEST_F(MCPCheckerTests, RemoteServersOverHTTP) {
   LoopbackHTTPServer server;
   LoopbackHTTPServer elsewhere;
   const std::string answer = R"({"jsonrpc":"2.0","id":1,"result":{"serverInfo":{"name":"remote","version":"9"}}})";
@@ -459,7 +459,7 @@ TEST_F(MCPCheckerTest, RemoteServersOverHTTP) {
   EXPECT_EQ(first.header("X-Team"), "blue");
 }
 
-TEST_F(MCPCheckerTest, TheHTTPCheckEndsTheSessionItOpened) {
+TEST_F(MCPCheckerTests, TheHTTPCheckEndsTheSessionItOpened) {
   LoopbackHTTPServer server;
   const std::string answer = R"({"jsonrpc":"2.0","id":1,"result":{"serverInfo":{"name":"remote","version":"9"}}})";
   server.route("/mcp", {200, answer, {{"Content-Type", "application/json"}, {"Mcp-Session-Id", "session-42"}}});
@@ -481,7 +481,7 @@ TEST_F(MCPCheckerTest, TheHTTPCheckEndsTheSessionItOpened) {
   EXPECT_EQ(requests[2].path, "/plain");
 }
 
-TEST_F(MCPCheckerTest, UnreachableServerNamesTheReason) {
+TEST_F(MCPCheckerTests, UnreachableServerNamesTheReason) {
   // Nothing listens on port 1; the address carries a token that must not show.
   MCPCheckResult result = check(remoteServer("http://127.0.0.1:1/mcp?token=sk-live1234567890"));
   EXPECT_EQ(result.kind, Kind::failed);
@@ -489,7 +489,7 @@ TEST_F(MCPCheckerTest, UnreachableServerNamesTheReason) {
   EXPECT_EQ(result.message.find("sk-live1234567890"), std::string::npos) << result.message;
 }
 
-TEST_F(MCPCheckerTest, EventStreamsAnswerWithTheirHead) {
+TEST_F(MCPCheckerTests, EventStreamsAnswerWithTheirHead) {
   LoopbackHTTPServer server;
   server.route("/sse", {.status = 200, .headers = {{"Content-Type", "text/event-stream"}}, .holdOpenAfterHead = true});
   server.route("/login", {401, ""});

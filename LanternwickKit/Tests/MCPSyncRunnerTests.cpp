@@ -41,9 +41,9 @@ void writeText(const std::string& path, const std::string& text, mode_t mode = 0
 
 std::string textOf(const std::string& path) { return readFile(path).value_or("<missing>"); }
 
-class MCPSyncRunnerTest : public testing::Test {
+class MCPSyncRunnerTests : public testing::Test {
  protected:
-  MCPSyncRunnerTest()
+  MCPSyncRunnerTests()
       : machine_(), bin_(machine_ / "bin"), path_("PATH", bin_ + ":/usr/bin:/bin"),
         shell_("SHELL", machine_ / "no-shell"), log_("STUB_LOG", machine_ / "calls"),
         historyVariable_("STUB_HISTORY", home_ / "history"), removeStatus_("STUB_REMOVE_STATUS", std::nullopt),
@@ -86,7 +86,7 @@ MCPDefinition npxServer() {
   return definition;
 }
 
-TEST_F(MCPSyncRunnerTest, AgentCommandsGetExactlyThePlannedArgumentsAfterTheSafetyCopy) {
+TEST_F(MCPSyncRunnerTests, AgentCommandsGetExactlyThePlannedArgumentsAfterTheSafetyCopy) {
   installStub("claude");
   installStub("codex");
   writeText(home_ / ".claude.json", "{}");
@@ -135,7 +135,7 @@ TEST_F(MCPSyncRunnerTest, AgentCommandsGetExactlyThePlannedArgumentsAfterTheSafe
   }
 }
 
-TEST_F(MCPSyncRunnerTest, FailuresStopTheRunWithOneSentence) {
+TEST_F(MCPSyncRunnerTests, FailuresStopTheRunWithOneSentence) {
   installStub("codex");
   writeText(home_ / ".codex/config.toml", "# mine\n");
   MCPDefinition definition = npxServer();
@@ -167,7 +167,7 @@ TEST_F(MCPSyncRunnerTest, FailuresStopTheRunWithOneSentence) {
   }
 }
 
-TEST_F(MCPSyncRunnerTest, NothingRunsOrChangesWithoutTheCommandOrTheCopy) {
+TEST_F(MCPSyncRunnerTests, NothingRunsOrChangesWithoutTheCommandOrTheCopy) {
   installStub("codex");
   const std::string claudeFile = home_ / ".claude.json";
   writeText(claudeFile, "{\"numStartups\": 3}");
@@ -194,7 +194,7 @@ TEST_F(MCPSyncRunnerTest, NothingRunsOrChangesWithoutTheCommandOrTheCopy) {
   EXPECT_EQ(calls(), "<missing>");
 }
 
-TEST_F(MCPSyncRunnerTest, CursorFileGetsOnlyTheCopiedEntry) {
+TEST_F(MCPSyncRunnerTests, CursorFileGetsOnlyTheCopiedEntry) {
   MCPDefinition definition;
   definition.url = "https://mcp.example.com/v1/mcp";
   definition.headers = {{"Authorization", "Bearer ${TOKEN}"}};
@@ -287,7 +287,7 @@ TEST(MCPSyncRunner, ACursorEditChangesOnlyTheCopiedEntrysText) {
   }
 }
 
-TEST_F(MCPSyncRunnerTest, CursorFileThatIsNotAJSONObjectIsLeftAlone) {
+TEST_F(MCPSyncRunnerTests, CursorFileThatIsNotAJSONObjectIsLeftAlone) {
   const std::string path = machine_ / "app/.cursor/mcp.json";
   MCPDefinition definition = npxServer();
   for (const std::string text : {"{\"mcpServers\": {", "[1, 2]", "// comment\n{}"}) {

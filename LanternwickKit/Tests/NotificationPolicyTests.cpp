@@ -1,4 +1,4 @@
-#include "LanternwickKit/Sessions/NotificationPolicy.hpp"
+#include "LanternwickKit/Attention/NotificationPolicy.hpp"
 
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"

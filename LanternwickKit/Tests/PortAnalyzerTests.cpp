@@ -89,7 +89,7 @@ std::optional<ProjectRef> resolveProject(const std::string& folder) {
   return std::nullopt;
 }
 
-class PortAnalyzerTest : public testing::Test {
+class PortAnalyzerTests : public testing::Test {
  protected:
   std::vector<DevServer> analyze(std::vector<ProcessRecord> records, const ProcessSnapshot* previous = nullptr,
                                  std::chrono::milliseconds takenAfter = std::chrono::milliseconds(200'000)) {
@@ -103,7 +103,7 @@ class PortAnalyzerTest : public testing::Test {
   ProcessSnapshot snapshot;
 };
 
-TEST_F(PortAnalyzerTest, GivesEachStatus) {
+TEST_F(PortAnalyzerTests, GivesEachStatus) {
   using Status = DevServer::Status;
   struct Case {
     const char* name;
@@ -253,7 +253,7 @@ TEST_F(PortAnalyzerTest, GivesEachStatus) {
   }
 }
 
-TEST_F(PortAnalyzerTest, OneSocketHeldDownAChainIsOneServerShownWithItsHighestHolder) {
+TEST_F(PortAnalyzerTests, OneSocketHeldDownAChainIsOneServerShownWithItsHighestHolder) {
   struct Case {
     const char* name;
     std::vector<ProcessRecord> records;
@@ -294,7 +294,7 @@ TEST_F(PortAnalyzerTest, OneSocketHeldDownAChainIsOneServerShownWithItsHighestHo
   }
 }
 
-TEST_F(PortAnalyzerTest, LeavesOutOthersListenersAgentsAndSilentProcesses) {
+TEST_F(PortAnalyzerTests, LeavesOutOthersListenersAgentsAndSilentProcesses) {
   ProcessRecord otherUser = server(10, 1, "node");
   otherUser.uid = 0;
   ProcessRecord listeningAgent = server(11, 1, "claude");
@@ -312,7 +312,7 @@ TEST_F(PortAnalyzerTest, LeavesOutOthersListenersAgentsAndSilentProcesses) {
   EXPECT_EQ(servers[0].process.pid, 16);
 }
 
-TEST_F(PortAnalyzerTest, MatchesToolsInPackOrder) {
+TEST_F(PortAnalyzerTests, MatchesToolsInPackOrder) {
   ProcessRecord both = process(20, 1, "claude");
   both.executablePath = "/home/dev/.codex/bin/claude";
   ASSERT_NE(analyzer.matchingTool(both), nullptr);
@@ -325,7 +325,7 @@ TEST_F(PortAnalyzerTest, MatchesToolsInPackOrder) {
             (std::set<std::string>{"CLAUDECODE", "CLAUDE_PID", "CODEX_MARK", "CODEX_PID", "CODEX_SANDBOX"}));
 }
 
-TEST_F(PortAnalyzerTest, FillsPortsCommandProjectAndAddress) {
+TEST_F(PortAnalyzerTests, FillsPortsCommandProjectAndAddress) {
   ProcessRecord vite = server(30, 1, "node", {5173, 3000, 5173});
   vite.listeners.push_back({3000, "::1"});
   vite.arguments = {"node", "/work/web/node_modules/.bin/vite"};
@@ -343,7 +343,7 @@ TEST_F(PortAnalyzerTest, FillsPortsCommandProjectAndAddress) {
   EXPECT_EQ(DevServer{}.url(), std::nullopt);
 }
 
-TEST_F(PortAnalyzerTest, MeasuresCPUBetweenTwoReadingsOfTheSameProcess) {
+TEST_F(PortAnalyzerTests, MeasuresCPUBetweenTwoReadingsOfTheSameProcess) {
   ProcessRecord busy = server(40, 1, "node");
   busy.cpuTimeNanos = 5'000'000'000;
   ProcessSnapshot previous = ProcessSnapshot::fromRecords({busy}, epoch + std::chrono::seconds(198), user);
@@ -380,7 +380,7 @@ TEST_F(PortAnalyzerTest, MeasuresCPUBetweenTwoReadingsOfTheSameProcess) {
   }
 }
 
-TEST_F(PortAnalyzerTest, SortsDevServersThenLeftBehindThenProjectThenPort) {
+TEST_F(PortAnalyzerTests, SortsDevServersThenLeftBehindThenProjectThenPort) {
   auto inProject = [](ProcessRecord record, std::string folder) {
     record.cwd = std::move(folder);
     return record;

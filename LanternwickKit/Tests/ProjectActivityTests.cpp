@@ -1,4 +1,4 @@
-#include "LanternwickKit/Sessions/ProjectActivity.hpp"
+#include "LanternwickKit/Attention/ProjectActivity.hpp"
 
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 #include "RuleEngine/Text/PathText.hpp"

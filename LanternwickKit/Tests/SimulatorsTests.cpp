@@ -1,5 +1,5 @@
 #include "LanternwickKit/Disk/Simulators.hpp"
-#include "LanternwickKit/Platform/InternetDate.hpp"
+#include "RuleEngine/Text/Date.hpp"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +78,7 @@ TEST(SimulatorsTests, PlatformsAndDatesAreReadStrictly) {
       {"2024-03-01T12:30:00+2:00", std::nullopt},
       {"2024-03-01", std::nullopt},
   };
-  for (const auto& [text, date] : dates) EXPECT_EQ(parseInternetDateTimeWithOffset(text), date) << text;
+  for (const auto& [text, date] : dates) EXPECT_EQ(parseISODate(text, {.fraction = false}), date) << text;
 }
 
 TEST(SimulatorsTests, ParseDevicesReadsEveryRuntimesArray) {

@@ -1,5 +1,6 @@
 #include "LanternwickKit/Platform/RandomUUID.hpp"
 #include "LanternwickKit/Sessions/TranscriptParser.hpp"
+#include "RuleEngine/Text/Date.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 #include "LanternwickKit/Tests/Support/TranscriptWriter.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
@@ -21,7 +22,7 @@ const Date fixedNow = Date(std::chrono::sys_days(std::chrono::year(2026) / 5 / 1
 Date clock() { return fixedNow; }
 
 Date at(const char* text) {
-  std::optional<Date> date = tp::parseTimestamp(text);
+  std::optional<Date> date = parseISODate(text);
   EXPECT_TRUE(date) << text;
   return date.value_or(Date{});
 }
@@ -87,9 +88,8 @@ TEST(TranscriptDates, ReadsISO8601WithAZone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(tp::parseTimestamp(c.text), c.expected);
+    EXPECT_EQ(parseISODate(c.text), c.expected);
   }
-  EXPECT_EQ(tp::parseTimestamp(std::nullopt), std::nullopt);
 }
 
 TEST(TranscriptDates, DayKeysFollowTheCalendarsZone) {

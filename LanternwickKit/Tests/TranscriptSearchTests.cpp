@@ -1,4 +1,5 @@
 #include "LanternwickKit/Sessions/TranscriptParser.hpp"
+#include "RuleEngine/Text/Date.hpp"
 #include "LanternwickKit/Tests/Support/TranscriptWriter.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Text/Text.hpp"
@@ -126,7 +127,7 @@ TEST(TranscriptSearch, ALongLineIsSearchedInWindowsAroundItsHits) {
     EXPECT_EQ(roles, c.roles);
     if (found.empty()) continue;
     EXPECT_EQ(found[0].snippet, expected);
-    EXPECT_EQ(found[0].date, tp::parseTimestamp(c.date));
+    EXPECT_EQ(found[0].date, c.date ? parseISODate(*c.date) : std::nullopt);
   }
 }
 
@@ -153,7 +154,7 @@ TEST(TranscriptSearch, FindsTheFirstHitOfEachTextUpToTheLimit) {
   std::vector<tp::Match> found = tp::matches(text, "claude-code", "error", 3);
   ASSERT_EQ(found.size(), 3u);
   EXPECT_EQ(found[1].role, "assistant");
-  EXPECT_EQ(found[2].date, tp::parseTimestamp("2026-03-02T10:00:00Z"));
+  EXPECT_EQ(found[2].date, parseISODate("2026-03-02T10:00:00Z"));
   EXPECT_TRUE(tp::matches(text, "claude-code", "", 3).empty());
 }
 

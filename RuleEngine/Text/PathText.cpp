@@ -1,5 +1,7 @@
 #include "RuleEngine/Text/PathText.hpp"
 
+#include "RuleEngine/Text/Text.hpp"
+
 namespace lanternwick {
 
 std::string abbreviatePath(std::string_view path, std::string_view home) {
@@ -86,6 +88,38 @@ std::string expandTilde(std::string_view path, std::string_view home) {
   if (path == "~") return std::string(home);
   if (path.starts_with("~/")) return std::string(home) + std::string(path.substr(1));
   return std::string(path);
+}
+
+std::string transcriptFolderName(std::string_view workingFolder) {
+  std::string name;
+  name.reserve(workingFolder.size());
+  forEachGrapheme(workingFolder, [&](std::size_t begin, std::size_t end) {
+    std::size_t offset = begin;
+    const char32_t first = decodeUTF8(workingFolder, offset);
+    if (isLetter(first) || isNumber(first)) {
+      name.append(workingFolder.substr(begin, end - begin));
+    } else {
+      name.push_back('-');
+    }
+    return true;
+  });
+  return name;
+}
+
+std::string asciiTranscriptFolderName(std::string_view workingFolder) {
+  std::string name;
+  name.reserve(workingFolder.size());
+  for (std::size_t offset = 0; offset < workingFolder.size();) {
+    const char32_t codePoint = decodeUTF8(workingFolder, offset);
+    const bool kept = (codePoint >= 'a' && codePoint <= 'z') || (codePoint >= 'A' && codePoint <= 'Z') ||
+                      (codePoint >= '0' && codePoint <= '9');
+    if (kept) {
+      name.push_back(static_cast<char>(codePoint));
+    } else {
+      name.append(codePoint > 0xFFFF ? "--" : "-");
+    }
+  }
+  return name;
 }
 
 }  // namespace lanternwick

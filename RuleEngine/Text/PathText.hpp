@@ -46,4 +46,12 @@ std::string normalizePath(std::string_view path);
 // "/rest"; any other path (a "~" later on, "~user/...") stays as it stands.
 std::string expandTilde(std::string_view path, std::string_view home);
 
+// The name of the folder that holds a working folder's Claude Code
+// transcripts: every character that is neither a letter nor a digit becomes
+// "-" ("/home/ana/my_app.web" gives "-home-ana-my-app-web"). In the ASCII
+// form, which the tool writes for names beyond ASCII, so does every UTF-16
+// unit that is not an ASCII letter or digit ("é" gives "-", an emoji "--").
+std::string transcriptFolderName(std::string_view workingFolder);
+std::string asciiTranscriptFolderName(std::string_view workingFolder);
+
 }  // namespace lanternwick

@@ -11,7 +11,7 @@
 #include "LanternwickKit/Config/Doctor.hpp"
 #include "LanternwickKit/Config/FolderSuggestions.hpp"
 #include "LanternwickKit/Config/MCPChecker.hpp"
-#include "LanternwickKit/Sessions/NotificationPolicy.hpp"
+#include "LanternwickKit/Attention/NotificationPolicy.hpp"
 #include "RuleEngine/Document/JSONDecoding.hpp"
 #include "RuleEngine/RulePack/RulePack.hpp"
 

@@ -1,4 +1,4 @@
-#include "LanternwickKit/Sessions/ProjectActivity.hpp"
+#include "LanternwickKit/Attention/ProjectActivity.hpp"
 
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Platform/LocalizedOrder.hpp"

@@ -1,4 +1,4 @@
-#include "LanternwickKit/Sessions/NotificationPolicy.hpp"
+#include "LanternwickKit/Attention/NotificationPolicy.hpp"
 
 #include "LanternwickKit/Disk/ByteCount.hpp"
 #include "RuleEngine/Text/PathText.hpp"
