@@ -78,6 +78,12 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
     }
   };
   config_->announcesConfigIssues = [this] { return storedSettings_.notifyConfigIssues; };
+  disk_->rescan = [this] { return scanDisk(); };
+  disk_->scanStored = [this] {
+    postWeeklyDiskSummary();
+    writeWidgetSnapshot();
+    QMetaObject::invokeMethod(this, [this] { runWeeklyCleanup(); }, Qt::QueuedConnection);
+  };
 
   config_->setToolUpdates(NotificationPolicy::loadToolUpdates(context_.defaults));
   config_->setKnownToolVersions(NotificationPolicy::loadKnownToolVersions(context_.defaults));
@@ -123,7 +129,7 @@ void AppModel::makeScanners() {
   servers_->setPortScanner(context_.services.portScanner(*pack(), context_.home));
   sessions_->setLiveScanner(context_.services.liveSessionScanner(*pack(), context_.home));
   sessions_->setSessionStore(
-      std::make_shared<SessionStore>(*pack(), context_.home, context_.stateFolder + "/sessions-cache.json"));
+      context_.services.transcripts(*pack(), context_.home, context_.stateFolder + "/sessions-cache.json"));
 }
 
 void AppModel::start() {
@@ -261,8 +267,7 @@ QFuture<void> AppModel::refreshServers() {
     servers_->applyScan(std::move(scanned), liveSessionIdentities());
     postStrayServerNotifications();
     writeWidgetSnapshot();
-    // The container list (refreshed here while a live screen shows) comes
-    // with the containers.
+    if (servers_->liveViewers() > 0) refreshContainers(false);
     return autoStopLeftBehindServers();
   });
 }
@@ -495,20 +500,10 @@ QFuture<void> AppModel::refreshLiveSessions() {
   if (!scanner) return Tasks::finished();
   auto job = context_.tasks.run(Priority::utility, [scanner, now = context_.clock.now()] { return scanner->scan(now); });
   return Tasks::apply(job, this, [this](std::vector<LiveSession> scanned) {
-    std::vector<LiveSession> live;
-    std::vector<LiveSession> helpers;
-    for (auto& session : scanned) (session.isBackgroundHelper ? helpers : live).push_back(std::move(session));
-    sessions_->setLiveSessions(std::move(live));
-    sessions_->setBackgroundHelpers(std::move(helpers));
-    sessions_->setHasScannedSessions(true);
+    sessions_->applyScan(std::move(scanned));
     std::vector<std::pair<ProcessIdentity, std::optional<double>>> samples;
-    double cpu = 0;
-    for (const auto& session : sessions_->liveSessions()) {
-      samples.emplace_back(session.id(), session.cpuPercent);
-      cpu += session.cpuPercent.value_or(0);
-    }
+    for (const auto& session : sessions_->liveSessions()) samples.emplace_back(session.id(), session.cpuPercent);
     recordCPUSamples(samples);
-    sessions_->changeSessionCPUHistory([&](auto& history) { ServersArea::appendSample(history, cpu); });
     postWaitingAgentNotifications();
     writeWidgetSnapshot();
   });
@@ -541,67 +536,49 @@ QFuture<void> AppModel::checkLowSpace() {
 }
 
 QFuture<void> AppModel::scanDisk() {
-  if (!pack() || disk_->isScanningDisk() || disk_->isCleaning()) return Tasks::finished();
-  disk_->setIsScanningDisk(true);
-  disk_->setDiskProgress("Starting");
-  auto scanner = context_.services.diskScanner(*pack(), context_.home, disk_->sizeCache());
-  QPointer<DiskArea> area(disk_.get());
-  auto job = context_.tasks.run(Priority::utility, [scanner, settings = storedSettings_, area] {
-    return scanner->scan(settings, [area](const std::string& phase) {
-      QMetaObject::invokeMethod(
-          QCoreApplication::instance(), [area, phase] { if (area) area->setDiskProgress(phase); },
-          Qt::QueuedConnection);
+  if (!pack()) return Tasks::finished();
+  return disk_->scan(*pack(), storedSettings_);
+}
+
+QFuture<void> AppModel::cleanSelected(const std::set<std::string>& confirmed) {
+  // Without a pack no report was stored, so nothing is ticked.
+  if (!pack()) return Tasks::finished();
+  return disk_->cleanSelected(*pack(), confirmed);
+}
+
+QFuture<void> AppModel::runWeeklyCleanup() {
+  if (!pack()) return Tasks::finished();
+  return disk_->runWeeklyCleanup(*pack(), storedSettings_.autoCleanWeekly);
+}
+
+UsagePricer AppModel::usagePricer() const {
+  return UsagePricer(pack() ? pack()->defaults.modelPrices.value_or(std::vector<ModelPrice>{}) : std::vector<ModelPrice>{});
+}
+
+std::shared_ptr<ContainerService> AppModel::containerScanner() const {
+  if (!pack()) return nullptr;
+  return context_.services.containers(*pack(), context_.home);
+}
+
+QFuture<void> AppModel::refreshContainers(bool force) {
+  if (!pack()) return Tasks::finished();
+  return servers_->refreshContainers(force, containerScanner(), storedSettings_.protectedPorts(*pack()));
+}
+
+QFuture<std::optional<std::string>> AppModel::stopContainer(const Container& container) {
+  auto scanner = containerScanner();
+  if (!scanner) return QtFuture::makeReadyFuture(std::optional<std::string>());
+  auto job = context_.tasks.run(Priority::blocking, [scanner, container] { return scanner->stop(container); });
+  auto promise = std::make_shared<QPromise<std::optional<std::string>>>();
+  QFuture<std::optional<std::string>> result = promise->future();
+  promise->start();
+  Tasks::apply(job, this, [this, promise](std::optional<std::string> failure) {
+    return Tasks::apply(refreshContainers(true), this, [promise, failure] {
+      promise->addResult(failure);
+      promise->finish();
     });
   });
-  return Tasks::apply(job, this, [this](DiskReport report) {
-    std::set<std::string> oldIDs;
-    if (const auto& old = disk_->diskReport())
-      for (const auto& item : old->items) oldIDs.insert(item.id);
-    std::set<std::string> ticked;
-    for (const auto& item : report.items) {
-      const bool tick = oldIDs.contains(item.id) ? disk_->diskSelection().contains(item.id) : item.selectedByDefault;
-      if (tick && !item.blockedReason) ticked.insert(item.id);
-    }
-    disk_->setDiskSelection(std::move(ticked));
-    disk_->setDiskReport(std::move(report));
-    disk_->setIsScanningDisk(false);
-    postWeeklyDiskSummary();
-    writeWidgetSnapshot();
-    // The weekly cleanup attempt comes with the cleanup.
-  });
-}
-
-std::int64_t AppModel::safeToRemoveBytes() const {
-  std::int64_t total = 0;
-  if (const auto& report = disk_->diskReport())
-    for (const auto& item : report->items) total += item.selectedByDefault ? item.bytes : 0;
-  return total;
-}
-
-std::int64_t AppModel::reclaimableBytes() const {
-  std::int64_t total = 0;
-  if (const auto& report = disk_->diskReport())
-    for (const auto& item : report->items) total += item.blockedReason ? 0 : item.bytes;
-  return total;
-}
-
-std::vector<DiskItem> AppModel::selectedDiskItems() const {
-  std::vector<DiskItem> items;
-  if (const auto& report = disk_->diskReport())
-    for (const auto& item : report->items)
-      if (!item.blockedReason && disk_->diskSelection().contains(item.id)) items.push_back(item);
-  return items;
-}
-
-void AppModel::setDiskItemSelected(const DiskItem& item, bool ticked) {
-  if (item.blockedReason) return;
-  disk_->changeDiskSelection([&](auto& selection) {
-    if (ticked) {
-      selection.insert(item.id);
-    } else {
-      selection.erase(item.id);
-    }
-  });
+  return result;
 }
 
 void AppModel::postWeeklyDiskSummary() {

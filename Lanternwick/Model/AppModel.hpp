@@ -165,11 +165,40 @@ class AppModel final : public Area {
 
   // The disk scan, its ticks and totals.
   QFuture<void> scanDisk();
-  std::int64_t safeToRemoveBytes() const;
-  std::int64_t reclaimableBytes() const;
-  std::vector<DiskItem> selectedDiskItems() const;
-  void setDiskItemSelected(const DiskItem& item, bool ticked);
+  std::int64_t safeToRemoveBytes() const { return disk_->safeToRemoveBytes(); }
+  std::int64_t reclaimableBytes() const { return disk_->reclaimableBytes(); }
+  std::vector<DiskItem> selectedDiskItems() const { return disk_->selectedDiskItems(); }
+  void setDiskItemSelected(const DiskItem& item, bool ticked) { disk_->setDiskItemSelected(item, ticked); }
   void postWeeklyDiskSummary();
+
+  // Cleanup, the weekly cleanup and put back (see `DiskArea`).
+  QFuture<void> cleanSelected(const std::set<std::string>& confirmed);
+  void stopCleanup() { disk_->stopCleanup(); }
+  std::int64_t cleanupFreedBytes() const { return disk_->cleanupFreedBytes(); }
+  QFuture<void> runWeeklyCleanup();
+  void recordCleanup(const std::vector<CleanupResult>& results, bool automatic) {
+    disk_->recordCleanup(results, automatic);
+  }
+  QFuture<RecentlyCleaned::PutBackOutcome> putBack(const RecentlyCleaned::Entry& entry) {
+    return disk_->putBack(entry);
+  }
+  const std::set<std::string>& puttingBack() const { return disk_->puttingBack(); }
+  std::uint64_t diskGeneration() const { return disk_->diskGeneration(); }
+
+  // Sessions: their order, today's use, the usage load and the search.
+  static bool liveSessionPrecedes(const LiveSession& a, const LiveSession& b) {
+    return lanternwick::liveSessionPrecedes(a, b);
+  }
+  UsagePricer usagePricer() const;
+  std::optional<UsageTotal> todayUsage() const { return sessions_->todayUsage(usagePricer()); }
+  void loadUsage() { sessions_->loadUsage(); }
+  void search(std::string_view query) { sessions_->search(query); }
+
+  // Containers, while a live screen shows: at most every 10 s unless forced.
+  std::shared_ptr<ContainerService> containerScanner() const;
+  QFuture<void> refreshContainers(bool force);
+  // The failure to show, none when it stopped (or there is no scanner).
+  QFuture<std::optional<std::string>> stopContainer(const Container& container);
 
   // Forwarded properties of the areas.
   const std::optional<RulePack>& pack() const { return config_->pack(); }
@@ -213,7 +242,7 @@ class AppModel final : public Area {
   const std::vector<LiveSession>& backgroundHelpers() const { return sessions_->backgroundHelpers(); }
   bool hasScannedSessions() const { return sessions_->hasScannedSessions(); }
   const std::shared_ptr<LiveSessionService>& liveScanner() const { return sessions_->liveScanner(); }
-  const std::shared_ptr<SessionStore>& sessionStore() const { return sessions_->sessionStore(); }
+  const std::shared_ptr<TranscriptService>& sessionStore() const { return sessions_->sessionStore(); }
   const std::vector<double>& sessionCPUHistory() const { return sessions_->sessionCPUHistory(); }
   const std::optional<std::vector<TranscriptSummary>>& transcriptSummaries() const {
     return sessions_->transcriptSummaries();

@@ -78,6 +78,7 @@ enum class Field {
   freedHistory,
   recentlyCleaned,
   freeSpace,
+  puttingBack,
   // worktrees
   worktrees,
   staleWorktrees,

@@ -189,6 +189,22 @@ class InotifyWatch final : public FileWatchService {
   FileWatcher watcher_;
 };
 
+class StoreOfTranscripts final : public TranscriptService {
+ public:
+  StoreOfTranscripts(RulePack pack, std::string home, std::string cacheFile)
+      : store_(std::move(pack), std::move(home), std::move(cacheFile)) {}
+  std::vector<TranscriptSummary> refresh(const SessionStore::Progress& progress) override {
+    return store_.refresh(progress);
+  }
+  std::vector<SessionStore::SearchResult> search(const std::string& query, std::int64_t limit,
+                                                 const std::function<bool()>& shouldStop) override {
+    return store_.search(query, limit, shouldStop);
+  }
+
+ private:
+  SessionStore store_;
+};
+
 }  // namespace
 
 struct SystemServiceFactory::Shared {
@@ -276,6 +292,11 @@ std::optional<std::int64_t> SystemServiceFactory::freeBytes(const std::string& f
 std::unique_ptr<FileWatchService> SystemServiceFactory::fileWatcher(std::vector<std::string> paths, WatchFilter filter,
                                                                     WatchHandler handler) {
   return std::make_unique<InotifyWatch>(std::move(paths), std::move(filter), std::move(handler));
+}
+
+std::shared_ptr<TranscriptService> SystemServiceFactory::transcripts(const RulePack& pack, const std::string& home,
+                                                                   const std::string& cacheFile) {
+  return std::make_shared<StoreOfTranscripts>(pack, home, cacheFile);
 }
 
 }  // namespace lanternwick

@@ -18,6 +18,7 @@
 #include "LanternwickKit/Disk/SizeCache.hpp"
 #include "LanternwickKit/Disk/WorktreeScan.hpp"
 #include "LanternwickKit/Sessions/LiveSession.hpp"
+#include "LanternwickKit/Sessions/SessionStore.hpp"
 #include "LanternwickKit/System/AppSettings.hpp"
 #include "LanternwickKit/System/Container.hpp"
 #include "LanternwickKit/System/DevServer.hpp"
@@ -125,6 +126,18 @@ class ServerStopService {
   virtual StopOutcome stop(const DevServer& server) = 0;
 };
 
+// The agents' transcripts: token use read through a cache, and full-text search.
+class TranscriptService {
+ public:
+  virtual ~TranscriptService() = default;
+  // Every transcript's summary; `progress` hears (done, total) before every 25th.
+  virtual std::vector<TranscriptSummary> refresh(const SessionStore::Progress& progress) = 0;
+  // At most `limit` transcripts holding the query, newest first; `shouldStop`
+  // is asked before each file.
+  virtual std::vector<SessionStore::SearchResult> search(const std::string& query, std::int64_t limit,
+                                                         const std::function<bool()>& shouldStop) = 0;
+};
+
 class ServiceFactory {
  public:
   using WatchFilter = std::function<bool(const std::string& path)>;
@@ -156,6 +169,9 @@ class ServiceFactory {
   virtual std::optional<std::int64_t> freeBytes(const std::string& folder) = 0;
   virtual std::unique_ptr<FileWatchService> fileWatcher(std::vector<std::string> paths, WatchFilter filter,
                                                         WatchHandler handler) = 0;
+  // The transcript store, keeping its summaries in `cacheFile`.
+  virtual std::shared_ptr<TranscriptService> transcripts(const RulePack& pack, const std::string& home,
+                                                         const std::string& cacheFile) = 0;
 };
 
 // The services of this machine.
@@ -183,6 +199,8 @@ class SystemServiceFactory final : public ServiceFactory {
   std::vector<FolderSuggestion> suggestFolders(const RulePack& pack, const std::string& home) override;
   std::unique_ptr<FileWatchService> fileWatcher(std::vector<std::string> paths, WatchFilter filter,
                                                 WatchHandler handler) override;
+  std::shared_ptr<TranscriptService> transcripts(const RulePack& pack, const std::string& home,
+                                                 const std::string& cacheFile) override;
 
  private:
   struct Shared;

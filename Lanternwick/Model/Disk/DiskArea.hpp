@@ -1,6 +1,11 @@
 #pragma once
 
-// The model's the disk scan and its ticks, cleanup with put back, freed space and free space.
+// The model's disk scan and its ticks, cleanup with put back, freed space
+// and free space.
+//
+// Every cleanup and put back that ends raises the disk generation: a scan
+// that started under an older one saw the disk as it was, so its report is
+// dropped on arrival and one fresh scan runs in its place.
 
 #include "Lanternwick/Model/Area.hpp"
 #include "Lanternwick/Model/ModelContext.hpp"
@@ -10,6 +15,10 @@
 #include "LanternwickKit/Disk/FreedSpaceHistory.hpp"
 #include "LanternwickKit/Disk/RecentlyCleaned.hpp"
 #include "LanternwickKit/Disk/SizeCache.hpp"
+#include "LanternwickKit/System/AppSettings.hpp"
+#include "RuleEngine/RulePack/RulePack.hpp"
+
+#include <QFuture>
 
 #include <cstdint>
 #include <map>
@@ -26,6 +35,47 @@ class DiskArea final : public Area {
 
  public:
   DiskArea(ModelContext& context, std::shared_ptr<SizeCache> sizeCache, QObject* parent = nullptr);
+  // Asks a running cleanup to stop and waits for the item in progress, so
+  // quitting never cuts a move to the Trash in half.
+  ~DiskArea() override;
+
+  // Set by the root: a scan with the current pack and settings, and what
+  // follows a stored report there (the weekly summary, the widget, the
+  // weekly-cleanup attempt).
+  std::function<QFuture<void>()> rescan;
+  std::function<void()> scanStored;
+
+  // Refused while a scan or a cleanup runs.
+  QFuture<void> scan(const RulePack& pack, const AppSettings& settings);
+  std::uint64_t diskGeneration() const { return diskGeneration_; }
+
+  // Bytes of the items ticked by default, blocked ones included.
+  std::int64_t safeToRemoveBytes() const;
+  // Bytes of every item that isn't blocked.
+  std::int64_t reclaimableBytes() const;
+  // The ticked items that aren't blocked, in report order.
+  std::vector<DiskItem> selectedDiskItems() const;
+  // A blocked item is never ticked.
+  void setDiskItemSelected(const DiskItem& item, bool ticked);
+
+  // Cleans the ticked items, risky ones only when confirmed; then records,
+  // drops the report and the ticks and rescans. Refused while cleaning.
+  QFuture<void> cleanSelected(const RulePack& pack, const std::set<std::string>& confirmed);
+  // The item in progress finishes; the rest end "Stopped before it started".
+  void stopCleanup();
+  // Whole bytes of the items of this run that freed space so far.
+  std::int64_t cleanupFreedBytes() const;
+  // The safe, default-ticked, unblocked items, a week after the last
+  // automatic run. Worktrees removed with git are left to the user: git
+  // deletes their ignored files for good, and this run says everything went
+  // to the Trash.
+  QFuture<void> runWeeklyCleanup(const RulePack& pack, bool enabled);
+  // Writes both logs: the freed bytes and what went to the Trash.
+  void recordCleanup(const std::vector<CleanupResult>& results, bool automatic);
+  // Moves an entry's paths back from the Trash. A second put back of an
+  // entry while one runs is refused.
+  QFuture<RecentlyCleaned::PutBackOutcome> putBack(const RecentlyCleaned::Entry& entry);
+  const std::set<std::string>& puttingBack() const { return puttingBack_; }
 
   // Folder sizes between scans; plain, made with the area.
   const std::shared_ptr<SizeCache>& sizeCache() const { return sizeCache_; }
@@ -113,9 +163,20 @@ class DiskArea final : public Area {
   void setFreeSpace(std::optional<std::int64_t> value) { assign(freeSpace_, std::move(value), Field::freeSpace); }
 
  private:
+  QFuture<std::vector<CleanupResult>> startCleanup(const RulePack& pack, std::vector<DiskItem> items,
+                                                   std::set<std::string> confirmed, Priority priority,
+                                                   bool reportsProgress);
+  void forgetSizes(const std::vector<DiskItem>& items);
+  void diskChanged();
+
   ModelContext& context_;
   std::shared_ptr<SizeCache> sizeCache_;
-  std::unique_ptr<RecentlyCleaned> recentlyCleaned_;
+  std::shared_ptr<RecentlyCleaned> recentlyCleaned_;
+  std::uint64_t diskGeneration_ = 0;
+  std::set<std::string> puttingBack_;
+  // The cleanup running now, and the flag that stops it when the app quits.
+  std::optional<QFuture<std::vector<CleanupResult>>> runningCleanup_;
+  StopFlag quitting_;
   std::optional<DiskReport> diskReport_;
   bool isScanningDisk_ = false;
   std::string diskProgress_;

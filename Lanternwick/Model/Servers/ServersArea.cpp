@@ -78,4 +78,17 @@ QFuture<StopOutcome> ServersArea::stop(const DevServer& server) {
   return result;
 }
 
+QFuture<void> ServersArea::refreshContainers(bool force, std::shared_ptr<ContainerService> scanner,
+                                             std::vector<std::int64_t> protectedPorts) {
+  const Date now = context_.clock.now();
+  if (!force && lastContainerScan_ && now - *lastContainerScan_ < std::chrono::duration<double>(containerInterval)) return Tasks::finished();
+  if (!scanner) return Tasks::finished();
+  setLastContainerScan(now);
+  // The container tool is a child process the job waits on.
+  auto job = context_.tasks.run(Priority::blocking, [scanner = std::move(scanner), ports = std::move(protectedPorts)] {
+    return scanner->scan(ports);
+  });
+  return Tasks::apply(job, this, [this](std::optional<std::vector<Container>> listed) { setContainers(std::move(listed)); });
+}
+
 }  // namespace lanternwick

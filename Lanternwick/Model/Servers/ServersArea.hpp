@@ -124,6 +124,13 @@ class ServersArea final : public Area {
     touch(Field::containers);
   }
 
+  // Lists the containers in the background: not within 10 s of the last
+  // listing unless forced, nothing at all without a scanner. A listing that
+  // fails leaves the list absent.
+  static constexpr double containerInterval = 10;
+  QFuture<void> refreshContainers(bool force, std::shared_ptr<ContainerService> scanner,
+                                  std::vector<std::int64_t> protectedPorts);
+
   const std::optional<Date>& lastContainerScan() const { return lastContainerScan_; }
   void setLastContainerScan(std::optional<Date> value) { assign(lastContainerScan_, std::move(value), Field::lastContainerScan); }
 

@@ -8,6 +8,7 @@
 #include "LanternwickKit/Sessions/LiveSession.hpp"
 #include "LanternwickKit/Sessions/SessionStore.hpp"
 #include "LanternwickKit/Sessions/TranscriptSummary.hpp"
+#include "LanternwickKit/Sessions/UsageSummary.hpp"
 
 #include <QFuture>
 #include <map>
@@ -19,11 +20,35 @@
 
 namespace lanternwick {
 
+// Sessions that need the user come first: waiting, working, idle, then the
+// busier one (no reading counts as 0 %).
+bool liveSessionPrecedes(const LiveSession& a, const LiveSession& b);
+// Sorts by `liveSessionPrecedes`, keeping equals in the order they came.
+void sortLiveSessions(std::vector<LiveSession>& sessions);
+
 class SessionsArea final : public Area {
   Q_OBJECT
 
  public:
   explicit SessionsArea(ModelContext& context, QObject* parent = nullptr);
+
+  // The pause after a keystroke before a search runs, and how many it finds.
+  static constexpr double searchDelay = 0.35;
+  static constexpr std::int64_t searchLimit = 60;
+
+  // Stores a scan: sessions and helpers apart, in scan order, and one total
+  // of the sessions' CPU in the history.
+  void applyScan(std::vector<LiveSession> scanned);
+
+  // Today's use priced by `pricer`; none before the first usage load.
+  std::optional<UsageTotal> todayUsage(const UsagePricer& pricer) const;
+  // Reads every transcript in the background; a request while one runs is
+  // dropped. Progress lines arrive in order, before the summaries.
+  void loadUsage();
+  // Searches after a pause: each call cancels the pending one and stops the
+  // running one, whose results never land. A query under two characters
+  // (trimmed) clears the results at once.
+  void search(std::string_view query);
 
   const std::vector<LiveSession>& liveSessions() const { return liveSessions_; }
   void setLiveSessions(std::vector<LiveSession> value) { assign(liveSessions_, std::move(value), Field::liveSessions); }
@@ -49,8 +74,8 @@ class SessionsArea final : public Area {
   const std::shared_ptr<LiveSessionService>& liveScanner() const { return liveScanner_; }
   void setLiveScanner(std::shared_ptr<LiveSessionService> value) { assignAlways(liveScanner_, std::move(value), Field::liveScanner); }
 
-  const std::shared_ptr<SessionStore>& sessionStore() const { return sessionStore_; }
-  void setSessionStore(std::shared_ptr<SessionStore> value) { assignAlways(sessionStore_, std::move(value), Field::sessionStore); }
+  const std::shared_ptr<TranscriptService>& sessionStore() const { return sessionStore_; }
+  void setSessionStore(std::shared_ptr<TranscriptService> value) { assignAlways(sessionStore_, std::move(value), Field::sessionStore); }
 
   const std::vector<double>& sessionCPUHistory() const { return sessionCPUHistory_; }
   void setSessionCPUHistory(std::vector<double> value) { assign(sessionCPUHistory_, std::move(value), Field::sessionCPUHistory); }
@@ -115,7 +140,7 @@ class SessionsArea final : public Area {
   std::vector<LiveSession> backgroundHelpers_;
   bool hasScannedSessions_ = false;
   std::shared_ptr<LiveSessionService> liveScanner_;
-  std::shared_ptr<SessionStore> sessionStore_;
+  std::shared_ptr<TranscriptService> sessionStore_;
   std::vector<double> sessionCPUHistory_;
   std::optional<std::vector<TranscriptSummary>> transcriptSummaries_;
   bool isLoadingUsage_ = false;
@@ -125,6 +150,10 @@ class SessionsArea final : public Area {
   std::string lastSearch_;
   std::optional<QFuture<void>> searchTask_;
   StopFlag searchStop_;
+  // The pause before the next search, and the number of the newest search:
+  // a result of an older one never lands.
+  std::shared_ptr<ScheduledCall> pendingSearch_;
+  std::uint64_t searchGeneration_ = 0;
 };
 
 }  // namespace lanternwick

@@ -1,5 +1,6 @@
 #include "Lanternwick/Model/Testing/ModelFakes.hpp"
 
+#include "LanternwickKit/Disk/CleanupService.hpp"
 #include "LanternwickKit/System/ProcessTable.hpp"
 
 #include <chrono>
@@ -133,11 +134,19 @@ class FakeCleanup final : public CleanupRunner {
                                    const std::function<void(std::size_t, const CleanupResult&)>& onResult,
                                    const std::function<bool()>& shouldStop) override {
     std::vector<CleanupResult> results;
+    // As the service does: once asked to stop, every item left is skipped
+    // untouched and still reported.
+    bool stopped = false;
     for (std::size_t index = 0; index < items.size(); ++index) {
-      if (shouldStop && shouldStop()) break;
-      if (onStart) onStart(index, items[index]);
-      factory_.pass("clean", "clean " + items[index].id);
-      CleanupResult result = factory_.settings.cleanItem ? factory_.settings.cleanItem(items[index]) : CleanupResult{};
+      stopped = stopped || (shouldStop && shouldStop());
+      CleanupResult result{items[index], CleanupResult::Outcome::done(), {}};
+      if (stopped) {
+        result.outcome = CleanupResult::Outcome::skipped(std::string(CleanupService::notStartedMessage));
+      } else {
+        if (onStart) onStart(index, items[index]);
+        factory_.pass("clean", "clean " + items[index].id);
+        if (factory_.settings.cleanItem) result = factory_.settings.cleanItem(items[index]);
+      }
       if (onResult) onResult(index, result);
       results.push_back(std::move(result));
     }
@@ -201,7 +210,7 @@ class FakeContainers final : public ContainerService {
   }
   std::optional<std::string> stop(const Container& container) override {
     factory_.pass("containerStop", "containerStop " + container.id);
-    return std::nullopt;
+    return factory_.settings.containerStop(container);
   }
 
  private:
@@ -220,6 +229,26 @@ class FakePackUpdates final : public RulePackUpdateService {
  private:
   FakeServiceFactory& factory_;
   RulePack bundled_;
+};
+
+class FakeTranscripts final : public TranscriptService {
+ public:
+  explicit FakeTranscripts(FakeServiceFactory& factory) : factory_(factory) {}
+  std::vector<TranscriptSummary> refresh(const SessionStore::Progress& progress) override {
+    factory_.pass("usage", "usage");
+    const std::int64_t count = factory_.settings.transcriptCount;
+    for (std::int64_t done = 0; done < count; done += 25)
+      if (progress) progress(done, count);
+    return factory_.settings.usage();
+  }
+  std::vector<SessionStore::SearchResult> search(const std::string& query, std::int64_t limit,
+                                                 const std::function<bool()>&) override {
+    factory_.pass("search", "search " + query + " " + std::to_string(limit));
+    return factory_.settings.search(query);
+  }
+
+ private:
+  FakeServiceFactory& factory_;
 };
 
 class FakeWatch final : public FileWatchService {
@@ -332,6 +361,11 @@ std::unique_ptr<FileWatchService> FakeServiceFactory::fileWatcher(std::vector<st
     lastPaths_ = paths;
   }
   return std::make_unique<FakeWatch>(log, paths.size());
+}
+
+std::shared_ptr<TranscriptService> FakeServiceFactory::transcripts(const RulePack&, const std::string&,
+                                                                 const std::string&) {
+  return std::make_shared<FakeTranscripts>(*this);
 }
 
 ServiceFactory::WatchHandler FakeServiceFactory::lastWatchHandler() const {

@@ -73,6 +73,16 @@ struct FakeServiceSettings {
   RulePackUpdater::Outcome packUpdate{RulePackUpdater::Outcome::Kind::upToDate, ""};
   std::optional<std::int64_t> freeBytes;
   std::vector<FolderSuggestion> suggestions;
+  // The transcripts a usage load lists (progress comes before every 25th),
+  // what it gives, and what a search finds.
+  std::int64_t transcriptCount = 0;
+  std::function<std::vector<TranscriptSummary>()> usage = [] { return std::vector<TranscriptSummary>{}; };
+  std::function<std::vector<SessionStore::SearchResult>(const std::string& query)> search = [](const auto&) {
+    return std::vector<SessionStore::SearchResult>{};
+  };
+  std::function<std::optional<std::string>(const Container&)> containerStop = [](const auto&) {
+    return std::optional<std::string>{};
+  };
 
   // Where each kind of job waits; none: it runs through.
   std::map<std::string, std::shared_ptr<Gate>> gates;
@@ -89,7 +99,7 @@ class FakeServiceFactory final : public ServiceFactory {
 
   // Closes (making when needed) the gate of one kind of job: "check", "portScan", "stop",
   // "diskScan", "clean", "worktreeScan", "prune", "pullRequest", "mcpCheck",
-  // "containers", "containerStop", "packUpdate".
+  // "containers", "containerStop", "packUpdate", "usage", "search".
   std::shared_ptr<Gate> hold(const std::string& kind);
   // Runs the kind's job past its gate, if any; records `call` first.
   void pass(const std::string& kind, const std::string& call);
@@ -113,6 +123,8 @@ class FakeServiceFactory final : public ServiceFactory {
   std::vector<FolderSuggestion> suggestFolders(const RulePack& pack, const std::string& home) override;
   std::unique_ptr<FileWatchService> fileWatcher(std::vector<std::string> paths, WatchFilter filter,
                                                 WatchHandler handler) override;
+  std::shared_ptr<TranscriptService> transcripts(const RulePack& pack, const std::string& home,
+                                                 const std::string& cacheFile) override;
 
   // The handler and filter of the watcher started last, to feed it changes.
   WatchHandler lastWatchHandler() const;

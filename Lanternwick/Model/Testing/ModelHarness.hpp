@@ -64,6 +64,8 @@ class ModelHarness {
   bool deliverUntil(const std::function<bool()>& condition);
   // Advances virtual time and settles.
   void advance(double seconds);
+  // Destroys the model as quitting the app does, leaving the fakes and pools.
+  void quit() { model_.reset(); }
 
  private:
   QTemporaryDir folder_;

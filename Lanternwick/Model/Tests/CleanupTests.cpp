@@ -1,0 +1,383 @@
+#include "Lanternwick/Model/Testing/ModelHarness.hpp"
+#include "LanternwickKit/Disk/CleanupService.hpp"
+#include "LanternwickKit/System/ProcessRunner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+namespace lanternwick {
+namespace {
+
+using Safety = DiskItem::Safety;
+using Outcome = CleanupResult::Outcome;
+
+DiskItem item(std::string id, std::int64_t bytes, Safety safety = Safety::safe, bool byDefault = true,
+              std::optional<Removal> removal = std::nullopt) {
+  return DiskItem::make(id, DiskCategory::packageCaches, "Item " + id, "~/" + id, bytes, std::nullopt, safety,
+                        byDefault, {}, removal.value_or(Removal::trash({"/nowhere/" + id})), std::nullopt,
+                        std::nullopt);
+}
+
+// Each scan gives a report of these items; counted by the log's "diskScan done".
+void reporting(ModelHarness& harness, std::vector<DiskItem> items) {
+  harness.services().settings.diskScan = [items] { return DiskReport{items}; };
+}
+
+void cleaningAs(ModelHarness& harness, std::map<std::string, Outcome> outcomes) {
+  harness.services().settings.cleanItem = [outcomes](const DiskItem& cleaned) {
+    auto found = outcomes.find(cleaned.id);
+    return CleanupResult{cleaned, found == outcomes.end() ? Outcome::done() : found->second, {}};
+  };
+}
+
+std::vector<std::string> ids(const std::vector<DiskItem>& items) {
+  std::vector<std::string> found;
+  for (const auto& listed : items) found.push_back(listed.id);
+  return found;
+}
+
+// Narrows a pool to one thread and occupies it until the gate opens.
+std::shared_ptr<Gate> holdPool(ModelHarness& harness, Priority priority) {
+  auto& pool = harness.tasks().pool(priority);
+  auto gate = std::make_shared<Gate>();
+  gate->close();
+  pool.setMaxThreadCount(1);
+  pool.start([gate] { gate->wait(); });
+  return gate;
+}
+
+void scanned(ModelHarness& harness) {
+  harness.model().scanDisk();
+  ASSERT_TRUE(harness.settle());
+  ASSERT_TRUE(harness.model().diskReport());
+}
+
+TEST(CleanupTests, AnUnconfirmedRiskyItemIsLeftOutEntirely) {
+  struct Case {
+    std::string name;
+    std::set<std::string> confirmed;
+    std::vector<std::string> cleaned;
+  };
+  for (const Case& c : {Case{"unconfirmed", {}, {"a", "c"}}, Case{"confirmed", {"b"}, {"a", "b", "c"}}}) {
+    SCOPED_TRACE(c.name);
+    ModelHarness harness(RulePack{});
+    AppModel& model = harness.model();
+    reporting(harness, {item("a", 1), item("b", 2, Safety::risky), item("c", 4, Safety::review)});
+    scanned(harness);
+    model.setDiskItemSelected(model.diskReport()->items[1], true);
+    model.setDiskItemSelected(model.diskReport()->items[2], true);
+    model.cleanSelected(c.confirmed);
+    ASSERT_TRUE(harness.settle());
+    EXPECT_EQ(ids(model.cleanupItems()), c.cleaned);
+    ASSERT_TRUE(model.cleanupResults());
+    EXPECT_EQ(model.cleanupResults()->size(), c.cleaned.size());
+    EXPECT_EQ(model.cleanupOutcomes().size(), c.cleaned.size());
+  }
+}
+
+TEST(CleanupTests, ProgressAndOutcomesArriveBeforeTheResultsAndPartlyCountsWholeBytes) {
+  ModelHarness harness(RulePack{});
+  AppModel& model = harness.model();
+  reporting(harness, {item("a", 100), item("b", 20), item("c", 3), item("d", 1000)});
+  cleaningAs(harness, {{"a", Outcome::partly("Left 2 files.")}, {"b", Outcome::failed("No.")},
+                       {"c", Outcome::skipped("In use.")}});
+  scanned(harness);
+  std::vector<std::string> progress;
+  std::size_t outcomesWhenResults = 0;
+  QObject::connect(&model, &AppModel::changed, &model, [&](Field field) {
+    if (field == Field::cleanupProgress) progress.push_back(model.cleanupProgress());
+    if (field == Field::cleanupResults && model.cleanupResults()) outcomesWhenResults = model.cleanupOutcomes().size();
+  });
+  const int scansBefore = harness.log().count("diskScan done");
+  model.cleanSelected({});
+  EXPECT_TRUE(model.isCleaning());
+  ASSERT_TRUE(harness.settle());
+
+  EXPECT_EQ(progress, (std::vector<std::string>{"1 of 4: Item a", "2 of 4: Item b", "3 of 4: Item c",
+                                                "4 of 4: Item d"}));
+  EXPECT_EQ(outcomesWhenResults, 4u);
+  EXPECT_EQ(model.cleanupCurrent(), std::nullopt);
+  EXPECT_EQ(model.cleanupFreedBytes(), 1100) << "partly and done count whole, failed and skipped nothing";
+  ASSERT_EQ(model.freedHistory().entries.size(), 1u);
+  EXPECT_EQ(model.freedHistory().entries.back().bytes, 1100);
+  EXPECT_EQ(model.freedHistory().lastAutomaticCleanup, std::nullopt);
+  EXPECT_FALSE(model.isCleaning());
+  EXPECT_EQ(harness.log().count("diskScan done"), scansBefore + 1) << "the cleanup rescans";
+  EXPECT_TRUE(model.diskSelection().size() == 4u) << "the rescan ticks the new report's items afresh";
+}
+
+TEST(CleanupTests, AStopBeforeTheFirstItemSkipsEveryItemAndFreesNothing) {
+  ModelHarness harness(RulePack{});
+  AppModel& model = harness.model();
+  reporting(harness, {item("a", 100), item("b", 20)});
+  scanned(harness);
+  auto pool = holdPool(harness, Priority::userInitiated);
+  model.cleanSelected({});
+  model.stopCleanup();
+  EXPECT_TRUE(model.cleanupStopRequested());
+  pool->open();
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(harness.log().count("clean "), 0);
+  ASSERT_TRUE(model.cleanupResults());
+  for (const auto& result : *model.cleanupResults()) {
+    SCOPED_TRACE(result.item.id);
+    EXPECT_EQ(result.outcome, Outcome::skipped("Stopped before it started"));
+  }
+  EXPECT_EQ(model.cleanupOutcomes().size(), 2u);
+  EXPECT_EQ(model.cleanupFreedBytes(), 0);
+  EXPECT_TRUE(model.freedHistory().entries.empty());
+  EXPECT_TRUE(model.cleanupStopRequested()) << "until the next cleanup starts";
+}
+
+TEST(CleanupTests, AnEmptyCleanupStillWritesBothLogsDropsTheReportAndRescans) {
+  ModelHarness harness(RulePack{});
+  AppModel& model = harness.model();
+  reporting(harness, {item("a", 100, Safety::safe, false)});
+  scanned(harness);
+  const std::string state = model.context().stateFolder;
+  const int scansBefore = harness.log().count("diskScan done");
+  std::vector<bool> reportPresent;
+  QObject::connect(&model, &AppModel::changed, &model, [&](Field field) {
+    if (field == Field::diskReport) reportPresent.push_back(model.diskReport().has_value());
+  });
+  model.cleanSelected({});
+  ASSERT_TRUE(harness.settle());
+  ASSERT_TRUE(model.cleanupResults());
+  EXPECT_TRUE(model.cleanupResults()->empty());
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(state + "/freed-space.json")));
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(state + "/recently-cleaned.json")));
+  EXPECT_TRUE(model.freedHistory().entries.empty());
+  EXPECT_EQ(reportPresent, (std::vector<bool>{false, true}));
+  EXPECT_EQ(harness.log().count("diskScan done"), scansBefore + 1);
+}
+
+TEST(CleanupTests, TheWeeklyCleanupRunsAWeekAfterTheLastAndLeavesGitWorktreesToTheUser) {
+  ModelHarness harness(RulePack{});
+  AppModel& model = harness.model();
+  AppSettings settings = model.storedSettings();
+  settings.autoCleanWeekly = true;
+  model.saveSettings(settings);
+  reporting(harness, {item("safe", 700'000'000), item("review", 5, Safety::review),
+                      item("unticked", 5, Safety::safe, false),
+                      item("worktree", 5, Safety::safe, true, Removal::gitWorktree("/w/a", "/r")),
+                      item("trashed worktree", 5, Safety::safe, true, Removal::trashWorktree("/w/b", "/r"))});
+  scanned(harness);
+  EXPECT_EQ(harness.log().count("clean "), 4) << "two cleans and their ends";
+  EXPECT_EQ(harness.log().count("clean safe done"), 1);
+  EXPECT_EQ(harness.log().count("clean trashed worktree done"), 1);
+  EXPECT_EQ(harness.log().count("diskScan done"), 2) << "it freed something, so it rescans";
+  ASSERT_EQ(harness.notifier().posted.size(), 1u);
+  const auto& posted = harness.notifier().posted.front();
+  EXPECT_EQ(posted.kind, PendingNotification::Kind::autoCleaned);
+  EXPECT_TRUE(posted.id.starts_with("auto-clean:"));
+  EXPECT_EQ(posted.title, "Weekly cleanup freed 700 MB");
+  EXPECT_EQ(model.freedHistory().lastAutomaticCleanup, harness.clock().now());
+  EXPECT_TRUE(model.cleanupItems().empty()) << "the user's cleanup fields stay as they were";
+
+  // Nothing freed: stamped all the same, no notice, no scan.
+  cleaningAs(harness, {{"safe", Outcome::skipped("In use.")}, {"trashed worktree", Outcome::failed("No.")}});
+  struct Step {
+    double after;
+    int cleans;
+  };
+  for (const Step& step : {Step{604'799, 0}, Step{1, 2}, Step{604'799, 0}, Step{1, 2}}) {
+    harness.log().clear();
+    harness.advance(step.after);
+    model.scanDisk();
+    ASSERT_TRUE(harness.settle());
+    EXPECT_EQ(harness.log().count("clean ") / 2, step.cleans) << step.after;
+    EXPECT_EQ(harness.log().count("diskScan done"), 1) << "no scan after a weekly run that freed nothing";
+  }
+  EXPECT_EQ(harness.notifier().posted.size(), 1u);
+  EXPECT_EQ(model.freedHistory().lastAutomaticCleanup, harness.clock().now());
+}
+
+// A report that arrives after the disk changed under it is dropped, and one
+// fresh scan takes its place.
+TEST(CleanupTests, AScanHeldAcrossACleanupIsDiscardedAndOneRescanRuns) {
+  struct Case {
+    std::string name;
+    bool weekly;
+  };
+  for (const Case& c : {Case{"the user's cleanup", false}, Case{"the weekly cleanup", true}}) {
+    SCOPED_TRACE(c.name);
+    ModelHarness harness(RulePack{});
+    AppModel& model = harness.model();
+    auto scans = std::make_shared<std::atomic<int>>(0);
+    harness.services().settings.diskScan = [scans] {
+      const int number = ++*scans;
+      // Scan 2 still sees the item the cleanup removes.
+      if (number <= 2) return DiskReport{{item("old", 100)}};
+      return DiskReport{{item("fresh", 5)}};
+    };
+    scanned(harness);
+    auto scanGate = harness.services().hold("diskScan");
+    model.scanDisk();
+    ASSERT_TRUE(scanGate->waitForWaiting(1));
+    if (c.weekly) {
+      AppSettings settings = model.storedSettings();
+      settings.autoCleanWeekly = true;
+      model.saveSettings(settings);
+      model.runWeeklyCleanup();
+    } else {
+      model.cleanSelected({});
+    }
+    ASSERT_TRUE(harness.deliverUntil([&] { return !model.isCleaning(); }));
+    EXPECT_EQ(model.diskReport(), std::nullopt);
+    scanGate->open();
+    ASSERT_TRUE(harness.settle());
+    EXPECT_EQ(scans->load(), 3);
+    ASSERT_TRUE(model.diskReport());
+    EXPECT_EQ(ids(model.diskReport()->items), (std::vector<std::string>{"fresh"}));
+    EXPECT_EQ(model.diskSelection(), (std::set<std::string>{"fresh"}));
+  }
+}
+
+RecentlyCleaned::Entry onlyEntry(AppModel& model) {
+  auto entries = model.recentlyCleaned().entries();
+  EXPECT_FALSE(entries.empty());
+  return entries.empty() ? RecentlyCleaned::Entry{} : entries.front();
+}
+
+TEST(CleanupTests, ACleanupRecordedDuringAPutBackStaysInTheLogAndASecondPutBackIsRefused) {
+  ModelHarness harness(RulePack{});
+  AppModel& model = harness.model();
+  auto cleaned = [](std::string id) {
+    return CleanupResult{item(id, 10), Outcome::done(), {{"/nowhere/" + id, "/trash/" + id}}};
+  };
+  model.recordCleanup({cleaned("first")}, false);
+  const RecentlyCleaned::Entry entry = onlyEntry(model);
+  reporting(harness, {item("x", 1)});
+  scanned(harness);
+  const int scansBefore = harness.log().count("diskScan done");
+
+  auto pool = holdPool(harness, Priority::userInitiated);
+  auto first = model.putBack(entry);
+  EXPECT_TRUE(model.puttingBack().contains(entry.id));
+  auto second = model.putBack(entry);
+  ASSERT_TRUE(second.isFinished());
+  EXPECT_EQ(second.result().kind, RecentlyCleaned::PutBackOutcome::Kind::failed);
+  model.recordCleanup({cleaned("meanwhile")}, false);
+  pool->open();
+  ASSERT_TRUE(harness.settle());
+
+  ASSERT_TRUE(first.isFinished());
+  EXPECT_EQ(first.result().kind, RecentlyCleaned::PutBackOutcome::Kind::failed) << "nothing is in any Trash";
+  EXPECT_TRUE(model.puttingBack().empty());
+  std::vector<std::string> titles;
+  for (const auto& kept : model.recentlyCleaned().entries()) titles.push_back(kept.title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Item meanwhile", "Item first"}));
+  EXPECT_EQ(RecentlyCleaned::load(model.context().stateFolder + "/recently-cleaned.json").size(), 2u);
+  // A failed put back keeps the report and starts no scan.
+  EXPECT_TRUE(model.diskReport());
+  EXPECT_EQ(harness.log().count("diskScan done"), scansBefore);
+}
+
+TEST(CleanupTests, QuittingStopsTheCleanupAfterTheItemInProgress) {
+  ModelHarness harness(RulePack{});
+  reporting(harness, {item("a", 1), item("b", 2), item("c", 3)});
+  scanned(harness);
+  auto gate = harness.services().hold("clean");
+  harness.model().cleanSelected({});
+  ASSERT_TRUE(gate->waitForWaiting(1));
+  std::thread opener([gate] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    gate->open();
+  });
+  harness.quit();
+  // The model waited: the item in progress had ended before it was gone.
+  EXPECT_EQ(harness.log().count("clean a done"), 1);
+  opener.join();
+  ASSERT_TRUE(harness.tasks().waitForIdle(5000));
+  EXPECT_EQ(harness.log().count("clean b"), 0);
+  EXPECT_EQ(harness.log().count("clean c"), 0);
+}
+
+// The machine's services take their time on a busy machine: a minute at most.
+bool eventually(ModelHarness& harness, const std::function<bool()>& condition) {
+  for (int round = 0; round < 12; ++round)
+    if (harness.deliverUntil(condition)) return true;
+  return false;
+}
+
+// The machine's cleanup and Trash in a temporary home: what the model cleans
+// is in the Trash as the desktop lists it, and put back brings it home.
+TEST(CleanupTests, ARealCleanupGoesToTheTrashAndPutBackBringsItBack) {
+  RulePack pack;
+  PackageCacheSpec cache;
+  cache.id = "tools";
+  cache.name = "Tool cache";
+  cache.paths = {"~/.cache/tools"};
+  cache.trash = true;
+  pack.defaults.packageCaches = {cache};
+  auto old = [](const std::string& path) {
+    const timespec times[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  };
+  ModelHarness harness(ModelHarness::Options{
+      .pack = pack,
+      .realServices = std::make_shared<SystemServiceFactory>(),
+      .prepareHome =
+          [&](const std::string& home) {
+            QDir().mkpath(QString::fromStdString(home + "/.cache/tools"));
+            std::ofstream(home + "/.cache/tools/blob") << std::string(1'500'000, 'x');
+            old(home + "/.cache/tools/blob");
+            old(home + "/.cache/tools");
+          },
+  });
+  AppModel& model = harness.model();
+  model.scanDisk();
+  ASSERT_TRUE(eventually(harness, [&] { return model.diskReport().has_value(); }));
+  ASSERT_EQ(ids(model.diskReport()->items), (std::vector<std::string>{"cache:tools"}));
+  const DiskItem cacheItem = model.diskReport()->items.front();
+  model.setDiskItemSelected(cacheItem, true);
+  model.cleanSelected({cacheItem.id});
+  ASSERT_TRUE(eventually(harness, [&] { return model.cleanupResults().has_value() && !model.isCleaning(); }));
+  ASSERT_EQ(model.cleanupResults()->size(), 1u);
+  EXPECT_EQ(model.cleanupResults()->front().outcome, Outcome::done());
+  const std::string folder = harness.home() + "/.cache/tools";
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(folder)));
+  const RecentlyCleaned::Entry entry = onlyEntry(model);
+  ASSERT_EQ(entry.moved.size(), 1u);
+  EXPECT_EQ(entry.moved.front().original, folder);
+
+  const bool haveGio = ::access("/usr/bin/gio", X_OK) == 0 && ::access("/usr/bin/dbus-run-session", X_OK) == 0 &&
+                       ::access("/usr/libexec/gvfsd", X_OK) == 0;
+  const std::string runtime = harness.home() + "/../runtime";
+  ::mkdir(runtime.c_str(), 0700);
+  auto trashList = [&] {
+    auto listed = ProcessRunner::run("/usr/bin/dbus-run-session", {"--", "gio", "trash", "--list"}, std::nullopt,
+                                     ProcessRunner::Environment{{"HOME", ::getenv("HOME")},
+                                                                {"XDG_DATA_HOME", ::getenv("XDG_DATA_HOME")},
+                                                                {"XDG_RUNTIME_DIR", runtime},
+                                                                {"PATH", "/usr/bin:/bin"}},
+                                     60);
+    return listed ? listed->standardOutput : std::string("(gio didn't run)");
+  };
+  if (haveGio) {
+    EXPECT_NE(trashList().find("\t" + folder + "\n"), std::string::npos) << trashList();
+  }
+
+  auto outcome = model.putBack(entry);
+  ASSERT_TRUE(eventually(harness, [&] { return outcome.isFinished(); }));
+  EXPECT_EQ(outcome.result(), (RecentlyCleaned::PutBackOutcome{}));
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(folder + "/blob")));
+  EXPECT_TRUE(onlyEntry(model).putBackAt.has_value());
+  ASSERT_TRUE(eventually(harness, [&] { return model.diskReport().has_value(); })) << "put back rescans";
+  if (haveGio) {
+    EXPECT_EQ(trashList(), "");
+  }
+  if (!haveGio) GTEST_SKIP() << "gio or gvfs is not installed (scripts/install-deps test)";
+}
+
+}  // namespace
+}  // namespace lanternwick
