@@ -212,5 +212,36 @@ TEST(WorktreesTests, RealPruneForgetsGoneWorktreesButNotOnesOnAnUnpluggedDisk) {
   EXPECT_FALSE(std::filesystem::exists(pruned + "/.git/worktrees/pruned-wt"));
 }
 
+TEST(WorktreesTests, RealLookupsAreKeyedByWorktreeFolderAndForgetADetachedHead) {
+  if (!std::filesystem::exists("/usr/bin/git")) GTEST_SKIP() << "git is not installed";
+  std::string worktreeFolder;
+  ModelHarness harness(ModelHarness::Options{
+      .pack = RulePack{},
+      .realServices = std::make_shared<SystemServiceFactory>(),
+      .prepareHome = [&](const std::string& home) {
+        repositoryWithWorktree(home + "/code", "live");
+        worktreeFolder = home + "/code/live-wt";
+      }});
+  AppSettings settings;
+  settings.watchedFolders = {harness.home() + "/code"};
+  harness.model().saveSettings(settings);
+  ASSERT_TRUE(harness.settle());
+  auto scanAndLookUp = [&] {
+    harness.model().scanWorktrees();
+    ASSERT_TRUE(harness.deliverUntil([&] { return !harness.model().isScanningWorktrees(); }));
+    harness.model().checkPullRequests();
+    // gh may be missing, signed out or find no remote: each is an answer.
+    ASSERT_TRUE(harness.deliverUntil([&] { return !harness.model().isCheckingPullRequests(); }));
+  };
+  scanAndLookUp();
+  ASSERT_TRUE(harness.model().worktrees().has_value());
+  ASSERT_EQ(harness.model().pullRequests().size(), 1u);
+  EXPECT_EQ(harness.model().pullRequests().begin()->first, worktreeFolder);
+
+  git(worktreeFolder, {"checkout", "-q", "--detach"});
+  scanAndLookUp();
+  EXPECT_TRUE(harness.model().pullRequests().empty()) << "a detached head is not looked up, and its old entry goes";
+}
+
 }  // namespace
 }  // namespace lanternwick
