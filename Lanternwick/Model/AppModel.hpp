@@ -252,9 +252,12 @@ class AppModel final : public Area {
   bool isCheckingPullRequests() const { return worktrees_->isCheckingPullRequests(); }
 
   // Worktrees and their pull requests (see `WorktreesArea`); a prune ends
-  // with a scan.
+  // with a scan, so the stale records show what git still keeps.
   QFuture<void> scanWorktrees() { return worktrees_->scan(pack(), storedSettings_); }
-  QFuture<void> pruneStaleWorktrees() { return worktrees_->prune(pack(), storedSettings_); }
+  QFuture<void> pruneStaleWorktrees() {
+    if (isPruningWorktrees()) return Tasks::finished();
+    return Tasks::apply(worktrees_->prune(pack()), this, [this] { return scanWorktrees(); });
+  }
   QFuture<void> checkPullRequests() { return worktrees_->checkPullRequests(); }
 
   // The status line: servers left behind, configuration errors and, once the

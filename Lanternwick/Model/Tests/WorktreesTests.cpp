@@ -87,6 +87,7 @@ TEST(WorktreesTests, PruneLeavesWholeEveryRepositoryWithARecordOnAnotherDisk) {
 
     auto gate = harness.services().hold("worktreeScan");
     model.pruneStaleWorktrees();
+    model.pruneStaleWorktrees();  // refused: no second prune and no second scan
     EXPECT_TRUE(model.isPruningWorktrees());
     ASSERT_TRUE(harness.deliverUntil([&] { return gate->waiting() == 1; }))
         << "the prune ends with a scan, also with nothing pruned";

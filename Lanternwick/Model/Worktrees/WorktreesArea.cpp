@@ -38,7 +38,7 @@ std::vector<std::string> WorktreesArea::prunableRepositories(const std::vector<S
   return repositories;
 }
 
-QFuture<void> WorktreesArea::prune(const std::optional<RulePack>& pack, const AppSettings& settings) {
+QFuture<void> WorktreesArea::prune(const std::optional<RulePack>& pack) {
   if (isPruningWorktrees_) return Tasks::finished();
   setIsPruningWorktrees(true);
   // Without a pack no scan has found a record to prune.
@@ -49,10 +49,7 @@ QFuture<void> WorktreesArea::prune(const std::optional<RulePack>& pack, const Ap
     // A failure leaves its records in place, and the rescan shows them.
     for (const auto& repository : prunableRepositories(records, fstab)) (void)service->prune(repository);
   });
-  return Tasks::apply(job, this, [this, pack, settings] {
-    setIsPruningWorktrees(false);
-    return scan(pack, settings);
-  });
+  return Tasks::apply(job, this, [this] { setIsPruningWorktrees(false); });
 }
 
 QFuture<void> WorktreesArea::checkPullRequests() {

@@ -35,11 +35,11 @@ class WorktreesArea final : public Area {
   // repositories; `worktrees` is present (maybe empty) from its end on.
   // Does nothing without a pack or while a scan runs.
   QFuture<void> scan(const std::optional<RulePack>& pack, const AppSettings& settings);
-  // Has git forget the stale records, one repository after another, then
-  // scans again. A repository with any record on a disk that comes and goes
-  // is left whole: pruning would drop the record of a worktree that is only
-  // unplugged.
-  QFuture<void> prune(const std::optional<RulePack>& pack, const AppSettings& settings);
+  // Has git forget the stale records, one repository after another. A
+  // repository with any record on a disk that comes and goes is left whole:
+  // pruning would drop the record of a worktree that is only unplugged. The
+  // future finishes once `isPruningWorktrees` is false again.
+  QFuture<void> prune(const std::optional<RulePack>& pack);
   // Looks up the pull request of every worktree with a branch and a
   // repository, all at once, and replaces `pullRequests` whole with the
   // answers, keyed by worktree folder. Does nothing before the first scan.
