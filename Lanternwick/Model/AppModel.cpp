@@ -1,5 +1,7 @@
 #include "Lanternwick/Model/AppModel.hpp"
 
+#include "Lanternwick/Model/Status/StatusSummary.hpp"
+
 #include "LanternwickKit/Config/ConfigDiscovery.hpp"
 #include "LanternwickKit/Platform/BuildSettings.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"
@@ -226,7 +228,48 @@ void AppModel::saveSettings(AppSettings settings) {
 }
 
 void AppModel::writeWidgetSnapshot() {
-  // The snapshot record and its writing come with the widget.
+  auto reclaimable = disk_->diskReport() ? std::optional(reclaimableBytes()) : std::nullopt;
+  auto snapshot = widgetSnapshot(context_.clock.now(), leftBehindCount(), devServers(), report(), reclaimable,
+                                 liveSessions());
+  // The widget is woken by the file changing: a new time alone isn't news.
+  if (lastWidgetSnapshot_ && lastWidgetSnapshot_->sameStatus(snapshot)) return;
+  snapshot.updated = context_.clock.now();
+  // Remembered before the write: a failure (logged by the writer) is not
+  // tried again until a value changes.
+  assign(lastWidgetSnapshot_, snapshot, Field::lastWidgetSnapshot);
+  (void)context_.widget.write(snapshot.json());
+}
+
+std::string AppModel::statusSummary() const {
+  const std::int64_t errors = report() ? static_cast<std::int64_t>(report()->count(Severity::error)) : 0;
+  auto reclaimable = disk_->diskReport() ? std::optional(reclaimableBytes()) : std::nullopt;
+  return lanternwick::statusSummary(leftBehindCount(), errors, reclaimable);
+}
+
+void AppModel::addWatchedFolder(const std::string& path) {
+  if (std::ranges::find(storedSettings_.watchedFolders, path) != storedSettings_.watchedFolders.end()) return;
+  AppSettings settings = storedSettings_;
+  settings.watchedFolders.push_back(path);
+  saveSettings(std::move(settings));
+}
+
+std::vector<ProjectActivity> AppModel::projectActivity() const {
+  const UsagePricer pricer =
+      pack() && pack()->defaults.modelPrices ? UsagePricer(*pack()->defaults.modelPrices) : UsagePricer();
+  const auto servers = devServers();
+  return lanternwick::projectActivity({.report = report(),
+                                       .liveSessions = liveSessions(),
+                                       .devServers = servers,
+                                       .worktrees = worktrees(),
+                                       .transcripts = transcriptSummaries(),
+                                       .diskReport = diskReport(),
+                                       .pricer = pricer,
+                                       .now = context_.clock.now()});
+}
+
+QFuture<void> AppModel::prepareProjects() {
+  if (worktrees()) return Tasks::finished();
+  return scanWorktrees();
 }
 
 void AppModel::postConfigIssueNotifications(const DoctorReport& report) {

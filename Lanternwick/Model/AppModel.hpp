@@ -19,8 +19,10 @@
 #include "Lanternwick/Model/Sessions/SessionsArea.hpp"
 #include "Lanternwick/Model/Worktrees/WorktreesArea.hpp"
 #include "LanternwickKit/Attention/NotificationPolicy.hpp"
+#include "LanternwickKit/Attention/ProjectActivity.hpp"
 #include "LanternwickKit/System/AppSettings.hpp"
 #include "LanternwickKit/System/SettingsStore.hpp"
+#include "LanternwickKit/System/WidgetSnapshot.hpp"
 
 #include <QFuture>
 #include <QPointer>
@@ -278,6 +280,31 @@ class AppModel final : public Area {
   const std::map<std::string, PullRequestLookup>& pullRequests() const { return worktrees_->pullRequests(); }
   bool isCheckingPullRequests() const { return worktrees_->isCheckingPullRequests(); }
 
+  // Worktrees and their pull requests (see `WorktreesArea`); a prune ends
+  // with a scan, so the stale records show what git still keeps.
+  QFuture<void> scanWorktrees() { return worktrees_->scan(pack(), storedSettings_); }
+  QFuture<void> pruneStaleWorktrees() {
+    if (isPruningWorktrees()) return Tasks::finished();
+    return Tasks::apply(worktrees_->prune(pack()), this, [this] { return scanWorktrees(); });
+  }
+  QFuture<void> checkPullRequests() { return worktrees_->checkPullRequests(); }
+
+  // The status line: servers left behind, configuration errors and, once the
+  // disk was scanned, what can be reclaimed.
+  std::string statusSummary() const;
+  // The snapshot last handed to the widget (kept even when the write failed,
+  // so a failure is retried only once a value changes).
+  const std::optional<WidgetSnapshot>& lastWidgetSnapshot() const { return lastWidgetSnapshot_; }
+  // Appends the folder to the watched folders (which runs the check); a
+  // folder already watched (exact text) changes nothing.
+  void addWatchedFolder(const std::string& path);
+  // Every project of the last check with what is going on in it, in display
+  // order; none before the first check.
+  std::vector<ProjectActivity> projectActivity() const;
+  // What the projects screen needs loaded: the worktrees, when no scan has
+  // ended yet.
+  QFuture<void> prepareProjects();
+
  private:
   void follow(Area* area);
   void makeScanners();
@@ -303,6 +330,7 @@ class AppModel final : public Area {
   std::optional<std::string> lastError_;
   AppSettings storedSettings_;
   NotificationPolicy::State notificationState_;
+  std::optional<WidgetSnapshot> lastWidgetSnapshot_;
   bool recheckPending_ = false;  // a watcher's request came while a check read
 
   // Owned through Qt's parent chain would destroy them after the root's

@@ -37,7 +37,7 @@ ModelHarness::ModelHarness(Options options)
       .defaults = defaults_,
       .build = build_,
       .notifier = notifier_,
-      .widget = widget_,
+      .widget = options.realWidget ? options.realWidget : std::shared_ptr<WidgetWriter>(widget_),
       .editor = editor_,
       .autostart = autostart_,
   };

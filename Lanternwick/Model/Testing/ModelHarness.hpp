@@ -35,6 +35,9 @@ class ModelHarness {
     std::function<void(const std::string& home)> prepareHome;
     // What an updater finds installed (none: the bundled pack).
     std::optional<RulePack> installedPack;
+    // The widget snapshot's writer instead of the recording one (which
+    // `widget()` then still returns, unused).
+    std::shared_ptr<WidgetWriter> realWidget;
   };
 
   explicit ModelHarness(Options options);

@@ -90,7 +90,8 @@ TEST(ConfigCheckTests, TheStepsAfterACheckComeInOrder) {
   for (const auto& arguments : spy) fields.push_back(arguments.at(0).value<Field>());
   std::erase(fields, Field::isChecking);
   // The fixable set stays empty (no rule has a fix), so it is stored silently.
-  const std::vector<Field> expected = {Field::report, Field::notificationState, Field::knownToolVersions};
+  const std::vector<Field> expected = {Field::report, Field::lastWidgetSnapshot, Field::notificationState,
+                                       Field::knownToolVersions};
   EXPECT_EQ(fields, expected) << "no history version and no update on the first check";
 }
 

@@ -1,11 +1,20 @@
 #pragma once
 
 // The model's git worktrees, the records git keeps of gone ones, and their pull requests.
+//
+// Each of the three actions has its own flag and refuses a second run while
+// one runs (never queued); the three may run at once. The scan runs in the
+// utility pool, the prune in the user's pool, and each pull-request lookup
+// in the blocking pool (whose bound caps how many `gh` run at once).
 
 #include "Lanternwick/Model/Area.hpp"
 #include "Lanternwick/Model/ModelContext.hpp"
 #include "LanternwickKit/Disk/PullRequest.hpp"
 #include "LanternwickKit/Disk/WorktreeScan.hpp"
+#include "LanternwickKit/System/AppSettings.hpp"
+#include "RuleEngine/RulePack/RulePack.hpp"
+
+#include <QFuture>
 
 #include <map>
 #include <memory>
@@ -21,6 +30,26 @@ class WorktreesArea final : public Area {
 
  public:
   explicit WorktreesArea(ModelContext& context, QObject* parent = nullptr);
+
+  // Lists the worktrees and the stale records of the watched folders'
+  // repositories; `worktrees` is present (maybe empty) from its end on.
+  // Does nothing without a pack or while a scan runs.
+  QFuture<void> scan(const std::optional<RulePack>& pack, const AppSettings& settings);
+  // Has git forget the stale records, one repository after another. A
+  // repository with any record on a disk that comes and goes is left whole:
+  // pruning would drop the record of a worktree that is only unplugged. The
+  // future finishes once `isPruningWorktrees` is false again.
+  QFuture<void> prune(const std::optional<RulePack>& pack);
+  // Looks up the pull request of every worktree with a branch and a
+  // repository, all at once, and replaces `pullRequests` whole with the
+  // answers, keyed by worktree folder. Does nothing before the first scan.
+  QFuture<void> checkPullRequests();
+
+  // The repositories a prune asks git about: those none of whose records
+  // lies on another disk (as `isOnAnotherDisk` reads `fstab`), in the order
+  // they first appear.
+  static std::vector<std::string> prunableRepositories(const std::vector<StaleWorktree>& records,
+                                                       std::string_view fstab);
 
   const std::optional<std::vector<WorktreeInfo>>& worktrees() const { return worktrees_; }
   void setWorktrees(std::optional<std::vector<WorktreeInfo>> value) { assign(worktrees_, std::move(value), Field::worktrees); }
