@@ -1,6 +1,7 @@
 #include "Lanternwick/Model/ServiceFactory.hpp"
 
 #include "LanternwickKit/Config/Doctor.hpp"
+#include "LanternwickKit/Config/MCPSyncRunner.hpp"
 #include "LanternwickKit/Disk/CleanupService.hpp"
 #include "LanternwickKit/Disk/DiskScanner.hpp"
 #include "LanternwickKit/Disk/FreeSpace.hpp"
@@ -189,6 +190,20 @@ class InotifyWatch final : public FileWatchService {
   FileWatcher watcher_;
 };
 
+class ToolMCPCopy final : public MCPCopyService {
+ public:
+  explicit ToolMCPCopy(std::shared_ptr<const SystemFacts> facts) : facts_(std::move(facts)) {}
+  std::optional<std::string> copy(const MCPSyncPlan& plan, const std::string& reason,
+                                  ConfigHistory& history) override {
+    auto copied = MCPSyncRunner(*facts_, history).run(plan, reason);
+    if (!copied) return copied.error().message;
+    return std::nullopt;
+  }
+
+ private:
+  std::shared_ptr<const SystemFacts> facts_;
+};
+
 }  // namespace
 
 struct SystemServiceFactory::Shared {
@@ -276,6 +291,10 @@ std::optional<std::int64_t> SystemServiceFactory::freeBytes(const std::string& f
 std::unique_ptr<FileWatchService> SystemServiceFactory::fileWatcher(std::vector<std::string> paths, WatchFilter filter,
                                                                     WatchHandler handler) {
   return std::make_unique<InotifyWatch>(std::move(paths), std::move(filter), std::move(handler));
+}
+
+std::shared_ptr<MCPCopyService> SystemServiceFactory::mcpCopier(const std::string& home) {
+  return std::make_shared<ToolMCPCopy>(shared_->factsFor(home));
 }
 
 }  // namespace lanternwick

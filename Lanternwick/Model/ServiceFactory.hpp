@@ -12,6 +12,8 @@
 #include "LanternwickKit/Config/FolderSuggestions.hpp"
 #include "LanternwickKit/Config/MCPChecker.hpp"
 #include "LanternwickKit/Config/MCPDefinition.hpp"
+#include "LanternwickKit/Config/MCPSyncPlan.hpp"
+#include "LanternwickKit/Config/ConfigHistory.hpp"
 #include "LanternwickKit/Disk/CleanupResult.hpp"
 #include "LanternwickKit/Disk/DiskItem.hpp"
 #include "LanternwickKit/Disk/PullRequest.hpp"
@@ -125,6 +127,15 @@ class ServerStopService {
   virtual StopOutcome stop(const DevServer& server) = 0;
 };
 
+class MCPCopyService {
+ public:
+  virtual ~MCPCopyService() = default;
+  // Carries the plan out after saving a copy of every file it touches under
+  // `reason`; the failure sentence, or none.
+  virtual std::optional<std::string> copy(const MCPSyncPlan& plan, const std::string& reason,
+                                          ConfigHistory& history) = 0;
+};
+
 class ServiceFactory {
  public:
   using WatchFilter = std::function<bool(const std::string& path)>;
@@ -156,6 +167,9 @@ class ServiceFactory {
   virtual std::optional<std::int64_t> freeBytes(const std::string& folder) = 0;
   virtual std::unique_ptr<FileWatchService> fileWatcher(std::vector<std::string> paths, WatchFilter filter,
                                                         WatchHandler handler) = 0;
+  // Copies MCP servers between tools with the tools' own commands, found
+  // with the home folder's machine facts.
+  virtual std::shared_ptr<MCPCopyService> mcpCopier(const std::string& home) = 0;
 };
 
 // The services of this machine.
@@ -183,6 +197,7 @@ class SystemServiceFactory final : public ServiceFactory {
   std::vector<FolderSuggestion> suggestFolders(const RulePack& pack, const std::string& home) override;
   std::unique_ptr<FileWatchService> fileWatcher(std::vector<std::string> paths, WatchFilter filter,
                                                 WatchHandler handler) override;
+  std::shared_ptr<MCPCopyService> mcpCopier(const std::string& home) override;
 
  private:
   struct Shared;

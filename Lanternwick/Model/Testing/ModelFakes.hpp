@@ -73,6 +73,9 @@ struct FakeServiceSettings {
   RulePackUpdater::Outcome packUpdate{RulePackUpdater::Outcome::Kind::upToDate, ""};
   std::optional<std::int64_t> freeBytes;
   std::vector<FolderSuggestion> suggestions;
+  // What a copy of an MCP server does after it was recorded ("mcpCopy <target> <reason>").
+  std::function<std::optional<std::string>(const MCPSyncPlan&, const std::string& reason, ConfigHistory&)> mcpCopy =
+      [](const auto&, const auto&, auto&) { return std::optional<std::string>(); };
 
   // Where each kind of job waits; none: it runs through.
   std::map<std::string, std::shared_ptr<Gate>> gates;
@@ -89,7 +92,7 @@ class FakeServiceFactory final : public ServiceFactory {
 
   // Closes (making when needed) the gate of one kind of job: "check", "portScan", "stop",
   // "diskScan", "clean", "worktreeScan", "prune", "pullRequest", "mcpCheck",
-  // "containers", "containerStop", "packUpdate".
+  // "containers", "containerStop", "packUpdate", "mcpCopy".
   std::shared_ptr<Gate> hold(const std::string& kind);
   // Runs the kind's job past its gate, if any; records `call` first.
   void pass(const std::string& kind, const std::string& call);
@@ -113,6 +116,7 @@ class FakeServiceFactory final : public ServiceFactory {
   std::vector<FolderSuggestion> suggestFolders(const RulePack& pack, const std::string& home) override;
   std::unique_ptr<FileWatchService> fileWatcher(std::vector<std::string> paths, WatchFilter filter,
                                                 WatchHandler handler) override;
+  std::shared_ptr<MCPCopyService> mcpCopier(const std::string& home) override;
 
   // The handler and filter of the watcher started last, to feed it changes.
   WatchHandler lastWatchHandler() const;
