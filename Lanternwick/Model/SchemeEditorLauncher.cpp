@@ -149,11 +149,12 @@ bool SchemeEditorLauncher::hasRegisteredHandler(const std::string& mimeType, con
   }
   for (const auto& folder : folders.data) {
     std::error_code error;
-    std::filesystem::directory_iterator entries(folder + "/applications", error);
-    if (error) continue;
-    for (const auto& entry : entries) {
-      if (entry.path().extension() != ".desktop") continue;
-      auto text = readFile(entry.path().string(), listSizeLimit);
+    // Stepped with an error code: a folder that can't be read further ends
+    // its walk instead of throwing.
+    for (std::filesystem::directory_iterator entry(folder + "/applications", error), end; !error && entry != end;
+         entry.increment(error)) {
+      if (entry->path().extension() != ".desktop") continue;
+      auto text = readFile(entry->path().string(), listSizeLimit);
       if (text && listsType(*text, mimeType)) return true;
     }
   }
