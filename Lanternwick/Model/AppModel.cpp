@@ -86,6 +86,11 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
     writeWidgetSnapshot();
     QMetaObject::invokeMethod(this, [this] { runWeeklyCleanup(); }, Qt::QueuedConnection);
   };
+  configActions_ = std::make_unique<ConfigActions>(
+      context_, *config_,
+      ConfigActions::Hooks{[this] { return runCheck(); },
+                           [this](std::optional<std::string> error) { setLastError(std::move(error)); }});
+  mcpActions_ = std::make_unique<MCPActions>(context_, *config_, [this] { return runCheck(); });
 
   config_->setToolUpdates(NotificationPolicy::loadToolUpdates(context_.defaults));
   config_->setKnownToolVersions(NotificationPolicy::loadKnownToolVersions(context_.defaults));
@@ -208,6 +213,8 @@ void AppModel::loadSuggestions() {
 AppModel::~AppModel() {
   // The areas go before the context they hold a reference to; jobs still
   // running own copies of what they use and their results are dropped.
+  mcpActions_.reset();
+  configActions_.reset();
   worktrees_.reset();
   disk_.reset();
   sessions_.reset();
@@ -631,6 +638,17 @@ void AppModel::postWeeklyDiskSummary() {
   setNotificationState(state);
   saveNotificationState();
   for (const auto& notification : due) post(notification);
+}
+
+void AppModel::setLaunchAtLogin(bool on) {
+  AppSettings settings = storedSettings_;
+  if (auto failure = context_.autostart.setEnabled(on)) {
+    setLastError("Couldn't change Launch at Login: " + *failure);
+    settings.launchAtLogin = context_.autostart.isEnabled();
+  } else {
+    settings.launchAtLogin = on;
+  }
+  saveSettings(std::move(settings));
 }
 
 }  // namespace lanternwick

@@ -10,8 +10,10 @@
 // root's `changed(Field)`. All of it belongs to the GUI thread.
 
 #include "Lanternwick/Model/Area.hpp"
+#include "Lanternwick/Model/Config/ConfigActions.hpp"
 #include "Lanternwick/Model/Config/ConfigArea.hpp"
 #include "Lanternwick/Model/Disk/DiskArea.hpp"
+#include "Lanternwick/Model/Inventory/MCPActions.hpp"
 #include "Lanternwick/Model/ModelContext.hpp"
 #include "Lanternwick/Model/Section.hpp"
 #include "Lanternwick/Model/Servers/ServerGroups.hpp"
@@ -273,6 +275,35 @@ class AppModel final : public Area {
   RecentlyCleaned& recentlyCleaned() const { return disk_->recentlyCleaned(); }
   const std::optional<std::int64_t>& freeSpace() const { return disk_->freeSpace(); }
 
+  // Fixes, restores, sharing and write-ups (see `ConfigActions`); each
+  // asynchronous one answers with a failure sentence or none.
+  void restore(const ConfigHistory::Version& version) { configActions_->restore(version); }
+  QFuture<std::optional<std::string>> applyFixes(const std::vector<Finding>& findings) {
+    return configActions_->applyFixes(findings);
+  }
+  QFuture<std::optional<std::string>> undoLastFix() { return configActions_->undoLastFix(); }
+  std::optional<SharePlan> sharePlan(const Inventory::Item& item) const { return configActions_->sharePlan(item); }
+  QFuture<std::optional<std::string>> runShare(const SharePlan& plan, const Inventory::Item& item) {
+    return configActions_->runShare(plan, item);
+  }
+  QFuture<std::optional<std::string>> undoShare(const Inventory::Item& item) { return configActions_->undoShare(item); }
+  std::string fixReport(const std::vector<Finding>& findings) const { return configActions_->fixReport(findings); }
+  void openInEditor(const std::string& path, int line) { configActions_->openInEditor(path, line); }
+
+  // The inventory's MCP checks and copies (see `MCPActions`).
+  QFuture<void> checkMCPServers(const std::vector<Inventory::MCPServer>& servers) {
+    return mcpActions_->checkMCPServers(servers);
+  }
+  QFuture<std::optional<std::string>> copyMCPServer(const Inventory::MCPServer& listing, const std::string& target,
+                                                    const std::optional<Inventory::MCPServer>& existing) {
+    return mcpActions_->copyMCPServer(listing, target, existing);
+  }
+  std::vector<std::string> mcpCopyTargets() const { return mcpActions_->mcpCopyTargets(); }
+
+  // Turns launch at login on or off; on failure `lastError` says why and the
+  // setting follows what the desktop has.
+  void setLaunchAtLogin(bool on);
+
   const std::optional<std::vector<WorktreeInfo>>& worktrees() const { return worktrees_->worktrees(); }
   const std::vector<StaleWorktree>& staleWorktrees() const { return worktrees_->staleWorktrees(); }
   bool isScanningWorktrees() const { return worktrees_->isScanningWorktrees(); }
@@ -340,6 +371,8 @@ class AppModel final : public Area {
   std::unique_ptr<SessionsArea> sessions_;
   std::unique_ptr<DiskArea> disk_;
   std::unique_ptr<WorktreesArea> worktrees_;
+  std::unique_ptr<ConfigActions> configActions_;
+  std::unique_ptr<MCPActions> mcpActions_;
 };
 
 }  // namespace lanternwick

@@ -58,4 +58,12 @@ class Autostart {
   virtual std::optional<std::string> setEnabled(bool enabled) = 0;
 };
 
+class URLOpener {
+ public:
+  virtual ~URLOpener() = default;
+  // Hands the URL to the desktop (its scheme's handler, or a file's default
+  // application for a file URL); never through a shell.
+  virtual void open(const std::string& url) = 0;
+};
+
 }  // namespace lanternwick

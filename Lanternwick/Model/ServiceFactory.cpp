@@ -1,6 +1,7 @@
 #include "Lanternwick/Model/ServiceFactory.hpp"
 
 #include "LanternwickKit/Config/Doctor.hpp"
+#include "LanternwickKit/Config/MCPSyncRunner.hpp"
 #include "LanternwickKit/Disk/CleanupService.hpp"
 #include "LanternwickKit/Disk/DiskScanner.hpp"
 #include "LanternwickKit/Disk/FreeSpace.hpp"
@@ -203,6 +204,18 @@ class StoreOfTranscripts final : public TranscriptService {
 
  private:
   SessionStore store_;
+class ToolMCPCopy final : public MCPCopyService {
+ public:
+  explicit ToolMCPCopy(std::shared_ptr<const SystemFacts> facts) : facts_(std::move(facts)) {}
+  std::optional<std::string> copy(const MCPSyncPlan& plan, const std::string& reason,
+                                  ConfigHistory& history) override {
+    auto copied = MCPSyncRunner(*facts_, history).run(plan, reason);
+    if (!copied) return copied.error().message;
+    return std::nullopt;
+  }
+
+ private:
+  std::shared_ptr<const SystemFacts> facts_;
 };
 
 }  // namespace
@@ -297,6 +310,8 @@ std::unique_ptr<FileWatchService> SystemServiceFactory::fileWatcher(std::vector<
 std::shared_ptr<TranscriptService> SystemServiceFactory::transcripts(const RulePack& pack, const std::string& home,
                                                                    const std::string& cacheFile) {
   return std::make_shared<StoreOfTranscripts>(pack, home, cacheFile);
+std::shared_ptr<MCPCopyService> SystemServiceFactory::mcpCopier(const std::string& home) {
+  return std::make_shared<ToolMCPCopy>(shared_->factsFor(home));
 }
 
 }  // namespace lanternwick

@@ -12,6 +12,8 @@
 #include "LanternwickKit/Config/FolderSuggestions.hpp"
 #include "LanternwickKit/Config/MCPChecker.hpp"
 #include "LanternwickKit/Config/MCPDefinition.hpp"
+#include "LanternwickKit/Config/MCPSyncPlan.hpp"
+#include "LanternwickKit/Config/ConfigHistory.hpp"
 #include "LanternwickKit/Disk/CleanupResult.hpp"
 #include "LanternwickKit/Disk/DiskItem.hpp"
 #include "LanternwickKit/Disk/PullRequest.hpp"
@@ -136,6 +138,13 @@ class TranscriptService {
   // is asked before each file.
   virtual std::vector<SessionStore::SearchResult> search(const std::string& query, std::int64_t limit,
                                                          const std::function<bool()>& shouldStop) = 0;
+class MCPCopyService {
+ public:
+  virtual ~MCPCopyService() = default;
+  // Carries the plan out after saving a copy of every file it touches under
+  // `reason`; the failure sentence, or none.
+  virtual std::optional<std::string> copy(const MCPSyncPlan& plan, const std::string& reason,
+                                          ConfigHistory& history) = 0;
 };
 
 class ServiceFactory {
@@ -172,6 +181,9 @@ class ServiceFactory {
   // The transcript store, keeping its summaries in `cacheFile`.
   virtual std::shared_ptr<TranscriptService> transcripts(const RulePack& pack, const std::string& home,
                                                          const std::string& cacheFile) = 0;
+  // Copies MCP servers between tools with the tools' own commands, found
+  // with the home folder's machine facts.
+  virtual std::shared_ptr<MCPCopyService> mcpCopier(const std::string& home) = 0;
 };
 
 // The services of this machine.
@@ -201,6 +213,7 @@ class SystemServiceFactory final : public ServiceFactory {
                                                 WatchHandler handler) override;
   std::shared_ptr<TranscriptService> transcripts(const RulePack& pack, const std::string& home,
                                                  const std::string& cacheFile) override;
+  std::shared_ptr<MCPCopyService> mcpCopier(const std::string& home) override;
 
  private:
   struct Shared;

@@ -262,6 +262,19 @@ class FakeWatch final : public FileWatchService {
   std::size_t paths_;
 };
 
+class FakeMCPCopy final : public MCPCopyService {
+ public:
+  explicit FakeMCPCopy(FakeServiceFactory& factory) : factory_(factory) {}
+  std::optional<std::string> copy(const MCPSyncPlan& plan, const std::string& reason,
+                                  ConfigHistory& history) override {
+    factory_.pass("mcpCopy", "mcpCopy " + plan.target + " " + reason);
+    return factory_.settings.mcpCopy(plan, reason, history);
+  }
+
+ private:
+  FakeServiceFactory& factory_;
+};
+
 }  // namespace
 
 FakeServiceFactory::FakeServiceFactory(std::shared_ptr<CallLog> callLog)
@@ -387,6 +400,10 @@ std::optional<std::string> FakeBuildInfo::infoString(std::string_view key) const
   auto found = keys.find(key);
   if (found == keys.end() || found->second.empty()) return std::nullopt;
   return found->second;
+}
+
+std::shared_ptr<MCPCopyService> FakeServiceFactory::mcpCopier(const std::string&) {
+  return std::make_shared<FakeMCPCopy>(*this);
 }
 
 }  // namespace lanternwick

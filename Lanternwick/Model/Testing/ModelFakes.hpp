@@ -83,6 +83,9 @@ struct FakeServiceSettings {
   std::function<std::optional<std::string>(const Container&)> containerStop = [](const auto&) {
     return std::optional<std::string>{};
   };
+  // What a copy of an MCP server does after it was recorded ("mcpCopy <target> <reason>").
+  std::function<std::optional<std::string>(const MCPSyncPlan&, const std::string& reason, ConfigHistory&)> mcpCopy =
+      [](const auto&, const auto&, auto&) { return std::optional<std::string>(); };
 
   // Where each kind of job waits; none: it runs through.
   std::map<std::string, std::shared_ptr<Gate>> gates;
@@ -99,7 +102,7 @@ class FakeServiceFactory final : public ServiceFactory {
 
   // Closes (making when needed) the gate of one kind of job: "check", "portScan", "stop",
   // "diskScan", "clean", "worktreeScan", "prune", "pullRequest", "mcpCheck",
-  // "containers", "containerStop", "packUpdate", "usage", "search".
+  // "containers", "containerStop", "packUpdate", "usage", "search", "mcpCopy".
   std::shared_ptr<Gate> hold(const std::string& kind);
   // Runs the kind's job past its gate, if any; records `call` first.
   void pass(const std::string& kind, const std::string& call);
@@ -125,6 +128,7 @@ class FakeServiceFactory final : public ServiceFactory {
                                                 WatchHandler handler) override;
   std::shared_ptr<TranscriptService> transcripts(const RulePack& pack, const std::string& home,
                                                  const std::string& cacheFile) override;
+  std::shared_ptr<MCPCopyService> mcpCopier(const std::string& home) override;
 
   // The handler and filter of the watcher started last, to feed it changes.
   WatchHandler lastWatchHandler() const;

@@ -1,0 +1,58 @@
+#pragma once
+
+// The inventory's MCP actions: checking that servers answer, a few at a time,
+// and copying one tool's setup of a server to another tool.
+//
+// Checks wait on child processes and the network, so they run in the
+// blocking pool; the queue stays on the GUI thread and keeps at most four
+// there at once, each result stored as its check ends. A copy runs in the
+// userInitiated pool; the history list is reloaded and the check awaited
+// before it answers.
+
+#include "Lanternwick/Model/Config/ConfigArea.hpp"
+#include "LanternwickKit/Config/Inventory.hpp"
+
+#include <QFuture>
+#include <QObject>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lanternwick {
+
+class MCPActions final : public QObject {
+ public:
+  using Outcome = std::optional<std::string>;
+
+  MCPActions(ModelContext& context, ConfigArea& area, std::function<QFuture<void>()> runCheck,
+             QObject* parent = nullptr);
+
+  // Checks the listings not already being checked, in order; the future
+  // finishes when the last of them has its result.
+  QFuture<void> checkMCPServers(const std::vector<Inventory::MCPServer>& servers);
+
+  // Copies the listing's server to the target tool; `existing` is the
+  // target's own listing of it, when it has one.
+  QFuture<Outcome> copyMCPServer(const Inventory::MCPServer& listing, const std::string& target,
+                                 const std::optional<Inventory::MCPServer>& existing);
+
+  // The tools a server can be copied to: in pack order, the supported ones
+  // that have a listing or a found version in the last report.
+  std::vector<std::string> mcpCopyTargets() const;
+
+  static constexpr int checksAtOnce = 4;
+
+ private:
+  struct CheckRun;
+  void startNextCheck(const std::shared_ptr<CheckRun>& run);
+
+  ModelContext& context_;
+  ConfigArea& area_;
+  std::function<QFuture<void>()> runCheck_;
+};
+
+}  // namespace lanternwick
