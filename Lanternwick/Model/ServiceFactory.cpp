@@ -204,6 +204,8 @@ class StoreOfTranscripts final : public TranscriptService {
 
  private:
   SessionStore store_;
+};
+
 class ToolMCPCopy final : public MCPCopyService {
  public:
   explicit ToolMCPCopy(std::shared_ptr<const SystemFacts> facts) : facts_(std::move(facts)) {}
@@ -310,6 +312,8 @@ std::unique_ptr<FileWatchService> SystemServiceFactory::fileWatcher(std::vector<
 std::shared_ptr<TranscriptService> SystemServiceFactory::transcripts(const RulePack& pack, const std::string& home,
                                                                    const std::string& cacheFile) {
   return std::make_shared<StoreOfTranscripts>(pack, home, cacheFile);
+}
+
 std::shared_ptr<MCPCopyService> SystemServiceFactory::mcpCopier(const std::string& home) {
   return std::make_shared<ToolMCPCopy>(shared_->factsFor(home));
 }

@@ -138,6 +138,8 @@ class TranscriptService {
   // is asked before each file.
   virtual std::vector<SessionStore::SearchResult> search(const std::string& query, std::int64_t limit,
                                                          const std::function<bool()>& shouldStop) = 0;
+};
+
 class MCPCopyService {
  public:
   virtual ~MCPCopyService() = default;

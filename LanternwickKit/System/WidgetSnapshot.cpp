@@ -1,6 +1,6 @@
 #include "LanternwickKit/System/WidgetSnapshot.hpp"
 
-#include "LanternwickKit/Platform/InternetDate.hpp"
+#include "RuleEngine/Text/Date.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
 
@@ -10,7 +10,7 @@ void WidgetDateCoding::decode(const DecodingNode& node, std::chrono::system_cloc
   std::string text;
   decodeInto(node, text);
   if (node.failed()) return;
-  auto date = parseInternetDateTime(text);
+  auto date = parseISODate(text, {.fraction = false, .offset = false});
   if (!date) {
     node.fail("expected a date such as 2026-03-01T09:30:00Z");
     return;
@@ -19,7 +19,7 @@ void WidgetDateCoding::decode(const DecodingNode& node, std::chrono::system_cloc
 }
 
 Value WidgetDateCoding::encode(std::chrono::system_clock::time_point date) {
-  return Value::string(internetDateTime(date));
+  return Value::string(isoDateText(date));
 }
 
 bool WidgetSnapshot::sameStatus(const WidgetSnapshot& other) const {
