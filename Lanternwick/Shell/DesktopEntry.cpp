@@ -1,48 +1,18 @@
 #include "Lanternwick/Shell/DesktopEntry.hpp"
 
+#include "LanternwickKit/Platform/DesktopEntryText.hpp"
+
 namespace lanternwick {
-namespace {
-
-// The characters the Desktop Entry specification reserves in Exec arguments.
-constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#()`";
-
-// A string value's own escapes, which a reader undoes before it splits the
-// Exec line into arguments.
-std::string escapedStringValue(std::string_view text) {
-  std::string escaped;
-  for (char c : text) {
-    switch (c) {
-      case '\\': escaped += "\\\\"; break;
-      case '\n': escaped += "\\n"; break;
-      case '\t': escaped += "\\t"; break;
-      case '\r': escaped += "\\r"; break;
-      default: escaped += c;
-    }
+std::expected<std::string, std::string> desktopEntryText(std::string_view program,
+                                                        const std::vector<std::string>& arguments, bool withLink) {
+  auto quoted = desktopExecQuote(program);
+  if (!quoted) return std::unexpected(quoted.error().message);
+  std::string exec = *quoted;
+  for (const auto& argument : arguments) {
+    auto next = desktopExecQuote(argument);
+    if (!next) return std::unexpected(next.error().message);
+    exec += " " + *next;
   }
-  return escaped;
-}
-
-}  // namespace
-
-std::string desktopExecArgument(std::string_view argument) {
-  const bool quoted = argument.empty() || argument.find_first_of(reserved) != std::string_view::npos;
-  std::string line;
-  if (quoted) line += '"';
-  for (char c : argument) {
-    if (c == '%') {
-      line += "%%";
-      continue;
-    }
-    if (quoted && (c == '"' || c == '`' || c == '$' || c == '\\')) line += '\\';
-    line += c;
-  }
-  if (quoted) line += '"';
-  return escapedStringValue(line);
-}
-
-std::string desktopEntryText(std::string_view program, const std::vector<std::string>& arguments, bool withLink) {
-  std::string exec = desktopExecArgument(program);
-  for (const auto& argument : arguments) exec += " " + desktopExecArgument(argument);
   if (withLink) exec += " %u";
   std::string text = "[Desktop Entry]\n"
                      "Type=Application\n"

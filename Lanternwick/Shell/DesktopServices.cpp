@@ -1,5 +1,9 @@
 #include "Lanternwick/Shell/DesktopServices.hpp"
 
+#include "Lanternwick/Model/AutostartFile.hpp"
+#include "Lanternwick/Model/SchemeEditorLauncher.hpp"
+#include "Lanternwick/Model/Status/AppGroupWidgetWriter.hpp"
+
 #include "Lanternwick/Shell/DesktopEntry.hpp"
 #include "LanternwickKit/Platform/BuildSettings.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
@@ -16,46 +20,8 @@
 
 namespace lanternwick {
 
-WidgetSnapshotFile::WidgetSnapshotFile(std::string path) : path_(std::move(path)) {}
-
-std::string WidgetSnapshotFile::standardPath() {
-  const std::string group(buildSetting(buildSettingKey::appGroup).value_or(appFolderName));
-  return dataHome() + "/" + (group.empty() ? std::string(appFolderName) : group) + "/widget.json";
-}
-
-std::optional<std::string> WidgetSnapshotFile::write(const std::string& json) {
-  const auto slash = path_.rfind('/');
-  if (slash != std::string::npos && slash > 0) {
-    if (auto made = createFolders(path_.substr(0, slash)); !made) return made.error().message;
-  }
-  if (auto written = writeStateFileAtomically(path_, json); !written) return written.error().message;
-  return std::nullopt;
-}
-
-void DesktopEditor::open(const std::string& path, int) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
-}
-
-XdgAutostart::XdgAutostart(std::string entryPath, std::string program)
-    : entryPath_(std::move(entryPath)), program_(std::move(program)) {}
-
-std::string XdgAutostart::standardPath() { return configHome() + "/autostart/lanternwick.desktop"; }
-
-bool XdgAutostart::isEnabled() const { return statAt(AT_FDCWD, entryPath_).has_value(); }
-
-std::optional<std::string> XdgAutostart::setEnabled(bool enabled) {
-  if (!enabled) {
-    auto removed = removeAt(AT_FDCWD, entryPath_);
-    if (!removed && removed.error().errorNumber != ENOENT) return removed.error().message;
-    return std::nullopt;
-  }
-  const auto slash = entryPath_.rfind('/');
-  if (slash != std::string::npos && slash > 0) {
-    if (auto made = createFolders(entryPath_.substr(0, slash)); !made) return made.error().message;
-  }
-  const std::string text = desktopEntryText(program_, {}, false) + "X-GNOME-Autostart-enabled=true\n";
-  if (auto written = writeStateFileAtomically(entryPath_, text); !written) return written.error().message;
-  return std::nullopt;
+void DesktopURLOpener::open(const std::string& url) {
+  QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
 }
 
 AppModel::Dependencies machineDependencies(std::shared_ptr<UserDefaults> defaults,
@@ -71,10 +37,9 @@ AppModel::Dependencies machineDependencies(std::shared_ptr<UserDefaults> default
       .defaults = std::move(defaults),
       .build = std::make_shared<BuiltInfo>(),
       .notifier = std::move(notifier),
-      .widget = std::make_shared<WidgetSnapshotFile>(WidgetSnapshotFile::standardPath()),
-      .editor = std::make_shared<DesktopEditor>(),
-      .autostart = std::make_shared<XdgAutostart>(XdgAutostart::standardPath(),
-                                                  QCoreApplication::applicationFilePath().toStdString()),
+      .widget = std::make_shared<AppGroupWidgetWriter>(BuiltInfo{}),
+      .editor = std::make_shared<SchemeEditorLauncher>(std::make_shared<DesktopURLOpener>()),
+      .autostart = std::make_shared<AutostartFile>(QCoreApplication::applicationFilePath().toStdString(), configHome()),
   };
   if (auto pack = RulePackStore::loadBundled(resourceFolder())) {
     dependencies.bundledPack = std::move(*pack);

@@ -1,8 +1,8 @@
 #pragma once
 
-// The model's ways out to this desktop: the widget's snapshot file, the
-// user's editor, the autostart entry, and everything else the app hands the
-// model when it runs for real.
+// The model's ways out to this desktop, and everything else the app hands
+// the model when it runs for real (the widget's snapshot file, the user's
+// editor and the autostart entry are the model's own classes).
 
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Seams.hpp"
@@ -12,35 +12,11 @@
 
 namespace lanternwick {
 
-// "<data home>/<app group>/widget.json", which the widget reads.
-class WidgetSnapshotFile final : public WidgetWriter {
+// Hands a URL to the desktop's handler for its scheme (or a file URL to the
+// file's default application) through Qt; never a shell.
+class DesktopURLOpener final : public URLOpener {
  public:
-  explicit WidgetSnapshotFile(std::string path);
-  static std::string standardPath();
-  std::optional<std::string> write(const std::string& json) override;
-
- private:
-  std::string path_;
-};
-
-// Opens a file with the desktop's handler for it (the line is not passed:
-// the desktop's opener has no way to say it).
-class DesktopEditor final : public EditorLauncher {
- public:
-  void open(const std::string& path, int line) override;
-};
-
-// "<config home>/autostart/lanternwick.desktop", starting this program.
-class XdgAutostart final : public Autostart {
- public:
-  XdgAutostart(std::string entryPath, std::string program);
-  static std::string standardPath();
-  bool isEnabled() const override;
-  std::optional<std::string> setEnabled(bool enabled) override;
-
- private:
-  std::string entryPath_;
-  std::string program_;
+  void open(const std::string& url) override;
 };
 
 // Stands where the desktop notifier goes: the model's notifications are

@@ -27,7 +27,12 @@
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--desktop-entry") == 0) {
-    std::cout << lanternwick::desktopEntryText(argv[2]);
+    auto entry = lanternwick::desktopEntryText(argv[2]);
+    if (!entry) {
+      std::fprintf(stderr, "lanternwick: %s\n", entry.error().c_str());
+      return 1;
+    }
+    std::cout << *entry;
     return std::cout.good() ? 0 : 1;
   }
   // A tray utility lives all day, and its checks parse on several threads:

@@ -1,6 +1,8 @@
 // The model's real ways out to the desktop, in a temporary folder: the
 // widget's snapshot file and the autostart entry.
 
+#include "Lanternwick/Model/AutostartFile.hpp"
+#include "Lanternwick/Model/Status/AppGroupWidgetWriter.hpp"
 #include "Lanternwick/Shell/DesktopServices.hpp"
 #include "Lanternwick/Shell/Tests/Support/AppTesting.hpp"
 
@@ -24,7 +26,7 @@ QByteArray contents(const QString& path) {
 TEST(DesktopServicesTests, TheWidgetSnapshotIsWrittenIntoItsFolderPrivately) {
   QTemporaryDir folder;
   const QString path = folder.path() + "/Lanternwick/widget.json";
-  WidgetSnapshotFile writer(path.toStdString());
+  AppGroupWidgetWriter writer("Lanternwick", folder.path().toStdString(), [](auto, auto) {});
   EXPECT_EQ(writer.write(R"({"count":1})"), std::nullopt);
   EXPECT_EQ(contents(path), R"({"count":1})");
   EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
@@ -38,7 +40,7 @@ TEST(DesktopServicesTests, TheWidgetSnapshotIsWrittenIntoItsFolderPrivately) {
 TEST(DesktopServicesTests, AutostartWritesAndRemovesItsEntry) {
   QTemporaryDir folder;
   const QString path = folder.path() + "/autostart/lanternwick.desktop";
-  XdgAutostart autostart(path.toStdString(), "/opt/My Apps/lanternwick");
+  AutostartFile autostart("/opt/My Apps/lanternwick", folder.path().toStdString());
   EXPECT_FALSE(autostart.isEnabled());
   EXPECT_EQ(autostart.setEnabled(false), std::nullopt) << "nothing to remove is no failure";
 

@@ -4,6 +4,7 @@
 
 #include "Lanternwick/Shell/AppLinks.hpp"
 #include "Lanternwick/Shell/DesktopEntry.hpp"
+#include "LanternwickKit/Platform/DesktopEntryText.hpp"
 #include "Lanternwick/Shell/TrayLabel.hpp"
 #include "Lanternwick/Shell/Tests/Support/AppTesting.hpp"
 
@@ -104,16 +105,16 @@ TEST(ShellTextsTests, ExecArgumentsAreQuotedAndEscaped) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(desktopExecArgument(c.argument), c.written);
+    EXPECT_EQ(desktopExecQuote(c.argument).value_or(DesktopEntryError{"refused"}.message), c.written);
   }
 }
 
 TEST(ShellTextsTests, TheDesktopEntryHandlesTheAppsLinks) {
-  const std::string entry = desktopEntryText("/opt/My Apps/lanternwick");
+  const std::string entry = desktopEntryText("/opt/My Apps/lanternwick").value();
   EXPECT_NE(entry.find("\nExec=\"/opt/My Apps/lanternwick\" %u\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nMimeType=x-scheme-handler/lanternwick;\n"), std::string::npos) << entry;
   EXPECT_TRUE(entry.starts_with("[Desktop Entry]\n"));
-  const std::string autostart = desktopEntryText("/usr/bin/lanternwick", {}, false);
+  const std::string autostart = desktopEntryText("/usr/bin/lanternwick", {}, false).value();
   EXPECT_NE(autostart.find("\nExec=/usr/bin/lanternwick\n"), std::string::npos) << autostart;
   EXPECT_EQ(autostart.find("MimeType"), std::string::npos);
 }
