@@ -4,6 +4,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QFutureWatcher>
 
 namespace lanternwick {
 
@@ -21,7 +22,10 @@ bool AppBus::claim(QDBusConnection bus) {
   const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = names->registerService(
       QString::fromLatin1(appBusName), QDBusConnectionInterface::DontQueueService,
       QDBusConnectionInterface::DontAllowReplacement);
-  if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) return true;
+  if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+    connection_ = bus;
+    return true;
+  }
   bus.unregisterObject(QString::fromLatin1(appBusPath));
   return false;
 }
@@ -47,6 +51,49 @@ void AppBusAdaptor::Open(const QString& section, const QString& activationToken)
   if (!delegate) return;
   delegate->useActivationToken(activationToken);
   delegate->openSection(section.isEmpty() ? std::nullopt : std::optional<QString>(section));
+}
+
+QString AppBusAdaptor::Status() {
+  AppDelegate* delegate = bus_->delegate();
+  if (!delegate) return QString::fromLatin1(notRunningSentence.data(), notRunningSentence.size());
+  return QString::fromStdString(statusText(delegate->model()));
+}
+
+QString AppBusAdaptor::StopLeftBehind(const QDBusMessage& message) {
+  AppDelegate* delegate = bus_->delegate();
+  if (!delegate) return QString::fromLatin1(notRunningSentence.data(), notRunningSentence.size());
+  message.setDelayedReply(true);
+  auto* watcher = new QFutureWatcher<std::string>(this);
+  QDBusConnection connection = bus_->connection();
+  connect(watcher, &QFutureWatcherBase::finished, this, [watcher, message, connection]() mutable {
+    const QString text = watcher->future().isValid() && watcher->future().resultCount() > 0
+                             ? QString::fromStdString(watcher->future().result())
+                             : QString();
+    connection.send(message.createReply(text));
+    watcher->deleteLater();
+  });
+  watcher->setFuture(stopLeftBehindServers(delegate->model()));
+  return {};
+}
+
+bool isInstanceQuery(const QStringList& arguments) {
+  return arguments.size() == 1 &&
+         (arguments.front() == QLatin1String("status") || arguments.front() == QLatin1String("stop-left-behind"));
+}
+
+CommandReply queryRunningInstance(QDBusConnection bus, const QStringList& arguments) {
+  if (!bus.isConnected() || bus.interface() == nullptr ||
+      !bus.interface()->isServiceRegistered(QString::fromLatin1(appBusName)).value()) {
+    return commandReply(std::nullopt);
+  }
+  const bool stop = arguments.front() == QLatin1String("stop-left-behind");
+  QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(appBusName), QString::fromLatin1(appBusPath),
+                                                     QString::fromLatin1(appBusInterface),
+                                                     stop ? QStringLiteral("StopLeftBehind") : QStringLiteral("Status"));
+  // Each stop may wait out its grace period; several in turn take a while.
+  const QDBusMessage reply = bus.call(call, QDBus::Block, stop ? 10 * 60 * 1000 : 10000);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return commandReply(std::nullopt);
+  return commandReply(reply.arguments().front().toString().toStdString());
 }
 
 std::expected<void, std::string> forwardToRunningInstance(QDBusConnection bus, const QStringList& arguments,

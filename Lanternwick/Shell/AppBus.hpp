@@ -6,7 +6,10 @@
 // The session bus lets only the user's own programs call it, unlike a socket
 // in a shared folder. The object's methods are the command-line actions.
 
+#include "Lanternwick/Model/Shortcuts/CommandActions.hpp"
+
 #include <QDBusAbstractAdaptor>
+#include <QDBusMessage>
 #include <QDBusConnection>
 #include <QObject>
 #include <QPointer>
@@ -37,9 +40,12 @@ class AppBus final : public QObject {
   bool claim(QDBusConnection bus);
   void setDelegate(AppDelegate* delegate);
   AppDelegate* delegate() const;
+  // The bus the object was exported on (for replies sent later).
+  QDBusConnection connection() const { return connection_; }
 
  private:
   QPointer<AppDelegate> delegate_;
+  QDBusConnection connection_{QString()};
 };
 
 class AppBusAdaptor final : public QDBusAbstractAdaptor {
@@ -61,6 +67,12 @@ class AppBusAdaptor final : public QDBusAbstractAdaptor {
   // Opens the main window on the named section (unchanged when the name is
   // not a section's).
   void Open(const QString& section, const QString& activationToken);
+  // "lanternwick status": the one-line status.
+  QString Status();
+  // "lanternwick stop-left-behind": refreshes the servers and stops the
+  // unprotected ones left behind; the reply, the sentence to print, comes
+  // once every stop has ended.
+  QString StopLeftBehind(const QDBusMessage& message);
 
  private:
   AppBus* bus_;
@@ -71,6 +83,13 @@ class AppBusAdaptor final : public QDBusAbstractAdaptor {
 [[nodiscard]] std::expected<void, std::string> forwardToRunningInstance(QDBusConnection bus,
                                                                         const QStringList& arguments,
                                                                         const QString& activationToken);
+
+// The command-line actions that never start the app: "status" and
+// "stop-left-behind". True for those arguments.
+bool isInstanceQuery(const QStringList& arguments);
+// Asks the running instance and gives what the command prints and its exit
+// status ("Lanternwick isn't running." and 1 without one).
+CommandReply queryRunningInstance(QDBusConnection bus, const QStringList& arguments);
 
 // The token the desktop gave this start to raise a window with
 // ($XDG_ACTIVATION_TOKEN on Wayland, $DESKTOP_STARTUP_ID on X11).

@@ -72,6 +72,7 @@ class AppDelegate final : public QObject {
   static void applyAppearance(const QString& modeText);
 
   QString selectionName() const;
+  AppModel& model() const { return model_; }
   bool isMainWindowVisible() const;
   MainWindowHost* mainWindow() const { return mainWindow_; }
   SettingsWindow* settingsWindow() const { return settingsWindow_; }

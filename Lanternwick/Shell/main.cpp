@@ -3,6 +3,7 @@
 //
 //   lanternwick [lanternwick://open/<section>]...
 //   lanternwick open [section]
+//   lanternwick status | stop-left-behind     (ask the running app; never start it)
 //   lanternwick --desktop-entry <installed program path>   (prints the entry)
 
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
@@ -46,8 +47,14 @@ int main(int argc, char** argv) {
   const QStringList arguments = QApplication::arguments().mid(1);
   const QString token = lanternwick::startActivationToken();
 
-  lanternwick::AppBus bus;
   QDBusConnection session = QDBusConnection::sessionBus();
+  if (lanternwick::isInstanceQuery(arguments)) {
+    // Only asks the running app; never starts it.
+    const lanternwick::CommandReply reply = lanternwick::queryRunningInstance(session, arguments);
+    std::cout << reply.text << "\n";
+    return reply.exitStatus;
+  }
+  lanternwick::AppBus bus;
   if (!bus.claim(session)) {
     // Another start owns the name: it gets the arguments. (Without a bus, or
     // when the name couldn't be had with no one owning it, this one runs on

@@ -35,13 +35,7 @@ void openScreen(AppModel& model, std::string_view screen) {
 
 // HOOK: the status line is `AppModel::statusSummary`'s; until the model has
 // it, the same three pieces are made here.
-std::string statusText(const AppModel& model) {
-  std::string text = countText(model.leftBehindCount(), "server left behind", "servers left behind");
-  const auto errors = model.report() ? static_cast<std::int64_t>(model.report()->count(Severity::error)) : 0;
-  text += ", " + countText(errors, "config error", "config errors");
-  if (model.diskReport()) text += ", " + formatBytes(model.reclaimableBytes()) + " of disk to reclaim";
-  return text + ".";
-}
+std::string statusText(const AppModel& model) { return model.statusSummary(); }
 
 QFuture<std::string> stopLeftBehindServers(AppModel& model) {
   return answerAfter<std::string>(model.refreshServers(), &model, [&model] {
