@@ -1,5 +1,6 @@
 #include "Lanternwick/Shell/DesktopServices.hpp"
 
+#include "Lanternwick/Shell/DesktopActions.hpp"
 #include "Lanternwick/Shell/DesktopEntry.hpp"
 #include "LanternwickKit/Platform/BuildSettings.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
@@ -75,6 +76,7 @@ AppModel::Dependencies machineDependencies(std::shared_ptr<UserDefaults> default
       .editor = std::make_shared<DesktopEditor>(),
       .autostart = std::make_shared<XdgAutostart>(XdgAutostart::standardPath(),
                                                   QCoreApplication::applicationFilePath().toStdString()),
+      .desktop = std::make_shared<FreedesktopDesktop>(),
   };
   if (auto pack = RulePackStore::loadBundled(resourceFolder())) {
     dependencies.bundledPack = std::move(*pack);

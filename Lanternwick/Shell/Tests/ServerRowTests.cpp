@@ -1,0 +1,101 @@
+// The server row on the offscreen platform with the model harness: its
+// actions reach the model and the fake desktop, never a real process.
+
+#include "Lanternwick/Model/Testing/ModelHarness.hpp"
+#include "Lanternwick/Screens/Ports/ServerRow.hpp"
+#include "Lanternwick/Shell/Tests/Support/AppTesting.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QMenu>
+
+namespace lanternwick {
+namespace {
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new OffscreenAppEnvironment);
+
+DevServer server(std::int32_t pid, DevServer::Status status) {
+  DevServer made;
+  made.process.pid = pid;
+  made.process.startTime = ProcessTime{std::chrono::seconds(1'700'000'000)};
+  made.process.cwd = "/tmp/x/web";
+  made.ports = {3000, 3001};
+  made.command = "npm run dev";
+  made.status = status;
+  made.project = ProjectRef{"/tmp/x", "shop", std::nullopt};
+  made.isDevServer = true;
+  return made;
+}
+
+TEST(ServerRowTests, ActionsReachTheModelAndTheDesktop) {
+  ModelHarness harness(RulePack{});
+  ServerRow row(harness.model(), server(4242, DevServer::Status::running));
+  row.resize(900, 62);
+  row.show();
+
+  row.copyProcessID();
+  row.openInBrowser();
+  row.revealFolder();
+  EXPECT_EQ(harness.desktop().copied, std::vector<std::string>{"4242"});
+  EXPECT_EQ(harness.desktop().opened, std::vector<std::string>{"http://localhost:3000"});
+  EXPECT_EQ(harness.desktop().revealed, std::vector<std::string>{"/tmp/x"});
+
+  auto gate = harness.services().hold("stop");
+  EXPECT_FALSE(row.showsProgress());
+  row.stop();
+  ASSERT_TRUE(gate->waitForWaiting(1));
+  EXPECT_TRUE(row.showsProgress()) << "a spinner while the model stops it";
+  row.stop();  // a second press while it stops asks for nothing more
+  gate->open();
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(harness.log().count("stop 4242 done"), 1);
+  EXPECT_FALSE(row.showsProgress());
+}
+
+TEST(ServerRowTests, MenuFollowsThePresenter) {
+  ModelHarness harness(RulePack{});
+  DevServer guarded = server(7, DevServer::Status::protected_);
+  ServerRow row(harness.model(), guarded);
+  std::unique_ptr<QMenu> menu(row.makeMenu());
+  QStringList texts;
+  for (QAction* action : menu->actions()) texts << (action->isSeparator() ? "-" : action->text());
+  EXPECT_EQ(texts, (QStringList{"Open in Browser", "Show in Folder", "Copy Process ID", "-", "Stop"}));
+  EXPECT_FALSE(menu->actions().back()->isEnabled()) << "a protected server's Stop is disabled";
+  menu->actions()[2]->trigger();
+  EXPECT_EQ(harness.desktop().copied, std::vector<std::string>{"7"});
+
+  guarded.project.reset();
+  guarded.process.cwd.reset();
+  ServerRow noFolder(harness.model(), guarded);
+  std::unique_ptr<QMenu> shorter(noFolder.makeMenu());
+  EXPECT_EQ(shorter->actions().size(), 4) << "no Show in Folder without a folder";
+}
+
+TEST(ServerRowTests, ScreenReadersGetOneElementWithStopAndOpen) {
+  struct Case {
+    DevServer::Status status;
+    std::int32_t pid;
+  };
+  for (const Case c : {Case{DevServer::Status::detached, 11}, Case{DevServer::Status::protected_, 12}}) {
+    SCOPED_TRACE(c.pid);
+    ModelHarness harness(RulePack{});
+    ServerRow row(harness.model(), server(c.pid, c.status));
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&row);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->text(QAccessible::Name).toStdString(), row.look().spokenDescription);
+    EXPECT_EQ(element->childCount(), 0) << "its parts are not read one by one";
+    QAccessibleActionInterface* actions = element->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->actionNames(), (QStringList{"Stop", "Open in Browser"}));
+    actions->doAction("Open in Browser");
+    EXPECT_EQ(harness.desktop().opened, std::vector<std::string>{"http://localhost:3000"});
+    actions->doAction("Stop");  // asked for a protected server too: the model refuses it
+    ASSERT_TRUE(harness.settle());
+    EXPECT_EQ(harness.log().count("stop " + std::to_string(c.pid) + " done"), 1);
+  }
+}
+
+}  // namespace
+}  // namespace lanternwick
