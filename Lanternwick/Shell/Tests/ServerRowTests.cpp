@@ -2,7 +2,9 @@
 // actions reach the model and the fake desktop, never a real process.
 
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
+#include "Lanternwick/Screens/Ports/PortsInterimPage.hpp"
 #include "Lanternwick/Screens/Ports/ServerRow.hpp"
+#include "Lanternwick/Screens/ScreenTable.hpp"
 #include "Lanternwick/Shell/Tests/Support/AppTesting.hpp"
 
 #include <gtest/gtest.h>
@@ -95,6 +97,20 @@ TEST(ServerRowTests, ScreenReadersGetOneElementWithStopAndOpen) {
     ASSERT_TRUE(harness.settle());
     EXPECT_EQ(harness.log().count("stop " + std::to_string(c.pid) + " done"), 1);
   }
+}
+
+TEST(ServerRowTests, TheServersSectionShowsARowPerServerUntilItsScreenLands) {
+  ModelHarness harness(RulePack{});
+  std::unique_ptr<QWidget> screen(makeScreen(Section::ports, harness.model()));
+  auto* page = qobject_cast<PortsInterimPage*>(screen.get());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->rowCount(), 0);
+  harness.services().settings.portScan = [] {
+    return std::vector<DevServer>{server(1, DevServer::Status::running), server(2, DevServer::Status::orphaned)};
+  };
+  harness.model().refreshServers();
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(page->rowCount(), 2);
 }
 
 }  // namespace
