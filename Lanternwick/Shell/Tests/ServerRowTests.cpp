@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Lanternwick/DesignSystem/Appearance.hpp"
+#include "Lanternwick/DesignSystem/Studio.hpp"
+
 #include <QAccessible>
+#include <QImage>
 #include <QMenu>
 
 namespace lanternwick {
@@ -111,6 +115,49 @@ TEST(ServerRowTests, TheServersSectionShowsARowPerServerUntilItsScreenLands) {
   harness.model().refreshServers();
   ASSERT_TRUE(harness.settle());
   EXPECT_EQ(page->rowCount(), 2);
+}
+
+// Paints the page with a left-behind, a protected and a two-port row in both
+// appearances. With LW_GRAB_FOLDER set the pictures are kept there for a look.
+TEST(ServerRowTests, RowsPaintInBothAppearances) {
+  Studio::registerFonts();
+  DevServer leftBehind = server(101, DevServer::Status::orphaned);
+  leftBehind.agent = AgentLink{"claude", "Claude Code", std::nullopt, false};
+  leftBehind.cpuPercent = 3.2;
+  leftBehind.process.residentBytes = 412ull * 1024 * 1024;
+  DevServer guarded = server(102, DevServer::Status::protected_);
+  guarded.ports = {5432};
+  guarded.command = "postgres -D /usr/local/var/postgres";
+  guarded.project.reset();
+  DevServer vite = server(103, DevServer::Status::running);
+  vite.ports = {5173, 24678};
+  vite.command = "vite --host";
+  vite.cpuPercent = 12.6;
+  vite.process.residentBytes = 1536ull * 1024 * 1024;
+
+  QImage pictures[2];
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark);
+    Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+    ModelHarness harness(RulePack{});
+    harness.services().settings.portScan = [&] { return std::vector<DevServer>{leftBehind, guarded, vite}; };
+    harness.model().refreshServers();
+    ASSERT_TRUE(harness.settle());
+    PortsInterimPage page(harness.model());
+    page.resize(1000, 420);
+    page.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(page.rowCount(), 3);
+    QImage& picture = pictures[dark ? 1 : 0];
+    picture = page.grab().toImage();
+    EXPECT_EQ(picture.size(), page.size() * picture.devicePixelRatio());
+    EXPECT_NE(picture.pixel(0, 0), picture.pixel(picture.width() / 2, picture.height() / 4)) << "not one colour";
+    if (const QByteArray folder = qgetenv("LW_GRAB_FOLDER"); !folder.isEmpty()) {
+      picture.save(QString::fromUtf8(folder) + (dark ? "/ports-rows-dark.png" : "/ports-rows-light.png"));
+    }
+  }
+  Appearance::shared().setMode(AppearanceMode::automatic);
+  EXPECT_NE(pictures[0], pictures[1]) << "the appearances differ";
 }
 
 }  // namespace
