@@ -1,6 +1,7 @@
 #include "Lanternwick/Screens/Ports/PortsInterimPage.hpp"
 
-#include "Lanternwick/DesignSystem/Studio.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
 #include "Lanternwick/Model/AppModel.hpp"

@@ -2,10 +2,11 @@
 
 #include "Lanternwick/DesignSystem/Motion.hpp"
 #include "Lanternwick/DesignSystem/Sparkline.hpp"
-#include "Lanternwick/DesignSystem/Studio.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
-#include "Lanternwick/Screens/PlainToolTip.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

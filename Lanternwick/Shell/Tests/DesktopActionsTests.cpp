@@ -1,7 +1,7 @@
 // The desktop's file manager, browser and clipboard, on a private session bus
 // with a stand-in file manager, and with a stand-in xdg-open on PATH.
 
-#include "Lanternwick/Screens/PlainToolTip.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Shell/DesktopActions.hpp"
 #include "Lanternwick/Shell/Tests/Support/AppTesting.hpp"
 

@@ -10,7 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "Lanternwick/DesignSystem/Appearance.hpp"
-#include "Lanternwick/DesignSystem/Studio.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
 #include <QAccessible>
 #include <QImage>
