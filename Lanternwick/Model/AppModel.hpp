@@ -55,6 +55,7 @@ class AppModel final : public Area {
     std::shared_ptr<WidgetWriter> widget;
     std::shared_ptr<EditorLauncher> editor;
     std::shared_ptr<Autostart> autostart;
+    std::shared_ptr<Desktop> desktop;
     // The built-in rule pack, or why it couldn't be loaded.
     std::expected<RulePack, std::string> bundledPack = std::unexpected(std::string("No rule pack was given."));
   };
@@ -231,6 +232,8 @@ class AppModel final : public Area {
   const std::vector<DevServer>& servers() const { return servers_->servers(); }
   bool hasScannedPorts() const { return servers_->hasScannedPorts(); }
   const std::unordered_set<ProcessIdentity>& stopping() const { return servers_->stopping(); }
+  // The file manager, browser and clipboard, for the screens.
+  Desktop& desktop() const { return *dependencies_.desktop; }
   const std::shared_ptr<PortScanService>& portScanner() const { return servers_->portScanner(); }
   const std::shared_ptr<ServerStopService>& portActions() const { return servers_->portActions(); }
   int liveViewers() const { return servers_->liveViewers(); }

@@ -50,6 +50,22 @@ class EditorLauncher {
   virtual void open(const std::string& path, int line) = 0;
 };
 
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+  // Shows the item selected in the file manager, else opens the folder that
+  // holds it; never opens the item itself, since opening a file can run it.
+  virtual void reveal(const std::string& path) = 0;
+  // Opens an http or https address in the browser; anything else goes
+  // nowhere (a "file:" or "javascript:" address could run something).
+  virtual void openURL(const std::string& url) = 0;
+  // Puts the text on the clipboard as plain text.
+  virtual void copyText(const std::string& text) = 0;
+};
+
+// Whether an address may be handed to the browser: http or https with a host.
+bool isBrowserURL(std::string_view url);
+
 class Autostart {
  public:
   virtual ~Autostart() = default;

@@ -1,12 +1,15 @@
 #include "Lanternwick/Screens/ScreenTable.hpp"
 
 #include "Lanternwick/Screens/PlaceholderScreen.hpp"
+#include "Lanternwick/Screens/Ports/PortsInterimPage.hpp"
 
 #include <array>
 #include <utility>
 
 namespace lanternwick {
 namespace {
+
+QWidget* portsInterim(AppModel& model, QWidget* parent) { return new PortsInterimPage(model, parent); }
 
 template <Section section>
 QWidget* placeholder(AppModel& model, QWidget* parent) {
@@ -17,7 +20,7 @@ constexpr std::array<std::pair<Section, ScreenMaker>, 8> screens{{
     {Section::overview, &placeholder<Section::overview>},
     {Section::projects, &placeholder<Section::projects>},
     {Section::sessions, &placeholder<Section::sessions>},
-    {Section::ports, &placeholder<Section::ports>},
+    {Section::ports, &portsInterim},
     {Section::disk, &placeholder<Section::disk>},
     {Section::worktrees, &placeholder<Section::worktrees>},
     {Section::config, &placeholder<Section::config>},

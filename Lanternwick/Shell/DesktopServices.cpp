@@ -4,6 +4,7 @@
 #include "Lanternwick/Model/SchemeEditorLauncher.hpp"
 #include "Lanternwick/Model/Status/AppGroupWidgetWriter.hpp"
 
+#include "Lanternwick/Shell/DesktopActions.hpp"
 #include "Lanternwick/Shell/DesktopEntry.hpp"
 #include "LanternwickKit/Platform/BuildSettings.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
@@ -40,6 +41,7 @@ AppModel::Dependencies machineDependencies(std::shared_ptr<UserDefaults> default
       .widget = std::make_shared<AppGroupWidgetWriter>(BuiltInfo{}),
       .editor = std::make_shared<SchemeEditorLauncher>(std::make_shared<DesktopURLOpener>()),
       .autostart = std::make_shared<AutostartFile>(QCoreApplication::applicationFilePath().toStdString(), configHome()),
+      .desktop = std::make_shared<FreedesktopDesktop>(),
   };
   if (auto pack = RulePackStore::loadBundled(resourceFolder())) {
     dependencies.bundledPack = std::move(*pack);

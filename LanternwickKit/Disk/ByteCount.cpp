@@ -35,6 +35,23 @@ std::string formatBytes(int64_t bytes) {
   return decimalText((count + 5'000'000'000) / 10'000'000'000, 100, "TB");
 }
 
+std::string formatMemory(int64_t bytes) {
+  constexpr uint64_t mebibyte = 1024 * 1024;
+  constexpr uint64_t gibibyte = 1024 * mebibyte;
+  if (bytes < 1) return "0 MB";
+  const auto count = static_cast<uint64_t>(bytes);  // below 2^63, so adding half a unit cannot overflow
+  // Rounded first, so that 1023.96 MB becomes "1 GB" rather than "1024 MB".
+  if (count < gibibyte) {
+    if (uint64_t tenths = (count * 10 + mebibyte / 2) / mebibyte; tenths < 10 * 1024) {
+      return decimalText(tenths, 10, "MB");
+    }
+  }
+  // Whole mebibytes apart from the rest, so no product leaves 64 bits.
+  const uint64_t hundredMebibytes = count / mebibyte * 100;
+  const uint64_t rest = hundredMebibytes % 1024 * mebibyte + count % mebibyte * 100;
+  return decimalText(hundredMebibytes / 1024 + (rest + gibibyte / 2) / gibibyte, 100, "GB");
+}
+
 std::optional<int64_t> parseByteCount(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);

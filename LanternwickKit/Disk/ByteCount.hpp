@@ -16,6 +16,13 @@ namespace lanternwick {
 // below one byte is "0 MB".
 std::string formatBytes(int64_t bytes);
 
+// A process's memory in binary units (1 MB is 1,048,576 bytes), megabytes and
+// gigabytes only, as memory is usually shown: "300 MB", "1.5 GB", and
+// "2048 GB" rather than terabytes. Megabytes take at most one fraction digit,
+// gigabytes two, rounded half up, trailing zeros dropped; a count that rounds
+// to 1024 MB is written in gigabytes. Anything below one byte is "0 MB".
+std::string formatMemory(int64_t bytes);
+
 // The byte count a tool's size text stands for: a number, optional white
 // space, and B with an optional prefix K (or k), M, G or T, each optionally
 // followed by i: "12 MB", "0.5TB", "2.5GiB". Every prefix is a power of 1000,

@@ -49,6 +49,33 @@ TEST(DiskModelTests, FormatBytesWritesDecimalMegabytesGigabytesAndTerabytes) {
   }
 }
 
+TEST(DiskModelTests, FormatMemoryWritesBinaryMegabytesAndGigabytes) {
+  constexpr int64_t mebibyte = 1024 * 1024;
+  constexpr int64_t gibibyte = 1024 * mebibyte;
+  struct Case {
+    int64_t bytes;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {0, "0 MB"},
+      {-5, "0 MB"},
+      {mebibyte, "1 MB"},
+      {1'000'000, "1 MB"},  // 0.95 MiB, not a decimal megabyte
+      {300 * mebibyte + mebibyte / 4, "300.3 MB"},
+      {1023 * mebibyte, "1023 MB"},
+      {gibibyte - 1, "1 GB"},  // rounds to 1024 MB, so written in the next unit
+      {gibibyte + gibibyte / 2, "1.5 GB"},
+      {gibibyte + gibibyte / 100, "1.01 GB"},
+      {gibibyte + gibibyte / 200 + 1, "1.01 GB"},  // half a hundredth rounds up
+      {2048 * gibibyte, "2048 GB"},  // no terabytes
+      {INT64_MAX, "8589934592 GB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(formatMemory(c.bytes), c.expected);
+  }
+}
+
 TEST(DiskModelTests, ParseByteCountReadsToolSizeTexts) {
   struct Case {
     std::string text;

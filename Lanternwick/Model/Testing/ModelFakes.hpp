@@ -174,6 +174,18 @@ class RecordingEditor final : public EditorLauncher {
   void open(const std::string& path, int line) override { opened.emplace_back(path, line); }
 };
 
+// Records every request and performs none, so a test or a demo never opens
+// a window or a browser, nor changes the clipboard.
+class RecordingDesktop final : public Desktop {
+ public:
+  std::vector<std::string> revealed;
+  std::vector<std::string> opened;
+  std::vector<std::string> copied;
+  void reveal(const std::string& path) override { revealed.push_back(path); }
+  void openURL(const std::string& url) override { opened.push_back(url); }
+  void copyText(const std::string& text) override { copied.push_back(text); }
+};
+
 class FakeAutostart final : public Autostart {
  public:
   bool enabled = false;

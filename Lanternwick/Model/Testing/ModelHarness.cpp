@@ -26,6 +26,7 @@ ModelHarness::ModelHarness(Options options)
   widget_ = std::make_shared<RecordingWidgetWriter>();
   editor_ = std::make_shared<RecordingEditor>();
   autostart_ = std::make_shared<FakeAutostart>();
+  desktop_ = std::make_shared<RecordingDesktop>();
 
   AppModel::Dependencies dependencies{
       .home = home_,
@@ -40,6 +41,7 @@ ModelHarness::ModelHarness(Options options)
       .widget = options.realWidget ? options.realWidget : std::shared_ptr<WidgetWriter>(widget_),
       .editor = editor_,
       .autostart = autostart_,
+      .desktop = desktop_,
   };
   if (options.pack) {
     dependencies.bundledPack = std::move(*options.pack);

@@ -53,6 +53,7 @@ class ModelHarness {
   RecordingWidgetWriter& widget() { return *widget_; }
   RecordingEditor& editor() { return *editor_; }
   FakeAutostart& autostart() { return *autostart_; }
+  RecordingDesktop& desktop() { return *desktop_; }
   FakeBuildInfo& build() { return *build_; }
   Tasks& tasks() { return *tasks_; }
   const std::string& home() const { return home_; }
@@ -84,6 +85,7 @@ class ModelHarness {
   std::shared_ptr<RecordingWidgetWriter> widget_;
   std::shared_ptr<RecordingEditor> editor_;
   std::shared_ptr<FakeAutostart> autostart_;
+  std::shared_ptr<RecordingDesktop> desktop_;
   std::unique_ptr<AppModel> model_;
 };
 

@@ -1,0 +1,72 @@
+#pragma once
+
+// What one server's row shows and which of its controls work, worked out
+// from the server and the model's stops and CPU histories, so the widget
+// only draws it and the rules are tested without a screen.
+
+#include "LanternwickKit/System/DevServer.hpp"
+#include "LanternwickKit/System/ProcessRecord.hpp"
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace lanternwick {
+
+struct ServerRowLook {
+  // The colour the row's status and port stripe take.
+  enum class Tone { accent, green, neutral };
+  // What stands in the row's stop slot.
+  enum class StopControl { stopButton, progress, protectedLabel };
+  // What lies behind the row.
+  enum class Background { leftBehindWash, hoverTintOnly };
+
+  struct MenuItem {
+    std::string text;  // empty for a divider
+    bool enabled = true;
+    bool isDivider() const { return text.empty(); }
+    bool operator==(const MenuItem&) const = default;
+  };
+
+  // The port tab: ":" then the first port, or "–" without ports, then
+  // " +N" for N further ports.
+  std::string firstPort;
+  std::string morePorts;  // "+2", or empty
+  std::string portTabText() const { return ":" + firstPort + (morePorts.empty() ? "" : " " + morePorts); }
+  // The tab's address; none makes the tab inert (a protected server, or one
+  // without ports).
+  std::optional<std::string> portTabURL;
+  // What "Open in Browser" opens; none opens nothing.
+  std::optional<std::string> openURL;
+
+  std::string command;
+  std::string statusText;
+  std::string spokenDescription;
+  Tone statusTone = Tone::green;
+  bool leftBehind = false;
+  // The agent's tool id for its mark; none shows a lock (protected) or a
+  // terminal.
+  std::optional<std::string> agentToolID;
+
+  std::vector<double> cpuHistory;
+  Tone sparklineTone = Tone::green;
+  std::string cpuText;     // "–" without a reading, else "12%"
+  std::string memoryText;  // empty without a resident size
+
+  // The folder "Show in Folder" reveals: the project's root, else the
+  // process's working folder; none disables the button and drops the menu item.
+  std::optional<std::string> folder;
+  std::string processIDText;
+
+  StopControl stopControl = StopControl::stopButton;
+  bool stopIsAccent = false;  // the left-behind row's Stop stands out
+  Background background = Background::hoverTintOnly;
+  std::vector<MenuItem> menu;
+};
+
+ServerRowLook presentServerRow(const DevServer& server, const std::unordered_set<ProcessIdentity>& stopping,
+                               const std::unordered_map<ProcessIdentity, std::vector<double>>& cpuHistory);
+
+}  // namespace lanternwick

@@ -1,0 +1,375 @@
+#include "Lanternwick/Screens/Ports/ServerRow.hpp"
+
+#include "Lanternwick/DesignSystem/Motion.hpp"
+#include "Lanternwick/DesignSystem/Sparkline.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/ToolMark.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QBoxLayout>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QPainterPath>
+#include <QPainter>
+#include <QProgressBar>
+#include <QStackedWidget>
+
+namespace lanternwick {
+namespace {
+
+StudioTone tone(ServerRowLook::Tone tone) {
+  switch (tone) {
+    case ServerRowLook::Tone::accent:
+      return StudioTone::accent;
+    case ServerRowLook::Tone::green:
+      return StudioTone::green;
+    case ServerRowLook::Tone::neutral:
+      return StudioTone::neutral;
+  }
+  return StudioTone::neutral;
+}
+
+const StudioToken& statusToken(ServerRowLook::Tone tone) {
+  switch (tone) {
+    case ServerRowLook::Tone::accent:
+      return Studio::accent;
+    case ServerRowLook::Tone::green:
+      return Studio::green;
+    case ServerRowLook::Tone::neutral:
+      return Studio::ink3;
+  }
+  return Studio::ink3;
+}
+
+QLabel* textLabel(const QString& text, const QFont& font, const StudioToken& ink, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, Studio::color(ink));
+  label->setPalette(palette);
+  return label;
+}
+
+// A one-line text that shortens in the middle, so a command keeps its start and end.
+class MiddleElidedLabel final : public QWidget {
+ public:
+  MiddleElidedLabel(QString text, QFont font, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
+    setFont(font);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setToolTip(plainToolTip(text_));
+  }
+  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text_), fontMetrics().height()}; }
+  QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(Studio::color(Studio::ink));
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
+                     fontMetrics().elidedText(text_, Qt::ElideMiddle, width()));
+  }
+
+ private:
+  QString text_;
+};
+
+// The port tab at the row's leading edge: ":3000 +2" on a raised face with a
+// stripe in the status colour; opens the address when it has one.
+class PortBadge final : public QWidget {
+ public:
+  PortBadge(const ServerRowLook& look, QColor stripe, Desktop& desktop, QWidget* parent)
+      : QWidget(parent), look_(look), stripe_(stripe), desktop_(desktop) {
+    setFixedSize(84, 34);
+    if (look_.portTabURL) {
+      setCursor(Qt::PointingHandCursor);
+      setToolTip(plainToolTip("Open " + QString::fromStdString(*look_.portTabURL) + " in your browser"));
+    }
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.moveTo(face.topLeft());
+    shape.lineTo(face.right() - 10, face.top());
+    shape.quadTo(face.topRight(), QPointF(face.right(), face.top() + 10));
+    shape.lineTo(face.right(), face.bottom() - 10);
+    shape.quadTo(face.bottomRight(), QPointF(face.right() - 10, face.bottom()));
+    shape.lineTo(face.bottomLeft());
+    shape.closeSubpath();
+    painter.fillPath(shape, Studio::color(Studio::raised));
+    painter.setPen(QPen(Studio::color(Studio::lineStrong), 1));
+    painter.drawPath(shape);
+    painter.fillRect(QRectF(0, 0, 3, height()), stripe_);
+
+    QFont big = Studio::mono(15, StudioWeight::semibold);
+    big.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
+    const QFont small = Studio::mono(11, StudioWeight::regular);
+    const QString colon = ":";
+    const QString first = QString::fromStdString(look_.firstPort);
+    const QString more = look_.morePorts.empty() ? QString() : " " + QString::fromStdString(look_.morePorts);
+    const double width = QFontMetricsF(big).horizontalAdvance(colon + first) + QFontMetricsF(small).horizontalAdvance(more);
+    double x = (this->width() - width) / 2 + 1.5;
+    const double baseline = height() / 2.0 + QFontMetricsF(big).capHeight() / 2;
+    painter.setFont(big);
+    painter.setPen(Studio::color(Studio::ink3));
+    painter.drawText(QPointF(x, baseline), colon);
+    x += QFontMetricsF(big).horizontalAdvance(colon);
+    painter.setPen(Studio::color(hovering_ && look_.portTabURL ? Studio::accent : Studio::ink));
+    painter.drawText(QPointF(x, baseline), first);
+    x += QFontMetricsF(big).horizontalAdvance(first);
+    if (!more.isEmpty()) {
+      painter.setFont(small);
+      painter.setPen(Studio::color(Studio::ink3));
+      painter.drawText(QPointF(x, baseline), more);
+    }
+  }
+  void enterEvent(QEnterEvent*) override {
+    hovering_ = true;
+    update();
+  }
+  void leaveEvent(QEvent*) override {
+    hovering_ = false;
+    update();
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (look_.portTabURL && rect().contains(event->position().toPoint()) && event->button() == Qt::LeftButton) {
+      desktop_.openURL(*look_.portTabURL);
+    }
+  }
+
+ private:
+  const ServerRowLook& look_;
+  QColor stripe_;
+  Desktop& desktop_;
+  bool hovering_ = false;
+};
+
+// The row as one element for screen readers: named by the server's spoken
+// description, with "Stop" and "Open in Browser" as its actions.
+class ServerRowAccessible final : public QAccessibleWidget {
+ public:
+  explicit ServerRowAccessible(ServerRow* row) : QAccessibleWidget(row, QAccessible::ListItem) {}
+
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name) return QString::fromStdString(row()->look().spokenDescription);
+    return QAccessibleWidget::text(kind);
+  }
+  int childCount() const override { return 0; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QStringList actionNames() const override { return {"Stop", "Open in Browser"}; }
+  QString localizedActionDescription(const QString& name) const override { return name; }
+  void doAction(const QString& name) override {
+    if (name == "Stop") row()->stop();
+    if (name == "Open in Browser") row()->openInBrowser();
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ private:
+  ServerRow* row() const { return static_cast<ServerRow*>(widget()); }
+};
+
+QAccessibleInterface* accessibleServerRow(const QString& className, QObject* object) {
+  if (className == "lanternwick::ServerRow" && object && object->isWidgetType()) {
+    return new ServerRowAccessible(static_cast<ServerRow*>(object));
+  }
+  return nullptr;
+}
+
+StudioButton* iconButton(const QString& iconName, const QString& fallback, const QString& help, QWidget* parent) {
+  const QIcon icon = QIcon::fromTheme(iconName);
+  auto* button = new StudioButton(icon.isNull() ? fallback : QString(), {StudioButtonStyle::Kind::ghost,
+                                                                          StudioButtonStyle::Size::small},
+                                  parent);
+  if (!icon.isNull()) button->setIcon(icon);
+  button->setToolTip(help);
+  button->setAccessibleName(help);
+  return button;
+}
+
+}  // namespace
+
+ServerRow::ServerRow(AppModel& model, DevServer server, QWidget* parent)
+    : QWidget(parent), model_(model), server_(std::move(server)) {
+  static const bool installed = [] {
+    QAccessible::installFactory(accessibleServerRow);
+    return true;
+  }();
+  (void)installed;
+  look_ = presentServerRow(server_, model_.stopping(), model_.cpuHistory());
+  setAttribute(Qt::WA_Hover);
+
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(18, 14, 18, 14);
+  row->setSpacing(16);
+
+  row->addWidget(new PortBadge(look_, Studio::color(statusToken(look_.statusTone)), model_.desktop(), this));
+
+  auto* middle = new QVBoxLayout;
+  middle->setSpacing(5);
+  middle->addWidget(new MiddleElidedLabel(QString::fromStdString(look_.command), Studio::mono(13, StudioWeight::regular), this));
+  auto* status = new QHBoxLayout;
+  status->setSpacing(7);
+  const StudioToken& statusInk = look_.leftBehind ? Studio::accent : Studio::ink2;
+  status->addWidget(new ToolMark(QString::fromStdString(look_.agentToolID.value_or("")), ToolMark::Size::small, this));
+  status->addWidget(textLabel(QString::fromStdString(look_.statusText), Studio::font(12, StudioWeight::regular), statusInk, this));
+  status->addStretch(1);
+  middle->addLayout(status);
+  row->addLayout(middle, 1);
+
+  auto* cpu = new QHBoxLayout;
+  cpu->setSpacing(10);
+  auto* sparkline = new Sparkline(look_.cpuHistory, tone(look_.sparklineTone), true, this);
+  sparkline->setFixedSize(72, 22);
+  cpu->addWidget(sparkline);
+  auto* cpuText = textLabel(QString::fromStdString(look_.cpuText), Studio::mono(12, StudioWeight::regular), Studio::ink2, this);
+  cpuText->setFixedWidth(34);
+  cpu->addWidget(cpuText);
+  row->addLayout(cpu);
+
+  auto* memory = textLabel(QString::fromStdString(look_.memoryText), Studio::mono(12, StudioWeight::regular), Studio::ink2, this);
+  memory->setFixedWidth(70);
+  memory->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  row->addWidget(memory);
+
+  auto* actions = new QHBoxLayout;
+  actions->setSpacing(2);
+  auto* open = iconButton("web-browser", "Open", "Open in browser", this);
+  connect(open, &QAbstractButton::clicked, this, &ServerRow::openInBrowser);
+  actions->addWidget(open);
+  auto* folder = iconButton("folder", "Folder", "Show in Folder", this);
+  folder->setEnabled(look_.folder.has_value());
+  connect(folder, &QAbstractButton::clicked, this, &ServerRow::revealFolder);
+  actions->addWidget(folder);
+
+  stopSlot_ = new QStackedWidget(this);
+  stopSlot_->setFixedWidth(84);
+  auto* stopButton = new StudioButton("Stop",
+                                      {look_.stopIsAccent ? StudioButtonStyle::Kind::accent : StudioButtonStyle::Kind::glass,
+                                       StudioButtonStyle::Size::small},
+                                      stopSlot_);
+  connect(stopButton, &QAbstractButton::clicked, this, &ServerRow::stop);
+  auto* stopHolder = new QWidget(stopSlot_);
+  auto* stopLayout = new QHBoxLayout(stopHolder);
+  stopLayout->setContentsMargins(0, 0, 0, 0);
+  stopLayout->addStretch(1);
+  stopLayout->addWidget(stopButton);
+  stopSlot_->addWidget(stopHolder);
+  auto* spinner = new QProgressBar(stopSlot_);
+  spinner->setRange(0, 0);
+  spinner->setTextVisible(false);
+  spinner->setFixedHeight(6);
+  stopSlot_->addWidget(spinner);
+  auto* protectedLabel = textLabel("Protected", Studio::font(12, StudioWeight::regular), Studio::ink3, stopSlot_);
+  protectedLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  protectedLabel->setToolTip("On the protected list, so Lanternwick won't stop it");
+  stopSlot_->addWidget(protectedLabel);
+  actions->addWidget(stopSlot_);
+  row->addLayout(actions);
+
+  refreshStopControl();
+  connect(&model_, &Area::changed, this, [this](Field field) {
+    if (field == Field::stopping) refreshStopControl();
+  });
+
+  if (look_.leftBehind && !motionReduced()) {
+    breathing_.setStartValue(0.45);
+    breathing_.setEndValue(1.0);
+    breathing_.setDuration(1400);
+    breathing_.setEasingCurve(QEasingCurve::InOutSine);
+    breathing_.setLoopCount(-1);
+    connect(&breathing_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(&breathing_, &QVariantAnimation::currentLoopChanged, this, [this](int loop) {
+      breathing_.setDirection(loop % 2 ? QAbstractAnimation::Backward : QAbstractAnimation::Forward);
+    });
+    breathing_.start();
+  }
+}
+
+void ServerRow::refreshStopControl() {
+  look_ = presentServerRow(server_, model_.stopping(), model_.cpuHistory());
+  switch (look_.stopControl) {
+    case ServerRowLook::StopControl::stopButton:
+      stopSlot_->setCurrentIndex(0);
+      break;
+    case ServerRowLook::StopControl::progress:
+      stopSlot_->setCurrentIndex(1);
+      break;
+    case ServerRowLook::StopControl::protectedLabel:
+      stopSlot_->setCurrentIndex(2);
+      break;
+  }
+}
+
+bool ServerRow::showsProgress() const { return stopSlot_->currentIndex() == 1; }
+
+void ServerRow::stop() { model_.stopServer(server_); }
+
+void ServerRow::openInBrowser() {
+  if (look_.openURL) model_.desktop().openURL(*look_.openURL);
+}
+
+void ServerRow::revealFolder() {
+  if (look_.folder) model_.desktop().reveal(*look_.folder);
+}
+
+void ServerRow::copyProcessID() { model_.desktop().copyText(look_.processIDText); }
+
+QMenu* ServerRow::makeMenu() {
+  auto* menu = new QMenu(this);
+  for (const ServerRowLook::MenuItem& item : look_.menu) {
+    if (item.isDivider()) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* action = menu->addAction(QString::fromStdString(item.text));
+    action->setEnabled(item.enabled);
+    if (item.text == "Open in Browser") connect(action, &QAction::triggered, this, &ServerRow::openInBrowser);
+    if (item.text == "Show in Folder") connect(action, &QAction::triggered, this, &ServerRow::revealFolder);
+    if (item.text == "Copy Process ID") connect(action, &QAction::triggered, this, &ServerRow::copyProcessID);
+    if (item.text == "Stop") connect(action, &QAction::triggered, this, &ServerRow::stop);
+  }
+  return menu;
+}
+
+void ServerRow::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = makeMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+}
+
+void ServerRow::enterEvent(QEnterEvent*) {
+  hovering_ = true;
+  update();
+}
+
+void ServerRow::leaveEvent(QEvent*) {
+  hovering_ = false;
+  update();
+}
+
+void ServerRow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (look_.background == ServerRowLook::Background::leftBehindWash) {
+    QLinearGradient wash(0, 0, width() * 0.55, 0);
+    wash.setColorAt(0, Studio::color(Studio::accentWash));
+    wash.setColorAt(1, Qt::transparent);
+    painter.fillRect(rect(), wash);
+    const double opacity = breathing_.state() == QAbstractAnimation::Running ? breathing_.currentValue().toDouble() : 1.0;
+    painter.fillRect(QRectF(0, 0, 2, height()), Studio::color(Studio::accent, opacity));
+  } else if (hovering_) {
+    painter.fillRect(rect(), Studio::color(Studio::hover));
+  }
+}
+
+}  // namespace lanternwick

@@ -1,0 +1,55 @@
+#pragma once
+
+// One development server as a row: its port tab, command and status, CPU
+// and memory, and its actions (open in the browser, show its folder, stop).
+// It asks the model to stop the server and never touches the process; the
+// model's stopping set decides when the spinner shows.
+
+#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Servers/ServerRowPresenter.hpp"
+
+#include <QVariantAnimation>
+#include <QWidget>
+
+class QMenu;
+class QStackedWidget;
+
+namespace lanternwick {
+
+class ServerRow final : public QWidget {
+  Q_OBJECT
+ public:
+  ServerRow(AppModel& model, DevServer server, QWidget* parent = nullptr);
+
+  const DevServer& server() const { return server_; }
+  const ServerRowLook& look() const { return look_; }
+
+  // The row's actions, as its buttons, menu and accessibility actions run them.
+  void stop();
+  void openInBrowser();
+  void revealFolder();
+  void copyProcessID();
+
+  // The context menu as it would open now; the caller owns it.
+  QMenu* makeMenu();
+  // Whether the stop slot shows the spinner now.
+  bool showsProgress() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void refreshStopControl();
+
+  AppModel& model_;
+  DevServer server_;
+  ServerRowLook look_;
+  bool hovering_ = false;
+  QStackedWidget* stopSlot_ = nullptr;
+  QVariantAnimation breathing_;
+};
+
+}  // namespace lanternwick

@@ -1,0 +1,165 @@
+// The server row on the offscreen platform with the model harness: its
+// actions reach the model and the fake desktop, never a real process.
+
+#include "Lanternwick/Model/Testing/ModelHarness.hpp"
+#include "Lanternwick/Screens/Ports/PortsInterimPage.hpp"
+#include "Lanternwick/Screens/Ports/ServerRow.hpp"
+#include "Lanternwick/Screens/ScreenTable.hpp"
+#include "Lanternwick/Shell/Tests/Support/AppTesting.hpp"
+
+#include <gtest/gtest.h>
+
+#include "Lanternwick/DesignSystem/Appearance.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
+
+#include <QAccessible>
+#include <QImage>
+#include <QMenu>
+
+namespace lanternwick {
+namespace {
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new OffscreenAppEnvironment);
+
+DevServer server(std::int32_t pid, DevServer::Status status) {
+  DevServer made;
+  made.process.pid = pid;
+  made.process.startTime = ProcessTime{std::chrono::seconds(1'700'000'000)};
+  made.process.cwd = "/tmp/x/web";
+  made.ports = {3000, 3001};
+  made.command = "npm run dev";
+  made.status = status;
+  made.project = ProjectRef{"/tmp/x", "shop", std::nullopt};
+  made.isDevServer = true;
+  return made;
+}
+
+TEST(ServerRowTests, ActionsReachTheModelAndTheDesktop) {
+  ModelHarness harness(RulePack{});
+  ServerRow row(harness.model(), server(4242, DevServer::Status::running));
+  row.resize(900, 62);
+  row.show();
+
+  row.copyProcessID();
+  row.openInBrowser();
+  row.revealFolder();
+  EXPECT_EQ(harness.desktop().copied, std::vector<std::string>{"4242"});
+  EXPECT_EQ(harness.desktop().opened, std::vector<std::string>{"http://localhost:3000"});
+  EXPECT_EQ(harness.desktop().revealed, std::vector<std::string>{"/tmp/x"});
+
+  auto gate = harness.services().hold("stop");
+  EXPECT_FALSE(row.showsProgress());
+  row.stop();
+  ASSERT_TRUE(gate->waitForWaiting(1));
+  EXPECT_TRUE(row.showsProgress()) << "a spinner while the model stops it";
+  row.stop();  // a second press while it stops asks for nothing more
+  gate->open();
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(harness.log().count("stop 4242 done"), 1);
+  EXPECT_FALSE(row.showsProgress());
+}
+
+TEST(ServerRowTests, MenuFollowsThePresenter) {
+  ModelHarness harness(RulePack{});
+  DevServer guarded = server(7, DevServer::Status::protected_);
+  ServerRow row(harness.model(), guarded);
+  std::unique_ptr<QMenu> menu(row.makeMenu());
+  QStringList texts;
+  for (QAction* action : menu->actions()) texts << (action->isSeparator() ? "-" : action->text());
+  EXPECT_EQ(texts, (QStringList{"Open in Browser", "Show in Folder", "Copy Process ID", "-", "Stop"}));
+  EXPECT_FALSE(menu->actions().back()->isEnabled()) << "a protected server's Stop is disabled";
+  menu->actions()[2]->trigger();
+  EXPECT_EQ(harness.desktop().copied, std::vector<std::string>{"7"});
+
+  guarded.project.reset();
+  guarded.process.cwd.reset();
+  ServerRow noFolder(harness.model(), guarded);
+  std::unique_ptr<QMenu> shorter(noFolder.makeMenu());
+  EXPECT_EQ(shorter->actions().size(), 4) << "no Show in Folder without a folder";
+}
+
+TEST(ServerRowTests, ScreenReadersGetOneElementWithStopAndOpen) {
+  struct Case {
+    DevServer::Status status;
+    std::int32_t pid;
+  };
+  for (const Case c : {Case{DevServer::Status::detached, 11}, Case{DevServer::Status::protected_, 12}}) {
+    SCOPED_TRACE(c.pid);
+    ModelHarness harness(RulePack{});
+    ServerRow row(harness.model(), server(c.pid, c.status));
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&row);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->text(QAccessible::Name).toStdString(), row.look().spokenDescription);
+    EXPECT_EQ(element->childCount(), 0) << "its parts are not read one by one";
+    QAccessibleActionInterface* actions = element->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->actionNames(), (QStringList{"Stop", "Open in Browser"}));
+    actions->doAction("Open in Browser");
+    EXPECT_EQ(harness.desktop().opened, std::vector<std::string>{"http://localhost:3000"});
+    actions->doAction("Stop");  // asked for a protected server too: the model refuses it
+    ASSERT_TRUE(harness.settle());
+    EXPECT_EQ(harness.log().count("stop " + std::to_string(c.pid) + " done"), 1);
+  }
+}
+
+TEST(ServerRowTests, TheServersSectionShowsARowPerServerUntilItsScreenLands) {
+  ModelHarness harness(RulePack{});
+  std::unique_ptr<QWidget> screen(makeScreen(Section::ports, harness.model()));
+  auto* page = qobject_cast<PortsInterimPage*>(screen.get());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->rowCount(), 0);
+  harness.services().settings.portScan = [] {
+    return std::vector<DevServer>{server(1, DevServer::Status::running), server(2, DevServer::Status::orphaned)};
+  };
+  harness.model().refreshServers();
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(page->rowCount(), 2);
+}
+
+// Paints the page with a left-behind, a protected and a two-port row in both
+// appearances. With LW_GRAB_FOLDER set the pictures are kept there for a look.
+TEST(ServerRowTests, RowsPaintInBothAppearances) {
+  Studio::registerFonts();
+  DevServer leftBehind = server(101, DevServer::Status::orphaned);
+  leftBehind.agent = AgentLink{"claude", "Claude Code", std::nullopt, false};
+  leftBehind.cpuPercent = 3.2;
+  leftBehind.process.residentBytes = 412ull * 1024 * 1024;
+  DevServer guarded = server(102, DevServer::Status::protected_);
+  guarded.ports = {5432};
+  guarded.command = "postgres -D /usr/local/var/postgres";
+  guarded.project.reset();
+  DevServer vite = server(103, DevServer::Status::running);
+  vite.ports = {5173, 24678};
+  vite.command = "vite --host";
+  vite.cpuPercent = 12.6;
+  vite.process.residentBytes = 1536ull * 1024 * 1024;
+
+  QImage pictures[2];
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark);
+    Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+    ModelHarness harness(RulePack{});
+    harness.services().settings.portScan = [&] { return std::vector<DevServer>{leftBehind, guarded, vite}; };
+    harness.model().refreshServers();
+    ASSERT_TRUE(harness.settle());
+    PortsInterimPage page(harness.model());
+    page.resize(1000, 420);
+    page.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(page.rowCount(), 3);
+    QImage& picture = pictures[dark ? 1 : 0];
+    picture = page.grab().toImage();
+    EXPECT_EQ(picture.size(), page.size() * picture.devicePixelRatio());
+    EXPECT_NE(picture.pixel(0, 0), picture.pixel(picture.width() / 2, picture.height() / 4)) << "not one colour";
+    if (const QByteArray folder = qgetenv("LW_GRAB_FOLDER"); !folder.isEmpty()) {
+      picture.save(QString::fromUtf8(folder) + (dark ? "/ports-rows-dark.png" : "/ports-rows-light.png"));
+    }
+  }
+  Appearance::shared().setMode(AppearanceMode::automatic);
+  EXPECT_NE(pictures[0], pictures[1]) << "the appearances differ";
+}
+
+}  // namespace
+}  // namespace lanternwick
