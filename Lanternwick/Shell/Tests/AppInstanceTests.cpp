@@ -80,6 +80,20 @@ class RunningApp {
     return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
   }
 
+  // A start that only asks the running app: its exit code and what it printed.
+  std::pair<int, QString> runQuery(const QStringList& arguments) {
+    QProcess query;
+    query.setProcessEnvironment(environment_);
+    query.start(QStringLiteral(LW_APP_PROGRAM), arguments);
+    if (!query.waitForFinished(30000)) {
+      query.kill();
+      query.waitForFinished();
+      return {-1, {}};
+    }
+    return {query.exitStatus() == QProcess::NormalExit ? query.exitCode() : -1,
+            QString::fromUtf8(query.readAllStandardOutput())};
+  }
+
  private:
   QTemporaryDir folder_;
   QProcessEnvironment environment_;
@@ -155,6 +169,22 @@ TEST_F(AppInstanceTests, TheOpenSectionDefaultOpensPortsAtStartAndStaysSet) {
   EXPECT_EQ(property("Selection").toString(), "ports");
   EXPECT_TRUE(property("MainWindowVisible").toBool());
   EXPECT_TRUE(app_->defaults().contains("\"LanternwickOpenSection\""));
+}
+
+TEST_F(AppInstanceTests, StatusAsksTheRunningAppAndNeverStartsIt) {
+  for (const char* action : {"status", "stop-left-behind"}) {
+    SCOPED_TRACE(action);
+    EXPECT_EQ(app_->runQuery({action}), std::make_pair(1, QString("Lanternwick isn't running.\n")));
+  }
+  EXPECT_FALSE(connection_->interface()->isServiceRegistered(QString::fromLatin1(appBusName)).value())
+      << "a query started the app";
+
+  app_->start();
+  ASSERT_TRUE(waitForInstance()) << "the app never took its name on the bus";
+  const auto [status, text] = app_->runQuery({"status"});
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(text.contains(" left behind, ") && text.endsWith(".\n")) << text.toStdString();
+  EXPECT_TRUE(app_->isRunning());
 }
 
 }  // namespace
