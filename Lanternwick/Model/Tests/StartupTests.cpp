@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 
 #include <fstream>
@@ -52,8 +54,13 @@ TEST(StartupTests, FirstRunSuggestionsThatAreNewAreAppendedThenCheckedAndWatched
   EXPECT_EQ(model.storedSettings().watchedFolders, (std::vector<std::string>{"~/code", "~/work", "~/play"}));
   EXPECT_EQ(SettingsStore(harness.defaults()).load()->watchedFolders, model.storedSettings().watchedFolders);
   // The watcher ends up over the four agent folders, the two system folders
-  // and the three watched folders.
-  EXPECT_EQ(harness.log().calls().back(), "watch start 9");
+  // and the three watched folders. (Other start-up work, such as the live
+  // loop's free-space read, may land after it: only the last watcher counts.)
+  const auto calls = harness.log().calls();
+  const auto lastWatch = std::find_if(calls.rbegin(), calls.rend(),
+                                      [](const std::string& call) { return call.starts_with("watch start"); });
+  ASSERT_NE(lastWatch, calls.rend());
+  EXPECT_EQ(*lastWatch, "watch start 9");
   EXPECT_GE(harness.log().count("check done"), 1);
 }
 
