@@ -86,6 +86,12 @@ void ModelHarness::deliver() {
   }
 }
 
+bool ModelHarness::deliverEventually(const std::function<bool()>& condition) {
+  for (int round = 0; round < 12; ++round)
+    if (deliverUntil(condition)) return true;
+  return false;
+}
+
 bool ModelHarness::deliverUntil(const std::function<bool()>& condition) {
   QDeadlineTimer deadline(5000);
   while (!condition()) {

@@ -66,6 +66,9 @@ class ModelHarness {
   void deliver();
   // Delivers posted results until `condition` holds (5 s at most).
   bool deliverUntil(const std::function<bool()>& condition);
+  // The same for the machine's own services, which take their time on a busy
+  // machine: a minute at most.
+  bool deliverEventually(const std::function<bool()>& condition);
   // Advances virtual time and settles.
   void advance(double seconds);
   // Destroys the model as quitting the app does, leaving the fakes and pools.

@@ -302,13 +302,6 @@ TEST(CleanupTests, QuittingStopsTheCleanupAfterTheItemInProgress) {
   EXPECT_EQ(harness.log().count("clean c"), 0);
 }
 
-// The machine's services take their time on a busy machine: a minute at most.
-bool eventually(ModelHarness& harness, const std::function<bool()>& condition) {
-  for (int round = 0; round < 12; ++round)
-    if (harness.deliverUntil(condition)) return true;
-  return false;
-}
-
 // The machine's cleanup and Trash in a temporary home: what the model cleans
 // is in the Trash as the desktop lists it, and put back brings it home.
 TEST(CleanupTests, ARealCleanupGoesToTheTrashAndPutBackBringsItBack) {
@@ -336,12 +329,12 @@ TEST(CleanupTests, ARealCleanupGoesToTheTrashAndPutBackBringsItBack) {
   });
   AppModel& model = harness.model();
   model.scanDisk();
-  ASSERT_TRUE(eventually(harness, [&] { return model.diskReport().has_value(); }));
+  ASSERT_TRUE(harness.deliverEventually([&] { return model.diskReport().has_value(); }));
   ASSERT_EQ(ids(model.diskReport()->items), (std::vector<std::string>{"cache:tools"}));
   const DiskItem cacheItem = model.diskReport()->items.front();
   model.setDiskItemSelected(cacheItem, true);
   model.cleanSelected({cacheItem.id});
-  ASSERT_TRUE(eventually(harness, [&] { return model.cleanupResults().has_value() && !model.isCleaning(); }));
+  ASSERT_TRUE(harness.deliverEventually([&] { return model.cleanupResults().has_value() && !model.isCleaning(); }));
   ASSERT_EQ(model.cleanupResults()->size(), 1u);
   EXPECT_EQ(model.cleanupResults()->front().outcome, Outcome::done());
   const std::string folder = harness.home() + "/.cache/tools";
@@ -368,11 +361,11 @@ TEST(CleanupTests, ARealCleanupGoesToTheTrashAndPutBackBringsItBack) {
   }
 
   auto outcome = model.putBack(entry);
-  ASSERT_TRUE(eventually(harness, [&] { return outcome.isFinished(); }));
+  ASSERT_TRUE(harness.deliverEventually([&] { return outcome.isFinished(); }));
   EXPECT_EQ(outcome.result(), (RecentlyCleaned::PutBackOutcome{}));
   EXPECT_TRUE(QFile::exists(QString::fromStdString(folder + "/blob")));
   EXPECT_TRUE(onlyEntry(model).putBackAt.has_value());
-  ASSERT_TRUE(eventually(harness, [&] { return model.diskReport().has_value(); })) << "put back rescans";
+  ASSERT_TRUE(harness.deliverEventually([&] { return model.diskReport().has_value(); })) << "put back rescans";
   if (haveGio) {
     EXPECT_EQ(trashList(), "");
   }

@@ -247,13 +247,6 @@ TEST(DiskTests, LowSpaceWarnsOncePerEpisodeAndRecordsWithoutPostingWhenSwitchedO
   }
 }
 
-// The machine's services take their time on a busy machine: a minute at most.
-bool eventually(ModelHarness& harness, const std::function<bool()>& condition) {
-  for (int round = 0; round < 12; ++round)
-    if (harness.deliverUntil(condition)) return true;
-  return false;
-}
-
 // The machine's scanner over a temporary home: the phases reach the model
 // in order, and the ticks follow the real report.
 TEST(DiskTests, ARealScanReportsItsPhasesAndTicksWhatItFindsSafeByDefault) {
@@ -289,7 +282,7 @@ TEST(DiskTests, ARealScanReportsItsPhasesAndTicksWhatItFindsSafeByDefault) {
     if (field == Field::diskProgress) phases.push_back(model.diskProgress());
   });
   model.scanDisk();
-  ASSERT_TRUE(eventually(harness, [&] { return model.diskReport().has_value(); }));
+  ASSERT_TRUE(harness.deliverEventually([&] { return model.diskReport().has_value(); }));
   EXPECT_EQ(phases, (std::vector<std::string>{"Starting", "Finding projects", "Checking worktrees",
                                               "Measuring node_modules and build output", "Looking for old transcripts",
                                               "Measuring caches", "Checking simulators"}));

@@ -26,27 +26,7 @@ namespace {
 constexpr auto portalPath = "/org/freedesktop/portal/desktop";
 constexpr auto shortcutsInterface = "org.freedesktop.portal.GlobalShortcuts";
 
-class PortalEnvironment final : public ::testing::Environment {
- public:
-  void SetUp() override {
-    folder_ = std::make_unique<TemporaryFolder>();
-    useTemporaryHome(folder_->path());
-    static int argc = 1;
-    static char name[] = "portal-tests";
-    static char* argv[] = {name, nullptr};
-    application_ = std::make_unique<QCoreApplication>(argc, argv);
-  }
-  void TearDown() override {
-    application_.reset();
-    folder_.reset();
-  }
-
- private:
-  std::unique_ptr<TemporaryFolder> folder_;
-  std::unique_ptr<QCoreApplication> application_;
-};
-
-[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new PortalEnvironment);
+[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new CoreAppInTemporaryHome);
 
 struct Binding {
   QString session;
@@ -129,7 +109,7 @@ class FakePortal final : public QDBusVirtualObject {
   }
 };
 
-class GlobalShortcutsPortalTest : public ::testing::Test {
+class GlobalShortcutsPortalTests : public ::testing::Test {
  protected:
   void SetUp() override {
     bus_ = PrivateBus::start();
@@ -157,7 +137,7 @@ class GlobalShortcutsPortalTest : public ::testing::Test {
   FakePortal portal_;
 };
 
-TEST_F(GlobalShortcutsPortalTest, BindsReplacesAndRemovesTheShortcutAndAnswersOnlyItsOwnActivation) {
+TEST_F(GlobalShortcutsPortalTests, BindsReplacesAndRemovesTheShortcutAndAnswersOnlyItsOwnActivation) {
   startPortal();
   GlobalShortcutsPortal client(appSide_);
   QSignalSpy activated(&client, &GlobalShortcutsPortal::activated);
@@ -196,7 +176,7 @@ TEST_F(GlobalShortcutsPortalTest, BindsReplacesAndRemovesTheShortcutAndAnswersOn
   EXPECT_EQ(portal_.closedSessions[1], portal_.bindings[1].session);
 }
 
-TEST_F(GlobalShortcutsPortalTest, AMissingOrRefusingPortalBindsNothing) {
+TEST_F(GlobalShortcutsPortalTests, AMissingOrRefusingPortalBindsNothing) {
   {
     SCOPED_TRACE("no portal on the bus");
     GlobalShortcutsPortal client(appSide_);

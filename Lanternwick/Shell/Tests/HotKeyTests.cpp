@@ -114,7 +114,7 @@ constexpr std::uint16_t alt = XCB_MOD_MASK_1;
 constexpr std::uint16_t numLock = XCB_MOD_MASK_2;
 constexpr std::uint16_t capsLock = XCB_MOD_MASK_LOCK;
 
-class HotKeyTest : public ::testing::Test {
+class HotKeyTests : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!xdotool) GTEST_SKIP() << "xdotool is missing (scripts/install-deps test installs it)";
@@ -129,7 +129,7 @@ class HotKeyTest : public ::testing::Test {
   static void settle() { QTest::qWait(300); }
 };
 
-TEST_F(HotKeyTest, EachChoiceFiresOnItsKeysWhateverTheLockKeys) {
+TEST_F(HotKeyTests, EachChoiceFiresOnItsKeysWhateverTheLockKeys) {
   struct Case {
     HotKeyChoice choice;
     const char* keys;
@@ -163,7 +163,7 @@ TEST_F(HotKeyTest, EachChoiceFiresOnItsKeysWhateverTheLockKeys) {
   EXPECT_TRUE(logged.isEmpty()) << logged.join(QLatin1Char('\n')).toStdString();
 }
 
-TEST_F(HotKeyTest, OffAndAnotherChoiceReleaseTheCombination) {
+TEST_F(HotKeyTests, OffAndAnotherChoiceReleaseTheCombination) {
   HotKey hotKey;
   QSignalSpy pressed(&hotKey, &HotKey::pressed);
   hotKey.setChoice(HotKeyChoice::optionCommandA);
@@ -187,7 +187,7 @@ TEST_F(HotKeyTest, OffAndAnotherChoiceReleaseTheCombination) {
   }
 }
 
-TEST_F(HotKeyTest, ACombinationAnotherClientHoldsIsLeftAloneWithOneLogLine) {
+TEST_F(HotKeyTests, ACombinationAnotherClientHoldsIsLeftAloneWithOneLogLine) {
   OtherClient holder;
   ASSERT_TRUE(holder.connected());
   // Held with Num Lock only: the variants before it would be grabbed first,

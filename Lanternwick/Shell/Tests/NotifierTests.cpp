@@ -26,27 +26,7 @@ constexpr auto serverName = "org.freedesktop.Notifications";
 constexpr auto serverPath = "/org/freedesktop/Notifications";
 constexpr auto serverInterface = "org.freedesktop.Notifications";
 
-class NotifierEnvironment final : public ::testing::Environment {
- public:
-  void SetUp() override {
-    folder_ = std::make_unique<TemporaryFolder>();
-    useTemporaryHome(folder_->path());
-    static int argc = 1;
-    static char name[] = "notifier-tests";
-    static char* argv[] = {name, nullptr};
-    application_ = std::make_unique<QCoreApplication>(argc, argv);
-  }
-  void TearDown() override {
-    application_.reset();
-    folder_.reset();
-  }
-
- private:
-  std::unique_ptr<TemporaryFolder> folder_;
-  std::unique_ptr<QCoreApplication> application_;
-};
-
-[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new NotifierEnvironment);
+[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new CoreAppInTemporaryHome);
 
 struct Received {
   QString appName;
@@ -124,7 +104,7 @@ class ServerSide {
   bool registered_ = false;
 };
 
-class NotifierTest : public ::testing::Test {
+class NotifierTests : public ::testing::Test {
  protected:
   void SetUp() override {
     bus_ = PrivateBus::start();
@@ -151,7 +131,7 @@ PendingNotification waitingAgent(std::string id = "agent:4242") {
           "Asked in <b>&x"};
 }
 
-TEST_F(NotifierTest, HandsTheServerAPlainTitleTheBodyEscapedForMarkupTheDefaultActionAndTheDesktopEntry) {
+TEST_F(NotifierTests, HandsTheServerAPlainTitleTheBodyEscapedForMarkupTheDefaultActionAndTheDesktopEntry) {
   struct Case {
     const char* name;
     bool serverReadsMarkup;
@@ -183,7 +163,7 @@ TEST_F(NotifierTest, HandsTheServerAPlainTitleTheBodyEscapedForMarkupTheDefaultA
   }
 }
 
-TEST_F(NotifierTest, AClickOnOurNotificationOpensItsScreenAndNothingElseDoes) {
+TEST_F(NotifierTests, AClickOnOurNotificationOpensItsScreenAndNothingElseDoes) {
   auto side = startServer();
   Notifier notifier(appSide_);
   QSignalSpy opened(&notifier, &Notifier::sectionRequested);
@@ -217,7 +197,7 @@ TEST_F(NotifierTest, AClickOnOurNotificationOpensItsScreenAndNothingElseDoes) {
   EXPECT_EQ(opened.at(1).at(0).value<Section>(), Section::disk);
 }
 
-TEST_F(NotifierTest, APostUnderTheSameIdReplacesTheServersNotificationUntilItIsClosed) {
+TEST_F(NotifierTests, APostUnderTheSameIdReplacesTheServersNotificationUntilItIsClosed) {
   auto side = startServer();
   side->server.nextID = 7;
   Notifier notifier(appSide_);
@@ -248,7 +228,7 @@ TEST_F(NotifierTest, APostUnderTheSameIdReplacesTheServersNotificationUntilItIsC
   EXPECT_EQ(restarted->server.received[0].replacesID, 0u);
 }
 
-TEST_F(NotifierTest, WithoutAServerPostingIsSilentAndLaterPostsStillArrive) {
+TEST_F(NotifierTests, WithoutAServerPostingIsSilentAndLaterPostsStillArrive) {
   Notifier notifier(appSide_);
   QSignalSpy opened(&notifier, &Notifier::sectionRequested);
   for (int i = 0; i < 3; ++i) notifier.post(waitingAgent("agent:" + std::to_string(i)));

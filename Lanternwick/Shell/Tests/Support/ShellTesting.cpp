@@ -12,6 +12,20 @@
 #include <utility>
 
 namespace lanternwick {
+
+void CoreAppInTemporaryHome::SetUp() {
+  folder_ = std::make_unique<TemporaryFolder>();
+  useTemporaryHome(folder_->path());
+  static int argc = 1;
+  static char name[] = "shell-tests";
+  static char* argv[] = {name, nullptr};
+  application_ = std::make_unique<QCoreApplication>(argc, argv);
+}
+
+void CoreAppInTemporaryHome::TearDown() {
+  application_.reset();
+  folder_.reset();
+}
 namespace {
 
 constexpr auto startTimeLimit = std::chrono::seconds(20);

@@ -5,9 +5,15 @@
 // and outside programs such as xdotool, run to their end.
 
 #include "LanternwickKit/System/ChildProcess.hpp"
+#include "RuleEngine/Tests/Support/TemporaryFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +29,18 @@ bool waitUntil(const std::function<bool()>& condition, int timeLimitMs = 10000);
 // Sets HOME and the XDG folders to folders under `home` and forgets the
 // desktop's bus and displays, for the whole test program.
 void useTemporaryHome(const std::string& home);
+
+// A core application for the whole test program, over a temporary home
+// (see useTemporaryHome); register it with AddGlobalTestEnvironment.
+class CoreAppInTemporaryHome final : public ::testing::Environment {
+ public:
+  void SetUp() override;
+  void TearDown() override;
+
+ private:
+  std::unique_ptr<TemporaryFolder> folder_;
+  std::unique_ptr<QCoreApplication> application_;
+};
 
 // The program's path when it is on PATH and executable.
 std::optional<std::string> programPath(std::string_view name);
