@@ -275,8 +275,10 @@ std::vector<ProjectActivity> AppModel::projectActivity() const {
 }
 
 QFuture<void> AppModel::prepareProjects() {
-  if (worktrees()) return Tasks::finished();
-  return scanWorktrees();
+  // The usage first, then the worktrees, one after the other; what is
+  // loaded already is not loaded again.
+  QFuture<void> usage = transcriptSummaries() ? Tasks::finished() : loadUsage();
+  return Tasks::apply(usage, this, [this] { return worktrees() ? Tasks::finished() : scanWorktrees(); });
 }
 
 void AppModel::postConfigIssueNotifications(const DoctorReport& report) {

@@ -196,7 +196,7 @@ class AppModel final : public Area {
   }
   UsagePricer usagePricer() const;
   std::optional<UsageTotal> todayUsage() const { return sessions_->todayUsage(usagePricer()); }
-  void loadUsage() { sessions_->loadUsage(); }
+  QFuture<void> loadUsage() { return sessions_->loadUsage(); }
   void search(std::string_view query) { sessions_->search(query); }
 
   // Containers, while a live screen shows: at most every 10 s unless forced.

@@ -64,8 +64,9 @@ std::optional<UsageTotal> SessionsArea::todayUsage(const UsagePricer& pricer) co
   return summary.since(UsageRow::dayKey(context_.clock.now(), DayCalendar::current())).overall();
 }
 
-void SessionsArea::loadUsage() {
-  if (!sessionStore_ || isLoadingUsage_) return;
+QFuture<void> SessionsArea::loadUsage() {
+  if (!sessionStore_) return Tasks::finished();
+  if (isLoadingUsage_) return usageLoad_;
   setIsLoadingUsage(true);
   setUsageProgress("");
   QPointer<SessionsArea> area(this);
@@ -76,10 +77,11 @@ void SessionsArea::loadUsage() {
     });
   });
   // The result comes through the same queue as the progress lines, after them.
-  Tasks::apply(job, this, [this](std::vector<TranscriptSummary> summaries) {
+  usageLoad_ = Tasks::apply(job, this, [this](std::vector<TranscriptSummary> summaries) {
     setTranscriptSummaries(std::move(summaries));
     setIsLoadingUsage(false);
   });
+  return usageLoad_;
 }
 
 void SessionsArea::search(std::string_view query) {

@@ -44,7 +44,9 @@ class SessionsArea final : public Area {
   std::optional<UsageTotal> todayUsage(const UsagePricer& pricer) const;
   // Reads every transcript in the background; a request while one runs is
   // dropped. Progress lines arrive in order, before the summaries.
-  void loadUsage();
+  // Ends when the summaries are stored; a call while one load runs answers
+  // with that load.
+  QFuture<void> loadUsage();
   // Searches after a pause: each call cancels the pending one and stops the
   // running one, whose results never land. A query under two characters
   // (trimmed) clears the results at once.
@@ -144,6 +146,7 @@ class SessionsArea final : public Area {
   std::vector<double> sessionCPUHistory_;
   std::optional<std::vector<TranscriptSummary>> transcriptSummaries_;
   bool isLoadingUsage_ = false;
+  QFuture<void> usageLoad_;
   std::string usageProgress_;
   std::vector<SessionStore::SearchResult> searchResults_;
   bool isSearching_ = false;

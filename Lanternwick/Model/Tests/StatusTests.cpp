@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -182,13 +184,20 @@ TEST(StatusTests, ProjectUsageCountsFromTheCutoffDayOnAndNeedsAReport) {
   EXPECT_TRUE(projectActivity({noReport, sessions, servers, worktrees, transcripts, disk, pricer, now}).empty());
 }
 
-TEST(StatusTests, ProjectsArePreparedWithAWorktreeScanOnlyWhenNoneEnded) {
+TEST(StatusTests, ProjectsArePreparedWithTheUsageThenAWorktreeScanOnlyWhenNoneEnded) {
   ModelHarness harness(RulePack{});
   harness.model().prepareProjects();
   ASSERT_TRUE(harness.settle());
+  EXPECT_TRUE(harness.model().transcriptSummaries().has_value());
   EXPECT_TRUE(harness.model().worktrees().has_value());
+  const auto calls = harness.log().calls();
+  const auto usage = std::find(calls.begin(), calls.end(), "usage");
+  const auto scan = std::find(calls.begin(), calls.end(), "worktreeScan done");
+  ASSERT_NE(usage, calls.end());
+  EXPECT_LT(usage, scan) << "the usage is loaded before the worktrees are scanned";
   harness.model().prepareProjects();
   ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(harness.log().count("usage done"), 1);
   EXPECT_EQ(harness.log().count("worktreeScan done"), 1);
 }
 
