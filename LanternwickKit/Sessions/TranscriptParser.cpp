@@ -759,13 +759,24 @@ std::vector<Match> matches(std::string_view bytes, std::string_view toolID, std:
 
 namespace lanternwick {
 
+namespace {
+
+// Counts come from files anyone can write: a sum past the largest count stays
+// there rather than wrapping.
+void addCount(std::int64_t& total, std::int64_t more) {
+  if (__builtin_add_overflow(total, more, &total))
+    total = more > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+}  // namespace
+
 void UsageRow::add(const UsageRow& other) {
-  input += other.input;
-  output += other.output;
-  cacheRead += other.cacheRead;
-  cacheWrite += other.cacheWrite;
-  cacheWriteLong += other.cacheWriteLong;
-  messages += other.messages;
+  addCount(input, other.input);
+  addCount(output, other.output);
+  addCount(cacheRead, other.cacheRead);
+  addCount(cacheWrite, other.cacheWrite);
+  addCount(cacheWriteLong, other.cacheWriteLong);
+  addCount(messages, other.messages);
 }
 
 std::string UsageRow::dayKey(Date date, const DayCalendar& calendar) { return calendar.day(date).key; }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <fstream>
 
 namespace lanternwick {
@@ -85,11 +87,21 @@ TEST(TranscriptDates, ReadsISO8601WithAZone) {
       {"2026-03-01T24:00:00Z", std::nullopt},
       {"2026-03-01T12:30:05Zjunk", std::nullopt},
       {"", std::nullopt},
+      // Past what the clock's nanoseconds hold: no date rather than an overflow.
+      {"4052-03-01T12:30:05Z", std::nullopt},
+      {"1600-03-01T12:30:05Z", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(parseISODate(c.text), c.expected);
   }
+}
+
+TEST(TranscriptDates, CountsAddUpToTheLargestAndStayThere) {
+  UsageRow total = row("2026-03-01", "m", "/p", std::numeric_limits<std::int64_t>::max() - 5, 1, 1);
+  total.add(row("2026-03-01", "m", "/p", 10, 2, 1));
+  EXPECT_EQ(total.input, std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(total.output, 3);
 }
 
 TEST(TranscriptDates, DayKeysFollowTheCalendarsZone) {

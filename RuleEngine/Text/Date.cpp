@@ -72,6 +72,10 @@ std::optional<Date> parseISODate(std::string_view text, ISODateForms forms) {
   if (!calendar.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
   const auto instant =
       sys_days(calendar) + hours(hour) + minutes(minute) + seconds(second) - minutes(offsetMinutes);
+  // A date the clock's nanoseconds can't hold (after 2262, before 1677) is no
+  // date: converting it would overflow.
+  if (instant <= time_point_cast<seconds>(Date::min()) || instant >= time_point_cast<seconds>(Date::max()))
+    return std::nullopt;
   return time_point_cast<Date::duration>(instant) + duration_cast<Date::duration>(fraction);
 }
 
