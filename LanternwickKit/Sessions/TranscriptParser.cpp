@@ -402,7 +402,9 @@ TranscriptSummary parseClaudeCode(TranscriptReader& reader, const DayCalendar& c
     if (fields.text(fields.type) != "assistant") return true;
     if (!fields.usage || line[fields.usage->begin] != '{') return true;
 
-    const std::string model = fields.text(fields.model).value_or("unknown");
+    // An empty name says no more than a missing one.
+    std::string model = fields.text(fields.model).value_or("");
+    if (model.empty()) model = "unknown";
     const bool synthetic = model == "<synthetic>";
     // A message without either id gets a key of its own, so it is never taken
     // for a repeat.
@@ -496,7 +498,7 @@ TranscriptSummary parseCodex(TranscriptReader& reader, const DayCalendar& calend
         sessionNamedByFile = namedByFile;
       }
     } else if (*type == "turn_context") {
-      if (std::optional<std::string_view> named = textMember(*payload, "model")) model = *named;
+      if (std::optional<std::string_view> named = textMember(*payload, "model"); named && !named->empty()) model = *named;
       if (!summary.cwd) {
         if (std::optional<std::string_view> cwd = textMember(*payload, "cwd")) summary.cwd = std::string(*cwd);
       }

@@ -176,9 +176,12 @@ TEST(ClaudeCodeTranscripts, SyntheticAndUnknownModels) {
   Assistant synthetic{.id = "m1", .model = "<synthetic>"};
   Assistant sameKeyLater{.id = "m1", .stopReason = "end_turn"};
   Assistant unnamed{.id = "m2", .model = std::nullopt};
-  TranscriptSummary summary = tp::parseClaudeCode(
-      joined({transcript::line(synthetic), transcript::line(sameKeyLater), transcript::line(unnamed)}), utc, clock);
-  EXPECT_EQ(summary.rows, std::vector<UsageRow>({row("2026-03-01", "unknown", "/home/ana/app", 10, 20, 1)}));
+  Assistant emptyName{.id = "m3", .model = ""};
+  TranscriptSummary summary = tp::parseClaudeCode(joined({transcript::line(synthetic), transcript::line(sameKeyLater),
+                                                          transcript::line(unnamed), transcript::line(emptyName)}),
+                                                  utc, clock);
+  EXPECT_EQ(summary.rows, std::vector<UsageRow>({row("2026-03-01", "unknown", "/home/ana/app", 20, 40, 2)}))
+      << "an empty model name counts as unknown, as a missing one does";
 }
 
 // A reply line without its own working folder is counted under the session's,

@@ -203,10 +203,10 @@ TEST(WorktreesTests, RealPruneForgetsGoneWorktreesButNotOnesOnAnUnpluggedDisk) {
   ASSERT_TRUE(harness.deliverUntil([&] { return harness.model().worktrees().has_value(); }));
   ASSERT_EQ(harness.model().staleWorktrees().size(), 2u);
 
-  harness.model().pruneStaleWorktrees();
-  ASSERT_TRUE(harness.deliverUntil([&] {
-    return !harness.model().isPruningWorktrees() && !harness.model().isScanningWorktrees();
-  }));
+  // The prune's answer comes after its rescan; between the two neither flag
+  // is set, so the flags can't tell when it has ended.
+  QFuture<void> pruning = harness.model().pruneStaleWorktrees();
+  ASSERT_TRUE(harness.deliverEventually([&] { return pruning.isFinished(); }));
   ASSERT_EQ(harness.model().staleWorktrees().size(), 1u);
   EXPECT_EQ(harness.model().staleWorktrees().front().path, "/media/lanternwick-test-disk/kept-wt");
   EXPECT_TRUE(std::filesystem::exists(kept + "/.git/worktrees/kept-wt"));
