@@ -9,7 +9,7 @@
 #include "Lanternwick/Shell/AppDelegate.hpp"
 #include "Lanternwick/Shell/AppWindows.hpp"
 #include "Lanternwick/Shell/TrayIcon.hpp"
-#include "Lanternwick/Shell/Tests/Support/AppTesting.hpp"
+#include "Lanternwick/Testing/AppTesting.hpp"
 #include "LanternwickKit/Platform/UserDefaults.hpp"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // first shows the screen the link names.
 
 #include "Lanternwick/Shell/AppBus.hpp"
-#include "Lanternwick/Shell/Tests/Support/AppTesting.hpp"
+#include "Lanternwick/Testing/AppTesting.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "Lanternwick/DesignSystem/Appearance.hpp"
 #include "Lanternwick/Shell/AppearancePortal.hpp"
-#include "Lanternwick/Shell/Tests/Support/AppTesting.hpp"
+#include "Lanternwick/Testing/AppTesting.hpp"
 
 #include <gtest/gtest.h>
 

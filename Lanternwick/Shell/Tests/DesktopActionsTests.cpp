@@ -3,7 +3,7 @@
 
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Shell/DesktopActions.hpp"
-#include "Lanternwick/Shell/Tests/Support/AppTesting.hpp"
+#include "Lanternwick/Testing/AppTesting.hpp"
 
 #include <gtest/gtest.h>
 

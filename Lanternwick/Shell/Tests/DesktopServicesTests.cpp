@@ -4,7 +4,7 @@
 #include "Lanternwick/Model/AutostartFile.hpp"
 #include "Lanternwick/Model/Status/AppGroupWidgetWriter.hpp"
 #include "Lanternwick/Shell/DesktopServices.hpp"
-#include "Lanternwick/Shell/Tests/Support/AppTesting.hpp"
+#include "Lanternwick/Testing/AppTesting.hpp"
 
 #include <gtest/gtest.h>
 

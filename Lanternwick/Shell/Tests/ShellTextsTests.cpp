@@ -6,7 +6,7 @@
 #include "Lanternwick/Shell/DesktopEntry.hpp"
 #include "LanternwickKit/Platform/DesktopEntryText.hpp"
 #include "Lanternwick/Shell/TrayLabel.hpp"
-#include "Lanternwick/Shell/Tests/Support/AppTesting.hpp"
+#include "Lanternwick/Testing/AppTesting.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "Lanternwick/Screens/Ports/PortsInterimPage.hpp"
 #include "Lanternwick/Screens/Ports/ServerRow.hpp"
 #include "Lanternwick/Screens/ScreenTable.hpp"
-#include "Lanternwick/Shell/Tests/Support/AppTesting.hpp"
+#include "Lanternwick/Testing/AppTesting.hpp"
 
 #include <gtest/gtest.h>
 

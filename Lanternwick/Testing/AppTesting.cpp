@@ -1,4 +1,4 @@
-#include "Lanternwick/Shell/Tests/Support/AppTesting.hpp"
+#include "Lanternwick/Testing/AppTesting.hpp"
 
 #include "Lanternwick/DesignSystem/Appearance.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
@@ -33,7 +33,7 @@ void OffscreenAppEnvironment::SetUp() {
   ::unsetenv("DISPLAY");
   ::unsetenv("WAYLAND_DISPLAY");
   static int argc = 1;
-  static char name[] = "shell-tests";
+  static char name[] = "app-tests";
   static char* argv[] = {name, nullptr};
   application_ = std::make_unique<QApplication>(argc, argv);
   Studio::registerFonts();

@@ -1,8 +1,9 @@
 #pragma once
 
-// Helpers for the tests of the app's shell: a QApplication on the offscreen
-// platform with HOME and the XDG folders in a temporary folder and no
-// session bus, made before the first test of a program that registers it:
+// Helpers for the tests of the app's screens and shell: a QApplication on
+// the offscreen platform with HOME and the XDG folders in a temporary folder
+// and no session bus, made before the first test of a program that
+// registers it:
 //
 //   [[maybe_unused]] auto* const environment =
 //       ::testing::AddGlobalTestEnvironment(new OffscreenAppEnvironment);

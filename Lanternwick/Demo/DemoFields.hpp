@@ -1,0 +1,52 @@
+#pragma once
+
+// The keys a demo fixture (demo.json) may hold. Each key is a model field by
+// its name, read through its records' `jsonFields`; its reader either sets
+// what the model starts with (stored settings, files in the home) or what
+// the fakes answer, and adds the one model action that loads it:
+//
+//   void readServers(const DecodingNode& value, DemoSetup& setup) {
+//     std::vector<DevServer> servers;
+//     decodeInto(value, servers);
+//     setup.steps.push_back([servers](ModelHarness& harness) {
+//       harness.services().settings.portScan = [servers] { return servers; };
+//       harness.model().refreshServers();
+//     });
+//   }
+//
+// Steps run in the order of the table in DemoFields.cpp (a check before what
+// reads its report), each followed by the model settling.
+
+#include "Lanternwick/Model/Testing/ModelHarness.hpp"
+#include "RuleEngine/Document/JSONDecoding.hpp"
+
+#include <functional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace lanternwick {
+
+struct DemoSetup {
+  // What the model is made with.
+  ModelHarness::Options options;
+  // What runs once it is made, in the table's order.
+  std::vector<std::function<void(ModelHarness&)>> steps;
+};
+
+using DemoFieldReader = void (*)(const DecodingNode& value, DemoSetup& setup);
+
+struct DemoField {
+  std::string_view key;
+  DemoFieldReader read;
+};
+
+// Every key a fixture may hold, in the order their steps run.
+std::span<const DemoField> demoFields();
+
+// The readers, one file per area of the model (Demo/<Area>Demo.cpp).
+void readSettings(const DecodingNode& value, DemoSetup& setup);
+void readHold(const DecodingNode& value, DemoSetup& setup);
+void readServers(const DecodingNode& value, DemoSetup& setup);
+
+}  // namespace lanternwick
