@@ -1,20 +1,11 @@
 #include "Lanternwick/Model/Shortcuts/CommandActions.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
+#include "Lanternwick/Model/Tests/Support/TestRecords.hpp"
 
 #include <gtest/gtest.h>
 
 namespace lanternwick {
 namespace {
-
-DevServer server(std::int32_t pid, DevServer::Status status) {
-  DevServer made;
-  made.process.pid = pid;
-  made.ports = {3000 + pid};
-  made.command = "node";
-  made.status = status;
-  made.isDevServer = true;
-  return made;
-}
 
 void scanning(ModelHarness& harness, std::vector<DevServer> servers) {
   harness.services().settings.portScan = [servers] { return servers; };
@@ -25,8 +16,8 @@ TEST(CommandActionsTests, StatusIsTheOneLineSummary) {
   AppModel& model = harness.model();
   EXPECT_EQ(statusText(model), "0 servers left behind, 0 config errors.");
 
-  scanning(harness, {server(1, DevServer::Status::orphaned), server(2, DevServer::Status::detached),
-                     server(3, DevServer::Status::running)});
+  scanning(harness, {testServer(1, DevServer::Status::orphaned), testServer(2, DevServer::Status::detached),
+                     testServer(3, DevServer::Status::running)});
   model.refreshServers();
   DiskItem item;
   item.id = "a";
@@ -51,14 +42,14 @@ TEST(CommandActionsTests, StopLeftBehindStopsEachInTurnAndCountsWhatItAskedFor) 
   };
   const std::vector<Case> cases = {
       {"none left behind",
-       {server(1, DevServer::Status::running), server(2, DevServer::Status::protected_)},
+       {testServer(1, DevServer::Status::running), testServer(2, DevServer::Status::protected_)},
        "No servers were left behind.",
        {}},
-      {"one", {server(1, DevServer::Status::orphaned)}, "Stopped 1 server.", {"stop 1", "stop 1 done"}},
+      {"one", {testServer(1, DevServer::Status::orphaned)}, "Stopped 1 server.", {"stop 1", "stop 1 done"}},
       {"three, one failing, a protected one left running",
-       {server(1, DevServer::Status::orphaned), server(2, DevServer::Status::detached),
-        server(4, DevServer::Status::protected_), server(3, DevServer::Status::orphaned),
-        server(5, DevServer::Status::running)},
+       {testServer(1, DevServer::Status::orphaned), testServer(2, DevServer::Status::detached),
+        testServer(4, DevServer::Status::protected_), testServer(3, DevServer::Status::orphaned),
+        testServer(5, DevServer::Status::running)},
        "Stopped 3 servers.",
        {"stop 1", "stop 1 done", "stop 2", "stop 2 done", "stop 3", "stop 3 done"}},
   };

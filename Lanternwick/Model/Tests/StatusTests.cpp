@@ -6,6 +6,7 @@
 #include "Lanternwick/Model/Status/AppGroupWidgetWriter.hpp"
 #include "Lanternwick/Model/Status/StatusSummary.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
+#include "Lanternwick/Model/Tests/Support/TestRecords.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,16 +37,6 @@ DoctorReport reportWith(std::vector<Finding> findings, std::vector<std::string> 
   report.findings = std::move(findings);
   report.projects = std::move(projects);
   return report;
-}
-
-DevServer server(std::int32_t pid, DevServer::Status status) {
-  DevServer made;
-  made.process.pid = pid;
-  made.ports = {3000 + pid};
-  made.command = "node";
-  made.status = status;
-  made.isDevServer = true;
-  return made;
 }
 
 DiskItem item(std::string id, std::int64_t bytes, std::optional<std::string> blocked = std::nullopt) {
@@ -89,8 +80,8 @@ TEST(StatusTests, TheModelsSummaryReadsItsServersReportAndDiskReport) {
   EXPECT_EQ(model.statusSummary(), "0 servers left behind, 0 config errors.");
 
   harness.services().settings.portScan = [] {
-    return std::vector<DevServer>{server(1, DevServer::Status::detached), server(2, DevServer::Status::orphaned),
-                                  server(3, DevServer::Status::running)};
+    return std::vector<DevServer>{testServer(1, DevServer::Status::detached), testServer(2, DevServer::Status::orphaned),
+                                  testServer(3, DevServer::Status::running)};
   };
   model.refreshServers();
   ASSERT_TRUE(harness.settle());
@@ -213,7 +204,7 @@ TEST(StatusTests, TheWidgetIsWrittenOnlyWhenAValueChanges) {
   ModelHarness harness(RulePack{});
   AppModel& model = harness.model();
   auto& written = harness.widget().written;
-  harness.services().settings.portScan = [] { return std::vector<DevServer>{server(1, DevServer::Status::detached)}; };
+  harness.services().settings.portScan = [] { return std::vector<DevServer>{testServer(1, DevServer::Status::detached)}; };
   model.refreshServers();
   ASSERT_TRUE(harness.settle());
   model.refreshServers();
