@@ -10,8 +10,10 @@ namespace {
 // Settings and held jobs first: they shape every load after them.
 constexpr auto fields = std::to_array<DemoField>({
     {"settings", &readSettings},
+    {"buildKeys", &readBuildKeys},
     {"hold", &readHold},
     {"servers", &readServers},
+    {"lastError", &readLastError},
 });
 
 }  // namespace

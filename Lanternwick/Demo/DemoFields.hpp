@@ -48,5 +48,7 @@ std::span<const DemoField> demoFields();
 void readSettings(const DecodingNode& value, DemoSetup& setup);
 void readHold(const DecodingNode& value, DemoSetup& setup);
 void readServers(const DecodingNode& value, DemoSetup& setup);
+void readBuildKeys(const DecodingNode& value, DemoSetup& setup);
+void readLastError(const DecodingNode& value, DemoSetup& setup);
 
 }  // namespace lanternwick
