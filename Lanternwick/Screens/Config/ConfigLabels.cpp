@@ -32,6 +32,10 @@ QString MarkdownLabel::shownText() const {
   return document.toPlainText();
 }
 
+QSize MarkdownLabel::minimumSizeHint() const {
+  return {std::min(QLabel::minimumSizeHint().width(), 80), fontMetrics().height()};
+}
+
 void MarkdownLabel::paintEvent(QPaintEvent* event) {
   const QColor ink = Studio::color(token_);
   if (palette().color(QPalette::WindowText) != ink) {

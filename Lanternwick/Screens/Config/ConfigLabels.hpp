@@ -27,6 +27,9 @@ class MarkdownLabel final : public QLabel {
   void setMarkdown(const std::string& markdown);
   // The text as shown, without markup.
   QString shownText() const;
+  // A wrapped label's height comes from its width; its least is one line,
+  // so a layout never reserves the height of a narrow column for it.
+  QSize minimumSizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

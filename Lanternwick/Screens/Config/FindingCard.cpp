@@ -229,36 +229,8 @@ FindingCard::FindingCard(AppModel& model, std::vector<Finding> findings, bool hi
   stack->setContentsMargins(22, 18, 18, 18);
   stack->setSpacing(14);
 
-  auto* header = new FindingCardHeader(fromStd(look_.spokenHeader), content);
-  header_ = header;
-  auto* headerRow = new QHBoxLayout(header);
-  headerRow->setContentsMargins(0, 0, 0, 0);
-  headerRow->setSpacing(12);
-  auto* tile = new IconTile(fromStd(look_.severity.symbol), tone, 34, header);
-  tile->setAccessibleName(fromStd(look_.severity.spokenLabel));
-  headerRow->addWidget(tile);
-  auto* titles = new QVBoxLayout;
-  titles->setSpacing(2);
-  auto* word = new StudioText(fromStd(look_.severity.word), Studio::font(10, StudioWeight::bold), Studio::token(tone),
-                              StudioText::Lines::one, Qt::AlignLeft, header);
-  word->setLetterSpacing(0.9);
-  word->setCapitals(true);
-  titles->addWidget(word);
-  titles->addWidget(new StudioText(fromStd(look_.title), Studio::font(15, StudioWeight::semibold), Studio::ink,
-                                   StudioText::Lines::wrap, Qt::AlignLeft, header));
-  headerRow->addLayout(titles, 1);
-  headerRow->addSpacing(8);
-  auto* marks = new QHBoxLayout;
-  marks->setSpacing(6);
-  for (const std::string& tool : look_.toolIDs) {
-    auto* mark = new ToolMark(fromStd(tool), ToolMark::Size::medium, header);
-    mark->setToolTip(plainToolTip(fromStd(model_.toolName(tool))));
-    mark->setObjectName("toolMark");
-    marks->addWidget(mark);
-  }
-  headerRow->addLayout(marks);
-  headerRow->addWidget(new PlacesBadge(fromStd(look_.placesBadge), header));
-  stack->addWidget(header);
+  header_ = makeHeader(content);
+  stack->addWidget(header_);
 
   places_ = new PlacesBox(content);
   auto* placesStack = new QVBoxLayout(places_);
@@ -302,6 +274,51 @@ FindingCard::FindingCard(AppModel& model, std::vector<Finding> findings, bool hi
   connect(&grow_, &QVariantAnimation::valueChanged, this,
           [this](const QVariant& value) { places_->setMaximumHeight(value.toInt()); });
   connect(&grow_, &QVariantAnimation::finished, this, [this] { places_->setMaximumHeight(QWIDGETSIZE_MAX); });
+}
+
+QWidget* FindingCard::makeHeader(QWidget* parent) {
+  const StudioTone tone = severityTone(look_.severity.tone);
+  auto* header = new FindingCardHeader(fromStd(look_.spokenHeader), parent);
+  auto* headerRow = new QHBoxLayout(header);
+  headerRow->setContentsMargins(0, 0, 0, 0);
+  headerRow->setSpacing(12);
+  auto* tile = new IconTile(fromStd(look_.severity.symbol), tone, 34, header);
+  tile->setAccessibleName(fromStd(look_.severity.spokenLabel));
+  headerRow->addWidget(tile);
+  auto* titles = new QVBoxLayout;
+  titles->setSpacing(2);
+  auto* word = new StudioText(fromStd(look_.severity.word), Studio::font(10, StudioWeight::bold), Studio::token(tone),
+                              StudioText::Lines::one, Qt::AlignLeft, header);
+  word->setLetterSpacing(0.9);
+  word->setCapitals(true);
+  titles->addWidget(word);
+  titles->addWidget(new StudioText(fromStd(look_.title), Studio::font(15, StudioWeight::semibold), Studio::ink,
+                                   StudioText::Lines::wrap, Qt::AlignLeft, header));
+  headerRow->addLayout(titles, 1);
+  headerRow->addSpacing(8);
+  auto* marks = new QHBoxLayout;
+  marks->setSpacing(6);
+  for (const std::string& tool : look_.toolIDs) {
+    auto* mark = new ToolMark(fromStd(tool), ToolMark::Size::medium, header);
+    mark->setToolTip(plainToolTip(fromStd(model_.toolName(tool))));
+    mark->setObjectName("toolMark");
+    marks->addWidget(mark);
+  }
+  headerRow->addLayout(marks);
+  headerRow->addWidget(new PlacesBadge(fromStd(look_.placesBadge), header));
+  return header;
+}
+
+void FindingCard::setFindings(std::vector<Finding> findings) {
+  if (findings == findings_ || findings.empty()) return;
+  findings_ = std::move(findings);
+  look_ = presentFindingCard(findings_, collapsedCount_, showAll_);
+  QWidget* old = header_;
+  header_ = makeHeader(old->parentWidget());
+  delete old->parentWidget()->layout()->replaceWidget(old, header_);
+  delete old;
+  fillPlaces();
+  fixBox_->setFindings(findings_);
 }
 
 void FindingCard::fillPlaces() {

@@ -61,6 +61,9 @@ class FindingCard final : public QWidget {
               QWidget* parent = nullptr);
 
   const std::string& ruleID() const { return ruleID_; }
+  // A new report's findings of the same rule; the card keeps its state.
+  void setFindings(std::vector<Finding> findings);
+  const std::vector<Finding>& findings() const { return findings_; }
   const FindingCardLook& look() const { return look_; }
   void setHighlighted(bool highlighted);
   bool highlighted() const { return highlighted_; }
@@ -80,6 +83,7 @@ class FindingCard final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QWidget* makeHeader(QWidget* parent);
   void fillPlaces();
   void updateSurface();
 

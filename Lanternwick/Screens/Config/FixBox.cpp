@@ -61,7 +61,8 @@ FixBox::FixBox(AppModel& model, std::vector<Finding> findings, QWidget* parent)
   stack->setContentsMargins(14, 12, 14, 12);
   stack->setSpacing(8);
   stack->addWidget(new FixHeading(this));
-  stack->addWidget(new MarkdownLabel(first.fix, Studio::font(13, StudioWeight::regular), Studio::ink2, model_.desktop(), this));
+  fixText_ = new MarkdownLabel(first.fix, Studio::font(13, StudioWeight::regular), Studio::ink2, model_.desktop(), this);
+  stack->addWidget(fixText_);
   error_ = new MarkdownLabel("", Studio::font(12, StudioWeight::regular), Studio::red, model_.desktop(), this);
   error_->hide();
   stack->addWidget(error_);
@@ -82,7 +83,6 @@ FixBox::FixBox(AppModel& model, std::vector<Finding> findings, QWidget* parent)
   buttons->addWidget(open);
   sourceButton_ = symbolButton("Source", "arrow.up.right", StudioButtonStyle::Kind::ghost, this);
   connect(sourceButton_, &QAbstractButton::clicked, this, &FixBox::openSource);
-  if (look_.sourceURL) sourceButton_->setToolTip(plainToolTip(fromStd(*look_.sourceURL)));
   buttons->addWidget(sourceButton_);
   buttons->addStretch(1);
   stack->addLayout(buttons);
@@ -96,8 +96,16 @@ FixBox::FixBox(AppModel& model, std::vector<Finding> findings, QWidget* parent)
 StudioButton* FixBox::fixButton() const { return look_.fixTitle ? fixButton_ : nullptr; }
 StudioButton* FixBox::sourceButton() const { return look_.sourceURL ? sourceButton_ : nullptr; }
 
+void FixBox::setFindings(std::vector<Finding> findings) {
+  if (findings.empty()) return;
+  findings_ = std::move(findings);
+  fixText_->setMarkdown(findings_.front().fix);
+  refresh();
+}
+
 void FixBox::refresh() {
   look_ = presentFixBox(findings_, model_.fixableFindings(), fixing_, copied_);
+  sourceButton_->setToolTip(look_.sourceURL ? plainToolTip(fromStd(*look_.sourceURL)) : QString());
   fixButton_->setVisible(look_.fixTitle.has_value());
   fixButton_->setText(fromStd(look_.fixTitle.value_or("")));
   fixButton_->setEnabled(look_.fixEnabled);

@@ -26,6 +26,8 @@ class FixBox final : public QWidget {
   FixBox(AppModel& model, std::vector<Finding> findings, QWidget* parent = nullptr);
 
   const FixBoxLook& look() const { return look_; }
+  // A new report's findings of the same rule; a fix or copy under way goes on.
+  void setFindings(std::vector<Finding> findings);
   // The last fix's failure, shown under the fix text.
   const std::optional<std::string>& fixError() const { return fixError_; }
 
@@ -52,6 +54,7 @@ class FixBox final : public QWidget {
   bool fixing_ = false;
   std::optional<std::string> fixError_;
   FixBoxLook look_;
+  MarkdownLabel* fixText_ = nullptr;
   MarkdownLabel* error_ = nullptr;
   StudioButton* fixButton_ = nullptr;
   StudioButton* copyButton_ = nullptr;
