@@ -12,6 +12,10 @@ constexpr auto fields = std::to_array<DemoField>({
     {"settings", &readSettings},
     {"hold", &readHold},
     {"servers", &readServers},
+    {"report", &readReport},
+    {"fixableFindings", &readFixableFindings},
+    {"recentFixes", &readRecentFixes},
+    {"toolUpdates", &readToolUpdates},
 });
 
 }  // namespace

@@ -48,5 +48,9 @@ std::span<const DemoField> demoFields();
 void readSettings(const DecodingNode& value, DemoSetup& setup);
 void readHold(const DecodingNode& value, DemoSetup& setup);
 void readServers(const DecodingNode& value, DemoSetup& setup);
+void readReport(const DecodingNode& value, DemoSetup& setup);
+void readFixableFindings(const DecodingNode& value, DemoSetup& setup);
+void readRecentFixes(const DecodingNode& value, DemoSetup& setup);
+void readToolUpdates(const DecodingNode& value, DemoSetup& setup);
 
 }  // namespace lanternwick

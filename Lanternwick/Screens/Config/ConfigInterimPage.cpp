@@ -31,8 +31,10 @@ DemoKeyOutcome ConfigInterimPage::applyDemoKey(std::string_view key, std::string
     return DemoKeyOutcome::badValue("No finding card has the rule id " + std::string(value) + ".");
   }
   if (key == "focus") {
-    // Scrolled and still marked half a second later.
+    // The kit's clock stands still, so the focus step's wait never ends
+    // there: the card is scrolled to at once and stays marked.
     model_.setFocusedFindingGroup(std::string(value));
+    findings_->scrollToRule(std::string(value));
     return DemoKeyOutcome::applied(nullptr, 500);
   }
   return DemoKeyOutcome::unknown();

@@ -54,6 +54,9 @@ class FindingsList final : public QWidget {
   QScrollArea* scrollArea() const { return scroll_; }
   // Where a card's top lies in the scrolled column.
   int cardTop(const FindingCard* card) const;
+  // The focus step's scroll: the rule's card to the top of the view (or the
+  // list's end); nothing when no card of the rule shows.
+  void scrollToRule(const std::string& ruleID);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,7 +67,6 @@ class FindingsList final : public QWidget {
   void fillPills();
   void applyFilter();
   void revealFocusedGroup();
-  void scrollToRule(const std::string& ruleID);
   void updateHighlights();
 
   AppModel& model_;
