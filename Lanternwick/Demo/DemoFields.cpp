@@ -14,6 +14,10 @@ constexpr auto fields = std::to_array<DemoField>({
     {"hold", &readHold},
     {"servers", &readServers},
     {"lastError", &readLastError},
+    {"report", &readReport},
+    {"fixableFindings", &readFixableFindings},
+    {"recentFixes", &readRecentFixes},
+    {"toolUpdates", &readToolUpdates},
 });
 
 }  // namespace
