@@ -2,6 +2,7 @@
 
 #include "Lanternwick/Screens/PlaceholderScreen.hpp"
 #include "Lanternwick/Screens/Ports/PortsInterimPage.hpp"
+#include "Lanternwick/Screens/Sessions/SessionsInterimPage.hpp"
 
 #include <array>
 #include <utility>
@@ -10,6 +11,7 @@ namespace lanternwick {
 namespace {
 
 QWidget* portsInterim(AppModel& model, QWidget* parent) { return new PortsInterimPage(model, parent); }
+QWidget* sessionsInterim(AppModel& model, QWidget* parent) { return new SessionsInterimPage(model, parent); }
 
 template <Section section>
 QWidget* placeholder(AppModel& model, QWidget* parent) {
@@ -19,7 +21,7 @@ QWidget* placeholder(AppModel& model, QWidget* parent) {
 constexpr std::array<std::pair<Section, ScreenMaker>, 8> screens{{
     {Section::overview, &placeholder<Section::overview>},
     {Section::projects, &placeholder<Section::projects>},
-    {Section::sessions, &placeholder<Section::sessions>},
+    {Section::sessions, &sessionsInterim},
     {Section::ports, &portsInterim},
     {Section::disk, &placeholder<Section::disk>},
     {Section::worktrees, &placeholder<Section::worktrees>},
