@@ -36,3 +36,14 @@ QString readoutUnit(std::int64_t value) {
 }
 
 }  // namespace lanternwick
+
+#include "Lanternwick/Model/Sessions/LiveSessionsPresenter.hpp"
+
+namespace lanternwick {
+
+const CompactTexts& compactTexts() {
+  static const CompactTexts texts{&compactDuration, &compactAgo, &readoutNumber, &readoutUnit};
+  return texts;
+}
+
+}  // namespace lanternwick

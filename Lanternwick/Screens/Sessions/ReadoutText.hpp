@@ -15,3 +15,11 @@ QString readoutNumber(std::int64_t value);
 QString readoutUnit(std::int64_t value);
 
 }  // namespace lanternwick
+
+namespace lanternwick {
+
+struct CompactTexts;
+// The design system's short texts for the sessions presenters.
+const CompactTexts& compactTexts();
+
+}  // namespace lanternwick

@@ -2,6 +2,7 @@
 
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Screens/Sessions/LiveSessionsList.hpp"
 #include "Lanternwick/Screens/Sessions/UsageView.hpp"
 
 #include <QVBoxLayout>
@@ -17,7 +18,7 @@ SessionsInterimPage::SessionsInterimPage(AppModel& model, QWidget* parent) : QWi
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(new StudioPage(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), QString(), holder_));
-  show("usage");
+  show("live");
 }
 
 bool SessionsInterimPage::showDemoTab(std::string_view tab) {
@@ -30,7 +31,11 @@ void SessionsInterimPage::show(const std::string& tab) {
   if (tab == tab_ && body_) return;
   delete body_;
   tab_ = tab;
-  body_ = new UsageView(model_);
+  if (tab == "usage") {
+    body_ = new UsageView(model_);
+  } else {
+    body_ = new LiveSessionsList(model_);
+  }
   holder_->layout()->addWidget(body_);
 }
 
