@@ -12,6 +12,10 @@ constexpr auto fields = std::to_array<DemoField>({
     {"settings", &readSettings},
     {"hold", &readHold},
     {"servers", &readServers},
+    {"pricesChecked", &readPricesChecked},
+    {"liveSessions", &readLiveSessions},
+    {"transcriptSummaries", &readTranscriptSummaries},
+    {"usageProgress", &readUsageProgress},
 });
 
 }  // namespace
