@@ -2,7 +2,7 @@
 
 #include "Lanternwick/Screens/PlaceholderScreen.hpp"
 #include "Lanternwick/Screens/Ports/PortsInterimPage.hpp"
-#include "Lanternwick/Screens/Sessions/SessionsInterimPage.hpp"
+#include "Lanternwick/Screens/Sessions/SessionsScreen.hpp"
 
 #include <array>
 #include <utility>
@@ -11,7 +11,7 @@ namespace lanternwick {
 namespace {
 
 QWidget* portsInterim(AppModel& model, QWidget* parent) { return new PortsInterimPage(model, parent); }
-QWidget* sessionsInterim(AppModel& model, QWidget* parent) { return new SessionsInterimPage(model, parent); }
+QWidget* sessionsScreen(AppModel& model, QWidget* parent) { return new SessionsScreen(model, parent); }
 
 template <Section section>
 QWidget* placeholder(AppModel& model, QWidget* parent) {
@@ -21,7 +21,7 @@ QWidget* placeholder(AppModel& model, QWidget* parent) {
 constexpr std::array<std::pair<Section, ScreenMaker>, 8> screens{{
     {Section::overview, &placeholder<Section::overview>},
     {Section::projects, &placeholder<Section::projects>},
-    {Section::sessions, &sessionsInterim},
+    {Section::sessions, &sessionsScreen},
     {Section::ports, &portsInterim},
     {Section::disk, &placeholder<Section::disk>},
     {Section::worktrees, &placeholder<Section::worktrees>},

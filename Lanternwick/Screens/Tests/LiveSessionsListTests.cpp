@@ -9,12 +9,9 @@
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
-#include "Lanternwick/Screens/ScreenTable.hpp"
 #include "Lanternwick/Screens/Sessions/BackgroundHelpersCard.hpp"
 #include "Lanternwick/Screens/Sessions/LiveSessionsList.hpp"
 #include "Lanternwick/Screens/Sessions/SessionTile.hpp"
-#include "Lanternwick/Screens/Sessions/SessionsInterimPage.hpp"
-#include "Lanternwick/Screens/Sessions/UsageView.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
 
 #include <gtest/gtest.h>
@@ -230,18 +227,6 @@ TEST_F(LiveSessionsListTests, TokensReadoutSplitsTheCompactCount) {
   EXPECT_EQ(list.look().tokens.value, "1.2");
   EXPECT_EQ(list.look().tokens.unit, "K");
   EXPECT_EQ(list.readouts()[2]->value(), "1.2");
-}
-
-TEST_F(LiveSessionsListTests, TheSessionsSectionShowsTheLiveListThenUsage) {
-  ModelHarness harness(RulePack{});
-  std::unique_ptr<QWidget> screen(makeScreen(Section::sessions, harness.model()));
-  auto* page = qobject_cast<SessionsInterimPage*>(screen.get());
-  ASSERT_NE(page, nullptr);
-  EXPECT_NE(qobject_cast<LiveSessionsList*>(page->body()), nullptr);
-  EXPECT_TRUE(page->showDemoTab("usage"));
-  EXPECT_NE(qobject_cast<UsageView*>(page->body()), nullptr);
-  EXPECT_TRUE(page->showDemoTab("live"));
-  EXPECT_NE(qobject_cast<LiveSessionsList*>(page->body()), nullptr);
 }
 
 // Paints the list in both appearances; with LW_GRAB_FOLDER set the pictures

@@ -9,11 +9,9 @@
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
-#include "Lanternwick/Screens/ScreenTable.hpp"
 #include "Lanternwick/Screens/Sessions/CostChart.hpp"
 #include "Lanternwick/Screens/Sessions/RankTable.hpp"
 #include "Lanternwick/Screens/Sessions/ReadoutText.hpp"
-#include "Lanternwick/Screens/Sessions/SessionsInterimPage.hpp"
 #include "Lanternwick/Screens/Sessions/UsageView.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
 
@@ -237,16 +235,6 @@ TEST_F(UsageViewTests, RankBarsGrowFromTheLeadingEdgeWithAStubForNoPrice) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return growing.grown() == 1; }, 5000));
   growing.setRows({{"/q", "~/q", 10, 2, false, 1}});
   EXPECT_EQ(growing.grown(), 1) << "new rows show at full length";
-}
-
-TEST_F(UsageViewTests, TheSessionsSectionShowsTheUsageViewOnItsUsageTab) {
-  ModelHarness harness(pricedPack());
-  std::unique_ptr<QWidget> screen(makeScreen(Section::sessions, harness.model()));
-  auto* page = qobject_cast<SessionsInterimPage*>(screen.get());
-  ASSERT_NE(page, nullptr);
-  EXPECT_TRUE(page->showDemoTab("usage"));
-  EXPECT_NE(qobject_cast<UsageView*>(page->body()), nullptr);
-  EXPECT_FALSE(page->showDemoTab("nope"));
 }
 
 // Paints the view in both appearances; with LW_GRAB_FOLDER set the pictures
