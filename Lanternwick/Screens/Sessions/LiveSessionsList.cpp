@@ -16,6 +16,8 @@
 #include "Lanternwick/Screens/Sessions/ReadoutText.hpp"
 #include "Lanternwick/Screens/Sessions/SessionTile.hpp"
 
+#include "Lanternwick/Screens/Sessions/ColumnScroll.hpp"
+
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QPainter>
@@ -144,12 +146,7 @@ void LiveSessionsList::buildList() {
   column->addWidget(listHelpers_);
   column->addStretch(1);
 
-  scroll_ = new QScrollArea;
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setWidget(new StudioColumn(content, 20, 36));
-  scroll_->viewport()->setAutoFillBackground(false);
-  scroll_->widget()->setAutoFillBackground(false);
+  scroll_ = makeColumnScroll(content, 20, 36);
   stack_->addWidget(scroll_);
 }
 

@@ -10,6 +10,8 @@
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Screens/Sessions/SearchResultCard.hpp"
 
+#include "Lanternwick/Screens/Sessions/ColumnScroll.hpp"
+
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QScrollArea>
@@ -70,12 +72,7 @@ SessionSearchView::SessionSearchView(AppModel& model, QWidget* parent) : QWidget
   column->addWidget(body_);
   column->addStretch(1);
 
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setWidget(new StudioColumn(content, 20, 36));
-  scroll->viewport()->setAutoFillBackground(false);
-  scroll->widget()->setAutoFillBackground(false);
+  auto* scroll = makeColumnScroll(content, 20, 36);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scroll);

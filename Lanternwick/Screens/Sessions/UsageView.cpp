@@ -14,6 +14,8 @@
 #include "Lanternwick/Screens/Sessions/RankTable.hpp"
 #include "Lanternwick/Screens/Sessions/ReadoutText.hpp"
 
+#include "Lanternwick/Screens/Sessions/ColumnScroll.hpp"
+
 #include <QBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
@@ -181,13 +183,7 @@ void UsageView::buildLoaded() {
   content_->addWidget(note_);
   content_->addStretch(1);
 
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll->setWidget(new StudioColumn(content, 20, 36));
-  scroll->viewport()->setAutoFillBackground(false);
-  scroll->widget()->setAutoFillBackground(false);
+  auto* scroll = makeColumnScroll(content, 20, 36);
   loaded_ = scroll;
   stack_->addWidget(loaded_);
 }
