@@ -18,6 +18,10 @@ constexpr auto fields = std::to_array<DemoField>({
     {"fixableFindings", &readFixableFindings},
     {"recentFixes", &readRecentFixes},
     {"toolUpdates", &readToolUpdates},
+    {"pricesChecked", &readPricesChecked},
+    {"liveSessions", &readLiveSessions},
+    {"transcriptSummaries", &readTranscriptSummaries},
+    {"usageProgress", &readUsageProgress},
 });
 
 }  // namespace

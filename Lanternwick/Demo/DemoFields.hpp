@@ -54,5 +54,9 @@ void readReport(const DecodingNode& value, DemoSetup& setup);
 void readFixableFindings(const DecodingNode& value, DemoSetup& setup);
 void readRecentFixes(const DecodingNode& value, DemoSetup& setup);
 void readToolUpdates(const DecodingNode& value, DemoSetup& setup);
+void readPricesChecked(const DecodingNode& value, DemoSetup& setup);
+void readLiveSessions(const DecodingNode& value, DemoSetup& setup);
+void readTranscriptSummaries(const DecodingNode& value, DemoSetup& setup);
+void readUsageProgress(const DecodingNode& value, DemoSetup& setup);
 
 }  // namespace lanternwick

@@ -77,6 +77,14 @@ void SearchField::setText(const QString& text) {
   if (text != edit_->text()) edit_->setText(text);
 }
 
+void SearchField::setHint(const std::optional<QString>& hint) {
+  if (hint == hint_) return;
+  hint_ = hint;
+  updateState();
+  layoutParts();
+  update();
+}
+
 bool SearchField::showsClear() const { return !edit_->text().isEmpty(); }
 
 bool SearchField::showsHint() const { return edit_->text().isEmpty() && hint_.has_value(); }

@@ -28,6 +28,8 @@ class SearchField final : public QWidget {
 
   QString text() const { return edit_->text(); }
   void setText(const QString& text);
+  // The key cap shown while the field is empty; none hides it.
+  void setHint(const std::optional<QString>& hint);
   QLineEdit* edit() const { return edit_; }
   QAbstractButton* clearButton() const { return clear_; }
   PageShortcut* shortcut() const { return shortcut_; }

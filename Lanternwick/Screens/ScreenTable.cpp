@@ -3,6 +3,7 @@
 #include "Lanternwick/Screens/Config/ConfigInterimPage.hpp"
 #include "Lanternwick/Screens/PlaceholderScreen.hpp"
 #include "Lanternwick/Screens/Ports/PortsInterimPage.hpp"
+#include "Lanternwick/Screens/Sessions/SessionsScreen.hpp"
 
 #include <array>
 #include <utility>
@@ -12,6 +13,7 @@ namespace {
 
 QWidget* portsInterim(AppModel& model, QWidget* parent) { return new PortsInterimPage(model, parent); }
 QWidget* configInterim(AppModel& model, QWidget* parent) { return new ConfigInterimPage(model, parent); }
+QWidget* sessionsScreen(AppModel& model, QWidget* parent) { return new SessionsScreen(model, parent); }
 
 template <Section section>
 QWidget* placeholder(AppModel& model, QWidget* parent) {
@@ -21,7 +23,7 @@ QWidget* placeholder(AppModel& model, QWidget* parent) {
 constexpr std::array<std::pair<Section, ScreenMaker>, 8> screens{{
     {Section::overview, &placeholder<Section::overview>},
     {Section::projects, &placeholder<Section::projects>},
-    {Section::sessions, &placeholder<Section::sessions>},
+    {Section::sessions, &sessionsScreen},
     {Section::ports, &portsInterim},
     {Section::disk, &placeholder<Section::disk>},
     {Section::worktrees, &placeholder<Section::worktrees>},

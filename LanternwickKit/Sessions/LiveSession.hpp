@@ -3,7 +3,10 @@
 // One running agent session as the live view shows it: its process, its tool,
 // its CPU use and whether the agent is working, waiting for the user or idle.
 
+#include "LanternwickKit/Platform/ReferenceDate.hpp"
 #include "LanternwickKit/System/ProcessRecord.hpp"
+#include "RuleEngine/Document/EnumText.hpp"
+#include "RuleEngine/Document/JSONRecord.hpp"
 
 #include <optional>
 #include <string>
@@ -33,5 +36,23 @@ struct LiveSession {
 // "working", "waiting", "idle"; any other text is none.
 std::string_view toText(LiveSession::Activity activity);
 std::optional<LiveSession::Activity> activityFromText(std::string_view text);
+
+constexpr auto textTable(LiveSession::Activity) {
+  return enumTexts<LiveSession::Activity>({{LiveSession::Activity::working, "working"},
+                                           {LiveSession::Activity::waiting, "waiting"},
+                                           {LiveSession::Activity::idle, "idle"}});
+}
+
+// A session as the screen kit's fixtures give it; dates in seconds since
+// 1 January 2001.
+constexpr auto jsonFields(std::type_identity<LiveSession>) {
+  return std::tuple{requiredKey("process", &LiveSession::process),
+                    requiredKey("toolID", &LiveSession::toolID),
+                    keyOrEmpty("toolName", &LiveSession::toolName),
+                    optionalKey("cpuPercent", &LiveSession::cpuPercent),
+                    optionalCodedKey<ReferenceDateCoding>("lastActivity", &LiveSession::lastActivity),
+                    requiredKey("activity", &LiveSession::activity),
+                    keyOrEmpty("isBackgroundHelper", &LiveSession::isBackgroundHelper)};
+}
 
 }  // namespace lanternwick

@@ -1,0 +1,108 @@
+#pragma once
+
+// What the live sessions list, its tiles and the helpers card show, worked
+// out from the model's live state: the order and filter of the tiles, the
+// tool pills, the four headline figures, each tile's texts and tones, and a
+// helper's detail line. The short time and count texts come from the design
+// system through `CompactTexts`, so the rules are tested without it.
+
+#include "LanternwickKit/Sessions/LiveSession.hpp"
+#include "LanternwickKit/Sessions/UsageSummary.hpp"
+#include "LanternwickKit/System/ProcessRecord.hpp"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace lanternwick {
+
+class AppModel;
+
+// The design system's short texts, handed in by the screens.
+struct CompactTexts {
+  QString (*duration)(Date from, Date to);  // "2h 5m"
+  QString (*ago)(Date from, Date to);       // "3m ago"
+  QString (*readoutNumber)(std::int64_t);   // "1.2" of "1.2K"
+  QString (*readoutUnit)(std::int64_t);     // "K" of "1.2K"
+};
+
+// The folder a session works in, by its last component; "Unknown folder"
+// without one.
+std::string sessionFolderName(const LiveSession& session);
+
+struct SessionTileLook {
+  // The tone of the pill, the sparkline and (accent) the waiting border.
+  enum class Tone { green, accent, neutral };
+  enum class Motion { levels, ping, still };
+
+  std::string folderName;
+  // The working folder with "~", and as it is (what "Show folder" reveals
+  // and "Copy Folder Path" copies); none without a working folder.
+  std::optional<std::string> pathLine;
+  std::optional<std::string> folder;
+  QString pillText;
+  Tone tone = Tone::neutral;
+  Motion motion = Motion::still;
+  std::vector<double> cpuHistory;
+  QString started, lastActivity, cpu, memory;
+  bool waiting = false;
+  // "Waiting on you for 3m" while waiting; none otherwise.
+  std::optional<QString> waitingLine;
+  std::string processIDText;
+  std::vector<QString> menu;  // "Copy Process ID", then "Copy Folder Path" when there is a folder
+  // The tile's texts as one sentence for a screen reader.
+  QString spoken;
+};
+
+SessionTileLook presentSessionTile(const LiveSession& session,
+                                   const std::unordered_map<ProcessIdentity, std::vector<double>>& cpuHistory,
+                                   std::string_view home, Date now, const CompactTexts& texts);
+
+// "PID 7 · up 2h · 412 MB"; the memory only when known.
+QString helperDetailLine(const LiveSession& helper, Date now, const CompactTexts& texts);
+
+struct LiveToolEntry {
+  std::string id;
+  std::string name;
+  int count = 0;
+  bool operator==(const LiveToolEntry&) const = default;
+};
+
+// One entry per tool among the sessions, named after the tool's first
+// session, ordered by name in Unicode scalar order (equal names by id).
+std::vector<LiveToolEntry> liveToolEntries(const std::vector<LiveSession>& sessions);
+
+struct LiveReadoutLook {
+  QString label, value, unit, caption;
+  bool accent = false;
+  bool operator==(const LiveReadoutLook&) const = default;
+};
+
+struct LiveListLook {
+  enum class Layout { loading, empty, list };
+  Layout layout = Layout::loading;
+  // Sorted (the user's first), then filtered by the chosen tool.
+  std::vector<LiveSession> shown;
+  // The chosen tool's helpers, or all of them (always all when empty).
+  std::vector<LiveSession> helpers;
+  struct Pill {
+    QString title;
+    int count = 0;
+    bool on = false;
+    std::optional<std::string> tool;  // none for "All"
+    bool operator==(const Pill&) const = default;
+  };
+  std::vector<Pill> pills;
+  LiveReadoutLook running, waiting, tokens, cpu;
+  std::vector<double> dailyTokens;  // the last 14 used days, oldest first
+  std::vector<double> cpuHistory;
+};
+
+LiveListLook presentLiveList(const AppModel& model, const std::optional<std::string>& tool, const CompactTexts& texts);
+
+}  // namespace lanternwick

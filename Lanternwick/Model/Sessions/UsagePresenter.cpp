@@ -1,0 +1,108 @@
+#include "Lanternwick/Model/Sessions/UsagePresenter.hpp"
+
+#include "LanternwickKit/Sessions/SessionStore.hpp"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <charconv>
+
+namespace lanternwick {
+
+UsageRange usageRangeFromStored(const std::optional<std::string>& stored) {
+  if (!stored) return UsageRange::month;
+  return enumFromText<UsageRange>(*stored).value_or(UsageRange::month);
+}
+
+std::string usageStartDay(int days, Date now, const DayCalendar& calendar) {
+  DayCalendar::Day day = calendar.day(now);
+  // Stepping back a day at a time from each day's start keeps to calendar
+  // days, so a day of 23 or 25 hours doesn't shift the start.
+  for (int step = 1; step < days; ++step) day = calendar.day(day.start - std::chrono::seconds(1));
+  return day.key;
+}
+
+std::optional<QDate> dayKeyDate(std::string_view key) {
+  std::vector<int> numbers;
+  std::size_t start = 0;
+  while (start <= key.size()) {
+    const std::size_t end = std::min(key.find('-', start), key.size());
+    const std::string_view piece = key.substr(start, end - start);
+    int number = 0;
+    const auto [rest, error] = std::from_chars(piece.data(), piece.data() + piece.size(), number);
+    if (!piece.empty() && error == std::errc() && rest == piece.data() + piece.size()) numbers.push_back(number);
+    start = end + 1;
+  }
+  if (numbers.size() != 3) return std::nullopt;
+  const QDate date(numbers[0], numbers[1], numbers[2]);
+  if (!date.isValid()) return std::nullopt;
+  return date;
+}
+
+QString shortDayText(const QDate& date) { return QLocale().toString(date, QStringLiteral("MMM d")); }
+
+QString dayKeyText(std::string_view key) {
+  if (const std::optional<QDate> date = dayKeyDate(key)) return shortDayText(*date);
+  return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+}
+
+QString formatUSD(double amount, int minDigits, int maxDigits) {
+  const QLocale locale;
+  QString text = locale.toCurrencyString(amount, QStringLiteral("$"), maxDigits);
+  if (maxDigits <= minDigits) return text;
+  const QString point = locale.decimalPoint();
+  const qsizetype pointAt = text.lastIndexOf(point);
+  if (pointAt < 0) return text;
+  const QString zero = locale.zeroDigit();
+  const qsizetype fractionStart = pointAt + point.size();
+  qsizetype fractionEnd = fractionStart;
+  while (fractionEnd < text.size() && fractionEnd - fractionStart < maxDigits && text.at(fractionEnd).isDigit()) ++fractionEnd;
+  qsizetype kept = fractionEnd;
+  while (kept - fractionStart > minDigits && text.mid(kept - zero.size(), zero.size()) == zero) kept -= zero.size();
+  const qsizetype cutFrom = kept == fractionStart ? pointAt : kept;
+  return text.left(cutFrom) + text.mid(fractionEnd);
+}
+
+QString usagePriceNote(const std::optional<std::string>& pricesChecked) {
+  QString note = QStringLiteral(
+      "What these sessions would cost at Anthropic API prices, from the token counts in Claude Code and Codex "
+      "transcripts on this computer.");
+  if (pricesChecked) note += " Prices checked " + QString::fromStdString(*pricesChecked) + ".";
+  note += QStringLiteral(
+      " A Claude or ChatGPT subscription is billed differently. Models without a known price count toward tokens but "
+      "not cost. Cursor doesn't keep transcripts Lanternwick can read.");
+  return note;
+}
+
+std::optional<std::string> modelToolID(std::string_view model) {
+  std::string lower(model);
+  std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (lower.contains("claude")) return "claude-code";
+  if (lower.contains("gpt") || lower.contains("codex") || lower.starts_with("o3") || lower.starts_with("o4")) return "codex";
+  return std::nullopt;
+}
+
+UsageLook presentUsage(const std::vector<TranscriptSummary>& summaries, const UsagePricer& pricer, UsageRange range,
+                       Date now, const DayCalendar& calendar, std::string_view home,
+                       const std::optional<std::string>& pricesChecked) {
+  UsageSummary summary{SessionStore::usageRows(summaries), pricer};
+  if (range == UsageRange::week) summary = summary.since(usageStartDay(7, now, calendar));
+  if (range == UsageRange::month) summary = summary.since(usageStartDay(30, now, calendar));
+
+  UsageLook look;
+  look.overall = summary.overall();
+  look.days = summary.byDay();
+  look.projects = summary.byProject(home);
+  look.models = summary.byModel();
+  if (!look.days.empty()) look.dateSpan = dayKeyText(look.days.front().id) + " to " + dayKeyText(look.days.back().id);
+  look.costText = formatUSD(look.overall.cost, 0, 0);
+  look.costCaption = look.overall.hasUnpriced ? QStringLiteral("Plus models without a known price")
+                                              : QStringLiteral("Estimated from token counts");
+  if (!look.days.empty() && look.days.back().id == UsageRow::dayKey(now, calendar)) {
+    look.todayCost = "Today " + formatUSD(look.days.back().cost, 2, 2);
+  }
+  look.note = usagePriceNote(pricesChecked);
+  return look;
+}
+
+}  // namespace lanternwick

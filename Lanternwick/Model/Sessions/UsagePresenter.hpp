@@ -1,0 +1,75 @@
+#pragma once
+
+// What the Usage view shows for a range: the totals of the days it covers,
+// their texts (money, dates, captions, the price note) and which tool leads
+// a model's row. Pure functions of the summaries, the pricer and "now", so
+// every figure is tested without a screen.
+
+#include "LanternwickKit/Sessions/TranscriptSummary.hpp"
+#include "LanternwickKit/Sessions/UsageSummary.hpp"
+#include "RuleEngine/Document/EnumText.hpp"
+#include "RuleEngine/Text/DayCalendar.hpp"
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lanternwick {
+
+// The days the Usage view covers: today and the 6 or 29 before, or every row.
+enum class UsageRange { week, month, all };
+
+constexpr auto textTable(UsageRange) {
+  return enumTexts<UsageRange>({{UsageRange::week, "7 days"}, {UsageRange::month, "30 days"}, {UsageRange::all, "All time"}});
+}
+
+// Where the chosen range is kept between runs.
+inline constexpr std::string_view usageRangeKey = "Lanternwick.usageRange";
+// A stored text that names no range reads as the default, 30 days.
+UsageRange usageRangeFromStored(const std::optional<std::string>& stored);
+
+// The day key of the day `days` − 1 days before the one `now` falls on.
+std::string usageStartDay(int days, Date now, const DayCalendar& calendar);
+
+// "2025-06-09" (or "2025-6-9") as a date; none unless it holds exactly three
+// whole numbers that make a real day. Empty pieces between dashes are skipped.
+std::optional<QDate> dayKeyDate(std::string_view key);
+// The abbreviated month and the day, in the user's locale: "Jun 9".
+QString shortDayText(const QDate& date);
+// A day key as shown: its short date, or the key itself when it doesn't parse.
+QString dayKeyText(std::string_view key);
+
+// US dollars in the user's locale with at most `maxDigits` fraction digits,
+// trailing zero digits dropped down to `minDigits`: "$12.5", "$3.00", "$1,234".
+QString formatUSD(double amount, int minDigits, int maxDigits);
+
+// The note under the tables; `pricesChecked` is the loaded pack's date of its
+// price list, none without a pack or a date.
+QString usagePriceNote(const std::optional<std::string>& pricesChecked);
+
+// The tool whose mark leads a model's row: "claude-code", "codex" or none.
+std::optional<std::string> modelToolID(std::string_view model);
+
+struct UsageLook {
+  UsageTotal overall;
+  std::vector<UsageTotal> days;  // oldest first
+  std::vector<UsageTotal> projects;
+  std::vector<UsageTotal> models;
+  // "Jun 1 to Jun 9"; none without days.
+  std::optional<QString> dateSpan;
+  QString costText;     // the overall cost, whole dollars
+  QString costCaption;  // whether unpriced models are left out
+  // "Today $3.00" when the last day is today; none otherwise.
+  std::optional<QString> todayCost;
+  QString note;
+};
+
+UsageLook presentUsage(const std::vector<TranscriptSummary>& summaries, const UsagePricer& pricer, UsageRange range,
+                       Date now, const DayCalendar& calendar, std::string_view home,
+                       const std::optional<std::string>& pricesChecked);
+
+}  // namespace lanternwick

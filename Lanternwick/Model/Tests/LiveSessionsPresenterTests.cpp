@@ -1,0 +1,223 @@
+// What the live sessions list, its tiles and the helpers card show, on the
+// harness's pinned clock (Monday 2025-06-09, 15:41 UTC).
+
+#include "Lanternwick/Model/Sessions/LiveSessionsPresenter.hpp"
+#include "Lanternwick/Model/Testing/ModelHarness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+namespace lanternwick {
+namespace {
+
+using Activity = LiveSession::Activity;
+using namespace std::chrono_literals;
+
+// Whole minutes (or hours) stand in for the design system's short texts.
+QString minutes(Date from, Date to) {
+  const auto span = std::chrono::duration_cast<std::chrono::minutes>(to - from).count();
+  return span >= 60 && span % 60 == 0 ? QString::number(span / 60) + "h" : QString::number(span) + "m";
+}
+QString agoText(Date from, Date to) { return minutes(from, to) + " ago"; }
+QString number(std::int64_t value) { return QString::number(value); }
+QString noUnit(std::int64_t) { return {}; }
+const CompactTexts texts{&minutes, &agoText, &number, &noUnit};
+
+const Date now = std::chrono::sys_days{std::chrono::June / 9 / 2025} + 15h + 41min;
+
+LiveSession session(std::int32_t pid, Activity activity, std::string tool = "claude-code",
+                    std::string toolName = "Claude Code") {
+  LiveSession made;
+  made.process.pid = pid;
+  made.process.startTime = now - 2h;
+  made.process.cwd = "/home/u/shop";
+  made.toolID = std::move(tool);
+  made.toolName = std::move(toolName);
+  made.activity = activity;
+  return made;
+}
+
+LiveSession helper(std::int32_t pid, std::string tool = "claude-code", std::string toolName = "Claude Code") {
+  LiveSession made = session(pid, Activity::idle, std::move(tool), std::move(toolName));
+  made.isBackgroundHelper = true;
+  return made;
+}
+
+std::vector<std::int32_t> pids(const std::vector<LiveSession>& sessions) {
+  std::vector<std::int32_t> found;
+  for (const LiveSession& listed : sessions) found.push_back(listed.process.pid);
+  return found;
+}
+
+void scan(ModelHarness& harness, std::vector<LiveSession> scanned) {
+  harness.services().settings.liveSessions = [scanned] { return scanned; };
+  harness.model().refreshLiveSessions();
+  ASSERT_TRUE(harness.settle());
+}
+
+TEST(LiveSessionsPresenterTests, TileTexts) {
+  struct Case {
+    std::string name;
+    LiveSession session;
+    std::string folderName;
+    std::optional<std::string> pathLine;
+    QString pill;
+    SessionTileLook::Tone tone;
+    SessionTileLook::Motion motion;
+    QString lastActivity, cpu, memory;
+    std::optional<QString> waitingLine;
+    std::vector<QString> menu;
+  };
+  LiveSession noFolder = session(1, Activity::idle);
+  noFolder.process.cwd.reset();
+  LiveSession waitingThreeMinutes = session(2, Activity::waiting);
+  waitingThreeMinutes.lastActivity = now - 3min;
+  waitingThreeMinutes.cpuPercent = 12.6;
+  waitingThreeMinutes.process.residentBytes = 412ull * 1024 * 1024;
+  const std::vector<QString> both{"Copy Process ID", "Copy Folder Path"};
+  const std::vector<Case> cases = {
+      {"no working folder", noFolder, "Unknown folder", std::nullopt, "Idle", SessionTileLook::Tone::neutral,
+       SessionTileLook::Motion::still, "–", "–", "–", std::nullopt, {"Copy Process ID"}},
+      {"waiting without a last activity", session(3, Activity::waiting), "shop", "~/shop", "Waiting",
+       SessionTileLook::Tone::accent, SessionTileLook::Motion::ping, "–", "–", "–", QString("Waiting on you"), both},
+      {"waiting for 3 minutes", waitingThreeMinutes, "shop", "~/shop", "Waiting", SessionTileLook::Tone::accent,
+       SessionTileLook::Motion::ping, "3m ago", "13%", "412 MB", QString("Waiting on you for 3m"), both},
+      {"working", session(4, Activity::working), "shop", "~/shop", "Working", SessionTileLook::Tone::green,
+       SessionTileLook::Motion::levels, "–", "–", "–", std::nullopt, both},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SessionTileLook look = presentSessionTile(c.session, {}, "/home/u", now, texts);
+    EXPECT_EQ(look.folderName, c.folderName);
+    EXPECT_EQ(look.pathLine, c.pathLine);
+    EXPECT_EQ(look.pillText, c.pill);
+    EXPECT_EQ(look.tone, c.tone);
+    EXPECT_EQ(look.motion, c.motion);
+    EXPECT_EQ(look.started, "2h");
+    EXPECT_EQ(look.lastActivity, c.lastActivity);
+    EXPECT_EQ(look.cpu, c.cpu);
+    EXPECT_EQ(look.memory, c.memory);
+    EXPECT_EQ(look.waitingLine, c.waitingLine);
+    EXPECT_EQ(look.menu, c.menu);
+    EXPECT_TRUE(look.cpuHistory.empty()) << "no CPU values yet: an empty sparkline";
+  }
+  const LiveSession known = session(5, Activity::working);
+  const SessionTileLook withHistory =
+      presentSessionTile(known, {{known.id(), {1, 2, 3}}}, "/home/u", now, texts);
+  EXPECT_EQ(withHistory.cpuHistory, (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(withHistory.folder, "/home/u/shop") << "the full path, not the ~ form";
+}
+
+TEST(LiveSessionsPresenterTests, HelperDetailLeavesOutUnknownMemory) {
+  LiveSession seven = helper(7);
+  EXPECT_EQ(helperDetailLine(seven, now, texts), "PID 7 · up 2h");
+  seven.process.residentBytes = 1536ull * 1024 * 1024;
+  EXPECT_EQ(helperDetailLine(seven, now, texts), "PID 7 · up 2h · 1.5 GB");
+}
+
+TEST(LiveSessionsPresenterTests, ToolEntriesByScalarOrderThenId) {
+  const std::vector<LiveSession> sessions = {session(1, Activity::idle, "claude-code", "claude"),
+                                             session(2, Activity::idle, "codex", "Codex"),
+                                             session(3, Activity::idle, "claude-code", "claude"),
+                                             session(4, Activity::idle, "b", "\xF0\x9F\x98\x80"),  // U+1F600
+                                             session(5, Activity::idle, "a", "\xEF\xBD\x81"),      // U+FF41
+                                             session(6, Activity::idle, "z", "Codex")};
+  EXPECT_EQ(liveToolEntries(sessions), (std::vector<LiveToolEntry>{{"codex", "Codex", 1},
+                                                                   {"z", "Codex", 1},
+                                                                   {"claude-code", "claude", 2},
+                                                                   {"a", "\xEF\xBD\x81", 1},
+                                                                   {"b", "\xF0\x9F\x98\x80", 1}}));
+}
+
+TEST(LiveSessionsPresenterTests, ListLayoutsFiltersAndOrder) {
+  ModelHarness harness(RulePack{});
+  harness.model().sessions().setBackgroundHelpers({helper(90)});
+  EXPECT_EQ(presentLiveList(harness.model(), std::nullopt, texts).layout, LiveListLook::Layout::loading)
+      << "before the first scan, even with helpers known";
+
+  scan(harness, {helper(90), helper(91, "codex", "Codex")});
+  const LiveListLook empty = presentLiveList(harness.model(), "codex", texts);
+  EXPECT_EQ(empty.layout, LiveListLook::Layout::empty);
+  EXPECT_EQ(pids(empty.helpers), (std::vector<std::int32_t>{90, 91})) << "every helper, whatever tool was chosen";
+
+  LiveSession busyWaiting = session(3, Activity::waiting);
+  busyWaiting.cpuPercent = 30;
+  LiveSession quietWaiting = session(4, Activity::waiting);
+  quietWaiting.cpuPercent = 0.5;
+  LiveSession unknownWaiting = session(5, Activity::waiting);
+  LiveSession codex = session(6, Activity::working, "codex", "Codex");
+  scan(harness, {session(1, Activity::idle), unknownWaiting, codex, quietWaiting, busyWaiting, helper(90),
+                 helper(91, "codex", "Codex")});
+  const LiveListLook all = presentLiveList(harness.model(), std::nullopt, texts);
+  EXPECT_EQ(all.layout, LiveListLook::Layout::list);
+  EXPECT_EQ(pids(all.shown), (std::vector<std::int32_t>{3, 4, 5, 6, 1}));
+  EXPECT_EQ(all.pills, (std::vector<LiveListLook::Pill>{{"All", 5, true, std::nullopt},
+                                                        {"Claude Code", 4, false, "claude-code"},
+                                                        {"Codex", 1, false, "codex"}}));
+  EXPECT_EQ(pids(all.helpers), (std::vector<std::int32_t>{90, 91}));
+
+  const LiveListLook chosen = presentLiveList(harness.model(), "codex", texts);
+  EXPECT_EQ(pids(chosen.shown), (std::vector<std::int32_t>{6}));
+  EXPECT_EQ(pids(chosen.helpers), (std::vector<std::int32_t>{91}));
+  EXPECT_TRUE(chosen.pills[2].on);
+
+  scan(harness, {session(1, Activity::idle), helper(90), helper(91, "codex", "Codex")});
+  const LiveListLook ended = presentLiveList(harness.model(), "codex", texts);
+  EXPECT_TRUE(ended.shown.empty());
+  EXPECT_EQ(ended.pills.size(), 2u) << "the ended tool's pill is gone";
+  EXPECT_TRUE(std::ranges::none_of(ended.pills, &LiveListLook::Pill::on));
+  EXPECT_EQ(pids(ended.helpers), (std::vector<std::int32_t>{91}));
+  EXPECT_EQ(ended.running.value, "1") << "the readouts count every session";
+}
+
+TEST(LiveSessionsPresenterTests, Readouts) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  RulePack pack;
+  pack.defaults.modelPrices = std::vector<ModelPrice>{ModelPrice{"claude", "Claude", 1, 1, {}, {}, {}}};
+  ModelHarness harness(pack);
+  LiveSession noFolder = session(2, Activity::waiting);
+  noFolder.process.cwd.reset();
+  LiveSession shop = session(3, Activity::waiting);
+  shop.lastActivity = now - 3min;
+  shop.cpuPercent = 40;  // its tile comes first, but the caption names the model's first
+  scan(harness, {session(1, Activity::working), noFolder, shop, session(4, Activity::idle)});
+  LiveListLook look = presentLiveList(harness.model(), std::nullopt, texts);
+  EXPECT_EQ(look.running, (LiveReadoutLook{"Running", "4", "", "1 working, 2 waiting, 1 idle", false}));
+  EXPECT_EQ(look.waiting, (LiveReadoutLook{"Waiting on you", "2", "", "Unknown folder", true}));
+  EXPECT_EQ(look.tokens, (LiveReadoutLook{"Tokens today", "…", "", "Reading transcripts…", false}));
+  EXPECT_EQ(look.cpu, (LiveReadoutLook{"CPU", "40", "%", "All agents together", false}));
+  EXPECT_TRUE(look.dailyTokens.empty());
+
+  scan(harness, {session(1, Activity::working), shop, noFolder});
+  harness.services().settings.usage = [] { return std::vector<TranscriptSummary>{}; };
+  harness.model().loadUsage();
+  ASSERT_TRUE(harness.settle());
+  look = presentLiveList(harness.model(), std::nullopt, texts);
+  EXPECT_EQ(look.waiting.caption, "shop, for 3m");
+  EXPECT_EQ(look.tokens, (LiveReadoutLook{"Tokens today", "0", "", "No priced tokens yet", false}));
+
+  TranscriptSummary summary;
+  summary.tool = "claude-code";
+  for (const char* day : {"2025-06-01", "2025-06-05", "2025-06-09"}) {
+    UsageRow row;
+    row.day = day;
+    row.model = "claude-x";
+    row.input = 3'000'000;
+    summary.rows.push_back(row);
+  }
+  harness.services().settings.usage = [summary] { return std::vector<TranscriptSummary>{summary}; };
+  harness.model().sessions().setTranscriptSummaries(std::nullopt);
+  harness.model().loadUsage();
+  ASSERT_TRUE(harness.settle());
+  scan(harness, {session(1, Activity::working)});
+  look = presentLiveList(harness.model(), std::nullopt, texts);
+  EXPECT_EQ(look.tokens.caption, "About $3 at API prices");
+  EXPECT_EQ(look.tokens.value, "3000000");
+  EXPECT_EQ(look.dailyTokens.size(), 3u) << "a point per used day";
+  EXPECT_EQ(look.waiting, (LiveReadoutLook{"Waiting on you", "0", "", "Nobody's waiting", false}));
+  EXPECT_EQ(look.cpu.value, "0") << "no CPU known";
+}
+
+}  // namespace
+}  // namespace lanternwick

@@ -1,0 +1,298 @@
+#include "Lanternwick/Screens/Sessions/LiveSessionsList.hpp"
+
+#include "Lanternwick/DesignSystem/Appear.hpp"
+#include "Lanternwick/DesignSystem/FilterPill.hpp"
+#include "Lanternwick/DesignSystem/LiveDot.hpp"
+#include "Lanternwick/DesignSystem/Readout.hpp"
+#include "Lanternwick/DesignSystem/Sparkline.hpp"
+#include "Lanternwick/DesignSystem/StudioColumn.hpp"
+#include "Lanternwick/DesignSystem/StudioEmptyState.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioLoading.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/Symbols.hpp"
+#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Screens/Sessions/BackgroundHelpersCard.hpp"
+#include "Lanternwick/Screens/Sessions/ReadoutText.hpp"
+#include "Lanternwick/Screens/Sessions/SessionTile.hpp"
+
+#include "Lanternwick/Screens/Sessions/ColumnScroll.hpp"
+
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QStackedWidget>
+
+namespace lanternwick {
+namespace {
+
+// The "Waiting on you" mark: a check in green when nobody waits, a raised
+// hand in the accent when someone does.
+class WaitingMark final : public QWidget {
+ public:
+  explicit WaitingMark(bool waiting) : waiting_(waiting) { setFixedSize(16, 16); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!waiting_) {
+      paintSymbol(painter, QStringLiteral("checkmark.circle"), QRectF(rect()), Studio::color(Studio::green));
+      return;
+    }
+    const QColor accent = Studio::color(Studio::accent);
+    painter.setPen(QPen(accent, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    for (int finger = 0; finger < 4; ++finger) {
+      const double x = 4.5 + finger * 2.4;
+      painter.drawLine(QPointF(x, finger == 0 || finger == 3 ? 4.5 : 2.5), QPointF(x, 9));
+    }
+    QPainterPath palm;
+    palm.moveTo(3.5, 8.5);
+    palm.lineTo(3.5, 11);
+    palm.quadTo(4, 14.5, 8.5, 14.5);
+    palm.quadTo(12.5, 14.5, 12.8, 11);
+    palm.lineTo(13, 8.5);
+    painter.drawPath(palm);
+  }
+
+ private:
+  bool waiting_;
+};
+
+constexpr int tileGap = 14;
+// Tiles paint their glow in margins of their own; the grid's gaps make up
+// for them so the cards stand 14 apart, and the other rows stand in by the
+// same margin so they line up with the cards.
+constexpr int sideInset = SessionTile::paintMargin.left();
+
+}  // namespace
+
+LiveSessionsList::LiveSessionsList(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  stack_ = new QStackedWidget(this);
+  layout->addWidget(stack_);
+
+  loading_ = new StudioLoading(QStringLiteral("Looking for agents…"));
+  stack_->addWidget(loading_);
+
+  auto* emptyContent = new QWidget;
+  auto* emptyColumn = new QVBoxLayout(emptyContent);
+  emptyColumn->setContentsMargins(0, 0, 0, 0);
+  emptyColumn->setSpacing(16);
+  emptyColumn->addWidget(new StudioEmptyState(QStringLiteral("terminal"), QStringLiteral("No agents running"),
+                                              QStringLiteral("Claude Code, Codex, and Cursor sessions show up here while they run.")),
+                         1);
+  emptyHelpers_ = new BackgroundHelpersCard(model_, {});
+  emptyColumn->addWidget(new StudioColumn(emptyHelpers_, 20, 36));
+  empty_ = emptyContent;
+  stack_->addWidget(empty_);
+
+  buildList();
+  refresh();
+  connect(&model_, &Area::changed, this, [this](Field field) {
+    switch (field) {
+      case Field::hasScannedSessions:
+      case Field::liveSessions:
+      case Field::backgroundHelpers:
+      case Field::sessionCPUHistory:
+      case Field::transcriptSummaries:
+      case Field::pack:
+        refresh();
+        break;
+      default:
+        break;
+    }
+  });
+}
+
+void LiveSessionsList::buildList() {
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(16);
+
+  auto* headline = new QWidget;
+  headline_ = new QHBoxLayout(headline);
+  headline_->setContentsMargins(sideInset, 0, sideInset, 0);
+  headline_->setSpacing(12);
+  appear(headline, 0);
+  column->addWidget(headline);
+
+  pillRow_ = new QHBoxLayout;
+  pillRow_->setSpacing(8);
+  pillRow_->setContentsMargins(sideInset, 0, sideInset, 0);
+  pillRow_->addStretch(1);
+  pillRow_->addWidget(new StudioText(QStringLiteral("Needs you first, then most active"),
+                                     Studio::font(12, StudioWeight::regular), Studio::ink3));
+  column->addLayout(pillRow_);
+
+  grid_ = new QWidget;
+  gridLayout_ = new QGridLayout(grid_);
+  gridLayout_->setContentsMargins(0, 0, 0, 0);
+  gridLayout_->setHorizontalSpacing(tileGap - SessionTile::paintMargin.left() - SessionTile::paintMargin.right());
+  gridLayout_->setVerticalSpacing(tileGap - SessionTile::paintMargin.top() - SessionTile::paintMargin.bottom());
+  gridLayout_->setColumnStretch(0, 1);
+  gridLayout_->setColumnStretch(1, 1);
+  gridLayout_->setColumnMinimumWidth(0, 10);
+  gridLayout_->setColumnMinimumWidth(1, 10);
+  column->addWidget(grid_);
+
+  listHelpers_ = new BackgroundHelpersCard(model_, {});
+  listHelpers_->setContentsMargins(sideInset, 0, sideInset, 0);
+  column->addWidget(listHelpers_);
+  column->addStretch(1);
+
+  scroll_ = makeColumnScroll(content, 20, 36);
+  stack_->addWidget(scroll_);
+}
+
+void LiveSessionsList::chooseTool(std::optional<std::string> tool) {
+  if (tool == tool_) return;
+  tool_ = std::move(tool);
+  refresh();
+}
+
+void LiveSessionsList::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  loadUsageOnce();
+}
+
+void LiveSessionsList::loadUsageOnce() {
+  if (askedForUsage_ || look_.layout != LiveListLook::Layout::list || !isVisible()) return;
+  askedForUsage_ = true;
+  if (!model_.transcriptSummaries()) model_.loadUsage();
+}
+
+void LiveSessionsList::refresh() {
+  const LiveListLook previous = look_;
+  look_ = presentLiveList(model_, tool_, compactTexts());
+  switch (look_.layout) {
+    case LiveListLook::Layout::loading:
+      stack_->setCurrentWidget(loading_);
+      return;
+    case LiveListLook::Layout::empty:
+      emptyHelpers_->setHelpers(look_.helpers);
+      emptyHelpers_->parentWidget()->setVisible(!look_.helpers.empty());
+      stack_->setCurrentWidget(empty_);
+      return;
+    case LiveListLook::Layout::list:
+      break;
+  }
+  fillReadouts(previous);
+  if (look_.pills != previous.pills || pills().empty()) fillPills();
+  fillGrid();
+  listHelpers_->setHelpers(look_.helpers);
+  listHelpers_->setVisible(!look_.helpers.empty());
+  stack_->setCurrentWidget(scroll_);
+  loadUsageOnce();
+}
+
+void LiveSessionsList::fillReadouts(const LiveListLook& previous) {
+  const std::vector<Readout*> current = readouts();
+  const bool sameFrame = current.size() == 4 && previous.running.label == look_.running.label &&
+                         previous.waiting.caption == look_.waiting.caption && previous.waiting.accent == look_.waiting.accent &&
+                         previous.running.caption == look_.running.caption && previous.tokens.unit == look_.tokens.unit &&
+                         previous.tokens.caption == look_.tokens.caption && previous.cpu.caption == look_.cpu.caption;
+  if (sameFrame) {
+    // Only the figures moved: they cross-fade in place.
+    current[0]->setValue(look_.running.value);
+    current[1]->setValue(look_.waiting.value);
+    current[2]->setValue(look_.tokens.value);
+    current[3]->setValue(look_.cpu.value);
+    tokensSparkline_->setValues(look_.dailyTokens);
+    cpuSparkline_->setValues(look_.cpuHistory);
+    return;
+  }
+  while (QLayoutItem* item = headline_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  const auto add = [this](const LiveReadoutLook& readout, QWidget* viz) {
+    headline_->addWidget(new Readout(readout.label, readout.value, readout.unit, readout.caption,
+                                     readout.accent ? StudioTone::accent : StudioTone::neutral, viz),
+                         1);
+  };
+  add(look_.running, new LiveDot(StudioTone::green, true));
+  add(look_.waiting, new WaitingMark(look_.waiting.accent));
+  tokensSparkline_ = new Sparkline(look_.dailyTokens, StudioTone::blue, true);
+  tokensSparkline_->setFixedSize(72, 22);
+  add(look_.tokens, tokensSparkline_);
+  cpuSparkline_ = new Sparkline(look_.cpuHistory, StudioTone::green, true);
+  cpuSparkline_->setFixedSize(72, 22);
+  add(look_.cpu, cpuSparkline_);
+}
+
+void LiveSessionsList::fillPills() {
+  for (FilterPill* pill : pills()) {
+    pillRow_->removeWidget(pill);
+    delete pill;
+  }
+  int index = 0;
+  for (const LiveListLook::Pill& pill : look_.pills) {
+    FilterPill::Options options;
+    if (pill.tool) options.tool = QString::fromStdString(*pill.tool);
+    auto* made = new FilterPill(pill.title, pill.count, pill.on, options, [this, tool = pill.tool] { chooseTool(tool); });
+    pillRow_->insertWidget(index++, made);
+  }
+}
+
+void LiveSessionsList::fillGrid() {
+  std::unordered_map<ProcessIdentity, SessionTile*> kept;
+  std::vector<SessionTile*> order;
+  for (std::size_t index = 0; index < look_.shown.size(); ++index) {
+    const LiveSession& session = look_.shown[index];
+    SessionTile* tile = nullptr;
+    if (const auto found = tiles_.find(session.id()); found != tiles_.end()) {
+      tile = found->second;
+      tiles_.erase(found);
+      tile->setSession(session);
+    } else {
+      tile = new SessionTile(model_, session, grid_);
+      appear(tile, static_cast<double>(index + 1) * 0.05);
+    }
+    kept.emplace(session.id(), tile);
+    order.push_back(tile);
+  }
+  for (const auto& [id, tile] : tiles_) delete tile;
+  tiles_ = std::move(kept);
+  if (order != order_) {
+    for (SessionTile* tile : order) gridLayout_->removeWidget(tile);
+    for (std::size_t index = 0; index < order.size(); ++index) {
+      gridLayout_->addWidget(order[index], static_cast<int>(index / 2), static_cast<int>(index % 2));
+      order[index]->show();
+    }
+    order_ = std::move(order);
+  }
+  grid_->setVisible(!order_.empty());
+}
+
+std::vector<SessionTile*> LiveSessionsList::tiles() const { return order_; }
+
+std::vector<FilterPill*> LiveSessionsList::pills() const {
+  std::vector<FilterPill*> found;
+  for (int index = 0; index < pillRow_->count(); ++index) {
+    if (auto* pill = qobject_cast<FilterPill*>(pillRow_->itemAt(index)->widget())) found.push_back(pill);
+  }
+  return found;
+}
+
+std::vector<Readout*> LiveSessionsList::readouts() const {
+  std::vector<Readout*> found;
+  for (int index = 0; index < headline_->count(); ++index) {
+    if (auto* readout = qobject_cast<Readout*>(headline_->itemAt(index)->widget())) found.push_back(readout);
+  }
+  return found;
+}
+
+BackgroundHelpersCard* LiveSessionsList::helpersCard() const {
+  if (look_.helpers.empty()) return nullptr;
+  if (look_.layout == LiveListLook::Layout::empty) return emptyHelpers_;
+  if (look_.layout == LiveListLook::Layout::list) return listHelpers_;
+  return nullptr;
+}
+
+}  // namespace lanternwick

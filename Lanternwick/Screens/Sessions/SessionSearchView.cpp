@@ -1,0 +1,175 @@
+#include "Lanternwick/Screens/Sessions/SessionSearchView.hpp"
+
+#include "Lanternwick/DesignSystem/FilterPill.hpp"
+#include "Lanternwick/DesignSystem/SearchField.hpp"
+#include "Lanternwick/DesignSystem/StudioColumn.hpp"
+#include "Lanternwick/DesignSystem/StudioEmptyState.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioSpinner.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Screens/Sessions/SearchResultCard.hpp"
+
+#include "Lanternwick/Screens/Sessions/ColumnScroll.hpp"
+
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QScrollArea>
+#include <QStackedWidget>
+
+namespace lanternwick {
+namespace {
+
+const QString hint = QStringLiteral("Ctrl+F");
+
+}  // namespace
+
+SessionSearchView::SessionSearchView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(14);
+
+  // The spinner stands over the field, 40 in from its trailing edge.
+  auto* fieldHolder = new QWidget;
+  auto* stack = new QGridLayout(fieldHolder);
+  stack->setContentsMargins(0, 0, 0, 0);
+  field_ = new SearchField(QStringLiteral("Search prompts and replies"), QString(), QWIDGETSIZE_MAX, hint, true);
+  stack->addWidget(field_, 0, 0);
+  auto* spinnerHolder = new QWidget;
+  spinnerHolder->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* spinnerRow = new QHBoxLayout(spinnerHolder);
+  spinnerRow->setContentsMargins(0, 0, 40, 0);
+  spinnerRow->addStretch(1);
+  spinner_ = new StudioSpinner(16);
+  spinnerRow->addWidget(spinner_);
+  stack->addWidget(spinnerHolder, 0, 0);
+  column->addWidget(fieldHolder);
+
+  body_ = new QStackedWidget;
+  const QString intro = QStringLiteral(
+      "Finds words in your prompts and the agents' replies, across Claude Code and Codex. Newest sessions first.");
+  introduction_ = new StudioEmptyState(QStringLiteral("magnifyingglass"), QStringLiteral("Search your sessions"), intro);
+  introduction_->setMinimumHeight(360);
+  body_->addWidget(introduction_);
+  noMatches_ = new StudioEmptyState(QStringLiteral("magnifyingglass"), QStringLiteral("No matches"), QString());
+  noMatches_->setMinimumHeight(360);
+  body_->addWidget(noMatches_);
+  results_ = new QWidget;
+  auto* resultsColumn = new QVBoxLayout(results_);
+  resultsColumn->setContentsMargins(0, 0, 0, 0);
+  resultsColumn->setSpacing(14);
+  pillRow_ = new QHBoxLayout;
+  pillRow_->setSpacing(8);
+  pillRow_->addStretch(1);
+  pillRow_->addWidget(new StudioText(QStringLiteral("Newest first"), Studio::font(12, StudioWeight::regular), Studio::ink3));
+  resultsColumn->addLayout(pillRow_);
+  list_ = new QVBoxLayout;
+  list_->setSpacing(14);
+  resultsColumn->addLayout(list_);
+  resultsColumn->addStretch(1);
+  body_->addWidget(results_);
+  column->addWidget(body_);
+  column->addStretch(1);
+
+  auto* scroll = makeColumnScroll(content, 20, 36);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scroll);
+
+  // The field takes the last search; a text other than the empty start is a
+  // change like any other and searches again.
+  const QString last = QString::fromStdString(model_.lastSearch());
+  field_->setText(last);
+  if (!last.isEmpty()) model_.search(last.toStdString());
+  connect(field_, &SearchField::textChanged, this, [this](const QString& text) {
+    model_.search(text.toStdString());
+    refresh();
+  });
+  connect(&model_, &Area::changed, this, [this](Field changed) {
+    if (changed == Field::searchResults || changed == Field::isSearching) refresh();
+  });
+  refresh();
+}
+
+QString SessionSearchView::query() const { return field_->text(); }
+
+void SessionSearchView::setQuery(const QString& query) { field_->setText(query); }
+
+void SessionSearchView::chooseTool(std::optional<std::string> tool) {
+  if (tool == tool_) return;
+  tool_ = std::move(tool);
+  refresh();
+}
+
+void SessionSearchView::refresh() {
+  const SearchViewLook previous = look_;
+  look_ = presentSearchView(field_->text(), tool_, model_.searchResults(), model_.isSearching(),
+                            [this](std::string_view id) { return model_.toolName(id); });
+  field_->setHint(look_.showsHint ? std::optional<QString>(hint) : std::nullopt);
+  spinner_->setVisible(look_.showsSpinner);
+  switch (look_.body) {
+    case SearchViewLook::Body::introduction:
+      body_->setCurrentWidget(introduction_);
+      break;
+    case SearchViewLook::Body::noMatches:
+      noMatches_->message()->setText(look_.noMatchesMessage);
+      body_->setCurrentWidget(noMatches_);
+      break;
+    case SearchViewLook::Body::results:
+      if (look_.pills != previous.pills || pills().empty()) fillPills();
+      fillCards();
+      body_->setCurrentWidget(results_);
+      break;
+  }
+}
+
+void SessionSearchView::fillPills() {
+  for (FilterPill* pill : pills()) {
+    pillRow_->removeWidget(pill);
+    delete pill;
+  }
+  int index = 0;
+  for (const SearchViewLook::Pill& pill : look_.pills) {
+    FilterPill::Options options;
+    if (pill.tool) options.tool = QString::fromStdString(*pill.tool);
+    pillRow_->insertWidget(index++, new FilterPill(pill.title, pill.count, pill.on, options,
+                                                   [this, tool = pill.tool] { chooseTool(tool); }));
+  }
+}
+
+void SessionSearchView::fillCards() {
+  std::unordered_map<std::string, SearchResultCard*> kept;
+  std::vector<SearchResultCard*> order;
+  for (const SessionStore::SearchResult& result : look_.shown) {
+    SearchResultCard* card = nullptr;
+    if (const auto found = cards_.find(result.path); found != cards_.end()) {
+      card = found->second;
+      cards_.erase(found);
+      card->setResult(result, field_->text());
+    } else {
+      card = new SearchResultCard(model_, result, field_->text(), results_);
+    }
+    kept.emplace(result.path, card);
+    order.push_back(card);
+  }
+  for (const auto& [path, card] : cards_) delete card;
+  cards_ = std::move(kept);
+  if (order != order_) {
+    for (SearchResultCard* card : order) list_->removeWidget(card);
+    for (SearchResultCard* card : order) list_->addWidget(card);
+    order_ = std::move(order);
+  }
+}
+
+std::vector<FilterPill*> SessionSearchView::pills() const {
+  std::vector<FilterPill*> found;
+  for (int index = 0; index < pillRow_->count(); ++index) {
+    if (auto* pill = qobject_cast<FilterPill*>(pillRow_->itemAt(index)->widget())) found.push_back(pill);
+  }
+  return found;
+}
+
+std::vector<SearchResultCard*> SessionSearchView::cards() const { return order_; }
+
+}  // namespace lanternwick

@@ -1,0 +1,348 @@
+#include "Lanternwick/Screens/Sessions/SessionTile.hpp"
+
+#include "Lanternwick/DesignSystem/Sparkline.hpp"
+#include "Lanternwick/DesignSystem/StatusPill.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
+#include "Lanternwick/DesignSystem/Symbols.hpp"
+#include "Lanternwick/DesignSystem/ToolMark.hpp"
+#include "Lanternwick/Screens/Sessions/ReadoutText.hpp"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QBoxLayout>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace lanternwick {
+namespace {
+
+constexpr double cardRadius = 16;
+constexpr double lift = 2;
+
+StudioTone studioTone(SessionTileLook::Tone tone) {
+  switch (tone) {
+    case SessionTileLook::Tone::green:
+      return StudioTone::green;
+    case SessionTileLook::Tone::accent:
+      return StudioTone::accent;
+    case SessionTileLook::Tone::neutral:
+      return StudioTone::neutral;
+  }
+  return StudioTone::neutral;
+}
+
+StatusPill::Motion pillMotion(SessionTileLook::Motion motion) {
+  switch (motion) {
+    case SessionTileLook::Motion::levels:
+      return StatusPill::Motion::levels;
+    case SessionTileLook::Motion::ping:
+      return StatusPill::Motion::ping;
+    case SessionTileLook::Motion::still:
+      return StatusPill::Motion::still;
+  }
+  return StatusPill::Motion::still;
+}
+
+StudioText* capsLabel(const QString& text) {
+  auto* label = new StudioText(text, Studio::font(10, StudioWeight::semibold), Studio::ink3);
+  label->setLetterSpacing(0.9);
+  label->setCapitals(true);
+  return label;
+}
+
+// The rounded well behind the CPU sparkline.
+class CPUWell final : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    painter.fillPath(shape, Studio::color(Studio::well));
+    painter.setPen(QPen(Studio::color(Studio::line), 1));
+    painter.drawPath(shape);
+  }
+};
+
+// The tile as one element for screen readers, named by all its texts.
+class SessionTileAccessible final : public QAccessibleWidget {
+ public:
+  explicit SessionTileAccessible(SessionTile* tile) : QAccessibleWidget(tile, QAccessible::ListItem) {}
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name) return static_cast<SessionTile*>(widget())->look().spoken;
+    return QAccessibleWidget::text(kind);
+  }
+  int childCount() const override { return 0; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+};
+
+QAccessibleInterface* accessibleSessionTile(const QString& className, QObject* object) {
+  if (className == "lanternwick::SessionTile" && object && object->isWidgetType()) {
+    return new SessionTileAccessible(static_cast<SessionTile*>(object));
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+SessionTile::SessionTile(AppModel& model, LiveSession session, QWidget* parent)
+    : QWidget(parent), model_(model), session_(std::move(session)), lift_(this, 0) {
+  static const bool installed = [] {
+    QAccessible::installFactory(accessibleSessionTile);
+    return true;
+  }();
+  (void)installed;
+  setAttribute(Qt::WA_Hover);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+  content_ = new QWidget(this);
+  auto* column = new QVBoxLayout(content_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(14);
+
+  auto* header = new QHBoxLayout;
+  header->setSpacing(12);
+  header->addWidget(new ToolMark(QString::fromStdString(session_.toolID), ToolMark::Size::large));
+  auto* names = new QVBoxLayout;
+  names->setSpacing(3);
+  folderName_ = new StudioText(QString(), Studio::font(15, StudioWeight::semibold), Studio::ink);
+  folderName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  names->addWidget(folderName_);
+  path_ = new StudioText(QString(), Studio::mono(11, StudioWeight::regular), Studio::ink3);
+  path_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  names->addWidget(path_);
+  header->addLayout(names, 1);
+  header->addSpacing(8);
+  pillHolder_ = new QWidget;
+  new QHBoxLayout(pillHolder_);
+  pillHolder_->layout()->setContentsMargins(0, 0, 0, 0);
+  header->addWidget(pillHolder_);
+  column->addLayout(header);
+
+  auto* well = new CPUWell;
+  auto* wellColumn = new QVBoxLayout(well);
+  wellColumn->setContentsMargins(12, 10, 12, 8);
+  wellColumn->setSpacing(6);
+  wellColumn->addWidget(capsLabel(QStringLiteral("CPU, recent")));
+  sparklineHolder_ = new QWidget;
+  new QVBoxLayout(sparklineHolder_);
+  sparklineHolder_->layout()->setContentsMargins(0, 0, 0, 0);
+  sparklineHolder_->setFixedHeight(44);
+  wellColumn->addWidget(sparklineHolder_);
+  column->addWidget(well);
+
+  auto* figures = new QHBoxLayout;
+  figures->setSpacing(8);
+  for (const char* label : {"Started", "Last activity", "CPU", "Memory"}) {
+    auto* cell = new QVBoxLayout;
+    cell->setSpacing(3);
+    auto* caption = capsLabel(QString::fromUtf8(label));
+    caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    cell->addWidget(caption);
+    auto* value = new StudioText(QString(), Studio::mono(13, StudioWeight::regular), Studio::ink);
+    value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    cell->addWidget(value);
+    figures_.push_back(value);
+    figures->addLayout(cell, 1);
+  }
+  column->addLayout(figures);
+
+  auto* bottom = new QHBoxLayout;
+  bottom->setSpacing(10);
+  waitingLine_ = new StudioText(QString(), Studio::font(12, StudioWeight::medium), Studio::accent);
+  bottom->addWidget(waitingLine_);
+  bottom->addStretch(1);
+  showFolder_ = new StudioButton(QStringLiteral("Show folder"), {StudioButtonStyle::Kind::glass, StudioButtonStyle::Size::small});
+  showFolder_->setIcon(symbolIcon(QStringLiteral("folder"), Studio::ink2));
+  connect(showFolder_, &QAbstractButton::clicked, this, &SessionTile::revealFolder);
+  bottom->addWidget(showFolder_);
+  column->addLayout(bottom);
+
+  breathing_.setStartValue(0.0);
+  breathing_.setEndValue(1.0);
+  breathing_.setDuration(1500);
+  breathing_.setEasingCurve(QEasingCurve::InOutSine);
+  breathing_.setLoopCount(-1);
+  connect(&breathing_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+  connect(&breathing_, &QVariantAnimation::currentLoopChanged, this, [this](int loop) {
+    breathing_.setDirection(loop % 2 ? QAbstractAnimation::Backward : QAbstractAnimation::Forward);
+  });
+  connect(&lift_, &AnimatedValue::changed, this, &SessionTile::placeContent);
+  connect(&model_, &Area::changed, this, [this](Field field) {
+    if (field == Field::cpuHistory) refresh();
+  });
+  refresh();
+}
+
+void SessionTile::setSession(LiveSession session) {
+  session_ = std::move(session);
+  refresh();
+}
+
+void SessionTile::refresh() {
+  const SessionTileLook previous = look_;
+  look_ = presentSessionTile(session_, model_.cpuHistory(), model_.home(), model_.context().clock.now(), compactTexts());
+  folderName_->setText(QString::fromStdString(look_.folderName));
+  path_->setText(QString::fromStdString(look_.pathLine.value_or("")));
+  path_->setVisible(look_.pathLine.has_value());
+  if (!pill_ || previous.pillText != look_.pillText || previous.tone != look_.tone) {
+    delete pill_;
+    pill_ = new StatusPill(look_.pillText, studioTone(look_.tone), pillMotion(look_.motion));
+    pillHolder_->layout()->addWidget(pill_);
+  }
+  if (!sparkline_ || previous.tone != look_.tone) {
+    delete sparkline_;
+    sparkline_ = new Sparkline(look_.cpuHistory, studioTone(look_.tone), true);
+    sparklineHolder_->layout()->addWidget(sparkline_);
+  } else {
+    sparkline_->setValues(look_.cpuHistory);
+  }
+  const QString values[] = {look_.started, look_.lastActivity, look_.cpu, look_.memory};
+  for (std::size_t index = 0; index < figures_.size(); ++index) figures_[index]->setText(values[index]);
+  waitingLine_->setText(look_.waitingLine.value_or(QString()));
+  waitingLine_->setVisible(look_.waitingLine.has_value());
+  showFolder_->setVisible(look_.folder.has_value());
+  // Breathing starts only when the tile appears waiting; a session that
+  // stops waiting ends it, and one that waits again rests.
+  if (!look_.waiting) breathing_.stop();
+  setAccessibleName(look_.spoken);
+  updateGeometry();
+  update();
+}
+
+double SessionTile::breathPhase() const {
+  return breathing_.state() == QAbstractAnimation::Stopped ? 0.0 : breathing_.currentValue().toDouble();
+}
+
+double SessionTile::borderOpacity() const {
+  if (!look_.waiting) return 0;
+  if (motionReduced()) return 0.4;
+  return 0.28 + (0.55 - 0.28) * breathPhase();
+}
+
+double SessionTile::glowOpacity() const {
+  if (!look_.waiting) return 0;
+  if (motionReduced()) return 0.5;
+  return 0.5 + 0.5 * breathPhase();
+}
+
+QRectF SessionTile::cardRect() const { return QRectF(rect().marginsRemoved(paintMargin)); }
+
+QRectF SessionTile::paintedCardRect() const { return cardRect().translated(0, -lift * lift_.value()); }
+
+QSize SessionTile::sizeHint() const {
+  const QSize content = content_->sizeHint();
+  return {content.width() + 36 + paintMargin.left() + paintMargin.right(),
+          content.height() + 36 + paintMargin.top() + paintMargin.bottom()};
+}
+
+QSize SessionTile::minimumSizeHint() const {
+  return {120, sizeHint().height()};
+}
+
+void SessionTile::placeContent() {
+  content_->setGeometry(paintedCardRect().adjusted(18, 18, -18, -18).toAlignedRect());
+  update();
+}
+
+void SessionTile::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeContent();
+}
+
+void SessionTile::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!appeared_) {
+    appeared_ = true;
+    if (look_.waiting && !motionReduced()) breathing_.start();
+  } else if (breathing_.state() == QAbstractAnimation::Paused) {
+    breathing_.resume();
+  }
+}
+
+void SessionTile::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (breathing_.state() == QAbstractAnimation::Running) breathing_.pause();
+}
+
+void SessionTile::enterEvent(QEnterEvent*) { lift_.animateTo(1, 200, easeOut()); }
+
+void SessionTile::leaveEvent(QEvent*) { lift_.animateTo(0, 200, easeOut()); }
+
+void SessionTile::revealFolder() {
+  if (look_.folder) model_.desktop().reveal(*look_.folder);
+}
+
+void SessionTile::copyProcessID() { model_.desktop().copyText(look_.processIDText); }
+
+void SessionTile::copyFolderPath() {
+  if (look_.folder) model_.desktop().copyText(*look_.folder);
+}
+
+QMenu* SessionTile::makeMenu() {
+  auto* menu = new QMenu(this);
+  for (const QString& item : look_.menu) {
+    QAction* action = menu->addAction(item);
+    if (item == "Copy Process ID") connect(action, &QAction::triggered, this, &SessionTile::copyProcessID);
+    if (item == "Copy Folder Path") connect(action, &QAction::triggered, this, &SessionTile::copyFolderPath);
+  }
+  return menu;
+}
+
+void SessionTile::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = makeMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+}
+
+void SessionTile::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF card = paintedCardRect();
+  const double hover = lift_.value();
+
+  if (look_.waiting) {
+    // The glow: thin layers of the accent's glow, each a little wider and
+    // lower, so it fades out towards the edge of the margin and falls below
+    // the card.
+    const QColor glow = Studio::color(Studio::accentGlow, glowOpacity());
+    constexpr int layers = 8;
+    const double side = paintMargin.left();
+    const double below = paintMargin.bottom();
+    for (int layer = layers; layer >= 1; --layer) {
+      const double t = static_cast<double>(layer) / layers;
+      QColor shade = glow;
+      shade.setAlphaF(glow.alphaF() * 0.45f);
+      QPainterPath halo;
+      halo.addRoundedRect(card.adjusted(-side * t, -side * t * 0.4, side * t, below * t), cardRadius + side * t,
+                          cardRadius + side * t);
+      painter.fillPath(halo, shade);
+    }
+  } else {
+    QPainterPath shadow;
+    shadow.addRoundedRect(card.translated(0, 1 + hover), cardRadius, cardRadius);
+    painter.fillPath(shadow, Studio::color(Studio::shadow, 0.35 + 0.35 * hover));
+  }
+
+  QPainterPath shape;
+  shape.addRoundedRect(card, cardRadius, cardRadius);
+  painter.fillPath(shape, Studio::color(Studio::surface));
+  painter.setPen(QPen(Studio::mix(Studio::color(Studio::line), Studio::color(Studio::lineStrong), hover), 1));
+  painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), cardRadius, cardRadius);
+
+  if (look_.waiting) {
+    painter.setPen(QPen(Studio::color(Studio::accent, borderOpacity()), 1));
+    painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), cardRadius - 0.5, cardRadius - 0.5);
+  }
+}
+
+}  // namespace lanternwick

@@ -1,0 +1,135 @@
+#include "Lanternwick/Screens/Sessions/SessionsScreen.hpp"
+
+#include "Lanternwick/DesignSystem/RefreshButton.hpp"
+#include "Lanternwick/DesignSystem/StudioHeader.hpp"
+#include "Lanternwick/DesignSystem/StudioPage.hpp"
+#include "Lanternwick/DesignSystem/StudioTabs.hpp"
+#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Screens/Sessions/LiveSessionsList.hpp"
+#include "Lanternwick/Screens/Sessions/SessionSearchView.hpp"
+#include "Lanternwick/Screens/Sessions/UsageView.hpp"
+
+#include <QBoxLayout>
+#include <QFutureWatcher>
+
+namespace lanternwick {
+
+SessionsScreen::SessionsScreen(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+  setObjectName(QString::fromUtf8(toText(Section::sessions)));
+  QList<TabOption> options;
+  for (const SessionsTab tab : {SessionsTab::live, SessionsTab::usage, SessionsTab::search}) {
+    options.push_back({static_cast<int>(tab), sessionsTabTitle(tab)});
+  }
+  tabs_ = new StudioTabs(options, static_cast<int>(tab_));
+  connect(tabs_, &StudioTabs::selectionChanged, this,
+          [this](const QVariant& value) { showTab(static_cast<SessionsTab>(value.toInt())); });
+  actions_ = new QWidget;
+  new QHBoxLayout(actions_);
+  actions_->layout()->setContentsMargins(0, 0, 0, 0);
+  holder_ = new QWidget;
+  new QVBoxLayout(holder_);
+  holder_->layout()->setContentsMargins(0, 0, 0, 0);
+  page_ = new StudioPage(QStringLiteral("Sessions"), QString(), holder_, tabs_, {actions_});
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(page_);
+
+  body_ = new LiveSessionsList(model_);
+  holder_->layout()->addWidget(body_);
+  updateHeader();
+  connect(&model_, &Area::changed, this, [this](Field field) {
+    switch (field) {
+      case Field::liveSessions:
+      case Field::lastSearch:
+      case Field::isSearching:
+      case Field::searchResults:
+      case Field::isLoadingUsage:
+        updateHeader();
+        break;
+      default:
+        break;
+    }
+  });
+}
+
+SessionsScreen::~SessionsScreen() {
+  if (viewing_) model_.viewerDisappeared();
+}
+
+void SessionsScreen::showTab(SessionsTab tab) {
+  if (tab == tab_) return;
+  tab_ = tab;
+  tabs_->setSelection(static_cast<int>(tab));
+  delete body_;
+  switch (tab) {
+    case SessionsTab::live:
+      body_ = new LiveSessionsList(model_);
+      break;
+    case SessionsTab::usage:
+      body_ = new UsageView(model_);
+      break;
+    case SessionsTab::search:
+      body_ = new SessionSearchView(model_);
+      break;
+  }
+  holder_->layout()->addWidget(body_);
+  // Shown now rather than at the next turn of the event loop, so the view's
+  // first show (and the load it may start) comes with the switch.
+  if (holder_->isVisible()) body_->show();
+  delete readAgain_;
+  readAgain_ = nullptr;
+  if (tab == SessionsTab::usage) {
+    readAgain_ = new RefreshButton(QStringLiteral("Read again"), model_.isLoadingUsage(), true,
+                                   [this](std::function<void()> finished) {
+                                     auto* watcher = new QFutureWatcher<void>(this);
+                                     connect(watcher, &QFutureWatcher<void>::finished, this, [watcher, finished] {
+                                       finished();
+                                       watcher->deleteLater();
+                                     });
+                                     watcher->setFuture(model_.loadUsage());
+                                   });
+    actions_->layout()->addWidget(readAgain_);
+  }
+  updateHeader();
+}
+
+QString SessionsScreen::subtitle() const {
+  return sessionsSubtitle(tab_, model_.liveSessions().size(), model_.lastSearch(), model_.isSearching(),
+                          model_.searchResults().size());
+}
+
+void SessionsScreen::updateHeader() {
+  page_->header()->setSubtitle(subtitle());
+  if (readAgain_) readAgain_->setBusy(model_.isLoadingUsage());
+}
+
+void SessionsScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (viewing_) return;
+  viewing_ = true;
+  model_.viewerAppeared();
+}
+
+void SessionsScreen::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (!viewing_) return;
+  viewing_ = false;
+  model_.viewerDisappeared();
+}
+
+bool SessionsScreen::showDemoTab(std::string_view tab) {
+  const std::optional<SessionsTab> chosen = sessionsTabFromText(tab);
+  if (!chosen) return false;
+  showTab(*chosen);
+  return true;
+}
+
+DemoKeyOutcome SessionsScreen::applyDemoKey(std::string_view key, std::string_view value) {
+  if (key != "search") return DemoKeyOutcome::unknown();
+  auto* search = qobject_cast<SessionSearchView*>(body_);
+  if (!search) return DemoKeyOutcome::badValue("the search field is on the Search tab.");
+  search->setQuery(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+  return DemoKeyOutcome::applied(nullptr, 100);
+}
+
+}  // namespace lanternwick

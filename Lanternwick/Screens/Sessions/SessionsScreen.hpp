@@ -1,0 +1,58 @@
+#pragma once
+
+// The Sessions section: the page header with its subtitle, the Live, Usage
+// and Search tabs and, on Usage, "Read again"; under it only the chosen tab's
+// view, made anew each time its tab is chosen. The screen counts as one live
+// viewer of the model while it is shown, whichever tab shows.
+//
+// Screen-kit keys: the tabs "live", "usage" and "search"; "search=<text>"
+// types into the search field (on the Search tab).
+
+#include "Lanternwick/Model/Sessions/SearchPresenter.hpp"
+#include "Lanternwick/Screens/DemoControls.hpp"
+
+#include <QWidget>
+
+namespace lanternwick {
+
+class AppModel;
+class RefreshButton;
+class StudioPage;
+class StudioTabs;
+
+class SessionsScreen final : public QWidget, public DemoControls {
+  Q_OBJECT
+ public:
+  explicit SessionsScreen(AppModel& model, QWidget* parent = nullptr);
+  ~SessionsScreen() override;
+
+  SessionsTab tab() const { return tab_; }
+  void showTab(SessionsTab tab);
+  QWidget* body() const { return body_; }
+  QString subtitle() const;
+  // "Read again"; null off the Usage tab.
+  RefreshButton* readAgain() const { return readAgain_; }
+  StudioTabs* tabs() const { return tabs_; }
+
+  bool showDemoTab(std::string_view tab) override;
+  DemoKeyOutcome applyDemoKey(std::string_view key, std::string_view value) override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void updateHeader();
+
+  AppModel& model_;
+  SessionsTab tab_ = SessionsTab::live;
+  StudioPage* page_ = nullptr;
+  StudioTabs* tabs_ = nullptr;
+  QWidget* holder_ = nullptr;
+  QWidget* actions_ = nullptr;
+  QWidget* body_ = nullptr;
+  RefreshButton* readAgain_ = nullptr;
+  bool viewing_ = false;
+};
+
+}  // namespace lanternwick

@@ -1,0 +1,267 @@
+// The session tile, the helpers card and the live sessions list on the
+// offscreen platform, over the model harness on its pinned clock (Monday
+// 2025-06-09, 15:41 UTC); actions reach only the recording desktop.
+
+#include "Lanternwick/DesignSystem/Appearance.hpp"
+#include "Lanternwick/DesignSystem/FilterPill.hpp"
+#include "Lanternwick/DesignSystem/Readout.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/Model/Testing/ModelHarness.hpp"
+#include "Lanternwick/Screens/Sessions/BackgroundHelpersCard.hpp"
+#include "Lanternwick/Screens/Sessions/LiveSessionsList.hpp"
+#include "Lanternwick/Screens/Sessions/SessionTile.hpp"
+#include "Lanternwick/Testing/AppTesting.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QLocale>
+#include <QMenu>
+#include <QScrollArea>
+#include <QTest>
+
+namespace lanternwick {
+namespace {
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new OffscreenAppEnvironment);
+
+using Activity = LiveSession::Activity;
+using namespace std::chrono_literals;
+
+const Date now = std::chrono::sys_days{std::chrono::June / 9 / 2025} + 15h + 41min;
+
+LiveSession session(std::int32_t pid, Activity activity, std::string cwd = "/home/u/shop",
+                    std::string tool = "claude-code", std::string toolName = "Claude Code") {
+  LiveSession made;
+  made.process.pid = pid;
+  made.process.startTime = now - 2h;
+  made.process.cwd = std::move(cwd);
+  made.toolID = std::move(tool);
+  made.toolName = std::move(toolName);
+  made.activity = activity;
+  return made;
+}
+
+LiveSession helper(std::int32_t pid, std::string tool = "claude-code", std::string toolName = "Claude Code") {
+  LiveSession made = session(pid, Activity::idle, "/", std::move(tool), std::move(toolName));
+  made.isBackgroundHelper = true;
+  return made;
+}
+
+void scan(ModelHarness& harness, std::vector<LiveSession> scanned) {
+  harness.services().settings.liveSessions = [scanned] { return scanned; };
+  harness.model().refreshLiveSessions();
+  ASSERT_TRUE(harness.settle());
+}
+
+class LiveSessionsListTests : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    Appearance::shared().setReduceMotion(true);
+  }
+  void TearDown() override { Appearance::shared().setReduceMotion(true); }
+};
+
+TEST_F(LiveSessionsListTests, TileShowsWhatItKnows) {
+  ModelHarness harness(RulePack{});
+  LiveSession waiting = session(4242, Activity::waiting);
+  waiting.lastActivity = now - 3min;
+  SessionTile tile(harness.model(), waiting);
+  tile.resize(460, tile.sizeHint().height());
+  tile.show();
+  EXPECT_EQ(tile.waitingText()->text(), "Waiting on you for 3m");
+  EXPECT_EQ(tile.look().lastActivity, "3m ago");
+  EXPECT_EQ(tile.look().started, "2h");
+  EXPECT_EQ(tile.pathText()->text(), QString::fromStdString("/home/u/shop"))
+      << "outside the harness's home the path stays whole";
+  EXPECT_TRUE(tile.showFolderButton()->isVisible());
+
+  LiveSession noFolder = session(7, Activity::idle);
+  noFolder.process.cwd.reset();
+  SessionTile bare(harness.model(), noFolder);
+  bare.show();
+  EXPECT_EQ(bare.look().folderName, "Unknown folder");
+  EXPECT_FALSE(bare.pathText()->isVisible());
+  EXPECT_FALSE(bare.showFolderButton()->isVisible());
+  EXPECT_FALSE(bare.waitingText()->isVisible());
+  std::unique_ptr<QMenu> menu(bare.makeMenu());
+  ASSERT_EQ(menu->actions().size(), 1);
+  EXPECT_EQ(menu->actions()[0]->text(), "Copy Process ID");
+
+  QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&tile);
+  ASSERT_NE(element, nullptr);
+  EXPECT_EQ(element->childCount(), 0) << "one element";
+  EXPECT_TRUE(element->text(QAccessible::Name).contains("Waiting on you for 3m"));
+}
+
+TEST_F(LiveSessionsListTests, TileActionsReachTheDesktop) {
+  ModelHarness harness(RulePack{});
+  const std::string deep = harness.home() + "/work/shop";
+  SessionTile tile(harness.model(), session(4242, Activity::working, deep));
+  tile.show();
+  EXPECT_EQ(tile.pathText()->text(), "~/work/shop");
+  std::unique_ptr<QMenu> menu(tile.makeMenu());
+  ASSERT_EQ(menu->actions().size(), 2);
+  menu->actions()[0]->trigger();
+  menu->actions()[1]->trigger();
+  EXPECT_EQ(harness.desktop().copied, (std::vector<std::string>{"4242", deep})) << "the full path, not the ~ form";
+  QTest::mouseClick(tile.showFolderButton(), Qt::LeftButton);
+  EXPECT_EQ(harness.desktop().revealed, std::vector<std::string>{deep});
+}
+
+TEST_F(LiveSessionsListTests, WaitingBorder) {
+  ModelHarness harness(RulePack{});
+  {
+    SessionTile reduced(harness.model(), session(1, Activity::waiting));
+    reduced.show();
+    EXPECT_EQ(reduced.borderOpacity(), 0.4);
+    EXPECT_EQ(reduced.glowOpacity(), 0.5);
+    EXPECT_FALSE(reduced.breathing()) << "nothing moves with reduce motion";
+  }
+  Appearance::shared().setReduceMotion(false);
+  SessionTile breathing(harness.model(), session(2, Activity::waiting));
+  breathing.show();
+  EXPECT_TRUE(breathing.breathing());
+  breathing.hide();
+  EXPECT_FALSE(breathing.breathing()) << "breathes only while shown";
+
+  SessionTile turning(harness.model(), session(3, Activity::working));
+  turning.show();
+  EXPECT_EQ(turning.borderOpacity(), 0);
+  turning.setSession(session(3, Activity::waiting));
+  EXPECT_FALSE(turning.breathing()) << "became waiting while shown: rests";
+  EXPECT_DOUBLE_EQ(turning.borderOpacity(), 0.28);
+  EXPECT_DOUBLE_EQ(turning.glowOpacity(), 0.5);
+  EXPECT_TRUE(turning.waitingText()->isVisible());
+
+  breathing.show();
+  breathing.setSession(session(2, Activity::working));
+  EXPECT_EQ(breathing.borderOpacity(), 0) << "stops waiting: the border goes at once";
+  EXPECT_FALSE(breathing.waitingText()->isVisible());
+  EXPECT_FALSE(breathing.breathing());
+}
+
+TEST_F(LiveSessionsListTests, HelpersCardRows) {
+  ModelHarness harness(RulePack{});
+  BackgroundHelpersCard one(harness.model(), {helper(7)});
+  EXPECT_EQ(one.rowCount(), 1);
+  EXPECT_EQ(one.hairlineCount(), 0);
+  EXPECT_EQ(one.detailTexts(), QStringList{"PID 7 · up 2h"});
+  LiveSession withMemory = helper(8);
+  withMemory.process.residentBytes = 412ull * 1024 * 1024;
+  BackgroundHelpersCard two(harness.model(), {helper(7), withMemory});
+  EXPECT_EQ(two.rowCount(), 2);
+  EXPECT_EQ(two.hairlineCount(), 1);
+  EXPECT_EQ(two.detailTexts(), (QStringList{"PID 7 · up 2h", "PID 8 · up 2h · 412 MB"}));
+}
+
+TEST_F(LiveSessionsListTests, ListLoadsUsageOnlyWithoutSummaries) {
+  ModelHarness harness(RulePack{});
+  LiveSessionsList list(harness.model());
+  list.resize(1000, 800);
+  list.show();
+  EXPECT_EQ(list.layout(), LiveListLook::Layout::loading);
+  EXPECT_EQ(harness.log().count("usage"), 0) << "not before the list layout";
+  scan(harness, {session(1, Activity::working)});
+  EXPECT_EQ(list.layout(), LiveListLook::Layout::list);
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(harness.log().count("usage done"), 1);
+  EXPECT_EQ(list.readouts()[2]->value(), "0");
+
+  LiveSessionsList again(harness.model());
+  again.show();
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(harness.log().count("usage done"), 1) << "summaries loaded: no new load";
+}
+
+TEST_F(LiveSessionsListTests, TilesSurviveARefreshInTheirNewOrder) {
+  ModelHarness harness(RulePack{});
+  LiveSession a = session(1, Activity::working, "/w/a");
+  LiveSession b = session(2, Activity::working, "/w/b");
+  a.cpuPercent = 50;
+  b.cpuPercent = 5;
+  scan(harness, {a, b, helper(9)});
+  LiveSessionsList list(harness.model());
+  list.resize(1000, 800);
+  list.show();
+  const std::vector<SessionTile*> before = list.tiles();
+  ASSERT_EQ(before.size(), 2u);
+  EXPECT_EQ(before[0]->session().process.pid, 1);
+  a.cpuPercent = 1;
+  b.cpuPercent = 80;
+  scan(harness, {a, b, helper(9)});
+  const std::vector<SessionTile*> after = list.tiles();
+  EXPECT_EQ(after, (std::vector<SessionTile*>{before[1], before[0]})) << "the same widgets, moved";
+  EXPECT_EQ(after[0]->session().process.pid, 2);
+  ASSERT_NE(list.helpersCard(), nullptr);
+  EXPECT_EQ(list.helpersCard()->rowCount(), 1);
+  EXPECT_TRUE(list.helpersCard()->isVisible());
+  EXPECT_GT(list.helpersCard()->height(), 40);
+
+  ASSERT_EQ(list.pills().size(), 2u);
+  list.pills()[1]->click();
+  EXPECT_EQ(list.tool(), "claude-code");
+  EXPECT_TRUE(list.pills()[1]->isOn());
+  list.pills()[0]->click();
+  EXPECT_EQ(list.tool(), std::nullopt);
+}
+
+TEST_F(LiveSessionsListTests, TokensReadoutSplitsTheCompactCount) {
+  ModelHarness harness(RulePack{});
+  TranscriptSummary summary;
+  summary.tool = "claude-code";
+  UsageRow row;
+  row.day = "2025-06-09";
+  row.model = "claude-x";
+  row.input = 1234;
+  summary.rows.push_back(row);
+  harness.services().settings.usage = [summary] { return std::vector<TranscriptSummary>{summary}; };
+  harness.model().loadUsage();
+  ASSERT_TRUE(harness.settle());
+  scan(harness, {session(1, Activity::working)});
+  LiveSessionsList list(harness.model());
+  EXPECT_EQ(list.look().tokens.value, "1.2");
+  EXPECT_EQ(list.look().tokens.unit, "K");
+  EXPECT_EQ(list.readouts()[2]->value(), "1.2");
+}
+
+// Paints the list in both appearances; with LW_GRAB_FOLDER set the pictures
+// are kept there for a look.
+TEST_F(LiveSessionsListTests, PaintsInBothAppearances) {
+  Studio::registerFonts();
+  QImage pictures[2];
+  for (const bool dark : {false, true}) {
+    Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+    ModelHarness harness(RulePack{});
+    LiveSession waiting = session(11, Activity::waiting, harness.home() + "/code/shop");
+    waiting.lastActivity = now - 3min;
+    waiting.cpuPercent = 2;
+    waiting.process.residentBytes = 300ull * 1024 * 1024;
+    LiveSession working = session(12, Activity::working, harness.home() + "/code/api", "codex", "Codex");
+    working.cpuPercent = 38;
+    LiveSession idle = session(13, Activity::idle, harness.home() + "/code/docs");
+    scan(harness, {idle, working, waiting, helper(20)});
+    scan(harness, {idle, working, waiting, helper(20)});
+    LiveSessionsList list(harness.model());
+    list.resize(1000, 1000);
+    list.show();
+    ASSERT_NE(list.helpersCard(), nullptr);
+    EXPECT_TRUE(list.helpersCard()->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_GT(list.helpersCard()->height(), 40);
+    QImage& picture = pictures[dark ? 1 : 0];
+    picture = list.grab().toImage();
+    if (const QByteArray folder = qgetenv("LW_GRAB_FOLDER"); !folder.isEmpty()) {
+      picture.save(QString::fromUtf8(folder) + (dark ? "/live-dark.png" : "/live-light.png"));
+    }
+  }
+  Appearance::shared().setMode(AppearanceMode::automatic);
+  EXPECT_NE(pictures[0], pictures[1]);
+}
+
+}  // namespace
+}  // namespace lanternwick
