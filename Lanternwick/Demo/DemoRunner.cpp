@@ -165,6 +165,9 @@ int runDemo(const DemoRun& run) {
     }
   }
   if (dialog != nullptr) dialog->show();
+  // What a key waits for on the model's scheduler (a search's debounce, a
+  // mark that clears later) runs on virtual time: move it on as far.
+  if (settleMs > 0) harness.clock().advance(settleMs / 1000.0);
   if (!waitUntilStill(harness, settleMs)) return fail(exitFailed, "The screen didn't come to rest within 10 seconds.");
 
   QWidget* target = dialog != nullptr ? dialog : window.get();

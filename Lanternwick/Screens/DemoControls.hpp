@@ -28,7 +28,8 @@ struct DemoKeyOutcome {
   // A dialog or sheet the key opened: the kit grabs it instead of the window.
   QWidget* dialog = nullptr;
   // How long the key's effect takes to show (an animation, a debounce), in
-  // milliseconds of real time; the kit waits at least this long.
+  // milliseconds; the kit moves the model's virtual clock on as far and
+  // waits at least this long in real time.
   int settleMs = 0;
   // Why a value was refused, for the kit's one-line message.
   std::string problem;

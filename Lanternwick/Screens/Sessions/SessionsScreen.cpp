@@ -129,7 +129,8 @@ DemoKeyOutcome SessionsScreen::applyDemoKey(std::string_view key, std::string_vi
   auto* search = qobject_cast<SessionSearchView*>(body_);
   if (!search) return DemoKeyOutcome::badValue("the search field is on the Search tab.");
   search->setQuery(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
-  return DemoKeyOutcome::applied(nullptr, 100);
+  // Past the search's debounce, so the results show.
+  return DemoKeyOutcome::applied(nullptr, 400);
 }
 
 }  // namespace lanternwick
