@@ -1,5 +1,6 @@
 #include "Lanternwick/Screens/ScreenTable.hpp"
 
+#include "Lanternwick/Screens/Disk/DiskInterimPage.hpp"
 #include "Lanternwick/Screens/PlaceholderScreen.hpp"
 #include "Lanternwick/Screens/Ports/PortsInterimPage.hpp"
 
@@ -10,6 +11,7 @@ namespace lanternwick {
 namespace {
 
 QWidget* portsInterim(AppModel& model, QWidget* parent) { return new PortsInterimPage(model, parent); }
+QWidget* diskInterim(AppModel& model, QWidget* parent) { return new DiskInterimPage(model, parent); }
 
 template <Section section>
 QWidget* placeholder(AppModel& model, QWidget* parent) {
@@ -21,7 +23,7 @@ constexpr std::array<std::pair<Section, ScreenMaker>, 8> screens{{
     {Section::projects, &placeholder<Section::projects>},
     {Section::sessions, &placeholder<Section::sessions>},
     {Section::ports, &portsInterim},
-    {Section::disk, &placeholder<Section::disk>},
+    {Section::disk, &diskInterim},
     {Section::worktrees, &placeholder<Section::worktrees>},
     {Section::config, &placeholder<Section::config>},
     {Section::settings, &placeholder<Section::settings>},
