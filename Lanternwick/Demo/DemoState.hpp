@@ -21,10 +21,6 @@ class DemoState {
   ModelHarness& harness() { return *harness_; }
   AppModel& model() { return harness_->model(); }
 
-  // True when every pool is idle but for jobs held at a gate, and nothing
-  // was left to deliver.
-  bool isIdle();
-
  private:
   std::unique_ptr<ModelHarness> harness_;
 };

@@ -5,7 +5,11 @@
 //   lanternwick open [section]
 //   lanternwick status | stop-left-behind     (ask the running app; never start it)
 //   lanternwick --desktop-entry <installed program path>   (prints the entry)
+//   lanternwick --demo-state FILE … --grab OUT.png   (builds with LW_DEMO: see Demo/DemoRunner.hpp)
 
+#ifdef LW_DEMO
+#include "Lanternwick/Demo/DemoRunner.hpp"
+#endif
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
@@ -45,6 +49,18 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Lanternwick"));
   QApplication::setDesktopFileName(QStringLiteral("lanternwick"));
   const QStringList arguments = QApplication::arguments().mid(1);
+#ifdef LW_DEMO
+  // A picture of one screen from a demo state: no bus name, no tray, nothing
+  // of the machine.
+  if (lanternwick::isDemoRun(arguments)) {
+    auto run = lanternwick::parseDemoRun(arguments);
+    if (!run) {
+      std::fprintf(stderr, "lanternwick: %s\n", run.error().c_str());
+      return 2;
+    }
+    return lanternwick::runDemo(*run);
+  }
+#endif
   const QString token = lanternwick::startActivationToken();
 
   QDBusConnection session = QDBusConnection::sessionBus();

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace lanternwick {
@@ -72,6 +74,25 @@ constexpr auto textTable(DevServer::Status) {
       {DevServer::Status::running, "running"},
       {DevServer::Status::protected_, "protected"},
   });
+}
+
+constexpr auto jsonFields(std::type_identity<AgentLink>) {
+  return std::tuple{requiredKey("toolID", &AgentLink::toolID), requiredKey("toolName", &AgentLink::toolName),
+                    optionalCodedKey<ProcessIDCoding>("pid", &AgentLink::pid),
+                    keyOrEmpty("isRunning", &AgentLink::isRunning)};
+}
+
+constexpr auto jsonFields(std::type_identity<ProjectRef>) {
+  return std::tuple{requiredKey("root", &ProjectRef::root), requiredKey("name", &ProjectRef::name),
+                    optionalKey("worktreeOf", &ProjectRef::worktreeOf)};
+}
+
+constexpr auto jsonFields(std::type_identity<DevServer>) {
+  return std::tuple{requiredKey("process", &DevServer::process), keyOrEmpty("ports", &DevServer::ports),
+                    keyOrEmpty("command", &DevServer::command), optionalKey("project", &DevServer::project),
+                    optionalKey("agent", &DevServer::agent), requiredKey("status", &DevServer::status),
+                    optionalKey("cpuPercent", &DevServer::cpuPercent),
+                    keyOrEmpty("isDevServer", &DevServer::isDevServer), keyOrEmpty("sharers", &DevServer::sharers)};
 }
 
 }  // namespace lanternwick

@@ -117,6 +117,23 @@ constexpr auto jsonFields(std::type_identity<ProcessIdentity>) {
                     codedKey<ReferenceDateCoding>("startTime", &ProcessIdentity::startTime)};
 }
 
+// A process as the screen kit's fixtures give it; the environment and the
+// session leader are left out (nothing shows them).
+constexpr auto jsonFields(std::type_identity<ProcessRecord>) {
+  return std::tuple{codedKey<ProcessIDCoding>("pid", &ProcessRecord::pid),
+                    codedKeyOrDefault<ProcessIDCoding>("ppid", &ProcessRecord::ppid),
+                    codedKeyOrDefault<IntegerCoding<std::uint32_t>>("uid", &ProcessRecord::uid),
+                    keyOrEmpty("name", &ProcessRecord::name),
+                    codedKey<ReferenceDateCoding>("startTime", &ProcessRecord::startTime),
+                    optionalKey("executablePath", &ProcessRecord::executablePath),
+                    keyOrEmpty("arguments", &ProcessRecord::arguments),
+                    optionalKey("cwd", &ProcessRecord::cwd),
+                    optionalCodedKey<IntegerCoding<std::uint64_t>>("cpuTimeNanos", &ProcessRecord::cpuTimeNanos),
+                    optionalCodedKey<IntegerCoding<std::uint64_t>>("residentBytes", &ProcessRecord::residentBytes),
+                    keyOrEmpty("listeners", &ProcessRecord::listeners),
+                    optionalKey("serviceUnit", &ProcessRecord::serviceUnit)};
+}
+
 }  // namespace lanternwick
 
 template <>

@@ -1,3 +1,4 @@
+#include "LanternwickKit/System/DevServer.hpp"
 #include "LanternwickKit/System/ProcessRecord.hpp"
 #include "LanternwickKit/System/ProcessTable.hpp"
 #include "LanternwickKit/Tests/Support/FakeProcessTable.hpp"
@@ -143,6 +144,46 @@ TEST(ProcessIdentity, CodesAsJSONWithTheStartTimeInReferenceSeconds) {
   EXPECT_EQ(decode(R"({"pid":4242})").error().message, "startTime: missing required key");
   EXPECT_EQ(decode(R"({"pid":4294967296,"startTime":1})").error().message, "pid: expected a 32-bit process id");
   EXPECT_EQ(decodeJSON<Listener>(*JSONParser{}.parse(R"({"port":80,"address":"*"})")), (Listener{80, "*"}));
+}
+
+TEST(DevServer, RoundTripsThroughJSONAndRefusesNumbersOutOfRange) {
+  DevServer server;
+  server.process = process(4242, 1);
+  server.process.startTime = ProcessTime(std::chrono::milliseconds(978'307'300'500));
+  server.process.residentBytes = std::uint64_t{5} << 30;
+  server.process.listeners = {{3000, "127.0.0.1"}};
+  server.ports = {3000};
+  server.command = "next dev";
+  server.project = ProjectRef{"/w/shop", "shop", std::nullopt};
+  server.agent = AgentLink{"codex", "Codex", 51790, true};
+  server.status = DevServer::Status::protected_;
+  server.sharers = {{4243, server.process.startTime}};
+  const auto decoded = decodeJSON<DevServer>(*JSONParser{}.parse(writeJSON(encodeJSON(server))));
+  ASSERT_TRUE(decoded) << decoded.error().message;
+  EXPECT_EQ(*decoded, server);
+
+  struct Case {
+    const char* process;
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"({"pid":1,"startTime":0,"uid":-1})", "process.uid: out of range"},
+      {R"({"pid":1,"startTime":0,"uid":4294967296})", "process.uid: out of range"},
+      {R"({"pid":1,"startTime":0,"residentBytes":-5})", "process.residentBytes: out of range"},
+      {R"({"pid":1,"startTime":0,"ppid":2147483648})", "process.ppid: expected a 32-bit process id"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.process);
+    const std::string text = std::string(R"({"status":"running","process":)") + c.process + "}";
+    const auto refused = decodeJSON<DevServer>(*JSONParser{}.parse(text));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, c.error);
+  }
+  // Left out, the parent, owner and lists read as not known.
+  const auto least = decodeJSON<DevServer>(*JSONParser{}.parse(R"({"status":"running","process":{"pid":7,"startTime":0}})"));
+  ASSERT_TRUE(least);
+  EXPECT_EQ(least->process.ppid, 0);
+  EXPECT_TRUE(least->ports.empty());
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "RuleEngine/Document/EnumText.hpp"
 #include "RuleEngine/Document/JSONDecoding.hpp"
 
+#include <concepts>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -132,6 +134,55 @@ constexpr OptionalCodedJSONField<Record, Member, Coding> optionalCodedKey(std::s
                                                                        std::optional<Member> Record::*member) {
   return {key, member};
 }
+
+// A coded key that may be absent or null, read as the member's default, and
+// always written: for members whose default means "not known" (a parent pid of 0).
+template <class Record, class Member, class Coding>
+struct DefaultedCodedJSONField {
+  std::string_view key;
+  Member Record::*member;
+
+  void decode(const DecodingNode& node, Record& out) const {
+    if (node.failed()) return;
+    const Node* value = node.value().lookup(key);
+    if (!value || value->value.isNull()) {
+      out.*member = Member{};
+      return;
+    }
+    CodingPathLink link{node.link(), key, -1};
+    Coding::decode(node.child(*value, link), out.*member);
+  }
+
+  void encode(ObjectEncoder& object, const Record& record) const { object.add(key, Coding::encode(record.*member)); }
+};
+
+template <class Coding, class Record, class Member>
+constexpr DefaultedCodedJSONField<Record, Member, Coding> codedKeyOrDefault(std::string_view key,
+                                                                          Member Record::*member) {
+  return {key, member};
+}
+
+// An integer member of another width or sign than JSON's 64-bit integer; a
+// number outside the member's range is refused rather than wrapped. (An
+// unsigned value past the signed range is written as a double, which reads
+// back refused: no member holding one is stored.)
+template <std::integral Integer>
+struct IntegerCoding {
+  static void decode(const DecodingNode& node, Integer& out) {
+    int64_t wide = 0;
+    decodeInto(node, wide);
+    if (node.failed()) return;
+    if (!std::in_range<Integer>(wide)) {
+      node.fail("out of range");
+      return;
+    }
+    out = static_cast<Integer>(wide);
+  }
+  static Value encode(Integer value) {
+    if (std::in_range<int64_t>(value)) return encodeJSON(static_cast<int64_t>(value));
+    return Value::number(static_cast<double>(value));
+  }
+};
 
 template <class Record>
 concept JSONRecord = std::is_class_v<Record> && requires { jsonFields(std::type_identity<Record>{}); };

@@ -79,6 +79,15 @@ bool ModelHarness::settle() {
   return false;
 }
 
+bool ModelHarness::poolsIdle() const {
+  int active = 0;
+  for (auto& pool : pools_) active += pool.activeThreadCount();
+  int held = 0;
+  for (const auto& [kind, gate] : services_->settings.gates)
+    if (gate) held += gate->waiting();
+  return active <= held;
+}
+
 void ModelHarness::deliver() {
   for (int round = 0; round < 3; ++round) {
     QCoreApplication::sendPostedEvents();

@@ -61,6 +61,8 @@ class ModelHarness {
   // Waits for every pool to run dry and delivers the results to the GUI
   // thread, until nothing is left to do (5 s at most); false when time ran out.
   bool settle();
+  // True when no pool runs a job but those waiting at a gate.
+  bool poolsIdle() const;
   // Delivers what has been posted to the GUI thread, without waiting for
   // jobs (some may be held at a gate).
   void deliver();

@@ -1,0 +1,35 @@
+#include "Lanternwick/Demo/DemoFields.hpp"
+
+#include "LanternwickKit/System/AppSettings.hpp"
+
+#include <array>
+
+namespace lanternwick {
+namespace {
+
+// Settings and held jobs first: they shape every load after them.
+constexpr auto fields = std::to_array<DemoField>({
+    {"settings", &readSettings},
+    {"hold", &readHold},
+    {"servers", &readServers},
+});
+
+}  // namespace
+
+std::span<const DemoField> demoFields() { return fields; }
+
+void readSettings(const DecodingNode& value, DemoSetup& setup) {
+  AppSettings settings;
+  decodeInto(value, settings);
+  setup.options.storedSettings = std::move(settings);
+}
+
+void readHold(const DecodingNode& value, DemoSetup& setup) {
+  std::vector<std::string> kinds;
+  decodeInto(value, kinds);
+  setup.steps.push_back([kinds](ModelHarness& harness) {
+    for (const std::string& kind : kinds) harness.services().hold(kind);
+  });
+}
+
+}  // namespace lanternwick
