@@ -12,6 +12,18 @@ constexpr auto fields = std::to_array<DemoField>({
     {"settings", &readSettings},
     {"hold", &readHold},
     {"servers", &readServers},
+    // The scan ticks its defaults; a selection given replaces them.
+    {"diskReport", &readDiskReport},
+    {"diskSelection", &readDiskSelection},
+    {"freedHistory", &readFreedHistory},
+    {"cleanupItems", &readCleanupItems},
+    {"cleanupOutcomes", &readCleanupOutcomes},
+    {"cleanupCurrent", &readCleanupCurrent},
+    {"cleanupStopRequested", &readCleanupStopRequested},
+    {"isCleaning", &readIsCleaning},
+    {"cleanupResults", &readCleanupResults},
+    {"recentlyCleaned", &readRecentlyCleaned},
+    {"trashFiles", &readTrashFiles},
 });
 
 }  // namespace

@@ -48,5 +48,16 @@ std::span<const DemoField> demoFields();
 void readSettings(const DecodingNode& value, DemoSetup& setup);
 void readHold(const DecodingNode& value, DemoSetup& setup);
 void readServers(const DecodingNode& value, DemoSetup& setup);
+void readDiskReport(const DecodingNode& value, DemoSetup& setup);
+void readDiskSelection(const DecodingNode& value, DemoSetup& setup);
+void readFreedHistory(const DecodingNode& value, DemoSetup& setup);
+void readCleanupItems(const DecodingNode& value, DemoSetup& setup);
+void readCleanupOutcomes(const DecodingNode& value, DemoSetup& setup);
+void readCleanupCurrent(const DecodingNode& value, DemoSetup& setup);
+void readCleanupStopRequested(const DecodingNode& value, DemoSetup& setup);
+void readIsCleaning(const DecodingNode& value, DemoSetup& setup);
+void readCleanupResults(const DecodingNode& value, DemoSetup& setup);
+void readRecentlyCleaned(const DecodingNode& value, DemoSetup& setup);
+void readTrashFiles(const DecodingNode& value, DemoSetup& setup);
 
 }  // namespace lanternwick

@@ -1,6 +1,6 @@
 #include "Lanternwick/Screens/ScreenTable.hpp"
 
-#include "Lanternwick/Screens/Disk/DiskInterimPage.hpp"
+#include "Lanternwick/Screens/Disk/DiskScreen.hpp"
 #include "Lanternwick/Screens/PlaceholderScreen.hpp"
 #include "Lanternwick/Screens/Ports/PortsInterimPage.hpp"
 
@@ -11,7 +11,7 @@ namespace lanternwick {
 namespace {
 
 QWidget* portsInterim(AppModel& model, QWidget* parent) { return new PortsInterimPage(model, parent); }
-QWidget* diskInterim(AppModel& model, QWidget* parent) { return new DiskInterimPage(model, parent); }
+QWidget* diskScreen(AppModel& model, QWidget* parent) { return new DiskScreen(model, parent); }
 
 template <Section section>
 QWidget* placeholder(AppModel& model, QWidget* parent) {
@@ -23,7 +23,7 @@ constexpr std::array<std::pair<Section, ScreenMaker>, 8> screens{{
     {Section::projects, &placeholder<Section::projects>},
     {Section::sessions, &placeholder<Section::sessions>},
     {Section::ports, &portsInterim},
-    {Section::disk, &diskInterim},
+    {Section::disk, &diskScreen},
     {Section::worktrees, &placeholder<Section::worktrees>},
     {Section::config, &placeholder<Section::config>},
     {Section::settings, &placeholder<Section::settings>},

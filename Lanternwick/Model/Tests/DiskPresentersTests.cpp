@@ -3,9 +3,13 @@
 
 #include "Lanternwick/Model/Disk/DiskCategoryPresenters.hpp"
 #include "Lanternwick/Model/Disk/DiskItemRowPresenter.hpp"
+#include "Lanternwick/Model/Disk/DiskScreenPresenter.hpp"
 #include "Lanternwick/Model/Disk/FreedPanelPresenter.hpp"
+#include "Lanternwick/Model/Disk/RecentlyCleanedPresenter.hpp"
 
 #include <gtest/gtest.h>
+
+#include <QLocale>
 
 namespace lanternwick {
 namespace {
@@ -236,6 +240,99 @@ TEST(DiskPresentersTests, FreedPanelShowsTwelveWeeksAndTheWholeTotal) {
   const FreedPanelLook none = presentFreedPanel({}, 0, english);
   EXPECT_TRUE(none.bars.empty());
   EXPECT_EQ(none.dateRow, (std::vector<FreedDateLabel>{{"This week", false}}));
+}
+
+TEST(DiskPresentersTests, ScreenSubtitleContentAndBar) {
+  using Content = DiskScreenLook::Content;
+  DiskReport scanned = report({item("a", DiskCategory::models, 400 * MB)});
+  scanned.duration = 4.27;
+  struct Case {
+    std::string name;
+    std::optional<DiskReport> report;
+    bool scanning;
+    std::string progress;
+    std::string subtitle;
+    Content content;
+    std::string loading;
+  };
+  DiskReport minute = scanned;
+  minute.duration = 61;
+  const Case cases[] = {
+      {"no report yet", std::nullopt, true, "Starting", "", Content::loading, "Starting\u2026"},
+      {"no report, no phase", std::nullopt, false, "", "", Content::loading, "Scanning\u2026"},
+      {"scanning over a report", scanned, true, "Sizing", "Scanning\u2026", Content::report, ""},
+      {"one decimal", scanned, false, "", "Scanned in 4.3s", Content::report, ""},
+      {"no minutes", minute, false, "", "Scanned in 61.0s", Content::report, ""},
+      {"an empty report", report({}), false, "", "Scanned in 1.0s", Content::empty, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DiskScreenLook look = presentDiskScreen(c.report, c.scanning, c.progress, false, {});
+    EXPECT_EQ(look.subtitle, c.subtitle);
+    EXPECT_EQ(look.content, c.content);
+    EXPECT_EQ(look.loadingMessage, c.loading);
+  }
+  const QLocale previous;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  EXPECT_EQ(presentDiskScreen(minute, false, "", false, {}).subtitle, "Scanned in 61.0s") << "a point in German too";
+  QLocale::setDefault(previous);
+
+  const DiskScreenLook none = presentDiskScreen(scanned, false, "", false, {});
+  EXPECT_EQ(none.barSummary, "Nothing selected");
+  EXPECT_EQ(none.barCaption, "Tick what you'd like to clear.");
+  EXPECT_FALSE(none.showsClear);
+  EXPECT_FALSE(none.reviewEnabled);
+  const std::vector<DiskItem> three = {item("a", DiskCategory::buildOutput, 400 * MB),
+                                       item("b", DiskCategory::buildOutput, 500 * MB),
+                                       item("c", DiskCategory::transcripts, 300 * MB)};
+  const DiskScreenLook some = presentDiskScreen(scanned, false, "", false, three);
+  EXPECT_EQ(some.barSummary, "3 selected \u00B7 1.2 GB");
+  EXPECT_EQ(some.barCaption, "Move 1.2 GB to the Trash. You'll see everything first.");
+  EXPECT_TRUE(some.showsClear);
+  EXPECT_TRUE(some.reviewEnabled);
+  EXPECT_FALSE(some.scanBusy);
+  const DiskScreenLook cleaning = presentDiskScreen(scanned, false, "", true, three);
+  EXPECT_FALSE(cleaning.reviewEnabled);
+  EXPECT_TRUE(cleaning.scanBusy);
+
+  EXPECT_DOUBLE_EQ(categoryCardDelay(DiskCategory::transcripts), 0.15);
+  EXPECT_DOUBLE_EQ(categoryCardDelay(DiskCategory::models), 0.30);
+}
+
+TEST(DiskPresentersTests, RecentlyCleanedStateWordsAndPutBack) {
+  using State = RecentlyCleaned::State;
+  struct Case {
+    State state;
+    DiskCategory category;
+    std::string text;
+    bool putBack;
+  };
+  const Case cases[] = {
+      {State::inTrash, DiskCategory::worktrees, "In the Trash", true},
+      {State::partlyInTrash, DiskCategory::transcripts, "Partly in the Trash", true},
+      {State::gone, DiskCategory::buildOutput, "No longer in the Trash", false},
+      {State::putBack, DiskCategory::worktrees, "Put back as a plain folder. git no longer lists it as a worktree.", false},
+      {State::putBack, DiskCategory::models, "Put back", false},
+      {State::permanent, DiskCategory::worktrees, "Removed with git", false},
+      {State::permanent, DiskCategory::packageCaches, "Cleared by its own command", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    RecentlyCleaned::Entry entry;
+    entry.title = "t";
+    entry.category = c.category;
+    entry.bytes = 1'200'000'000;
+    entry.date = now - hours(48);
+    const RecentlyCleanedRowLook look = presentRecentlyCleanedRow(entry, c.state, now, false, false, "en_US");
+    EXPECT_EQ(look.stateText, c.text);
+    EXPECT_EQ(look.details, "2 days ago \u00B7 1.2 GB \u00B7 " + c.text);
+    EXPECT_EQ(look.showsPutBack, c.putBack);
+    EXPECT_EQ(look.putBackEnabled, c.putBack);
+    EXPECT_FALSE(presentRecentlyCleanedRow(entry, c.state, now, false, true).putBackEnabled) << "not while cleaning";
+    const RecentlyCleanedRowLook working = presentRecentlyCleanedRow(entry, c.state, now, true, false);
+    EXPECT_FALSE(working.putBackEnabled);
+    EXPECT_EQ(working.showsSpinner, c.putBack);
+  }
 }
 
 }  // namespace

@@ -7,12 +7,16 @@
 #include "Lanternwick/Screens/Disk/CategoryCard.hpp"
 #include "Lanternwick/Screens/Disk/CategoryLook.hpp"
 #include "Lanternwick/Screens/Disk/CategoryMeter.hpp"
-#include "Lanternwick/Screens/Disk/DiskInterimPage.hpp"
+#include "Lanternwick/Screens/Disk/CleanupResultsView.hpp"
+#include "Lanternwick/Screens/Disk/CleanupSheet.hpp"
+#include "Lanternwick/Screens/Disk/DiskScreen.hpp"
 #include "Lanternwick/Screens/Disk/DiskItemRow.hpp"
 #include "Lanternwick/Screens/Disk/FreedPanel.hpp"
 #include "Lanternwick/Screens/Disk/WorthPanel.hpp"
 #include "Lanternwick/Screens/ScreenTable.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
+#include "Lanternwick/DesignSystem/RefreshButton.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
 
 #include <gtest/gtest.h>
 
@@ -172,10 +176,10 @@ TEST(DiskPartsTests, ACategoryHasOneColourOnEveryPart) {
   Appearance::shared().setMode(AppearanceMode::light);
 }
 
-TEST(DiskPartsTests, TheDiskSectionStacksPanelsAndCardsUntilItsScreenLands) {
+TEST(DiskPartsTests, TheDiskScreenStacksPanelsAndCards) {
   ModelHarness harness(RulePack{});
   std::unique_ptr<QWidget> screen(makeScreen(Section::disk, harness.model()));
-  auto* page = qobject_cast<DiskInterimPage*>(screen.get());
+  auto* page = qobject_cast<DiskScreen*>(screen.get());
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(page->cards().empty());
   scan(harness, {item("a", DiskCategory::models, GB), item("b", DiskCategory::worktrees, GB, "busy"),
@@ -193,6 +197,65 @@ TEST(DiskPartsTests, TheDiskSectionStacksPanelsAndCardsUntilItsScreenLands) {
   ASSERT_NE(freed, nullptr);
   QAccessibleInterface* element = QAccessible::queryAccessibleInterface(freed);
   EXPECT_EQ(element->text(QAccessible::Name), "Space freed: 0 MB in total over the last 12 weeks");
+}
+
+TEST(DiskPartsTests, ShowingTheScreenScansOnlyWhenNothingIsThereOrRunning) {
+  {
+    ModelHarness harness(RulePack{});
+    DiskScreen screen(harness.model());
+    screen.show();
+    ASSERT_TRUE(harness.settle());
+    EXPECT_EQ(harness.log().count("diskScan done"), 1) << "no report and no scan: one scan";
+  }
+  {
+    ModelHarness harness(RulePack{});
+    auto gate = harness.services().hold("diskScan");
+    harness.model().scanDisk();
+    ASSERT_TRUE(gate->waitForWaiting(1));
+    DiskScreen screen(harness.model());
+    screen.show();
+    EXPECT_EQ(screen.look().loadingMessage, "Starting\u2026");
+    gate->open();
+    ASSERT_TRUE(harness.settle());
+    EXPECT_EQ(harness.log().count("diskScan done"), 1) << "a scan runs: no second one";
+  }
+  {
+    ModelHarness harness(RulePack{});
+    scan(harness, {item("a", DiskCategory::models, GB)});
+    DiskScreen screen(harness.model());
+    screen.show();
+    ASSERT_TRUE(harness.settle());
+    EXPECT_EQ(harness.log().count("diskScan done"), 1) << "a report: no scan";
+  }
+}
+
+TEST(DiskPartsTests, ClearEmptiesTheSelectionAndAFinishedCleanupOpensTheSheet) {
+  ModelHarness harness(RulePack{});
+  DiskItem ticked = item("a", DiskCategory::buildOutput, GB);
+  ticked.selectedByDefault = true;
+  scan(harness, {ticked, item("b", DiskCategory::buildOutput, GB)});
+  DiskScreen screen(harness.model());
+  screen.resize(1000, 700);
+  screen.show();
+  ASSERT_NE(screen.clearButton(), nullptr);
+  EXPECT_TRUE(screen.reviewButton()->isEnabled());
+  screen.clearButton()->click();
+  EXPECT_TRUE(harness.model().diskSelection().empty());
+  EXPECT_EQ(screen.clearButton(), nullptr) << "no Clear with nothing selected";
+  EXPECT_FALSE(screen.reviewButton()->isEnabled());
+
+  harness.model().setDiskItemSelected(ticked, true);
+  auto gate = harness.services().hold("clean");
+  harness.model().cleanSelected({});
+  ASSERT_TRUE(gate->waitForWaiting(1));
+  harness.deliver();
+  EXPECT_FALSE(screen.reviewButton()->isEnabled()) << "no review while cleaning";
+  EXPECT_TRUE(screen.scanButton()->busy());
+  EXPECT_EQ(screen.cleanupSheet(), nullptr);
+  gate->open();
+  ASSERT_TRUE(harness.settle());
+  ASSERT_NE(screen.cleanupSheet(), nullptr) << "the results open the sheet";
+  EXPECT_EQ(screen.cleanupSheet()->stage(), CleanupSheet::Stage::results);
 }
 
 }  // namespace
