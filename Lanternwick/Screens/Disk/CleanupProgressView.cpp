@@ -15,6 +15,8 @@
 #include <QBoxLayout>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include "Lanternwick/Screens/Disk/FittingScrollArea.hpp"
+
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextLayout>
@@ -300,15 +302,8 @@ CleanupProgressView::CleanupProgressView(AppModel& model, QWidget* parent) : QWi
   auto* cardLayout = new QVBoxLayout(card);
   cardLayout->setContentsMargins(2, 2, 2, 8);
   cardLayout->addWidget(cardBackground(listContent_, 0));
-  list_ = new QScrollArea(this);
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setWidgetResizable(true);
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_ = new FittingScrollArea(card, 300, this);
   list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  list_->setWidget(card);
-  list_->viewport()->setAutoFillBackground(false);
-  card->setAutoFillBackground(false);
-  list_->setMaximumHeight(300);
   stack->addWidget(list_);
   scroll_ = new QVariantAnimation(this);
   scroll_->setDuration(300);

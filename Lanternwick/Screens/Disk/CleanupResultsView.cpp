@@ -7,7 +7,7 @@
 
 #include <QBoxLayout>
 #include <QPainter>
-#include <QScrollArea>
+#include "Lanternwick/Screens/Disk/FittingScrollArea.hpp"
 
 namespace lanternwick {
 namespace {
@@ -79,14 +79,7 @@ CleanupResultsView::CleanupResultsView(const std::vector<CleanupResult>& results
       column->addLayout(entry);
     }
     column->addStretch(1);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(list);
-    scroll->viewport()->setAutoFillBackground(false);
-    list->setAutoFillBackground(false);
-    scroll->setMaximumHeight(200);
+    auto* scroll = new FittingScrollArea(list, 200, this);
     stack->addWidget(scroll);
   }
   stack->addStretch(1);

@@ -9,7 +9,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QLabel>
-#include <QScrollArea>
+#include "Lanternwick/Screens/Disk/FittingScrollArea.hpp"
 
 namespace lanternwick {
 namespace {
@@ -55,15 +55,8 @@ CleanupReviewView::CleanupReviewView(AppModel& model, QWidget* parent) : QWidget
   new QVBoxLayout(sections_);
   sections_->layout()->setContentsMargins(0, 0, 8, 0);
   sections_->layout()->setSpacing(14);
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(sections_);
-  scroll->viewport()->setAutoFillBackground(false);
-  sections_->setAutoFillBackground(false);
-  scroll->setMaximumHeight(340);
-  stack->addWidget(scroll);
+  scroll_ = new FittingScrollArea(sections_, 340, this);
+  stack->addWidget(scroll_);
   stack->addStretch(1);
 
   auto* buttons = new QHBoxLayout;

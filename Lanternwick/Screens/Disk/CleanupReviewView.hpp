@@ -14,6 +14,7 @@ class QCheckBox;
 
 namespace lanternwick {
 
+class FittingScrollArea;
 class StudioButton;
 class StudioText;
 
@@ -42,6 +43,7 @@ class CleanupReviewView final : public QWidget {
   CleanupReviewLook look_;
   StudioText* summary_ = nullptr;
   QWidget* sections_ = nullptr;
+  FittingScrollArea* scroll_ = nullptr;
   std::vector<QCheckBox*> toggles_;
   StudioButton* cancel_ = nullptr;
   StudioButton* cleanUp_ = nullptr;

@@ -7,6 +7,7 @@
 #include "Lanternwick/Screens/Disk/CleanupReviewView.hpp"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -17,7 +18,6 @@ CleanupSheet::CleanupSheet(AppModel& model, QWidget* parent) : QDialog(parent), 
   setWindowModality(Qt::WindowModal);
   setWindowTitle("Clean Up");
   setFixedWidth(560);
-  setMinimumHeight(320);
   setFont(Studio::font(13, StudioWeight::regular));
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, Studio::color(Studio::ground));
@@ -66,6 +66,9 @@ void CleanupSheet::showStage(Stage stage) {
       break;
     }
   }
+  // At least 320 high in all; an explicit minimum on the sheet itself would
+  // stop its layout from growing it to fit a longer stage.
+  content_->setMinimumHeight(320 - 2 * 24);
   layout()->addWidget(content_);
   adjustSize();
 }
@@ -111,6 +114,18 @@ void CleanupSheet::closeEvent(QCloseEvent* event) {
     return;
   }
   QDialog::closeEvent(event);
+}
+
+// The sheet's width is fixed, so its layout never sets its height: it
+// follows the content itself, growing or shrinking as a list or stage does.
+bool CleanupSheet::event(QEvent* event) {
+  const bool handled = QDialog::event(event);
+  if (event->type() == QEvent::LayoutRequest && layout()) {
+    const int wanted = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                     : layout()->totalSizeHint().height();
+    if (wanted > 0 && wanted != height()) resize(width(), wanted);
+  }
+  return handled;
 }
 
 }  // namespace lanternwick

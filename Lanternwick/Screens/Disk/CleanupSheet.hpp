@@ -37,6 +37,7 @@ class CleanupSheet final : public QDialog {
   void reject() override;
 
  protected:
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 

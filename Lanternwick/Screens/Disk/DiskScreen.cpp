@@ -160,7 +160,7 @@ void DiskScreen::rebuildBar() {
     actions << clear_;
   }
   review_ = new StudioButton("Review\u2026", {StudioButtonStyle::Kind::primary, StudioButtonStyle::Size::regular});
-  review_->setIcon(symbolIcon("sparkles", Studio::ink));
+  review_->setIcon(symbolIcon("sparkles", Studio::ground));  // the primary pill's own ink
   review_->setEnabled(look_.reviewEnabled);
   connect(review_, &QAbstractButton::clicked, this, [this] { openCleanupSheet(); });
   // Return belongs to this page and answers only while Review… is enabled.

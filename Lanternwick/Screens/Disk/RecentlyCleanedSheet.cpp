@@ -15,7 +15,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
+#include "Lanternwick/Screens/Disk/FittingScrollArea.hpp"
 
 namespace lanternwick {
 namespace {
@@ -157,14 +157,7 @@ RecentlyCleanedSheet::RecentlyCleanedSheet(AppModel& model, QWidget* parent) : Q
   holderLayout->setContentsMargins(2, 2, 2, 8);
   holderLayout->addWidget(new StudioCard(list_, 16, 0));
   holderLayout->addStretch(1);
-  scroll_ = new QScrollArea(this);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setWidget(holder);
-  scroll_->viewport()->setAutoFillBackground(false);
-  holder->setAutoFillBackground(false);
-  scroll_->setMaximumHeight(420);
+  scroll_ = new FittingScrollArea(holder, 420, this);
   stack->addWidget(scroll_);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -211,7 +204,7 @@ void RecentlyCleanedSheet::rebuild() {
   empty_->setVisible(entries.empty());
   scroll_->setVisible(!entries.empty());
   layout->activate();
-  scroll_->setWidgetResizable(true);
+  adjustSize();
 }
 
 std::vector<RecentlyCleanedRow*> RecentlyCleanedSheet::rows() const {
@@ -248,6 +241,18 @@ void RecentlyCleanedSheet::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QDialog::keyPressEvent(event);
+}
+
+// The sheet's width is fixed, so its layout never sets its height: it
+// follows the content itself, growing or shrinking as a list or stage does.
+bool RecentlyCleanedSheet::event(QEvent* event) {
+  const bool handled = QDialog::event(event);
+  if (event->type() == QEvent::LayoutRequest && layout()) {
+    const int wanted = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                     : layout()->totalSizeHint().height();
+    if (wanted > 0 && wanted != height()) resize(width(), wanted);
+  }
+  return handled;
 }
 
 }  // namespace lanternwick

@@ -14,11 +14,11 @@
 
 #include <map>
 
-class QScrollArea;
 class QVBoxLayout;
 
 namespace lanternwick {
 
+class FittingScrollArea;
 class StudioButton;
 class StudioText;
 
@@ -61,6 +61,7 @@ class RecentlyCleanedSheet final : public QDialog {
   void refreshStates();
 
  protected:
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -73,7 +74,7 @@ class RecentlyCleanedSheet final : public QDialog {
   std::map<std::string, RecentlyCleanedRow*> rows_;
   std::vector<std::string> order_;
   StudioText* empty_ = nullptr;
-  QScrollArea* scroll_ = nullptr;
+  FittingScrollArea* scroll_ = nullptr;
   QWidget* list_ = nullptr;
   QTimer tick_;
 };

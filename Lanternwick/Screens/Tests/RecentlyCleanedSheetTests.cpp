@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScrollArea>
 #include <QTest>
 
 namespace lanternwick {
@@ -56,8 +57,10 @@ TEST(RecentlyCleanedSheetTests, PutBackLeavesWhatANewFileOccupiesInTheTrash) {
 
   RecentlyCleanedSheet sheet(harness.model());
   sheet.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
   ASSERT_EQ(sheet.rows().size(), 1u);
   RecentlyCleanedRow& row = *sheet.rows()[0];
+  EXPECT_GT(row.height(), 40) << "the list stands as tall as its rows";
   EXPECT_EQ(row.look().stateText, "In the Trash");
   ASSERT_TRUE(row.putBackButton()->isVisibleTo(&sheet));
   row.putBackButton()->click();
