@@ -22,6 +22,18 @@ constexpr auto fields = std::to_array<DemoField>({
     {"liveSessions", &readLiveSessions},
     {"transcriptSummaries", &readTranscriptSummaries},
     {"usageProgress", &readUsageProgress},
+    // The scan ticks its defaults; a selection given replaces them.
+    {"diskReport", &readDiskReport},
+    {"diskSelection", &readDiskSelection},
+    {"freedHistory", &readFreedHistory},
+    {"cleanupItems", &readCleanupItems},
+    {"cleanupOutcomes", &readCleanupOutcomes},
+    {"cleanupCurrent", &readCleanupCurrent},
+    {"cleanupStopRequested", &readCleanupStopRequested},
+    {"isCleaning", &readIsCleaning},
+    {"cleanupResults", &readCleanupResults},
+    {"recentlyCleaned", &readRecentlyCleaned},
+    {"trashFiles", &readTrashFiles},
 });
 
 }  // namespace

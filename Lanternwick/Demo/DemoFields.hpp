@@ -58,5 +58,16 @@ void readPricesChecked(const DecodingNode& value, DemoSetup& setup);
 void readLiveSessions(const DecodingNode& value, DemoSetup& setup);
 void readTranscriptSummaries(const DecodingNode& value, DemoSetup& setup);
 void readUsageProgress(const DecodingNode& value, DemoSetup& setup);
+void readDiskReport(const DecodingNode& value, DemoSetup& setup);
+void readDiskSelection(const DecodingNode& value, DemoSetup& setup);
+void readFreedHistory(const DecodingNode& value, DemoSetup& setup);
+void readCleanupItems(const DecodingNode& value, DemoSetup& setup);
+void readCleanupOutcomes(const DecodingNode& value, DemoSetup& setup);
+void readCleanupCurrent(const DecodingNode& value, DemoSetup& setup);
+void readCleanupStopRequested(const DecodingNode& value, DemoSetup& setup);
+void readIsCleaning(const DecodingNode& value, DemoSetup& setup);
+void readCleanupResults(const DecodingNode& value, DemoSetup& setup);
+void readRecentlyCleaned(const DecodingNode& value, DemoSetup& setup);
+void readTrashFiles(const DecodingNode& value, DemoSetup& setup);
 
 }  // namespace lanternwick

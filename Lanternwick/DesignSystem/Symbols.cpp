@@ -54,6 +54,99 @@ Drawing drawing(const QString& name) {
     d.primary.moveTo(5, 12.5);
     d.primary.lineTo(10, 17.5);
     d.primary.lineTo(19, 6.5);
+  } else if (name == QLatin1String("checkmark.circle.fill")) {
+    d.filled.addEllipse(QPointF(12, 12), 10, 10);
+    d.cutout.moveTo(7.5, 12.5);
+    d.cutout.lineTo(10.5, 15.5);
+    d.cutout.lineTo(16.5, 8.5);
+  } else if (name == QLatin1String("minus.circle.fill")) {
+    d.filled.addEllipse(QPointF(12, 12), 10, 10);
+    line(d.cutout, {7.5, 12}, {16.5, 12});
+  } else if (name == QLatin1String("exclamationmark.circle.fill")) {
+    d.filled.addEllipse(QPointF(12, 12), 10, 10);
+    line(d.cutout, {12, 7}, {12, 13});
+    line(d.cutout, {12, 16.6}, {12, 16.7});
+  } else if (name == QLatin1String("stop.circle.fill")) {
+    d.filled.addEllipse(QPointF(12, 12), 10, 10);
+    d.cutout.addRoundedRect(QRectF(9, 9, 6, 6), 1, 1);
+  } else if (name == QLatin1String("circle.dashed")) {
+    // Twelve dashes round the ring: a place still waiting its turn.
+    for (int dash = 0; dash < 12; ++dash) {
+      const double from = dash * 30.0 + 6, to = from + 16;
+      d.secondary.arcMoveTo(QRectF(3, 3, 18, 18), from);
+      d.secondary.arcTo(QRectF(3, 3, 18, 18), from, to - from);
+    }
+  } else if (name == QLatin1String("lock.fill")) {
+    d.filled.addRoundedRect(QRectF(5, 10.5, 14, 10.5), 2.5, 2.5);
+    d.primary.moveTo(8, 10.5);
+    d.primary.lineTo(8, 7.5);
+    d.primary.arcTo(QRectF(8, 3.5, 8, 8), 180, -180);
+    d.primary.lineTo(16, 10.5);
+  } else if (name == QLatin1String("arrow.triangle.branch")) {
+    line(d.primary, {7, 3.5}, {7, 20.5});
+    d.primary.moveTo(7, 14);
+    d.primary.cubicTo(7, 10, 17, 11, 17, 6);
+    line(d.primary, {17, 6}, {17, 3.5});
+    d.primary.addPath(arrowHead({17, 3.5}, -90, 3.5));
+    d.primary.addPath(arrowHead({7, 3.5}, -90, 3.5));
+  } else if (name == QLatin1String("shippingbox")) {
+    QPainterPath box;
+    box.moveTo(12, 3);
+    box.lineTo(20.5, 7.2);
+    box.lineTo(20.5, 16.8);
+    box.lineTo(12, 21);
+    box.lineTo(3.5, 16.8);
+    box.lineTo(3.5, 7.2);
+    box.closeSubpath();
+    d.secondary.addPath(box);
+    d.primary.moveTo(3.5, 7.2);
+    d.primary.lineTo(12, 11.4);
+    d.primary.lineTo(20.5, 7.2);
+    line(d.primary, {12, 11.4}, {12, 21});
+    line(d.primary, {7.8, 5.1}, {16.2, 9.3});
+  } else if (name == QLatin1String("archivebox")) {
+    d.secondary.addRoundedRect(QRectF(3, 4, 18, 5), 1.5, 1.5);
+    d.primary.moveTo(4.5, 9);
+    d.primary.lineTo(4.5, 18.5);
+    d.primary.quadTo(4.5, 20.5, 6.5, 20.5);
+    d.primary.lineTo(17.5, 20.5);
+    d.primary.quadTo(19.5, 20.5, 19.5, 18.5);
+    d.primary.lineTo(19.5, 9);
+    line(d.primary, {9.5, 13}, {14.5, 13});
+  } else if (name == QLatin1String("hammer")) {
+    d.primary.moveTo(4, 20);
+    d.primary.lineTo(13, 11);
+    QPainterPath head;
+    head.moveTo(10, 5.5);
+    head.lineTo(15, 3.5);
+    head.lineTo(20.5, 9);
+    head.lineTo(17.5, 12);
+    head.lineTo(14.5, 9);
+    head.lineTo(12.5, 9.5);
+    head.closeSubpath();
+    d.filled.addPath(head);
+  } else if (name == QLatin1String("cpu")) {
+    d.secondary.addRoundedRect(QRectF(5.5, 5.5, 13, 13), 2.5, 2.5);
+    d.primary.addRoundedRect(QRectF(9, 9, 6, 6), 1, 1);
+    for (double at : {9.0, 12.0, 15.0}) {
+      line(d.primary, {at, 2.5}, {at, 5.5});
+      line(d.primary, {at, 18.5}, {at, 21.5});
+      line(d.primary, {2.5, at}, {5.5, at});
+      line(d.primary, {18.5, at}, {21.5, at});
+    }
+  } else if (name == QLatin1String("clock.arrow.circlepath")) {
+    d.primary.arcMoveTo(QRectF(3.5, 3.5, 17, 17), 200);
+    d.primary.arcTo(QRectF(3.5, 3.5, 17, 17), 200, -330);
+    d.primary.addPath(arrowHead({4.0, 14.9}, 70, 3.2));
+    d.secondary.moveTo(12, 7.5);
+    d.secondary.lineTo(12, 12);
+    d.secondary.lineTo(15, 14);
+  } else if (name == QLatin1String("arrow.uturn.backward")) {
+    d.primary.moveTo(5, 9);
+    d.primary.lineTo(14.5, 9);
+    d.primary.cubicTo(22, 9, 22, 19.5, 14.5, 19.5);
+    d.primary.lineTo(9, 19.5);
+    d.primary.addPath(arrowHead({5, 9}, 180, 4));
   } else if (name == QLatin1String("xmark")) {
     line(d.primary, {6, 6}, {18, 18});
     line(d.primary, {18, 6}, {6, 18});
@@ -233,7 +326,13 @@ class SymbolIconEngine final : public QIconEngine {
 }  // namespace
 
 QStringList knownSymbols() {
-  return {QStringLiteral("checkmark"), QStringLiteral("checkmark.circle"), QStringLiteral("xmark"),
+  return {// The disk screens' categories, lock and cleanup marks.
+          QStringLiteral("checkmark.circle.fill"), QStringLiteral("minus.circle.fill"),
+          QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("stop.circle.fill"),
+          QStringLiteral("circle.dashed"), QStringLiteral("lock.fill"), QStringLiteral("arrow.triangle.branch"),
+          QStringLiteral("shippingbox"), QStringLiteral("archivebox"), QStringLiteral("hammer"), QStringLiteral("cpu"),
+          QStringLiteral("clock.arrow.circlepath"), QStringLiteral("arrow.uturn.backward"),
+          QStringLiteral("checkmark"), QStringLiteral("checkmark.circle"), QStringLiteral("xmark"),
           QStringLiteral("xmark.circle.fill"), QStringLiteral("exclamationmark.triangle"), QStringLiteral("info.circle"),
           QStringLiteral("arrow.clockwise"), QStringLiteral("magnifyingglass"), QStringLiteral("arrow.up.forward.square"),
           QStringLiteral("tray"), QStringLiteral("folder"), QStringLiteral("bolt"), QStringLiteral("clock"),

@@ -1,6 +1,7 @@
 #include "Lanternwick/Screens/ScreenTable.hpp"
 
 #include "Lanternwick/Screens/Config/ConfigInterimPage.hpp"
+#include "Lanternwick/Screens/Disk/DiskScreen.hpp"
 #include "Lanternwick/Screens/PlaceholderScreen.hpp"
 #include "Lanternwick/Screens/Ports/PortsInterimPage.hpp"
 #include "Lanternwick/Screens/Sessions/SessionsScreen.hpp"
@@ -14,6 +15,7 @@ namespace {
 QWidget* portsInterim(AppModel& model, QWidget* parent) { return new PortsInterimPage(model, parent); }
 QWidget* configInterim(AppModel& model, QWidget* parent) { return new ConfigInterimPage(model, parent); }
 QWidget* sessionsScreen(AppModel& model, QWidget* parent) { return new SessionsScreen(model, parent); }
+QWidget* diskScreen(AppModel& model, QWidget* parent) { return new DiskScreen(model, parent); }
 
 template <Section section>
 QWidget* placeholder(AppModel& model, QWidget* parent) {
@@ -25,7 +27,7 @@ constexpr std::array<std::pair<Section, ScreenMaker>, 8> screens{{
     {Section::projects, &placeholder<Section::projects>},
     {Section::sessions, &sessionsScreen},
     {Section::ports, &portsInterim},
-    {Section::disk, &placeholder<Section::disk>},
+    {Section::disk, &diskScreen},
     {Section::worktrees, &placeholder<Section::worktrees>},
     {Section::config, &configInterim},
     {Section::settings, &placeholder<Section::settings>},

@@ -1,0 +1,88 @@
+#include "Lanternwick/Model/Disk/DiskCategoryPresenters.hpp"
+
+#include "LanternwickKit/Disk/ByteCount.hpp"
+#include "RuleEngine/Document/EnumText.hpp"
+
+#include <algorithm>
+#include <sstream>
+
+namespace lanternwick {
+
+SizeParts splitSize(std::int64_t bytes) {
+  std::istringstream pieces(formatBytes(bytes));
+  SizeParts parts;
+  std::string piece;
+  while (pieces >> piece) {
+    if (parts.figure.empty()) {
+      parts.figure = piece;
+    } else {
+      parts.unit += (parts.unit.empty() ? "" : " ") + piece;
+    }
+  }
+  if (parts.figure.empty()) parts.figure = "0";
+  return parts;
+}
+
+std::int64_t unblockedBytes(const DiskReport& report, DiskCategory category) {
+  std::int64_t total = 0;
+  for (const DiskItem& item : report.items)
+    if (item.category == category && !item.blockedReason) total += item.bytes;
+  return total;
+}
+
+std::vector<MeterSegment> meterSegments(const DiskReport& report, double width) {
+  std::vector<MeterSegment> segments;
+  std::int64_t total = 0;
+  for (DiskCategory category : allCases<DiskCategory>()) {
+    const std::int64_t bytes = unblockedBytes(report, category);
+    if (bytes < 1) continue;
+    segments.push_back({category, bytes, 0, 0, 0.12 * static_cast<double>(segments.size())});
+    total += bytes;
+  }
+  const double totalBytes = static_cast<double>(std::max<std::int64_t>(total, 1));
+  const double available = width - meterGap * static_cast<double>(segments.empty() ? 0 : segments.size() - 1);
+  double x = 0;
+  for (MeterSegment& segment : segments) {
+    segment.x = x;
+    segment.width = std::max(available * static_cast<double>(segment.bytes) / totalBytes, meterMinimumSegment);
+    x += segment.width + meterGap;
+  }
+  return segments;
+}
+
+std::vector<LegendEntry> worthLegend(const DiskReport& report) {
+  std::vector<LegendEntry> entries;
+  for (DiskCategory category : allCases<DiskCategory>()) {
+    const std::int64_t bytes = unblockedBytes(report, category);
+    if (bytes >= 1) entries.push_back({category, bytes, formatBytes(bytes)});
+  }
+  return entries;
+}
+
+std::string categoryCardTotal(const std::vector<DiskItem>& items) {
+  std::int64_t total = 0;
+  for (const DiskItem& item : items) total += item.bytes;
+  return formatBytes(total);
+}
+
+WorthPanelLook presentWorthPanel(std::int64_t reclaimableBytes, std::int64_t selectedBytes,
+                                 const DiskReport& report) {
+  return {splitSize(reclaimableBytes), formatBytes(selectedBytes),
+          " selected. You'll see everything before anything is removed.", worthLegend(report)};
+}
+
+std::vector<DiskCategory> cardCategories(const DiskReport& report) {
+  std::vector<DiskCategory> categories;
+  for (DiskCategory category : allCases<DiskCategory>())
+    if (std::ranges::any_of(report.items, [&](const DiskItem& item) { return item.category == category; }))
+      categories.push_back(category);
+  return categories;
+}
+
+std::int64_t largestItemBytes(const DiskReport& report) {
+  std::int64_t largest = 1;
+  for (const DiskItem& item : report.items) largest = std::max(largest, item.bytes);
+  return largest;
+}
+
+}  // namespace lanternwick

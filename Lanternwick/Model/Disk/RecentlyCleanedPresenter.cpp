@@ -1,0 +1,39 @@
+#include "Lanternwick/Model/Disk/RecentlyCleanedPresenter.hpp"
+
+#include "LanternwickKit/Disk/ByteCount.hpp"
+#include "RuleEngine/Text/RelativeDate.hpp"
+
+namespace lanternwick {
+
+std::string recentlyCleanedStateText(RecentlyCleaned::State state, DiskCategory category) {
+  using State = RecentlyCleaned::State;
+  const bool worktree = category == DiskCategory::worktrees;
+  switch (state) {
+    case State::inTrash: return "In the Trash";
+    case State::partlyInTrash: return "Partly in the Trash";
+    case State::gone: return "No longer in the Trash";
+    case State::putBack: return worktree ? "Put back as a plain folder. git no longer lists it as a worktree." : "Put back";
+    case State::permanent: return worktree ? "Removed with git" : "Cleared by its own command";
+  }
+  return {};
+}
+
+RecentlyCleanedRowLook presentRecentlyCleanedRow(const RecentlyCleaned::Entry& entry, RecentlyCleaned::State state,
+                                                 Date now, bool working, bool cleaning, std::string_view localeID) {
+  using State = RecentlyCleaned::State;
+  RecentlyCleanedRowLook look;
+  look.title = entry.title;
+  look.subtitle = entry.subtitle;
+  look.toolID = entry.toolID;
+  look.weeklyChip = entry.automatic;
+  look.stateText = recentlyCleanedStateText(state, entry.category);
+  look.details = relativeDateText(entry.date, now, localeID) + " \u00B7 " + formatBytes(entry.bytes) + " \u00B7 " +
+                 look.stateText;
+  look.showsPutBack = state == State::inTrash || state == State::partlyInTrash;
+  look.putBackEnabled = look.showsPutBack && !working && !cleaning;
+  look.showsSpinner = look.showsPutBack && working;
+  look.accessibleLabel = entry.title + ", " + entry.subtitle + ", " + look.details;
+  return look;
+}
+
+}  // namespace lanternwick

@@ -1,0 +1,131 @@
+#include "Lanternwick/Screens/Disk/CleanupSheet.hpp"
+
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
+#include "Lanternwick/Screens/Disk/CleanupProgressView.hpp"
+#include "Lanternwick/Screens/Disk/CleanupResultsView.hpp"
+#include "Lanternwick/Screens/Disk/CleanupReviewView.hpp"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace lanternwick {
+
+CleanupSheet::CleanupSheet(AppModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+  setWindowModality(Qt::WindowModal);
+  setWindowTitle("Clean Up");
+  setFixedWidth(560);
+  setFont(Studio::font(13, StudioWeight::regular));
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, Studio::color(Studio::ground));
+  setPalette(palette);
+  setAutoFillBackground(true);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(24, 24, 24, 24);
+  layout->setSpacing(0);
+  followModel();
+  connect(&model_, &Area::changed, this, [this](Field field) {
+    if (field == Field::cleanupResults || field == Field::isCleaning) followModel();
+  });
+}
+
+void CleanupSheet::followModel() {
+  const Stage next = model_.cleanupResults() ? Stage::results : model_.isCleaning() ? Stage::progress : Stage::review;
+  if (content_ && next == stage_) return;
+  showStage(next);
+}
+
+void CleanupSheet::showStage(Stage stage) {
+  stage_ = stage;
+  if (content_) {
+    layout()->removeWidget(content_);
+    content_->deleteLater();
+    content_->hide();
+  }
+  switch (stage) {
+    case Stage::review: {
+      auto* review = new CleanupReviewView(model_, this);
+      connect(review, &CleanupReviewView::cancelled, this, &CleanupSheet::reject);
+      connect(review, &CleanupReviewView::cleanUpRequested, this, [this](std::set<std::string> confirmed) {
+        // The model moves the work off the GUI thread; the sheet follows its state.
+        model_.cleanSelected(confirmed);
+      });
+      content_ = review;
+      break;
+    }
+    case Stage::progress:
+      content_ = new CleanupProgressView(model_, this);
+      break;
+    case Stage::results: {
+      auto* results = new CleanupResultsView(*model_.cleanupResults(), this);
+      connect(results, &CleanupResultsView::doneRequested, this, &CleanupSheet::done);
+      content_ = results;
+      break;
+    }
+  }
+  // At least 320 high in all; an explicit minimum on the sheet itself would
+  // stop its layout from growing it to fit a longer stage.
+  content_->setMinimumHeight(320 - 2 * 24);
+  layout()->addWidget(content_);
+  adjustSize();
+}
+
+CleanupReviewView* CleanupSheet::review() const { return qobject_cast<CleanupReviewView*>(content_); }
+CleanupProgressView* CleanupSheet::progress() const { return qobject_cast<CleanupProgressView*>(content_); }
+CleanupResultsView* CleanupSheet::results() const { return qobject_cast<CleanupResultsView*>(content_); }
+
+void CleanupSheet::done() {
+  DiskArea& disk = model_.disk();
+  disk.setCleanupResults(std::nullopt);
+  disk.setCleanupItems({});
+  disk.setCleanupOutcomes({});
+  accept();
+}
+
+void CleanupSheet::reject() {
+  if (model_.isCleaning()) return;
+  QDialog::reject();
+}
+
+void CleanupSheet::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (key == Qt::Key_Escape) {
+    if (stage_ == Stage::progress) {
+      model_.stopCleanup();
+    } else {
+      reject();
+    }
+    return;
+  }
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    // Only Done answers Return: a review never starts a cleanup by a stray key.
+    if (stage_ == Stage::results) done();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void CleanupSheet::closeEvent(QCloseEvent* event) {
+  if (model_.isCleaning()) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+// The sheet's width is fixed, so its layout never sets its height: it
+// follows the content itself, growing or shrinking as a list or stage does.
+bool CleanupSheet::event(QEvent* event) {
+  const bool handled = QDialog::event(event);
+  if (event->type() == QEvent::LayoutRequest && layout()) {
+    const int wanted = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                     : layout()->totalSizeHint().height();
+    if (wanted > 0 && wanted != height()) resize(width(), wanted);
+  }
+  return handled;
+}
+
+}  // namespace lanternwick

@@ -1,0 +1,54 @@
+#pragma once
+
+// The one sheet every cleanup passes through, window-modal on the main
+// window. It picks its stage from the model on every change: the results
+// while there are any, the progress while cleaning, else the review.
+//
+// Closing follows the stage: in the review Escape and the close button
+// cancel; while cleaning Escape stops the cleanup and nothing closes the
+// sheet; with results Escape or the close button close it and keep them
+// (the next opening shows them again), and Return or Done clears them.
+
+#include "Lanternwick/Model/AppModel.hpp"
+
+#include <QDialog>
+
+namespace lanternwick {
+
+class CleanupReviewView;
+class CleanupProgressView;
+class CleanupResultsView;
+
+class CleanupSheet final : public QDialog {
+  Q_OBJECT
+ public:
+  enum class Stage { review, progress, results };
+
+  explicit CleanupSheet(AppModel& model, QWidget* parent = nullptr);
+
+  Stage stage() const { return stage_; }
+  CleanupReviewView* review() const;
+  CleanupProgressView* progress() const;
+  CleanupResultsView* results() const;
+
+  // Clears the results, the items and the outcomes, and closes.
+  void done();
+
+  void reject() override;
+
+ protected:
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void followModel();
+  void showStage(Stage stage);
+
+  AppModel& model_;
+  Stage stage_ = Stage::review;
+  QWidget* content_ = nullptr;
+  bool shown_ = false;
+};
+
+}  // namespace lanternwick

@@ -1,0 +1,284 @@
+#include "Lanternwick/Screens/Disk/DiskItemRow.hpp"
+
+#include "Lanternwick/DesignSystem/Chip.hpp"
+#include "Lanternwick/DesignSystem/MarkdownText.hpp"
+#include "Lanternwick/DesignSystem/Painting.hpp"
+#include "Lanternwick/DesignSystem/RoundCheckbox.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
+#include "Lanternwick/DesignSystem/Symbols.hpp"
+#include "Lanternwick/DesignSystem/ToolMark.hpp"
+#include "Lanternwick/Screens/Disk/CategoryLook.hpp"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QBoxLayout>
+#include <QContextMenuEvent>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QPainter>
+
+namespace lanternwick {
+namespace {
+
+QString text(const std::string& value) { return QString::fromStdString(value); }
+
+const StudioToken* statusToken(DiskItemRowLook::Status status) {
+  switch (status) {
+    case DiskItemRowLook::Status::locked: return &Studio::ink3;
+    case DiskItemRowLook::Status::safe: return &Studio::green;
+    case DiskItemRowLook::Status::review: return &Studio::blue;
+    case DiskItemRowLook::Status::risky: return &Studio::accent;
+  }
+  return nullptr;
+}
+
+// A one-line text cut in the middle, so a path keeps its start and its end.
+class MiddleCutText final : public QWidget {
+ public:
+  MiddleCutText(QString text, QFont font, const StudioToken& token, QWidget* parent)
+      : QWidget(parent), text_(std::move(text)), token_(token) {
+    setFont(font);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setToolTip(plainToolTip(text_));
+  }
+  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text_), fontMetrics().height()}; }
+  QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(Studio::color(token_));
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text_, Qt::ElideMiddle, width()));
+  }
+
+ private:
+  QString text_;
+  const StudioToken& token_;
+};
+
+// "lock.fill" and the reason, in the accent.
+class LockLine final : public QWidget {
+ public:
+  LockLine(const QString& reason, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(5);
+    auto* symbol = new QLabel(this);
+    symbol->setPixmap(symbolIcon("lock.fill", Studio::accent).pixmap(12, 12));
+    row->addWidget(symbol);
+    row->addWidget(new StudioText(reason, Studio::font(12, StudioWeight::regular), Studio::accent, StudioText::Lines::wrap,
+                                  Qt::AlignLeft, this),
+                   1);
+  }
+};
+
+// The row as one element: its label, "Selected" or "Not selected", and a
+// default action that ticks it as a click does.
+class DiskItemRowAccessible final : public QAccessibleWidget {
+ public:
+  explicit DiskItemRowAccessible(DiskItemRow* row) : QAccessibleWidget(row, QAccessible::Button) {}
+
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name) return QString::fromStdString(row()->look().accessibleLabel);
+    if (kind == QAccessible::Value) return QString::fromStdString(row()->look().accessibleValue);
+    return QAccessibleWidget::text(kind);
+  }
+  int childCount() const override { return 0; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& name) override {
+    if (name == pressAction()) row()->toggle();
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ private:
+  DiskItemRow* row() const { return static_cast<DiskItemRow*>(widget()); }
+};
+
+QAccessibleInterface* accessibleDiskItemRow(const QString& className, QObject* object) {
+  if (className == "lanternwick::DiskItemRow" && object && object->isWidgetType())
+    return new DiskItemRowAccessible(static_cast<DiskItemRow*>(object));
+  return nullptr;
+}
+
+}  // namespace
+
+SizeBar::SizeBar(double fraction, DiskCategory category, bool dim, QWidget* parent)
+    : QWidget(parent), fraction_(fraction), category_(category), dim_(dim), grown_(this, 0) {
+  setFixedHeight(6);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void SizeBar::setDim(bool dim) {
+  if (dim_ == dim) return;
+  dim_ = dim;
+  update();
+}
+
+QRectF SizeBar::fillRect() const { return {0, 0, sizeBarFillWidth(fraction_, width()), static_cast<double>(height())}; }
+
+QColor SizeBar::fillColor() const { return categoryColor(category_, dim_ ? sizeBarDimOpacity : 1.0); }
+
+void SizeBar::showEvent(QShowEvent*) {
+  if (started_) return;
+  started_ = true;
+  grown_.animateTo(1, 800, bezierCurve(0.2, 0.8, 0.2, 1.0), 100);
+}
+
+void SizeBar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF track = QRectF(rect());
+  painter.fillPath(capsuleShape(track), Studio::color(Studio::line));
+  QRectF fill = fillRect();
+  fill.setWidth(fill.width() * grown_.value());
+  if (fill.width() <= 0) return;
+  painter.fillPath(capsuleShape(fill), fillColor());
+}
+
+DiskItemRow::DiskItemRow(AppModel& model, DiskItem item, std::int64_t largest, QWidget* parent)
+    : QWidget(parent), model_(model), item_(std::move(item)), largest_(largest) {
+  static const bool installed = [] {
+    QAccessible::installFactory(accessibleDiskItemRow);
+    return true;
+  }();
+  (void)installed;
+  setAttribute(Qt::WA_Hover);
+  setCursor(Qt::PointingHandCursor);
+  look_ = presentDiskItemRow(item_, model_.diskSelection(), largest_, model_.home(), model_.context().clock.now());
+
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(18, 14, 18, 14);
+  row->setSpacing(16);
+
+  checkbox_ = new RoundCheckbox(look_.selected, look_.checkboxEnabled, this);
+  row->addWidget(checkbox_, 0, Qt::AlignVCenter);
+
+  auto* titles = new QVBoxLayout;
+  titles->setSpacing(4);
+  auto* first = new QHBoxLayout;
+  first->setSpacing(8);
+  if (look_.toolID) first->addWidget(new ToolMark(text(*look_.toolID), ToolMark::Size::small, this));
+  auto* title = new StudioText(text(look_.title), Studio::font(13, StudioWeight::semibold), Studio::ink,
+                               StudioText::Lines::one, Qt::AlignLeft, this);
+  title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  first->addWidget(title);
+  first->addWidget(new Chip(text(look_.statusText), statusToken(look_.status), false, this));
+  first->addStretch(1);
+  titles->addLayout(first);
+  titles->addWidget(new MiddleCutText(text(look_.subtitle), Studio::mono(11, StudioWeight::regular), Studio::ink3, this));
+  for (const std::string& note : look_.notes) {
+    auto* label = new QLabel(this);
+    label->setFont(Studio::font(12, StudioWeight::regular));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Studio::color(Studio::ink2));
+    label->setPalette(palette);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::RichText);
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    label->setText(markdownText(text(note)));
+    connect(label, &QLabel::linkActivated, this, [this](const QString& address) {
+      model_.desktop().openURL(address.toStdString());
+    });
+    titles->addWidget(label);
+  }
+  if (look_.lockLine) titles->addWidget(new LockLine(text(*look_.lockLine), this));
+  row->addLayout(titles, 1);
+
+  auto* sizeColumn = new QWidget(this);
+  sizeColumn->setFixedWidth(150);
+  auto* sizeStack = new QVBoxLayout(sizeColumn);
+  sizeStack->setContentsMargins(0, 0, 0, 0);
+  sizeStack->setSpacing(6);
+  bar_ = new SizeBar(look_.fraction, item_.category, look_.barDimmed, sizeColumn);
+  sizeStack->addWidget(bar_);
+  if (look_.usedText)
+    sizeStack->addWidget(new StudioText(text(*look_.usedText), Studio::font(11, StudioWeight::regular), Studio::ink3,
+                                        StudioText::Lines::one, Qt::AlignLeft, sizeColumn));
+  row->addWidget(sizeColumn, 0, Qt::AlignVCenter);
+
+  size_ = new QLabel(text(look_.sizeText), this);
+  size_->setTextFormat(Qt::PlainText);
+  QFont sizeFont = Studio::mono(15, StudioWeight::semibold);
+  sizeFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
+  size_->setFont(sizeFont);
+  size_->setFixedWidth(84);
+  size_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  row->addWidget(size_, 0, Qt::AlignVCenter);
+
+  if (look_.locked) {
+    auto* faded = new QGraphicsOpacityEffect(this);
+    faded->setOpacity(look_.opacity);
+    setGraphicsEffect(faded);
+  }
+  refresh();
+  connect(&model_, &Area::changed, this, [this](Field field) {
+    if (field == Field::diskSelection) refresh();
+  });
+}
+
+void DiskItemRow::refresh() {
+  look_ = presentDiskItemRow(item_, model_.diskSelection(), largest_, model_.home(), model_.context().clock.now());
+  checkbox_->setOn(look_.selected);
+  bar_->setDim(look_.barDimmed);
+  QPalette palette = size_->palette();
+  palette.setColor(QPalette::WindowText, Studio::color(look_.selected ? Studio::ink : Studio::ink2));
+  size_->setPalette(palette);
+  update();
+}
+
+void DiskItemRow::toggle() {
+  if (item_.blockedReason) return;
+  model_.setDiskItemSelected(item_, !model_.diskSelection().contains(item_.id));
+}
+
+void DiskItemRow::showInFolder() {
+  if (look_.revealPath) model_.desktop().reveal(*look_.revealPath);
+}
+
+QMenu* DiskItemRow::makeMenu() {
+  auto* menu = new QMenu(this);
+  QAction* reveal = menu->addAction("Show in Folder");
+  reveal->setEnabled(look_.revealPath.has_value());
+  connect(reveal, &QAction::triggered, this, &DiskItemRow::showInFolder);
+  return menu;
+}
+
+void DiskItemRow::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = makeMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+}
+
+void DiskItemRow::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) toggle();
+}
+
+void DiskItemRow::enterEvent(QEnterEvent*) {
+  hovering_ = true;
+  update();
+}
+
+void DiskItemRow::leaveEvent(QEvent*) {
+  hovering_ = false;
+  update();
+}
+
+void DiskItemRow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (look_.selected) {
+    QLinearGradient wash(0, 0, width() * 0.7, 0);
+    wash.setColorAt(0, Studio::color(Studio::ink, 0.05));
+    wash.setColorAt(1, Qt::transparent);
+    painter.fillRect(rect(), wash);
+  } else if (hovering_ && look_.hoverTints) {
+    painter.fillRect(rect(), Studio::color(Studio::hover));
+  }
+}
+
+}  // namespace lanternwick

@@ -1,0 +1,77 @@
+#pragma once
+
+// The Disk section: the last scan's leftovers by category under the worth
+// and freed panels, the selection bar that leads into the cleanup sheet,
+// and "Scan again". Showing it with no report and no scan starts one; a
+// cleanup that ends opens the sheet on its results.
+//
+// For the screen kit it opens its sheets (`sheet=cleanup`, `sheet=recent`).
+
+#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Disk/DiskScreenPresenter.hpp"
+#include "Lanternwick/Screens/DemoControls.hpp"
+
+#include <QPointer>
+#include <QWidget>
+
+class QScrollArea;
+class QStackedLayout;
+
+namespace lanternwick {
+
+class CategoryCard;
+class CleanupSheet;
+class RecentlyCleanedSheet;
+class RefreshButton;
+class StudioActionBar;
+class StudioButton;
+class StudioPage;
+
+class DiskScreen final : public QWidget, public DemoControls {
+  Q_OBJECT
+ public:
+  explicit DiskScreen(AppModel& model, QWidget* parent = nullptr);
+
+  const DiskScreenLook& look() const { return look_; }
+  std::vector<CategoryCard*> cards() const;
+  StudioActionBar* actionBar() const { return bar_; }
+  StudioButton* reviewButton() const { return review_; }
+  StudioButton* clearButton() const { return clear_; }
+  RefreshButton* scanButton() const { return scan_; }
+  StudioPage* page() const { return page_; }
+  // The cleanup sheet while it is open.
+  CleanupSheet* cleanupSheet() const;
+  // Opens the cleanup sheet (or brings the open one forward).
+  CleanupSheet* openCleanupSheet();
+  RecentlyCleanedSheet* openRecentlyCleaned();
+  StudioButton* recentButton() const { return recent_; }
+
+  DemoKeyOutcome applyDemoKey(std::string_view key, std::string_view value) override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void refresh();
+  void rebuildReport();
+  void rebuildBar();
+
+  AppModel& model_;
+  DiskScreenLook look_;
+  StudioPage* page_ = nullptr;
+  RefreshButton* scan_ = nullptr;
+  QStackedLayout* stack_ = nullptr;
+  QWidget* loading_ = nullptr;
+  QWidget* empty_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QWidget* cards_ = nullptr;
+  StudioActionBar* bar_ = nullptr;
+  StudioButton* clear_ = nullptr;
+  StudioButton* review_ = nullptr;
+  QPointer<CleanupSheet> sheet_;
+  QPointer<RecentlyCleanedSheet> recentSheet_;
+  StudioButton* recent_ = nullptr;
+  bool hadResults_ = false;
+};
+
+}  // namespace lanternwick

@@ -1,0 +1,39 @@
+#pragma once
+
+// "Freed so far": the space every cleanup freed, and a bar for each of the
+// last twelve calendar weeks, rising from the bottom one after another when
+// the panel is first shown. One element for screen readers.
+
+#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Disk/FreedPanelPresenter.hpp"
+
+#include <QWidget>
+
+class QHBoxLayout;
+
+namespace lanternwick {
+
+class StudioText;
+class FreedChart;
+
+class FreedPanel final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit FreedPanel(AppModel& model, QWidget* parent = nullptr);
+
+  const FreedPanelLook& look() const { return look_; }
+  QStringList dateTexts() const;
+
+ private:
+  void refresh();
+
+  AppModel& model_;
+  FreedPanelLook look_;
+  StudioText* figure_ = nullptr;
+  StudioText* unit_ = nullptr;
+  FreedChart* chart_ = nullptr;
+  QWidget* dates_ = nullptr;
+  QHBoxLayout* datesLayout_ = nullptr;
+};
+
+}  // namespace lanternwick

@@ -1,0 +1,258 @@
+#include "Lanternwick/Screens/Disk/RecentlyCleanedSheet.hpp"
+
+#include "Lanternwick/DesignSystem/Chip.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioCard.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioSpinner.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/Symbols.hpp"
+#include "Lanternwick/DesignSystem/ToolMark.hpp"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QFutureWatcher>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include "Lanternwick/Screens/Disk/FittingScrollArea.hpp"
+
+namespace lanternwick {
+namespace {
+
+QString text(const std::string& value) { return QString::fromStdString(value); }
+
+class Line final : public QWidget {
+ public:
+  explicit Line(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Studio::color(Studio::line)); }
+};
+
+// A one-line text cut in the middle, so a path keeps both ends.
+class MiddleCut final : public QWidget {
+ public:
+  MiddleCut(QString value, QWidget* parent) : QWidget(parent), text_(std::move(value)) {
+    setFont(Studio::mono(11, StudioWeight::regular));
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setToolTip(plainToolTip(text_));
+  }
+  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text_), fontMetrics().height()}; }
+  QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(Studio::color(Studio::ink3));
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text_, Qt::ElideMiddle, width()));
+  }
+
+ private:
+  QString text_;
+};
+
+}  // namespace
+
+RecentlyCleanedRow::RecentlyCleanedRow(AppModel& model, RecentlyCleaned::Entry entry, QWidget* parent)
+    : QWidget(parent), model_(model), entry_(std::move(entry)) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(18, 12, 18, 12);
+  row->setSpacing(14);
+  auto* column = new QVBoxLayout;
+  column->setSpacing(4);
+  auto* first = new QHBoxLayout;
+  first->setSpacing(8);
+  if (entry_.toolID) first->addWidget(new ToolMark(text(*entry_.toolID), ToolMark::Size::small, this));
+  first->addWidget(new StudioText(text(entry_.title), Studio::font(13, StudioWeight::semibold), Studio::ink,
+                                  StudioText::Lines::one, Qt::AlignLeft, this));
+  if (entry_.automatic) first->addWidget(new Chip("Weekly cleanup", nullptr, false, this));
+  first->addStretch(1);
+  column->addLayout(first);
+  column->addWidget(new MiddleCut(text(entry_.subtitle), this));
+  details_ = new StudioText(QString(), Studio::font(12, StudioWeight::regular), Studio::ink2, StudioText::Lines::wrap,
+                            Qt::AlignLeft, this);
+  column->addWidget(details_);
+  problemText_ = new StudioText(QString(), Studio::font(12, StudioWeight::regular), Studio::accent,
+                                StudioText::Lines::wrap, Qt::AlignLeft, this);
+  problemText_->hide();
+  column->addWidget(problemText_);
+  row->addLayout(column, 1);
+  button_ = new StudioButton("Put Back", {StudioButtonStyle::Kind::glass, StudioButtonStyle::Size::small}, this);
+  button_->setIcon(symbolIcon("arrow.uturn.backward", Studio::ink));
+  connect(button_, &QAbstractButton::clicked, this, &RecentlyCleanedRow::putBack);
+  spinner_ = new StudioSpinner(16, button_);
+  row->addWidget(button_, 0, Qt::AlignVCenter);
+  refresh();
+  connect(&model_, &Area::changed, this, [this](Field field) {
+    if (field == Field::isCleaning) refresh();
+  });
+}
+
+void RecentlyCleanedRow::setEntry(RecentlyCleaned::Entry entry) {
+  entry_ = std::move(entry);
+  refresh();
+}
+
+void RecentlyCleanedRow::refresh() {
+  look_ = presentRecentlyCleanedRow(entry_, RecentlyCleaned::state(entry_), model_.context().clock.now(), working_,
+                                    model_.isCleaning());
+  details_->setText(text(look_.details));
+  button_->setVisible(look_.showsPutBack);
+  button_->setEnabled(look_.putBackEnabled);
+  button_->setText(look_.showsSpinner ? QString() : QStringLiteral("Put Back"));
+  button_->setIcon(look_.showsSpinner ? QIcon() : symbolIcon("arrow.uturn.backward", Studio::ink));
+  spinner_->setVisible(look_.showsSpinner);
+  spinner_->move((button_->width() - spinner_->width()) / 2, (button_->height() - spinner_->height()) / 2);
+  problemText_->setVisible(problem_.has_value());
+  problemText_->setText(text(problem_.value_or("")));
+  setAccessibleName(text(look_.accessibleLabel) + (problem_ ? ". " + text(*problem_) : QString()));
+}
+
+void RecentlyCleanedRow::putBack() {
+  if (working_ || model_.isCleaning()) return;
+  working_ = true;
+  refresh();
+  auto* watcher = new QFutureWatcher<RecentlyCleaned::PutBackOutcome>(this);
+  connect(watcher, &QFutureWatcher<RecentlyCleaned::PutBackOutcome>::finished, this, [this, watcher] {
+    const RecentlyCleaned::PutBackOutcome outcome = watcher->result();
+    watcher->deleteLater();
+    problem_.reset();
+    if (outcome.kind != RecentlyCleaned::PutBackOutcome::Kind::done) problem_ = outcome.text;
+    working_ = false;
+    refresh();
+  });
+  watcher->setFuture(model_.putBack(entry_));
+}
+
+RecentlyCleanedSheet::RecentlyCleanedSheet(AppModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+  setWindowModality(Qt::WindowModal);
+  setWindowTitle("Recently cleaned");
+  setFixedWidth(600);
+  setFont(Studio::font(13, StudioWeight::regular));
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, Studio::color(Studio::ground));
+  setPalette(palette);
+  setAutoFillBackground(true);
+
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(24, 24, 24, 24);
+  stack->setSpacing(14);
+  stack->addWidget(new StudioText("Recently cleaned", Studio::font(20, StudioWeight::semibold), Studio::ink,
+                                  StudioText::Lines::one, Qt::AlignLeft, this));
+  stack->addWidget(new StudioText("What went to the Trash can be put back until you empty the Trash. Caches cleared by "
+                                  "a tool's own command and worktrees removed with git are gone for good.",
+                                  Studio::font(13, StudioWeight::regular), Studio::ink2, StudioText::Lines::wrap,
+                                  Qt::AlignLeft, this));
+  empty_ = new StudioText("Nothing cleaned in the last 60 days.", Studio::font(13, StudioWeight::regular), Studio::ink3,
+                          StudioText::Lines::one, Qt::AlignCenter, this);
+  empty_->setMinimumHeight(120);
+  stack->addWidget(empty_);
+  list_ = new QWidget;
+  auto* rows = new QVBoxLayout(list_);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+  auto* holder = new QWidget;
+  auto* holderLayout = new QVBoxLayout(holder);
+  holderLayout->setContentsMargins(2, 2, 2, 8);
+  holderLayout->addWidget(new StudioCard(list_, 16, 0));
+  holderLayout->addStretch(1);
+  scroll_ = new FittingScrollArea(holder, 420, this);
+  stack->addWidget(scroll_);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  auto* done = new StudioButton("Done", {StudioButtonStyle::Kind::primary, StudioButtonStyle::Size::regular}, this);
+  connect(done, &QAbstractButton::clicked, this, &QDialog::accept);
+  buttons->addWidget(done);
+  stack->addLayout(buttons);
+
+  tick_.setInterval(2000);
+  connect(&tick_, &QTimer::timeout, this, &RecentlyCleanedSheet::refreshStates);
+  if (parent) parent->window()->installEventFilter(this);
+  rebuild();
+  connect(&model_, &Area::changed, this, [this](Field field) {
+    if (field == Field::recentlyCleaned) rebuild();
+  });
+}
+
+void RecentlyCleanedSheet::rebuild() {
+  const std::vector<RecentlyCleaned::Entry> entries = model_.recentlyCleaned().entries();
+  auto* layout = static_cast<QVBoxLayout*>(list_->layout());
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (!qobject_cast<RecentlyCleanedRow*>(item->widget())) delete item->widget();
+    delete item;
+  }
+  std::map<std::string, RecentlyCleanedRow*> kept;
+  order_.clear();
+  for (const RecentlyCleaned::Entry& entry : entries) {
+    RecentlyCleanedRow* row = nullptr;
+    // A row keeps its put back's state while the list changes around it.
+    if (auto found = rows_.find(entry.id); found != rows_.end()) {
+      row = found->second;
+      rows_.erase(found);
+      row->setEntry(entry);
+    } else {
+      row = new RecentlyCleanedRow(model_, entry, list_);
+    }
+    if (!order_.empty()) layout->addWidget(new Line(list_));
+    layout->addWidget(row);
+    kept[entry.id] = row;
+    order_.push_back(entry.id);
+  }
+  for (auto& [id, gone] : rows_) gone->deleteLater();
+  rows_ = std::move(kept);
+  empty_->setVisible(entries.empty());
+  scroll_->setVisible(!entries.empty());
+  layout->activate();
+  adjustSize();
+}
+
+std::vector<RecentlyCleanedRow*> RecentlyCleanedSheet::rows() const {
+  std::vector<RecentlyCleanedRow*> out;
+  for (const std::string& id : order_) out.push_back(rows_.at(id));
+  return out;
+}
+
+bool RecentlyCleanedSheet::showsEmptyText() const { return !empty_->isHidden(); }
+
+void RecentlyCleanedSheet::refreshStates() {
+  for (auto& [id, row] : rows_) row->refresh();
+}
+
+void RecentlyCleanedSheet::showEvent(QShowEvent* event) {
+  refreshStates();
+  tick_.start();
+  QDialog::showEvent(event);
+}
+
+void RecentlyCleanedSheet::hideEvent(QHideEvent* event) {
+  tick_.stop();
+  QDialog::hideEvent(event);
+}
+
+bool RecentlyCleanedSheet::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && isVisible()) refreshStates();
+  return QDialog::eventFilter(watched, event);
+}
+
+void RecentlyCleanedSheet::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+// The sheet's width is fixed, so its layout never sets its height: it
+// follows the content itself, growing or shrinking as a list or stage does.
+bool RecentlyCleanedSheet::event(QEvent* event) {
+  const bool handled = QDialog::event(event);
+  if (event->type() == QEvent::LayoutRequest && layout()) {
+    const int wanted = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                     : layout()->totalSizeHint().height();
+    if (wanted > 0 && wanted != height()) resize(width(), wanted);
+  }
+  return handled;
+}
+
+}  // namespace lanternwick

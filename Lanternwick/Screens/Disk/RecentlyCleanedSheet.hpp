@@ -1,0 +1,82 @@
+#pragma once
+
+// The recently-cleaned list, window-modal on the main window: each entry
+// with where it is now (read from the Trash on disk when the sheet opens,
+// when the log changes, when the window comes forward and every 2 s while
+// shown), and Put Back for what is still in the Trash, through the model.
+// Return or Done closes it.
+
+#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Disk/RecentlyCleanedPresenter.hpp"
+
+#include <QDialog>
+#include <QTimer>
+
+#include <map>
+
+class QVBoxLayout;
+
+namespace lanternwick {
+
+class FittingScrollArea;
+class StudioButton;
+class StudioText;
+
+class RecentlyCleanedRow final : public QWidget {
+  Q_OBJECT
+ public:
+  RecentlyCleanedRow(AppModel& model, RecentlyCleaned::Entry entry, QWidget* parent = nullptr);
+
+  void setEntry(RecentlyCleaned::Entry entry);
+  // Reads the entry's state from the disk again.
+  void refresh();
+  void putBack();
+
+  const RecentlyCleanedRowLook& look() const { return look_; }
+  const std::optional<std::string>& problem() const { return problem_; }
+  bool working() const { return working_; }
+  StudioButton* putBackButton() const { return button_; }
+
+ private:
+  AppModel& model_;
+  RecentlyCleaned::Entry entry_;
+  RecentlyCleanedRowLook look_;
+  bool working_ = false;
+  std::optional<std::string> problem_;
+  StudioText* details_ = nullptr;
+  StudioText* problemText_ = nullptr;
+  StudioButton* button_ = nullptr;
+  QWidget* spinner_ = nullptr;
+};
+
+class RecentlyCleanedSheet final : public QDialog {
+  Q_OBJECT
+ public:
+  explicit RecentlyCleanedSheet(AppModel& model, QWidget* parent = nullptr);
+
+  // The rows shown, in the log's order.
+  std::vector<RecentlyCleanedRow*> rows() const;
+  bool showsEmptyText() const;
+  // Reads every entry's state from the disk again.
+  void refreshStates();
+
+ protected:
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void rebuild();
+
+  AppModel& model_;
+  std::map<std::string, RecentlyCleanedRow*> rows_;
+  std::vector<std::string> order_;
+  StudioText* empty_ = nullptr;
+  FittingScrollArea* scroll_ = nullptr;
+  QWidget* list_ = nullptr;
+  QTimer tick_;
+};
+
+}  // namespace lanternwick

@@ -1,0 +1,136 @@
+#include "Lanternwick/Screens/Disk/WorthPanel.hpp"
+
+#include "Lanternwick/DesignSystem/FlowLayout.hpp"
+#include "Lanternwick/DesignSystem/StudioCard.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/Model/Disk/DiskCategoryPresenters.hpp"
+#include "Lanternwick/Screens/Disk/CategoryCard.hpp"
+#include "Lanternwick/Screens/Disk/CategoryLook.hpp"
+#include "Lanternwick/Screens/Disk/CategoryMeter.hpp"
+
+#include <QBoxLayout>
+
+namespace lanternwick {
+namespace {
+
+QString text(const std::string& value) { return QString::fromStdString(value); }
+
+std::int64_t selectedBytes(const AppModel& model) {
+  std::int64_t total = 0;
+  for (const DiskItem& item : model.selectedDiskItems()) total += item.bytes;
+  return total;
+}
+
+StudioText* panelLabel(const QString& label, QWidget* parent) {
+  auto* text = new StudioText(label, Studio::font(11, StudioWeight::semibold), Studio::ink3, StudioText::Lines::one,
+                              Qt::AlignLeft, parent);
+  text->setLetterSpacing(0.9);
+  text->setCapitals(true);
+  return text;
+}
+
+}  // namespace
+
+WorthPanel::WorthPanel(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+  auto* content = new QWidget;
+  auto* stack = new QVBoxLayout(content);
+  stack->setContentsMargins(22, 20, 22, 20);
+  stack->setSpacing(0);
+  stack->addWidget(panelLabel("Worth a look", content));
+  stack->addSpacing(8);
+
+  auto* figures = new QHBoxLayout;
+  figures->setSpacing(8);
+  figure_ = new StudioText("0", Studio::mono(48, StudioWeight::medium), Studio::ink, StudioText::Lines::one,
+                           Qt::AlignLeft, content);
+  figure_->setLetterSpacing(-2);
+  unit_ = new StudioText("MB", Studio::mono(22, StudioWeight::regular), Studio::ink2, StudioText::Lines::one,
+                         Qt::AlignLeft, content);
+  figures->addWidget(figure_, 0, Qt::AlignBottom);
+  // The unit sits on the figure's baseline: lift it by the difference of
+  // the two faces' descents.
+  auto* unitHolder = new QVBoxLayout;
+  unitHolder->setContentsMargins(0, 0, 0,
+                                 QFontMetrics(Studio::mono(48, StudioWeight::medium)).descent() -
+                                     QFontMetrics(Studio::mono(22, StudioWeight::regular)).descent());
+  unitHolder->addWidget(unit_);
+  figures->addLayout(unitHolder);
+  figures->addStretch(1);
+  stack->addLayout(figures);
+  stack->addSpacing(8);
+
+  auto* selected = new QHBoxLayout;
+  selected->setSpacing(0);
+  selectedBytes_ = new StudioText("0 MB", Studio::font(13, StudioWeight::semibold), Studio::ink,
+                                  StudioText::Lines::one, Qt::AlignLeft, content);
+  selectedRest_ = new StudioText(QString(), Studio::font(13, StudioWeight::regular), Studio::ink2,
+                                 StudioText::Lines::wrap, Qt::AlignLeft, content);
+  selected->addWidget(selectedBytes_, 0, Qt::AlignTop);
+  selected->addWidget(selectedRest_, 1, Qt::AlignTop);
+  stack->addLayout(selected);
+  stack->addSpacing(20);
+
+  meter_ = new CategoryMeter(model_.diskReport().value_or(DiskReport{}), 14, content);
+  stack->addWidget(meter_);
+  stack->addSpacing(14);
+
+  legend_ = new QWidget(content);
+  legendLayout_ = new FlowLayout(20, legend_);
+  legendLayout_->setContentsMargins(0, 0, 0, 0);
+  stack->addWidget(legend_);
+  stack->addStretch(1);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new StudioCard(content, 20, 0, this));
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+
+  refresh();
+  refreshLegend();
+  connect(&model_, &Area::changed, this, [this](Field field) {
+    if (field == Field::diskReport) {
+      meter_->setReport(model_.diskReport().value_or(DiskReport{}));
+      refreshLegend();
+    }
+    if (field == Field::diskReport || field == Field::diskSelection) refresh();
+  });
+}
+
+void WorthPanel::refresh() {
+  const WorthPanelLook look =
+      presentWorthPanel(model_.reclaimableBytes(), selectedBytes(model_), model_.diskReport().value_or(DiskReport{}));
+  figure_->setText(text(look.reclaimable.figure));
+  unit_->setText(text(look.reclaimable.unit));
+  selectedBytes_->setText(text(look.selectedBytes));
+  selectedRest_->setText(text(look.selectedRest));
+  setAccessibleName("Worth a look: " + text(look.reclaimable.figure) + " " + text(look.reclaimable.unit));
+}
+
+void WorthPanel::refreshLegend() {
+  while (QLayoutItem* item = legendLayout_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  legendTexts_.clear();
+  for (const LegendEntry& entry : worthLegend(model_.diskReport().value_or(DiskReport{}))) {
+    auto* holder = new QWidget(legend_);
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(7);
+    row->addWidget(new CategorySwatch(entry.category, false, holder), 0, Qt::AlignVCenter);
+    row->addWidget(new StudioText(categoryShortTitle(entry.category), Studio::font(12, StudioWeight::regular),
+                                  Studio::ink2, StudioText::Lines::one, Qt::AlignLeft, holder));
+    row->addWidget(new StudioText(text(entry.bytesText), Studio::mono(12, StudioWeight::regular), Studio::ink,
+                                  StudioText::Lines::one, Qt::AlignLeft, holder));
+    legendLayout_->addWidget(holder);
+    legendTexts_ << categoryShortTitle(entry.category) + " " + text(entry.bytesText);
+  }
+}
+
+QString WorthPanel::figure() const { return figure_->text(); }
+QString WorthPanel::unit() const { return unit_->text(); }
+QString WorthPanel::selectedLine() const { return selectedBytes_->text() + selectedRest_->text(); }
+QStringList WorthPanel::legendTexts() const { return legendTexts_; }
+
+}  // namespace lanternwick

@@ -1,0 +1,46 @@
+#pragma once
+
+// "Worth a look": how much the report could free, how much of it is ticked,
+// and how it splits over the categories (meter and legend). Read-only; it
+// follows the model's report and selection.
+
+#include "Lanternwick/Model/AppModel.hpp"
+
+#include <QWidget>
+
+class QHBoxLayout;
+
+namespace lanternwick {
+
+class CategoryMeter;
+class FlowLayout;
+class StudioText;
+
+class WorthPanel final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit WorthPanel(AppModel& model, QWidget* parent = nullptr);
+
+  QString figure() const;
+  QString unit() const;
+  QString selectedLine() const;
+  CategoryMeter* meter() const { return meter_; }
+  // The legend's entries as shown: short title and size.
+  QStringList legendTexts() const;
+
+ private:
+  void refresh();
+  void refreshLegend();
+
+  AppModel& model_;
+  StudioText* figure_ = nullptr;
+  StudioText* unit_ = nullptr;
+  StudioText* selectedBytes_ = nullptr;
+  StudioText* selectedRest_ = nullptr;
+  CategoryMeter* meter_ = nullptr;
+  QWidget* legend_ = nullptr;
+  FlowLayout* legendLayout_ = nullptr;
+  QStringList legendTexts_;
+};
+
+}  // namespace lanternwick
