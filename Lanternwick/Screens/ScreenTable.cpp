@@ -2,7 +2,7 @@
 
 #include "Lanternwick/Screens/Config/ConfigInterimPage.hpp"
 #include "Lanternwick/Screens/PlaceholderScreen.hpp"
-#include "Lanternwick/Screens/Ports/PortsInterimPage.hpp"
+#include "Lanternwick/Screens/Ports/PortsView.hpp"
 
 #include <array>
 #include <utility>
@@ -10,7 +10,7 @@
 namespace lanternwick {
 namespace {
 
-QWidget* portsInterim(AppModel& model, QWidget* parent) { return new PortsInterimPage(model, parent); }
+QWidget* ports(AppModel& model, QWidget* parent) { return new PortsView(model, parent); }
 QWidget* configInterim(AppModel& model, QWidget* parent) { return new ConfigInterimPage(model, parent); }
 
 template <Section section>
@@ -22,7 +22,7 @@ constexpr std::array<std::pair<Section, ScreenMaker>, 8> screens{{
     {Section::overview, &placeholder<Section::overview>},
     {Section::projects, &placeholder<Section::projects>},
     {Section::sessions, &placeholder<Section::sessions>},
-    {Section::ports, &portsInterim},
+    {Section::ports, &ports},
     {Section::disk, &placeholder<Section::disk>},
     {Section::worktrees, &placeholder<Section::worktrees>},
     {Section::config, &configInterim},
