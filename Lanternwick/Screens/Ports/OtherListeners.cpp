@@ -98,6 +98,14 @@ class IconView final : public QWidget {
   QPixmap pixmap_;
 };
 
+// Holds the preview that fits; it never makes the header wider, since a
+// smaller candidate takes its place when the room shrinks.
+class PreviewSlot final : public QWidget {
+ public:
+  using QWidget::QWidget;
+  QSize minimumSizeHint() const override { return {0, QWidget::minimumSizeHint().height()}; }
+};
+
 QWidget* chipLine(const std::vector<std::string>& texts, int spacing, QWidget* parent) {
   auto* line = new QWidget(parent);
   auto* layout = new QHBoxLayout(line);
@@ -215,7 +223,7 @@ OtherListeners::OtherListeners(std::vector<DevServer> servers, bool expanded, QW
   line->addWidget(titleBlock_);
   line->addSpacing(16);
   line->addStretch(1);
-  preview_ = new QWidget(header_);
+  preview_ = new PreviewSlot(header_);
   preview_->setAttribute(Qt::WA_TransparentForMouseEvents);
   new QHBoxLayout(preview_);
   preview_->layout()->setContentsMargins(0, 0, 0, 0);
