@@ -96,7 +96,8 @@ EmptyServersCard::EmptyServersCard(QWidget* parent) : QWidget(parent) {
   auto* line = new QHBoxLayout(content);
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(14);
-  line->addWidget(new IconTile("checkmark.circle.fill", StudioTone::green, 40, content));
+  // The design system draws the outlined check; its filled form has no drawing there.
+  line->addWidget(new IconTile("checkmark.circle", StudioTone::green, 40, content));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   texts->addWidget(new StudioText("No dev servers running", Studio::font(13, StudioWeight::semibold), Studio::ink,

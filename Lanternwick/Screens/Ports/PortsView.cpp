@@ -27,6 +27,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 
 namespace lanternwick {
 namespace {
@@ -432,6 +433,10 @@ DemoKeyOutcome PortsView::applyDemoKey(std::string_view key, std::string_view va
       return DemoKeyOutcome::badValue("The listeners card is expanded or collapsed.");
     }
     others_->setExpanded(value == "expanded");
+    // The card is the last on the page: bring it into view once laid out.
+    QTimer::singleShot(100, this, [this] {
+      if (others_) scroll_->ensureWidgetVisible(others_, 0, 0);
+    });
     return DemoKeyOutcome::applied(nullptr, 400);
   }
   return DemoKeyOutcome::unknown();
