@@ -101,12 +101,12 @@ QIcon portsSymbolIcon(const QString& name, const QColor& color) {
   return QIcon(pixmap);
 }
 
-Hairline::Hairline(QWidget* parent) : QWidget(parent) {
+PortsHairline::PortsHairline(QWidget* parent) : QWidget(parent) {
   setFixedHeight(1);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void Hairline::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Studio::color(Studio::line)); }
+void PortsHairline::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Studio::color(Studio::line)); }
 
 SymbolView::SymbolView(QString name, const StudioToken& ink, QSize box, double symbolSide, StudioWeight weight,
                        QWidget* parent)

@@ -27,10 +27,10 @@ void paintPortsSymbol(QPainter& painter, const QString& name, const QRectF& box,
 QIcon portsSymbolIcon(const QString& name, const QColor& color);
 
 // The 1-point line between two rows, in Studio.line.
-class Hairline final : public QWidget {
+class PortsHairline final : public QWidget {
   Q_OBJECT
  public:
-  explicit Hairline(QWidget* parent = nullptr);
+  explicit PortsHairline(QWidget* parent = nullptr);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -104,7 +104,7 @@ class KeyedRows {
         next.emplace(keys[index], found->second);
         entries_.erase(found);
       } else if (!next.contains(keys[index])) {
-        next.emplace(keys[index], Entry{new Hairline, make(index)});
+        next.emplace(keys[index], Entry{new PortsHairline, make(index)});
       }
     }
     for (auto& [key, entry] : entries_) {
