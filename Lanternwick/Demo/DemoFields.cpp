@@ -34,6 +34,7 @@ constexpr auto fields = std::to_array<DemoField>({
     {"cleanupResults", &readCleanupResults},
     {"recentlyCleaned", &readRecentlyCleaned},
     {"trashFiles", &readTrashFiles},
+    {"containers", &readContainers},
 });
 
 }  // namespace

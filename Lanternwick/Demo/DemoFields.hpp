@@ -69,5 +69,6 @@ void readIsCleaning(const DecodingNode& value, DemoSetup& setup);
 void readCleanupResults(const DecodingNode& value, DemoSetup& setup);
 void readRecentlyCleaned(const DecodingNode& value, DemoSetup& setup);
 void readTrashFiles(const DecodingNode& value, DemoSetup& setup);
+void readContainers(const DecodingNode& value, DemoSetup& setup);
 
 }  // namespace lanternwick

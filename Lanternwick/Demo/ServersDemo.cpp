@@ -1,8 +1,9 @@
 // The servers' fixture keys: the scan's servers (development servers and the
-// other listening apps alike, each with its status).
+// other listening apps alike, each with its status) and the running containers.
 
 #include "Lanternwick/Demo/DemoFields.hpp"
 
+#include "LanternwickKit/System/Container.hpp"
 #include "LanternwickKit/System/DevServer.hpp"
 
 namespace lanternwick {
@@ -13,6 +14,17 @@ void readServers(const DecodingNode& value, DemoSetup& setup) {
   setup.steps.push_back([servers = std::move(servers)](ModelHarness& harness) {
     harness.services().settings.portScan = [servers] { return servers; };
     harness.model().refreshServers();
+  });
+}
+
+// The running containers a container listing finds; the listing runs at once.
+void readContainers(const DecodingNode& value, DemoSetup& setup) {
+  std::vector<Container> containers;
+  decodeInto(value, containers);
+  setup.steps.push_back([containers = std::move(containers)](ModelHarness& harness) {
+    harness.services().settings.hasContainers = true;
+    harness.services().settings.containers = containers;
+    harness.model().refreshContainers(true);
   });
 }
 

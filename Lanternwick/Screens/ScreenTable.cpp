@@ -3,7 +3,7 @@
 #include "Lanternwick/Screens/Config/ConfigInterimPage.hpp"
 #include "Lanternwick/Screens/Disk/DiskScreen.hpp"
 #include "Lanternwick/Screens/PlaceholderScreen.hpp"
-#include "Lanternwick/Screens/Ports/PortsInterimPage.hpp"
+#include "Lanternwick/Screens/Ports/PortsView.hpp"
 #include "Lanternwick/Screens/Sessions/SessionsScreen.hpp"
 
 #include <array>
@@ -12,7 +12,7 @@
 namespace lanternwick {
 namespace {
 
-QWidget* portsInterim(AppModel& model, QWidget* parent) { return new PortsInterimPage(model, parent); }
+QWidget* ports(AppModel& model, QWidget* parent) { return new PortsView(model, parent); }
 QWidget* configInterim(AppModel& model, QWidget* parent) { return new ConfigInterimPage(model, parent); }
 QWidget* sessionsScreen(AppModel& model, QWidget* parent) { return new SessionsScreen(model, parent); }
 QWidget* diskScreen(AppModel& model, QWidget* parent) { return new DiskScreen(model, parent); }
@@ -26,7 +26,7 @@ constexpr std::array<std::pair<Section, ScreenMaker>, 8> screens{{
     {Section::overview, &placeholder<Section::overview>},
     {Section::projects, &placeholder<Section::projects>},
     {Section::sessions, &sessionsScreen},
-    {Section::ports, &portsInterim},
+    {Section::ports, &ports},
     {Section::disk, &diskScreen},
     {Section::worktrees, &placeholder<Section::worktrees>},
     {Section::config, &configInterim},

@@ -4,6 +4,9 @@
 // on this machine and inside the container, when it was created, and the
 // Compose project it belongs to.
 
+#include "LanternwickKit/Platform/ReferenceDate.hpp"
+#include "RuleEngine/Document/JSONRecord.hpp"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -28,5 +31,17 @@ struct Container {
   // The first 12 characters of the id, the form the tool shows.
   std::string shortID() const { return id.substr(0, 12); }
 };
+
+// JSON, as the screen kit's fixtures give a container; the start time in
+// seconds since 1 January 2001, as every stored date.
+constexpr auto jsonFields(std::type_identity<Container>) {
+  return std::tuple{requiredKey("id", &Container::id), requiredKey("name", &Container::name),
+                    keyOrEmpty("image", &Container::image), keyOrEmpty("hostPorts", &Container::hostPorts),
+                    keyOrEmpty("containerPorts", &Container::containerPorts),
+                    optionalCodedKey<ReferenceDateCoding>("startedAt", &Container::startedAt),
+                    optionalKey("projectFolder", &Container::projectFolder),
+                    optionalKey("composeProject", &Container::composeProject),
+                    keyOrEmpty("isProtected", &Container::isProtected)};
+}
 
 }  // namespace lanternwick

@@ -423,6 +423,10 @@ FoldedText folded(std::string_view text) {
 
 }  // namespace
 
+bool containsIgnoringCase(std::string_view text, std::string_view query) {
+  return query.empty() || findIgnoringCase(text, query).has_value();
+}
+
 std::optional<std::pair<std::size_t, std::size_t>> findIgnoringCase(std::string_view text, std::string_view query) {
   if (query.empty()) return std::nullopt;
   const FoldedText haystack = folded(text);

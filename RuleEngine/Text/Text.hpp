@@ -100,6 +100,9 @@ std::string capitalizedFirstCharacter(std::string_view text);
 // between characters, so "e" is not found inside "é" written as e and a
 // combining accent. None for an empty query.
 std::optional<std::pair<std::size_t, std::size_t>> findIgnoringCase(std::string_view text, std::string_view query);
+// Whether `query` occurs in `text` as findIgnoringCase finds it; the search
+// fields of the screens all match this way. An empty query is in every text.
+bool containsIgnoringCase(std::string_view text, std::string_view query);
 
 bool isLetter(char32_t codePoint);      // general category L
 bool isNumber(char32_t codePoint);      // general category N

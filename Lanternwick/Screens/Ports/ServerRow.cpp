@@ -65,6 +65,13 @@ class MiddleElidedLabel final : public QWidget {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setToolTip(plainToolTip(text_));
   }
+  void setText(QString text) {
+    if (text == text_) return;
+    text_ = std::move(text);
+    setToolTip(plainToolTip(text_));
+    updateGeometry();
+    update();
+  }
   QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text_), fontMetrics().height()}; }
   QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
 
@@ -87,10 +94,18 @@ class PortBadge final : public QWidget {
   PortBadge(const ServerRowLook& look, QColor stripe, Desktop& desktop, QWidget* parent)
       : QWidget(parent), look_(look), stripe_(stripe), desktop_(desktop) {
     setFixedSize(84, 34);
+    refresh(stripe);
+  }
+  void refresh(QColor stripe) {
+    stripe_ = stripe;
     if (look_.portTabURL) {
       setCursor(Qt::PointingHandCursor);
       setToolTip(plainToolTip("Open " + QString::fromStdString(*look_.portTabURL) + " in your browser"));
+    } else {
+      unsetCursor();
+      setToolTip(QString());
     }
+    update();
   }
 
  protected:
@@ -213,16 +228,21 @@ ServerRow::ServerRow(AppModel& model, DevServer server, QWidget* parent)
   row->setContentsMargins(18, 14, 18, 14);
   row->setSpacing(16);
 
-  row->addWidget(new PortBadge(look_, Studio::color(statusToken(look_.statusTone)), model_.desktop(), this));
+  badge_ = new PortBadge(look_, Studio::color(statusToken(look_.statusTone)), model_.desktop(), this);
+  row->addWidget(badge_);
 
   auto* middle = new QVBoxLayout;
   middle->setSpacing(5);
-  middle->addWidget(new MiddleElidedLabel(QString::fromStdString(look_.command), Studio::mono(13, StudioWeight::regular), this));
+  commandLabel_ = new MiddleElidedLabel(QString::fromStdString(look_.command), Studio::mono(13, StudioWeight::regular), this);
+  middle->addWidget(commandLabel_);
   auto* status = new QHBoxLayout;
   status->setSpacing(7);
   const StudioToken& statusInk = look_.leftBehind ? Studio::accent : Studio::ink2;
-  status->addWidget(new ToolMark(QString::fromStdString(look_.agentToolID.value_or("")), ToolMark::Size::small, this));
-  status->addWidget(textLabel(QString::fromStdString(look_.statusText), Studio::font(12, StudioWeight::regular), statusInk, this));
+  toolMark_ = new ToolMark(QString::fromStdString(look_.agentToolID.value_or("")), ToolMark::Size::small, this);
+  toolMark_->setProperty("lwTool", QString::fromStdString(look_.agentToolID.value_or("")));
+  status->addWidget(toolMark_);
+  statusLabel_ = textLabel(QString::fromStdString(look_.statusText), Studio::font(12, StudioWeight::regular), statusInk, this);
+  status->addWidget(statusLabel_);
   status->addStretch(1);
   middle->addLayout(status);
   row->addLayout(middle, 1);
@@ -232,15 +252,17 @@ ServerRow::ServerRow(AppModel& model, DevServer server, QWidget* parent)
   auto* sparkline = new Sparkline(look_.cpuHistory, tone(look_.sparklineTone), true, this);
   sparkline->setFixedSize(72, 22);
   cpu->addWidget(sparkline);
-  auto* cpuText = textLabel(QString::fromStdString(look_.cpuText), Studio::mono(12, StudioWeight::regular), Studio::ink2, this);
-  cpuText->setFixedWidth(34);
-  cpu->addWidget(cpuText);
+  sparkline_ = sparkline;
+  cpuText_ = textLabel(QString::fromStdString(look_.cpuText), Studio::mono(12, StudioWeight::regular), Studio::ink2, this);
+  cpuText_->setFixedWidth(34);
+  cpu->addWidget(cpuText_);
   row->addLayout(cpu);
 
   auto* memory = textLabel(QString::fromStdString(look_.memoryText), Studio::mono(12, StudioWeight::regular), Studio::ink2, this);
   memory->setFixedWidth(70);
   memory->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   row->addWidget(memory);
+  memoryText_ = memory;
 
   auto* actions = new QHBoxLayout;
   actions->setSpacing(2);
@@ -249,6 +271,7 @@ ServerRow::ServerRow(AppModel& model, DevServer server, QWidget* parent)
   actions->addWidget(open);
   auto* folder = iconButton("folder", "Folder", "Show in Folder", this);
   folder->setEnabled(look_.folder.has_value());
+  folderButton_ = folder;
   connect(folder, &QAbstractButton::clicked, this, &ServerRow::revealFolder);
   actions->addWidget(folder);
 
@@ -259,6 +282,7 @@ ServerRow::ServerRow(AppModel& model, DevServer server, QWidget* parent)
                                        StudioButtonStyle::Size::small},
                                       stopSlot_);
   connect(stopButton, &QAbstractButton::clicked, this, &ServerRow::stop);
+  stopButton_ = stopButton;
   auto* stopHolder = new QWidget(stopSlot_);
   auto* stopLayout = new QHBoxLayout(stopHolder);
   stopLayout->setContentsMargins(0, 0, 0, 0);
@@ -282,18 +306,55 @@ ServerRow::ServerRow(AppModel& model, DevServer server, QWidget* parent)
     if (field == Field::stopping) refreshStopControl();
   });
 
-  if (look_.leftBehind && !motionReduced()) {
-    breathing_.setStartValue(0.45);
-    breathing_.setEndValue(1.0);
-    breathing_.setDuration(1400);
-    breathing_.setEasingCurve(QEasingCurve::InOutSine);
-    breathing_.setLoopCount(-1);
-    connect(&breathing_, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    connect(&breathing_, &QVariantAnimation::currentLoopChanged, this, [this](int loop) {
-      breathing_.setDirection(loop % 2 ? QAbstractAnimation::Backward : QAbstractAnimation::Forward);
-    });
-    breathing_.start();
+  breathing_.setStartValue(0.45);
+  breathing_.setEndValue(1.0);
+  breathing_.setDuration(1400);
+  breathing_.setEasingCurve(QEasingCurve::InOutSine);
+  breathing_.setLoopCount(-1);
+  connect(&breathing_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+  connect(&breathing_, &QVariantAnimation::currentLoopChanged, this, [this](int loop) {
+    breathing_.setDirection(loop % 2 ? QAbstractAnimation::Backward : QAbstractAnimation::Forward);
+  });
+  updateBreathing();
+}
+
+void ServerRow::updateBreathing() {
+  const bool breathes = look_.leftBehind && !motionReduced();
+  if (breathes && breathing_.state() != QAbstractAnimation::Running) breathing_.start();
+  if (!breathes) breathing_.stop();
+}
+
+void ServerRow::setServer(DevServer server) {
+  server_ = std::move(server);
+  refreshStopControl();
+  applyLook();
+}
+
+void ServerRow::applyLook() {
+  const QColor stripe = Studio::color(statusToken(look_.statusTone));
+  static_cast<PortBadge*>(badge_)->refresh(stripe);
+  static_cast<MiddleElidedLabel*>(commandLabel_)->setText(QString::fromStdString(look_.command));
+  const QString tool = QString::fromStdString(look_.agentToolID.value_or(""));
+  if (toolMark_->property("lwTool").toString() != tool) {
+    auto* mark = new ToolMark(tool, ToolMark::Size::small, this);
+    mark->setProperty("lwTool", tool);
+    delete layout()->replaceWidget(toolMark_, mark, Qt::FindChildrenRecursively);
+    delete toolMark_;
+    toolMark_ = mark;
   }
+  statusLabel_->setText(QString::fromStdString(look_.statusText));
+  QPalette palette = statusLabel_->palette();
+  palette.setColor(QPalette::WindowText, Studio::color(look_.leftBehind ? Studio::accent : Studio::ink2));
+  statusLabel_->setPalette(palette);
+  static_cast<Sparkline*>(sparkline_)->setValues(look_.cpuHistory);
+  cpuText_->setText(QString::fromStdString(look_.cpuText));
+  memoryText_->setText(QString::fromStdString(look_.memoryText));
+  folderButton_->setEnabled(look_.folder.has_value());
+  static_cast<StudioButton*>(stopButton_)
+      ->setStudioStyle({look_.stopIsAccent ? StudioButtonStyle::Kind::accent : StudioButtonStyle::Kind::glass,
+                        StudioButtonStyle::Size::small});
+  updateBreathing();
+  update();
 }
 
 void ServerRow::refreshStopControl() {

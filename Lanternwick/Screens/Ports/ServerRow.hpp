@@ -11,6 +11,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+class QLabel;
 class QMenu;
 class QStackedWidget;
 
@@ -22,6 +23,9 @@ class ServerRow final : public QWidget {
   ServerRow(AppModel& model, DevServer server, QWidget* parent = nullptr);
 
   const DevServer& server() const { return server_; }
+  // A newer scan of the same process: the row redraws in place, so hover
+  // and the breathing stripe carry on.
+  void setServer(DevServer server);
   const ServerRowLook& look() const { return look_; }
 
   // The row's actions, as its buttons, menu and accessibility actions run them.
@@ -43,12 +47,23 @@ class ServerRow final : public QWidget {
 
  private:
   void refreshStopControl();
+  void applyLook();
+  void updateBreathing();
 
   AppModel& model_;
   DevServer server_;
   ServerRowLook look_;
   bool hovering_ = false;
   QStackedWidget* stopSlot_ = nullptr;
+  QWidget* badge_ = nullptr;
+  QWidget* commandLabel_ = nullptr;
+  QWidget* toolMark_ = nullptr;
+  QLabel* statusLabel_ = nullptr;
+  QWidget* sparkline_ = nullptr;
+  QLabel* cpuText_ = nullptr;
+  QLabel* memoryText_ = nullptr;
+  QWidget* folderButton_ = nullptr;
+  QWidget* stopButton_ = nullptr;
   QVariantAnimation breathing_;
 };
 

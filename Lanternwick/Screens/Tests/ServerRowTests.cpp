@@ -2,7 +2,8 @@
 // actions reach the model and the fake desktop, never a real process.
 
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
-#include "Lanternwick/Screens/Ports/PortsInterimPage.hpp"
+#include "Lanternwick/Screens/Ports/PortsView.hpp"
+#include "Lanternwick/Screens/Ports/ServerGroupCard.hpp"
 #include "Lanternwick/Screens/Ports/ServerRow.hpp"
 #include "Lanternwick/Screens/ScreenTable.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
@@ -16,6 +17,7 @@
 #include <QAccessible>
 #include <QImage>
 #include <QMenu>
+#include <QScrollArea>
 
 namespace lanternwick {
 namespace {
@@ -104,18 +106,24 @@ TEST(ServerRowTests, ScreenReadersGetOneElementWithStopAndOpen) {
   }
 }
 
-TEST(ServerRowTests, TheServersSectionShowsARowPerServerUntilItsScreenLands) {
+int rowCount(const PortsView& view) {
+  int count = 0;
+  for (const ServerGroupCard* card : view.groupCards()) count += static_cast<int>(card->rows().size());
+  return count;
+}
+
+TEST(ServerRowTests, TheServersSectionShowsARowPerServer) {
   ModelHarness harness(RulePack{});
   std::unique_ptr<QWidget> screen(makeScreen(Section::ports, harness.model()));
-  auto* page = qobject_cast<PortsInterimPage*>(screen.get());
+  auto* page = qobject_cast<PortsView*>(screen.get());
   ASSERT_NE(page, nullptr);
-  EXPECT_EQ(page->rowCount(), 0);
+  EXPECT_EQ(rowCount(*page), 0);
   harness.services().settings.portScan = [] {
     return std::vector<DevServer>{server(1, DevServer::Status::running), server(2, DevServer::Status::orphaned)};
   };
   harness.model().refreshServers();
   ASSERT_TRUE(harness.settle());
-  EXPECT_EQ(page->rowCount(), 2);
+  EXPECT_EQ(rowCount(*page), 2);
 }
 
 // Paints the page with a left-behind, a protected and a two-port row in both
@@ -144,15 +152,17 @@ TEST(ServerRowTests, RowsPaintInBothAppearances) {
     harness.services().settings.portScan = [&] { return std::vector<DevServer>{leftBehind, guarded, vite}; };
     harness.model().refreshServers();
     ASSERT_TRUE(harness.settle());
-    PortsInterimPage page(harness.model());
+    PortsView page(harness.model());
     page.resize(1000, 420);
     page.show();
-    QCoreApplication::processEvents();
-    ASSERT_EQ(page.rowCount(), 3);
+    for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
+    ASSERT_EQ(rowCount(page), 3);
     QImage& picture = pictures[dark ? 1 : 0];
     picture = page.grab().toImage();
     EXPECT_EQ(picture.size(), page.size() * picture.devicePixelRatio());
-    EXPECT_NE(picture.pixel(0, 0), picture.pixel(picture.width() / 2, picture.height() / 4)) << "not one colour";
+    bool varied = false;
+    for (int x = 0; x < picture.width() && !varied; ++x) varied = picture.pixel(x, picture.height() / 4) != picture.pixel(0, 0);
+    EXPECT_TRUE(varied) << "not one colour";
     if (const QByteArray folder = qgetenv("LW_GRAB_FOLDER"); !folder.isEmpty()) {
       picture.save(QString::fromUtf8(folder) + (dark ? "/ports-rows-dark.png" : "/ports-rows-light.png"));
     }

@@ -1,0 +1,445 @@
+#include "Lanternwick/Screens/Ports/PortsView.hpp"
+
+#include "Lanternwick/DesignSystem/Appear.hpp"
+#include "Lanternwick/DesignSystem/FilterPill.hpp"
+#include "Lanternwick/DesignSystem/LiveDot.hpp"
+#include "Lanternwick/DesignSystem/Readout.hpp"
+#include "Lanternwick/DesignSystem/RefreshButton.hpp"
+#include "Lanternwick/DesignSystem/SearchField.hpp"
+#include "Lanternwick/DesignSystem/Sparkline.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioCard.hpp"
+#include "Lanternwick/DesignSystem/StudioHeader.hpp"
+#include "Lanternwick/DesignSystem/StudioLoading.hpp"
+#include "Lanternwick/DesignSystem/StudioPage.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/Symbols.hpp"
+#include "Lanternwick/Model/Tasks.hpp"
+#include "Lanternwick/Screens/Ports/ContainersCard.hpp"
+#include "Lanternwick/Screens/Ports/OtherListeners.hpp"
+#include "Lanternwick/Screens/Ports/PortLookup.hpp"
+#include "Lanternwick/Screens/Ports/PortsParts.hpp"
+#include "Lanternwick/Screens/Ports/ServerGroupCard.hpp"
+
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+
+namespace lanternwick {
+namespace {
+
+QString qText(const std::string& text) { return QString::fromStdString(text); }
+
+QVBoxLayout* column(QWidget* widget, int spacing) {
+  auto* layout = new QVBoxLayout(widget);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  return layout;
+}
+
+// The page column (at most 960 wide with 28 at the sides, centred, 20 above
+// and 36 below) as a layout, so the scroll area follows every change of the
+// cards' heights; it paints the shadows of the cards inside it.
+class ColumnHost final : public QWidget {
+ public:
+  explicit ColumnHost(QWidget* content) {
+    setProperty(shadowHostProperty, true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(StudioHeader::margin, 20, StudioHeader::margin, 36);
+    layout->addWidget(content, 1);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    // Lines up with the header's column, centred in a wide window.
+    const int side = std::max(StudioHeader::margin, (width() - StudioHeader::columnWidth) / 2 + StudioHeader::margin);
+    layout()->setContentsMargins(side, 20, side, 36);
+    QWidget::resizeEvent(event);
+  }
+
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (StudioCard* card : findChildren<StudioCard*>()) {
+      if (!card->isVisibleTo(this)) continue;
+      painter.save();
+      card->paintShadow(painter, QRectF(QRect(card->mapTo(this, QPoint(0, 0)), card->size())));
+      painter.restore();
+    }
+  }
+};
+
+}  // namespace
+
+PortsView::PortsView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+  setObjectName(QString::fromUtf8(toText(Section::ports)));
+  showOthers_ = model_.context().defaults.boolean(showOtherListenersKey).value_or(false);
+
+  stopStray_ = new StudioButton(QString(), {StudioButtonStyle::Kind::accent, StudioButtonStyle::Size::small});
+  stopStray_->setIcon(portsSymbolIcon("stop.circle", Studio::color(Studio::accent)));
+  connect(stopStray_, &QAbstractButton::clicked, this, &PortsView::confirmStopLeftBehind);
+  refresh_ = new RefreshButton("Refresh", false, true, [this](std::function<void()> finished) {
+    Tasks::apply(model_.refreshServers(), this, [finished] { finished(); });
+  });
+
+  column_ = new QWidget;
+  auto* stack = column(column_, 16);
+  summary_ = new QWidget(column_);
+  auto* summaryLine = new QHBoxLayout(summary_);
+  summaryLine->setContentsMargins(0, 0, 0, 0);
+  summaryLine->setSpacing(12);
+  stack->addWidget(summary_);
+  appear(summary_, 0);
+
+  auto* lookupRow = new QHBoxLayout;
+  lookupRow->setSpacing(8);
+  search_ = new SearchField("Look up a port, like 3000", QString(), 240, QString("Ctrl+F"), true, column_);
+  search_->setMaximumWidth(QWIDGETSIZE_MAX);
+  search_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  connect(search_, &SearchField::textChanged, this, [this](const QString& text) {
+    lookupText_ = text;
+    refreshLookup();
+  });
+  lookupRow->addWidget(search_, 1);
+  allPill_ = new FilterPill("All", 0, true, {}, [this] { setFilter(PortsFilter::all); }, column_);
+  strayPill_ = new FilterPill("Left behind", 0, false, {.dot = StudioTone::accent},
+                              [this] { setFilter(PortsFilter::stray); }, column_);
+  protectedPill_ = new FilterPill("Protected", 0, false, {.symbol = QString("lock.fill")},
+                                  [this] { setFilter(PortsFilter::protected_); }, column_);
+  lookupRow->addWidget(allPill_);
+  lookupRow->addWidget(strayPill_);
+  lookupRow->addWidget(protectedPill_);
+  stack->addLayout(lookupRow);
+
+  lookupSlot_ = new QWidget(column_);
+  column(lookupSlot_, 0);
+  stack->addWidget(lookupSlot_);
+  empty_ = new EmptyServersCard(column_);
+  stack->addWidget(empty_);
+  groupsHolder_ = new QWidget(column_);
+  column(groupsHolder_, 16);
+  stack->addWidget(groupsHolder_);
+  filterMessage_ = new StudioText(QString(), Studio::font(13, StudioWeight::regular), Studio::ink3,
+                                  StudioText::Lines::wrap, Qt::AlignLeft, column_);
+  filterMessage_->setContentsMargins(0, 4, 0, 0);
+  stack->addWidget(filterMessage_);
+  containersSlot_ = new QWidget(column_);
+  column(containersSlot_, 0);
+  stack->addWidget(containersSlot_);
+  othersSlot_ = new QWidget(column_);
+  column(othersSlot_, 0);
+  stack->addWidget(othersSlot_);
+  stack->addStretch(1);
+  // The scroll area sizes the column by its minimum: each block keeps its height.
+  for (QWidget* block : {summary_, lookupSlot_, static_cast<QWidget*>(empty_), groupsHolder_,
+                         static_cast<QWidget*>(filterMessage_), containersSlot_, othersSlot_}) {
+    block->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+  }
+
+  scroll_ = new QScrollArea;
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setWidget(new ColumnHost(column_));
+  scroll_->viewport()->setAutoFillBackground(false);
+  scroll_->widget()->setAutoFillBackground(false);
+
+  body_ = new QStackedWidget;
+  body_->addWidget(new StudioLoading("Looking for dev servers…"));
+  body_->addWidget(scroll_);
+
+  page_ = new StudioPage("Ports", QString(), body_, nullptr, {stopStray_, refresh_});
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(page_);
+
+  refresh();
+  connect(&model_, &Area::changed, this, [this](Field field) {
+    switch (field) {
+      case Field::servers:
+      case Field::hasScannedPorts:
+      case Field::serverCPUHistory:
+      case Field::serverMemoryHistory:
+      case Field::containers:
+        refresh();
+        break;
+      default:
+        break;
+    }
+  });
+}
+
+PortsView::~PortsView() {
+  if (viewing_) model_.viewerDisappeared();
+}
+
+void PortsView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (viewing_) return;
+  viewing_ = true;
+  model_.viewerAppeared();
+}
+
+void PortsView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (!viewing_) return;
+  viewing_ = false;
+  model_.viewerDisappeared();
+}
+
+void PortsView::setFilter(PortsFilter filter) {
+  filter_ = filter;
+  refresh();
+}
+
+void PortsView::setLookup(const QString& text) { search_->setText(text); }
+
+void PortsView::refresh() {
+  look_ = presentPortsScreen(model_.hasScannedPorts(), model_.devServers(), filter_, model_.home());
+  page_->header()->setSubtitle(qText(look_.subtitle));
+  stopStray_->setText(qText(look_.stopLeftBehindText.value_or("")));
+  stopStray_->setVisible(look_.stopLeftBehindText.has_value());
+  body_->setCurrentIndex(look_.showsLoading ? 0 : 1);
+  allPill_->setCount(look_.allCount);
+  allPill_->setOn(filter_ == PortsFilter::all);
+  strayPill_->setCount(look_.leftBehindCount);
+  strayPill_->setOn(filter_ == PortsFilter::stray);
+  protectedPill_->setCount(look_.protectedCount);
+  protectedPill_->setOn(filter_ == PortsFilter::protected_);
+  empty_->setVisible(look_.showsEmptyCard);
+  filterMessage_->setText(qText(look_.filterMessage.value_or("")));
+  filterMessage_->setVisible(look_.filterMessage.has_value());
+  refreshSummary();
+  refreshLookup();
+  refreshGroups();
+  refreshContainers();
+  refreshOthers();
+}
+
+void PortsView::refreshSummary() {
+  struct Made {
+    std::string key;
+    std::function<QWidget*()> make;
+    std::string value;
+  };
+  const bool live = look_.serversLive;
+  const bool alert = look_.leftBehindAlert;
+  const std::vector<double>& memoryHistory = model_.serverMemoryHistory();
+  const std::vector<double>& cpuHistory = model_.serverCPUHistory();
+  const Made made[] = {
+      {"servers " + look_.projectsCaption + (live ? " live" : ""),
+       [&] {
+         return new Readout("Dev servers", qText(look_.serversValue), QString(), qText(look_.projectsCaption),
+                            StudioTone::neutral, new LiveDot(live ? StudioTone::green : StudioTone::neutral, live));
+       },
+       look_.serversValue},
+      {std::string("left ") + (alert ? "alert" : "calm"),
+       [&] {
+         return new Readout("Left behind", qText(look_.leftBehindValue), QString(), qText(look_.leftBehindCaption),
+                            alert ? StudioTone::accent : StudioTone::neutral,
+                            new SymbolView(alert ? "exclamationmark.circle" : "checkmark.circle",
+                                           alert ? Studio::accent : Studio::green, {18, 18}, 15,
+                                           StudioWeight::medium));
+       },
+       look_.leftBehindValue},
+      {"memory " + look_.memoryUnit,
+       [&] {
+         auto* sparkline = new Sparkline(memoryHistory, StudioTone::neutral, true);
+         sparkline->setFixedSize(72, 22);
+         return new Readout("Memory", qText(look_.memoryValue), qText(look_.memoryUnit), "Held by dev servers",
+                            StudioTone::neutral, sparkline);
+       },
+       look_.memoryValue},
+      {"cpu",
+       [&] {
+         auto* sparkline = new Sparkline(cpuHistory, StudioTone::green, true);
+         sparkline->setFixedSize(72, 22);
+         return new Readout("CPU", qText(look_.cpuValue), "%", "All servers together", StudioTone::neutral, sparkline);
+       },
+       look_.cpuValue},
+  };
+  auto* line = static_cast<QHBoxLayout*>(summary_->layout());
+  readouts_.resize(std::size(made), {std::string(), nullptr});
+  for (std::size_t index = 0; index < std::size(made); ++index) {
+    auto& [key, widget] = readouts_[index];
+    if (key != made[index].key || !widget) {
+      QWidget* next = made[index].make();
+      if (widget) {
+        delete line->replaceWidget(widget, next);
+        delete widget;
+      } else {
+        line->addWidget(next, 1);
+      }
+      key = made[index].key;
+      widget = next;
+    } else {
+      static_cast<Readout*>(widget)->setValue(qText(made[index].value));
+    }
+  }
+  if (auto* sparkline = readouts_[2].second->findChild<Sparkline*>()) sparkline->setValues(memoryHistory);
+  if (auto* sparkline = readouts_[3].second->findChild<Sparkline*>()) sparkline->setValues(cpuHistory);
+}
+
+void PortsView::refreshLookup() {
+  const std::optional<std::string> query = trimmedLookup(lookupText_.toStdString());
+  if (!query) {
+    delete lookup_;
+    lookup_ = nullptr;
+    lookupSlot_->hide();
+    return;
+  }
+  if (!lookup_) {
+    lookup_ = new PortLookup(model_, *query, lookupSlot_);
+    lookupSlot_->layout()->addWidget(lookup_);
+  } else {
+    lookup_->setQuery(*query);
+  }
+  lookupSlot_->show();
+}
+
+void PortsView::refreshGroups() {
+  std::map<std::string, ServerGroupCard*> next;
+  std::vector<ServerGroupCard*> order;
+  for (std::size_t position = 0; position < look_.groups.size(); ++position) {
+    const ServerGroup& group = look_.groups[position];
+    ServerGroupCard* card = nullptr;
+    if (auto found = cards_.find(group.id); found != cards_.end()) {
+      card = found->second;
+      cards_.erase(found);
+      card->setGroup(group);
+    } else {
+      const std::string id = group.id;
+      card = new ServerGroupCard(model_, group, [this, id] {
+        for (const ServerGroup& shown : look_.groups) {
+          if (shown.id == id) confirmStopGroup(shown);
+        }
+      });
+      appear(card, (static_cast<double>(position) + 1) * 0.04);
+    }
+    next.emplace(group.id, card);
+    order.push_back(card);
+  }
+  for (auto& [id, card] : cards_) delete card;
+  cards_ = std::move(next);
+  cardOrder_ = order;
+  QLayout* layout = groupsHolder_->layout();
+  while (QLayoutItem* item = layout->takeAt(0)) delete item;
+  for (ServerGroupCard* card : order) layout->addWidget(card);
+  groupsHolder_->setVisible(!order.empty());
+}
+
+void PortsView::refreshContainers() {
+  const std::optional<std::vector<Container>>& containers = model_.containers();
+  if (!containers || containers->empty()) {
+    delete containers_;
+    containers_ = nullptr;
+    containersSlot_->hide();
+    return;
+  }
+  if (!containers_) {
+    containers_ = new ContainersCard(model_, *containers, containersSlot_);
+    containersSlot_->layout()->addWidget(containers_);
+  } else {
+    containers_->setContainers(*containers);
+  }
+  containersSlot_->show();
+}
+
+void PortsView::refreshOthers() {
+  std::vector<DevServer> others = model_.otherListeners();
+  if (others.empty()) {
+    delete others_;
+    others_ = nullptr;
+    othersSlot_->hide();
+    return;
+  }
+  if (!others_) {
+    others_ = new OtherListeners(std::move(others), showOthers_, othersSlot_);
+    connect(others_, &OtherListeners::expandedChanged, this, [this](bool expanded) {
+      showOthers_ = expanded;
+      // A setting that can't be saved only costs the card its state at the next launch.
+      (void)model_.context().defaults.setBoolean(showOtherListenersKey, expanded);
+    });
+    othersSlot_->layout()->addWidget(others_);
+  } else {
+    others_->setServers(std::move(others));
+  }
+  othersSlot_->show();
+}
+
+std::vector<ServerGroupCard*> PortsView::groupCards() const { return cardOrder_; }
+
+bool PortsView::showsEmptyCard() const { return look_.showsEmptyCard; }
+
+bool PortsView::showsLoading() const { return body_->currentIndex() == 0; }
+
+QString PortsView::filterMessage() const { return filterMessage_->isHidden() ? QString() : filterMessage_->text(); }
+
+QMessageBox* PortsView::openConfirmation(const StopConfirmation& texts, std::function<void()> confirmed) {
+  if (confirmation_) confirmation_->reject();
+  auto* box = new QMessageBox(this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::WindowModal);
+  box->setIcon(QMessageBox::Warning);
+  box->setTextFormat(Qt::PlainText);
+  box->setText(qText(texts.title));
+  box->setInformativeText(qText(texts.message));
+  QPushButton* stop = box->addButton(qText(texts.button), QMessageBox::DestructiveRole);
+  QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+  box->setDefaultButton(cancel);
+  box->setEscapeButton(cancel);
+  connect(box, &QMessageBox::finished, this, [this, box, stop, confirmed = std::move(confirmed)] {
+    const bool chosen = box->clickedButton() == stop;
+    confirmStopAll_.reset();
+    confirmStopStray_ = false;
+    if (chosen) confirmed();
+  });
+  confirmation_ = box;
+  box->open();
+  return box;
+}
+
+void PortsView::confirmStopGroup(const ServerGroup& group) {
+  const StopConfirmation texts = stopGroupConfirmation(group);
+  std::vector<DevServer> servers = group.servers;
+  openConfirmation(texts, [this, servers] { model_.stopServers(servers); });
+  confirmStopAll_ = group;
+}
+
+void PortsView::confirmStopLeftBehind() {
+  openConfirmation(stopLeftBehindConfirmation(model_.leftBehindCount()), [this] { model_.stopLeftBehindServers(); });
+  confirmStopStray_ = true;
+}
+
+DemoKeyOutcome PortsView::applyDemoKey(std::string_view key, std::string_view value) {
+  if (key == "lookup") {
+    setLookup(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+    return DemoKeyOutcome::applied();
+  }
+  if (key == "filter") {
+    const std::optional<PortsFilter> filter = enumFromText<PortsFilter>(value);
+    if (!filter) return DemoKeyOutcome::badValue("The filter is all, stray or protected.");
+    setFilter(*filter);
+    return DemoKeyOutcome::applied();
+  }
+  if (key == "listeners") {
+    if (!others_) return DemoKeyOutcome::badValue("There are no other listening apps to show.");
+    if (value != "expanded" && value != "collapsed") {
+      return DemoKeyOutcome::badValue("The listeners card is expanded or collapsed.");
+    }
+    others_->setExpanded(value == "expanded");
+    // The card is the last on the page: bring it into view once laid out.
+    QTimer::singleShot(100, this, [this] {
+      if (others_) scroll_->ensureWidgetVisible(others_, 0, 0);
+    });
+    return DemoKeyOutcome::applied(nullptr, 400);
+  }
+  return DemoKeyOutcome::unknown();
+}
+
+}  // namespace lanternwick

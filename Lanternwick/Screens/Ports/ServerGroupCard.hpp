@@ -1,0 +1,55 @@
+#pragma once
+
+// One project's dev servers as a card: the project's title and folder, how
+// many servers it shows, "Stop all" when two or more may be stopped, and a
+// row per server. A new scan updates the card in place: rows are kept by the
+// server's process identity.
+
+#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Servers/PortGroups.hpp"
+#include "Lanternwick/Screens/Ports/PortsParts.hpp"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace lanternwick {
+
+class Chip;
+class ServerRow;
+class StudioButton;
+class StudioText;
+
+class ServerGroupCard final : public QWidget {
+  Q_OBJECT
+ public:
+  ServerGroupCard(AppModel& model, ServerGroup group, std::function<void()> stopAll, QWidget* parent = nullptr);
+  ~ServerGroupCard() override;
+
+  void setGroup(ServerGroup group);
+  const ServerGroup& group() const { return group_; }
+  const ServerGroupCardLook& look() const { return look_; }
+
+  std::vector<ServerRow*> rows() const;
+  StudioButton* stopAllButton() const { return stopAll_; }
+  // The folder as drawn now (shortened in the middle); empty without one.
+  QString shownPath() const;
+  MiddleElidedText* pathText() const { return path_; }
+
+ private:
+  void applyLook();
+
+  AppModel& model_;
+  ServerGroup group_;
+  ServerGroupCardLook look_;
+  std::function<void()> stopAllAction_;
+  StudioText* title_ = nullptr;
+  MiddleElidedText* path_ = nullptr;
+  QWidget* chipSlot_ = nullptr;
+  Chip* count_ = nullptr;
+  StudioButton* stopAll_ = nullptr;
+  std::unique_ptr<KeyedRows<ProcessIdentity>> rows_;
+};
+
+}  // namespace lanternwick
