@@ -12,6 +12,10 @@ constexpr auto fields = std::to_array<DemoField>({
     {"settings", &readSettings},
     {"hold", &readHold},
     {"servers", &readServers},
+    {"report", &readReport},
+    {"diskReport", &readDiskReport},
+    {"liveSessions", &readLiveSessions},
+    {"freeSpace", &readFreeSpace},
 });
 
 }  // namespace

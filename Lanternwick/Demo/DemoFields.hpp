@@ -48,5 +48,9 @@ std::span<const DemoField> demoFields();
 void readSettings(const DecodingNode& value, DemoSetup& setup);
 void readHold(const DecodingNode& value, DemoSetup& setup);
 void readServers(const DecodingNode& value, DemoSetup& setup);
+void readReport(const DecodingNode& value, DemoSetup& setup);
+void readDiskReport(const DecodingNode& value, DemoSetup& setup);
+void readLiveSessions(const DecodingNode& value, DemoSetup& setup);
+void readFreeSpace(const DecodingNode& value, DemoSetup& setup);
 
 }  // namespace lanternwick

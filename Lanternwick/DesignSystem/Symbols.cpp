@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <QPixmap>
+#include <QPolygonF>
+#include <QTransform>
 
 #include <cmath>
 #include <numbers>
@@ -139,6 +141,31 @@ Drawing drawing(const QString& name) {
     star.quadTo(9.5, 9.5, 10, 3);
     d.filled.addPath(star);
     d.filled.addEllipse(QPointF(18, 18), 2, 2);
+  } else if (name == QLatin1String("gearshape")) {
+    // Eight square teeth on a ring, a hole in the middle.
+    QPainterPath teeth;
+    for (int tooth = 0; tooth < 8; ++tooth) {
+      QTransform turn;
+      turn.translate(12, 12);
+      turn.rotate(tooth * 45.0);
+      QPainterPath one;
+      one.addRect(QRectF(-1.8, -10, 3.6, 4));
+      teeth.addPath(turn.map(one));
+    }
+    QPainterPath ring;
+    ring.addEllipse(QPointF(12, 12), 7, 7);
+    d.primary = ring.united(teeth);
+    d.secondary.addEllipse(QPointF(12, 12), 2.8, 2.8);
+  } else if (name == QLatin1String("xmark.octagon.fill")) {
+    QPolygonF octagon;
+    for (int corner = 0; corner < 8; ++corner) {
+      const double a = (22.5 + corner * 45.0) * std::numbers::pi / 180;
+      octagon << QPointF(12 + 10.5 * std::cos(a), 12 + 10.5 * std::sin(a));
+    }
+    d.filled.addPolygon(octagon);
+    d.filled.closeSubpath();
+    line(d.cutout, {8.7, 8.7}, {15.3, 15.3});
+    line(d.cutout, {15.3, 8.7}, {8.7, 15.3});
   } else {
     d.secondary.addEllipse(QPointF(12, 12), 6, 6);
   }
@@ -174,7 +201,8 @@ QStringList knownSymbols() {
           QStringLiteral("xmark.circle.fill"), QStringLiteral("exclamationmark.triangle"), QStringLiteral("info.circle"),
           QStringLiteral("arrow.clockwise"), QStringLiteral("magnifyingglass"), QStringLiteral("arrow.up.forward.square"),
           QStringLiteral("tray"), QStringLiteral("folder"), QStringLiteral("bolt"), QStringLiteral("clock"),
-          QStringLiteral("externaldrive"), QStringLiteral("sparkles")};
+          QStringLiteral("externaldrive"), QStringLiteral("sparkles"), QStringLiteral("gearshape"),
+          QStringLiteral("xmark.octagon.fill")};
 }
 
 void paintSymbol(QPainter& painter, const QString& name, const QRectF& box, const QColor& color, StudioWeight weight) {

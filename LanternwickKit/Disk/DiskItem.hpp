@@ -6,6 +6,8 @@
 // finders make items; the cleanup carries them out; the screens show them.
 
 #include "LanternwickKit/Disk/DiskCategory.hpp"
+#include "LanternwickKit/Platform/ReferenceDate.hpp"
+#include "RuleEngine/Document/JSONRecord.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -143,6 +145,21 @@ struct DiskReport {
   // The items of one category, in report order.
   std::vector<DiskItem> itemsIn(DiskCategory category) const;
 };
+
+// An item as the screen kit's fixtures give it: what the summaries read of
+// it (removal, safety and in-use checks keep their defaults).
+constexpr auto jsonFields(std::type_identity<DiskItem>) {
+  return std::tuple{requiredKey("id", &DiskItem::id), requiredKey("category", &DiskItem::category),
+                    keyOrEmpty("title", &DiskItem::title), keyOrEmpty("subtitle", &DiskItem::subtitle),
+                    requiredKey("bytes", &DiskItem::bytes), keyOrEmpty("selectedByDefault", &DiskItem::selectedByDefault),
+                    optionalKey("blockedReason", &DiskItem::blockedReason), optionalKey("toolID", &DiskItem::toolID)};
+}
+
+constexpr auto jsonFields(std::type_identity<DiskReport>) {
+  return std::tuple{keyOrEmpty("items", &DiskReport::items),
+                    codedKey<ReferenceDateCoding>("finishedAt", &DiskReport::finishedAt),
+                    keyOrEmpty("duration", &DiskReport::duration)};
+}
 
 }  // namespace lanternwick
 

@@ -4,6 +4,7 @@
 // its CPU use and whether the agent is working, waiting for the user or idle.
 
 #include "LanternwickKit/System/ProcessRecord.hpp"
+#include "RuleEngine/Document/EnumText.hpp"
 
 #include <optional>
 #include <string>
@@ -30,8 +31,25 @@ struct LiveSession {
   bool operator==(const LiveSession&) const = default;
 };
 
+constexpr auto textTable(LiveSession::Activity) {
+  return enumTexts<LiveSession::Activity>({{LiveSession::Activity::working, "working"},
+                                           {LiveSession::Activity::waiting, "waiting"},
+                                           {LiveSession::Activity::idle, "idle"}});
+}
+
 // "working", "waiting", "idle"; any other text is none.
 std::string_view toText(LiveSession::Activity activity);
 std::optional<LiveSession::Activity> activityFromText(std::string_view text);
+
+// A session as the screen kit's fixtures give it, the last activity in
+// seconds since 1 January 2001.
+constexpr auto jsonFields(std::type_identity<LiveSession>) {
+  return std::tuple{requiredKey("process", &LiveSession::process), keyOrEmpty("toolID", &LiveSession::toolID),
+                    keyOrEmpty("toolName", &LiveSession::toolName),
+                    optionalKey("cpuPercent", &LiveSession::cpuPercent),
+                    optionalCodedKey<ReferenceDateCoding>("lastActivity", &LiveSession::lastActivity),
+                    requiredKey("activity", &LiveSession::activity),
+                    keyOrEmpty("isBackgroundHelper", &LiveSession::isBackgroundHelper)};
+}
 
 }  // namespace lanternwick
