@@ -3,8 +3,10 @@
 // screens, the tray's menu, and that closing the last window keeps the app.
 
 #include "Lanternwick/DesignSystem/Appearance.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "Lanternwick/Screens/Main/MainWindow.hpp"
+#include "Lanternwick/Screens/Panel/MenuBarView.hpp"
 #include "Lanternwick/Screens/PlaceholderScreen.hpp"
 #include "Lanternwick/Shell/AppDelegate.hpp"
 #include "Lanternwick/Shell/AppWindows.hpp"
@@ -162,6 +164,32 @@ TEST(AppDelegateTests, TheTrayMenuHasTheAppsActions) {
   ASSERT_NE(tray.panel(), nullptr);
   EXPECT_TRUE(tray.panel()->windowFlags().testFlag(Qt::Popup));
   EXPECT_TRUE(tray.panel()->windowFlags().testFlag(Qt::FramelessWindowHint));
+  tray.panel()->close();
+}
+
+TEST(AppDelegateTests, TheTrayPanelClosesAndAsksForTheMainWindow) {
+  ModelHarness harness(std::nullopt);
+  TrayIcon tray(harness.model());
+  std::vector<std::string> asked;
+  QObject::connect(&tray, &TrayIcon::openMainWindowRequested, [&] { asked.push_back("main window"); });
+  QObject::connect(&tray, &TrayIcon::dockIconVisibilityRequested,
+                   [&](bool visible) { asked.push_back(visible ? "to the front" : "back to the tray"); });
+  QObject::connect(&tray, &TrayIcon::quitRequested, [&] { asked.push_back("quit"); });
+  tray.showPanel();
+  ASSERT_NE(tray.panel(), nullptr);
+  auto* view = tray.panel()->findChild<MenuBarView*>();
+  ASSERT_NE(view, nullptr);
+  view->openButton()->click();
+  EXPECT_FALSE(tray.panel()->isVisible());
+  EXPECT_EQ(harness.model().selection(), Section::overview);
+  EXPECT_EQ(asked, (std::vector<std::string>{"main window", "to the front"}));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(tray.panel(), nullptr) << "the closed panel is deleted";
+
+  asked.clear();
+  tray.showPanel();
+  tray.panel()->findChild<MenuBarView*>()->quitButton()->click();
+  EXPECT_EQ(asked, std::vector<std::string>{"quit"});
   tray.panel()->close();
 }
 
