@@ -205,9 +205,18 @@ class Footer final : public QWidget {
   }
 };
 
+// A rebuild may come from a click on one of the widgets it replaces, so they
+// go once control is back in the event loop (or with the panel).
+void discard(QWidget* widget) {
+  if (widget == nullptr) return;
+  widget->hide();
+  widget->deleteLater();
+}
+
 void clearLayout(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
-    delete item->widget();
+    if (item->layout() != nullptr) clearLayout(item->layout());
+    discard(item->widget());
     delete item;
   }
 }
@@ -438,7 +447,7 @@ void MenuBarView::rebuildAgents() {
 
 void MenuBarView::rebuildError(const std::optional<ErrorRowLook>& error) {
   error_ = error;
-  delete errorRow_;
+  discard(errorRow_);
   errorRow_ = nullptr;
   if (!error) return;
   errorRow_ = new ErrorRow(*error, this);

@@ -91,7 +91,11 @@ void StrayLine::showControl() {
   if (hasControl_ && shownControl_ == look_.control) return;
   hasControl_ = true;
   shownControl_ = look_.control;
-  delete control_;
+  // The Stop button may be the one whose click brought us here.
+  if (control_ != nullptr) {
+    control_->hide();
+    control_->deleteLater();
+  }
   control_ = nullptr;
   stopButton_ = nullptr;
   switch (look_.control) {
