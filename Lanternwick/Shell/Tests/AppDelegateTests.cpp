@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace lanternwick {
@@ -191,6 +192,38 @@ TEST(AppDelegateTests, TheTrayPanelClosesAndAsksForTheMainWindow) {
   tray.panel()->findChild<MenuBarView*>()->quitButton()->click();
   EXPECT_EQ(asked, std::vector<std::string>{"quit"});
   tray.panel()->close();
+}
+
+TEST(AppDelegateTests, QuittingDuringACleanupLetsItStoreItsRecordsFirst) {
+  ModelHarness harness(RulePack{});
+  AppDelegate delegate(harness.model(), harness.defaults(), noTray);
+  AppModel& model = harness.model();
+  const auto item = [](std::string id) {
+    return DiskItem::make(id, DiskCategory::packageCaches, id, "~/" + id, 10, std::nullopt, DiskItem::Safety::safe,
+                          true, {}, Removal::trash({"/nowhere/" + id}), std::nullopt, std::nullopt);
+  };
+  harness.services().settings.diskScan = [item] { return DiskReport{{item("a"), item("b")}}; };
+  model.scanDisk();
+  ASSERT_TRUE(harness.settle());
+  auto gate = harness.services().hold("clean");
+  model.cleanSelected({});
+  ASSERT_TRUE(gate->waitForWaiting(1));
+
+  const QString folder = QString::fromStdString(model.context().stateFolder);
+  bool stillCleaningAfterQuit = false;
+  QTimer::singleShot(0, [&] {
+    delegate.quit();
+    QTimer::singleShot(100, [&] {
+      stillCleaningAfterQuit = model.isCleaning();
+      gate->open();
+    });
+  });
+  QTimer::singleShot(10'000, [] { QCoreApplication::exit(1); });
+  EXPECT_EQ(QApplication::exec(), 0) << "the app quit once the cleanup ended";
+  EXPECT_TRUE(stillCleaningAfterQuit) << "the quit waited for the item being cleaned";
+  EXPECT_TRUE(QFileInfo::exists(folder + "/freed-space.json"));
+  EXPECT_TRUE(QFileInfo::exists(folder + "/recently-cleaned.json"));
+  EXPECT_EQ(harness.log().count("clean b"), 0) << "the next item never started";
 }
 
 }  // namespace
