@@ -10,9 +10,14 @@ namespace {
 // Settings and held jobs first: they shape every load after them.
 constexpr auto fields = std::to_array<DemoField>({
     {"settings", &readSettings},
+    {"buildKeys", &readBuildKeys},
     {"hold", &readHold},
     {"servers", &readServers},
+    {"lastError", &readLastError},
     {"report", &readReport},
+    {"fixableFindings", &readFixableFindings},
+    {"recentFixes", &readRecentFixes},
+    {"toolUpdates", &readToolUpdates},
     {"diskReport", &readDiskReport},
     {"liveSessions", &readLiveSessions},
     {"freeSpace", &readFreeSpace},

@@ -122,11 +122,13 @@ int runDemo(const DemoRun& run) {
   InertPanelHost inertPanelHost;  // outlives the panel
   std::unique_ptr<QWidget> window;
   DemoControls* controls = nullptr;
+  DemoControls* windowControls = nullptr;  // keys of the window around the screen (the main window's alert)
   switch (run.window) {
     case DemoRun::Window::main: {
       auto host = std::make_unique<MainWindowHost>(model);
       host->show();
       controls = dynamic_cast<DemoControls*>(host->content().screen());
+      windowControls = &host->content();
       window = std::move(host);
       break;
     }
@@ -149,8 +151,9 @@ int runDemo(const DemoRun& run) {
   QWidget* dialog = nullptr;
   int settleMs = 0;
   for (const auto& [key, value] : run.keys) {
-    const DemoKeyOutcome outcome =
-        controls != nullptr ? controls->applyDemoKey(key, value) : DemoKeyOutcome::unknown();
+    DemoKeyOutcome outcome = controls != nullptr ? controls->applyDemoKey(key, value) : DemoKeyOutcome::unknown();
+    if (outcome.kind == DemoKeyOutcome::Kind::unknown && windowControls != nullptr)
+      outcome = windowControls->applyDemoKey(key, value);
     switch (outcome.kind) {
       case DemoKeyOutcome::Kind::unknown:
         return fail(exitUnknown, "The screen has no state key \"" + key + "\".");

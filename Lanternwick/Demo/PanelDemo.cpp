@@ -1,22 +1,12 @@
-// The fixture keys the status panel reads beside the servers: the last
-// check's report, the disk report, the live sessions and the free space.
+// The fixture keys the status panel reads beside the servers and the check's
+// report: the disk report, the live sessions and the free space.
 
 #include "Lanternwick/Demo/DemoFields.hpp"
 
-#include "LanternwickKit/Config/Doctor.hpp"
 #include "LanternwickKit/Disk/DiskItem.hpp"
 #include "LanternwickKit/Sessions/LiveSession.hpp"
 
 namespace lanternwick {
-
-void readReport(const DecodingNode& value, DemoSetup& setup) {
-  DoctorReport report;
-  decodeInto(value, report);
-  setup.steps.push_back([report = std::move(report)](ModelHarness& harness) {
-    harness.services().settings.check = [report](const auto&) { return report; };
-    harness.model().runCheck();
-  });
-}
 
 void readDiskReport(const DecodingNode& value, DemoSetup& setup) {
   DiskReport report;

@@ -1,8 +1,5 @@
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
 
-#include "Lanternwick/DesignSystem/StudioTokens.hpp"
-
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace lanternwick {
@@ -19,9 +16,5 @@ StudioPage::StudioPage(const QString& title, const QString& subtitle, QWidget* c
   layout->addWidget(content_, 1);
 }
 
-void StudioPage::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), Studio::color(Studio::ground));
-}
 
 }  // namespace lanternwick

@@ -1,7 +1,8 @@
 #pragma once
 
-// The frame of every screen: the header over the content, on the ground
-// colour. The content takes all the room below the header.
+// The frame of every screen: the header over the content, which takes all
+// the room below it. It paints no ground of its own: in the main window the
+// backdrop shows through, and a window fills with the palette's ground.
 
 #include "Lanternwick/DesignSystem/StudioHeader.hpp"
 
@@ -17,9 +18,6 @@ class StudioPage final : public QWidget {
 
   StudioHeader* header() const { return header_; }
   QWidget* content() const { return content_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   StudioHeader* header_;

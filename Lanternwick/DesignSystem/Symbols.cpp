@@ -4,7 +4,6 @@
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <QPixmap>
-#include <QPolygonF>
 #include <QTransform>
 
 #include <cmath>
@@ -157,15 +156,68 @@ Drawing drawing(const QString& name) {
     d.primary = ring.united(teeth);
     d.secondary.addEllipse(QPointF(12, 12), 2.8, 2.8);
   } else if (name == QLatin1String("xmark.octagon.fill")) {
-    QPolygonF octagon;
+    QPainterPath octagon;
     for (int corner = 0; corner < 8; ++corner) {
-      const double a = (22.5 + corner * 45.0) * std::numbers::pi / 180;
-      octagon << QPointF(12 + 10.5 * std::cos(a), 12 + 10.5 * std::sin(a));
+      const double a = (22.5 + 45 * corner) * std::numbers::pi / 180;
+      const QPointF point(12 + 10.5 * std::cos(a), 12 + 10.5 * std::sin(a));
+      corner == 0 ? octagon.moveTo(point) : octagon.lineTo(point);
     }
-    d.filled.addPolygon(octagon);
-    d.filled.closeSubpath();
+    octagon.closeSubpath();
+    d.filled.addPath(octagon);
     line(d.cutout, {8.7, 8.7}, {15.3, 15.3});
     line(d.cutout, {15.3, 8.7}, {8.7, 15.3});
+  } else if (name == QLatin1String("exclamationmark.triangle.fill")) {
+    QPainterPath triangle;
+    triangle.moveTo(12, 2.5);
+    triangle.lineTo(22.5, 20.5);
+    triangle.lineTo(1.5, 20.5);
+    triangle.closeSubpath();
+    d.filled.addPath(triangle);
+    line(d.cutout, {12, 9}, {12, 13.5});
+    line(d.cutout, {12, 17.2}, {12, 17.3});
+  } else if (name == QLatin1String("info.circle.fill")) {
+    d.filled.addEllipse(QPointF(12, 12), 10, 10);
+    line(d.cutout, {12, 11}, {12, 16.5});
+    line(d.cutout, {12, 7.5}, {12, 7.6});
+  } else if (name == QLatin1String("checkmark.seal.fill")) {
+    QPainterPath seal;
+    for (int point = 0; point < 24; ++point) {
+      const double a = point * std::numbers::pi / 12;
+      const double radius = point % 2 ? 9 : 10.5;
+      const QPointF at(12 + radius * std::cos(a), 12 + radius * std::sin(a));
+      point == 0 ? seal.moveTo(at) : seal.lineTo(at);
+    }
+    seal.closeSubpath();
+    d.filled.addPath(seal);
+    d.cutout.moveTo(8, 12.3);
+    d.cutout.lineTo(10.8, 15);
+    d.cutout.lineTo(16, 9);
+  } else if (name == QLatin1String("circle.fill")) {
+    d.filled.addEllipse(QPointF(12, 12), 8, 8);
+  } else if (name == QLatin1String("arrow.up.right")) {
+    line(d.primary, {6.5, 17.5}, {17, 7});
+    d.primary.moveTo(8.5, 7);
+    d.primary.lineTo(17, 7);
+    d.primary.lineTo(17, 15.5);
+  } else if (name == QLatin1String("doc.on.doc")) {
+    d.secondary.addRoundedRect(QRectF(4, 3, 11, 14), 2.5, 2.5);
+    d.primary.addRoundedRect(QRectF(9, 7.5, 11, 14), 2.5, 2.5);
+  } else if (name == QLatin1String("doc.text")) {
+    d.secondary.addRoundedRect(QRectF(5, 2.5, 14, 19), 3, 3);
+    line(d.primary, {8.5, 8.5}, {15.5, 8.5});
+    line(d.primary, {8.5, 12}, {15.5, 12});
+    line(d.primary, {8.5, 15.5}, {13, 15.5});
+  } else if (name == QLatin1String("wand.and.stars")) {
+    line(d.primary, {4, 20}, {14.5, 9.5});
+    QPainterPath star;
+    star.moveTo(17, 2.5);
+    star.quadTo(17.3, 6.7, 21.5, 7);
+    star.quadTo(17.3, 7.3, 17, 11.5);
+    star.quadTo(16.7, 7.3, 12.5, 7);
+    star.quadTo(16.7, 6.7, 17, 2.5);
+    d.filled.addPath(star);
+    d.filled.addEllipse(QPointF(7, 5), 1.3, 1.3);
+    d.filled.addEllipse(QPointF(19.5, 16), 1.3, 1.3);
   } else {
     d.secondary.addEllipse(QPointF(12, 12), 6, 6);
   }
@@ -201,8 +253,14 @@ QStringList knownSymbols() {
           QStringLiteral("xmark.circle.fill"), QStringLiteral("exclamationmark.triangle"), QStringLiteral("info.circle"),
           QStringLiteral("arrow.clockwise"), QStringLiteral("magnifyingglass"), QStringLiteral("arrow.up.forward.square"),
           QStringLiteral("tray"), QStringLiteral("folder"), QStringLiteral("bolt"), QStringLiteral("clock"),
-          QStringLiteral("externaldrive"), QStringLiteral("sparkles"), QStringLiteral("gearshape"),
-          QStringLiteral("xmark.octagon.fill")};
+          QStringLiteral("externaldrive"), QStringLiteral("sparkles"),
+          // The config screens' severities and actions.
+          QStringLiteral("xmark.octagon.fill"), QStringLiteral("exclamationmark.triangle.fill"),
+          QStringLiteral("info.circle.fill"), QStringLiteral("checkmark.seal.fill"), QStringLiteral("circle.fill"),
+          QStringLiteral("arrow.up.right"), QStringLiteral("doc.on.doc"), QStringLiteral("doc.text"),
+          QStringLiteral("wand.and.stars"),
+          // The status panel's.
+          QStringLiteral("gearshape")};
 }
 
 void paintSymbol(QPainter& painter, const QString& name, const QRectF& box, const QColor& color, StudioWeight weight) {

@@ -19,4 +19,9 @@ bool isBrowserURL(std::string_view url) {
   return scheme == "http" || scheme == "https";
 }
 
+std::string appVersionText(const BuildInfo& build) {
+  return build.infoString(buildSettingKey::shortVersion).value_or("0.1.0") + " (" +
+         build.infoString(buildSettingKey::buildVersion).value_or("1") + ")";
+}
+
 }  // namespace lanternwick

@@ -26,6 +26,10 @@ class BuiltInfo final : public BuildInfo {
   std::optional<std::string> infoString(std::string_view key) const override;
 };
 
+// "2.4 (57)": the short version and the build number, "0.1.0" and "1" when
+// the build has none.
+std::string appVersionText(const BuildInfo& build);
+
 class NotificationSink {
  public:
   virtual ~NotificationSink() = default;

@@ -1,5 +1,6 @@
 #include "Lanternwick/Screens/ScreenTable.hpp"
 
+#include "Lanternwick/Screens/Config/ConfigInterimPage.hpp"
 #include "Lanternwick/Screens/PlaceholderScreen.hpp"
 #include "Lanternwick/Screens/Ports/PortsInterimPage.hpp"
 
@@ -10,6 +11,7 @@ namespace lanternwick {
 namespace {
 
 QWidget* portsInterim(AppModel& model, QWidget* parent) { return new PortsInterimPage(model, parent); }
+QWidget* configInterim(AppModel& model, QWidget* parent) { return new ConfigInterimPage(model, parent); }
 
 template <Section section>
 QWidget* placeholder(AppModel& model, QWidget* parent) {
@@ -23,7 +25,7 @@ constexpr std::array<std::pair<Section, ScreenMaker>, 8> screens{{
     {Section::ports, &portsInterim},
     {Section::disk, &placeholder<Section::disk>},
     {Section::worktrees, &placeholder<Section::worktrees>},
-    {Section::config, &placeholder<Section::config>},
+    {Section::config, &configInterim},
     {Section::settings, &placeholder<Section::settings>},
 }};
 

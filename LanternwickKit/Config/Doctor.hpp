@@ -20,7 +20,6 @@
 #include "LanternwickKit/Config/DiscoveredFile.hpp"
 #include "LanternwickKit/Config/Inventory.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
-#include "LanternwickKit/Platform/ReferenceDate.hpp"
 #include "LanternwickKit/System/SystemFacts.hpp"
 #include "RuleEngine/Engine/FactProvider.hpp"
 #include "RuleEngine/RulePack/Finding.hpp"
@@ -52,15 +51,6 @@ struct DoctorReport {
 
   std::size_t count(Severity severity) const;
 };
-
-// A report as the screen kit's fixtures give it: what the screens read of
-// it (the files, tool versions and inventory are left out).
-constexpr auto jsonFields(std::type_identity<DoctorReport>) {
-  return std::tuple{keyOrEmpty("projects", &DoctorReport::projects), keyOrEmpty("findings", &DoctorReport::findings),
-                    keyOrEmpty("packVersion", &DoctorReport::packVersion),
-                    codedKey<ReferenceDateCoding>("finishedAt", &DoctorReport::finishedAt),
-                    keyOrEmpty("installedTools", &DoctorReport::installedTools)};
-}
 
 class Doctor {
  public:

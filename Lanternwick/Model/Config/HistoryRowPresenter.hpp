@@ -1,0 +1,54 @@
+#pragma once
+
+// What a saved version's row in the History screen shows, worked out without
+// a widget: the agent tool a configuration file belongs to, the tints its
+// reason gives, the diff against the version before (loaded off the GUI
+// thread) and the rows of that diff as drawn, secrets masked.
+
+#include "LanternwickKit/Config/ConfigHistory.hpp"
+#include "LanternwickKit/Config/LineDiff.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lanternwick {
+
+// The tool id a configuration file belongs to, from its path alone; none
+// when no rule matches. Folder rules of a tool come before the file-name
+// rules of the next, so "AGENTS.md" inside "/.cursor/" is Cursor's.
+std::optional<std::string> toolForConfigPath(std::string_view path);
+
+// The kinds of reason a version is saved for, told apart by their text.
+enum class HistoryReasonKind { afterUpdate, restored, other };
+HistoryReasonKind historyReasonKind(std::string_view reason);
+
+// The diff of a version against the newest older version of its path, with
+// three lines of context; empty when either saved text is missing or there
+// is no older version. Safe off the GUI thread (the history locks itself).
+std::vector<LineDiff::Entry> loadHistoryDiff(const ConfigHistory& history, const ConfigHistory::Version& version);
+
+struct HistoryDiffLook {
+  struct Row {
+    bool gap = false;
+    LineDiff::Kind kind = LineDiff::Kind::same;
+    std::string number;  // "12"
+    std::string marker;  // "+", "−" or " "
+    std::string text;    // masked
+
+    bool operator==(const Row&) const = default;
+  };
+  std::vector<Row> rows;               // at most the first 400 entries
+  std::optional<std::string> footer;   // "1 more lines not shown."
+  std::size_t added = 0;
+  std::size_t removed = 0;
+};
+
+HistoryDiffLook presentHistoryDiff(const std::vector<LineDiff::Entry>& diff);
+
+// What an open row says for an empty diff.
+std::string emptyDiffText(bool hasPreviousVersion);
+
+}  // namespace lanternwick

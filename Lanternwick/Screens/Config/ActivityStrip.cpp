@@ -1,0 +1,195 @@
+#include "Lanternwick/Screens/Config/ActivityStrip.hpp"
+
+#include "Lanternwick/DesignSystem/Motion.hpp"
+#include "Lanternwick/DesignSystem/Painting.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
+#include "Lanternwick/Screens/Config/ConfigLabels.hpp"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace lanternwick {
+namespace {
+
+constexpr double sidePadding = 18, topPadding = 16, bottomPadding = 16, spacing = 12;
+constexpr double titleHeight = 16, barHeight = 34, axisHeight = 14, barGap = 4;
+constexpr int barMilliseconds = 350;
+constexpr double barDelayMilliseconds = 12;
+
+QColor fillColor(ActivityBarLook::Fill fill) {
+  switch (fill) {
+    case ActivityBarLook::Fill::line:
+      return Studio::color(Studio::line);
+    case ActivityBarLook::Fill::blueFaint:
+      return Studio::color(Studio::blue, 0.3);
+    case ActivityBarLook::Fill::blueHalf:
+      return Studio::color(Studio::blue, 0.55);
+    case ActivityBarLook::Fill::blue:
+      return Studio::color(Studio::blue);
+    case ActivityBarLook::Fill::accent:
+      return Studio::color(Studio::accent);
+  }
+  return Studio::color(Studio::line);
+}
+
+QFont titleFont() {
+  QFont font = Studio::font(11, StudioWeight::semibold);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 0.9);
+  return font;
+}
+
+// The strip is one element: its parts are painted, not widgets.
+class ActivityStripAccessible final : public QAccessibleWidget {
+ public:
+  explicit ActivityStripAccessible(QWidget* strip) : QAccessibleWidget(strip, QAccessible::Chart) {}
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name)
+      return fromStd(static_cast<ActivityStrip*>(widget())->look().spokenLabel);
+    return QAccessibleWidget::text(kind);
+  }
+  int childCount() const override { return 0; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+};
+
+QAccessibleInterface* accessibleStrip(const QString& className, QObject* object) {
+  if (className == "lanternwick::ActivityStrip" && object && object->isWidgetType())
+    return new ActivityStripAccessible(static_cast<QWidget*>(object));
+  return nullptr;
+}
+
+}  // namespace
+
+ActivityStrip::ActivityStrip(ActivityStripLook look, QWidget* parent) : QWidget(parent), look_(std::move(look)) {
+  static const bool installed = [] {
+    QAccessible::installFactory(accessibleStrip);
+    return true;
+  }();
+  (void)installed;
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setMouseTracking(true);
+  const double lastStart = barDelayMilliseconds * std::max<std::size_t>(look_.bars.size(), 1) - barDelayMilliseconds;
+  entry_.setStartValue(0.0);
+  entry_.setEndValue(lastStart + barMilliseconds);
+  entry_.setDuration(static_cast<int>(lastStart + barMilliseconds));
+  connect(&entry_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+}
+
+QSize ActivityStrip::sizeHint() const {
+  return {600, static_cast<int>(topPadding + titleHeight + spacing + barHeight + spacing + axisHeight + bottomPadding)};
+}
+
+QSize ActivityStrip::minimumSizeHint() const { return {240, sizeHint().height()}; }
+
+void ActivityStrip::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  if (!motionReduced()) entry_.start();
+}
+
+double ActivityStrip::barProgress(int index) const {
+  if (!shown_) return 0;
+  if (entry_.state() != QAbstractAnimation::Running) return 1;
+  const double elapsed = entry_.currentValue().toDouble() - barDelayMilliseconds * index;
+  return easeOut().valueForProgress(std::clamp(elapsed / barMilliseconds, 0.0, 1.0));
+}
+
+QRectF ActivityStrip::barRect(int index) const {
+  const int count = static_cast<int>(look_.bars.size());
+  if (count == 0) return {};
+  const double room = width() - 2 * sidePadding - barGap * (count - 1);
+  const double barWidth = std::max(1.0, room / count);
+  return {sidePadding + index * (barWidth + barGap), topPadding + titleHeight + spacing, barWidth, barHeight};
+}
+
+int ActivityStrip::barAt(QPoint point) const {
+  for (int index = 0; index < static_cast<int>(look_.bars.size()); ++index)
+    if (barRect(index).adjusted(-barGap / 2, 0, barGap / 2, 0).contains(point)) return index;
+  return -1;
+}
+
+bool ActivityStrip::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const int index = barAt(help->pos());
+    if (index < 0) {
+      QToolTip::hideText();
+      event->ignore();
+    } else {
+      QToolTip::showText(help->globalPos(), plainToolTip(fromStd(look_.bars[index].toolTip)), this,
+                         barRect(index).toRect());
+    }
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void ActivityStrip::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  fillShape(painter, card, 20, Studio::color(Studio::surface));
+  innerBorder(painter, card, 20, 1, Studio::color(Studio::line));
+
+  const QRectF titleRow(sidePadding, topPadding, width() - 2 * sidePadding, titleHeight);
+  painter.setFont(titleFont());
+  painter.setPen(Studio::color(Studio::ink3));
+  painter.drawText(titleRow, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("CHANGES, LAST 5 WEEKS"));
+  painter.setFont(Studio::mono(12, StudioWeight::regular));
+  painter.setPen(Studio::color(Studio::ink2));
+  painter.drawText(titleRow, Qt::AlignRight | Qt::AlignVCenter, fromStd(look_.countText));
+
+  for (int index = 0; index < static_cast<int>(look_.bars.size()); ++index) {
+    const ActivityBarLook& bar = look_.bars[index];
+    const double progress = barProgress(index);
+    if (progress <= 0) continue;
+    const QRectF full = barRect(index);
+    const double scale = 0.4 + 0.6 * progress;
+    QRectF shown(0, 0, full.width() * scale, full.height() * scale);
+    shown.moveCenter(full.center());
+    painter.save();
+    painter.setOpacity(progress);
+    const QColor fill = fillColor(bar.fill);
+    if (bar.glows) {
+      QColor glow = fill;
+      glow.setAlphaF(glow.alphaF() * 0.6f);
+      drawShadow(painter, shown, 4, glow, 4, QPointF(0, 0));
+    }
+    fillShape(painter, shown, 4, fill);
+    painter.restore();
+  }
+
+  const QRectF axis(sidePadding, topPadding + titleHeight + spacing + barHeight + spacing, width() - 2 * sidePadding,
+                    axisHeight);
+  const QFont axisFont = Studio::mono(10, StudioWeight::regular);
+  painter.setFont(axisFont);
+  painter.setPen(Studio::color(Studio::ink3));
+  painter.drawText(axis, Qt::AlignLeft | Qt::AlignVCenter, fromStd(look_.firstDay));
+  painter.drawText(axis, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Today"));
+  // The two legends share the middle, each a small square and its word.
+  const QFontMetricsF metrics(axisFont);
+  const QString edits = QStringLiteral("Edits"), after = QStringLiteral("After a tool update");
+  const double editsWidth = 14 + metrics.horizontalAdvance(edits);
+  const double afterWidth = 14 + metrics.horizontalAdvance(after);
+  const double gap = (axis.width() - editsWidth - afterWidth) / 3;
+  double x = axis.left() + gap;
+  const double squareTop = axis.center().y() - 4;
+  for (const auto& [text, color, textWidth] :
+       {std::tuple{edits, Studio::color(Studio::blue, 0.55), editsWidth},
+        std::tuple{after, Studio::color(Studio::accent), afterWidth}}) {
+    fillShape(painter, QRectF(x, squareTop, 8, 8), 2, color);
+    painter.setPen(Studio::color(Studio::ink3));
+    painter.drawText(QRectF(x + 14, axis.top(), textWidth, axis.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+    x += textWidth + gap;
+  }
+}
+
+}  // namespace lanternwick

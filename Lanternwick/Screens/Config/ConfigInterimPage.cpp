@@ -1,0 +1,43 @@
+#include "Lanternwick/Screens/Config/ConfigInterimPage.hpp"
+
+#include "Lanternwick/DesignSystem/StudioPage.hpp"
+#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Screens/Config/FindingCard.hpp"
+#include "Lanternwick/Screens/Config/FindingsList.hpp"
+
+#include <QVBoxLayout>
+
+namespace lanternwick {
+
+ConfigInterimPage::ConfigInterimPage(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+  setObjectName(QString::fromUtf8(toText(Section::config)));
+  findings_ = new FindingsList(model_);
+  const std::string_view title = sectionTitle(Section::config);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new StudioPage(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), QString(),
+                                   findings_));
+}
+
+std::vector<FindingCard*> ConfigInterimPage::cards() const { return findings_->shownCards(); }
+
+DemoKeyOutcome ConfigInterimPage::applyDemoKey(std::string_view key, std::string_view value) {
+  if (key == "expanded") {
+    for (FindingCard* card : cards()) {
+      if (card->ruleID() != value) continue;
+      if (!card->showsAll()) card->toggleShowAll();
+      return DemoKeyOutcome::applied(nullptr, 300);
+    }
+    return DemoKeyOutcome::badValue("No finding card has the rule id " + std::string(value) + ".");
+  }
+  if (key == "focus") {
+    // The kit's clock stands still, so the focus step's wait never ends
+    // there: the card is scrolled to at once and stays marked.
+    model_.setFocusedFindingGroup(std::string(value));
+    findings_->scrollToRule(std::string(value));
+    return DemoKeyOutcome::applied(nullptr, 500);
+  }
+  return DemoKeyOutcome::unknown();
+}
+
+}  // namespace lanternwick

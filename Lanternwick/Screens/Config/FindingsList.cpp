@@ -1,0 +1,335 @@
+#include "Lanternwick/Screens/Config/FindingsList.hpp"
+
+#include "Lanternwick/DesignSystem/Appear.hpp"
+#include "Lanternwick/DesignSystem/FilterPill.hpp"
+#include "Lanternwick/DesignSystem/FindingGroups.hpp"
+#include "Lanternwick/DesignSystem/Motion.hpp"
+#include "Lanternwick/DesignSystem/Readout.hpp"
+#include "Lanternwick/DesignSystem/StudioBanner.hpp"
+#include "Lanternwick/DesignSystem/StudioColumn.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioLoading.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/Symbols.hpp"
+#include "Lanternwick/Model/Config/FindingsListPresenter.hpp"
+#include "Lanternwick/Screens/Config/ConfigLabels.hpp"
+#include "Lanternwick/Screens/Config/FindingCard.hpp"
+#include "Lanternwick/Screens/Config/RecentFixBanner.hpp"
+#include "Lanternwick/Screens/Config/ToolUpdateCards.hpp"
+
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+
+#include <algorithm>
+
+namespace lanternwick {
+namespace {
+
+constexpr double focusWaitSeconds = 0.1;
+constexpr double focusMarkSeconds = 2.0;
+constexpr int scrollMilliseconds = 300;
+
+// The small symbol of a summary figure.
+class ReadoutSymbol final : public QWidget {
+ public:
+  ReadoutSymbol(QString symbol, const StudioToken& token, int size, QWidget* parent = nullptr)
+      : QWidget(parent), symbol_(std::move(symbol)), token_(token) {
+    setFixedSize(size + 2, size + 2);
+  }
+  QSize sizeHint() const override { return size(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    paintSymbol(painter, symbol_, QRectF(rect()), Studio::color(token_), StudioWeight::medium);
+  }
+
+ private:
+  QString symbol_;
+  const StudioToken& token_;
+};
+
+StudioTone readoutTone(SummaryReadoutLook::Tone tone) {
+  switch (tone) {
+    case SummaryReadoutLook::Tone::neutral:
+      return StudioTone::neutral;
+    case SummaryReadoutLook::Tone::red:
+      return StudioTone::red;
+    case SummaryReadoutLook::Tone::accent:
+      return StudioTone::accent;
+  }
+  return StudioTone::neutral;
+}
+
+const StudioToken& symbolToken(SummaryReadoutLook::SymbolInk ink) {
+  switch (ink) {
+    case SummaryReadoutLook::SymbolInk::ink3:
+      return Studio::ink3;
+    case SummaryReadoutLook::SymbolInk::red:
+      return Studio::red;
+    case SummaryReadoutLook::SymbolInk::accent:
+      return Studio::accent;
+    case SummaryReadoutLook::SymbolInk::blue:
+      return Studio::blue;
+  }
+  return Studio::ink3;
+}
+
+StudioTone pillDot(Severity severity) {
+  switch (severity) {
+    case Severity::error:
+      return StudioTone::red;
+    case Severity::warning:
+      return StudioTone::accent;
+    case Severity::info:
+      return StudioTone::blue;
+  }
+  return StudioTone::red;
+}
+
+void clear(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+}
+
+}  // namespace
+
+FindingsList::FindingsList(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+  pages_ = new QStackedLayout(this);
+  pages_->addWidget(new StudioLoading(QString::fromUtf8("Checking your agent configs\u2026")));
+
+  auto* content = new QWidget;
+  auto* stack = new QVBoxLayout(content);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(14);
+  // The figures are the content's own children, so their shadows fall on it
+  // rather than being cut at the edge of a row of their own.
+  summary_ = content;
+  summaryRow_ = new QHBoxLayout;
+  summaryRow_->setSpacing(12);
+  stack->addLayout(summaryRow_);
+  fixBanner_ = new RecentFixBanner(model_, content);
+  stack->addWidget(fixBanner_);
+  toolUpdates_ = new ToolUpdateCards(model_, content);
+  stack->addWidget(toolUpdates_);
+  noIssues_ = new StudioBanner("checkmark.seal.fill", "No config issues",
+                               "Every config file parses, and every hook, script, and MCP command points somewhere real.",
+                               StudioTone::green, {}, content);
+  appear(noIssues_, 0.06);
+  stack->addWidget(noIssues_);
+  filterRow_ = new QWidget(content);
+  auto* filterLayout = new QHBoxLayout(filterRow_);
+  filterLayout->setContentsMargins(0, 0, 0, 0);
+  filterLayout->setSpacing(8);
+  pillHolder_ = new QWidget(filterRow_);
+  auto* pills = new QHBoxLayout(pillHolder_);
+  pills->setContentsMargins(0, 0, 0, 0);
+  pills->setSpacing(8);
+  filterLayout->addWidget(pillHolder_);
+  filterLayout->addStretch(1);
+  filterLayout->addWidget(new StudioText("Most serious first", Studio::font(12, StudioWeight::regular), Studio::ink3,
+                                         StudioText::Lines::one, Qt::AlignLeft, filterRow_));
+  stack->addWidget(filterRow_);
+  cardsHolder_ = new QWidget(content);
+  auto* cards = new QVBoxLayout(cardsHolder_);
+  cards->setContentsMargins(0, 0, 0, 0);
+  cards->setSpacing(14);
+  stack->addWidget(cardsHolder_);
+  stack->addStretch(1);
+
+  column_ = new StudioColumn(content, 20, 36);
+  scroll_ = new QScrollArea;
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setWidget(column_);
+  column_->installEventFilter(this);
+  scroll_->viewport()->setAutoFillBackground(false);
+  column_->setAutoFillBackground(false);
+  pages_->addWidget(scroll_);
+
+  scrolling_.setDuration(scrollMilliseconds);
+  scrolling_.setEasingCurve(QEasingCurve::InOutQuad);
+  connect(&scrolling_, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& value) { scroll_->verticalScrollBar()->setValue(value.toInt()); });
+
+  showReport();
+  connect(&model_, &Area::changed, this, [this](Field field) {
+    if (field == Field::report) showReport();
+    if (field == Field::focusedFindingGroup) {
+      updateHighlights();
+      if (layout_ == Layout::findings) revealFocusedGroup();
+    }
+  });
+}
+
+bool FindingsList::eventFilter(QObject* watched, QEvent* event) {
+  // The column places its content by hand, so a change of the content's size
+  // reaches only the column; the scroll area is told, to size it anew.
+  if (watched == column_ && event->type() == QEvent::LayoutRequest)
+    QCoreApplication::postEvent(scroll_, new QEvent(QEvent::LayoutRequest));
+  return QWidget::eventFilter(watched, event);
+}
+
+void FindingsList::showReport() {
+  const std::optional<DoctorReport>& report = model_.report();
+  const Layout before = layout_;
+  layout_ = !report ? Layout::loading : report->findings.empty() ? Layout::noFindings : Layout::findings;
+  pages_->setCurrentIndex(layout_ == Layout::loading ? 0 : 1);
+  if (!report) return;
+
+  fillSummary();
+  noIssues_->setVisible(layout_ == Layout::noFindings);
+  filterRow_->setVisible(layout_ == Layout::findings);
+  cardsHolder_->setVisible(layout_ == Layout::findings);
+
+  // Cards stay by rule id; a rule gone from the report takes its card along.
+  const std::vector<FindingGroup> groups = groupFindings(report->findings);
+  std::map<std::string, FindingCard*> kept;
+  order_.clear();
+  auto* cards = static_cast<QVBoxLayout*>(cardsHolder_->layout());
+  while (QLayoutItem* item = cards->takeAt(0)) delete item;
+  for (const FindingGroup& group : groups) {
+    order_.push_back(group.ruleID);
+    FindingCard* card = nullptr;
+    if (auto found = cards_.find(group.ruleID); found != cards_.end()) {
+      card = found->second;
+      cards_.erase(found);
+      card->setFindings(group.findings);
+    } else {
+      card = new FindingCard(model_, group.findings, model_.focusedFindingGroup() == group.ruleID, 3, cardsHolder_);
+      card->setProperty("newCard", true);
+    }
+    kept.emplace(group.ruleID, card);
+    cards->addWidget(card);
+  }
+  for (auto& [rule, card] : cards_) delete card;
+  cards_ = std::move(kept);
+
+  fillPills();
+  applyFilter();
+  if (layout_ == Layout::findings && before != Layout::findings) revealFocusedGroup();
+}
+
+void FindingsList::fillSummary() {
+  const std::vector<SummaryReadoutLook> looks = summaryReadouts(*model_.report());
+  if (looks == summaryLooks_) return;
+  const bool sameKinds = std::ranges::equal(looks, summaryLooks_, [](const auto& a, const auto& b) {
+    return a.caption == b.caption && a.tone == b.tone && a.symbolInk == b.symbolInk;
+  });
+  if (sameKinds) {
+    // Only the figures changed: they cross-fade in place.
+    for (std::size_t index = 0; index < looks.size(); ++index) readouts_[index]->setValue(fromStd(looks[index].value));
+    summaryLooks_ = looks;
+    return;
+  }
+  const bool first = readouts_.empty();
+  clear(summaryRow_);
+  readouts_.clear();
+  summaryLooks_ = looks;
+  for (const SummaryReadoutLook& look : looks) {
+    const int size = look.symbol == "doc.text" ? 13 : 14;
+    auto* readout = new Readout(fromStd(look.label), fromStd(look.value), QString(), fromStd(look.caption),
+                                readoutTone(look.tone),
+                                new ReadoutSymbol(fromStd(look.symbol), symbolToken(look.symbolInk), size), summary_);
+    summaryRow_->addWidget(readout);
+    readouts_.push_back(readout);
+    if (first) appear(readout, 0);
+  }
+}
+
+void FindingsList::fillPills() {
+  clear(pillHolder_->layout());
+  for (const SeverityPillLook& look : severityPills(*model_.report(), filter_)) {
+    FilterPill::Options options;
+    if (look.severity) options.dot = pillDot(*look.severity);
+    const std::optional<Severity> severity = look.severity;
+    auto* pill = new FilterPill(fromStd(look.title), static_cast<int>(look.count), look.on, options,
+                                [this, severity] { setFilter(severity); }, pillHolder_);
+    pillHolder_->layout()->addWidget(pill);
+  }
+}
+
+void FindingsList::setFilter(std::optional<Severity> filter) {
+  filter_ = filter;
+  if (!model_.report()) return;
+  const std::vector<SeverityPillLook> looks = severityPills(*model_.report(), filter_);
+  const std::vector<FilterPill*> shown = pills();
+  for (std::size_t index = 0; index < shown.size() && index < looks.size(); ++index) shown[index]->setOn(looks[index].on);
+  applyFilter();
+}
+
+void FindingsList::applyFilter() {
+  std::vector<Severity> severities;
+  for (const std::string& rule : order_) severities.push_back(cards_.at(rule)->findings().front().severity);
+  const std::vector<std::size_t> shown = shownGroups(severities, filter_);
+  for (const std::string& rule : order_) cards_.at(rule)->setVisible(false);
+  for (std::size_t position = 0; position < shown.size(); ++position) {
+    FindingCard* card = cards_.at(order_[shown[position]]);
+    card->setVisible(true);
+    if (card->property("newCard").toBool()) {
+      // The delay counts the cards shown when the card first comes in.
+      card->setProperty("newCard", false);
+      card->setProperty("appearDelay", cardAppearDelay(position));
+      appear(card, cardAppearDelay(position));
+    }
+  }
+}
+
+std::vector<FindingCard*> FindingsList::shownCards() const {
+  std::vector<FindingCard*> shown;
+  if (layout_ != Layout::findings) return shown;
+  for (const std::string& rule : order_)
+    if (FindingCard* card = cards_.at(rule); !card->isHidden()) shown.push_back(card);
+  return shown;
+}
+
+std::vector<FilterPill*> FindingsList::pills() const {
+  const auto found = pillHolder_->findChildren<FilterPill*>(Qt::FindDirectChildrenOnly);
+  return {found.begin(), found.end()};
+}
+
+int FindingsList::cardTop(const FindingCard* card) const { return card->mapTo(column_, QPoint(0, 0)).y(); }
+
+void FindingsList::updateHighlights() {
+  for (auto& [rule, card] : cards_) card->setHighlighted(model_.focusedFindingGroup() == rule);
+}
+
+void FindingsList::revealFocusedGroup() {
+  const std::optional<std::string> focus = model_.focusedFindingGroup();
+  if (!focus) return;
+  setFilter(std::nullopt);
+  Scheduler& scheduler = model_.context().scheduler;
+  scheduler.schedule(focusWaitSeconds, this, [this, rule = *focus, &scheduler] {
+    scrollToRule(rule);
+    scheduler.schedule(focusMarkSeconds, this, [this, rule] {
+      if (model_.focusedFindingGroup() == rule) model_.setFocusedFindingGroup(std::nullopt);
+    });
+  });
+}
+
+void FindingsList::scrollToRule(const std::string& ruleID) {
+  auto found = cards_.find(ruleID);
+  if (found == cards_.end() || found->second->isHidden()) return;
+  // Layouts may still be pending (a filter just reset, a report just
+  // arrived): let them run first, so the card's place is where it is drawn.
+  for (int pass = 0; pass < 3; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  QScrollBar* bar = scroll_->verticalScrollBar();
+  const int target = std::clamp(cardTop(found->second), bar->minimum(), bar->maximum());
+  scrolling_.stop();
+  if (motionReduced() || !isVisible()) {
+    bar->setValue(target);
+    return;
+  }
+  scrolling_.setStartValue(bar->value());
+  scrolling_.setEndValue(target);
+  scrolling_.start();
+}
+
+}  // namespace lanternwick

@@ -1,0 +1,93 @@
+#pragma once
+
+// The findings of the last check: four summary figures, the tool update
+// cards and the fix banner, the severity pills and one card per rule. A
+// rule another screen points at (the model's focused finding group) is
+// scrolled to the top and marked until the focus is cleared 2.1 s later.
+//
+// Cards are kept by rule id across reports, so a card's own state (its
+// places shown, a fix under way) and the filter and scroll position survive
+// a new check.
+
+#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Config/FindingsListPresenter.hpp"
+
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QHBoxLayout;
+class QScrollArea;
+class QStackedLayout;
+
+namespace lanternwick {
+
+class FilterPill;
+class FindingCard;
+class RecentFixBanner;
+class Readout;
+class StudioBanner;
+class ToolUpdateCards;
+
+class FindingsList final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit FindingsList(AppModel& model, QWidget* parent = nullptr);
+
+  // Which of the three layouts shows.
+  enum class Layout { loading, noFindings, findings };
+  Layout layoutShown() const { return layout_; }
+
+  const std::optional<Severity>& filter() const { return filter_; }
+  void setFilter(std::optional<Severity> filter);
+
+  // The cards the filter shows now, in order.
+  std::vector<FindingCard*> shownCards() const;
+  std::vector<FilterPill*> pills() const;
+  const std::vector<Readout*>& readouts() const { return readouts_; }
+  RecentFixBanner* fixBanner() const { return fixBanner_; }
+  ToolUpdateCards* toolUpdates() const { return toolUpdates_; }
+  QScrollArea* scrollArea() const { return scroll_; }
+  // Where a card's top lies in the scrolled column.
+  int cardTop(const FindingCard* card) const;
+  // The focus step's scroll: the rule's card to the top of the view (or the
+  // list's end); nothing when no card of the rule shows.
+  void scrollToRule(const std::string& ruleID);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void showReport();
+  void fillSummary();
+  void fillPills();
+  void applyFilter();
+  void revealFocusedGroup();
+  void updateHighlights();
+
+  AppModel& model_;
+  Layout layout_ = Layout::loading;
+  std::optional<Severity> filter_;
+  QStackedLayout* pages_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QWidget* column_ = nullptr;
+  QWidget* summary_ = nullptr;
+  QHBoxLayout* summaryRow_ = nullptr;
+  std::vector<Readout*> readouts_;
+  std::vector<SummaryReadoutLook> summaryLooks_;
+  RecentFixBanner* fixBanner_ = nullptr;
+  ToolUpdateCards* toolUpdates_ = nullptr;
+  StudioBanner* noIssues_ = nullptr;
+  QWidget* filterRow_ = nullptr;
+  QWidget* pillHolder_ = nullptr;
+  QWidget* cardsHolder_ = nullptr;
+  std::map<std::string, FindingCard*> cards_;
+  std::vector<std::string> order_;  // the groups' rule ids, in group order
+  QVariantAnimation scrolling_;
+};
+
+}  // namespace lanternwick

@@ -1,0 +1,57 @@
+#include "Lanternwick/Screens/Config/RecentFixBanner.hpp"
+
+#include "Lanternwick/DesignSystem/Appear.hpp"
+#include "Lanternwick/DesignSystem/StudioBanner.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/Screens/Config/ConfigLabels.hpp"
+
+#include <QBoxLayout>
+
+namespace lanternwick {
+
+RecentFixBanner::RecentFixBanner(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  refresh();
+  connect(&model_, &Area::changed, this, [this](Field field) {
+    if (field == Field::recentFixes) refresh();
+  });
+}
+
+void RecentFixBanner::refresh() {
+  std::optional<RecentFixBannerLook> look = presentRecentFixBanner(model_.recentFixes(), error_, undoing_);
+  if (look == look_ && (banner_ != nullptr) == look.has_value()) return;
+  look_ = std::move(look);
+  const bool wasShown = banner_ != nullptr;
+  delete banner_;
+  banner_ = nullptr;
+  undo_ = nullptr;
+  done_ = nullptr;
+  setVisible(look_.has_value());
+  if (!look_) return;
+  // The banner's texts are set when it is made, so a change makes a new one.
+  undo_ = new StudioButton(fromStd(look_->undoTitle), {StudioButtonStyle::Kind::glass, StudioButtonStyle::Size::small});
+  undo_->setEnabled(look_->undoEnabled);
+  connect(undo_, &QAbstractButton::clicked, this, &RecentFixBanner::undo);
+  done_ = new StudioButton("Done", {StudioButtonStyle::Kind::ghost, StudioButtonStyle::Size::small});
+  connect(done_, &QAbstractButton::clicked, this, &RecentFixBanner::done);
+  banner_ = new StudioBanner("wand.and.stars", fromStd(look_->title), fromStd(look_->message), StudioTone::green,
+                             {undo_, done_}, this);
+  layout()->addWidget(banner_);
+  if (!wasShown) appear(banner_, 0);
+}
+
+void RecentFixBanner::undo() {
+  if (undoing_) return;
+  undoing_ = true;
+  refresh();
+  Tasks::apply(model_.undoLastFix(), this, [this](std::optional<std::string> failure) {
+    error_ = std::move(failure);
+    undoing_ = false;
+    refresh();
+  });
+}
+
+void RecentFixBanner::done() { model_.config().setRecentFixes({}); }
+
+}  // namespace lanternwick

@@ -1,0 +1,291 @@
+#include "Lanternwick/Screens/Main/StudioSidebar.hpp"
+
+#include "Lanternwick/DesignSystem/Appearance.hpp"
+#include "Lanternwick/DesignSystem/LiveDot.hpp"
+#include "Lanternwick/DesignSystem/Painting.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
+#include "Lanternwick/DesignSystem/Symbols.hpp"
+#include "Lanternwick/DesignSystem/ToolMark.hpp"
+#include "Lanternwick/DesignSystem/WindowDragArea.hpp"
+#include "Lanternwick/DesignSystem/Wordmark.hpp"
+#include "Lanternwick/Model/AppModel.hpp"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace lanternwick {
+namespace {
+
+QString qText(const std::string& text) { return QString::fromStdString(text); }
+
+// A row is one element, named "Ports, 2", selected when it is the section shown.
+class NavRowAccessible final : public QAccessibleWidget {
+ public:
+  explicit NavRowAccessible(NavRow* row) : QAccessibleWidget(row, QAccessible::PageTab) {}
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name) return qText(row()->text().accessibleName);
+    return QAccessibleWidget::text(kind);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.selectable = true;
+    state.selected = row()->text().selected;
+    return state;
+  }
+
+ private:
+  NavRow* row() const { return static_cast<NavRow*>(widget()); }
+};
+
+QAccessibleInterface* navRowAccessible(const QString& className, QObject* object) {
+  if (className == QLatin1String("lanternwick::NavRow"))
+    if (auto* row = qobject_cast<NavRow*>(object)) return new NavRowAccessible(row);
+  return nullptr;
+}
+
+// The label shrinks its font down to 80 % before the text is cut.
+class ShrinkingLabel final : public QLabel {
+ public:
+  ShrinkingLabel(int pixelSize, QWidget* parent) : QLabel(parent), pixelSize_(pixelSize) {
+    setTextFormat(Qt::PlainText);
+    setMinimumWidth(1);
+  }
+  void setFullText(const QString& text) {
+    full_ = text;
+    fit();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    fit();
+  }
+
+ private:
+  void fit() {
+    QFont face = Studio::font(pixelSize_, StudioWeight::medium);
+    const int smallest = static_cast<int>(pixelSize_ * 0.8 + 0.5);
+    for (int size = pixelSize_; size >= smallest; --size) {
+      face.setPixelSize(size);
+      if (QFontMetrics(face).horizontalAdvance(full_) <= width() || size == smallest) break;
+    }
+    setFont(face);
+    setText(QFontMetrics(face).elidedText(full_, Qt::ElideRight, width()));
+  }
+
+  int pixelSize_;
+  QString full_;
+};
+
+}  // namespace
+
+NavRow::NavRow(QWidget* parent) : QWidget(parent) {
+  static const bool installed = [] {
+    QAccessible::installFactory(&navRowAccessible);
+    return true;
+  }();
+  (void)installed;
+  setAttribute(Qt::WA_Hover);
+  setCursor(Qt::PointingHandCursor);
+  setFixedHeight(34);
+  setFocusPolicy(Qt::TabFocus);
+}
+
+void NavRow::setText(const NavRowText& text) {
+  if (text == text_) return;
+  const bool renamed = text.accessibleName != text_.accessibleName;
+  text_ = text;
+  update();
+  if (renamed) {
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+  }
+}
+
+QSize NavRow::sizeHint() const { return {180, 34}; }
+
+void NavRow::enterEvent(QEnterEvent* event) {
+  hovering_ = true;
+  update();
+  QWidget::enterEvent(event);
+}
+
+void NavRow::leaveEvent(QEvent* event) {
+  hovering_ = false;
+  update();
+  QWidget::leaveEvent(event);
+}
+
+void NavRow::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
+}
+
+void NavRow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF box = QRectF(rect());
+  if (text_.selected) {
+    drawShadow(painter, box, 10, Studio::color(Studio::shadow, 0.4), 6, {0, 3});
+    fillShape(painter, box, 10, Studio::color(Studio::selected));
+    innerBorder(painter, box, 10, 1, Studio::color(Studio::lineStrong));
+  } else if (hovering_) {
+    fillShape(painter, box, 10, Studio::color(Studio::hover));
+  }
+  const QColor ink = Studio::color(text_.selected || hovering_ ? Studio::ink : Studio::ink2);
+  double x = 10;
+  paintSymbol(painter, qText(text_.symbol), QRectF(x, (height() - 18) / 2.0, 18, 18), ink);
+  x += 18 + 10;
+  double right = width() - 10;
+  if (!text_.meta.empty()) {
+    const QFont face = Studio::mono(11, StudioWeight::regular);
+    const QString meta = qText(text_.meta);
+    const double textWidth = QFontMetricsF(face).horizontalAdvance(meta);
+    painter.setFont(face);
+    if (text_.metaNeedsYou) {
+      const QRectF pill(right - textWidth - 12, (height() - QFontMetricsF(face).height() - 4) / 2.0, textWidth + 12,
+                        QFontMetricsF(face).height() + 4);
+      fillShape(painter, pill, 6, Studio::color(Studio::accent, 0.14));
+      painter.setPen(Studio::color(Studio::accent));
+      painter.drawText(pill, Qt::AlignCenter, meta);
+      right = pill.left() - 4;
+    } else {
+      const QRectF area(right - textWidth, 0, textWidth, height());
+      painter.setPen(Studio::color(Studio::ink3));
+      painter.drawText(area, Qt::AlignVCenter | Qt::AlignRight, meta);
+      right = area.left() - 4;
+    }
+  }
+  painter.setFont(Studio::font(13, StudioWeight::medium));
+  painter.setPen(ink);
+  painter.drawText(QRectF(x, 0, std::max(0.0, right - x), height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   painter.fontMetrics().elidedText(qText(text_.title), Qt::ElideRight, int(std::max(0.0, right - x))));
+}
+
+StudioSidebar::StudioSidebar(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+  setAttribute(Qt::WA_StyledBackground, false);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(20, 0, 12, 14);
+  column->setSpacing(0);
+
+  auto* drag = new WindowDragArea(this);
+  drag->setFixedHeight(44);
+  column->addWidget(drag);
+
+  auto* brand = new QWidget(this);
+  auto* brandRow = new QHBoxLayout(brand);
+  brandRow->setContentsMargins(0, 0, 0, 0);
+  brandRow->setSpacing(10);
+  auto* icon = new QLabel(brand);
+  icon->setFixedSize(30, 30);
+  const QIcon appIcon = QApplication::windowIcon();
+  if (!appIcon.isNull()) icon->setPixmap(appIcon.pixmap(30, 30));
+  brandRow->addWidget(icon);
+  auto* names = new QVBoxLayout;
+  names->setSpacing(1);
+  names->addWidget(new Wordmark(18, brand));
+  auto* version = new QLabel(QString::fromStdString(appVersionText(model_.context().build)), brand);
+  version->setTextFormat(Qt::PlainText);
+  version->setFont(Studio::mono(11, StudioWeight::regular));
+  version->setStyleSheet(QStringLiteral("color: %1").arg(Studio::color(Studio::ink3).name(QColor::HexArgb)));
+  names->addWidget(version);
+  brandRow->addLayout(names);
+  brandRow->addStretch(1);
+  brand->setAccessibleName(QStringLiteral("Lanternwick ") + version->text());
+  column->addWidget(brand);
+  column->addSpacing(18);
+
+  for (const NavRowText& text : navRows(SidebarFacts::of(model_))) {
+    auto* row = new NavRow(this);
+    row->setText(text);
+    const Section section = text.section;
+    connect(row, &NavRow::clicked, this, [this, section] { model_.setSelection(section); });
+    rows_.push_back(row);
+    column->addWidget(row);
+    column->addSpacing(2);
+  }
+  column->addStretch(1);
+  column->addSpacing(16);
+
+  auto* card = new QWidget(this);
+  card->setObjectName(QStringLiteral("statusCard"));
+  auto* cardColumn = new QVBoxLayout(card);
+  cardColumn->setContentsMargins(12, 12, 12, 12);
+  cardColumn->setSpacing(10);
+  auto* first = new QHBoxLayout;
+  first->setSpacing(9);
+  first->addWidget(new LiveDot(StudioTone::green, true, 1.0, card));
+  auto* status = new ShrinkingLabel(12, card);
+  status_ = status;
+  first->addWidget(status_, 1);
+  cardColumn->addLayout(first);
+  tools_ = new QWidget(card);
+  toolsLayout_ = new QHBoxLayout(tools_);
+  toolsLayout_->setContentsMargins(0, 0, 0, 0);
+  toolsLayout_->setSpacing(8);
+  toolsLayout_->addStretch(1);
+  cardColumn->addWidget(tools_);
+  column->addWidget(card);
+
+  refresh();
+  connect(&model_, &Area::changed, this, [this](Field) { refresh(); });
+  connect(&Appearance::shared(), &Appearance::changed, this, [this, version] {
+    version->setStyleSheet(QStringLiteral("color: %1").arg(Studio::color(Studio::ink3).name(QColor::HexArgb)));
+    update();
+  });
+}
+
+QString StudioSidebar::statusText() const { return qText(sidebarStatus(model_.report()).text); }
+
+void StudioSidebar::refresh() {
+  const std::vector<NavRowText> texts = navRows(SidebarFacts::of(model_));
+  for (std::size_t index = 0; index < texts.size() && index < rows_.size(); ++index) rows_[index]->setText(texts[index]);
+  const SidebarStatus status = sidebarStatus(model_.report());
+  static_cast<ShrinkingLabel*>(status_)->setFullText(qText(status.text));
+  status_->setAccessibleName(qText(status.text));
+  if (status.tools != shownTools_) {
+    shownTools_ = status.tools;
+    while (toolsLayout_->count() > 1) {
+      QLayoutItem* item = toolsLayout_->takeAt(0);
+      delete item->widget();
+      delete item;
+    }
+    int at = 0;
+    for (const std::string& tool : status.tools) {
+      auto* mark = new ToolMark(qText(tool), ToolMark::Size::small, tools_);
+      mark->setToolTip(plainToolTip(qText(model_.toolName(tool))));
+      toolsLayout_->insertWidget(at++, mark);
+    }
+  }
+  update();
+}
+
+void StudioSidebar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), Studio::color(Studio::sidebar));
+  painter.setRenderHint(QPainter::Antialiasing);
+  // The status card's ground and edge.
+  if (QWidget* card = findChild<QWidget*>(QStringLiteral("statusCard"))) {
+    const QRectF box = QRectF(card->geometry());
+    fillShape(painter, box, 12, Studio::color(Studio::hover));
+    innerBorder(painter, box, 12, 1, Studio::color(Studio::line));
+  }
+  // The selected row's bar, in the margin left of it.
+  for (NavRow* row : rows_) {
+    if (!row->text().selected) continue;
+    const QRect area = row->geometry();
+    painter.fillRect(QRectF(area.left() - 10 - 1.5, area.center().y() - 8 + 0.5, 3, 16), Studio::color(Studio::ink));
+  }
+  // The hairline down the trailing edge.
+  painter.fillRect(QRectF(width() - 1, 0, 1, height()), Studio::color(Studio::line));
+}
+
+}  // namespace lanternwick

@@ -1,0 +1,164 @@
+// The main window on the offscreen platform with the model harness: the
+// sidebar selects, each section's screen is made anew, the splitter keeps the
+// sidebar's bounds, the backdrop follows the appearance and a failure shows
+// in an alert that clears it however it is closed.
+
+#include "Lanternwick/DesignSystem/Appearance.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
+#include "Lanternwick/Model/Testing/ModelHarness.hpp"
+#include "Lanternwick/Screens/Main/MainWindow.hpp"
+#include "Lanternwick/Screens/Main/StudioSidebar.hpp"
+#include "Lanternwick/Testing/AppTesting.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QEnterEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+
+namespace lanternwick {
+namespace {
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new OffscreenAppEnvironment);
+
+struct ShownWindow {
+  explicit ShownWindow(ModelHarness& harness) : window(harness.model()) {
+    window.resize(1240, 820);
+    window.show();
+    QApplication::processEvents();
+  }
+  MainWindow window;
+};
+
+NavRow* rowFor(MainWindow& window, Section section) {
+  for (NavRow* row : window.sidebar().rows())
+    if (row->text().section == section) return row;
+  return nullptr;
+}
+
+TEST(MainWindowTests, SidebarSelectsAndEverySectionGetsAFreshScreen) {
+  ModelHarness harness(RulePack{});
+  harness.model().setSelection(std::nullopt);
+  ShownWindow shown(harness);
+  MainWindow& window = shown.window;
+  EXPECT_EQ(window.shownSection(), Section::overview) << "no selection shows the overview";
+  EXPECT_TRUE(rowFor(window, Section::overview)->text().selected);
+
+  QTest::mouseClick(rowFor(window, Section::config), Qt::LeftButton);
+  EXPECT_EQ(harness.model().selection(), Section::config);
+  QPointer<QWidget> firstConfig = window.screen();
+  EXPECT_TRUE(rowFor(window, Section::config)->text().selected);
+  QTest::mouseClick(rowFor(window, Section::overview), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_TRUE(firstConfig.isNull()) << "the screen left is discarded";
+  QTest::mouseClick(rowFor(window, Section::config), Qt::LeftButton);
+  EXPECT_EQ(window.shownSection(), Section::config);
+  EXPECT_NE(window.screen(), nullptr);
+
+  QAccessibleInterface* element = QAccessible::queryAccessibleInterface(rowFor(window, Section::config));
+  ASSERT_NE(element, nullptr);
+  EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Config"));
+  EXPECT_TRUE(element->state().selected);
+  EXPECT_FALSE(QAccessible::queryAccessibleInterface(rowFor(window, Section::ports))->state().selected);
+}
+
+TEST(MainWindowTests, HoverFillsOnlyARowThatIsNotSelected) {
+  ModelHarness harness(RulePack{});
+  ShownWindow shown(harness);
+  for (Section section : {Section::disk, Section::overview}) {
+    SCOPED_TRACE(toText(section));
+    NavRow* row = rowFor(shown.window, section);
+    const QImage before = row->grab().toImage();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(row, &enter);
+    EXPECT_TRUE(row->isHovering());
+    const QImage after = row->grab().toImage();
+    if (row->text().selected) {
+      EXPECT_EQ(before, after) << "hovering the selected row changes nothing";
+    } else {
+      EXPECT_NE(before, after);
+    }
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(row, &leave);
+  }
+}
+
+TEST(MainWindowTests, SplitterHoldsTheSidebarBetweenItsBounds) {
+  ModelHarness harness(RulePack{});
+  ShownWindow shown(harness);
+  QSplitter& splitter = shown.window.splitter();
+  EXPECT_EQ(splitter.sizes().front(), MainWindow::sidebarIdeal);
+  splitter.setSizes({0, 5000});
+  QApplication::processEvents();
+  EXPECT_EQ(shown.window.sidebar().width(), MainWindow::sidebarMinimum);
+  splitter.setSizes({900, 100});
+  QApplication::processEvents();
+  EXPECT_EQ(shown.window.sidebar().width(), MainWindow::sidebarMaximum);
+  EXPECT_FALSE(splitter.isCollapsible(0));
+}
+
+TEST(MainWindowTests, BackdropGlowsInDarkOnly) {
+  ModelHarness harness(RulePack{});
+  ShownWindow shown(harness);
+  QWidget& detail = shown.window.detail();
+  const QPoint nearTopRight(detail.width() - 40, 10);
+  Appearance::shared().setMode(AppearanceMode::light);
+  EXPECT_EQ(detail.grab().toImage().pixelColor(nearTopRight), Studio::color(Studio::ground));
+  Appearance::shared().setMode(AppearanceMode::dark);
+  const QColor dark = detail.grab().toImage().pixelColor(nearTopRight);
+  const QColor ground = Studio::color(Studio::ground);
+  EXPECT_GT(dark.red() - ground.red(), dark.blue() - ground.blue()) << "tinted toward the accent's orange";
+  EXPECT_NE(dark, ground);
+  Appearance::shared().setMode(AppearanceMode::light);
+}
+
+TEST(MainWindowTests, FailureAlertShowsTheCurrentTextAndClearsItHoweverClosed) {
+  ModelHarness harness(RulePack{});
+  ShownWindow shown(harness);
+  MainWindow& window = shown.window;
+
+  harness.model().setLastError(std::string());
+  ASSERT_NE(window.alert(), nullptr) << "an empty text still shows the box";
+  EXPECT_EQ(window.alert()->windowTitle(), QStringLiteral("Something went wrong"));
+  EXPECT_EQ(window.alert()->text(), QString());
+  harness.model().setLastError(std::string("The second <b>failure</b>."));
+  EXPECT_EQ(window.alert()->text(), QStringLiteral("The second <b>failure</b>."));
+  EXPECT_EQ(window.alert()->textFormat(), Qt::PlainText);
+
+  struct Way {
+    const char* name;
+    std::function<void(QMessageBox&)> close;
+  };
+  const Way ways[] = {
+      {"OK", [](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); }},
+      {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }},
+      {"close button", [](QMessageBox& box) { box.close(); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    harness.model().setLastError(std::string("It failed."));
+    ASSERT_NE(window.alert(), nullptr);
+    way.close(*window.alert());
+    QApplication::processEvents();
+    EXPECT_EQ(harness.model().lastError(), std::nullopt);
+  }
+}
+
+TEST(MainWindowTests, FailureWhileClosedWaitsForTheWindow) {
+  ModelHarness harness(RulePack{});
+  MainWindow window(harness.model());
+  harness.model().setLastError(std::string("Later."));
+  EXPECT_EQ(window.alert(), nullptr);
+  window.show();
+  QApplication::processEvents();
+  ASSERT_NE(window.alert(), nullptr);
+  EXPECT_EQ(window.alert()->text(), QStringLiteral("Later."));
+}
+
+}  // namespace
+}  // namespace lanternwick
