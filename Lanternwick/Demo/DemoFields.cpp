@@ -35,6 +35,7 @@ constexpr auto fields = std::to_array<DemoField>({
     {"recentlyCleaned", &readRecentlyCleaned},
     {"trashFiles", &readTrashFiles},
     {"containers", &readContainers},
+    {"freeSpace", &readFreeSpace},
 });
 
 }  // namespace

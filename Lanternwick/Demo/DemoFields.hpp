@@ -70,5 +70,6 @@ void readCleanupResults(const DecodingNode& value, DemoSetup& setup);
 void readRecentlyCleaned(const DecodingNode& value, DemoSetup& setup);
 void readTrashFiles(const DecodingNode& value, DemoSetup& setup);
 void readContainers(const DecodingNode& value, DemoSetup& setup);
+void readFreeSpace(const DecodingNode& value, DemoSetup& setup);
 
 }  // namespace lanternwick

@@ -119,6 +119,7 @@ int runDemo(const DemoRun& run) {
   ModelHarness& harness = (*state)->harness();
   if (run.section) model.setSelection(*run.section);
 
+  InertPanelHost inertPanelHost;  // outlives the panel
   std::unique_ptr<QWidget> window;
   DemoControls* controls = nullptr;
   DemoControls* windowControls = nullptr;  // keys of the window around the screen (the main window's alert)
@@ -137,7 +138,7 @@ int runDemo(const DemoRun& run) {
       controls = controlsIn(window.get());
       break;
     case DemoRun::Window::panel:
-      window = std::make_unique<MenuBarView>(model);
+      window = std::make_unique<MenuBarView>(model, inertPanelHost);
       window->adjustSize();
       window->show();
       controls = controlsIn(window.get());

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <QPixmap>
+#include <QTransform>
 
 #include <cmath>
 #include <numbers>
@@ -232,6 +233,21 @@ Drawing drawing(const QString& name) {
     star.quadTo(9.5, 9.5, 10, 3);
     d.filled.addPath(star);
     d.filled.addEllipse(QPointF(18, 18), 2, 2);
+  } else if (name == QLatin1String("gearshape")) {
+    // Eight square teeth on a ring, a hole in the middle.
+    QPainterPath teeth;
+    for (int tooth = 0; tooth < 8; ++tooth) {
+      QTransform turn;
+      turn.translate(12, 12);
+      turn.rotate(tooth * 45.0);
+      QPainterPath one;
+      one.addRect(QRectF(-1.8, -10, 3.6, 4));
+      teeth.addPath(turn.map(one));
+    }
+    QPainterPath ring;
+    ring.addEllipse(QPointF(12, 12), 7, 7);
+    d.primary = ring.united(teeth);
+    d.secondary.addEllipse(QPointF(12, 12), 2.8, 2.8);
   } else if (name == QLatin1String("xmark.octagon.fill")) {
     QPainterPath octagon;
     for (int corner = 0; corner < 8; ++corner) {
@@ -341,7 +357,9 @@ QStringList knownSymbols() {
           QStringLiteral("xmark.octagon.fill"), QStringLiteral("exclamationmark.triangle.fill"),
           QStringLiteral("info.circle.fill"), QStringLiteral("checkmark.seal.fill"), QStringLiteral("circle.fill"),
           QStringLiteral("arrow.up.right"), QStringLiteral("doc.on.doc"), QStringLiteral("doc.text"),
-          QStringLiteral("wand.and.stars")};
+          QStringLiteral("wand.and.stars"),
+          // The status panel's.
+          QStringLiteral("gearshape")};
 }
 
 void paintSymbol(QPainter& painter, const QString& name, const QRectF& box, const QColor& color, StudioWeight weight) {

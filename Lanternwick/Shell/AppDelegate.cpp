@@ -4,6 +4,7 @@
 #include "Lanternwick/DesignSystem/Appearance.hpp"
 #include "Lanternwick/DesignSystem/EndEditingOnClickOutside.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Panel/QuitAfterCleanup.hpp"
 #include "Lanternwick/Shell/AppLinks.hpp"
 #include "Lanternwick/Shell/AppWindows.hpp"
 #include "Lanternwick/Shell/AppearancePortal.hpp"
@@ -50,7 +51,8 @@ void AppDelegate::launch() {
     tray_ = std::make_unique<TrayIcon>(model_);
     connect(tray_.get(), &TrayIcon::openMainWindowRequested, this, &AppDelegate::showMainWindow);
     connect(tray_.get(), &TrayIcon::settingsRequested, this, &AppDelegate::openSettings);
-    connect(tray_.get(), &TrayIcon::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(tray_.get(), &TrayIcon::dockIconVisibilityRequested, this, &AppDelegate::setDockIconVisible);
+    connect(tray_.get(), &TrayIcon::quitRequested, this, &AppDelegate::quit, Qt::QueuedConnection);
     tray_->show();
   } else {
     showMainWindow();
@@ -69,7 +71,7 @@ void AppDelegate::setDockIconVisible(bool visible) {
   if (!mainWindow_) {
     mainWindow_ = new MainWindowHost(model_);
     connect(mainWindow_, &MainWindowHost::settingsRequested, this, &AppDelegate::openSettings);
-    connect(mainWindow_, &MainWindowHost::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(mainWindow_, &MainWindowHost::quitRequested, this, &AppDelegate::quit, Qt::QueuedConnection);
   }
   if (mainWindow_->isMinimized()) mainWindow_->showNormal();
   mainWindow_->show();
@@ -86,6 +88,10 @@ void AppDelegate::openSection(const std::optional<QString>& name) {
 
 void AppDelegate::openLink(const QString& link) {
   if (auto name = linkSectionName(link.toStdString())) openSection(QString::fromStdString(*name));
+}
+
+void AppDelegate::quit() {
+  quitAfterCleanup(model_, [] { QCoreApplication::quit(); });
 }
 
 void AppDelegate::openSettings() {

@@ -62,6 +62,9 @@ class AppDelegate final : public QObject {
   // A link of the app's scheme opens its section; any other text is ignored.
   void openLink(const QString& link);
   void openSettings();
+  // Quits the app; a running cleanup first ends its current item and stores
+  // its records.
+  void quit();
   // What a start was given: `open [section]` and links, in order. With none
   // and `reopen`, shows the main window when no window of the app shows.
   void handleArguments(const QStringList& arguments, const QString& activationToken, bool reopen);

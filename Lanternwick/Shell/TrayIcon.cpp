@@ -34,6 +34,10 @@ TrayIcon::~TrayIcon() { delete panel_; }
 
 void TrayIcon::show() { icon_.show(); }
 
+void TrayIcon::hidePanel() {
+  if (panel_) panel_->close();
+}
+
 void TrayIcon::refresh() {
   const int count = model_.attentionCount();
   if (count == count_) return;
@@ -54,12 +58,7 @@ void TrayIcon::showPanel() {
   panel->setObjectName(QStringLiteral("statusPanelPopup"));
   auto* layout = new QVBoxLayout(panel);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto* view = new MenuBarView(model_, panel);
-  layout->addWidget(view);
-  connect(view, &MenuBarView::openMainWindowRequested, this, [this, panel] {
-    panel->close();
-    emit openMainWindowRequested();
-  });
+  layout->addWidget(new MenuBarView(model_, *this, panel));
   panel->adjustSize();
   const QPoint cursor = QCursor::pos();
   QScreen* screen = QGuiApplication::screenAt(cursor);

@@ -5,6 +5,8 @@
 // and the app's menu on a right click. (A StatusNotifierItem host may give a
 // left click only the menu, so the menu opens the panel too.)
 
+#include "Lanternwick/Screens/Panel/PanelHost.hpp"
+
 #include <QAction>
 #include <QMenu>
 #include <QObject>
@@ -18,7 +20,7 @@ namespace lanternwick {
 
 class AppModel;
 
-class TrayIcon final : public QObject {
+class TrayIcon final : public QObject, public PanelHost {
   Q_OBJECT
  public:
   explicit TrayIcon(AppModel& model, QObject* parent = nullptr);
@@ -33,8 +35,15 @@ class TrayIcon final : public QObject {
   // Opens the panel at the pointer, kept on its screen.
   void showPanel();
 
+  // What the panel asks of its host.
+  void hidePanel() override;
+  void openMainWindow() override { emit openMainWindowRequested(); }
+  void setDockIconVisible(bool visible) override { emit dockIconVisibilityRequested(visible); }
+  void quit() override { emit quitRequested(); }
+
  signals:
   void openMainWindowRequested();
+  void dockIconVisibilityRequested(bool visible);
   void settingsRequested();
   void quitRequested();
 

@@ -1,41 +1,513 @@
 #include "Lanternwick/Screens/Panel/MenuBarView.hpp"
 
-#include "Lanternwick/DesignSystem/StudioFonts.hpp"
-#include "Lanternwick/DesignSystem/StudioTokens.hpp"
+#include "Lanternwick/DesignSystem/StatusPill.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
-#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
+#include "Lanternwick/DesignSystem/Symbols.hpp"
+#include "Lanternwick/DesignSystem/ToolMark.hpp"
+#include "Lanternwick/DesignSystem/Wordmark.hpp"
+#include "Lanternwick/Model/Tasks.hpp"
+#include "Lanternwick/Screens/Panel/StrayLine.hpp"
 
-#include <QVBoxLayout>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 
 namespace lanternwick {
+namespace {
 
-MenuBarView::MenuBarView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+StudioTone studioTone(PanelTone tone) {
+  switch (tone) {
+    case PanelTone::neutral: return StudioTone::neutral;
+    case PanelTone::accent: return StudioTone::accent;
+    case PanelTone::green: return StudioTone::green;
+    case PanelTone::red: return StudioTone::red;
+  }
+  return StudioTone::neutral;
+}
+
+// The tone's colour for a figure (ink when neutral) or for a detail (ink2).
+const StudioToken& figureToken(PanelTone tone) {
+  return tone == PanelTone::neutral ? Studio::ink : Studio::token(studioTone(tone));
+}
+const StudioToken& detailToken(PanelTone tone) {
+  return tone == PanelTone::neutral ? Studio::ink2 : Studio::token(studioTone(tone));
+}
+
+QFont labelFont() {
+  QFont font = Studio::font(10, StudioWeight::semibold);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 0.9);
+  font.setCapitalization(QFont::AllUppercase);
+  return font;
+}
+
+StudioText* sectionLabel(const QString& text, QWidget* parent) {
+  auto* label = new StudioText(text, Studio::font(10, StudioWeight::semibold), Studio::ink3, StudioText::Lines::one,
+                               Qt::AlignLeft, parent);
+  label->setLetterSpacing(0.9);
+  label->setCapitals(true);
+  return label;
+}
+
+StudioButton* iconButton(const QString& symbol, const QString& help, QWidget* parent) {
+  auto* button = new StudioButton(QString(), {StudioButtonStyle::Kind::ghost, StudioButtonStyle::Size::small}, parent);
+  button->setIcon(symbolIcon(symbol, Studio::ink2));
+  button->setToolTip(help);
+  button->setAccessibleName(help);
+  return button;
+}
+
+// A summary tile: its title, a large figure and a detail line, in one
+// rounded box that takes the click and reads as one element.
+class SummaryTile final : public QAbstractButton {
+ public:
+  SummaryTile(PanelTile tile, QWidget* parent) : QAbstractButton(parent), tile_(std::move(tile)) {
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(QString::fromStdString(tile_.title + ", " + tile_.value + ", " + tile_.detail));
+  }
+  QSize sizeHint() const override {
+    const int height = 10 + QFontMetrics(labelFont()).height() + 4 + QFontMetrics(valueFont()).height() + 4 +
+                       QFontMetrics(Studio::font(11, StudioWeight::regular)).height() + 10;
+    return {100, height};
+  }
+  QSize minimumSizeHint() const override { return {60, sizeHint().height()}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(box, 12, 12);
+    painter.fillPath(shape, Studio::color(Studio::hover));
+    painter.setPen(QPen(Studio::color(Studio::line), 1));
+    painter.drawPath(shape);
+
+    const int left = 12;
+    const int textWidth = width() - 24;
+    int y = 10;
+    const auto line = [&](const QString& text, const QFont& font, const QColor& color) {
+      const QFontMetrics metrics(font);
+      painter.setFont(font);
+      painter.setPen(color);
+      painter.drawText(QRect(left, y, textWidth, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       metrics.elidedText(text, Qt::ElideRight, textWidth));
+      y += metrics.height() + 4;
+    };
+    line(QString::fromStdString(tile_.title), labelFont(), Studio::color(Studio::ink3));
+    line(QString::fromStdString(tile_.value), valueFont(), Studio::color(figureToken(tile_.tone)));
+    line(QString::fromStdString(tile_.detail), Studio::font(11, StudioWeight::regular),
+         Studio::color(detailToken(tile_.tone)));
+  }
+
+ private:
+  static QFont valueFont() {
+    QFont font = Studio::mono(22, StudioWeight::medium);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
+    return font;
+  }
+
+  PanelTile tile_;
+};
+
+// One live agent: its tool's mark, its folder and its state, 38 high; the
+// whole row takes the click.
+class AgentRow final : public QAbstractButton {
+ public:
+  AgentRow(const AgentRowLook& look, QWidget* parent) : QAbstractButton(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(38);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setText(QString::fromStdString(look.folder));
+    setAccessibleName(QString::fromStdString(look.folder + ", " + look.pillText));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    auto* mark = new ToolMark(QString::fromStdString(look.toolID), ToolMark::Size::medium, this);
+    auto* folder = new StudioText(text(), Studio::font(13, StudioWeight::medium), Studio::ink, StudioText::Lines::one,
+                                  Qt::AlignLeft, this);
+    folder->setToolTip(plainToolTip(text()));
+    StatusPill::Motion motion = StatusPill::Motion::still;
+    if (look.motion == AgentRowLook::Motion::levels) motion = StatusPill::Motion::levels;
+    if (look.motion == AgentRowLook::Motion::ping) motion = StatusPill::Motion::ping;
+    auto* pill = new StatusPill(QString::fromStdString(look.pillText), studioTone(look.tone), motion, this);
+    row->addWidget(mark, 0, Qt::AlignVCenter);
+    row->addWidget(folder, 1, Qt::AlignVCenter);
+    row->addWidget(pill, 0, Qt::AlignVCenter);
+    for (QWidget* part : {static_cast<QWidget*>(mark), static_cast<QWidget*>(folder), static_cast<QWidget*>(pill)})
+      part->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {}
+};
+
+// The first configuration error: a red mark, the finding's title and where
+// it is, the path shortened in the middle.
+class ErrorRow final : public QAbstractButton {
+ public:
+  ErrorRow(const ErrorRowLook& look, QWidget* parent)
+      : QAbstractButton(parent), location_(QString::fromStdString(look.location)) {
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setText(QString::fromStdString(look.title));
+    setAccessibleName(text() + ", " + location_);
+    setToolTip(plainToolTip(text() + "\n" + location_));
+  }
+  const QString& location() const { return location_; }
+  QSize sizeHint() const override {
+    return {200, QFontMetrics(titleFont()).height() + 2 + QFontMetrics(locationFont()).height()};
+  }
+  QSize minimumSizeHint() const override { return {60, sizeHint().height()}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QFontMetrics title(titleFont());
+    const QFontMetrics place(locationFont());
+    const double markTop = (title.height() - 12) / 2.0;
+    paintSymbol(painter, QStringLiteral("xmark.octagon.fill"), QRectF(0, markTop, 12, 12),
+                Studio::color(Studio::red), StudioWeight::semibold);
+    const int left = 20;
+    const int textWidth = width() - left;
+    painter.setFont(titleFont());
+    painter.setPen(Studio::color(Studio::ink));
+    painter.drawText(QRect(left, 0, textWidth, title.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     title.elidedText(text(), Qt::ElideRight, textWidth));
+    painter.setFont(locationFont());
+    painter.setPen(Studio::color(Studio::ink3));
+    painter.drawText(QRect(left, title.height() + 2, textWidth, place.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     place.elidedText(location_, Qt::ElideMiddle, textWidth));
+  }
+
+ private:
+  static QFont titleFont() { return Studio::font(12, StudioWeight::medium); }
+  static QFont locationFont() { return Studio::mono(11, StudioWeight::regular); }
+  QString location_;
+};
+
+// The footer's ground: a hairline along its top.
+class Footer final : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(QRect(0, 0, width(), 1), Studio::color(Studio::line));
+  }
+};
+
+// A rebuild may come from a click on one of the widgets it replaces, so they
+// go once control is back in the event loop (or with the panel).
+void discard(QWidget* widget) {
+  if (widget == nullptr) return;
+  widget->hide();
+  widget->deleteLater();
+}
+
+void clearLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (item->layout() != nullptr) clearLayout(item->layout());
+    discard(item->widget());
+    delete item;
+  }
+}
+
+}  // namespace
+
+MenuBarView::MenuBarView(AppModel& model, PanelHost& host, QWidget* parent)
+    : QWidget(parent), model_(model), host_(host) {
   setObjectName(QStringLiteral("statusPanel"));
-  setAutoFillBackground(true);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(16, 14, 16, 14);
-  layout->setSpacing(10);
-  auto* title = new QLabel(QStringLiteral("Lanternwick"));
-  title->setFont(Studio::font(15, StudioWeight::semibold));
-  summary_ = new QLabel();
-  summary_->setTextFormat(Qt::PlainText);
-  summary_->setFont(Studio::font(13, StudioWeight::regular));
-  auto* open = new StudioButton(QStringLiteral("Open Lanternwick"), StudioButtonStyle{.kind = StudioButtonStyle::Kind::primary});
-  connect(open, &QAbstractButton::clicked, this, &MenuBarView::openMainWindowRequested);
-  layout->addWidget(title);
-  layout->addWidget(summary_);
-  layout->addWidget(open);
-  setFixedWidth(320);
-  refresh();
+  setFixedWidth(width);
+  setFocusPolicy(Qt::StrongFocus);
+  layout_ = new QVBoxLayout(this);
+  layout_->setContentsMargins(14, 14, 14, 14);
+  layout_->setSpacing(14);
+
+  // Header: the app's icon, the wordmark over the headline, then the buttons.
+  auto* header = new QHBoxLayout();
+  header->setSpacing(10);
+  auto* icon = new QLabel(this);
+  icon->setFixedSize(28, 28);
+  icon->setPixmap(QApplication::windowIcon().pixmap(28, 28));
+  icon->setScaledContents(true);
+  auto* titles = new QVBoxLayout();
+  titles->setSpacing(2);
+  titles->addWidget(new Wordmark(15, this), 0, Qt::AlignLeft);
+  headline_ = new StudioText(QString(), Studio::font(12, StudioWeight::medium), Studio::green, StudioText::Lines::one,
+                             Qt::AlignLeft, this);
+  titles->addWidget(headline_);
+  checkAgain_ = iconButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Check again"), this);
+  connect(checkAgain_, &QAbstractButton::clicked, this, &MenuBarView::checkAgain);
+  settings_ = iconButton(QStringLiteral("gearshape"), QStringLiteral("Settings"), this);
+  connect(settings_, &QAbstractButton::clicked, this, [this] { open(Section::settings); });
+  header->addWidget(icon, 0, Qt::AlignVCenter);
+  header->addLayout(titles, 1);
+  header->addWidget(checkAgain_, 0, Qt::AlignVCenter);
+  header->addWidget(settings_, 0, Qt::AlignVCenter);
+  layout_->addLayout(header);
+
+  tileRow_ = new QWidget(this);
+  auto* tiles = new QHBoxLayout(tileRow_);
+  tiles->setContentsMargins(0, 0, 0, 0);
+  tiles->setSpacing(8);
+  layout_->addWidget(tileRow_);
+
+  strays_ = new QWidget(this);
+  auto* strays = new QVBoxLayout(strays_);
+  strays->setContentsMargins(0, 0, 0, 0);
+  strays->setSpacing(6);
+  layout_->addWidget(strays_);
+
+  agentSection_ = new QWidget(this);
+  auto* agents = new QVBoxLayout(agentSection_);
+  agents->setContentsMargins(0, 0, 0, 0);
+  agents->setSpacing(6);
+  layout_->addWidget(agentSection_);
+
+  errorRow_ = nullptr;
+
+  auto* footer = new Footer(this);
+  auto* buttons = new QHBoxLayout(footer);
+  buttons->setContentsMargins(0, 12, 0, 0);
+  buttons->setSpacing(8);
+  open_ = new StudioButton(QStringLiteral("Open Lanternwick"),
+                           {StudioButtonStyle::Kind::primary, StudioButtonStyle::Size::regular}, footer);
+  open_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  connect(open_, &QAbstractButton::clicked, this, [this] { open(Section::overview); });
+  quit_ = new StudioButton(QStringLiteral("Quit"), {StudioButtonStyle::Kind::ghost, StudioButtonStyle::Size::regular},
+                           footer);
+  quit_->setToolTip(QStringLiteral("Quit Lanternwick"));
+  connect(quit_, &QAbstractButton::clicked, this, &MenuBarView::quit);
+  buttons->addWidget(open_, 1);
+  buttons->addWidget(quit_);
+  layout_->addWidget(footer);
+
   connect(&model_, &Area::changed, this, [this](Field) { refresh(); });
+  refresh();
+}
+
+MenuBarView::~MenuBarView() {
+  if (ageTick_) ageTick_->cancel();
+  if (counted_) model_.viewerDisappeared();
+}
+
+void MenuBarView::open(Section section) {
+  host_.hidePanel();
+  model_.setSelection(section);
+  host_.openMainWindow();
+  host_.setDockIconVisible(true);
+}
+
+void MenuBarView::openFinding(const std::string& ruleID) {
+  const FindingTarget target = findingTarget(model_.report(), ruleID, model_.selection());
+  if (target.focus) {
+    model_.setFocusedFindingGroup(target.focus);
+    model_.setSelection(Section::config);
+  }
+  open(target.section);
+}
+
+void MenuBarView::checkAgain() {
+  if (model_.isChecking()) return;
+  // The check reads the servers' projects, so the refresh ends first; the
+  // panel may close meanwhile, the model carries on.
+  Tasks::apply(model_.refreshServers(), &model_, [model = &model_] { return model->runCheck(); });
+}
+
+QString MenuBarView::headlineText() const { return headline_->text(); }
+QColor MenuBarView::headlineColor() const { return headline_->color(); }
+
+QAbstractButton* MenuBarView::tileButton(Section section) const {
+  for (std::size_t index = 0; index < tiles_.size(); ++index) {
+    if (tiles_[index].section != section) continue;
+    return qobject_cast<QAbstractButton*>(tileRow_->layout()->itemAt(static_cast<int>(index))->widget());
+  }
+  return nullptr;
+}
+
+QAbstractButton* MenuBarView::agentButton(std::size_t index) const {
+  return index < agentButtons_.size() ? agentButtons_[index] : nullptr;
 }
 
 void MenuBarView::refresh() {
-  const int count = model_.attentionCount();
-  const QString text = count < 1 ? QStringLiteral("All quiet.")
-                                  : QStringLiteral("%1 %2 you.").arg(count).arg(count == 1 ? QStringLiteral("thing needs")
-                                                                                             : QStringLiteral("things need"));
-  if (summary_->text() != text) summary_->setText(text);
+  const bool hasErrors = model_.report() && model_.report()->count(Severity::error) > 0;
+  const bool low = isLowOnSpace(model_.freeSpace(), model_.storedSettings().lowSpaceWarningGB);
+  const PanelHeadline headline = panelHeadline({.waitingAgents = model_.waitingAgentCount(),
+                                                .attentionCount = model_.attentionCount(),
+                                                .hasErrors = hasErrors,
+                                                .hasLeftBehind = model_.leftBehindCount() > 0,
+                                                .isLowOnSpace = low});
+  headline_->setText(QString::fromStdString(headline.text));
+  headline_->setToken(headline.tone == PanelTone::green ? Studio::green : Studio::accent);
+
+  const std::vector<DevServer> devServers = model_.devServers();
+  std::vector<PanelTile> tiles = panelTiles({.devServers = devServers,
+                                             .leftBehindCount = model_.leftBehindCount(),
+                                             .hasScannedPorts = model_.hasScannedPorts(),
+                                             .hasDiskReport = model_.diskReport().has_value(),
+                                             .reclaimableBytes = model_.reclaimableBytes(),
+                                             .freeSpace = model_.freeSpace(),
+                                             .lowSpaceWarningGB = model_.storedSettings().lowSpaceWarningGB,
+                                             .report = model_.report()});
+  bool grew = false;
+  if (!built_ || tiles != tiles_) {
+    tiles_ = std::move(tiles);
+    rebuildTiles();
+    grew = true;
+  }
+  const std::vector<DevServer> leftBehind = leftBehindServers(devServers);
+  // A scan brings fresh CPU readings every few seconds; only what a line
+  // shows rebuilds the list, so a hovered Stop button stays put.
+  std::vector<std::string> strayKeys;
+  for (const DevServer& server : leftBehind) {
+    const StrayLineLook look = presentStrayLine(server, {});
+    strayKeys.push_back(std::to_string(server.process.pid) + " " +
+                        std::to_string(server.process.startTime.time_since_epoch().count()) + "\n" + look.firstLine +
+                        "\n" + look.projectName + "\n" + look.spokenDescription);
+  }
+  if (!built_ || strayKeys != strayKeys_) {
+    strayKeys_ = std::move(strayKeys);
+    rebuildStrays(leftBehind);
+    grew = true;
+  } else {
+    refreshAges();
+  }
+  std::vector<AgentRowLook> agents = agentRows(model_.liveSessions());
+  if (!built_ || agents != agents_) {
+    agents_ = std::move(agents);
+    rebuildAgents();
+    grew = true;
+  }
+  const std::optional<ErrorRowLook> error = firstError(model_.report(), model_.home());
+  if (!built_ || error != error_) {
+    rebuildError(error);
+    grew = true;
+  }
+  checkAgain_->setEnabled(!model_.isChecking());
+  built_ = true;
+  if (grew && window() != nullptr && window()->isVisible()) window()->adjustSize();
+}
+
+void MenuBarView::rebuildTiles() {
+  clearLayout(tileRow_->layout());
+  for (const PanelTile& tile : tiles_) {
+    auto* button = new SummaryTile(tile, tileRow_);
+    connect(button, &QAbstractButton::clicked, this, [this, section = tile.section] { open(section); });
+    tileRow_->layout()->addWidget(button);
+  }
+}
+
+void MenuBarView::rebuildStrays(const std::vector<DevServer>& leftBehind) {
+  clearLayout(strays_->layout());
+  strayLines_.clear();
+  showAll_ = nullptr;
+  strays_->setVisible(!leftBehind.empty());
+  if (leftBehind.empty()) return;
+  auto* layout = static_cast<QVBoxLayout*>(strays_->layout());
+  layout->addWidget(sectionLabel(QStringLiteral("Left behind"), strays_));
+  for (std::size_t index = 0; index < leftBehind.size() && index < panelStrayLines; ++index) {
+    auto* line = new StrayLine(model_, leftBehind[index], strays_);
+    strayLines_.push_back(line);
+    layout->addWidget(line);
+  }
+  if (auto text = showAllText(leftBehind.size())) {
+    showAll_ = new StudioButton(QString::fromStdString(*text),
+                                {StudioButtonStyle::Kind::ghost, StudioButtonStyle::Size::small}, strays_);
+    connect(showAll_, &QAbstractButton::clicked, this, [this] { open(Section::ports); });
+    layout->addWidget(showAll_, 0, Qt::AlignHCenter);
+  }
+}
+
+void MenuBarView::rebuildAgents() {
+  clearLayout(agentSection_->layout());
+  agentButtons_.clear();
+  agentSection_->setVisible(!agents_.empty());
+  if (agents_.empty()) return;
+  auto* layout = static_cast<QVBoxLayout*>(agentSection_->layout());
+  layout->addWidget(sectionLabel(QStringLiteral("Agents"), agentSection_));
+  auto* rows = new QVBoxLayout();
+  rows->setSpacing(0);
+  for (const AgentRowLook& look : agents_) {
+    auto* row = new AgentRow(look, agentSection_);
+    connect(row, &QAbstractButton::clicked, this, [this] { open(Section::sessions); });
+    agentButtons_.push_back(row);
+    rows->addWidget(row);
+  }
+  layout->addLayout(rows);
+}
+
+void MenuBarView::rebuildError(const std::optional<ErrorRowLook>& error) {
+  error_ = error;
+  discard(errorRow_);
+  errorRow_ = nullptr;
+  if (!error) return;
+  errorRow_ = new ErrorRow(*error, this);
+  connect(errorRow_, &QAbstractButton::clicked, this, [this, ruleID = error->ruleID] { openFinding(ruleID); });
+  // Between the agents and the footer.
+  layout_->insertWidget(layout_->count() - 1, errorRow_);
+}
+
+void MenuBarView::refreshAges() {
+  for (StrayLine* line : strayLines_) line->refresh();
+}
+
+void MenuBarView::scheduleAgeTick() {
+  if (ageTick_) ageTick_->cancel();
+  // An unchanged list would otherwise keep showing the age it was drawn with.
+  ageTick_ = model_.context().scheduler.schedule(ageTickSeconds, this, [this] {
+    refreshAges();
+    scheduleAgeTick();
+  });
+}
+
+void MenuBarView::paintEvent(QPaintEvent*) {
+  // Opaque: a see-through ground needs a compositor the desktop may lack.
+  QPainter painter(this);
+  painter.fillRect(rect(), Studio::color(Studio::ground));
+}
+
+void MenuBarView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!counted_) {
+    counted_ = true;
+    model_.viewerAppeared();
+  }
+  refreshAges();
+  scheduleAgeTick();
+  setFocus(Qt::PopupFocusReason);
+}
+
+void MenuBarView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (ageTick_) ageTick_->cancel();
+  ageTick_.reset();
+  if (counted_) {
+    counted_ = false;
+    model_.viewerDisappeared();
+  }
+}
+
+void MenuBarView::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      open(Section::overview);
+      return;
+    case Qt::Key_Escape:
+      host_.hidePanel();
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+  }
 }
 
 }  // namespace lanternwick

@@ -3,8 +3,10 @@
 // screens, the tray's menu, and that closing the last window keeps the app.
 
 #include "Lanternwick/DesignSystem/Appearance.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "Lanternwick/Screens/Main/MainWindow.hpp"
+#include "Lanternwick/Screens/Panel/MenuBarView.hpp"
 #include "Lanternwick/Screens/PlaceholderScreen.hpp"
 #include "Lanternwick/Shell/AppDelegate.hpp"
 #include "Lanternwick/Shell/AppWindows.hpp"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace lanternwick {
@@ -163,6 +166,64 @@ TEST(AppDelegateTests, TheTrayMenuHasTheAppsActions) {
   EXPECT_TRUE(tray.panel()->windowFlags().testFlag(Qt::Popup));
   EXPECT_TRUE(tray.panel()->windowFlags().testFlag(Qt::FramelessWindowHint));
   tray.panel()->close();
+}
+
+TEST(AppDelegateTests, TheTrayPanelClosesAndAsksForTheMainWindow) {
+  ModelHarness harness(std::nullopt);
+  TrayIcon tray(harness.model());
+  std::vector<std::string> asked;
+  QObject::connect(&tray, &TrayIcon::openMainWindowRequested, [&] { asked.push_back("main window"); });
+  QObject::connect(&tray, &TrayIcon::dockIconVisibilityRequested,
+                   [&](bool visible) { asked.push_back(visible ? "to the front" : "back to the tray"); });
+  QObject::connect(&tray, &TrayIcon::quitRequested, [&] { asked.push_back("quit"); });
+  tray.showPanel();
+  ASSERT_NE(tray.panel(), nullptr);
+  auto* view = tray.panel()->findChild<MenuBarView*>();
+  ASSERT_NE(view, nullptr);
+  view->openButton()->click();
+  EXPECT_FALSE(tray.panel()->isVisible());
+  EXPECT_EQ(harness.model().selection(), Section::overview);
+  EXPECT_EQ(asked, (std::vector<std::string>{"main window", "to the front"}));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(tray.panel(), nullptr) << "the closed panel is deleted";
+
+  asked.clear();
+  tray.showPanel();
+  tray.panel()->findChild<MenuBarView*>()->quitButton()->click();
+  EXPECT_EQ(asked, std::vector<std::string>{"quit"});
+  tray.panel()->close();
+}
+
+TEST(AppDelegateTests, QuittingDuringACleanupLetsItStoreItsRecordsFirst) {
+  ModelHarness harness(RulePack{});
+  AppDelegate delegate(harness.model(), harness.defaults(), noTray);
+  AppModel& model = harness.model();
+  const auto item = [](std::string id) {
+    return DiskItem::make(id, DiskCategory::packageCaches, id, "~/" + id, 10, std::nullopt, DiskItem::Safety::safe,
+                          true, {}, Removal::trash({"/nowhere/" + id}), std::nullopt, std::nullopt);
+  };
+  harness.services().settings.diskScan = [item] { return DiskReport{{item("a"), item("b")}}; };
+  model.scanDisk();
+  ASSERT_TRUE(harness.settle());
+  auto gate = harness.services().hold("clean");
+  model.cleanSelected({});
+  ASSERT_TRUE(gate->waitForWaiting(1));
+
+  const QString folder = QString::fromStdString(model.context().stateFolder);
+  bool stillCleaningAfterQuit = false;
+  QTimer::singleShot(0, [&] {
+    delegate.quit();
+    QTimer::singleShot(100, [&] {
+      stillCleaningAfterQuit = model.isCleaning();
+      gate->open();
+    });
+  });
+  QTimer::singleShot(10'000, [] { QCoreApplication::exit(1); });
+  EXPECT_EQ(QApplication::exec(), 0) << "the app quit once the cleanup ended";
+  EXPECT_TRUE(stillCleaningAfterQuit) << "the quit waited for the item being cleaned";
+  EXPECT_TRUE(QFileInfo::exists(folder + "/freed-space.json"));
+  EXPECT_TRUE(QFileInfo::exists(folder + "/recently-cleaned.json"));
+  EXPECT_EQ(harness.log().count("clean b"), 0) << "the next item never started";
 }
 
 }  // namespace

@@ -1,0 +1,141 @@
+#include "Lanternwick/Screens/Panel/StrayLine.hpp"
+
+#include "Lanternwick/DesignSystem/CompactText.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioSpinner.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QBoxLayout>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace lanternwick {
+namespace {
+
+// The line as one element for screen readers, its Stop always offered.
+class StrayLineAccessible final : public QAccessibleWidget {
+ public:
+  explicit StrayLineAccessible(StrayLine* line) : QAccessibleWidget(line, QAccessible::ListItem) {}
+
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name) return QString::fromStdString(line()->look().spokenDescription);
+    return QAccessibleWidget::text(kind);
+  }
+  int childCount() const override { return 0; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QStringList actionNames() const override { return {QStringLiteral("Stop")}; }
+  QString localizedActionDescription(const QString& name) const override { return name; }
+  void doAction(const QString& name) override {
+    if (name == QLatin1String("Stop")) line()->stop();
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ private:
+  StrayLine* line() const { return static_cast<StrayLine*>(widget()); }
+};
+
+QAccessibleInterface* accessibleStrayLine(const QString& className, QObject* object) {
+  if (className == QLatin1String("lanternwick::StrayLine") && object && object->isWidgetType())
+    return new StrayLineAccessible(static_cast<StrayLine*>(object));
+  return nullptr;
+}
+
+}  // namespace
+
+StrayLine::StrayLine(AppModel& model, DevServer server, QWidget* parent)
+    : QWidget(parent), model_(model), server_(std::move(server)) {
+  static const bool installed = [] {
+    QAccessible::installFactory(accessibleStrayLine);
+    return true;
+  }();
+  (void)installed;
+  look_ = presentStrayLine(server_, model_.stopping());
+
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(12, 8, 0, 8);
+  row->setSpacing(10);
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(2);
+  auto* first = new StudioText(QString::fromStdString(look_.firstLine), Studio::mono(12, StudioWeight::semibold),
+                               Studio::ink, StudioText::Lines::one, Qt::AlignLeft, this);
+  first->setToolTip(plainToolTip(first->text()));
+  detail_ = new StudioText(QString(), Studio::font(11, StudioWeight::regular), Studio::ink2, StudioText::Lines::one,
+                           Qt::AlignLeft, this);
+  texts->addWidget(first);
+  texts->addWidget(detail_);
+  row->addLayout(texts, 1);
+  row->addSpacing(8 - row->spacing());
+  refresh();
+}
+
+void StrayLine::stop() { model_.stopServer(server_); }
+
+void StrayLine::refresh() {
+  look_ = presentStrayLine(server_, model_.stopping());
+  const QString age = compactDuration(server_.process.startTime, model_.context().clock.now());
+  detail_->setText(QString::fromStdString(strayLineDetail(look_, age.toStdString())));
+  showControl();
+}
+
+QString StrayLine::detailText() const { return detail_->text(); }
+
+bool StrayLine::showsProgress() const { return look_.control == StrayLineLook::Control::progress; }
+
+void StrayLine::showControl() {
+  if (hasControl_ && shownControl_ == look_.control) return;
+  hasControl_ = true;
+  shownControl_ = look_.control;
+  // The Stop button may be the one whose click brought us here.
+  if (control_ != nullptr) {
+    control_->hide();
+    control_->deleteLater();
+  }
+  control_ = nullptr;
+  stopButton_ = nullptr;
+  switch (look_.control) {
+    case StrayLineLook::Control::progress:
+      control_ = new StudioSpinner(16, this);
+      break;
+    case StrayLineLook::Control::stopButton:
+      stopButton_ = new StudioButton(QStringLiteral("Stop"),
+                                     {StudioButtonStyle::Kind::accent, StudioButtonStyle::Size::small}, this);
+      connect(stopButton_, &QAbstractButton::clicked, this, &StrayLine::stop);
+      control_ = stopButton_;
+      break;
+    case StrayLineLook::Control::none:
+      return;
+  }
+  static_cast<QBoxLayout*>(layout())->addWidget(control_, 0, Qt::AlignVCenter);
+}
+
+void StrayLine::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF box = rect();
+  // Square where the bar stands, rounded at the trailing end.
+  constexpr double radius = 10;
+  QPainterPath shape;
+  shape.moveTo(box.topLeft());
+  shape.lineTo(box.right() - radius, box.top());
+  shape.quadTo(box.topRight(), QPointF(box.right(), box.top() + radius));
+  shape.lineTo(box.right(), box.bottom() - radius);
+  shape.quadTo(box.bottomRight(), QPointF(box.right() - radius, box.bottom()));
+  shape.lineTo(box.bottomLeft());
+  shape.closeSubpath();
+  QLinearGradient wash(box.topLeft(), box.topRight());
+  const QColor start = Studio::color(Studio::accentWash);
+  QColor clear = start;
+  clear.setAlpha(0);
+  wash.setColorAt(0, start);
+  wash.setColorAt(1, clear);
+  painter.fillPath(shape, wash);
+  painter.fillRect(QRectF(box.left(), box.top(), 2, box.height()), Studio::color(Studio::accent));
+}
+
+}  // namespace lanternwick

@@ -1,0 +1,51 @@
+#pragma once
+
+// One server left behind, as a line of the status panel: ":5173 vite" over
+// its project and age, with a Stop button (a spinner while the model stops
+// it, nothing for a protected server). Screen readers get one element named
+// by the server's spoken description, with a "Stop" action even where no
+// button shows; the model refuses what it must.
+
+#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Panel/PanelPresenter.hpp"
+
+#include <QWidget>
+
+namespace lanternwick {
+
+class StudioButton;
+class StudioText;
+
+class StrayLine final : public QWidget {
+  Q_OBJECT
+ public:
+  StrayLine(AppModel& model, DevServer server, QWidget* parent = nullptr);
+
+  const DevServer& server() const { return server_; }
+  const StrayLineLook& look() const { return look_; }
+  // Asks the model to stop the server; the model ignores a second ask.
+  void stop();
+  // Reads the model's stops and clock again.
+  void refresh();
+
+  QString detailText() const;
+  bool showsProgress() const;
+  StudioButton* stopButton() const { return stopButton_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void showControl();
+
+  AppModel& model_;
+  DevServer server_;
+  StrayLineLook look_;
+  StudioText* detail_ = nullptr;
+  QWidget* control_ = nullptr;
+  StudioButton* stopButton_ = nullptr;
+  StrayLineLook::Control shownControl_{};
+  bool hasControl_ = false;
+};
+
+}  // namespace lanternwick
