@@ -3,6 +3,7 @@
 #include "Lanternwick/Screens/Config/ConfigInterimPage.hpp"
 #include "Lanternwick/Screens/PlaceholderScreen.hpp"
 #include "Lanternwick/Screens/Ports/PortsInterimPage.hpp"
+#include "Lanternwick/Screens/Settings/SettingsScreen.hpp"
 
 #include <array>
 #include <utility>
@@ -12,6 +13,7 @@ namespace {
 
 QWidget* portsInterim(AppModel& model, QWidget* parent) { return new PortsInterimPage(model, parent); }
 QWidget* configInterim(AppModel& model, QWidget* parent) { return new ConfigInterimPage(model, parent); }
+QWidget* settingsScreen(AppModel& model, QWidget* parent) { return new SettingsScreen(model, parent); }
 
 template <Section section>
 QWidget* placeholder(AppModel& model, QWidget* parent) {
@@ -26,7 +28,7 @@ constexpr std::array<std::pair<Section, ScreenMaker>, 8> screens{{
     {Section::disk, &placeholder<Section::disk>},
     {Section::worktrees, &placeholder<Section::worktrees>},
     {Section::config, &configInterim},
-    {Section::settings, &placeholder<Section::settings>},
+    {Section::settings, &settingsScreen},
 }};
 
 }  // namespace
