@@ -18,6 +18,8 @@ constexpr auto fields = std::to_array<DemoField>({
     {"fixableFindings", &readFixableFindings},
     {"recentFixes", &readRecentFixes},
     {"toolUpdates", &readToolUpdates},
+    {"allSuggestions", &readAllSuggestions},
+    {"rulePackStatus", &readRulePackStatus},
 });
 
 }  // namespace

@@ -54,5 +54,7 @@ void readReport(const DecodingNode& value, DemoSetup& setup);
 void readFixableFindings(const DecodingNode& value, DemoSetup& setup);
 void readRecentFixes(const DecodingNode& value, DemoSetup& setup);
 void readToolUpdates(const DecodingNode& value, DemoSetup& setup);
+void readAllSuggestions(const DecodingNode& value, DemoSetup& setup);
+void readRulePackStatus(const DecodingNode& value, DemoSetup& setup);
 
 }  // namespace lanternwick
