@@ -145,8 +145,11 @@ SettingRow::SettingRow(const QString& label, const QString& detail, bool mono, Q
   detail_ = new StudioText(detail, Studio::font(12, StudioWeight::regular), Studio::ink3, StudioText::Lines::one,
                            Qt::AlignLeft, this);
   detail_->setVisible(!detail.isEmpty());
+  // A short text sits centred on the control's line; a wrapped one fills the row.
+  text->addStretch(1);
   text->addWidget(label_);
   text->addWidget(detail_);
+  text->addStretch(1);
   // The text keeps its room first: it takes the stretch, the control its size.
   row->addLayout(text, 1);
   row->addSpacing(8 + 16);

@@ -170,7 +170,9 @@ QWidget* SettingsScreen::makeLeftColumn() {
   blockLayout->addWidget(chips_);
   auto* entry = new QHBoxLayout;
   entry->setSpacing(8);
-  portField_ = new SearchField(QStringLiteral("Port number, like 8080"), QString(), 0, std::nullopt, false, block);
+  // The field takes all the width the button leaves.
+  portField_ = new SearchField(QStringLiteral("Port number, like 8080"), QString(), 200, std::nullopt, false, block);
+  portField_->setMaximumWidth(QWIDGETSIZE_MAX);
   portField_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   addPort_ = new StudioButton(QStringLiteral("Add port"), {StudioButtonStyle::Kind::glass,
                                                           StudioButtonStyle::Size::regular}, block);
@@ -516,12 +518,24 @@ DemoKeyOutcome SettingsScreen::applyDemoKey(std::string_view key, std::string_vi
     portField_->setText(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
     return DemoKeyOutcome::applied();
   }
+  if (key == "shortcut") {
+    const auto choice = enumFromText<HotKeyChoice>(value);
+    if (!choice) return DemoKeyOutcome::badValue("it is off, controlOptionCommandA, optionCommandA or controlOptionSpace");
+    chooseHotKey(*choice);
+    return DemoKeyOutcome::applied();
+  }
   if (key == "scroll") {
-    if (value != "top" && value != "bottom") return DemoKeyOutcome::badValue("it is top or bottom");
-    scroll_->widget()->adjustSize();
     QScrollBar* bar = scroll_->verticalScrollBar();
-    bar->setValue(value == "top" ? bar->minimum() : bar->maximum());
-    return DemoKeyOutcome::applied(nullptr, 100);
+    if (value == "top" || value == "bottom") {
+      bar->setValue(value == "top" ? bar->minimum() : bar->maximum());
+      return DemoKeyOutcome::applied(nullptr, 100);
+    }
+    for (SettingsCard* found : findChildren<SettingsCard*>()) {
+      if (found->title().toLower().replace(QLatin1Char(' '), QLatin1Char('-')).toStdString() != value) continue;
+      bar->setValue(found->mapTo(scroll_->widget(), QPoint(0, 0)).y() - 14);
+      return DemoKeyOutcome::applied(nullptr, 100);
+    }
+    return DemoKeyOutcome::badValue("it is top, bottom or a card's title with hyphens (protected-ports)");
   }
   return DemoKeyOutcome::unknown();
 }

@@ -80,7 +80,9 @@ class SettingsScreen final : public QWidget, public DemoControls {
   SettingRow* shortcutRow() const { return shortcutRow_; }
   QScrollArea* scrollArea() const { return scroll_; }
 
-  // Keys: port=<text> types into the port field; scroll=top|bottom.
+  // Keys: port=<text> types into the port field; shortcut=<choice> picks a
+  // shortcut by its stored name; scroll=top, bottom or a card by its title
+  // in lowercase with hyphens ("protected-ports").
   DemoKeyOutcome applyDemoKey(std::string_view key, std::string_view value) override;
 
  private:

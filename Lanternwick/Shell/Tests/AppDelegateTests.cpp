@@ -6,6 +6,7 @@
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "Lanternwick/Screens/Main/MainWindow.hpp"
 #include "Lanternwick/Screens/PlaceholderScreen.hpp"
+#include "Lanternwick/Screens/Settings/SettingsScreen.hpp"
 #include "Lanternwick/Shell/AppDelegate.hpp"
 #include "Lanternwick/Shell/AppWindows.hpp"
 #include "Lanternwick/Shell/TrayIcon.hpp"
@@ -110,7 +111,7 @@ TEST(AppDelegateTests, WindowsHaveTheirSizesAndShowTheSelectedScreen) {
   shell.delegate.openSettings();
   ASSERT_NE(shell.delegate.settingsWindow(), nullptr);
   EXPECT_EQ(shell.delegate.settingsWindow()->size(), QSize(980, 720));
-  EXPECT_NE(shell.delegate.settingsWindow()->findChild<PlaceholderScreen*>(), nullptr);
+  EXPECT_NE(shell.delegate.settingsWindow()->findChild<SettingsScreen*>(), nullptr);
 }
 
 TEST(AppDelegateTests, ClosingTheMainWindowKeepsTheApp) {
