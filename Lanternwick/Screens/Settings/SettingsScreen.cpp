@@ -314,10 +314,11 @@ StudioToggle* SettingsScreen::bindToggle(bool AppSettings::* field, const char* 
   toggle->setObjectName(QString::fromUtf8(name));
   toggles_.emplace_back(toggle, field);
   connect(toggle, &QAbstractButton::toggled, this, [this, field](bool on) {
-    if (model_.storedSettings().*field == on) return;
-    AppSettings settings = model_.storedSettings();
+    if (model_.settings().*field == on) return;
+    AppSettings settings = model_.settings();
     settings.*field = on;
-    save(std::move(settings));
+    model_.setSettings(std::move(settings));
+    refresh();
   });
   return toggle;
 }
@@ -328,10 +329,11 @@ StudioStepper* SettingsScreen::bindStepper(std::int64_t AppSettings::* field, co
   stepper->setObjectName(QString::fromUtf8(name));
   steppers_.emplace_back(stepper, field);
   connect(stepper, &StudioStepper::valueChanged, this, [this, field](std::int64_t value) {
-    if (model_.storedSettings().*field == value) return;
-    AppSettings settings = model_.storedSettings();
+    if (model_.settings().*field == value) return;
+    AppSettings settings = model_.settings();
     settings.*field = value;
-    save(std::move(settings));
+    model_.setSettings(std::move(settings));
+    refresh();
   });
   return stepper;
 }
