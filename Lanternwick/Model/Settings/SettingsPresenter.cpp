@@ -103,11 +103,6 @@ std::string rulePackDetail(const RulePack& pack) {
   return pack.version + " \u00b7 " + std::to_string(pack.rules.size()) + " rules";
 }
 
-std::string appVersionText(const BuildInfo& build) {
-  return build.infoString(buildSettingKey::shortVersion).value_or("0.1.0") + " (" +
-         build.infoString(buildSettingKey::buildVersion).value_or("1") + ")";
-}
-
 std::optional<std::string> privacyURL(const BuildInfo& build) {
   auto url = build.infoString(buildSettingKey::privacyURL);
   if (!url || !isBrowserURL(*url)) return std::nullopt;

@@ -3,7 +3,7 @@
 // What the settings screen shows and how its list operations change the
 // settings record, as pure functions: the project count under a watched
 // folder, the port typed into the protected-ports field, the port chips, the
-// version and rule-pack texts, the privacy address, the shortcut's labels,
+// rule-pack text, the privacy address, the shortcut's labels,
 // and the record after a folder, suggestion or port change. The screen hands
 // each result whole to the model's `saveSettings`.
 
@@ -62,8 +62,6 @@ std::optional<AppSettings> withPickedFolder(AppSettings settings, std::string_vi
 
 // "1.1.0 · 42 rules".
 std::string rulePackDetail(const RulePack& pack);
-// "0.1.0 (1)": the short version and the build, each with its default.
-std::string appVersionText(const BuildInfo& build);
 // The privacy address the build names, when it is an http or https address
 // with a host; none otherwise (a file or script address never opens).
 std::optional<std::string> privacyURL(const BuildInfo& build);

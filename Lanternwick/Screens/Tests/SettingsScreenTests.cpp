@@ -288,12 +288,14 @@ TEST(SettingsScreenTests, DarkAppliesAtOnceAndIsKept) {
   screen->resize(980, 720);
   screen->show();
   EXPECT_EQ(screen->appearanceTabs()->selection().toString(), QStringLiteral("auto"));
-  const QRgb before = screen->grab().toImage().pixel(4, 4);
+  // A point of a card's surface, above its title.
+  SettingsCard* card = screen->card(QStringLiteral("General"));
+  const QRgb before = card->grab().toImage().pixel(100, 5);
 
   StudioTabs* tabs = screen->appearanceTabs();
   QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center().toPoint());
   EXPECT_TRUE(Appearance::shared().isDark());
-  EXPECT_NE(screen->grab().toImage().pixel(4, 4), before) << "the open screen repaints dark";
+  EXPECT_NE(card->grab().toImage().pixel(100, 5), before) << "the open screen repaints dark";
   EXPECT_EQ(harness.defaults().string(SettingsScreen::appearanceKey), "dark");
 
   screen.reset();
