@@ -36,6 +36,8 @@ constexpr auto fields = std::to_array<DemoField>({
     {"trashFiles", &readTrashFiles},
     {"containers", &readContainers},
     {"freeSpace", &readFreeSpace},
+    {"allSuggestions", &readAllSuggestions},
+    {"rulePackStatus", &readRulePackStatus},
 });
 
 }  // namespace

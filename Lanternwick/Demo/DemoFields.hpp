@@ -71,5 +71,7 @@ void readRecentlyCleaned(const DecodingNode& value, DemoSetup& setup);
 void readTrashFiles(const DecodingNode& value, DemoSetup& setup);
 void readContainers(const DecodingNode& value, DemoSetup& setup);
 void readFreeSpace(const DecodingNode& value, DemoSetup& setup);
+void readAllSuggestions(const DecodingNode& value, DemoSetup& setup);
+void readRulePackStatus(const DecodingNode& value, DemoSetup& setup);
 
 }  // namespace lanternwick

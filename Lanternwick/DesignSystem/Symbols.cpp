@@ -311,6 +311,54 @@ Drawing drawing(const QString& name) {
     d.filled.addPath(star);
     d.filled.addEllipse(QPointF(7, 5), 1.3, 1.3);
     d.filled.addEllipse(QPointF(19.5, 16), 1.3, 1.3);
+  } else if (name == QLatin1String("folder.badge.plus")) {
+    d.secondary.moveTo(14, 18.5);
+    d.secondary.lineTo(3, 18.5);
+    d.secondary.lineTo(3, 5.5);
+    d.secondary.lineTo(9.5, 5.5);
+    d.secondary.lineTo(11.5, 8.5);
+    d.secondary.lineTo(21, 8.5);
+    d.secondary.lineTo(21, 12);
+    line(d.primary, {18.5, 13.5}, {18.5, 21.5});
+    line(d.primary, {14.5, 17.5}, {22.5, 17.5});
+  } else if (name == QLatin1String("stop.circle")) {
+    d.secondary.addEllipse(QPointF(12, 12), 9.5, 9.5);
+    d.filled.addRoundedRect(QRectF(8.5, 8.5, 7, 7), 1.2, 1.2);
+  } else if (name == QLatin1String("lock") || name == QLatin1String("lock.fill")) {
+    const QRectF body(5, 10.5, 14, 10.5);
+    if (name == QLatin1String("lock.fill")) {
+      d.filled.addRoundedRect(body, 2.2, 2.2);
+    } else {
+      d.secondary.addRoundedRect(body, 2.2, 2.2);
+      line(d.primary, {12, 14.5}, {12, 17});
+    }
+    d.primary.moveTo(8, 10.5);
+    d.primary.lineTo(8, 7.5);
+    d.primary.arcTo(QRectF(8, 3.5, 8, 8), 180, -180);
+    d.primary.lineTo(16, 10.5);
+  } else if (name == QLatin1String("bell")) {
+    d.primary.moveTo(4, 17);
+    d.primary.lineTo(20, 17);
+    d.primary.moveTo(5.5, 17);
+    d.primary.cubicTo(7, 15, 6.5, 13, 6.5, 10.5);
+    d.primary.cubicTo(6.5, 7, 9, 4.5, 12, 4.5);
+    d.primary.cubicTo(15, 4.5, 17.5, 7, 17.5, 10.5);
+    d.primary.cubicTo(17.5, 13, 17, 15, 18.5, 17);
+    d.secondary.moveTo(10, 19.5);
+    d.secondary.quadTo(12, 21.5, 14, 19.5);
+  } else if (name == QLatin1String("checkmark.shield.fill")) {
+    QPainterPath shield;
+    shield.moveTo(12, 2.5);
+    shield.lineTo(20, 5.5);
+    shield.lineTo(20, 11);
+    shield.cubicTo(20, 16, 16.5, 19.5, 12, 21.5);
+    shield.cubicTo(7.5, 19.5, 4, 16, 4, 11);
+    shield.lineTo(4, 5.5);
+    shield.closeSubpath();
+    d.filled.addPath(shield);
+    d.cutout.moveTo(8.5, 12);
+    d.cutout.lineTo(11, 14.5);
+    d.cutout.lineTo(15.5, 9);
   } else {
     d.secondary.addEllipse(QPointF(12, 12), 6, 6);
   }
@@ -358,8 +406,10 @@ QStringList knownSymbols() {
           QStringLiteral("info.circle.fill"), QStringLiteral("checkmark.seal.fill"), QStringLiteral("circle.fill"),
           QStringLiteral("arrow.up.right"), QStringLiteral("doc.on.doc"), QStringLiteral("doc.text"),
           QStringLiteral("wand.and.stars"),
-          // The status panel's.
-          QStringLiteral("gearshape")};
+          // The settings cards and port chips.
+          QStringLiteral("folder.badge.plus"), QStringLiteral("stop.circle"), QStringLiteral("lock"),
+          QStringLiteral("lock.fill"), QStringLiteral("gearshape"), QStringLiteral("bell"),
+          QStringLiteral("checkmark.shield.fill")};
 }
 
 void paintSymbol(QPainter& painter, const QString& name, const QRectF& box, const QColor& color, StudioWeight weight) {

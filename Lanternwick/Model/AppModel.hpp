@@ -107,6 +107,10 @@ class AppModel final : public Area {
   // the watched folders changed (order counts), runs the configuration check
   // and, once it ended, restarts the file-system watcher.
   void saveSettings(AppSettings settings);
+  // The settings as the settings screen's controls bind them: read as
+  // stored, written whole through `saveSettings`.
+  const AppSettings& settings() const { return storedSettings_; }
+  void setSettings(AppSettings settings) { saveSettings(std::move(settings)); }
 
   // What the tray icon counts: servers left behind, configuration errors,
   // 1 when the disk is low, and agents waiting longer than the alert time.

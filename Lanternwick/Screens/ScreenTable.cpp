@@ -5,6 +5,7 @@
 #include "Lanternwick/Screens/PlaceholderScreen.hpp"
 #include "Lanternwick/Screens/Ports/PortsView.hpp"
 #include "Lanternwick/Screens/Sessions/SessionsScreen.hpp"
+#include "Lanternwick/Screens/Settings/SettingsScreen.hpp"
 
 #include <array>
 #include <utility>
@@ -16,6 +17,7 @@ QWidget* ports(AppModel& model, QWidget* parent) { return new PortsView(model, p
 QWidget* configInterim(AppModel& model, QWidget* parent) { return new ConfigInterimPage(model, parent); }
 QWidget* sessionsScreen(AppModel& model, QWidget* parent) { return new SessionsScreen(model, parent); }
 QWidget* diskScreen(AppModel& model, QWidget* parent) { return new DiskScreen(model, parent); }
+QWidget* settingsScreen(AppModel& model, QWidget* parent) { return new SettingsScreen(model, parent); }
 
 template <Section section>
 QWidget* placeholder(AppModel& model, QWidget* parent) {
@@ -30,7 +32,7 @@ constexpr std::array<std::pair<Section, ScreenMaker>, 8> screens{{
     {Section::disk, &diskScreen},
     {Section::worktrees, &placeholder<Section::worktrees>},
     {Section::config, &configInterim},
-    {Section::settings, &placeholder<Section::settings>},
+    {Section::settings, &settingsScreen},
 }};
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Lanternwick/DesignSystem/EndEditingOnClickOutside.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Panel/QuitAfterCleanup.hpp"
+#include "Lanternwick/Screens/Settings/ShortcutControl.hpp"
 #include "Lanternwick/Shell/AppLinks.hpp"
 #include "Lanternwick/Shell/AppWindows.hpp"
 #include "Lanternwick/Shell/AppearancePortal.hpp"
@@ -16,6 +17,23 @@
 #include <QWindow>
 
 namespace lanternwick {
+namespace {
+
+// The settings screen's way to the shortcut: it lives as long as the hot key.
+class HotKeyShortcutControl final : public ShortcutControl {
+ public:
+  explicit HotKeyShortcutControl(HotKey& hotKey) : ShortcutControl(&hotKey), hotKey_(hotKey) {
+    connect(&hotKey_, &HotKey::stateChanged, this, &ShortcutControl::availabilityChanged);
+  }
+  bool canGrab() const override { return hotKey_.canGrab(); }
+  QString unavailableHint() const override { return HotKey::desktopSettingsHint(); }
+  void setChoice(HotKeyChoice choice) override { hotKey_.setChoice(choice); }
+
+ private:
+  HotKey& hotKey_;
+};
+
+}  // namespace
 
 AppDelegate::AppDelegate(AppModel& model, UserDefaults& defaults, Options options)
     : model_(model), defaults_(defaults), options_(options) {}
@@ -43,6 +61,7 @@ void AppDelegate::launch() {
     hotKey_ = new HotKey(this);
     connect(hotKey_, &HotKey::pressed, this, &AppDelegate::showMainWindow);
     hotKey_->setChoice(savedHotKeyChoice(defaults_));
+    ShortcutControl::install(new HotKeyShortcutControl(*hotKey_));
   }
   // The desktop notifier is the model's NotificationSink (see main); a click
   // on one comes back through showSection.

@@ -15,7 +15,7 @@
 // (or on any other platform) nothing is grabbed and `canGrab` says so, so
 // the settings screen can offer `desktopSettingsHint` instead.
 
-#include "RuleEngine/Document/EnumText.hpp"
+#include "Lanternwick/Model/Settings/HotKeyChoice.hpp"
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
@@ -32,18 +32,6 @@ namespace lanternwick {
 
 class UserDefaults;
 class GlobalShortcutsPortal;
-
-enum class HotKeyChoice { off, controlOptionCommandA, optionCommandA, controlOptionSpace };
-
-constexpr auto textTable(HotKeyChoice) {
-  return enumTexts<HotKeyChoice>({{HotKeyChoice::off, "off"},
-                                  {HotKeyChoice::controlOptionCommandA, "controlOptionCommandA"},
-                                  {HotKeyChoice::optionCommandA, "optionCommandA"},
-                                  {HotKeyChoice::controlOptionSpace, "controlOptionSpace"}});
-}
-
-// Where the settings screen stores the choice, as its text.
-inline constexpr std::string_view hotKeyDefaultsKey = "Lanternwick.hotKey";
 
 // The stored choice; missing or any other text (a misspelt value) is off.
 HotKeyChoice savedHotKeyChoice(const UserDefaults& defaults);

@@ -14,6 +14,8 @@
 //
 // A plain value made for one call; it changes nothing on disk and never fails.
 
+#include "RuleEngine/Document/JSONRecord.hpp"
+#include "RuleEngine/Document/PathCoding.hpp"
 #include "RuleEngine/RulePack/RulePack.hpp"
 #include "RuleEngine/Text/Regex.hpp"
 #include "RuleEngine/Text/Text.hpp"
@@ -24,6 +26,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace lanternwick {
@@ -34,6 +38,11 @@ struct FolderSuggestion {
 
   bool operator==(const FolderSuggestion&) const = default;
 };
+
+constexpr auto jsonFields(std::type_identity<FolderSuggestion>) {
+  return std::tuple{codedKey<PathCoding>("folder", &FolderSuggestion::folder),
+                    requiredKey("projectCount", &FolderSuggestion::projectCount)};
+}
 
 class FolderSuggestions {
  public:

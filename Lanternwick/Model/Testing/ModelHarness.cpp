@@ -40,7 +40,7 @@ ModelHarness::ModelHarness(Options options)
       .notifier = notifier_,
       .widget = options.realWidget ? options.realWidget : std::shared_ptr<WidgetWriter>(widget_),
       .editor = editor_,
-      .autostart = autostart_,
+      .autostart = options.realAutostart ? options.realAutostart : std::shared_ptr<Autostart>(autostart_),
       .desktop = desktop_,
   };
   if (options.pack) {

@@ -38,6 +38,9 @@ class ModelHarness {
     // The widget snapshot's writer instead of the recording one (which
     // `widget()` then still returns, unused).
     std::shared_ptr<WidgetWriter> realWidget;
+    // Launch at login instead of the fake one (which `autostart()` then
+    // still returns, unused).
+    std::shared_ptr<Autostart> realAutostart;
   };
 
   explicit ModelHarness(Options options);

@@ -8,6 +8,7 @@
 #include "Lanternwick/Screens/Main/MainWindow.hpp"
 #include "Lanternwick/Screens/Panel/MenuBarView.hpp"
 #include "Lanternwick/Screens/PlaceholderScreen.hpp"
+#include "Lanternwick/Screens/Settings/SettingsScreen.hpp"
 #include "Lanternwick/Shell/AppDelegate.hpp"
 #include "Lanternwick/Shell/AppWindows.hpp"
 #include "Lanternwick/Shell/TrayIcon.hpp"
@@ -113,7 +114,7 @@ TEST(AppDelegateTests, WindowsHaveTheirSizesAndShowTheSelectedScreen) {
   shell.delegate.openSettings();
   ASSERT_NE(shell.delegate.settingsWindow(), nullptr);
   EXPECT_EQ(shell.delegate.settingsWindow()->size(), QSize(980, 720));
-  EXPECT_NE(shell.delegate.settingsWindow()->findChild<PlaceholderScreen*>(), nullptr);
+  EXPECT_NE(shell.delegate.settingsWindow()->findChild<SettingsScreen*>(), nullptr);
 }
 
 TEST(AppDelegateTests, ClosingTheMainWindowKeepsTheApp) {
