@@ -18,6 +18,7 @@ constexpr auto fields = std::to_array<DemoField>({
     {"fixableFindings", &readFixableFindings},
     {"recentFixes", &readRecentFixes},
     {"toolUpdates", &readToolUpdates},
+    {"historyVersions", &readHistoryVersions},
 });
 
 }  // namespace

@@ -54,5 +54,6 @@ void readReport(const DecodingNode& value, DemoSetup& setup);
 void readFixableFindings(const DecodingNode& value, DemoSetup& setup);
 void readRecentFixes(const DecodingNode& value, DemoSetup& setup);
 void readToolUpdates(const DecodingNode& value, DemoSetup& setup);
+void readHistoryVersions(const DecodingNode& value, DemoSetup& setup);
 
 }  // namespace lanternwick
