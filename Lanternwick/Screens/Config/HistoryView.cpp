@@ -67,7 +67,9 @@ HistoryView::HistoryView(AppModel& model, DiffLoader loader, QWidget* parent)
 
   auto* filterRow = new QHBoxLayout;
   filterRow->setSpacing(8);
-  search_ = new SearchField("Filter by file", QString(), 0, QString("Ctrl+F"), true, content);
+  search_ = new SearchField("Filter by file", QString(), 240, QString("Ctrl+F"), true, content);
+  // As wide as the pills leave.
+  search_->setMaximumWidth(QWIDGETSIZE_MAX);
   search_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   filterRow->addWidget(search_, 1);
   pillRow_ = new QHBoxLayout;
