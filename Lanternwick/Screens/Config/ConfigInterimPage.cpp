@@ -29,7 +29,7 @@ bool ConfigInterimPage::showDemoTab(std::string_view tab) {
     history_ = new HistoryView(model_);
     auto* page =
         new StudioPage(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), QString(), history_);
-    layout()->replaceWidget(findingsPage_, page);
+    delete layout()->replaceWidget(findingsPage_, page);
     findingsPage_->hide();
   }
   return true;

@@ -176,7 +176,7 @@ void HistoryView::showVersions() {
   if (!current || current->look().bars != strip.bars) {
     auto* made = new ActivityStrip(std::move(strip));
     if (strip_) {
-      headerRow_->replaceWidget(strip_, made);
+      delete headerRow_->replaceWidget(strip_, made);
       strip_->deleteLater();
     } else {
       headerRow_->insertWidget(0, made, 1);

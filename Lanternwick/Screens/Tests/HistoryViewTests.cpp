@@ -5,6 +5,7 @@
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
+#include "Lanternwick/Screens/Config/ConfigInterimPage.hpp"
 #include "Lanternwick/Screens/Config/DiffView.hpp"
 #include "Lanternwick/Screens/Config/HistoryRow.hpp"
 #include "Lanternwick/Screens/Config/HistoryView.hpp"
@@ -226,6 +227,20 @@ TEST_F(HistoryViewTests, ClosingTheTabDropsTheDiffsStillWaiting) {
   harness.settle();
   for (int pass = 0; pass < 5; ++pass) QCoreApplication::processEvents();
   EXPECT_LE(applied->load(), 2) << "the queued diffs were dropped with the tab";
+}
+
+TEST_F(HistoryViewTests, TheConfigPageShowsTheHistoryTabAndOpensARowForTheKit) {
+  save(file(), "a\n");
+  const auto newest = save(file(), "b\n");
+  list();
+  ConfigInterimPage page(harness.model());
+  EXPECT_EQ(page.applyDemoKey("expand", newest.id).kind, DemoKeyOutcome::Kind::badValue) << "no history shown yet";
+  EXPECT_FALSE(page.showDemoTab("inventory"));
+  ASSERT_TRUE(page.showDemoTab("history"));
+  ASSERT_NE(page.history(), nullptr);
+  EXPECT_EQ(page.applyDemoKey("expand", "NOT-AN-ID").kind, DemoKeyOutcome::Kind::badValue);
+  EXPECT_EQ(page.applyDemoKey("expand", newest.id).kind, DemoKeyOutcome::Kind::applied);
+  EXPECT_TRUE(page.history()->row(newest.id)->expanded());
 }
 
 }  // namespace
