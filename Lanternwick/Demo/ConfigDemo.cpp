@@ -5,6 +5,10 @@
 #include "Lanternwick/Demo/DemoFields.hpp"
 
 #include "RuleEngine/Document/JSONRecord.hpp"
+#include "RuleEngine/Document/JSONWriter.hpp"
+
+#include <QDir>
+#include <QFile>
 
 #include <set>
 
@@ -87,6 +91,60 @@ void readToolUpdates(const DecodingNode& value, DemoSetup& setup) {
   decodeInto(value, updates);
   setup.steps.push_back([updates = std::move(updates)](ModelHarness& harness) {
     harness.model().config().setToolUpdates(updates);
+  });
+}
+
+}  // namespace lanternwick
+
+namespace lanternwick {
+namespace {
+
+// A saved version as a fixture gives it: the stored record's date, path and
+// reason (a path beginning "~/" lies in the kit's home), and its text.
+struct DemoVersion {
+  std::string id;
+  std::string path;
+  std::chrono::system_clock::time_point date;
+  std::string reason;
+  std::string text;
+};
+
+constexpr auto jsonFields(std::type_identity<DemoVersion>) {
+  return std::tuple{
+      requiredKey("id", &DemoVersion::id),
+      requiredKey("path", &DemoVersion::path),
+      codedKey<HistoryDateCoding>("date", &DemoVersion::date),
+      requiredKey("reason", &DemoVersion::reason),
+      requiredKey("text", &DemoVersion::text),
+  };
+}
+
+}  // namespace
+
+void readHistoryVersions(const DecodingNode& value, DemoSetup& setup) {
+  std::vector<DemoVersion> read;
+  decodeInto(value, read);
+  // The history keeps the dates it saved at, and the kit's clock stands in
+  // June 2025: the saved copies and their index are laid out before the
+  // model opens the history, which then lists them after its first check.
+  auto before = setup.options.prepareHome;
+  setup.options.prepareHome = [before, read](const std::string& home) {
+    if (before) before(home);
+    const std::string folder = home + "/../state/ConfigHistory";
+    QDir().mkpath(QString::fromStdString(folder));
+    std::vector<ConfigHistory::Version> index;
+    for (const DemoVersion& version : read) {
+      const std::string path = version.path.starts_with("~/") ? home + version.path.substr(1) : version.path;
+      index.push_back({version.id, path, version.date, ConfigHistory::contentHash(version.text), version.reason, {},
+                       ConfigHistory::lineCount(version.text)});
+      QFile copy(QString::fromStdString(folder + "/" + version.id + ".txt"));
+      if (copy.open(QIODevice::WriteOnly)) copy.write(version.text.data(), static_cast<qint64>(version.text.size()));
+    }
+    QFile file(QString::fromStdString(folder + "/index.json"));
+    if (file.open(QIODevice::WriteOnly)) file.write(QByteArray::fromStdString(writeJSON(encodeJSON(index), JSONStyle::compact)));
+  };
+  setup.steps.push_back([](ModelHarness& harness) {
+    harness.model().config().setHistoryVersions(harness.model().configHistory().versions());
   });
 }
 

@@ -38,6 +38,7 @@ constexpr auto fields = std::to_array<DemoField>({
     {"freeSpace", &readFreeSpace},
     {"allSuggestions", &readAllSuggestions},
     {"rulePackStatus", &readRulePackStatus},
+    {"historyVersions", &readHistoryVersions},
 });
 
 }  // namespace

@@ -73,5 +73,6 @@ void readContainers(const DecodingNode& value, DemoSetup& setup);
 void readFreeSpace(const DecodingNode& value, DemoSetup& setup);
 void readAllSuggestions(const DecodingNode& value, DemoSetup& setup);
 void readRulePackStatus(const DecodingNode& value, DemoSetup& setup);
+void readHistoryVersions(const DecodingNode& value, DemoSetup& setup);
 
 }  // namespace lanternwick

@@ -3,6 +3,9 @@
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioHeader.hpp"
 
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPainter>
 
 namespace lanternwick {
@@ -36,6 +39,20 @@ QSize StudioColumn::sizeHint() const {
 QSize StudioColumn::minimumSizeHint() const {
   const QSize content = content_->minimumSizeHint();
   return {content.width() + 2 * StudioHeader::margin, top_ + content.height() + bottom_};
+}
+
+bool StudioColumn::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest) {
+    // The content is placed by hand, so a change of its size reaches only
+    // the column: it is placed anew, and whatever holds the column is told,
+    // a scroll area too (its viewport would keep the news to itself).
+    content_->setGeometry(contentRect(rect()));
+    updateGeometry();
+    QWidget* viewport = parentWidget();
+    auto* area = viewport ? qobject_cast<QAbstractScrollArea*>(viewport->parentWidget()) : nullptr;
+    if (area && area->viewport() == viewport) QCoreApplication::postEvent(area, new QEvent(QEvent::LayoutRequest));
+  }
+  return QWidget::event(event);
 }
 
 void StudioColumn::resizeEvent(QResizeEvent* event) {

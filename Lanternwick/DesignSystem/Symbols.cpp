@@ -220,6 +220,26 @@ Drawing drawing(const QString& name) {
     d.primary.moveTo(12, 6.5);
     d.primary.lineTo(12, 12);
     d.primary.lineTo(15.5, 14.5);
+  } else if (name == QLatin1String("chevron.right")) {
+    d.primary.moveTo(9, 5);
+    d.primary.lineTo(16, 12);
+    d.primary.lineTo(9, 19);
+  } else if (name == QLatin1String("clock.arrow.circlepath")) {
+    d.secondary.arcMoveTo(QRectF(3.5, 3.5, 17, 17), 200);
+    d.secondary.arcTo(QRectF(3.5, 3.5, 17, 17), 200, -320);
+    d.secondary.addPath(arrowHead(QPointF(4.2, 14.5), 250, 4));
+    d.primary.moveTo(12, 7.5);
+    d.primary.lineTo(12, 12);
+    d.primary.lineTo(15, 14);
+  } else if (name == QLatin1String("checkmark.shield")) {
+    d.secondary.moveTo(12, 2.5);
+    d.secondary.lineTo(19.5, 5.5);
+    d.secondary.quadTo(19.5, 17, 12, 21.5);
+    d.secondary.quadTo(4.5, 17, 4.5, 5.5);
+    d.secondary.closeSubpath();
+    d.primary.moveTo(8.5, 12);
+    d.primary.lineTo(11, 14.5);
+    d.primary.lineTo(15.5, 9.5);
   } else if (name == QLatin1String("externaldrive")) {
     d.secondary.addRoundedRect(QRectF(2.5, 7, 19, 10), 3, 3);
     d.filled.addEllipse(QPointF(17, 12), 1.25, 1.25);

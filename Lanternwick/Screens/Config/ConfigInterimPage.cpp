@@ -4,6 +4,8 @@
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Screens/Config/FindingCard.hpp"
 #include "Lanternwick/Screens/Config/FindingsList.hpp"
+#include "Lanternwick/Screens/Config/HistoryRow.hpp"
+#include "Lanternwick/Screens/Config/HistoryView.hpp"
 
 #include <QVBoxLayout>
 
@@ -15,8 +17,22 @@ ConfigInterimPage::ConfigInterimPage(AppModel& model, QWidget* parent) : QWidget
   const std::string_view title = sectionTitle(Section::config);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new StudioPage(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), QString(),
-                                   findings_));
+  findingsPage_ =
+      new StudioPage(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), QString(), findings_);
+  layout->addWidget(findingsPage_);
+}
+
+bool ConfigInterimPage::showDemoTab(std::string_view tab) {
+  if (tab != "history") return false;
+  if (!history_) {
+    const std::string_view title = sectionTitle(Section::config);
+    history_ = new HistoryView(model_);
+    auto* page =
+        new StudioPage(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), QString(), history_);
+    delete layout()->replaceWidget(findingsPage_, page);
+    findingsPage_->hide();
+  }
+  return true;
 }
 
 std::vector<FindingCard*> ConfigInterimPage::cards() const { return findings_->shownCards(); }
@@ -35,6 +51,13 @@ DemoKeyOutcome ConfigInterimPage::applyDemoKey(std::string_view key, std::string
     // there: the card is scrolled to at once and stays marked.
     model_.setFocusedFindingGroup(std::string(value));
     findings_->scrollToRule(std::string(value));
+    return DemoKeyOutcome::applied(nullptr, 500);
+  }
+  if (key == "expand") {
+    if (!history_) return DemoKeyOutcome::badValue("The history isn't shown; add --tab history.");
+    if (!history_->row(std::string(value)))
+      return DemoKeyOutcome::badValue("No history row has the version id " + std::string(value) + ".");
+    history_->setExpanded(std::string(value), true);
     return DemoKeyOutcome::applied(nullptr, 500);
   }
   return DemoKeyOutcome::unknown();

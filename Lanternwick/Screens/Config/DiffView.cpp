@@ -127,4 +127,12 @@ void DiffView::paintEvent(QPaintEvent*) {
   painter.drawPath(shape);
 }
 
+// Not every holder asks a widget its height for a width (a card places its
+// content by its size hint), so the view asks for its full height itself.
+void DiffView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int height = heightForWidth(width());
+  if (minimumHeight() != height) setMinimumHeight(height);
+}
+
 }  // namespace lanternwick

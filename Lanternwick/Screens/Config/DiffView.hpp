@@ -26,6 +26,7 @@ class DiffView final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // The height of each row at this width, in order.

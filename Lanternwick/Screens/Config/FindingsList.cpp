@@ -149,7 +149,6 @@ FindingsList::FindingsList(AppModel& model, QWidget* parent) : QWidget(parent), 
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setWidget(column_);
-  column_->installEventFilter(this);
   scroll_->viewport()->setAutoFillBackground(false);
   column_->setAutoFillBackground(false);
   pages_->addWidget(scroll_);
@@ -167,14 +166,6 @@ FindingsList::FindingsList(AppModel& model, QWidget* parent) : QWidget(parent), 
       if (layout_ == Layout::findings) revealFocusedGroup();
     }
   });
-}
-
-bool FindingsList::eventFilter(QObject* watched, QEvent* event) {
-  // The column places its content by hand, so a change of the content's size
-  // reaches only the column; the scroll area is told, to size it anew.
-  if (watched == column_ && event->type() == QEvent::LayoutRequest)
-    QCoreApplication::postEvent(scroll_, new QEvent(QEvent::LayoutRequest));
-  return QWidget::eventFilter(watched, event);
 }
 
 void FindingsList::showReport() {

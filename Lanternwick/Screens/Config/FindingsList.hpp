@@ -58,9 +58,6 @@ class FindingsList final : public QWidget {
   // list's end); nothing when no card of the rule shows.
   void scrollToRule(const std::string& ruleID);
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   void showReport();
   void fillSummary();

@@ -1,0 +1,334 @@
+#include "Lanternwick/Screens/Config/HistoryRow.hpp"
+
+#include "Lanternwick/DesignSystem/Chip.hpp"
+#include "Lanternwick/DesignSystem/IconTile.hpp"
+#include "Lanternwick/DesignSystem/StudioCard.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioSpinner.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/Symbols.hpp"
+#include "Lanternwick/DesignSystem/ToolMark.hpp"
+#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Config/HistoryRowPresenter.hpp"
+#include "Lanternwick/Model/Seams.hpp"
+#include "Lanternwick/Screens/Config/ConfigLabels.hpp"
+#include "Lanternwick/Screens/Config/DiffView.hpp"
+#include "RuleEngine/Text/DateText.hpp"
+#include "RuleEngine/Text/PathText.hpp"
+
+#include <QAbstractButton>
+#include <QBoxLayout>
+#include <QEvent>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+
+namespace lanternwick {
+namespace {
+
+constexpr int timeWidth = 70, columnSpacing = 10, timelineWidth = 24;
+constexpr int dotTop = 18, dotSide = 11, lastLineHeight = 22;
+
+// The card's header: one button over its whole area; what it shows lets the
+// clicks through.
+class HeaderButton final : public QAbstractButton {
+ public:
+  explicit HeaderButton(QWidget* parent) : QAbstractButton(parent) { setCursor(Qt::PointingHandCursor); }
+  QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
+  QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {}
+};
+
+// The chevron, pointing down while the row is open.
+class Chevron final : public QWidget {
+ public:
+  explicit Chevron(QWidget* parent) : QWidget(parent) {
+    setFixedSize(14, 14);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  void setOpen(bool open) {
+    open_ = open;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(width() / 2.0, height() / 2.0);
+    if (open_) painter.rotate(90);
+    const QIcon icon = symbolIcon("chevron.right", Studio::ink3, StudioWeight::bold);
+    icon.paint(&painter, QRect(-5, -5, 10, 10));
+  }
+
+ private:
+  bool open_ = false;
+};
+
+QString qText(const std::string& text) { return QString::fromStdString(text); }
+
+void clearLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* widget = item->widget()) widget->deleteLater();
+    delete item;
+  }
+}
+
+}  // namespace
+
+HistoryRow::HistoryRow(AppModel& model, ConfigHistory::Version version, bool isLast, bool expanded,
+                       std::function<void(bool)> onExpandedChange, QWidget* parent)
+    : QWidget(parent), model_(model), version_(std::move(version)), isLast_(isLast), expanded_(expanded),
+      onExpandedChange_(std::move(onExpandedChange)) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(columnSpacing);
+  row->setAlignment(Qt::AlignTop);
+
+  auto* timeColumn = new QVBoxLayout;
+  timeColumn->setContentsMargins(0, 19, 0, 0);
+  time_ = new StudioText(QString(), Studio::mono(11, StudioWeight::regular), Studio::ink3, StudioText::Lines::one,
+                         Qt::AlignRight, this);
+  time_->setFixedWidth(timeWidth);
+  timeColumn->addWidget(time_);
+  timeColumn->addStretch(1);
+  row->addLayout(timeColumn);
+  row->addSpacing(timelineWidth);  // painted by the row
+
+  auto* content = new QWidget;
+  auto* stack = new QVBoxLayout(content);
+  stack->setContentsMargins(14, 12, 14, 12);
+  stack->setSpacing(12);
+  card_ = new StudioCard(content, 14, 0);
+  card_->installEventFilter(this);
+
+  header_ = new HeaderButton(content);
+  auto* headerRow = new QHBoxLayout(header_);
+  headerRow->setContentsMargins(0, 0, 0, 0);
+  headerRow->setSpacing(12);
+  if (const std::optional<std::string> tool = toolForConfigPath(version_.path)) {
+    headerRow->addWidget(new ToolMark(qText(*tool), ToolMark::Size::medium, header_));
+  } else {
+    headerRow->addWidget(new IconTile("doc.text", StudioTone::neutral, 30, header_));
+  }
+  path_ = new StudioText(QString(), Studio::mono(13, StudioWeight::regular), Studio::ink, StudioText::Lines::one,
+                         Qt::AlignLeft, header_);
+  path_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  path_->setMinimumWidth(60);
+  headerRow->addWidget(path_, 1);
+  reasonHolder_ = new QWidget(header_);
+  auto* reasonLayout = new QHBoxLayout(reasonHolder_);
+  reasonLayout->setContentsMargins(0, 0, 0, 0);
+  headerRow->addWidget(reasonHolder_);
+  headerRow->addSpacing(8);
+  added_ = new StudioText(QString(), Studio::mono(12, StudioWeight::regular), Studio::green, StudioText::Lines::one,
+                          Qt::AlignLeft, header_);
+  removed_ = new StudioText(QString(), Studio::mono(12, StudioWeight::regular), Studio::red, StudioText::Lines::one,
+                            Qt::AlignLeft, header_);
+  headerRow->addWidget(added_);
+  headerRow->addWidget(removed_);
+  chevron_ = new Chevron(header_);
+  headerRow->addWidget(chevron_);
+  for (QWidget* child : header_->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+  connect(header_, &QAbstractButton::clicked, this, [this] {
+    if (onExpandedChange_) onExpandedChange_(!expanded_);
+  });
+  stack->addWidget(header_);
+
+  body_ = new QWidget(content);
+  auto* bodyLayout = new QVBoxLayout(body_);
+  bodyLayout->setContentsMargins(0, 0, 0, 0);
+  bodyLayout->setSpacing(12);
+  diffArea_ = new QVBoxLayout;
+  diffArea_->setContentsMargins(0, 0, 0, 0);
+  bodyLayout->addLayout(diffArea_);
+  auto* actions = new QHBoxLayout;
+  actions->setSpacing(6);
+  restoreButton_ = symbolButton(QString::fromUtf8("Restore this version\u2026"), "clock.arrow.circlepath",
+                                StudioButtonStyle::Kind::glass, body_);
+  openButton_ = symbolButton("Open file", "arrow.up.forward.square", StudioButtonStyle::Kind::ghost, body_);
+  revealButton_ = symbolButton("Show in Folder", "folder", StudioButtonStyle::Kind::ghost, body_);
+  actions->addWidget(restoreButton_);
+  actions->addWidget(openButton_);
+  actions->addWidget(revealButton_);
+  actions->addStretch(1);
+  bodyLayout->addLayout(actions);
+  stack->addWidget(body_);
+  connect(restoreButton_, &QAbstractButton::clicked, this, &HistoryRow::confirmRestore);
+  connect(openButton_, &QAbstractButton::clicked, this, [this] { model_.openInEditor(version_.path, 1); });
+  connect(revealButton_, &QAbstractButton::clicked, this, [this] { model_.desktop().reveal(version_.path); });
+
+  auto* cardColumn = new QVBoxLayout;
+  cardColumn->setContentsMargins(0, 0, 0, 10);
+  cardColumn->addWidget(card_);
+  row->addLayout(cardColumn, 1);
+
+  showHeader();
+  showBody();
+}
+
+void HistoryRow::setLast(bool isLast) {
+  if (isLast_ == isLast) return;
+  isLast_ = isLast;
+  update();
+}
+
+void HistoryRow::setExpanded(bool expanded) {
+  if (expanded_ == expanded) return;
+  expanded_ = expanded;
+  showBody();
+}
+
+void HistoryRow::setVersion(ConfigHistory::Version version) {
+  version_ = std::move(version);
+  showHeader();
+  update();
+}
+
+void HistoryRow::setDiff(std::vector<LineDiff::Entry> diff) {
+  diff_ = std::move(diff);
+  showHeader();
+  showBody();
+}
+
+void HistoryRow::showHeader() {
+  time_->setText(qText(dateText(version_.date, DateTextStyle::shortTime)));
+  path_->setText(qText(abbreviatePath(version_.path, model_.home())));
+  path_->setToolTip(QString());
+  clearLayout(reasonHolder_->layout());
+  const StudioToken* tint = nullptr;
+  switch (historyReasonKind(version_.reason)) {
+    case HistoryReasonKind::afterUpdate:
+      tint = &Studio::accent;
+      break;
+    case HistoryReasonKind::restored:
+      tint = &Studio::green;
+      break;
+    case HistoryReasonKind::other:
+      break;
+  }
+  auto* chip = new Chip(qText(version_.reason), tint, false, reasonHolder_);
+  chip->setAttribute(Qt::WA_TransparentForMouseEvents);
+  reasonHolder_->layout()->addWidget(chip);
+  std::size_t added = 0, removed = 0;
+  if (diff_) {
+    const HistoryDiffLook look = presentHistoryDiff(*diff_);
+    added = look.added;
+    removed = look.removed;
+  }
+  added_->setText(QString("+%1").arg(added));
+  added_->setVisible(added > 0);
+  removed_->setText(QString::fromUtf8("\u2212%1").arg(removed));
+  removed_->setVisible(removed > 0);
+}
+
+void HistoryRow::showBody() {
+  static_cast<Chevron*>(chevron_)->setOpen(expanded_);
+  card_->setHovering(hovering_ || expanded_);
+  body_->setVisible(expanded_);
+  update();
+  if (!expanded_) return;
+  if (diffContent_) {
+    diffArea_->removeWidget(diffContent_);
+    diffContent_->deleteLater();
+    diffContent_ = nullptr;
+  }
+  if (!diff_) {
+    diffContent_ = new StudioSpinner(16, body_);
+  } else if (!diff_->empty()) {
+    diffContent_ = new DiffView(presentHistoryDiff(*diff_), body_);
+  } else {
+    const bool hasPrevious = model_.configHistory().previousVersion(version_).has_value();
+    diffContent_ = new StudioText(qText(emptyDiffText(hasPrevious)), Studio::font(13, StudioWeight::regular),
+                                  Studio::ink2, StudioText::Lines::wrap, Qt::AlignLeft, body_);
+  }
+  diffArea_->addWidget(diffContent_);
+}
+
+DiffView* HistoryRow::diffView() const { return expanded_ ? qobject_cast<DiffView*>(diffContent_) : nullptr; }
+
+bool HistoryRow::showsSpinner() const { return expanded_ && qobject_cast<StudioSpinner*>(diffContent_) != nullptr; }
+
+QString HistoryRow::emptyText() const {
+  auto* text = expanded_ ? qobject_cast<StudioText*>(diffContent_) : nullptr;
+  return text ? text->text() : QString();
+}
+
+QString HistoryRow::countsText() const {
+  QStringList parts;
+  if (!added_->isHidden()) parts << added_->text();
+  if (!removed_->isHidden()) parts << removed_->text();
+  return parts.join(' ');
+}
+
+QString HistoryRow::pathText() const { return path_->text(); }
+
+QString HistoryRow::timeText() const { return time_->text(); }
+
+void HistoryRow::confirmRestore() {
+  if (confirmation_) return;
+  const std::string title = "Restore " + abbreviatePath(version_.path, model_.home()) + " to how it was " +
+                            dateText(version_.date, DateTextStyle::dateAndTime) + "?";
+  confirmation_ = new QMessageBox(this);
+  confirmation_->setWindowModality(Qt::WindowModal);
+  confirmation_->setIcon(QMessageBox::Question);
+  confirmation_->setTextFormat(Qt::PlainText);
+  confirmation_->setText(qText(title));
+  confirmation_->setInformativeText("The file as it is now is saved first, so you can switch back.");
+  QAbstractButton* restore = confirmation_->addButton("Restore", QMessageBox::AcceptRole);
+  QPushButton* cancel = confirmation_->addButton(QMessageBox::Cancel);
+  confirmation_->setDefaultButton(cancel);
+  confirmation_->setEscapeButton(cancel);
+  connect(confirmation_, &QMessageBox::finished, this, [this, restore] {
+    const bool confirmed = confirmation_->clickedButton() == restore;
+    confirmation_->deleteLater();
+    confirmation_ = nullptr;
+    if (confirmed) model_.restore(version_);
+  });
+  confirmation_->open();
+}
+
+int HistoryRow::timelineHeight() const { return isLast_ ? std::min(lastLineHeight, height()) : height(); }
+
+bool HistoryRow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == card_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+    hovering_ = event->type() == QEvent::Enter;
+    card_->setHovering(hovering_ || expanded_);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void HistoryRow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const double centre = timeWidth + columnSpacing + timelineWidth / 2.0;
+  painter.fillRect(QRectF(centre - 0.5, 0, 1, timelineHeight()), Studio::color(Studio::lineStrong));
+
+  const QRectF dot(centre - dotSide / 2.0, dotTop, dotSide, dotSide);
+  const HistoryReasonKind kind = historyReasonKind(version_.reason);
+  if (kind == HistoryReasonKind::afterUpdate) {
+    // A soft glow of radius 5 around the dot.
+    QColor glow = Studio::color(Studio::accent);
+    for (int step = 5; step >= 1; --step) {
+      glow.setAlphaF(0.6 * 0.22 * (6 - step) / 5.0);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(glow);
+      painter.drawEllipse(dot.adjusted(-step, -step, step, step));
+    }
+  }
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(Studio::color(expanded_ ? Studio::ink : Studio::ground));
+  painter.drawEllipse(dot);
+  if (!expanded_) {
+    const StudioToken& ring = kind == HistoryReasonKind::afterUpdate ? Studio::accent
+                              : kind == HistoryReasonKind::restored  ? Studio::green
+                                                                     : Studio::ink3;
+    painter.setPen(QPen(Studio::color(ring), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(dot.adjusted(1, 1, -1, -1));
+  }
+}
+
+}  // namespace lanternwick

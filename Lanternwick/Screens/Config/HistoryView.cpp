@@ -1,0 +1,263 @@
+#include "Lanternwick/Screens/Config/HistoryView.hpp"
+
+#include "Lanternwick/DesignSystem/Appear.hpp"
+#include "Lanternwick/DesignSystem/FilterPill.hpp"
+#include "Lanternwick/DesignSystem/Readout.hpp"
+#include "Lanternwick/DesignSystem/SearchField.hpp"
+#include "Lanternwick/DesignSystem/StudioColumn.hpp"
+#include "Lanternwick/DesignSystem/StudioEmptyState.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/Symbols.hpp"
+#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Config/ActivityStripPresenter.hpp"
+#include "Lanternwick/Model/Config/HistoryRowPresenter.hpp"
+#include "Lanternwick/Model/Tasks.hpp"
+#include "Lanternwick/Screens/Config/ActivityStrip.hpp"
+#include "Lanternwick/Screens/Config/HistoryRow.hpp"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QThreadPool>
+
+namespace lanternwick {
+namespace {
+
+constexpr int diffThreads = 2;
+constexpr int dayHeaderInset = 104;
+
+QString qText(const std::string& text) { return QString::fromStdString(text); }
+
+// The shield before "Files watched".
+QWidget* shieldMark() {
+  auto* label = new QLabel;
+  label->setPixmap(symbolIcon("checkmark.shield", Studio::green, StudioWeight::medium).pixmap(14, 14));
+  return label;
+}
+
+}  // namespace
+
+HistoryView::HistoryView(AppModel& model, QWidget* parent) : HistoryView(model, &loadHistoryDiff, parent) {}
+
+HistoryView::HistoryView(AppModel& model, DiffLoader loader, QWidget* parent)
+    : QWidget(parent), model_(model), loader_(std::move(loader)), pool_(std::make_unique<QThreadPool>()) {
+  pool_->setMaxThreadCount(diffThreads);
+  tasks_ = std::make_unique<Tasks>(*pool_, *pool_, *pool_);
+
+  auto* content = new QWidget;
+  auto* stack = new QVBoxLayout(content);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(16);
+
+  auto* header = new QWidget(content);
+  headerRow_ = new QHBoxLayout(header);
+  headerRow_->setContentsMargins(0, 0, 0, 0);
+  headerRow_->setSpacing(12);
+  headerRow_->setAlignment(Qt::AlignTop);
+  filesWatched_ = new Readout("Files watched", "0", QString(), "Across Claude Code, Codex, and Cursor",
+                              StudioTone::neutral, shieldMark(), header);
+  filesWatched_->setFixedWidth(290);
+  headerRow_->addWidget(filesWatched_, 0, Qt::AlignTop);
+  header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  appear(header, 0);
+  stack->addWidget(header);
+
+  auto* filterRow = new QHBoxLayout;
+  filterRow->setSpacing(8);
+  search_ = new SearchField("Filter by file", QString(), 240, QString("Ctrl+F"), true, content);
+  // As wide as the pills leave.
+  search_->setMaximumWidth(QWIDGETSIZE_MAX);
+  search_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  filterRow->addWidget(search_, 1);
+  pillRow_ = new QHBoxLayout;
+  pillRow_->setSpacing(8);
+  filterRow->addLayout(pillRow_);
+  stack->addLayout(filterRow);
+  connect(search_, &SearchField::textChanged, this, [this](const QString& text) { setSearch(text.toStdString()); });
+
+  firstSaved_ = new QCheckBox("Include first saved copies", content);
+  firstSaved_->setFont(Studio::font(12, StudioWeight::regular));
+  QPalette palette = firstSaved_->palette();
+  palette.setColor(QPalette::WindowText, Studio::color(Studio::ink3));
+  firstSaved_->setPalette(palette);
+  stack->addWidget(firstSaved_);
+  connect(firstSaved_, &QCheckBox::toggled, this, &HistoryView::setShowFirstSaved);
+
+  emptyState_ = new StudioEmptyState(
+      "clock.arrow.circlepath", "No changes yet",
+      "Lanternwick saves a copy of each config file whenever it changes, so you can see what changed and put it back.",
+      content);
+  emptyState_->setMinimumHeight(320);
+  stack->addWidget(emptyState_);
+  days_ = new QVBoxLayout;
+  days_->setContentsMargins(0, 0, 0, 0);
+  days_->setSpacing(0);
+  stack->addLayout(days_);
+  stack->addStretch(1);
+
+  auto* column = new StudioColumn(content, 20, 36);
+  scroll_ = new QScrollArea(this);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setWidget(column);
+  scroll_->viewport()->setAutoFillBackground(false);
+  column->setAutoFillBackground(false);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scroll_);
+
+  showVersions();
+  connect(&model_, &Area::changed, this, [this](Field field) {
+    if (field == Field::historyVersions) showVersions();
+  });
+}
+
+HistoryView::~HistoryView() {
+  // The queued diffs are dropped; those running hold copies and the shared
+  // history only, and their results reach no row. The pool is let go on the
+  // model's own threads, so closing the tab never waits for a diff.
+  pool_->clear();
+  tasks_.reset();
+  std::shared_ptr<QThreadPool> pool(pool_.release());
+  (void)model_.context().tasks.run(Priority::utility, [pool] { pool->waitForDone(); });
+}
+
+void HistoryView::setSearch(const std::string& search) {
+  if (filter_.search == search) return;
+  filter_.search = search;
+  if (search_->text().toStdString() != search) search_->setText(qText(search));
+  showVersions();
+}
+
+void HistoryView::setTool(std::optional<std::string> tool) {
+  filter_.tool = std::move(tool);
+  showVersions();
+}
+
+void HistoryView::setShowFirstSaved(bool show) {
+  if (filter_.showFirstSaved == show) return;
+  filter_.showFirstSaved = show;
+  if (firstSaved_->isChecked() != show) firstSaved_->setChecked(show);
+  showVersions();
+}
+
+void HistoryView::setExpanded(const std::string& versionID, bool expanded) {
+  if (expanded) {
+    expanded_.insert(versionID);
+  } else {
+    expanded_.erase(versionID);
+  }
+  if (HistoryRow* shown = row(versionID)) shown->setExpanded(expanded);
+}
+
+std::vector<HistoryRow*> HistoryView::rows() const { return order_; }
+
+HistoryRow* HistoryView::row(const std::string& versionID) const {
+  auto found = rows_.find(versionID);
+  return found == rows_.end() ? nullptr : found->second;
+}
+
+bool HistoryView::showsEmptyState() const { return !emptyState_->isHidden(); }
+
+QString HistoryView::filesWatchedText() const { return filesWatched_->value(); }
+
+void HistoryView::showVersions() {
+  look_ = presentHistoryScreen(model_.historyVersions(), filter_, model_.context().clock.now(), DayCalendar::current(),
+                               [this](std::string_view id) { return model_.toolName(id); });
+  // The strip is made anew: its days end today and its bars grow in again
+  // only when the versions it counts changed.
+  ActivityStripLook strip = presentActivityStrip(look_.stripVersions, model_.context().clock.now(),
+                                                 DayCalendar::current());
+  auto* current = qobject_cast<ActivityStrip*>(strip_);
+  if (!current || current->look().bars != strip.bars) {
+    auto* made = new ActivityStrip(std::move(strip));
+    if (strip_) {
+      delete headerRow_->replaceWidget(strip_, made);
+      strip_->deleteLater();
+    } else {
+      headerRow_->insertWidget(0, made, 1);
+    }
+    strip_ = made;
+  }
+  filesWatched_->setValue(QString::number(look_.filesWatched));
+  showPills();
+  showDays();
+}
+
+void HistoryView::showPills() {
+  for (FilterPill* pill : pills_) pill->deleteLater();
+  pills_.clear();
+  const FilterPill::Options plain{std::nullopt, nullptr, std::nullopt, std::nullopt};
+  pills_.push_back(new FilterPill("All", look_.baseCount, !filter_.tool, plain, [this] { setTool(std::nullopt); }));
+  for (const HistoryToolEntry& entry : look_.tools) {
+    FilterPill::Options options = plain;
+    options.tool = qText(entry.id);
+    pills_.push_back(new FilterPill(qText(entry.name), entry.count, filter_.tool == entry.id, options,
+                                    [this, id = entry.id] { setTool(id); }));
+  }
+  for (FilterPill* pill : pills_) pillRow_->addWidget(pill);
+}
+
+void HistoryView::showDays() {
+  for (QWidget* header : dayHeaders_) header->deleteLater();
+  dayHeaders_.clear();
+  while (QLayoutItem* item = days_->takeAt(0)) delete item;
+
+  std::map<std::string, HistoryRow*> kept;
+  order_.clear();
+  for (const HistoryDaySection& day : look_.days) {
+    auto* header = new QWidget;
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(dayHeaderInset, 0, 0, 10);
+    headerLayout->setSpacing(10);
+    headerLayout->addWidget(new StudioText(qText(day.title), Studio::font(13, StudioWeight::semibold), Studio::ink,
+                                           StudioText::Lines::one, Qt::AlignLeft, header),
+                            0, Qt::AlignBottom);
+    if (day.fullDate) {
+      headerLayout->addWidget(new StudioText(qText(*day.fullDate), Studio::font(12, StudioWeight::regular),
+                                             Studio::ink3, StudioText::Lines::one, Qt::AlignLeft, header),
+                              0, Qt::AlignBottom);
+    }
+    headerLayout->addStretch(1);
+    dayHeaders_.push_back(header);
+    days_->addWidget(header);
+    for (const ConfigHistory::Version& version : day.versions) {
+      const bool isLast = look_.lastVersionID == version.id;
+      HistoryRow* shown = nullptr;
+      if (auto found = rows_.find(version.id); found != rows_.end()) {
+        shown = found->second;
+        rows_.erase(found);
+        shown->setVersion(version);
+        shown->setLast(isLast);
+        shown->setExpanded(expanded_.contains(version.id));
+      } else {
+        shown = new HistoryRow(model_, version, isLast, expanded_.contains(version.id),
+                               [this, id = version.id](bool open) { setExpanded(id, open); });
+        loadDiff(shown);
+      }
+      kept.emplace(version.id, shown);
+      order_.push_back(shown);
+      days_->addWidget(shown);
+    }
+  }
+  // Rows no longer listed go, and their diffs with them.
+  for (auto& [id, gone] : rows_) gone->deleteLater();
+  rows_ = std::move(kept);
+  emptyState_->setVisible(look_.days.empty());
+}
+
+void HistoryView::loadDiff(HistoryRow* row) {
+  std::shared_ptr<ConfigHistory> history = model_.config().sharedHistory();
+  auto job = tasks_->run(Priority::utility, [history, version = row->version(), loader = loader_] {
+    return loader(*history, version);
+  });
+  Tasks::apply(job, row, [row = QPointer<HistoryRow>(row)](std::vector<LineDiff::Entry> diff) {
+    if (row) row->setDiff(std::move(diff));
+  });
+}
+
+}  // namespace lanternwick

@@ -1,0 +1,247 @@
+// The History screen and its rows on the offscreen platform, over the
+// model's real history in the harness's temporary folder.
+
+#include "Lanternwick/DesignSystem/FilterPill.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Testing/ModelHarness.hpp"
+#include "Lanternwick/Screens/Config/ConfigInterimPage.hpp"
+#include "Lanternwick/Screens/Config/DiffView.hpp"
+#include "Lanternwick/Screens/Config/HistoryRow.hpp"
+#include "Lanternwick/Screens/Config/HistoryView.hpp"
+#include "Lanternwick/Testing/AppTesting.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThreadPool>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+namespace lanternwick {
+namespace {
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new OffscreenAppEnvironment);
+
+std::string numbered(int count, const std::string& stem = "line") {
+  std::string text;
+  for (int index = 1; index <= count; ++index) text += stem + std::to_string(index) + "\n";
+  return text;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  text.replace(text.find(from), from.size(), to);
+  return text;
+}
+
+class HistoryViewTests : public ::testing::Test {
+ protected:
+  HistoryViewTests() { Studio::registerFonts(); }
+
+  std::string file(const std::string& name = ".claude/settings.json") { return harness.home() + "/" + name; }
+
+  // Writes the text to the file and saves it as a version.
+  ConfigHistory::Version save(const std::string& path, const std::string& text, const std::string& reason = "Changed") {
+    std::ofstream(path, std::ios::trunc) << text;
+    auto version = harness.model().configHistory().save(path, reason, {});
+    EXPECT_TRUE(version.has_value());
+    return *version;
+  }
+
+  void list() { harness.model().config().setHistoryVersions(harness.model().configHistory().versions()); }
+
+  // Lets the view's own pool finish and its results arrive.
+  static void loadDiffs(HistoryView& view) {
+    view.diffPool().waitForDone();
+    for (int pass = 0; pass < 5; ++pass) QCoreApplication::processEvents();
+  }
+
+  ModelHarness harness{ModelHarness::Options{.prepareHome = [](const std::string& home) {
+    std::filesystem::create_directories(home + "/.claude");
+    std::filesystem::create_directories(home + "/.codex");
+  }}};
+};
+
+TEST_F(HistoryViewTests, RowsShowTheDiffAgainstTheVersionBefore) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> before;  // none: the first copy
+    std::string after;
+    bool dropSavedCopy = false;
+    int rows = 0;  // drawn rows; 0: none drawn
+    int gaps = 0;
+    std::string footer;
+    QString counts;
+    QString empty;  // what an open row says without a diff
+  };
+  const std::string forty = numbered(40);
+  const std::string sixty = numbered(60);
+  const std::vector<Case> cases = {
+      {"first copy", std::nullopt, forty, false, 0, 0, "", "", "The first copy Lanternwick saved of this file."},
+      {"identical text", forty, forty, false, 0, 0, "", "", "No changes from the version before."},
+      {"one change", forty, replaced(forty, "line20\n", "changed\n"), false, 8, 0, "", QString::fromUtf8("+1 \u22121"),
+       ""},
+      {"two far changes", sixty, replaced(replaced(sixty, "line5\n", "a\n"), "line50\n", "b\n"), false, 17, 1, "",
+       QString::fromUtf8("+2 \u22122"), ""},
+      {"401 entries", numbered(199, "old"), numbered(201, "new"), false, 400, 0, "1 more lines not shown.",
+       QString::fromUtf8("+201 \u2212199"), ""},
+      {"missing saved text", forty, replaced(forty, "line1\n", "x\n"), true, 0, 0, "", "",
+       "No changes from the version before."},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const std::string path = file(std::string(".claude/") + test.name + ".json");
+    if (test.before) save(path, *test.before);
+    const ConfigHistory::Version newest = save(path, test.after);
+    if (test.dropSavedCopy)
+      QFile::remove(QString::fromStdString(harness.model().configHistory().directory() + "/" + newest.id + ".txt"));
+    list();
+    HistoryView view(harness.model());
+    view.setShowFirstSaved(true);
+    loadDiffs(view);
+    HistoryRow* row = view.row(newest.id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->countsText(), test.counts);
+    view.setExpanded(newest.id, true);
+    EXPECT_EQ(row->emptyText(), test.empty);
+    DiffView* diff = row->diffView();
+    ASSERT_EQ(diff != nullptr, test.rows > 0);
+    if (!diff) continue;
+    EXPECT_EQ(static_cast<int>(diff->look().rows.size()), test.rows);
+    EXPECT_EQ(std::ranges::count_if(diff->look().rows, [](const auto& shown) { return shown.gap; }), test.gaps);
+    EXPECT_EQ(diff->look().footer.value_or(""), test.footer);
+  }
+}
+
+TEST_F(HistoryViewTests, AKeyInTheFileIsShownMasked) {
+  const std::string path = file();
+  save(path, "{\n}\n");
+  const auto newest = save(path, "{\n  \"apiKey\": \"sk-live-1234567890abcdef\"\n}\n");
+  list();
+  HistoryView view(harness.model());
+  view.setShowFirstSaved(true);
+  loadDiffs(view);
+  view.setExpanded(newest.id, true);
+  DiffView* diff = view.row(newest.id)->diffView();
+  ASSERT_NE(diff, nullptr);
+  bool sawKeyLine = false;
+  for (const auto& shown : diff->look().rows) {
+    EXPECT_EQ(shown.text.find("1234567890abcdef"), std::string::npos) << shown.text;
+    sawKeyLine = sawKeyLine || shown.text.find("apiKey") != std::string::npos;
+  }
+  EXPECT_TRUE(sawKeyLine);
+}
+
+TEST_F(HistoryViewTests, RestoreAsksFirstAndOnlyAConfirmationRestores) {
+  for (const bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm ? "confirmed" : "cancelled");
+    const std::string path = file(confirm ? ".claude/a.json" : ".claude/b.json");
+    const auto first = save(path, "one\n");
+    save(path, "two\n");
+    list();
+    const std::size_t before = harness.model().historyVersions().size();
+    HistoryView view(harness.model());
+    view.setShowFirstSaved(true);
+    HistoryRow* row = view.row(first.id);
+    ASSERT_NE(row, nullptr);
+    view.setExpanded(first.id, true);
+    row->restoreButton()->click();
+    QMessageBox* box = row->confirmation();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(box->text().startsWith("Restore ~/.claude/")) << box->text().toStdString();
+    EXPECT_EQ(box->informativeText(), "The file as it is now is saved first, so you can switch back.");
+    EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->escapeButton());
+    QAbstractButton* restore = nullptr;
+    for (QAbstractButton* button : box->buttons())
+      if (button->text() == "Restore") restore = button;
+    ASSERT_NE(restore, nullptr);
+    (confirm ? restore : box->escapeButton())->click();
+    harness.settle();
+    EXPECT_EQ(row->confirmation(), nullptr);
+    EXPECT_EQ(*ConfigHistory::readText(path), confirm ? "one\n" : "two\n");
+    // A restore records the file as it was and the restored text.
+    EXPECT_EQ(harness.model().historyVersions().size(), before + (confirm ? 2 : 0));
+  }
+}
+
+TEST_F(HistoryViewTests, FiltersLastRowAndOpenRowsAcrossNewLists) {
+  save(file(".codex/config.toml"), "a\n", "First saved");
+  save(file(), "a\n", "First saved");
+  const auto claude = save(file(), "b\n");
+  const auto loose = save(file("notes.md"), "x\n", "First saved");
+  list();
+  HistoryView view(harness.model());
+  EXPECT_FALSE(view.showsEmptyState());
+  EXPECT_EQ(view.filesWatchedText(), "3");
+  // First copies hidden: the newest claude version alone.
+  ASSERT_EQ(view.rows().size(), 1u);
+  EXPECT_TRUE(view.rows()[0]->isLast());
+  view.setShowFirstSaved(true);
+  ASSERT_EQ(view.rows().size(), 4u);
+  for (std::size_t index = 0; index < 4; ++index) EXPECT_EQ(view.rows()[index]->isLast(), index == 3);
+  EXPECT_EQ(view.pills().size(), 3u) << "All, Claude Code and Codex; the loose file has no pill";
+  view.setTool("claude-code");
+  EXPECT_EQ(view.rows().size(), 2u);
+  EXPECT_EQ(view.row(loose.id), nullptr);
+  view.setTool(std::nullopt);
+  view.setSearch("~");
+  EXPECT_TRUE(view.showsEmptyState()) << "the search reads the full path, not the abbreviated one";
+  view.setSearch(harness.home() + "/.claude");
+  EXPECT_EQ(view.rows().size(), 2u);
+  view.setSearch("");
+
+  view.setExpanded(claude.id, true);
+  save(file(), "c\n");
+  list();
+  ASSERT_NE(view.row(claude.id), nullptr);
+  EXPECT_TRUE(view.row(claude.id)->expanded());
+  EXPECT_TRUE(view.expandedIDs().contains(claude.id));
+}
+
+TEST_F(HistoryViewTests, ClosingTheTabDropsTheDiffsStillWaiting) {
+  auto gate = std::make_shared<Gate>();
+  gate->close();
+  auto applied = std::make_shared<std::atomic<int>>(0);
+  const std::string path = file();
+  for (int index = 0; index < 200; ++index) save(path, std::to_string(index) + "\n");
+  list();
+  {
+    HistoryView view(harness.model(), [gate, applied](const ConfigHistory& history, const ConfigHistory::Version& version) {
+      gate->wait();
+      applied->fetch_add(1);
+      return loadHistoryDiff(history, version);
+    });
+    view.setShowFirstSaved(true);
+    ASSERT_EQ(view.rows().size(), 200u);
+    ASSERT_TRUE(gate->waitForWaiting(2));
+  }
+  gate->open();
+  harness.settle();
+  for (int pass = 0; pass < 5; ++pass) QCoreApplication::processEvents();
+  EXPECT_LE(applied->load(), 2) << "the queued diffs were dropped with the tab";
+}
+
+TEST_F(HistoryViewTests, TheConfigPageShowsTheHistoryTabAndOpensARowForTheKit) {
+  save(file(), "a\n");
+  const auto newest = save(file(), "b\n");
+  list();
+  ConfigInterimPage page(harness.model());
+  EXPECT_EQ(page.applyDemoKey("expand", newest.id).kind, DemoKeyOutcome::Kind::badValue) << "no history shown yet";
+  EXPECT_FALSE(page.showDemoTab("inventory"));
+  ASSERT_TRUE(page.showDemoTab("history"));
+  ASSERT_NE(page.history(), nullptr);
+  EXPECT_EQ(page.applyDemoKey("expand", "NOT-AN-ID").kind, DemoKeyOutcome::Kind::badValue);
+  EXPECT_EQ(page.applyDemoKey("expand", newest.id).kind, DemoKeyOutcome::Kind::applied);
+  EXPECT_TRUE(page.history()->row(newest.id)->expanded());
+}
+
+}  // namespace
+}  // namespace lanternwick
