@@ -114,7 +114,8 @@ DiskScanner::DiskScanner(const RulePack& pack, SizeCache& sizes, const ProcessTa
       table_(&table),
       ownedFacts_(facts ? nullptr : std::make_shared<SystemFacts>(options_.home)),
       facts_(facts ? facts : ownedFacts_.get()),
-      discovery_(pack, {.home = withoutTrailingSlash(options_.home), .projectSearchDepth = 3, .globDepth = 6}) {}
+      discovery_(pack, {.home = withoutTrailingSlash(options_.home), .projectSearchDepth = 3, .globDepth = 6}),
+      folderGlob_({.home = discovery_.home(), .globDepth = discovery_.options().globDepth}) {}
 
 // MARK: helpers
 
@@ -265,7 +266,7 @@ std::vector<DiskScanner::WorktreeCandidate> DiskScanner::worktreeCandidates(
         specRoots.push_back(std::nullopt);
       }
       for (const std::optional<std::string>& root : specRoots) {
-        for (const std::string& match : discovery_.glob(discovery_.resolvePattern(spec.path, root))) {
+        for (const std::string& match : folderGlob_.glob(discovery_.resolvePattern(spec.path, root))) {
           if (!isFolder(match) || !kept.insert(match).second) continue;
           candidates.push_back({match, tool.id});
         }
@@ -459,13 +460,13 @@ std::vector<DiskItem> DiskScanner::transcriptItems() const {
         continue;
       }
       if (!entry.sampleFiles) continue;
-      for (const std::string& folder : discovery_.glob(discovery_.expandTilde(entry.path))) {
+      for (const std::string& folder : folderGlob_.glob(discovery_.expandTilde(entry.path))) {
         if (!isFolder(folder)) continue;
         std::vector<std::string> taken;
         int64_t total = 0;
         int64_t files = 0;
         std::optional<DiskDate> newest;
-        for (const std::string& candidate : discovery_.glob(folder + "/" + *entry.sampleFiles)) {
+        for (const std::string& candidate : folderGlob_.glob(folder + "/" + *entry.sampleFiles)) {
           const std::optional<DiskDate> date = modificationDate(candidate);
           if (!date || *date >= cutOff || isFolder(candidate)) continue;
           taken.push_back(candidate);
@@ -583,7 +584,7 @@ std::optional<DiskItem> DiskScanner::environmentItem(const PackageCacheSpec& cac
   const std::optional<std::string> folder = cacheFolder(cache);
   if (!folder) return std::nullopt;
   const std::vector<CachedEnvironment> environments =
-      CachedEnvironments::find(*folder, *cache.environments, discovery_);
+      CachedEnvironments::find(*folder, *cache.environments, folderGlob_);
   int inUseCount = 0;
   const std::vector<CachedEnvironment> old = CachedEnvironments::oldCopies(
       environments,

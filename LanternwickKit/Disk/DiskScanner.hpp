@@ -13,6 +13,7 @@
 #include "LanternwickKit/Disk/DiskItem.hpp"
 #include "LanternwickKit/Disk/SizeCache.hpp"
 #include "LanternwickKit/System/AppSettings.hpp"
+#include "LanternwickKit/System/FolderGlob.hpp"
 #include "LanternwickKit/System/GitService.hpp"
 #include "LanternwickKit/System/ProcessTable.hpp"
 #include "LanternwickKit/System/SystemFacts.hpp"
@@ -105,7 +106,7 @@ class DiskScanner {
   std::vector<DiskItem> simulatorItems() const;
   std::optional<std::string> runListing(const std::vector<std::string>& arguments) const;
 
-  const ConfigDiscovery& discovery() const { return discovery_; }
+  const FolderGlob& folderGlob() const { return folderGlob_; }
   const SystemFacts& facts() const { return *facts_; }
 
  private:
@@ -123,6 +124,7 @@ class DiskScanner {
   std::shared_ptr<SystemFacts> ownedFacts_;
   SystemFacts* facts_;
   ConfigDiscovery discovery_;
+  FolderGlob folderGlob_;
 };
 
 }  // namespace lanternwick

@@ -659,7 +659,7 @@ TEST_F(DiskScanFixture, EnvironmentsAreOnlyFoldersInsideTheCache) {
   SizeCache sizes(std::nullopt);
   const DiskScanner scanner(pack, sizes, noProcesses, {.home = home});
   const CachedEnvironmentSpec spec{"tools/*", "lib", "Old tool copies", "Made again when needed."};
-  const std::vector<CachedEnvironment> found = CachedEnvironments::find(cache, spec, scanner.discovery());
+  const std::vector<CachedEnvironment> found = CachedEnvironments::find(cache, spec, scanner.folderGlob());
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].link, cache + "/tools/a");
   EXPECT_EQ(found[1].folder, cache + "/tools/../envs/b");
