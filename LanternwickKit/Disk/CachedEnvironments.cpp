@@ -84,7 +84,7 @@ std::vector<CachedEnvironment> find(const std::string& cacheFolder, const Cached
     environment.folder = *target;
     const std::vector<std::string> packages = folders.glob(*target + "/" + spec.packages);
     if (!packages.empty()) environment.tools = readTools(packages.front());
-    environment.created = DiskDate(std::chrono::duration_cast<DiskDate::duration>(
+    environment.created = Date(std::chrono::duration_cast<Date::duration>(
         std::chrono::seconds(info->st_mtim.tv_sec) + std::chrono::nanoseconds(info->st_mtim.tv_nsec)));
     environments.push_back(std::move(environment));
   }

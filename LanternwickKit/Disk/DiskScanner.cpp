@@ -62,7 +62,7 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
   return text;
 }
 
-double ageInDays(DiskDate now, DiskDate then) {
+double ageInDays(Date now, Date then) {
   return std::chrono::duration<double>(now - then).count() / secondsPerDay;
 }
 
@@ -132,10 +132,10 @@ bool DiskScanner::isInUseResolving(const std::string& folder, const std::set<std
   return real && *real != folder && isInUse(*real, workingFolders);
 }
 
-std::optional<DiskDate> DiskScanner::modificationDate(const std::string& path) {
+std::optional<Date> DiskScanner::modificationDate(const std::string& path) {
   auto info = ownAttributes(path);
   if (!info) return std::nullopt;
-  return DiskDate(std::chrono::duration_cast<DiskDate::duration>(std::chrono::seconds(info->st_mtim.tv_sec) +
+  return Date(std::chrono::duration_cast<Date::duration>(std::chrono::seconds(info->st_mtim.tv_sec) +
                                                                  std::chrono::nanoseconds(info->st_mtim.tv_nsec)));
 }
 
@@ -379,7 +379,7 @@ DiskItem DiskScanner::worktreeItem(const WorktreeCandidate& candidate,
 
 std::optional<DiskItem> DiskScanner::buildOutputItem(const std::string& root,
                                                      const std::set<std::string>& workingFolders) const {
-  const std::optional<DiskDate> lastActivity = git_.lastActivity(root);
+  const std::optional<Date> lastActivity = git_.lastActivity(root);
   if (!lastActivity) return std::nullopt;
   const double age = ageInDays(now_, *lastActivity);
   if (age < static_cast<double>(options_.settings.buildOutputAgeDays)) return std::nullopt;
@@ -453,7 +453,7 @@ std::string DiskScanner::transcriptFolderLabel(const std::string& folder, const 
 
 std::vector<DiskItem> DiskScanner::transcriptItems() const {
   std::vector<DiskItem> items;
-  const DiskDate cutOff = now_ - std::chrono::seconds(options_.settings.transcriptAgeDays * 86400);
+  const Date cutOff = now_ - std::chrono::seconds(options_.settings.transcriptAgeDays * 86400);
   for (const ToolSpec& tool : pack_->tools) {
     for (const PathSpec& entry : tool.leftovers) {
       if (entry.kind != PathKind::transcripts && entry.kind != PathKind::sessions && entry.kind != PathKind::logs) {
@@ -465,9 +465,9 @@ std::vector<DiskItem> DiskScanner::transcriptItems() const {
         std::vector<std::string> taken;
         int64_t total = 0;
         int64_t files = 0;
-        std::optional<DiskDate> newest;
+        std::optional<Date> newest;
         for (const std::string& candidate : folderGlob_.glob(folder + "/" + *entry.sampleFiles)) {
-          const std::optional<DiskDate> date = modificationDate(candidate);
+          const std::optional<Date> date = modificationDate(candidate);
           if (!date || *date >= cutOff || isFolder(candidate)) continue;
           taken.push_back(candidate);
           ++files;
@@ -592,7 +592,7 @@ std::optional<DiskItem> DiskScanner::environmentItem(const PackageCacheSpec& cac
       &inUseCount);
   if (old.empty()) return std::nullopt;
   int64_t total = 0;
-  std::optional<DiskDate> newest;
+  std::optional<Date> newest;
   for (const CachedEnvironment& environment : old) {
     total += sizes_->size(environment.folder, walkersPerItem());
     if (!newest || environment.created > *newest) newest = environment.created;

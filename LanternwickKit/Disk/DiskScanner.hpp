@@ -61,7 +61,7 @@ class DiskScanner {
   const std::string& home() const { return options_.home; }
   const Options& options() const { return options_; }
   const AppSettings& settings() const { return options_.settings; }
-  DiskDate now() const { return now_; }
+  Date now() const { return now_; }
   const GitService& git() const { return git_; }
 
   // Runs the six phases, calling `progress` with each phase's text as it
@@ -79,7 +79,7 @@ class DiskScanner {
   // table gives working folders resolved.
   static bool isInUseResolving(const std::string& folder, const std::set<std::string>& workingFolders);
   // Of the entry itself (a link's own): none when unreadable.
-  static std::optional<DiskDate> modificationDate(const std::string& path);
+  static std::optional<Date> modificationDate(const std::string& path);
   static std::optional<int64_t> fileSize(const std::string& path);
   static bool isSymbolicLink(const std::string& path);
 
@@ -117,7 +117,7 @@ class DiskScanner {
 
   const RulePack* pack_;
   const Options options_;
-  const DiskDate now_;
+  const Date now_;
   const GitService git_;
   SizeCache* sizes_;
   const ProcessTable* table_;

@@ -135,7 +135,7 @@ TEST(FakeProcessTable, AnswersLikeTheRealTable) {
 
 TEST(ProcessIdentity, CodesAsJSONWithTheStartTimeInReferenceSeconds) {
   // 1 January 2001 plus 100.5 seconds.
-  const ProcessIdentity identity{4242, ProcessTime(std::chrono::milliseconds(978'307'300'500))};
+  const ProcessIdentity identity{4242, Date(std::chrono::milliseconds(978'307'300'500))};
   EXPECT_EQ(writeJSON(encodeJSON(identity)), R"({"pid":4242,"startTime":100.5})");
   EXPECT_EQ(writeJSON(encodeJSON(Listener{3000, "::1"})), R"({"port":3000,"address":"::1"})");
 
