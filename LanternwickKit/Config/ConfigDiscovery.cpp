@@ -5,17 +5,11 @@
 #include "RuleEngine/Document/Glob.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
-#include <dirent.h>
-#include <errno.h>
-#include <sys/stat.h>
-#include <time.h>
-
 #include <algorithm>
 #include <limits>
 #include <mutex>
 #include <set>
 #include <tuple>
-#include <unordered_map>
 
 namespace lanternwick {
 
