@@ -149,7 +149,7 @@ TEST(ProcessIdentity, CodesAsJSONWithTheStartTimeInReferenceSeconds) {
 TEST(DevServer, RoundTripsThroughJSONAndRefusesNumbersOutOfRange) {
   DevServer server;
   server.process = process(4242, 1);
-  server.process.startTime = ProcessTime(std::chrono::milliseconds(978'307'300'500));
+  server.process.startTime = Date(std::chrono::milliseconds(978'307'300'500));
   server.process.residentBytes = std::uint64_t{5} << 30;
   server.process.listeners = {{3000, "127.0.0.1"}};
   server.ports = {3000};
