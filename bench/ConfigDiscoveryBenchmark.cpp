@@ -7,6 +7,7 @@
 
 #include "LanternwickKit/Config/ConfigDiscovery.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/System/FolderGlob.hpp"
 #include "RuleEngine/Document/Glob.hpp"
 
 #include <benchmark/benchmark.h>
@@ -89,6 +90,7 @@ BENCHMARK(BM_DiscoverHome)->Unit(benchmark::kMillisecond);
 // The peer: one glob per path record and root, nothing shared between them.
 void BM_DiscoverHomeGlobPerRoot(benchmark::State& state) {
   ConfigDiscovery discovery(home().pack, {.home = home().path});
+  const FolderGlob folders({.home = discovery.home()});
   std::size_t files = 0;
   for (auto _ : state) {
     std::vector<std::string> roots = discovery.projectRoots({"~/code"});
@@ -98,7 +100,7 @@ void BM_DiscoverHomeGlobPerRoot(benchmark::State& state) {
         std::vector<std::optional<std::string>> specRoots = {std::nullopt};
         if (spec.scope == PathScope::project) specRoots.assign(roots.begin(), roots.end());
         for (const std::optional<std::string>& root : specRoots) {
-          for (std::string& path : discovery.glob(discovery.resolvePattern(spec.path, root))) {
+          for (std::string& path : folders.glob(discovery.resolvePattern(spec.path, root))) {
             specsByPath[std::move(path)].push_back(spec.id);
           }
         }

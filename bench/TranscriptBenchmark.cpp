@@ -13,6 +13,7 @@
 // temporary folder under /tmp, removed when the program ends.
 
 #include "LanternwickKit/Sessions/TranscriptParser.hpp"
+#include "LanternwickKit/Sessions/TranscriptSearch.hpp"
 #include "bench/GeneratedTranscripts.hpp"
 
 #include <fcntl.h>
@@ -220,7 +221,7 @@ void BM_SearchOneLongLine(benchmark::State& state) {
       state.SkipWithError("the transcript could not be opened");
       break;
     }
-    std::vector<TranscriptParser::Match> found = TranscriptParser::matches(*reader, "claude-code", "needle", 3);
+    std::vector<TranscriptSearch::Match> found = TranscriptSearch::matches(*reader, "claude-code", "needle", 3);
     const std::uint64_t peak = peakResidentBytes();
     state.counters["matches"] = static_cast<double>(found.size());
     state.counters["peakAboveStartMB"] = static_cast<double>(peak - std::min(peak, before)) / 1e6;

@@ -7,6 +7,7 @@
 
 #include "LanternwickKit/Sessions/TranscriptParser.hpp"
 #include "LanternwickKit/Sessions/TranscriptReader.hpp"
+#include "LanternwickKit/Sessions/TranscriptSearch.hpp"
 #include "fuzz/FuzzCheck.hpp"
 #include "fuzz/FuzzFiles.hpp"
 
@@ -67,9 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (std::string_view tool : {"claude-code", "codex"}) {
     for (std::string_view query : {"do", "É", "ne"}) {
-      auto whole = TranscriptParser::matches(bytes, tool, query, 3);
+      auto whole = TranscriptSearch::matches(bytes, tool, query, 3);
       TranscriptReader reader = fileReader(path, chunkSize);
-      auto pieces = TranscriptParser::matches(reader, tool, query, 3);
+      auto pieces = TranscriptSearch::matches(reader, tool, query, 3);
       check(whole == pieces);
       check(whole.size() <= 3);
       // Snippets keep the bytes the transcript holds (a lone surrogate

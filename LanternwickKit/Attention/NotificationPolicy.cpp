@@ -17,19 +17,19 @@ namespace {
 std::string shownName(std::string_view name) { return displaySafeText(name, NotificationPolicy::longestName); }
 
 // Whole seconds since 1970, truncated toward zero.
-std::int64_t unixSeconds(NotificationTime time) {
+std::int64_t unixSeconds(Date time) {
   return std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
 }
 
-double secondsBetween(NotificationTime earlier, NotificationTime later) {
+double secondsBetween(Date earlier, Date later) {
   return std::chrono::duration<double>(later - earlier).count();
 }
 
-bool isStray(const DevServer& server, NotificationTime now, double minimumSeconds) {
+bool isStray(const DevServer& server, Date now, double minimumSeconds) {
   return server.isDevServer && server.isLeftBehind() && secondsBetween(server.process.startTime, now) >= minimumSeconds;
 }
 
-ProcessTime waitStart(const LiveSession& session) { return session.lastActivity.value_or(session.process.startTime); }
+Date waitStart(const LiveSession& session) { return session.lastActivity.value_or(session.process.startTime); }
 
 std::string waitKey(const LiveSession& session) {
   return NotificationPolicy::processKey(session.process) + "@" + std::to_string(unixSeconds(waitStart(session)));
@@ -77,7 +77,7 @@ std::string NotificationPolicy::processKey(const ProcessRecord& process) {
 }
 
 std::vector<DevServer> NotificationPolicy::autoStopCandidates(const std::vector<DevServer>& servers,
-                                                              NotificationTime now, std::int64_t afterHours) const {
+                                                              Date now, std::int64_t afterHours) const {
   double minimum = static_cast<double>(std::max<std::int64_t>(afterHours, 1)) * 3600.0;
   std::vector<DevServer> result;
   for (const DevServer& server : servers) {
@@ -87,7 +87,7 @@ std::vector<DevServer> NotificationPolicy::autoStopCandidates(const std::vector<
 }
 
 std::vector<PendingNotification> NotificationPolicy::strayServers(const std::vector<DevServer>& servers,
-                                                                  NotificationTime now, State& state) const {
+                                                                  Date now, State& state) const {
   std::unordered_set<std::string> listed;
   for (const DevServer& server : servers) listed.insert(processKey(server.process));
   std::erase_if(state.notifiedServers, [&](const std::string& key) { return !listed.contains(key); });
@@ -114,7 +114,7 @@ std::vector<PendingNotification> NotificationPolicy::strayServers(const std::vec
 }
 
 std::vector<LiveSession> NotificationPolicy::waitingSessions(const std::vector<LiveSession>& sessions,
-                                                             NotificationTime now, double minimumSeconds) const {
+                                                             Date now, double minimumSeconds) const {
   std::vector<LiveSession> result;
   for (const LiveSession& session : sessions) {
     if (session.activity == LiveSession::Activity::waiting && secondsBetween(waitStart(session), now) >= minimumSeconds) {
@@ -125,7 +125,7 @@ std::vector<LiveSession> NotificationPolicy::waitingSessions(const std::vector<L
 }
 
 std::vector<PendingNotification> NotificationPolicy::waitingAgents(const std::vector<LiveSession>& sessions,
-                                                                   NotificationTime now, State& state,
+                                                                   Date now, State& state,
                                                                    double minimumSeconds) const {
   std::unordered_set<std::string> listed;
   for (const LiveSession& session : sessions) listed.insert(processKey(session.process));
@@ -216,7 +216,7 @@ std::vector<PendingNotification> NotificationPolicy::lowSpace(std::optional<std:
            "Only " + formatBytes(*freeBytes) + " free", std::move(body)}};
 }
 
-std::vector<PendingNotification> NotificationPolicy::weeklySummary(std::int64_t reclaimableBytes, NotificationTime now,
+std::vector<PendingNotification> NotificationPolicy::weeklySummary(std::int64_t reclaimableBytes, Date now,
                                                                    State& state) const {
   if (reclaimableBytes < weeklyMinimumBytes) return {};
   if (state.lastWeeklySummary && secondsBetween(*state.lastWeeklySummary, now) < weeklyInterval) return {};
@@ -227,7 +227,7 @@ std::vector<PendingNotification> NotificationPolicy::weeklySummary(std::int64_t 
 }
 
 std::vector<ToolUpdate> NotificationPolicy::toolUpdates(const std::map<std::string, SemVer>& current,
-                                                        TextMap<std::string>& known, NotificationTime now) const {
+                                                        TextMap<std::string>& known, Date now) const {
   std::vector<ToolUpdate> result;
   for (const auto& [tool, version] : current) {
     std::string text = version.description();

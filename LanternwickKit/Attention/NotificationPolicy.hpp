@@ -20,6 +20,7 @@
 #include "RuleEngine/Document/JSONRecord.hpp"
 #include "RuleEngine/RulePack/Finding.hpp"
 #include "RuleEngine/RulePack/RulePack.hpp"
+#include "RuleEngine/Text/Date.hpp"
 #include "RuleEngine/Version/SemVer.hpp"
 
 #include <chrono>
@@ -31,8 +32,6 @@
 #include <vector>
 
 namespace lanternwick {
-
-using NotificationTime = std::chrono::system_clock::time_point;
 
 struct PendingNotification {
   enum class Kind { strayServer, configIssue, weeklyDisk, autoStopped, autoCleaned, lowSpace, agentWaiting, toolUpdate };
@@ -64,7 +63,7 @@ struct ToolUpdate {
   std::string tool;  // the rule pack's id
   std::string from;
   std::string to;
-  NotificationTime date{};
+  Date date{};
 
   // "tool@from->to": the same change found twice shares it.
   std::string id() const { return tool + "@" + from + "->" + to; }
@@ -96,7 +95,7 @@ struct NotificationPolicy {
     std::vector<std::string> notifiedServers;  // process keys
     std::optional<std::vector<std::string>> knownFindings;  // absent until the first check
     TextMap<std::string> toolVersions;  // tool id to the version text of the last check
-    std::optional<NotificationTime> lastWeeklySummary;
+    std::optional<Date> lastWeeklySummary;
     std::optional<bool> lowSpaceNotified;  // only ever true or absent
     std::optional<std::vector<std::string>> notifiedWaits;  // wait keys
 
@@ -113,21 +112,21 @@ struct NotificationPolicy {
 
   // Left-behind development servers that have run at least max(afterHours, 1)
   // hours. Touches no state.
-  std::vector<DevServer> autoStopCandidates(const std::vector<DevServer>& servers, NotificationTime now,
+  std::vector<DevServer> autoStopCandidates(const std::vector<DevServer>& servers, Date now,
                                             std::int64_t afterHours) const;
 
   // One notification per left-behind server that ran at least `strayAfter`
   // and wasn't announced yet; servers no longer listed are forgotten.
-  std::vector<PendingNotification> strayServers(const std::vector<DevServer>& servers, NotificationTime now,
+  std::vector<PendingNotification> strayServers(const std::vector<DevServer>& servers, Date now,
                                                 State& state) const;
 
   // Sessions that have waited on the user at least `minimumSeconds`.
-  std::vector<LiveSession> waitingSessions(const std::vector<LiveSession>& sessions, NotificationTime now,
+  std::vector<LiveSession> waitingSessions(const std::vector<LiveSession>& sessions, Date now,
                                            double minimumSeconds) const;
 
   // One notification per wait not yet announced; waits of sessions no longer
   // listed are forgotten. Leaves `notifiedWaits` present.
-  std::vector<PendingNotification> waitingAgents(const std::vector<LiveSession>& sessions, NotificationTime now,
+  std::vector<PendingNotification> waitingAgents(const std::vector<LiveSession>& sessions, Date now,
                                                  State& state, double minimumSeconds) const;
 
   // At most one notification for the errors and warnings that are new since
@@ -146,13 +145,13 @@ struct NotificationPolicy {
                                             std::int64_t reclaimableBytes, State& state) const;
 
   // At most one summary of the reclaimable bytes per `weeklyInterval`.
-  std::vector<PendingNotification> weeklySummary(std::int64_t reclaimableBytes, NotificationTime now,
+  std::vector<PendingNotification> weeklySummary(std::int64_t reclaimableBytes, Date now,
                                                  State& state) const;
 
   // The tools whose version text changed since `known` recorded it, by tool
   // id; records every current version in `known`.
   std::vector<ToolUpdate> toolUpdates(const std::map<std::string, SemVer>& current, TextMap<std::string>& known,
-                                      NotificationTime now) const;
+                                      Date now) const;
 
   // "<pid>@<start time in whole seconds since 1970>".
   static std::string processKey(const ProcessRecord& process);

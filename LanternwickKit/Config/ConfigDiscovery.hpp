@@ -8,17 +8,18 @@
 // The walk is bounded: projects are sought at most `projectSearchDepth`
 // levels below a watched folder and never inside a repository; "**" descends
 // at most `globDepth` levels; neither enters hidden folders, the skipped
-// folder names (dependency trees, build output) or links to folders, so a
-// link cycle can't trap it.
+// folder names (`FolderGlob::skippedFolderNames`: dependency trees, build
+// output) or links to folders, so a link cycle can't trap it. The files are
+// found by `FolderGlob`, which walks every spec of a starting folder at once.
 //
 // A value kept across operations (copies share what it keeps): it changes
 // nothing on disk and may be used from any thread. Nothing fails: what can't
 // be listed or compiled contributes nothing.
 
 #include "LanternwickKit/Config/DiscoveredFile.hpp"
+#include "LanternwickKit/System/FolderGlob.hpp"
 #include "RuleEngine/RulePack/RulePack.hpp"
 
-#include <array>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -54,11 +55,6 @@ class ConfigDiscovery {
   // How many folder listings are kept now.
   std::size_t keptListingCount() const;
 
-  // Folders neither the project search nor "**" ever enter (exact names).
-  static constexpr std::array<std::string_view, 8> skippedFolderNames = {
-      "node_modules", "vendor", "Pods", "DerivedData", "build", "dist", "target", "Library"};
-  static bool isSkippedFolderName(std::string_view name);
-
   // "~" and "~/..." with the home folder; any other path unchanged.
   std::string expandTilde(std::string_view path) const;
 
@@ -88,31 +84,18 @@ class ConfigDiscovery {
   // matches hidden names. Project specs count only when a root is given.
   std::optional<DiscoveredFile> classify(std::string_view path, const std::optional<std::string>& projectRoot) const;
 
-  // Every existing path an absolute pattern matches, in walk order: depth
-  // first, listings in ascending text order, a shallower "**" match before
-  // deeper ones, not de-duplicated. Expand "~" first.
-  std::vector<std::string> glob(std::string_view pattern) const;
-
-  // Whether a folder level of a pattern is matched against the names in the
-  // folder ("*", "?", "[" or "{" in it) rather than taken as a name.
-  static bool hasWildcard(std::string_view segment);
-
   // Compiled pieces shared by the calls of one value (see the source).
   struct ClassifyTable;
   struct DiscoveryTable;
-  struct ListingCache;
 
  private:
-  class Walk;
-  class PatternWalk;
-
   const DiscoveryTable& discoveryTable() const;
 
   const RulePack* pack_;
   const Options options_;
+  FolderGlob folderGlob_;  // keeps the folder listings the copies share
   std::shared_ptr<ClassifyTable> classifyTable_;
   std::shared_ptr<DiscoveryTable> discoveryTable_;
-  std::shared_ptr<ListingCache> listingCache_;
 };
 
 }  // namespace lanternwick

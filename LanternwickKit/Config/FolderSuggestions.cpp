@@ -1,8 +1,8 @@
 #include "LanternwickKit/Config/FolderSuggestions.hpp"
 
-#include "LanternwickKit/Config/ConfigDiscovery.hpp"
 #include "LanternwickKit/Platform/ReadOnlyFile.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
+#include "LanternwickKit/System/FolderGlob.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <sys/stat.h>
@@ -76,7 +76,7 @@ std::vector<FolderSuggestion> FolderSuggestions::suggest(const std::vector<std::
 
 std::set<std::string> FolderSuggestions::recentWorkingFolders() const {
   std::set<std::string> folders;
-  const ConfigDiscovery discovery(pack, {.home = home});
+  const FolderGlob glob({.home = home});
   for (const ToolSpec& tool : pack.tools) {
     for (const PathSpec& entry : tool.leftovers) {
       if (!entry.sampleFiles || !entry.cwdPattern) continue;
@@ -89,8 +89,8 @@ std::set<std::string> FolderSuggestions::recentWorkingFolders() const {
       };
       std::vector<Dated> files;
       std::set<std::string> seen;  // a file two "**" reach is read once
-      for (const std::string& folder : discovery.glob(discovery.expandTilde(entry.path))) {
-        for (std::string& file : discovery.glob(folder + "/" + *entry.sampleFiles)) {
+      for (const std::string& folder : glob.glob(expandTilde(entry.path, home))) {
+        for (std::string& file : glob.glob(folder + "/" + *entry.sampleFiles)) {
           if (!seen.insert(file).second) continue;
           FileTime modified = modificationTime(file);
           files.push_back({std::move(file), modified});

@@ -65,11 +65,11 @@ std::optional<std::string> resolveLink(const std::string& path) {
 }
 
 std::vector<CachedEnvironment> find(const std::string& cacheFolder, const CachedEnvironmentSpec& spec,
-                                    const ConfigDiscovery& discovery) {
+                                    const FolderGlob& folders) {
   std::vector<CachedEnvironment> environments;
   const auto canonicalCache = realPath(cacheFolder);
   if (!canonicalCache) return environments;
-  for (const std::string& match : discovery.glob(cacheFolder + "/" + spec.links)) {
+  for (const std::string& match : folders.glob(cacheFolder + "/" + spec.links)) {
     auto info = statAt(AT_FDCWD, match, false);
     if (!info) continue;
     const std::optional<std::string> target = resolveLink(match);
@@ -82,9 +82,9 @@ std::vector<CachedEnvironment> find(const std::string& cacheFolder, const Cached
     CachedEnvironment environment;
     environment.link = match;
     environment.folder = *target;
-    const std::vector<std::string> packages = discovery.glob(*target + "/" + spec.packages);
+    const std::vector<std::string> packages = folders.glob(*target + "/" + spec.packages);
     if (!packages.empty()) environment.tools = readTools(packages.front());
-    environment.created = DiskDate(std::chrono::duration_cast<DiskDate::duration>(
+    environment.created = Date(std::chrono::duration_cast<Date::duration>(
         std::chrono::seconds(info->st_mtim.tv_sec) + std::chrono::nanoseconds(info->st_mtim.tv_nsec)));
     environments.push_back(std::move(environment));
   }

@@ -7,8 +7,8 @@
 // Only environments whose folder lies inside the cache folder are found: a
 // link pointing elsewhere (a project, "../../..") is no copy of ours, and a
 // cleanup must never move what it names.
-#include "LanternwickKit/Config/ConfigDiscovery.hpp"
 #include "LanternwickKit/Disk/DiskItem.hpp"
+#include "LanternwickKit/System/FolderGlob.hpp"
 #include "RuleEngine/RulePack/PackDefaults.hpp"
 
 #include <functional>
@@ -28,9 +28,9 @@ std::string normalizedPackageName(std::string_view name);
 std::string toolKey(const CachedEnvironment& environment);
 
 // The environments that `spec`'s links name in `cacheFolder`, in the order
-// the link glob yields them. `discovery` expands the globs.
+// the link glob yields them. `folders` expands the globs.
 std::vector<CachedEnvironment> find(const std::string& cacheFolder, const CachedEnvironmentSpec& spec,
-                                    const ConfigDiscovery& discovery);
+                                    const FolderGlob& folders);
 
 // Where a symbolic link points, as an absolute path (a relative destination
 // joined to the link's folder); none when the path is no readable link.

@@ -21,6 +21,7 @@
 #include "LanternwickKit/System/SystemFacts.hpp"
 #include "LanternwickKit/System/Trasher.hpp"
 #include "RuleEngine/Text/Clock.hpp"
+#include "RuleEngine/Text/Date.hpp"
 
 #include <chrono>
 #include <cstddef>
@@ -36,8 +37,6 @@ namespace lanternwick {
 
 class CleanupService {
  public:
-  using Date = std::chrono::system_clock::time_point;
-
   // What of one item went to the Trash, move by move.
   class Moves {
    public:

@@ -41,7 +41,7 @@ bool Removal::isPermanent() const {
 }
 
 DiskItem DiskItem::make(std::string id, DiskCategory category, std::string title, std::string subtitle, int64_t bytes,
-                        std::optional<DiskDate> lastUsed, Safety safety, bool selectedByDefault,
+                        std::optional<Date> lastUsed, Safety safety, bool selectedByDefault,
                         std::vector<std::string> notes, Removal removal, std::optional<std::string> blockedReason,
                         std::optional<std::string> toolID) {
   DiskItem item;

@@ -6,6 +6,7 @@
 // finders make items; the cleanup carries them out; the screens show them.
 
 #include "LanternwickKit/Disk/DiskCategory.hpp"
+#include "RuleEngine/Text/Date.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -16,15 +17,13 @@
 
 namespace lanternwick {
 
-using DiskDate = std::chrono::system_clock::time_point;
-
 // One Python environment a tool keeps in a package cache and names through a
 // symbolic link.
 struct CachedEnvironment {
   std::string link;                // the symbolic link that names the environment
   std::string folder;              // the absolute path the link points to
   std::vector<std::string> tools;  // top-level packages installed, ascending
-  DiskDate created{};              // the link's modification time
+  Date created{};                  // the link's modification time
 
   bool operator==(const CachedEnvironment&) const = default;
 };
@@ -108,7 +107,7 @@ struct DiskItem {
   std::string title;
   std::string subtitle;
   int64_t bytes = 0;
-  std::optional<DiskDate> lastUsed;
+  std::optional<Date> lastUsed;
   Safety safety = Safety::safe;
   // Starts out ticked for cleanup; never set on a blocked item.
   bool selectedByDefault = false;
@@ -118,14 +117,14 @@ struct DiskItem {
   std::optional<std::string> toolID;
   std::vector<std::string> blockingProcesses;  // programs that must not run during cleanup
   std::optional<std::string> busyNote;         // said instead of the standard refusal
-  DiskDate scannedAt{};
+  Date scannedAt{};
   std::optional<InUseCheck> inUseCheck;
 
   // The creators' way to make an item: a blocked item is never selected by
   // default, and the item is stamped with the current time; the remaining
   // fields start empty.
   static DiskItem make(std::string id, DiskCategory category, std::string title, std::string subtitle, int64_t bytes,
-                       std::optional<DiskDate> lastUsed, Safety safety, bool selectedByDefault,
+                       std::optional<Date> lastUsed, Safety safety, bool selectedByDefault,
                        std::vector<std::string> notes, Removal removal, std::optional<std::string> blockedReason,
                        std::optional<std::string> toolID);
 
@@ -137,7 +136,7 @@ struct DiskItem {
 
 struct DiskReport {
   std::vector<DiskItem> items;  // in the scan's order
-  DiskDate finishedAt{};
+  Date finishedAt{};
   double duration = 0;  // seconds
 
   // The items of one category, in report order.

@@ -62,7 +62,7 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
   return text;
 }
 
-double ageInDays(DiskDate now, DiskDate then) {
+double ageInDays(Date now, Date then) {
   return std::chrono::duration<double>(now - then).count() / secondsPerDay;
 }
 
@@ -114,7 +114,8 @@ DiskScanner::DiskScanner(const RulePack& pack, SizeCache& sizes, const ProcessTa
       table_(&table),
       ownedFacts_(facts ? nullptr : std::make_shared<SystemFacts>(options_.home)),
       facts_(facts ? facts : ownedFacts_.get()),
-      discovery_(pack, {.home = withoutTrailingSlash(options_.home), .projectSearchDepth = 3, .globDepth = 6}) {}
+      discovery_(pack, {.home = withoutTrailingSlash(options_.home), .projectSearchDepth = 3, .globDepth = 6}),
+      folderGlob_({.home = discovery_.home(), .globDepth = discovery_.options().globDepth}) {}
 
 // MARK: helpers
 
@@ -131,10 +132,10 @@ bool DiskScanner::isInUseResolving(const std::string& folder, const std::set<std
   return real && *real != folder && isInUse(*real, workingFolders);
 }
 
-std::optional<DiskDate> DiskScanner::modificationDate(const std::string& path) {
+std::optional<Date> DiskScanner::modificationDate(const std::string& path) {
   auto info = ownAttributes(path);
   if (!info) return std::nullopt;
-  return DiskDate(std::chrono::duration_cast<DiskDate::duration>(std::chrono::seconds(info->st_mtim.tv_sec) +
+  return Date(std::chrono::duration_cast<Date::duration>(std::chrono::seconds(info->st_mtim.tv_sec) +
                                                                  std::chrono::nanoseconds(info->st_mtim.tv_nsec)));
 }
 
@@ -265,7 +266,7 @@ std::vector<DiskScanner::WorktreeCandidate> DiskScanner::worktreeCandidates(
         specRoots.push_back(std::nullopt);
       }
       for (const std::optional<std::string>& root : specRoots) {
-        for (const std::string& match : discovery_.glob(discovery_.resolvePattern(spec.path, root))) {
+        for (const std::string& match : folderGlob_.glob(discovery_.resolvePattern(spec.path, root))) {
           if (!isFolder(match) || !kept.insert(match).second) continue;
           candidates.push_back({match, tool.id});
         }
@@ -378,7 +379,7 @@ DiskItem DiskScanner::worktreeItem(const WorktreeCandidate& candidate,
 
 std::optional<DiskItem> DiskScanner::buildOutputItem(const std::string& root,
                                                      const std::set<std::string>& workingFolders) const {
-  const std::optional<DiskDate> lastActivity = git_.lastActivity(root);
+  const std::optional<Date> lastActivity = git_.lastActivity(root);
   if (!lastActivity) return std::nullopt;
   const double age = ageInDays(now_, *lastActivity);
   if (age < static_cast<double>(options_.settings.buildOutputAgeDays)) return std::nullopt;
@@ -452,21 +453,21 @@ std::string DiskScanner::transcriptFolderLabel(const std::string& folder, const 
 
 std::vector<DiskItem> DiskScanner::transcriptItems() const {
   std::vector<DiskItem> items;
-  const DiskDate cutOff = now_ - std::chrono::seconds(options_.settings.transcriptAgeDays * 86400);
+  const Date cutOff = now_ - std::chrono::seconds(options_.settings.transcriptAgeDays * 86400);
   for (const ToolSpec& tool : pack_->tools) {
     for (const PathSpec& entry : tool.leftovers) {
       if (entry.kind != PathKind::transcripts && entry.kind != PathKind::sessions && entry.kind != PathKind::logs) {
         continue;
       }
       if (!entry.sampleFiles) continue;
-      for (const std::string& folder : discovery_.glob(discovery_.expandTilde(entry.path))) {
+      for (const std::string& folder : folderGlob_.glob(discovery_.expandTilde(entry.path))) {
         if (!isFolder(folder)) continue;
         std::vector<std::string> taken;
         int64_t total = 0;
         int64_t files = 0;
-        std::optional<DiskDate> newest;
-        for (const std::string& candidate : discovery_.glob(folder + "/" + *entry.sampleFiles)) {
-          const std::optional<DiskDate> date = modificationDate(candidate);
+        std::optional<Date> newest;
+        for (const std::string& candidate : folderGlob_.glob(folder + "/" + *entry.sampleFiles)) {
+          const std::optional<Date> date = modificationDate(candidate);
           if (!date || *date >= cutOff || isFolder(candidate)) continue;
           taken.push_back(candidate);
           ++files;
@@ -583,7 +584,7 @@ std::optional<DiskItem> DiskScanner::environmentItem(const PackageCacheSpec& cac
   const std::optional<std::string> folder = cacheFolder(cache);
   if (!folder) return std::nullopt;
   const std::vector<CachedEnvironment> environments =
-      CachedEnvironments::find(*folder, *cache.environments, discovery_);
+      CachedEnvironments::find(*folder, *cache.environments, folderGlob_);
   int inUseCount = 0;
   const std::vector<CachedEnvironment> old = CachedEnvironments::oldCopies(
       environments,
@@ -591,7 +592,7 @@ std::optional<DiskItem> DiskScanner::environmentItem(const PackageCacheSpec& cac
       &inUseCount);
   if (old.empty()) return std::nullopt;
   int64_t total = 0;
-  std::optional<DiskDate> newest;
+  std::optional<Date> newest;
   for (const CachedEnvironment& environment : old) {
     total += sizes_->size(environment.folder, walkersPerItem());
     if (!newest || environment.created > *newest) newest = environment.created;

@@ -13,6 +13,7 @@
 #include "LanternwickKit/Disk/DiskItem.hpp"
 #include "LanternwickKit/Disk/SizeCache.hpp"
 #include "LanternwickKit/System/AppSettings.hpp"
+#include "LanternwickKit/System/FolderGlob.hpp"
 #include "LanternwickKit/System/GitService.hpp"
 #include "LanternwickKit/System/ProcessTable.hpp"
 #include "LanternwickKit/System/SystemFacts.hpp"
@@ -60,7 +61,7 @@ class DiskScanner {
   const std::string& home() const { return options_.home; }
   const Options& options() const { return options_; }
   const AppSettings& settings() const { return options_.settings; }
-  DiskDate now() const { return now_; }
+  Date now() const { return now_; }
   const GitService& git() const { return git_; }
 
   // Runs the six phases, calling `progress` with each phase's text as it
@@ -78,7 +79,7 @@ class DiskScanner {
   // table gives working folders resolved.
   static bool isInUseResolving(const std::string& folder, const std::set<std::string>& workingFolders);
   // Of the entry itself (a link's own): none when unreadable.
-  static std::optional<DiskDate> modificationDate(const std::string& path);
+  static std::optional<Date> modificationDate(const std::string& path);
   static std::optional<int64_t> fileSize(const std::string& path);
   static bool isSymbolicLink(const std::string& path);
 
@@ -105,7 +106,7 @@ class DiskScanner {
   std::vector<DiskItem> simulatorItems() const;
   std::optional<std::string> runListing(const std::vector<std::string>& arguments) const;
 
-  const ConfigDiscovery& discovery() const { return discovery_; }
+  const FolderGlob& folderGlob() const { return folderGlob_; }
   const SystemFacts& facts() const { return *facts_; }
 
  private:
@@ -116,13 +117,14 @@ class DiskScanner {
 
   const RulePack* pack_;
   const Options options_;
-  const DiskDate now_;
+  const Date now_;
   const GitService git_;
   SizeCache* sizes_;
   const ProcessTable* table_;
   std::shared_ptr<SystemFacts> ownedFacts_;
   SystemFacts* facts_;
   ConfigDiscovery discovery_;
+  FolderGlob folderGlob_;
 };
 
 }  // namespace lanternwick

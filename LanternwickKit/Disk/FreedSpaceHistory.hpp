@@ -7,6 +7,7 @@
 
 #include "LanternwickKit/Platform/ReferenceDate.hpp"
 #include "RuleEngine/Document/JSONRecord.hpp"
+#include "RuleEngine/Text/Date.hpp"
 #include "RuleEngine/Text/WeekCalendar.hpp"
 
 #include <chrono>
@@ -20,8 +21,6 @@
 namespace lanternwick {
 
 struct FreedSpaceHistory {
-  using Date = std::chrono::system_clock::time_point;
-
   struct Entry {
     Date date;              // when the cleanup finished
     int64_t bytes = 0;      // at least 1

@@ -13,6 +13,7 @@
 #include "LanternwickKit/Platform/ReferenceDate.hpp"
 #include "RuleEngine/Document/JSONRecord.hpp"
 #include "RuleEngine/Document/PathCoding.hpp"
+#include "RuleEngine/Text/Date.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -27,8 +28,6 @@ namespace lanternwick {
 
 class RecentlyCleaned {
  public:
-  using Date = std::chrono::system_clock::time_point;
-
   struct Entry {
     std::string id;  // upper-case UUID
     Date date;

@@ -25,7 +25,7 @@ struct Runtime {
   std::string platform;           // from the identifier: "iOS", "visionOS"
   std::string version;            // as printed; may be empty
   int64_t bytes = 0;
-  std::optional<DiskDate> lastUsed;
+  std::optional<Date> lastUsed;
   bool deletable = false;
 
   bool operator==(const Runtime&) const = default;

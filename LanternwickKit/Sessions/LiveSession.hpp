@@ -21,14 +21,14 @@ struct LiveSession {
   std::string toolID;
   std::string toolName;
   std::optional<double> cpuPercent;  // of one core since the previous scan; not capped at 100
-  std::optional<ProcessTime> lastActivity;  // status-file or transcript time; never for a helper
+  std::optional<Date> lastActivity;  // status-file or transcript time; never for a helper
   Activity activity = Activity::idle;
   bool isBackgroundHelper = false;
 
   ProcessIdentity id() const { return ProcessIdentity::of(process); }
 
   // `lastActivity` when known, else when the process started.
-  ProcessTime lastSeen() const { return lastActivity.value_or(process.startTime); }
+  Date lastSeen() const { return lastActivity.value_or(process.startTime); }
 
   bool operator==(const LiveSession&) const = default;
 };

@@ -42,15 +42,15 @@ std::string replacedAll(std::string text, std::string_view from, std::string_vie
 }
 
 // The newest modification time of the ".jsonl" entries of a folder.
-std::optional<ProcessTime> newestTranscriptTime(const std::string& folder) {
+std::optional<Date> newestTranscriptTime(const std::string& folder) {
   Handle<DIR, ::closedir> directory(::opendir(folder.c_str()));
   if (!directory) return std::nullopt;
-  std::optional<ProcessTime> newest;
+  std::optional<Date> newest;
   while (const dirent* entry = ::readdir(directory.get())) {
     if (!endsWith(entry->d_name, ".jsonl")) continue;
     struct stat info = {};
     if (::fstatat(::dirfd(directory.get()), entry->d_name, &info, 0) != 0) continue;
-    const ProcessTime modified = ProcessTime(std::chrono::duration_cast<ProcessTime::duration>(
+    const Date modified = Date(std::chrono::duration_cast<Date::duration>(
         std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
     if (!newest || modified > *newest) newest = modified;
   }
@@ -58,7 +58,7 @@ std::optional<ProcessTime> newestTranscriptTime(const std::string& folder) {
 }
 
 LiveSession::Activity decideActivity(const std::optional<LiveSessionScanner::ReportedStatus>& status,
-                                     const std::optional<double>& cpuPercent, ProcessTime since, ProcessTime now) {
+                                     const std::optional<double>& cpuPercent, Date since, Date now) {
   const double age = std::chrono::duration<double>(now - since).count();
   if (status && status->state == State::working) return LiveSession::Activity::working;
   if (status && status->state == State::needsYou) return LiveSession::Activity::waiting;
@@ -76,7 +76,7 @@ LiveSession::Activity decideActivity(const std::optional<LiveSessionScanner::Rep
 LiveSessionScanner::LiveSessionScanner(const RulePack& pack, std::string home, const ProcessTable& table)
     : pack_(pack), home_(std::move(home)), table_(table) {}
 
-std::vector<LiveSession> LiveSessionScanner::scan(ProcessTime now) {
+std::vector<LiveSession> LiveSessionScanner::scan(Date now) {
   ProcessSnapshot current = table_.sessionSnapshot();
   std::optional<ProcessSnapshot> previous;
   {
@@ -87,7 +87,7 @@ std::vector<LiveSession> LiveSessionScanner::scan(ProcessTime now) {
 }
 
 std::vector<LiveSession> LiveSessionScanner::classify(const ProcessSnapshot& current, const ProcessSnapshot* previous,
-                                                      const RulePack& pack, ProcessTime now, const std::string& home) {
+                                                      const RulePack& pack, Date now, const std::string& home) {
   std::vector<LiveSession> sessions;
   for (const auto& [pid, process] : current.processes) {
     if (process.uid != current.currentUID) continue;
@@ -112,8 +112,8 @@ std::vector<LiveSession> LiveSessionScanner::classify(const ProcessSnapshot& cur
     session.isBackgroundHelper =
         isBackgroundHelper(process, tool->process) || (status && status->state == State::helper);
     if (!session.isBackgroundHelper) {
-      std::optional<ProcessTime> transcript = transcriptActivity(process, tool->id, pack, home);
-      std::optional<ProcessTime> reported = status ? status->since : std::nullopt;
+      std::optional<Date> transcript = transcriptActivity(process, tool->id, pack, home);
+      std::optional<Date> reported = status ? status->since : std::nullopt;
       if (transcript && reported) {
         session.lastActivity = std::max(*transcript, *reported);
       } else {
@@ -195,7 +195,7 @@ std::optional<LiveSessionScanner::ReportedStatus> LiveSessionScanner::reportedSt
     std::optional<double> milliseconds = updatedNode ? updatedNode->value.numberValue() : std::nullopt;
     // Beyond some 290 years the clock cannot hold the time; such a value is no time.
     if (milliseconds && std::isfinite(*milliseconds) && std::fabs(*milliseconds) < 9.0e15) {
-      status.since = ProcessTime(std::chrono::duration_cast<ProcessTime::duration>(
+      status.since = Date(std::chrono::duration_cast<Date::duration>(
           std::chrono::duration<double, std::milli>(*milliseconds)));
     }
   }
@@ -213,7 +213,7 @@ std::optional<LiveSessionScanner::ReportedStatus> LiveSessionScanner::reportedSt
   return status;
 }
 
-std::optional<ProcessTime> LiveSessionScanner::transcriptActivity(const ProcessRecord& process,
+std::optional<Date> LiveSessionScanner::transcriptActivity(const ProcessRecord& process,
                                                                   std::string_view toolID, const RulePack& pack,
                                                                   const std::string& home) {
   if (toolID != "claude-code" || !process.cwd) return std::nullopt;
@@ -225,7 +225,7 @@ std::optional<ProcessTime> LiveSessionScanner::transcriptActivity(const ProcessR
   const std::string folder = expandedHome(std::string_view(entry->path).substr(0, entry->path.size() - 2), home);
   // The tool keeps some names as they are and writes others in ASCII; the
   // folder that exists tells which.
-  if (std::optional<ProcessTime> time = newestTranscriptTime(folder + "/" + transcriptFolderName(*process.cwd))) {
+  if (std::optional<Date> time = newestTranscriptTime(folder + "/" + transcriptFolderName(*process.cwd))) {
     return time;
   }
   const std::string ascii = asciiTranscriptFolderName(*process.cwd);

@@ -27,7 +27,7 @@ class LiveSessionScanner {
   struct ReportedStatus {
     enum class State { working, needsYou, finished, helper };
     State state = State::working;
-    std::optional<ProcessTime> since;
+    std::optional<Date> since;
 
     bool operator==(const ReportedStatus&) const = default;
   };
@@ -40,11 +40,11 @@ class LiveSessionScanner {
   LiveSessionScanner(const RulePack& pack, std::string home, const ProcessTable& table);
 
   // The sessions running now, newest process first. Never fails.
-  std::vector<LiveSession> scan(ProcessTime now);
+  std::vector<LiveSession> scan(Date now);
 
   // The sessions of `current`, with CPU use measured against `previous`.
   static std::vector<LiveSession> classify(const ProcessSnapshot& current, const ProcessSnapshot* previous,
-                                           const RulePack& pack, ProcessTime now, const std::string& home);
+                                           const RulePack& pack, Date now, const std::string& home);
 
   // The first tool in pack order whose process description matches.
   static const ToolSpec* matchingTool(const ProcessRecord& process, const RulePack& pack);
@@ -52,7 +52,7 @@ class LiveSessionScanner {
   static bool isBackgroundHelper(const ProcessRecord& process, const std::optional<ProcessMatchSpec>& description);
   static std::optional<ReportedStatus> reportedStatus(const std::optional<ProcessMatchSpec>& description,
                                                       std::int32_t pid, const std::string& home);
-  static std::optional<ProcessTime> transcriptActivity(const ProcessRecord& process, std::string_view toolID,
+  static std::optional<Date> transcriptActivity(const ProcessRecord& process, std::string_view toolID,
                                                        const RulePack& pack, const std::string& home);
 
  private:

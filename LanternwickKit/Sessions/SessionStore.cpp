@@ -1,16 +1,17 @@
 #include "LanternwickKit/Sessions/SessionStore.hpp"
 
-#include "LanternwickKit/Config/ConfigDiscovery.hpp"
 #include "LanternwickKit/Platform/CombinedHash.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Platform/ReferenceDate.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
+#include "LanternwickKit/System/FolderGlob.hpp"
 #include "RuleEngine/Concurrency/Concurrently.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/PathCoding.hpp"
 #include "RuleEngine/Document/JSONRecord.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
 #include "RuleEngine/Text/PathText.hpp"
+#include "RuleEngine/Text/ShellQuote.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <fcntl.h>
@@ -141,7 +142,7 @@ SessionStore::SessionStore(RulePack pack, std::string home, std::optional<std::s
 }
 
 std::vector<TranscriptFile> SessionStore::transcriptFiles() const {
-  const ConfigDiscovery discovery(pack_, {.home = home_});
+  const FolderGlob folders({.home = home_});
   std::vector<TranscriptFile> files;
   std::set<std::pair<dev_t, ino_t>> seen;
   for (const ToolSpec& tool : pack_.tools) {
@@ -150,9 +151,9 @@ std::vector<TranscriptFile> SessionStore::transcriptFiles() const {
       if (spec.kind != PathKind::transcripts && spec.kind != PathKind::sessions) continue;
       if (!spec.sampleFiles) continue;
       for (const std::string& root : transcriptRoots(tool, spec, home_)) {
-        for (const std::string& folder : discovery.glob(root)) {
+        for (const std::string& folder : folders.glob(root)) {
           for (const std::string& pattern : samplePatterns(tool, spec)) {
-            for (const std::string& path : discovery.glob(folder + "/" + pattern)) {
+            for (const std::string& path : folders.glob(folder + "/" + pattern)) {
               if (!path.ends_with(".jsonl")) continue;
               std::expected<struct stat, SystemError> info = statAt(AT_FDCWD, path);
               if (!info) continue;
@@ -260,7 +261,7 @@ std::vector<SessionStore::SearchResult> SessionStore::search(std::string_view qu
     if (static_cast<std::int64_t>(results.size()) >= limit) break;
     std::expected<TranscriptReader, FileError> reader = TranscriptReader::open(file.path);
     if (!reader) continue;
-    std::vector<TranscriptParser::Match> found = TranscriptParser::matches(*reader, file.tool, trimmed, summaryMatchLimit);
+    std::vector<TranscriptSearch::Match> found = TranscriptSearch::matches(*reader, file.tool, trimmed, summaryMatchLimit);
     if (found.empty()) continue;
     std::optional<TranscriptSummary> parsed;
     std::shared_ptr<const Cached> cached = lookUp(file.path);
@@ -302,26 +303,6 @@ std::optional<std::string> SessionStore::resumeCommand(std::string_view toolID,
   // A relative folder would be taken from wherever the command is pasted.
   if (!cwd || !cwd->starts_with('/')) return command;
   return "cd " + shellQuote(*cwd) + " && " + command;
-}
-
-std::string SessionStore::shellQuote(std::string_view text) {
-  // An empty word would vanish, and a leading "~" would be expanded.
-  bool plain = !text.empty() && !text.starts_with('~');
-  for (std::size_t offset = 0; plain && offset < text.size();) {
-    const char32_t character = decodeUTF8(text, offset);
-    plain = isLetter(character) || isNumber(character) || character == U'/' || character == U'.' ||
-            character == U'_' || character == U'-' || character == U'~';
-  }
-  if (plain) return std::string(text);
-  std::string quoted = "'";
-  for (char byte : text) {
-    if (byte == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += byte;
-    }
-  }
-  return quoted + "'";
 }
 
 std::vector<UsageRow> SessionStore::usageRows(const std::vector<TranscriptSummary>& summaries) {
@@ -395,7 +376,7 @@ std::size_t std::hash<lanternwick::TranscriptFile>::operator()(const lanternwick
 std::size_t std::hash<lanternwick::SessionStore::SearchResult>::operator()(
     const lanternwick::SessionStore::SearchResult& result) const noexcept {
   std::size_t matches = 0;
-  for (const lanternwick::TranscriptParser::Match& match : result.matches) {
+  for (const lanternwick::TranscriptSearch::Match& match : result.matches) {
     matches = lanternwick::combinedHash(matches, match.role, match.snippet, dateHashValue(match.date));
   }
   return lanternwick::combinedHash(result.path, result.tool, result.sessionID, result.cwd,

@@ -16,6 +16,7 @@
 // thread at the same time. The lock guards the cache and nothing else.
 
 #include "LanternwickKit/Sessions/TranscriptParser.hpp"
+#include "LanternwickKit/Sessions/TranscriptSearch.hpp"
 #include "LanternwickKit/Sessions/TranscriptSummary.hpp"
 #include "RuleEngine/RulePack/RulePack.hpp"
 
@@ -62,7 +63,7 @@ class SessionStore {
     std::optional<std::string> sessionID;
     std::optional<std::string> cwd;
     std::optional<Date> lastActivity;  // always filled by a search
-    std::vector<TranscriptParser::Match> matches;  // at most three, in file order
+    std::vector<TranscriptSearch::Match> matches;  // at most three, in file order
 
     bool operator==(const SearchResult&) const = default;
   };
@@ -119,12 +120,6 @@ class SessionStore {
   // come from a transcript and are quoted.
   static std::optional<std::string> resumeCommand(std::string_view toolID, const std::optional<std::string>& sessionID,
                                                   const std::optional<std::string>& cwd);
-
-  // The text as one word for a POSIX shell: unchanged when it is made only of
-  // letters, numbers (in the Unicode sense), "/", ".", "_", "-" and "~" and
-  // doesn't begin with "~"; otherwise in single quotes, each "'" written as
-  // '\''.
-  static std::string shellQuote(std::string_view text);
 
   // Whether the text is a session id as the tools make them (a UUID, or
   // letters, digits, "_" and "-"), not starting with "-", so that no command

@@ -3,8 +3,8 @@
 #include "LanternwickKit/Platform/RandomUUID.hpp"
 #include "LanternwickKit/Sessions/ByteSearch.hpp"
 #include "LanternwickKit/Sessions/JSONLineScan.hpp"
+#include "LanternwickKit/Sessions/TranscriptLines.hpp"
 
-#include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/Node.hpp"
 #include "RuleEngine/Text/Date.hpp"
 #include "RuleEngine/Text/Text.hpp"
@@ -12,123 +12,25 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
 
 namespace lanternwick::TranscriptParser {
+
+using TranscriptLines::countMember;
+using TranscriptLines::dateOf;
+using TranscriptLines::forEachLineContaining;
+using TranscriptLines::mapMember;
+using TranscriptLines::parseLine;
+using TranscriptLines::textMember;
+using TranscriptLines::timestampOf;
+
 namespace {
-
-// --- Reading parsed lines ----------------------------------------------------
-// Every read of a parsed line goes through these, by type: a value of another
-// type counts as missing.
-
-// The last member of the key, as `Value::lookup` finds it. The keys read here
-// are lower-case ASCII, which no other text is canonically equivalent to, so
-// comparing bytes gives the same member without normalising every key.
-const Value* memberValue(const Value& object, std::string_view key) {
-  const OptionalView<Value::Members> members = object.objectMembers();
-  if (!members) return nullptr;
-  for (auto member = members->rbegin(); member != members->rend(); ++member) {
-    if (member->key() == key) return &member->value.value;
-  }
-  return nullptr;
-}
-
-std::optional<std::string_view> textMember(const Value& object, std::string_view key) {
-  const Value* value = memberValue(object, key);
-  if (!value) return std::nullopt;
-  const OptionalView<std::string_view> text = value->stringValue();
-  if (!text) return std::nullopt;
-  return *text;
-}
-
-const Value* mapMember(const Value& object, std::string_view key) {
-  const Value* value = memberValue(object, key);
-  return value && value->isObject() ? value : nullptr;
-}
-
-// An array whose every element is an object.
-std::optional<Value::Elements> mapListMember(const Value& object, std::string_view key) {
-  const Value* value = memberValue(object, key);
-  const OptionalView<Value::Elements> elements = value ? value->arrayElements() : OptionalView<Value::Elements>();
-  if (!elements) return std::nullopt;
-  for (const Node& element : *elements) {
-    if (!element.value.isObject()) return std::nullopt;
-  }
-  return *elements;
-}
-
-// The integer part of a number; 0 for anything else.
-std::int64_t countMember(const Value& object, std::string_view key) {
-  const Value* value = memberValue(object, key);
-  std::optional<double> number = value ? value->numberValue() : std::nullopt;
-  if (!number || std::isnan(*number)) return 0;
-  const double whole = std::trunc(*number);
-  if (whole >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
-  if (whole <= -9.2e18) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(whole);
-}
-
-bool isTrue(const Value& object, std::string_view key) {
-  const Value* value = memberValue(object, key);
-  return value && value->boolValue() == true;
-}
-
-// A line parsed as one strict JSON object; none for anything else. The
-// parser's nesting limit turns a hostile line into a skipped one.
-std::optional<Value> parseLine(std::string_view line) {
-  std::expected<Node, ParseError> parsed = JSONParser{}.parse(line);
-  if (!parsed || !parsed->value.isObject()) return std::nullopt;
-  return std::move(parsed->value);
-}
-
-// A line's date, where it has one that reads.
-std::optional<Date> dateOf(const std::optional<std::string_view>& text) {
-  return text ? parseISODate(*text) : std::nullopt;
-}
-
-std::optional<Date> timestampOf(const Value& line) { return dateOf(textMember(line, "timestamp")); }
 
 void widen(std::optional<Date>& earliest, std::optional<Date>& latest, Date date) {
   if (!earliest || date < *earliest) earliest = date;
   if (!latest || date > *latest) latest = date;
-}
-
-// --- Finding lines ---------------------------------------------------------
-
-struct LineRange {
-  std::size_t begin;
-  std::size_t end;  // at the line feed, or the end of the run
-};
-
-// The lines holding any needle, in file order, each once. Every search starts
-// at a line's start, after the line last found, so a line is never found twice.
-void collectLines(std::string_view run, const std::vector<std::string_view>& needles, std::vector<LineRange>& lines) {
-  lines.clear();
-  const char* data = run.data();
-  std::size_t from = 0;
-  while (std::optional<std::size_t> hit = findAny(run, from, needles)) {
-    const void* before = *hit > from ? ::memrchr(data + from, '\n', *hit - from) : nullptr;
-    const std::size_t begin = before ? static_cast<std::size_t>(static_cast<const char*>(before) - data) + 1 : from;
-    const void* after = std::memchr(data + *hit, '\n', run.size() - *hit);
-    const std::size_t end = after ? static_cast<std::size_t>(static_cast<const char*>(after) - data) : run.size();
-    lines.push_back({begin, end});
-    if (end >= run.size()) break;
-    from = end + 1;
-  }
-}
-
-// A needle holding a line feed could only match across two lines, never
-// inside one, so it is dropped like an empty one.
-std::vector<std::string_view> usableNeedles(const std::vector<std::string>& needles) {
-  std::vector<std::string_view> usable;
-  for (const std::string& needle : needles) {
-    if (!needle.empty() && needle.find('\n') == std::string::npos &&
-        std::find(usable.begin(), usable.end(), needle) == usable.end()) usable.push_back(needle);
-  }
-  return usable;
 }
 
 constexpr std::string_view claudeCode = "claude-code";
@@ -137,43 +39,6 @@ constexpr std::string_view codex = "codex";
 }  // namespace
 
 Date systemNow() { return std::chrono::system_clock::now(); }
-
-void forEachLineContaining(TranscriptReader& reader, const std::vector<std::string>& needles,
-                           const std::function<bool(std::string_view line)>& visit) {
-  const std::vector<std::string_view> usable = usableNeedles(needles);
-  if (usable.empty()) return;
-  std::vector<LineRange> lines;
-  std::string_view run;
-  while (reader.next(run)) {
-    collectLines(run, usable, lines);
-    for (const LineRange& line : lines) {
-      if (line.end - line.begin > TranscriptReader::longestLine) continue;
-      if (!visit(run.substr(line.begin, line.end - line.begin))) return;
-    }
-  }
-}
-
-std::vector<std::string> linesContaining(std::string_view bytes, const std::vector<std::string>& needles) {
-  std::vector<std::string> result;
-  std::vector<LineRange> lines;
-  collectLines(bytes, usableNeedles(needles), lines);
-  result.reserve(lines.size());
-  for (const LineRange& line : lines) result.emplace_back(bytes.substr(line.begin, line.end - line.begin));
-  return result;
-}
-
-std::optional<std::string> firstLineContaining(std::string_view bytes, std::string_view needle) {
-  if (needle.empty() || bytes.size() < needle.size() || needle.find('\n') != std::string_view::npos) {
-    return std::nullopt;
-  }
-  const std::optional<std::size_t> found = findAny(bytes, 0, {needle});
-  if (!found) return std::nullopt;
-  const std::size_t hit = *found;
-  const std::size_t before = hit > 0 ? bytes.rfind('\n', hit - 1) : std::string_view::npos;
-  const std::size_t begin = before == std::string_view::npos ? 0 : before + 1;
-  const std::size_t end = std::min(bytes.find('\n', hit), bytes.size());
-  return std::string(bytes.substr(begin, end - begin));
-}
 
 // --- Claude Code -------------------------------------------------------------
 
@@ -532,255 +397,4 @@ TranscriptSummary parseCodex(std::string_view bytes, const DayCalendar& calendar
   return parseCodex(reader, calendar, now, fileName);
 }
 
-// --- Search --------------------------------------------------------------------
-
-namespace {
-
-// The query as the transcript's bytes hold it inside a JSON string.
-std::string jsonEscaped(std::string_view text) {
-  std::string escaped;
-  for (char c : text) {
-    switch (c) {
-      case '"': escaped += "\\\""; break;
-      case '\\': escaped += "\\\\"; break;
-      case '\n': escaped += "\\n"; break;
-      case '\r': escaped += "\\r"; break;
-      case '\t': escaped += "\\t"; break;
-      default: escaped += c;
-    }
-  }
-  return escaped;
-}
-
-}  // namespace
-
-std::vector<std::string> queryVariants(std::string_view query) {
-  std::vector<std::string> variants;
-  for (std::string variant :
-       {std::string(query), lowercased(query), uppercased(query), capitalizedFirstCharacter(query)}) {
-    if (std::find(variants.begin(), variants.end(), variant) == variants.end()) variants.push_back(std::move(variant));
-  }
-  return variants;
-}
-
-std::vector<std::pair<std::string, std::string>> searchTexts(const Value& line, std::string_view toolID) {
-  std::vector<std::pair<std::string, std::string>> texts;
-  if (toolID == codex) {
-    if (textMember(line, "type") != "response_item") return texts;
-    const Value* payload = mapMember(line, "payload");
-    if (!payload || textMember(*payload, "type") != "message") return texts;
-    std::optional<std::string_view> role = textMember(*payload, "role");
-    if (role != "user" && role != "assistant") return texts;
-    const std::optional<Value::Elements> content = mapListMember(*payload, "content");
-    if (!content) return texts;
-    for (const Node& element : *content) {
-      if (std::optional<std::string_view> text = textMember(element.value, "text")) {
-        texts.emplace_back(std::string(*role), std::string(*text));
-      }
-    }
-    return texts;
-  }
-  std::optional<std::string_view> role = textMember(line, "type");
-  if (role != "user" && role != "assistant") return texts;
-  if (isTrue(line, "isMeta")) return texts;
-  const Value* message = mapMember(line, "message");
-  if (!message) return texts;
-  if (std::optional<std::string_view> text = textMember(*message, "content")) {
-    texts.emplace_back(std::string(*role), std::string(*text));
-    return texts;
-  }
-  const std::optional<Value::Elements> content = mapListMember(*message, "content");
-  if (!content) return texts;
-  for (const Node& element : *content) {
-    if (textMember(element.value, "type") != "text") continue;
-    if (std::optional<std::string_view> text = textMember(element.value, "text")) {
-      texts.emplace_back(std::string(*role), std::string(*text));
-    }
-  }
-  return texts;
-}
-
-std::string snippet(std::string_view text, std::pair<std::size_t, std::size_t> hit, std::size_t radius) {
-  std::vector<std::size_t> bounds{0};
-  std::vector<std::size_t> ends = graphemeEnds(text);
-  bounds.insert(bounds.end(), ends.begin(), ends.end());
-  auto indexOf = [&](std::size_t offset) {
-    return static_cast<std::size_t>(std::lower_bound(bounds.begin(), bounds.end(), offset) - bounds.begin());
-  };
-  const std::size_t characters = bounds.size() - 1;
-  const std::size_t first = indexOf(hit.first);
-  const std::size_t last = std::min(indexOf(hit.second), characters);
-  const std::size_t windowStart = first > radius ? first - radius : 0;
-  const std::size_t windowEnd = std::min(characters, last + radius);
-  std::string result;
-  if (windowStart > 0) result += "…";
-  std::string_view inside = text.substr(bounds[windowStart], bounds[windowEnd] - bounds[windowStart]);
-  for (char c : inside) result += c == '\n' ? ' ' : c;
-  if (windowEnd < characters) result += "…";
-  // A pasted text may hold bytes that aren't UTF-8; what is shown always is.
-  return isValidUTF8(result) ? result : repairedUTF8(result);
-}
-
-namespace {
-
-// A line longer than this is searched without parsing it: its tree would take
-// several times its size. Only the texts a search reads are found in it, and
-// only a window around each byte hit is decoded.
-constexpr std::size_t longestParsedLine = std::size_t{1} << 20;
-// Bytes decoded either side of a hit: far more than a snippet shows.
-constexpr std::size_t hitWindow = std::size_t{16} << 10;
-
-// The prompt and reply texts of a long line, as spans of their escaped
-// contents, with the role; the same texts `searchTexts` reads from a parsed line.
-std::vector<std::pair<std::string, JSONLineScan::Span>> searchSpans(std::string_view line, std::string_view toolID) {
-  namespace scan = JSONLineScan;
-  std::vector<std::pair<std::string, scan::Span>> spans;
-  auto textOf = [&](std::size_t object, std::string_view key) -> std::optional<std::string> {
-    std::optional<scan::Span> value = scan::member(line, object, key);
-    return value ? scan::stringValue(line, *value) : std::nullopt;
-  };
-  auto isObject = [&](scan::Span value) { return line[value.begin] == '{'; };
-  // The elements of an array whose every element is an object.
-  auto objects = [&](std::optional<scan::Span> value) {
-    std::vector<scan::Span> elements;
-    bool allObjects = value && scan::forEachElement(line, value->begin, [&](scan::Span element) {
-      elements.push_back(element);
-      return isObject(element);
-    });
-    allObjects = allObjects && std::all_of(elements.begin(), elements.end(), isObject);
-    return allObjects ? elements : std::vector<scan::Span>{};
-  };
-  auto contentsOf = [&](std::size_t object, std::string_view key) -> std::optional<scan::Span> {
-    std::optional<scan::Span> value = scan::member(line, object, key);
-    return value ? scan::stringContents(line, *value) : std::nullopt;
-  };
-
-  if (toolID == codex) {
-    if (textOf(0, "type") != "response_item") return spans;
-    std::optional<scan::Span> payload = scan::member(line, 0, "payload");
-    if (!payload || !isObject(*payload) || textOf(payload->begin, "type") != "message") return spans;
-    std::optional<std::string> role = textOf(payload->begin, "role");
-    if (role != "user" && role != "assistant") return spans;
-    for (scan::Span element : objects(scan::member(line, payload->begin, "content"))) {
-      if (std::optional<scan::Span> text = contentsOf(element.begin, "text")) spans.emplace_back(*role, *text);
-    }
-    return spans;
-  }
-  std::optional<std::string> role = textOf(0, "type");
-  if (role != "user" && role != "assistant") return spans;
-  if (std::optional<scan::Span> meta = scan::member(line, 0, "isMeta");
-      meta && line.substr(meta->begin, meta->end - meta->begin) == "true") {
-    return spans;
-  }
-  std::optional<scan::Span> message = scan::member(line, 0, "message");
-  if (!message || !isObject(*message)) return spans;
-  if (std::optional<scan::Span> text = contentsOf(message->begin, "content")) {
-    spans.emplace_back(*role, *text);
-    return spans;
-  }
-  for (scan::Span element : objects(scan::member(line, message->begin, "content"))) {
-    if (textOf(element.begin, "type") != "text") continue;
-    if (std::optional<scan::Span> text = contentsOf(element.begin, "text")) spans.emplace_back(*role, *text);
-  }
-  return spans;
-}
-
-// The first hit of the query in each text of a long line, from windows around
-// the byte hits of the needles (the query's variants as the line writes them).
-std::vector<Match> windowedMatches(std::string_view line, std::string_view toolID, std::string_view query,
-                                   const std::vector<std::string_view>& needles) {
-  std::vector<Match> found;
-  std::optional<Date> date;
-  bool dated = false;
-  for (auto& [role, span] : searchSpans(line, toolID)) {
-    const std::string_view contents = line.substr(span.begin, span.end - span.begin);
-    std::size_t from = 0;
-    while (std::optional<std::size_t> hit = findAny(contents, from, needles)) {
-      const std::size_t windowStart = *hit > hitWindow ? *hit - hitWindow : 0;
-      const std::string window = JSONLineScan::decodedWindow(line, span, windowStart, *hit + hitWindow);
-      if (std::optional<std::pair<std::size_t, std::size_t>> inWindow = findIgnoringCase(window, query)) {
-        if (!dated) {
-          std::optional<JSONLineScan::Span> stamp = JSONLineScan::member(line, 0, "timestamp");
-          std::optional<std::string> text = stamp ? JSONLineScan::stringValue(line, *stamp) : std::nullopt;
-          date = text ? parseISODate(*text) : std::nullopt;
-          dated = true;
-        }
-        std::string shown = snippet(window, *inWindow, 80);
-        if (windowStart > 0 && !shown.starts_with("…")) shown = "…" + shown;
-        found.push_back(Match{role, std::move(shown), date});
-        break;
-      }
-      from = *hit + 1;
-    }
-  }
-  return found;
-}
-
-}  // namespace
-
-std::vector<Match> matches(TranscriptReader& reader, std::string_view toolID, std::string_view query,
-                           std::int64_t limit) {
-  std::vector<Match> found;
-  if (query.empty()) return found;
-  std::vector<std::string> needles = queryVariants(query);
-  const std::size_t typed = needles.size();
-  for (std::size_t index = 0; index < typed; ++index) {
-    std::string escaped = jsonEscaped(needles[index]);
-    if (escaped != needles[index]) needles.push_back(std::move(escaped));
-  }
-  const std::size_t wanted = static_cast<std::size_t>(std::max<std::int64_t>(limit, 1));
-  const std::vector<std::string_view> usable = usableNeedles(needles);
-  forEachLineContaining(reader, needles, [&](std::string_view line) {
-    if (line.size() > longestParsedLine) {
-      for (Match& match : windowedMatches(line, toolID, query, usable)) {
-        found.push_back(std::move(match));
-        if (found.size() >= wanted) return false;
-      }
-      return true;
-    }
-    std::optional<Value> parsed = parseLine(line);
-    if (!parsed) return true;
-    for (auto& [role, text] : searchTexts(*parsed, toolID)) {
-      std::optional<std::pair<std::size_t, std::size_t>> hit = findIgnoringCase(text, query);
-      if (!hit) continue;
-      found.push_back(Match{std::move(role), snippet(text, *hit, 80), timestampOf(*parsed)});
-      if (found.size() >= wanted) return false;
-    }
-    return true;
-  });
-  return found;
-}
-
-std::vector<Match> matches(std::string_view bytes, std::string_view toolID, std::string_view query,
-                           std::int64_t limit) {
-  TranscriptReader reader(bytes);
-  return matches(reader, toolID, query, limit);
-}
-
 }  // namespace lanternwick::TranscriptParser
-
-namespace lanternwick {
-
-namespace {
-
-// Counts come from files anyone can write: a sum past the largest count stays
-// there rather than wrapping.
-void addCount(std::int64_t& total, std::int64_t more) {
-  if (__builtin_add_overflow(total, more, &total))
-    total = more > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-}
-
-}  // namespace
-
-void UsageRow::add(const UsageRow& other) {
-  addCount(input, other.input);
-  addCount(output, other.output);
-  addCount(cacheRead, other.cacheRead);
-  addCount(cacheWrite, other.cacheWrite);
-  addCount(cacheWriteLong, other.cacheWriteLong);
-  addCount(messages, other.messages);
-}
-
-std::string UsageRow::dayKey(Date date, const DayCalendar& calendar) { return calendar.day(date).key; }
-
-}  // namespace lanternwick

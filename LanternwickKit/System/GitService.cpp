@@ -48,15 +48,15 @@ std::optional<Repository> openRepository(const std::string& folder) {
   return Repository(opened);
 }
 
-std::optional<FileDate> modificationDate(const std::string& path) {
+std::optional<Date> modificationDate(const std::string& path) {
   auto info = statAt(AT_FDCWD, path);
   if (!info) return std::nullopt;
   auto sinceEpoch = std::chrono::seconds(info->st_mtim.tv_sec) + std::chrono::nanoseconds(info->st_mtim.tv_nsec);
-  return FileDate(std::chrono::duration_cast<FileDate::duration>(sinceEpoch));
+  return Date(std::chrono::duration_cast<Date::duration>(sinceEpoch));
 }
 
-std::optional<FileDate> newest(std::initializer_list<std::optional<FileDate>> dates) {
-  std::optional<FileDate> result;
+std::optional<Date> newest(std::initializer_list<std::optional<Date>> dates) {
+  std::optional<Date> result;
   for (const auto& date : dates) {
     if (date && (!result || *date > *result)) result = date;
   }
@@ -151,14 +151,14 @@ std::optional<git_oid> headCommit(git_repository* repository) {
   return commitOf(head);
 }
 
-std::optional<FileDate> commitDate(git_repository* repository, const git_oid& id) {
+std::optional<Date> commitDate(git_repository* repository, const git_oid& id) {
   git_commit* found = nullptr;
   if (git_commit_lookup(&found, repository, &id) != 0) return std::nullopt;
   Commit owned(found);
-  return FileDate(std::chrono::duration_cast<FileDate::duration>(std::chrono::seconds(git_commit_time(found))));
+  return Date(std::chrono::duration_cast<Date::duration>(std::chrono::seconds(git_commit_time(found))));
 }
 
-std::optional<FileDate> headDate(git_repository* repository) {
+std::optional<Date> headDate(git_repository* repository) {
   auto head = headCommit(repository);
   if (!head) return std::nullopt;
   return commitDate(repository, *head);
@@ -391,7 +391,7 @@ std::optional<ProcessRunner::Output> GitService::run(const std::vector<std::stri
 WorktreeStatus GitService::status(const std::string& worktree) const {
   WorktreeStatus status;
   status.path = worktree;
-  const std::optional<FileDate> folderDate = modificationDate(worktree);
+  const std::optional<Date> folderDate = modificationDate(worktree);
   status.lastActivity = folderDate;
 
   const std::optional<std::string> gitDir = resolveGitDir(worktree);
@@ -500,8 +500,8 @@ std::optional<std::vector<GitFileStatus>> GitService::fileStatuses(
   return answers;
 }
 
-std::optional<FileDate> GitService::lastActivity(const std::string& repository) const {
-  std::optional<FileDate> committed;
+std::optional<Date> GitService::lastActivity(const std::string& repository) const {
+  std::optional<Date> committed;
   if (auto opened = openRepository(repository)) committed = headDate(opened->get());
   return newest({committed, modificationDate(repository + "/.git/index"), modificationDate(repository + "/.git/HEAD"),
                  modificationDate(repository + "/.git/logs/HEAD")});

@@ -18,6 +18,7 @@
 
 #include "LanternwickKit/System/ProcessRunner.hpp"
 #include "RuleEngine/Engine/FactProvider.hpp"
+#include "RuleEngine/Text/Date.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -31,8 +32,6 @@
 
 namespace lanternwick {
 
-using FileDate = std::chrono::system_clock::time_point;
-
 // The state of one linked worktree.
 struct WorktreeStatus {
   std::string path;                 // as the caller gave it
@@ -41,7 +40,7 @@ struct WorktreeStatus {
   std::optional<std::string> head;    // the full commit id
   std::int64_t changedFiles = 0;      // 1 when git could not be asked
   bool isMerged = false;              // HEAD is contained in a base branch
-  std::optional<FileDate> lastActivity;
+  std::optional<Date> lastActivity;
   bool isBroken = true;  // the link to the repository cannot be followed
 
   bool hasChanges() const { return changedFiles > 0; }
@@ -131,7 +130,7 @@ class GitService {
 
   // The newest of the last commit's date and the dates of the index, HEAD and
   // its log.
-  std::optional<FileDate> lastActivity(const std::string& repository) const;
+  std::optional<Date> lastActivity(const std::string& repository) const;
 
   // Removes a worktree without force (git refuses one with changes), then
   // prunes; fails with git's own error text.

@@ -78,12 +78,12 @@ std::optional<std::string> readPathLink(int directory, const std::string& name) 
 // and then as the clock is adjusted, and a process must have exactly the same
 // start time in every snapshot for its identity to hold.
 struct ProcClock {
-  ProcessTime bootTime;
+  Date bootTime;
   std::uint64_t ticksPerSecond = 100;
   std::uint64_t pageSize = 4096;
 
-  ProcessTime timeAfterBoot(std::uint64_t ticks) const {
-    return bootTime + std::chrono::duration_cast<ProcessTime::duration>(std::chrono::nanoseconds(nanoseconds(ticks)));
+  Date timeAfterBoot(std::uint64_t ticks) const {
+    return bootTime + std::chrono::duration_cast<Date::duration>(std::chrono::nanoseconds(nanoseconds(ticks)));
   }
 
   std::uint64_t nanoseconds(std::uint64_t ticks) const {
@@ -105,12 +105,12 @@ const ProcClock& procClock() {
       bootSeconds = parseProcBootTime(*stat);
     }
     if (bootSeconds) {
-      result.bootTime = ProcessTime(std::chrono::seconds(*bootSeconds));
+      result.bootTime = Date(std::chrono::seconds(*bootSeconds));
     } else {
       timespec realtime{}, sinceBoot{};
       clock_gettime(CLOCK_REALTIME, &realtime);
       clock_gettime(CLOCK_BOOTTIME, &sinceBoot);
-      result.bootTime = ProcessTime(std::chrono::seconds(realtime.tv_sec - sinceBoot.tv_sec));
+      result.bootTime = Date(std::chrono::seconds(realtime.tv_sec - sinceBoot.tv_sec));
     }
     return result;
   }();

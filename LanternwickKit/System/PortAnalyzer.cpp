@@ -295,7 +295,7 @@ std::vector<DevServer> PortAnalyzer::analyze(const ProcessSnapshot& snapshot, co
   return servers;
 }
 
-std::optional<double> cpuPercent(const ProcessRecord& now, ProcessTime takenAt, const ProcessSnapshot* previous) {
+std::optional<double> cpuPercent(const ProcessRecord& now, Date takenAt, const ProcessSnapshot* previous) {
   if (!previous) return std::nullopt;
   const ProcessRecord* before = previous->find(now.pid);
   if (!before || before->startTime != now.startTime) return std::nullopt;

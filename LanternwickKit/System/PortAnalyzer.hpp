@@ -70,7 +70,7 @@ class PortAnalyzer {
 // CPU use between two readings of one process, in percent of one core; none
 // when the previous reading is of another process, either lacks a CPU time,
 // the time went backwards, or the readings are 0.05 seconds apart or less.
-std::optional<double> cpuPercent(const ProcessRecord& now, ProcessTime takenAt, const ProcessSnapshot* previous);
+std::optional<double> cpuPercent(const ProcessRecord& now, Date takenAt, const ProcessSnapshot* previous);
 
 // The order of the server list; a strict weak order, so it is safe for std::sort.
 bool serverOrder(const DevServer& a, const DevServer& b);

@@ -22,7 +22,7 @@ std::string ProcessRecord::displayName() const {
   return base.empty() || base == "/" ? name : base;
 }
 
-ProcessSnapshot ProcessSnapshot::fromRecords(std::vector<ProcessRecord> records, ProcessTime takenAt,
+ProcessSnapshot ProcessSnapshot::fromRecords(std::vector<ProcessRecord> records, Date takenAt,
                                              std::uint32_t currentUID) {
   ProcessSnapshot snapshot;
   snapshot.takenAt = takenAt;

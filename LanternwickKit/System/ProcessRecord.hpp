@@ -6,6 +6,7 @@
 
 #include "LanternwickKit/Platform/ReferenceDate.hpp"
 #include "RuleEngine/Document/JSONRecord.hpp"
+#include "RuleEngine/Text/Date.hpp"
 
 #include <chrono>
 #include <cstddef>
@@ -20,8 +21,6 @@
 #include <vector>
 
 namespace lanternwick {
-
-using ProcessTime = std::chrono::system_clock::time_point;
 
 // One listening TCP socket of a process.
 struct Listener {
@@ -40,7 +39,7 @@ struct ProcessRecord {
   std::int32_t ppid = 0;
   std::uint32_t uid = 0;  // effective user id
   std::string name;
-  ProcessTime startTime{};
+  Date startTime{};
   std::optional<std::string> executablePath;
   std::vector<std::string> arguments;  // argument zero included
   std::map<std::string, std::string> environment;  // only the names the reader was asked for
@@ -64,7 +63,7 @@ struct ProcessRecord {
 // Process ids are reused, so a process is named by its id and its start time.
 struct ProcessIdentity {
   std::int32_t pid = 0;
-  ProcessTime startTime{};
+  Date startTime{};
 
   static ProcessIdentity of(const ProcessRecord& record) { return {record.pid, record.startTime}; }
 
@@ -73,11 +72,11 @@ struct ProcessIdentity {
 
 struct ProcessSnapshot {
   std::map<std::int32_t, ProcessRecord> processes;
-  ProcessTime takenAt{};
+  Date takenAt{};
   std::uint32_t currentUID = 0;
 
   // Keyed by pid; of two records with the same pid the first is kept.
-  static ProcessSnapshot fromRecords(std::vector<ProcessRecord> records, ProcessTime takenAt,
+  static ProcessSnapshot fromRecords(std::vector<ProcessRecord> records, Date takenAt,
                                      std::uint32_t currentUID);
 
   const ProcessRecord* find(std::int32_t pid) const;

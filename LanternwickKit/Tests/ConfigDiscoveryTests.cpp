@@ -1,4 +1,5 @@
 #include "LanternwickKit/Config/ConfigDiscovery.hpp"
+#include "LanternwickKit/System/FolderGlob.hpp"
 
 #include "LanternwickKit/Tests/Support/BuiltInPack.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
@@ -263,7 +264,7 @@ TEST(ConfigDiscoveryTests, ThreadedWalkGivesWhatEachPatternWalkedAloneGives) {
       const std::size_t runs = isProject ? roots.size() : 1;
       for (std::size_t index = 0; index < runs; ++index) {
         const std::optional<std::string> root = isProject ? std::optional(roots[index]) : std::nullopt;
-        for (const std::string& path : discovery.glob(discovery.resolvePattern(spec.path, root))) {
+        for (const std::string& path : FolderGlob({.home = discovery.home()}).glob(discovery.resolvePattern(spec.path, root))) {
           auto found = std::find_if(expected.begin(), expected.end(),
                                     [&](const DiscoveredFile& record) { return record.path == path; });
           if (found == expected.end()) {
@@ -325,8 +326,7 @@ TEST(ConfigDiscoveryTests, GlobWalksTheTreeWithinItsBounds) {
   touch(tree / "deep/1/2/3/4/5/6/y.md");
   touch(tree / "deep/1/2/3/4/5/6/7/x.md");
 
-  RulePack pack;
-  ConfigDiscovery discovery(pack, {.home = "/nonexistent-home"});
+  const FolderGlob folders({.home = "/nonexistent-home"});
   struct Case {
     const char* name;
     std::string pattern;
@@ -353,7 +353,7 @@ TEST(ConfigDiscoveryTests, GlobWalksTheTreeWithinItsBounds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(discovery.glob(c.pattern), c.expected);
+    EXPECT_EQ(folders.glob(c.pattern), c.expected);
   }
 }
 

@@ -34,14 +34,14 @@ void writeFile(const std::string& path, const std::string& contents, mode_t mode
   ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
 }
 
-void setModified(const std::string& path, DiskDate date) {
+void setModified(const std::string& path, Date date) {
   const timespec times[2] = {{0, UTIME_OMIT},
                              {std::chrono::system_clock::to_time_t(date),
                               static_cast<long>((date.time_since_epoch() % 1s) / 1ns)}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
-DiskDate dateAt(int64_t seconds) { return DiskDate(std::chrono::seconds(seconds)); }
+Date dateAt(int64_t seconds) { return Date(std::chrono::seconds(seconds)); }
 
 // A program the test starts from a copy of sleep, so its name is the test's;
 // killed and reaped at the end.
@@ -310,12 +310,12 @@ TEST_F(DiskScanFixture, WorktreeItemsFollowGitsState) {
                 toolWith("other", "Other", {leftover("~/code/*/.claude/worktrees/*", PathKind::worktrees)})};
   pack.defaults.neverTouch = NeverTouchSpec{{}, {".env"}};
   SizeCache sizes(std::nullopt);
-  auto scannerAt = [&](DiskDate now) {
+  auto scannerAt = [&](Date now) {
     return DiskScanner(pack, sizes, noProcesses, {.home = home, .clock = fixedClock(now)});
   };
   const DiskScanner scanner(pack, sizes, noProcesses, {.home = home});
   const GitService probe;
-  const DiskDate lastCommit = *probe.status(feature).lastActivity;
+  const Date lastCommit = *probe.status(feature).lastActivity;
 
   const std::vector<DiskScanner::WorktreeCandidate> candidates = scanner.worktreeCandidates({repository});
   ASSERT_EQ(candidates.size(), 8u);  // each once, for the first tool
@@ -324,14 +324,14 @@ TEST_F(DiskScanFixture, WorktreeItemsFollowGitsState) {
   struct Case {
     const char* name;
     std::string path;
-    DiskDate now;
+    Date now;
     DiskItem::Safety safety;
     bool selected;
     std::vector<std::string> notes;
     int removal;  // the index of the Removal alternative
   };
-  const DiskDate young = lastCommit + std::chrono::hours(24 * 10);
-  const DiskDate old = lastCommit + std::chrono::hours(24 * 20) + 5min;
+  const Date young = lastCommit + std::chrono::hours(24 * 10);
+  const Date old = lastCommit + std::chrono::hours(24 * 20) + 5min;
   using S = DiskItem::Safety;
   const int trash = 0, gitWorktree = 1, trashWorktree = 2;
   const Case cases[] = {
@@ -422,11 +422,11 @@ TEST_F(DiskScanFixture, BuildOutputOfProjectsLeftAlone) {
                                           project + "/packages/ui/node_modules", project + "/packages/ui/dist"};
   AppSettings settings;
   settings.buildOutputAgeDays = 30;
-  const DiskDate lastActivity = *GitService().lastActivity(project);
+  const Date lastActivity = *GitService().lastActivity(project);
   struct Case {
     const char* name;
     int64_t lastFolderBytes;
-    DiskDate now;
+    Date now;
     bool item;
   };
   const Case cases[] = {
@@ -501,8 +501,8 @@ TEST_F(DiskScanFixture, AProjectOpenedThroughALinkedFolderIsInUseWhileAChildWork
 // MARK: old transcripts
 
 TEST_F(DiskScanFixture, OldTranscriptsByFolder) {
-  const DiskDate now = dateAt(1'800'000'000);
-  const DiskDate cutOff = now - std::chrono::hours(24 * 90);
+  const Date now = dateAt(1'800'000'000);
+  const Date cutOff = now - std::chrono::hours(24 * 90);
   const std::string projects = home + "/.claude/projects";
   std::string encoded = home;
   for (char& c : encoded) {
@@ -659,7 +659,7 @@ TEST_F(DiskScanFixture, EnvironmentsAreOnlyFoldersInsideTheCache) {
   SizeCache sizes(std::nullopt);
   const DiskScanner scanner(pack, sizes, noProcesses, {.home = home});
   const CachedEnvironmentSpec spec{"tools/*", "lib", "Old tool copies", "Made again when needed."};
-  const std::vector<CachedEnvironment> found = CachedEnvironments::find(cache, spec, scanner.discovery());
+  const std::vector<CachedEnvironment> found = CachedEnvironments::find(cache, spec, scanner.folderGlob());
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].link, cache + "/tools/a");
   EXPECT_EQ(found[1].folder, cache + "/tools/../envs/b");

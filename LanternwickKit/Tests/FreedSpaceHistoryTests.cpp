@@ -2,6 +2,7 @@
 #include "LanternwickKit/Disk/FreedSpaceHistory.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
+#include "RuleEngine/Text/Date.hpp"
 #include "RuleEngine/Text/WeekCalendar.hpp"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 namespace lanternwick {
 namespace {
 
-using Date = FreedSpaceHistory::Date;
 using namespace std::chrono_literals;
 
 Date utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {

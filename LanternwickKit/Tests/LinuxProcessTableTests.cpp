@@ -202,7 +202,7 @@ TEST(LinuxProcessTable, GivesAProcessTheSameStartTimeInEveryReading) {
   std::optional<ProcessRecord> single = table.record(helper.pid());
   ASSERT_TRUE(first.processes.contains(helper.pid()) && second.processes.contains(helper.pid()) && single);
 
-  const ProcessTime started = first.processes.at(helper.pid()).startTime;
+  const Date started = first.processes.at(helper.pid()).startTime;
   EXPECT_EQ(second.processes.at(helper.pid()).startTime, started);
   EXPECT_EQ(single->startTime, started);
   const auto age = std::chrono::system_clock::now() - started;

@@ -24,7 +24,7 @@ namespace lanternwick {
 namespace {
 
 constexpr std::uint32_t user = 1000;
-const ProcessTime epoch = ProcessTime(std::chrono::seconds(1'800'000'000));
+const Date epoch = Date(std::chrono::seconds(1'800'000'000));
 using namespace std::chrono_literals;
 
 RulePack testPack() {
@@ -74,7 +74,7 @@ RulePack testPack() {
 }
 
 ProcessRecord process(std::int32_t pid, std::int32_t ppid, std::string name, std::vector<std::string> arguments = {},
-                      ProcessTime started = epoch) {
+                      Date started = epoch) {
   ProcessRecord record;
   record.pid = pid;
   record.ppid = ppid;
@@ -92,8 +92,8 @@ void writeFile(const std::string& path, const std::string& text) {
 
 class LiveSessionScannerTests : public testing::Test {
  protected:
-  std::vector<LiveSession> classify(std::vector<ProcessRecord> records, ProcessTime now,
-                                    const ProcessSnapshot* previous = nullptr, ProcessTime takenAt = epoch) {
+  std::vector<LiveSession> classify(std::vector<ProcessRecord> records, Date now,
+                                    const ProcessSnapshot* previous = nullptr, Date takenAt = epoch) {
     ProcessSnapshot current = ProcessSnapshot::fromRecords(std::move(records), takenAt, user);
     return LiveSessionScanner::classify(current, previous, pack, now, home.path());
   }
@@ -131,7 +131,7 @@ TEST_F(LiveSessionScannerTests, DecidesActivityFromStatusCPUAndAge) {
        LiveSession::Activity::working},
       {"unknown status counts as none", R"({"status":"sleeping"})", std::nullopt, 1800s, LiveSession::Activity::idle},
   };
-  const ProcessTime now = epoch;
+  const Date now = epoch;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string statusPath = home / ".claude/sessions/10.json";
@@ -160,7 +160,7 @@ TEST_F(LiveSessionScannerTests, MeasuresCPUOnlyAgainstTheSameProcessAndAWideEnou
   now.cpuTimeNanos = 2'000'000'000;
   struct Case {
     const char* name;
-    ProcessTime previousStart;
+    Date previousStart;
     std::chrono::milliseconds gap;
     std::uint64_t previousNanos;
     bool expected;
@@ -255,7 +255,7 @@ TEST_F(LiveSessionScannerTests, ReadsStatusFiles) {
     const char* name;
     std::string text;
     std::optional<State> expected;
-    std::optional<ProcessTime> since = std::nullopt;
+    std::optional<Date> since = std::nullopt;
   };
   const Case cases[] = {
       {"own pid", R"({"state":"running","pid":42})", State::working},
@@ -282,7 +282,7 @@ TEST_F(LiveSessionScannerTests, ReadsStatusFiles) {
   std::optional<LiveSessionScanner::ReportedStatus> status = LiveSessionScanner::reportedStatus(claude, 42, home.path());
   ASSERT_TRUE(status);
   EXPECT_EQ(status->state, State::working);  // listed under working and needsYou: working wins
-  EXPECT_EQ(status->since, ProcessTime(std::chrono::hours(24)));
+  EXPECT_EQ(status->since, Date(std::chrono::hours(24)));
   writeFile(home / ".claude/sessions/42.json", R"({"status":"busy","updatedAt":"soon"})");
   status = LiveSessionScanner::reportedStatus(claude, 42, home.path());
   ASSERT_TRUE(status);
@@ -311,7 +311,7 @@ TEST_F(LiveSessionScannerTests, TakesTranscriptTimesFromTheWorkingFoldersTranscr
   writeFile(folder + "/old.jsonl", "{}\n");
   writeFile(folder + "/new.jsonl", "{}\n");
   writeFile(folder + "/newest.json", "{}\n");
-  auto setTime = [](const std::string& path, ProcessTime time) {
+  auto setTime = [](const std::string& path, Date time) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch());
     const timespec times[2] = {{seconds.count(), 0}, {seconds.count(), 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);

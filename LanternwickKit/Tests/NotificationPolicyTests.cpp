@@ -13,7 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 using Kind = PendingNotification::Kind;
 
-const NotificationTime start = NotificationTime{} + 1'700'000'000s;
+const Date start = Date{} + 1'700'000'000s;
 
 DevServer server(std::int32_t pid, DevServer::Status status, std::vector<std::int64_t> ports = {5173}) {
   DevServer result;

@@ -28,7 +28,7 @@ void PrintTo(const StopOutcome& outcome, std::ostream* out) { *out << outcome.lo
 
 namespace {
 
-const ProcessTime started = ProcessTime(std::chrono::seconds(1'800'000'000));
+const Date started = Date(std::chrono::seconds(1'800'000'000));
 const std::uint32_t me = static_cast<std::uint32_t>(::getuid());
 
 // Signals go nowhere; each one is noted, and the table's record disappears
@@ -72,7 +72,7 @@ class FakeSignaller final : public ProcessSignaller {
   FakeProcessTable& table_;
 };
 
-ProcessRecord record(std::int32_t pid, ProcessTime start = started, std::uint32_t uid = me) {
+ProcessRecord record(std::int32_t pid, Date start = started, std::uint32_t uid = me) {
   ProcessRecord process;
   process.pid = pid;
   process.ppid = 1;
@@ -139,7 +139,7 @@ TEST(PortActionsTests, RefusalsAndGoneProcessesSendNoSignalAndEachAttemptLogsOne
 TEST(PortActionsTests, SignalsThroughThePinnedProcess) {
   struct Case {
     const char* name;
-    ProcessTime tableStart;
+    Date tableStart;
     int pinError, termError, killError;
     bool endsOnTerm, endsOnKill;
     StopOutcome expected;

@@ -24,7 +24,7 @@ namespace lanternwick {
 namespace {
 
 constexpr std::uint32_t user = 1000;
-const ProcessTime epoch = ProcessTime(std::chrono::seconds(1'800'000'000));
+const Date epoch = Date(std::chrono::seconds(1'800'000'000));
 const std::string home = "/home/dev";
 
 RulePack testPack() {

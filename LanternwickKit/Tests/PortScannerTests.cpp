@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint32_t user = 1000;
-const ProcessTime takenAt = ProcessTime(std::chrono::seconds(1'800'000'000));
+const Date takenAt = Date(std::chrono::seconds(1'800'000'000));
 
 RulePack serverPack() {
   RulePack pack;

@@ -135,7 +135,7 @@ TEST(FakeProcessTable, AnswersLikeTheRealTable) {
 
 TEST(ProcessIdentity, CodesAsJSONWithTheStartTimeInReferenceSeconds) {
   // 1 January 2001 plus 100.5 seconds.
-  const ProcessIdentity identity{4242, ProcessTime(std::chrono::milliseconds(978'307'300'500))};
+  const ProcessIdentity identity{4242, Date(std::chrono::milliseconds(978'307'300'500))};
   EXPECT_EQ(writeJSON(encodeJSON(identity)), R"({"pid":4242,"startTime":100.5})");
   EXPECT_EQ(writeJSON(encodeJSON(Listener{3000, "::1"})), R"({"port":3000,"address":"::1"})");
 
@@ -149,7 +149,7 @@ TEST(ProcessIdentity, CodesAsJSONWithTheStartTimeInReferenceSeconds) {
 TEST(DevServer, RoundTripsThroughJSONAndRefusesNumbersOutOfRange) {
   DevServer server;
   server.process = process(4242, 1);
-  server.process.startTime = ProcessTime(std::chrono::milliseconds(978'307'300'500));
+  server.process.startTime = Date(std::chrono::milliseconds(978'307'300'500));
   server.process.residentBytes = std::uint64_t{5} << 30;
   server.process.listeners = {{3000, "127.0.0.1"}};
   server.ports = {3000};

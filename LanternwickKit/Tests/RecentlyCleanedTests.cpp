@@ -32,7 +32,7 @@ void PrintTo(const RecentlyCleaned::PutBackOutcome& outcome, std::ostream* out) 
 
 namespace {
 
-const RecentlyCleaned::Date now = dateFromReferenceSeconds(820000000);
+const Date now = dateFromReferenceSeconds(820000000);
 
 DiskItem item(const std::string& title, Removal removal, int64_t bytes = 100) {
   return DiskItem::make("id:" + title, DiskCategory::buildOutput, title, "sub/" + title, bytes, std::nullopt,

@@ -456,19 +456,6 @@ TEST(SessionStoreCommands, ResumeCommandsQuoteWhatComesFromATranscript) {
     SCOPED_TRACE(std::string(c.tool) + " " + c.session.value_or("-") + " " + c.folder.value_or("-"));
     EXPECT_EQ(SessionStore::resumeCommand(c.tool, c.session, c.folder), c.expected);
   }
-  struct Quoting {
-    const char* text;
-    const char* expected;
-  };
-  const Quoting quoting[] = {
-      {"/a/b_c.d-e", "/a/b_c.d-e"}, {"a~b", "a~b"},         {"~", "'~'"},           {"~/x", "'~/x'"},
-      {"", "''"},                   {"a b", "'a b'"},       {"it's", "'it'\\''s'"}, {"日本語2", "日本語2"},
-      {"a\u2003b", "'a\u2003b'"},  {"x*", "'x*'"},        {"\xff", "'\xff'"},
-  };
-  for (const Quoting& q : quoting) {
-    SCOPED_TRACE(q.text);
-    EXPECT_EQ(SessionStore::shellQuote(q.text), q.expected);
-  }
 }
 
 TEST(SessionStoreCommands, SkillUseAndRowsAddUpAcrossSummaries) {

@@ -11,7 +11,7 @@ namespace {
 using Simulators::Device;
 using Simulators::Runtime;
 
-DiskDate utc(int64_t secondsSinceEpoch) { return DiskDate(std::chrono::seconds(secondsSinceEpoch)); }
+Date utc(int64_t secondsSinceEpoch) { return Date(std::chrono::seconds(secondsSinceEpoch)); }
 
 SimulatorSpec specWith(std::optional<std::vector<std::string>> deleteUnavailable) {
   return SimulatorSpec{
@@ -65,7 +65,7 @@ TEST(SimulatorsTests, PlatformsAndDatesAreReadStrictly) {
   };
   for (const auto& [identifier, platform] : platforms) EXPECT_EQ(Simulators::platformOf(identifier), platform);
 
-  const std::map<std::string, std::optional<DiskDate>> dates{
+  const std::map<std::string, std::optional<Date>> dates{
       {"2024-03-01T12:30:00Z", utc(1709296200)},
       {"2024-03-01T14:30:00+02:00", utc(1709296200)},
       {"2024-03-01T10:00:00-0230", utc(1709296200)},

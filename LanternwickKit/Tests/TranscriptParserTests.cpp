@@ -1,5 +1,7 @@
 #include "LanternwickKit/Platform/RandomUUID.hpp"
+#include "LanternwickKit/Sessions/TranscriptLines.hpp"
 #include "LanternwickKit/Sessions/TranscriptParser.hpp"
+#include "LanternwickKit/Sessions/TranscriptSearch.hpp"
 #include "RuleEngine/Text/Date.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 #include "LanternwickKit/Tests/Support/TranscriptWriter.hpp"
@@ -61,11 +63,11 @@ TEST(TranscriptLines, FindsEachLineHoldingANeedleOnceInFileOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(tp::linesContaining(c.bytes, c.needles), c.expected);
+    EXPECT_EQ(TranscriptLines::linesContaining(c.bytes, c.needles), c.expected);
   }
-  EXPECT_EQ(tp::firstLineContaining("a\nb x\nc x", "x"), "b x");
-  EXPECT_EQ(tp::firstLineContaining("x", "xy"), std::nullopt);
-  EXPECT_EQ(tp::firstLineContaining("abc", ""), std::nullopt);
+  EXPECT_EQ(TranscriptLines::firstLineContaining("a\nb x\nc x", "x"), "b x");
+  EXPECT_EQ(TranscriptLines::firstLineContaining("x", "xy"), std::nullopt);
+  EXPECT_EQ(TranscriptLines::firstLineContaining("abc", ""), std::nullopt);
 }
 
 TEST(TranscriptDates, ReadsISO8601WithAZone) {
@@ -364,7 +366,7 @@ TEST(TranscriptChunks, ReadingInPiecesGivesTheSameResults) {
   std::ofstream(folder / "codex.jsonl", std::ios::binary) << codex;
   const TranscriptSummary claudeWhole = tp::parseClaudeCode(claude, utc, clock);
   const TranscriptSummary codexWhole = tp::parseCodex(codex, utc, clock);
-  const std::vector<tp::Match> matchesWhole = tp::matches(claude, "claude-code", "error", 1000);
+  const std::vector<TranscriptSearch::Match> matchesWhole = TranscriptSearch::matches(claude, "claude-code", "error", 1000);
   ASSERT_GT(claudeWhole.rows.size(), 3u);
   ASSERT_EQ(codexWhole.rows.size(), 1u);
   ASSERT_GT(matchesWhole.size(), 100u);
@@ -374,7 +376,7 @@ TEST(TranscriptChunks, ReadingInPiecesGivesTheSameResults) {
     ASSERT_TRUE(reader);
     EXPECT_EQ(tp::parseClaudeCode(*reader, utc, clock), claudeWhole);
     reader->rewind();
-    EXPECT_EQ(tp::matches(*reader, "claude-code", "error", 1000), matchesWhole);
+    EXPECT_EQ(TranscriptSearch::matches(*reader, "claude-code", "error", 1000), matchesWhole);
     std::expected<TranscriptReader, FileError> codexReader = TranscriptReader::open(folder / "codex.jsonl", chunk);
     ASSERT_TRUE(codexReader);
     EXPECT_EQ(tp::parseCodex(*codexReader, utc, clock), codexWhole);

@@ -1,4 +1,4 @@
-#include "LanternwickKit/Sessions/TranscriptParser.hpp"
+#include "LanternwickKit/Sessions/TranscriptSearch.hpp"
 #include "RuleEngine/Text/Date.hpp"
 #include "LanternwickKit/Tests/Support/TranscriptWriter.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
@@ -9,7 +9,7 @@
 namespace lanternwick {
 namespace {
 
-namespace tp = TranscriptParser;
+namespace ts = TranscriptSearch;
 using transcript::quoted;
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -44,7 +44,7 @@ TEST(TranscriptSearch, QueryVariants) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
-    EXPECT_EQ(tp::queryVariants(c.query), c.expected);
+    EXPECT_EQ(ts::queryVariants(c.query), c.expected);
   }
 }
 
@@ -75,7 +75,7 @@ TEST(TranscriptSearch, Snippets) {
     SCOPED_TRACE(c.name);
     std::optional<std::pair<std::size_t, std::size_t>> hit = findIgnoringCase(c.text, c.query);
     ASSERT_TRUE(hit);
-    EXPECT_EQ(tp::snippet(c.text, *hit, 80), c.expected);
+    EXPECT_EQ(ts::snippet(c.text, *hit, 80), c.expected);
   }
 }
 
@@ -85,7 +85,7 @@ TEST(TranscriptSearch, ASnippetIsValidUTF8WhateverTheTextHolds) {
     SCOPED_TRACE(text);
     std::optional<std::pair<std::size_t, std::size_t>> hit = findIgnoringCase(text, "hit");
     ASSERT_TRUE(hit);
-    const std::string shown = tp::snippet(text, *hit, 80);
+    const std::string shown = ts::snippet(text, *hit, 80);
     EXPECT_TRUE(isValidUTF8(shown));
     EXPECT_NE(shown.find("hit"), std::string::npos);
   }
@@ -98,7 +98,7 @@ TEST(TranscriptSearch, ALongLineIsSearchedInWindowsAroundItsHits) {
   const std::string text = std::string(std::size_t{3} << 20, 'x') + "say \"hi\"\nthen the Needle, caf\xC3\xA9 \\ " +
                            std::string(300, 'y');
   const std::size_t at = text.find("Needle");
-  const std::string expected = tp::snippet(text, {at, at + 6}, 80);
+  const std::string expected = ts::snippet(text, {at, at + 6}, 80);
   struct Case {
     const char* name;
     std::string line;
@@ -121,9 +121,9 @@ TEST(TranscriptSearch, ALongLineIsSearchedInWindowsAroundItsHits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<tp::Match> found = tp::matches(joined({prompt("short"), c.line}), c.toolID, "needle", 10);
+    std::vector<ts::Match> found = ts::matches(joined({prompt("short"), c.line}), c.toolID, "needle", 10);
     std::vector<std::string> roles;
-    for (const tp::Match& match : found) roles.push_back(match.role);
+    for (const ts::Match& match : found) roles.push_back(match.role);
     EXPECT_EQ(roles, c.roles);
     if (found.empty()) continue;
     EXPECT_EQ(found[0].snippet, expected);
@@ -148,19 +148,19 @@ TEST(TranscriptSearch, FindsTheFirstHitOfEachTextUpToTheLimit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit);
     std::vector<std::string> snippets;
-    for (const tp::Match& match : tp::matches(text, "claude-code", "error", c.limit)) snippets.push_back(match.snippet);
+    for (const ts::Match& match : ts::matches(text, "claude-code", "error", c.limit)) snippets.push_back(match.snippet);
     EXPECT_EQ(snippets, c.snippets);
   }
-  std::vector<tp::Match> found = tp::matches(text, "claude-code", "error", 3);
+  std::vector<ts::Match> found = ts::matches(text, "claude-code", "error", 3);
   ASSERT_EQ(found.size(), 3u);
   EXPECT_EQ(found[1].role, "assistant");
   EXPECT_EQ(found[2].date, parseISODate("2026-03-02T10:00:00Z"));
-  EXPECT_TRUE(tp::matches(text, "claude-code", "", 3).empty());
+  EXPECT_TRUE(ts::matches(text, "claude-code", "", 3).empty());
 }
 
 TEST(TranscriptSearch, LooksOnlyAtLinesHoldingAVariantButComparesEveryTextIgnoringCase) {
   const std::string text = joined({prompt("an eRRor only"), reply({"eRRor in one text", "error in another"})});
-  std::vector<tp::Match> found = tp::matches(text, "claude-code", "error", 10);
+  std::vector<ts::Match> found = ts::matches(text, "claude-code", "error", 10);
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].snippet, "eRRor in one text");
   EXPECT_EQ(found[1].snippet, "error in another");
@@ -193,7 +193,7 @@ TEST(TranscriptSearch, SearchesOnlyPromptsAndReplies) {
     SCOPED_TRACE(c.name);
     std::expected<Node, ParseError> parsed = JSONParser{}.parse(c.line);
     ASSERT_TRUE(parsed);
-    EXPECT_EQ(tp::searchTexts(parsed->value, c.tool), c.texts);
+    EXPECT_EQ(ts::searchTexts(parsed->value, c.tool), c.texts);
   }
 }
 
@@ -213,10 +213,10 @@ TEST(TranscriptSearch, FindsQueriesAsTheJSONBytesHoldThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
-    std::vector<tp::Match> found = tp::matches(text, "claude-code", c.query, 5);
+    std::vector<ts::Match> found = ts::matches(text, "claude-code", c.query, 5);
     EXPECT_EQ(found.size(), c.expected);
   }
-  std::vector<tp::Match> undated = tp::matches(text, "claude-code", "straße", 5);
+  std::vector<ts::Match> undated = ts::matches(text, "claude-code", "straße", 5);
   ASSERT_EQ(undated.size(), 1u);
   EXPECT_FALSE(undated[0].date);
 }

@@ -117,7 +117,7 @@ TEST_F(WorktreeScanTests, CountsAgainstMasterWhenThereIsNoMainAndNothingWithoutA
 
 TEST(WorktreeOrderTests, RepositoryNamesAsAFileBrowserThenNewestFirst) {
   const auto at = std::chrono::system_clock::time_point{} + 1'700'000'000s;
-  auto worktree = [](std::string path, std::optional<std::string> repo, std::optional<FileDate> lastActivity) {
+  auto worktree = [](std::string path, std::optional<std::string> repo, std::optional<Date> lastActivity) {
     WorktreeInfo info;
     info.path = std::move(path);
     info.status.repo = std::move(repo);

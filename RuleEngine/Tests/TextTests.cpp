@@ -1,6 +1,7 @@
 #include "RuleEngine/Text/Regex.hpp"
 #include "RuleEngine/Text/DisplayText.hpp"
 #include "RuleEngine/Text/Text.hpp"
+#include "RuleEngine/Text/ShellQuote.hpp"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,22 @@ TEST(Text, DisplaySafeTextReplacesControlAndBidiCharactersAndCuts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(displaySafeText(c.text, c.maxLength), c.expected);
+  }
+}
+
+TEST(Text, ShellQuoteLeavesPlainWordsAndSingleQuotesTheRest) {
+  struct Quoting {
+    const char* text;
+    const char* expected;
+  };
+  const Quoting quoting[] = {
+      {"/a/b_c.d-e", "/a/b_c.d-e"}, {"a~b", "a~b"},         {"~", "'~'"},           {"~/x", "'~/x'"},
+      {"", "''"},                   {"a b", "'a b'"},       {"it's", "'it'\\''s'"}, {"日本語2", "日本語2"},
+      {"a\u2003b", "'a\u2003b'"},  {"x*", "'x*'"},        {"\xff", "'\xff'"},
+  };
+  for (const Quoting& q : quoting) {
+    SCOPED_TRACE(q.text);
+    EXPECT_EQ(shellQuote(q.text), q.expected);
   }
 }
 

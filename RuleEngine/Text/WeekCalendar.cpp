@@ -18,17 +18,17 @@ struct WeekCalendar::State {
 
 namespace {
 
-UDate toUDate(WeekCalendar::Date date) {
+UDate toUDate(Date date) {
   return std::chrono::duration<double, std::milli>(date.time_since_epoch()).count();
 }
 
-WeekCalendar::Date fromUDate(UDate milliseconds) {
-  return WeekCalendar::Date(std::chrono::duration_cast<WeekCalendar::Date::duration>(
+Date fromUDate(UDate milliseconds) {
+  return Date(std::chrono::duration_cast<Date::duration>(
       std::chrono::duration<double, std::milli>(milliseconds)));
 }
 
 // The calendar set to `date`; the caller holds the lock.
-icu::Calendar& calendarAt(WeekCalendar::State& state, WeekCalendar::Date date, UErrorCode& status);
+icu::Calendar& calendarAt(WeekCalendar::State& state, Date date, UErrorCode& status);
 
 }  // namespace
 
@@ -55,7 +55,7 @@ WeekCalendar WeekCalendar::current() {
 
 namespace {
 
-icu::Calendar& calendarAt(WeekCalendar::State& state, WeekCalendar::Date date, UErrorCode& status) {
+icu::Calendar& calendarAt(WeekCalendar::State& state, Date date, UErrorCode& status) {
   state.calendar->clear();
   state.calendar->setTime(toUDate(date), status);
   return *state.calendar;
@@ -63,7 +63,7 @@ icu::Calendar& calendarAt(WeekCalendar::State& state, WeekCalendar::Date date, U
 
 }  // namespace
 
-std::optional<WeekCalendar::Date> WeekCalendar::weekStart(Date date) const {
+std::optional<Date> WeekCalendar::weekStart(Date date) const {
   if (!state_->calendar) return std::nullopt;
   std::lock_guard guard(state_->lock);
   UErrorCode status = U_ZERO_ERROR;
@@ -80,7 +80,7 @@ std::optional<WeekCalendar::Date> WeekCalendar::weekStart(Date date) const {
   return fromUDate(start);
 }
 
-std::optional<WeekCalendar::Date> WeekCalendar::addingWeeks(Date date, int weeks) const {
+std::optional<Date> WeekCalendar::addingWeeks(Date date, int weeks) const {
   if (!state_->calendar) return std::nullopt;
   std::lock_guard guard(state_->lock);
   UErrorCode status = U_ZERO_ERROR;

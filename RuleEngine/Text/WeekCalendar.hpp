@@ -4,6 +4,8 @@
 // weekday of a locale (Sunday in en_US, Monday in de_DE) at midnight in a
 // time zone. Beside DayCalendar, the one other place that asks ICU about dates.
 
+#include "RuleEngine/Text/Date.hpp"
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -14,8 +16,6 @@ namespace lanternwick {
 
 class WeekCalendar {
  public:
-  using Date = std::chrono::system_clock::time_point;
-
   // The Gregorian calendar of a locale ("en_US", "de_DE") in a time zone
   // ("Europe/Berlin"). A zone the database doesn't know gives UTC.
   WeekCalendar(std::string_view localeID, std::string_view zoneID);

@@ -10,7 +10,7 @@ using Look = ServerRowLook;
 DevServer server(std::vector<std::int64_t> ports, DevServer::Status status) {
   DevServer made;
   made.process.pid = 4242;
-  made.process.startTime = ProcessTime{std::chrono::seconds(1'700'000'000)};
+  made.process.startTime = Date{std::chrono::seconds(1'700'000'000)};
   made.ports = std::move(ports);
   made.command = "npm run dev";
   made.status = status;

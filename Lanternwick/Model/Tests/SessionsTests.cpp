@@ -8,7 +8,7 @@ namespace {
 using Activity = LiveSession::Activity;
 
 LiveSession session(std::int32_t pid, Activity activity, std::optional<double> cpu = std::nullopt,
-                    std::optional<ProcessTime> lastActivity = std::nullopt, bool helper = false) {
+                    std::optional<Date> lastActivity = std::nullopt, bool helper = false) {
   LiveSession made;
   made.process.pid = pid;
   made.toolID = "claude-code";

@@ -28,7 +28,7 @@ namespace {
 DevServer server(std::int32_t pid, DevServer::Status status) {
   DevServer made;
   made.process.pid = pid;
-  made.process.startTime = ProcessTime{std::chrono::seconds(1'700'000'000)};
+  made.process.startTime = Date{std::chrono::seconds(1'700'000'000)};
   made.process.cwd = "/tmp/x/web";
   made.ports = {3000, 3001};
   made.command = "npm run dev";

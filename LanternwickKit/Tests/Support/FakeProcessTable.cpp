@@ -4,7 +4,7 @@
 
 namespace lanternwick {
 
-FakeProcessTable::FakeProcessTable(std::vector<ProcessRecord> givenRecords, std::uint32_t uid, ProcessTime time)
+FakeProcessTable::FakeProcessTable(std::vector<ProcessRecord> givenRecords, std::uint32_t uid, Date time)
     : records(std::move(givenRecords)), currentUID(uid), takenAt(time) {}
 
 ProcessSnapshot FakeProcessTable::snapshot(const std::set<std::string>& environmentNames) const {

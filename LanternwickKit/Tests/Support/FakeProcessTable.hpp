@@ -14,7 +14,7 @@ namespace lanternwick {
 class FakeProcessTable final : public ProcessTable {
  public:
   FakeProcessTable(std::vector<ProcessRecord> records, std::uint32_t currentUID,
-                   ProcessTime takenAt = ProcessTime(std::chrono::seconds(1'800'000'000)));
+                   Date takenAt = Date(std::chrono::seconds(1'800'000'000)));
 
   ProcessSnapshot snapshot(const std::set<std::string>& environmentNames) const override;
   std::optional<ProcessRecord> record(std::int32_t pid) const override;
@@ -23,7 +23,7 @@ class FakeProcessTable final : public ProcessTable {
 
   std::vector<ProcessRecord> records;
   std::uint32_t currentUID;
-  ProcessTime takenAt;
+  Date takenAt;
 };
 
 }  // namespace lanternwick
