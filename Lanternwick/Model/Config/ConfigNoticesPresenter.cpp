@@ -34,7 +34,7 @@ std::optional<RecentFixBannerLook> presentRecentFixBanner(const std::vector<Conf
 std::vector<ToolUpdateCardLook> presentToolUpdateCards(
     const std::optional<RulePack>& pack, const std::vector<ToolUpdate>& updates,
     const std::function<std::string(std::string_view)>& toolName,
-    const std::function<std::string(NotificationTime)>& ago) {
+    const std::function<std::string(Date)>& ago) {
   std::vector<ToolUpdateCardLook> cards;
   if (!pack) return cards;
   for (const ToolUpdate& update : updates) {

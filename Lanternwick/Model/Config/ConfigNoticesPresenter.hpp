@@ -55,6 +55,6 @@ struct ToolUpdateCardLook {
 std::vector<ToolUpdateCardLook> presentToolUpdateCards(
     const std::optional<RulePack>& pack, const std::vector<ToolUpdate>& updates,
     const std::function<std::string(std::string_view)>& toolName,
-    const std::function<std::string(NotificationTime)>& ago);
+    const std::function<std::string(Date)>& ago);
 
 }  // namespace lanternwick

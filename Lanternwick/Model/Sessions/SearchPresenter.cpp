@@ -54,7 +54,7 @@ SearchResultLook presentSearchResult(const SessionStore::SearchResult& result, s
   look.resumeCommand = SessionStore::resumeCommand(result.tool, result.sessionID, result.cwd);
   look.transcript = result.path;
   look.folder = result.cwd;
-  for (const TranscriptParser::Match& match : result.matches) look.matches.push_back({match.role == "user", match.snippet});
+  for (const TranscriptSearch::Match& match : result.matches) look.matches.push_back({match.role == "user", match.snippet});
   return look;
 }
 

@@ -145,7 +145,7 @@ RulePack packWithNotes() {
 
 TEST(FindingsListPresenterTests, ToolUpdateCardsFollowThePacksNotes) {
   const auto name = [](std::string_view id) { return id == "codex" ? std::string("Codex") : std::string(id); };
-  const auto ago = [](NotificationTime) { return std::string("3d ago"); };
+  const auto ago = [](Date) { return std::string("3d ago"); };
   const ToolUpdate update{"codex", "0.29.1", "0.32.0", {}};
 
   EXPECT_TRUE(presentToolUpdateCards(std::nullopt, {update}, name, ago).empty()) << "nothing without a pack";

@@ -10,7 +10,7 @@ const std::string ellipsis = "\u2026";
 DevServer server(std::int32_t pid, DevServer::Status status, std::vector<std::int64_t> ports = {3000, 3001}) {
   DevServer made;
   made.process.pid = pid;
-  made.process.startTime = ProcessTime{std::chrono::seconds(1'700'000'000)};
+  made.process.startTime = Date{std::chrono::seconds(1'700'000'000)};
   made.ports = std::move(ports);
   made.command = "npm run dev";
   made.status = status;

@@ -19,7 +19,7 @@ DevServer server(std::int32_t pid, std::optional<std::string> project, Status st
                  std::vector<std::int64_t> ports = {3000}) {
   DevServer made;
   made.process.pid = pid;
-  made.process.startTime = ProcessTime{std::chrono::seconds(1'700'000'000 + pid)};
+  made.process.startTime = Date{std::chrono::seconds(1'700'000'000 + pid)};
   made.process.name = "node";
   made.ports = std::move(ports);
   made.command = "npm run dev";

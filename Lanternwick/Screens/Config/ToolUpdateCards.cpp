@@ -74,7 +74,7 @@ void ToolUpdateCards::refresh() {
   const Date now = model_.context().clock.now();
   std::vector<ToolUpdateCardLook> looks = presentToolUpdateCards(
       model_.pack(), model_.recentToolUpdates(), [this](std::string_view id) { return model_.toolName(id); },
-      [now](NotificationTime date) { return compactAgo(date, now).toStdString(); });
+      [now](Date date) { return compactAgo(date, now).toStdString(); });
   if (built_ && looks == looks_) return;
   built_ = true;
   looks_ = std::move(looks);

@@ -34,7 +34,7 @@ DevServer server(std::int32_t pid, std::optional<std::string> root, Status statu
                  std::vector<std::int64_t> ports = {}) {
   DevServer made;
   made.process.pid = pid;
-  made.process.startTime = ProcessTime{std::chrono::seconds(1'700'000'000 + pid)};
+  made.process.startTime = Date{std::chrono::seconds(1'700'000'000 + pid)};
   made.process.name = "node";
   made.ports = ports.empty() ? std::vector<std::int64_t>{3000 + pid} : ports;
   made.command = "npm run dev";
