@@ -5,6 +5,7 @@
 #include "Lanternwick/Screens/Disk/CleanupProgressView.hpp"
 #include "Lanternwick/Screens/Disk/CleanupResultsView.hpp"
 #include "Lanternwick/Screens/Disk/CleanupReviewView.hpp"
+#include "Lanternwick/Screens/Disk/SheetHeight.hpp"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -116,15 +117,9 @@ void CleanupSheet::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);
 }
 
-// The sheet's width is fixed, so its layout never sets its height: it
-// follows the content itself, growing or shrinking as a list or stage does.
 bool CleanupSheet::event(QEvent* event) {
   const bool handled = QDialog::event(event);
-  if (event->type() == QEvent::LayoutRequest && layout()) {
-    const int wanted = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
-                                                     : layout()->totalSizeHint().height();
-    if (wanted > 0 && wanted != height()) resize(width(), wanted);
-  }
+  followContentHeight(*this, *event);
   return handled;
 }
 

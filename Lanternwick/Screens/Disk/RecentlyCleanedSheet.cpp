@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPointer>
 #include "Lanternwick/Screens/Disk/FittingScrollArea.hpp"
+#include "Lanternwick/Screens/Disk/SheetHeight.hpp"
 
 namespace lanternwick {
 namespace {
@@ -243,15 +244,9 @@ void RecentlyCleanedSheet::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-// The sheet's width is fixed, so its layout never sets its height: it
-// follows the content itself, growing or shrinking as a list or stage does.
 bool RecentlyCleanedSheet::event(QEvent* event) {
   const bool handled = QDialog::event(event);
-  if (event->type() == QEvent::LayoutRequest && layout()) {
-    const int wanted = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
-                                                     : layout()->totalSizeHint().height();
-    if (wanted > 0 && wanted != height()) resize(width(), wanted);
-  }
+  followContentHeight(*this, *event);
   return handled;
 }
 

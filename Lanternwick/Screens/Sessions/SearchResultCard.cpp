@@ -4,6 +4,7 @@
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/StudioWell.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
@@ -21,23 +22,6 @@ QString qtext(const std::string& text) { return QString::fromStdString(text); }
 QString cssColor(const QColor& color) {
   return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alphaF());
 }
-
-// The well the matches stand in.
-class MatchesWell final : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    painter.fillPath(shape, Studio::color(Studio::well));
-    painter.setPen(QPen(Studio::color(Studio::line), 1));
-    painter.drawPath(shape);
-  }
-};
 
 // "YOU" or "AGENT" on its tinted rounded rectangle, at the start of a 56-wide box.
 class RoleBadge final : public QWidget {
@@ -133,7 +117,7 @@ void SearchResultCard::rebuild() {
   if (look_.date) header->addWidget(new StudioText(*look_.date, Studio::mono(12, StudioWeight::regular), Studio::ink3));
   column->addLayout(header);
 
-  auto* well = new MatchesWell;
+  auto* well = new StudioWell;
   auto* matches = new QVBoxLayout(well);
   matches->setContentsMargins(14, 14, 14, 14);
   matches->setSpacing(10);

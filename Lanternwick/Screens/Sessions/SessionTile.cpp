@@ -6,6 +6,7 @@
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
+#include "Lanternwick/DesignSystem/StudioWell.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
 #include "Lanternwick/Screens/Sessions/ReadoutText.hpp"
@@ -54,23 +55,6 @@ StudioText* capsLabel(const QString& text) {
   label->setCapitals(true);
   return label;
 }
-
-// The rounded well behind the CPU sparkline.
-class CPUWell final : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    painter.fillPath(shape, Studio::color(Studio::well));
-    painter.setPen(QPen(Studio::color(Studio::line), 1));
-    painter.drawPath(shape);
-  }
-};
 
 // The tile as one element for screen readers, named by all its texts.
 class SessionTileAccessible final : public QAccessibleWidget {
@@ -128,7 +112,7 @@ SessionTile::SessionTile(AppModel& model, LiveSession session, QWidget* parent)
   header->addWidget(pillHolder_);
   column->addLayout(header);
 
-  auto* well = new CPUWell;
+  auto* well = new StudioWell;
   auto* wellColumn = new QVBoxLayout(well);
   wellColumn->setContentsMargins(12, 10, 12, 8);
   wellColumn->setSpacing(6);
