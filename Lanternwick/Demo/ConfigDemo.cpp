@@ -16,11 +16,13 @@ namespace lanternwick {
 namespace {
 
 // What a fixture says of a report: the files the check found (by path), the
-// projects it searched and its findings. The rest of a report is left empty.
+// projects it searched, its findings and the tools found installed. The rest
+// of a report is left empty.
 struct DemoReport {
   std::vector<std::string> files;
   std::vector<std::string> projects;
   std::vector<Finding> findings;
+  std::vector<std::string> installedTools;
 };
 
 constexpr auto jsonFields(std::type_identity<DemoReport>) {
@@ -28,6 +30,7 @@ constexpr auto jsonFields(std::type_identity<DemoReport>) {
       keyOrEmpty("files", &DemoReport::files),
       keyOrEmpty("projects", &DemoReport::projects),
       requiredKey("findings", &DemoReport::findings),
+      keyOrEmpty("installedTools", &DemoReport::installedTools),
   };
 }
 
@@ -58,6 +61,7 @@ void readReport(const DecodingNode& value, DemoSetup& setup) {
     }
     report.projects = read.projects;
     report.findings = read.findings;
+    report.installedTools = read.installedTools;
     sortFindings(report.findings);
     report.finishedAt = harness.clock().now();
     harness.services().settings.check = [report](const auto&) { return report; };
