@@ -236,7 +236,24 @@ StudioSidebar::StudioSidebar(AppModel& model, QWidget* parent) : QWidget(parent)
   column->addWidget(card);
 
   refresh();
-  connect(&model_, &Area::changed, this, [this](Field) { refresh(); });
+  // Only what the rows and the card are counted from: the live loop changes
+  // other fields many times a minute, and the projects' roll-up is not free.
+  connect(&model_, &Area::changed, this, [this](Field field) {
+    switch (field) {
+      case Field::selection:
+      case Field::report:
+      case Field::servers:
+      case Field::hasScannedPorts:
+      case Field::liveSessions:
+      case Field::hasScannedSessions:
+      case Field::diskReport:
+      case Field::worktrees:
+        refresh();
+        break;
+      default:
+        break;
+    }
+  });
   connect(&Appearance::shared(), &Appearance::changed, this, [this, version] {
     version->setStyleSheet(QStringLiteral("color: %1").arg(Studio::color(Studio::ink3).name(QColor::HexArgb)));
     update();
