@@ -60,6 +60,19 @@ void StudioColumn::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
 }
 
+QScrollArea* pageScrollArea(QWidget* widget, QWidget* parent) {
+  auto* area = new QScrollArea(parent);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->viewport()->setAutoFillBackground(false);
+  if (widget != nullptr) {
+    area->setWidget(widget);
+    widget->setAutoFillBackground(false);
+  }
+  return area;
+}
+
 }  // namespace lanternwick
 
 namespace lanternwick {

@@ -5,6 +5,7 @@
 // the header. Screens pass 20 and 36 (the disk screen 20 and 120).
 
 #include <QLayout>
+#include <QScrollArea>
 #include <QWidget>
 
 namespace lanternwick {
@@ -32,5 +33,10 @@ class StudioColumn final : public QWidget {
   int top_;
   int bottom_;
 };
+
+// A page's scroll area: the widget (given now or set later) in a frameless
+// area that scrolls only up and down and paints no ground of its own, so the
+// window's backdrop shows through.
+QScrollArea* pageScrollArea(QWidget* widget = nullptr, QWidget* parent = nullptr);
 
 }  // namespace lanternwick

@@ -144,13 +144,7 @@ FindingsList::FindingsList(AppModel& model, QWidget* parent) : QWidget(parent), 
   stack->addStretch(1);
 
   column_ = new StudioColumn(content, 20, 36);
-  scroll_ = new QScrollArea;
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setWidget(column_);
-  scroll_->viewport()->setAutoFillBackground(false);
-  column_->setAutoFillBackground(false);
+  scroll_ = pageScrollArea(column_);
   pages_->addWidget(scroll_);
 
   scrolling_.setDuration(scrollMilliseconds);

@@ -98,14 +98,7 @@ HistoryView::HistoryView(AppModel& model, DiffLoader loader, QWidget* parent)
   stack->addLayout(days_);
   stack->addStretch(1);
 
-  auto* column = new StudioColumn(content, 20, 36);
-  scroll_ = new QScrollArea(this);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setWidget(column);
-  scroll_->viewport()->setAutoFillBackground(false);
-  column->setAutoFillBackground(false);
+  scroll_ = pageScrollArea(new StudioColumn(content, 20, 36), this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scroll_);

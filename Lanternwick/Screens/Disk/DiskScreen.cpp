@@ -56,11 +56,7 @@ DiskScreen::DiskScreen(AppModel& model, QWidget* parent) : QWidget(parent), mode
   empty_ = new StudioEmptyState("sparkles", "Nothing to clean up",
                                 "No agent worktrees, stale node_modules, old transcripts, or caches worth clearing.",
                                 content);
-  scroll_ = new QScrollArea(content);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->viewport()->setAutoFillBackground(false);
+  scroll_ = pageScrollArea(nullptr, content);
   stack_->addWidget(loading_);
   stack_->addWidget(empty_);
   stack_->addWidget(scroll_);

@@ -9,7 +9,7 @@
 #include "Lanternwick/DesignSystem/Sparkline.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
-#include "Lanternwick/DesignSystem/StudioHeader.hpp"
+#include "Lanternwick/DesignSystem/StudioColumn.hpp"
 #include "Lanternwick/DesignSystem/StudioLoading.hpp"
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
@@ -22,7 +22,6 @@
 #include "Lanternwick/Screens/Ports/ServerGroupCard.hpp"
 
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -40,38 +39,6 @@ QVBoxLayout* column(QWidget* widget, int spacing) {
   layout->setSpacing(spacing);
   return layout;
 }
-
-// The page column (at most 960 wide with 28 at the sides, centred, 20 above
-// and 36 below) as a layout, so the scroll area follows every change of the
-// cards' heights; it paints the shadows of the cards inside it.
-class ColumnHost final : public QWidget {
- public:
-  explicit ColumnHost(QWidget* content) {
-    setProperty(shadowHostProperty, true);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(StudioHeader::margin, 20, StudioHeader::margin, 36);
-    layout->addWidget(content, 1);
-  }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    // Lines up with the header's column, centred in a wide window.
-    const int side = std::max(StudioHeader::margin, (width() - StudioHeader::columnWidth) / 2 + StudioHeader::margin);
-    layout()->setContentsMargins(side, 20, side, 36);
-    QWidget::resizeEvent(event);
-  }
-
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    for (StudioCard* card : findChildren<StudioCard*>()) {
-      if (!card->isVisibleTo(this)) continue;
-      painter.save();
-      card->paintShadow(painter, QRectF(QRect(card->mapTo(this, QPoint(0, 0)), card->size())));
-      painter.restore();
-    }
-  }
-};
 
 }  // namespace
 
@@ -140,14 +107,8 @@ PortsView::PortsView(AppModel& model, QWidget* parent) : QWidget(parent), model_
     block->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   }
 
-  scroll_ = new QScrollArea;
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_ = pageScrollArea(new StudioColumn(column_, 20, 36));
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setWidget(new ColumnHost(column_));
-  scroll_->viewport()->setAutoFillBackground(false);
-  scroll_->widget()->setAutoFillBackground(false);
 
   body_ = new QStackedWidget;
   body_->addWidget(new StudioLoading("Looking for dev servers…"));

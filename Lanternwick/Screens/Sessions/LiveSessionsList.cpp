@@ -16,7 +16,6 @@
 #include "Lanternwick/Screens/Sessions/ReadoutText.hpp"
 #include "Lanternwick/Screens/Sessions/SessionTile.hpp"
 
-#include "Lanternwick/Screens/Sessions/ColumnScroll.hpp"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -146,7 +145,7 @@ void LiveSessionsList::buildList() {
   column->addWidget(listHelpers_);
   column->addStretch(1);
 
-  scroll_ = makeColumnScroll(content, 20, 36);
+  scroll_ = pageScrollArea(new StudioColumn(content, 20, 36));
   stack_->addWidget(scroll_);
 }
 

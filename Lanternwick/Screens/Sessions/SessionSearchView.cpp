@@ -10,7 +10,6 @@
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Screens/Sessions/SearchResultCard.hpp"
 
-#include "Lanternwick/Screens/Sessions/ColumnScroll.hpp"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -72,7 +71,7 @@ SessionSearchView::SessionSearchView(AppModel& model, QWidget* parent) : QWidget
   column->addWidget(body_);
   column->addStretch(1);
 
-  auto* scroll = makeColumnScroll(content, 20, 36);
+  auto* scroll = pageScrollArea(new StudioColumn(content, 20, 36));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scroll);

@@ -14,7 +14,6 @@
 #include "Lanternwick/Screens/Sessions/RankTable.hpp"
 #include "Lanternwick/Screens/Sessions/ReadoutText.hpp"
 
-#include "Lanternwick/Screens/Sessions/ColumnScroll.hpp"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -183,7 +182,7 @@ void UsageView::buildLoaded() {
   content_->addWidget(note_);
   content_->addStretch(1);
 
-  auto* scroll = makeColumnScroll(content, 20, 36);
+  auto* scroll = pageScrollArea(new StudioColumn(content, 20, 36));
   loaded_ = scroll;
   stack_->addWidget(loaded_);
 }
