@@ -25,6 +25,7 @@ void OffscreenAppEnvironment::SetUp() {
       {"QT_QPA_PLATFORM", "offscreen"},
       {"TZ", "UTC"},
       {"LANG", "C.UTF-8"},
+      {"LC_ALL", "C.UTF-8"},
       {"LW_REDUCE_MOTION", "1"},
   };
   for (const auto& [name, value] : variables) ::setenv(name, value.c_str(), 1);
@@ -36,7 +37,7 @@ void OffscreenAppEnvironment::SetUp() {
   static char name[] = "app-tests";
   static char* argv[] = {name, nullptr};
   application_ = std::make_unique<QApplication>(argc, argv);
-  Studio::registerFonts();
+  ASSERT_TRUE(Studio::registerFonts());
   Appearance::shared().setMode(AppearanceMode::light);
 }
 

@@ -1,4 +1,5 @@
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
+#include "Lanternwick/Model/Tests/Support/ToolCacheHome.hpp"
 #include "LanternwickKit/Disk/CleanupService.hpp"
 #include "LanternwickKit/System/ProcessRunner.hpp"
 
@@ -7,11 +8,9 @@
 #include <QDir>
 #include <QFile>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <thread>
 
 namespace lanternwick {
@@ -305,28 +304,7 @@ TEST(CleanupTests, QuittingStopsTheCleanupAfterTheItemInProgress) {
 // The machine's cleanup and Trash in a temporary home: what the model cleans
 // is in the Trash as the desktop lists it, and put back brings it home.
 TEST(CleanupTests, ARealCleanupGoesToTheTrashAndPutBackBringsItBack) {
-  RulePack pack;
-  PackageCacheSpec cache;
-  cache.id = "tools";
-  cache.name = "Tool cache";
-  cache.paths = {"~/.cache/tools"};
-  cache.trash = true;
-  pack.defaults.packageCaches = {cache};
-  auto old = [](const std::string& path) {
-    const timespec times[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
-    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
-  };
-  ModelHarness harness(ModelHarness::Options{
-      .pack = pack,
-      .realServices = std::make_shared<SystemServiceFactory>(),
-      .prepareHome =
-          [&](const std::string& home) {
-            QDir().mkpath(QString::fromStdString(home + "/.cache/tools"));
-            std::ofstream(home + "/.cache/tools/blob") << std::string(1'500'000, 'x');
-            old(home + "/.cache/tools/blob");
-            old(home + "/.cache/tools");
-          },
-  });
+  ModelHarness harness(oldToolCacheHome());
   AppModel& model = harness.model();
   model.scanDisk();
   ASSERT_TRUE(harness.deliverEventually([&] { return model.diskReport().has_value(); }));

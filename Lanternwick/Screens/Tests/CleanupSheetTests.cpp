@@ -3,7 +3,7 @@
 // cleanup into the Trash of the test's own data home.
 
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
-#include "Lanternwick/Model/ServiceFactory.hpp"
+#include "Lanternwick/Model/Tests/Support/ToolCacheHome.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/Screens/Disk/CleanupProgressView.hpp"
@@ -22,10 +22,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-
-#include <fstream>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace lanternwick {
 namespace {
@@ -223,28 +219,7 @@ TEST(CleanupSheetTests, TheListCentresTheCurrentRowWhenItMoves) {
 }
 
 TEST(CleanupSheetTests, ARealCleanupReachesTheResultsWithTheReminder) {
-  RulePack pack;
-  PackageCacheSpec cache;
-  cache.id = "tools";
-  cache.name = "Tool cache";
-  cache.paths = {"~/.cache/tools"};
-  cache.trash = true;
-  pack.defaults.packageCaches = {cache};
-  auto old = [](const std::string& path) {
-    const timespec times[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
-    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
-  };
-  ModelHarness harness(ModelHarness::Options{
-      .pack = pack,
-      .realServices = std::make_shared<SystemServiceFactory>(),
-      .prepareHome =
-          [&](const std::string& home) {
-            QDir().mkpath(QString::fromStdString(home + "/.cache/tools"));
-            std::ofstream(home + "/.cache/tools/blob") << std::string(1'500'000, 'x');
-            old(home + "/.cache/tools/blob");
-            old(home + "/.cache/tools");
-          },
-  });
+  ModelHarness harness(oldToolCacheHome());
   AppModel& model = harness.model();
   model.scanDisk();
   ASSERT_TRUE(harness.deliverEventually([&] { return model.diskReport().has_value(); }));
