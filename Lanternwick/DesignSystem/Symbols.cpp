@@ -224,6 +224,17 @@ Drawing drawing(const QString& name) {
     d.primary.moveTo(9, 5);
     d.primary.lineTo(16, 12);
     d.primary.lineTo(9, 19);
+  } else if (name == QLatin1String("terminal")) {
+    d.primary.moveTo(5, 7);
+    d.primary.lineTo(10, 12);
+    d.primary.lineTo(5, 17);
+    d.primary.moveTo(12, 17.5);
+    d.primary.lineTo(19, 17.5);
+  } else if (name == QLatin1String("exclamationmark.circle")) {
+    d.secondary.addEllipse(QPointF(12, 12), 9.5, 9.5);
+    d.primary.moveTo(12, 7);
+    d.primary.lineTo(12, 13);
+    d.filled.addEllipse(QPointF(12, 16.6), 1.25, 1.25);
   } else if (name == QLatin1String("clock.arrow.circlepath")) {
     d.secondary.arcMoveTo(QRectF(3.5, 3.5, 17, 17), 200);
     d.secondary.arcTo(QRectF(3.5, 3.5, 17, 17), 200, -320);
@@ -344,14 +355,9 @@ Drawing drawing(const QString& name) {
   } else if (name == QLatin1String("stop.circle")) {
     d.secondary.addEllipse(QPointF(12, 12), 9.5, 9.5);
     d.filled.addRoundedRect(QRectF(8.5, 8.5, 7, 7), 1.2, 1.2);
-  } else if (name == QLatin1String("lock") || name == QLatin1String("lock.fill")) {
-    const QRectF body(5, 10.5, 14, 10.5);
-    if (name == QLatin1String("lock.fill")) {
-      d.filled.addRoundedRect(body, 2.2, 2.2);
-    } else {
-      d.secondary.addRoundedRect(body, 2.2, 2.2);
-      line(d.primary, {12, 14.5}, {12, 17});
-    }
+  } else if (name == QLatin1String("lock")) {
+    d.secondary.addRoundedRect(QRectF(5, 10.5, 14, 10.5), 2.2, 2.2);
+    line(d.primary, {12, 14.5}, {12, 17});
     d.primary.moveTo(8, 10.5);
     d.primary.lineTo(8, 7.5);
     d.primary.arcTo(QRectF(8, 3.5, 8, 8), 180, -180);

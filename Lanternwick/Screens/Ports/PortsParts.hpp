@@ -11,19 +11,13 @@
 #include <QIcon>
 #include <QWidget>
 
-class QPainter;
-
 #include <functional>
 #include <unordered_map>
 #include <vector>
 
 namespace lanternwick {
 
-// A symbol of the design system, or one of the few this screen adds
-// ("chevron.right", "terminal", "lock.fill", "shippingbox", "stop.circle",
-// "exclamationmark.circle", "checkmark.circle.fill").
-void paintPortsSymbol(QPainter& painter, const QString& name, const QRectF& box, const QColor& color,
-                      StudioWeight weight);
+// A symbol of the design system as an icon in one colour.
 QIcon portsSymbolIcon(const QString& name, const QColor& color);
 
 // The 1-point line between two rows, in Studio.line.
