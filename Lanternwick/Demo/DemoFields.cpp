@@ -15,6 +15,7 @@ constexpr auto fields = std::to_array<DemoField>({
     {"servers", &readServers},
     {"lastError", &readLastError},
     {"report", &readReport},
+    {"configFiles", &readConfigFiles},
     {"fixableFindings", &readFixableFindings},
     {"recentFixes", &readRecentFixes},
     {"toolUpdates", &readToolUpdates},

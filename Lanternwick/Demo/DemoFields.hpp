@@ -51,6 +51,7 @@ void readServers(const DecodingNode& value, DemoSetup& setup);
 void readBuildKeys(const DecodingNode& value, DemoSetup& setup);
 void readLastError(const DecodingNode& value, DemoSetup& setup);
 void readReport(const DecodingNode& value, DemoSetup& setup);
+void readConfigFiles(const DecodingNode& value, DemoSetup& setup);
 void readFixableFindings(const DecodingNode& value, DemoSetup& setup);
 void readRecentFixes(const DecodingNode& value, DemoSetup& setup);
 void readToolUpdates(const DecodingNode& value, DemoSetup& setup);

@@ -385,6 +385,29 @@ Drawing drawing(const QString& name) {
     d.cutout.moveTo(8.5, 12);
     d.cutout.lineTo(11, 14.5);
     d.cutout.lineTo(15.5, 9);
+  } else if (name == QLatin1String("doc.questionmark")) {
+    d.secondary.addRoundedRect(QRectF(5, 2.5, 14, 19), 3, 3);
+    d.primary.moveTo(9.6, 9.6);
+    d.primary.cubicTo(9.6, 6.2, 14.4, 6.2, 14.4, 9.4);
+    d.primary.cubicTo(14.4, 11.6, 12, 11.6, 12, 13.8);
+    d.filled.addEllipse(QPointF(12, 17.2), 1.25, 1.25);
+  } else if (name == QLatin1String("list.bullet.rectangle")) {
+    d.secondary.addRoundedRect(QRectF(2.5, 4, 19, 16), 3, 3);
+    for (const double y : {8.5, 12.0, 15.5}) {
+      d.filled.addEllipse(QPointF(7, y), 1.1, 1.1);
+      line(d.primary, {10, y}, {17.5, y});
+    }
+  } else if (name == QLatin1String("puzzlepiece.extension")) {
+    // A piece with a knob on its top and its right side.
+    d.primary.moveTo(4, 8);
+    d.primary.lineTo(9.25, 8);
+    d.primary.arcTo(QRectF(9.25, 5.75, 4.5, 4.5), 180, -180);
+    d.primary.lineTo(18, 8);
+    d.primary.lineTo(18, 11.75);
+    d.primary.arcTo(QRectF(15.75, 11.75, 4.5, 4.5), 90, -180);
+    d.primary.lineTo(18, 20);
+    d.primary.lineTo(4, 20);
+    d.primary.closeSubpath();
   } else {
     d.secondary.addEllipse(QPointF(12, 12), 6, 6);
   }
@@ -435,7 +458,10 @@ QStringList knownSymbols() {
           // The settings cards and port chips.
           QStringLiteral("folder.badge.plus"), QStringLiteral("stop.circle"), QStringLiteral("lock"),
           QStringLiteral("lock.fill"), QStringLiteral("gearshape"), QStringLiteral("bell"),
-          QStringLiteral("checkmark.shield.fill")};
+          QStringLiteral("checkmark.shield.fill"),
+          // The kinds of the config files list.
+          QStringLiteral("doc.questionmark"), QStringLiteral("list.bullet.rectangle"),
+          QStringLiteral("puzzlepiece.extension")};
 }
 
 void paintSymbol(QPainter& painter, const QString& name, const QRectF& box, const QColor& color, StudioWeight weight) {

@@ -1,6 +1,6 @@
 #include "Lanternwick/Screens/ScreenTable.hpp"
 
-#include "Lanternwick/Screens/Config/ConfigInterimPage.hpp"
+#include "Lanternwick/Screens/Config/ConfigView.hpp"
 #include "Lanternwick/Screens/Disk/DiskScreen.hpp"
 #include "Lanternwick/Screens/PlaceholderScreen.hpp"
 #include "Lanternwick/Screens/Ports/PortsView.hpp"
@@ -14,7 +14,7 @@ namespace lanternwick {
 namespace {
 
 QWidget* ports(AppModel& model, QWidget* parent) { return new PortsView(model, parent); }
-QWidget* configInterim(AppModel& model, QWidget* parent) { return new ConfigInterimPage(model, parent); }
+QWidget* configView(AppModel& model, QWidget* parent) { return new ConfigView(model, parent); }
 QWidget* sessionsScreen(AppModel& model, QWidget* parent) { return new SessionsScreen(model, parent); }
 QWidget* diskScreen(AppModel& model, QWidget* parent) { return new DiskScreen(model, parent); }
 QWidget* settingsScreen(AppModel& model, QWidget* parent) { return new SettingsScreen(model, parent); }
@@ -31,7 +31,7 @@ constexpr std::array<std::pair<Section, ScreenMaker>, 8> screens{{
     {Section::ports, &ports},
     {Section::disk, &diskScreen},
     {Section::worktrees, &placeholder<Section::worktrees>},
-    {Section::config, &configInterim},
+    {Section::config, &configView},
     {Section::settings, &settingsScreen},
 }};
 

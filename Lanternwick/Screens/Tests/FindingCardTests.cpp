@@ -9,7 +9,7 @@
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
-#include "Lanternwick/Screens/Config/ConfigInterimPage.hpp"
+#include "Lanternwick/Screens/Config/ConfigView.hpp"
 #include "Lanternwick/Screens/Config/ConfigLabels.hpp"
 #include "Lanternwick/Screens/Config/FindingCard.hpp"
 #include "Lanternwick/Screens/Config/FixBox.hpp"
@@ -274,7 +274,7 @@ TEST(FindingCardTests, RowActionsAndTheFocusedCard) {
   storeReport(model, {first, second}, {});
 
   std::unique_ptr<QWidget> screen(makeScreen(Section::config, model));
-  auto* page = qobject_cast<ConfigInterimPage*>(screen.get());
+  auto* page = qobject_cast<ConfigView*>(screen.get());
   ASSERT_NE(page, nullptr);
   ASSERT_EQ(page->cards().size(), 2u);
   FindingCard* card = page->cards()[0];
@@ -317,7 +317,7 @@ TEST(FindingCardTests, CardsPaintInBothAppearances) {
       findings.push_back(warning);
     }
     storeReport(harness.model(), findings, {error});
-    ConfigInterimPage page(harness.model());
+    ConfigView page(harness.model());
     page.resize(1000, 900);
     page.show();
     QCoreApplication::processEvents();

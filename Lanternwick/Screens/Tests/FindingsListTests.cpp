@@ -7,7 +7,7 @@
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
-#include "Lanternwick/Screens/Config/ConfigInterimPage.hpp"
+#include "Lanternwick/Screens/Config/ConfigView.hpp"
 #include "Lanternwick/Screens/Config/FindingCard.hpp"
 #include "Lanternwick/Screens/Config/FindingsList.hpp"
 #include "Lanternwick/Screens/Config/RecentFixBanner.hpp"
@@ -330,7 +330,7 @@ TEST(FindingsListTests, PagePaintsInBothAppearances) {
     model.config().setRecentFixes({applied(harness.home() + "/.claude/settings.json",
                                            "Renamed `permissions.allow` to `permissions.allowList`.")});
     model.config().setReport(longReport(4));
-    ConfigInterimPage page(model);
+    ConfigView page(model);
     page.resize(1000, 1100);
     page.show();
     for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();

@@ -5,7 +5,7 @@
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
-#include "Lanternwick/Screens/Config/ConfigInterimPage.hpp"
+#include "Lanternwick/Screens/Config/ConfigView.hpp"
 #include "Lanternwick/Screens/Config/DiffView.hpp"
 #include "Lanternwick/Screens/Config/HistoryRow.hpp"
 #include "Lanternwick/Screens/Config/HistoryView.hpp"
@@ -233,9 +233,9 @@ TEST_F(HistoryViewTests, TheConfigPageShowsTheHistoryTabAndOpensARowForTheKit) {
   save(file(), "a\n");
   const auto newest = save(file(), "b\n");
   list();
-  ConfigInterimPage page(harness.model());
+  ConfigView page(harness.model());
   EXPECT_EQ(page.applyDemoKey("expand", newest.id).kind, DemoKeyOutcome::Kind::badValue) << "no history shown yet";
-  EXPECT_FALSE(page.showDemoTab("inventory"));
+  EXPECT_FALSE(page.showDemoTab("settings"));
   ASSERT_TRUE(page.showDemoTab("history"));
   ASSERT_NE(page.history(), nullptr);
   EXPECT_EQ(page.applyDemoKey("expand", "NOT-AN-ID").kind, DemoKeyOutcome::Kind::badValue);

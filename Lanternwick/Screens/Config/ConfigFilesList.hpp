@@ -1,0 +1,106 @@
+#pragma once
+
+// The Files kind of the inventory: every configuration file the last check
+// found, in one card per tool of the pack, each row with the file's kind,
+// the other tools that read it and a button that opens it in the editor.
+// It has no scroll area of its own: the inventory's page column holds it.
+//
+// Sections are kept by tool id and rows by path, so typing in the search
+// only hides and shows what is already there and never moves the page.
+
+#include "Lanternwick/Model/Config/ConfigFilesPresenter.hpp"
+
+#include <QWidget>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace lanternwick {
+
+class AppModel;
+class ConfigFileRowView;
+class ConfigFileSectionView;
+class MiddleElidedText;
+class StudioButton;
+class StudioEmptyState;
+class StudioText;
+class SymbolView;
+
+class ConfigFilesList final : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int emptyStateHeight = 320;
+
+  explicit ConfigFilesList(AppModel& model, QWidget* parent = nullptr);
+
+  // The inventory's search text: keeps the files whose path holds it, case
+  // ignored, as typed.
+  QString search() const { return search_; }
+  void setSearch(const QString& search);
+
+  // What is shown now, for tests and the screen kit.
+  const ConfigFilesLook& look() const { return look_; }
+  bool showsEmptyState() const;
+  StudioEmptyState* emptyState() const { return empty_; }
+  std::vector<ConfigFileSectionView*> sections() const;  // in the list's order
+
+ private:
+  void refresh();
+
+  AppModel& model_;
+  QString search_;
+  ConfigFilesLook look_;
+  bool filled_ = false;
+  QVBoxLayout* stack_ = nullptr;
+  StudioEmptyState* empty_ = nullptr;
+  std::map<std::string, ConfigFileSectionView*> sections_;  // by tool id
+  std::vector<ConfigFileSectionView*> order_;
+};
+
+// One tool's header line and card of files.
+class ConfigFileSectionView final : public QWidget {
+  Q_OBJECT
+ public:
+  ConfigFileSectionView(AppModel& model, const ConfigFileSection& section, QWidget* parent = nullptr);
+
+  void setSection(const ConfigFileSection& section);
+  const ConfigFileSection& section() const { return section_; }
+  QString countText() const;
+  std::vector<ConfigFileRowView*> rows() const { return order_; }  // in the card's order
+
+ private:
+  AppModel& model_;
+  ConfigFileSection section_;
+  StudioText* count_ = nullptr;
+  QVBoxLayout* rowsLayout_ = nullptr;
+  std::map<std::string, ConfigFileRowView*> rows_;  // by path
+  std::vector<ConfigFileRowView*> order_;
+};
+
+// One file: the kind's symbol, the shortened path over what the file is to
+// the tool, and "Open". A hairline above every row of a card but the first.
+class ConfigFileRowView final : public QWidget {
+  Q_OBJECT
+ public:
+  ConfigFileRowView(AppModel& model, const ConfigFileRow& row, QWidget* parent = nullptr);
+
+  void setRow(const ConfigFileRow& row);
+  const ConfigFileRow& row() const { return row_; }
+  void setLineAbove(bool line);
+  bool lineAbove() const;
+  QString applicabilityText() const;
+  StudioButton* openButton() const { return open_; }
+
+ private:
+  ConfigFileRow row_;
+  QWidget* line_ = nullptr;
+  SymbolView* symbol_ = nullptr;
+  MiddleElidedText* path_ = nullptr;
+  StudioText* applicability_ = nullptr;
+  StudioButton* open_ = nullptr;
+};
+
+}  // namespace lanternwick
