@@ -103,6 +103,12 @@ NavRow::NavRow(QWidget* parent) : QWidget(parent) {
 void NavRow::setText(const NavRowText& text) {
   if (text == text_) return;
   const bool renamed = text.accessibleName != text_.accessibleName;
+  if (text.meta != text_.meta) {
+    previousMeta_ = text_.meta;
+    previousNeedsYou_ = text_.metaNeedsYou;
+    metaChange_.jumpTo(0);
+    metaChange_.animateTo(1, 300, easeOut());
+  }
   text_ = text;
   update();
   if (renamed) {
@@ -144,30 +150,39 @@ void NavRow::paintEvent(QPaintEvent*) {
   double x = 10;
   paintSymbol(painter, qText(text_.symbol), QRectF(x, (height() - 18) / 2.0, 18, 18), ink);
   x += 18 + 10;
-  double right = width() - 10;
-  if (!text_.meta.empty()) {
-    const QFont face = Studio::mono(11, StudioWeight::regular);
-    const QString meta = qText(text_.meta);
-    const double textWidth = QFontMetricsF(face).horizontalAdvance(meta);
-    painter.setFont(face);
-    if (text_.metaNeedsYou) {
-      const QRectF pill(right - textWidth - 12, (height() - QFontMetricsF(face).height() - 4) / 2.0, textWidth + 12,
-                        QFontMetricsF(face).height() + 4);
-      fillShape(painter, pill, 6, Studio::color(Studio::accent, 0.14));
-      painter.setPen(Studio::color(Studio::accent));
-      painter.drawText(pill, Qt::AlignCenter, meta);
-      right = pill.left() - 4;
-    } else {
-      const QRectF area(right - textWidth, 0, textWidth, height());
-      painter.setPen(Studio::color(Studio::ink3));
-      painter.drawText(area, Qt::AlignVCenter | Qt::AlignRight, meta);
-      right = area.left() - 4;
-    }
-  }
+  const double change = metaChange_.value();
+  if (change < 1) paintMeta(painter, previousMeta_, previousNeedsYou_, width() - 10, 1 - change);
+  const double right = paintMeta(painter, text_.meta, text_.metaNeedsYou, width() - 10, change);
   painter.setFont(Studio::font(13, StudioWeight::medium));
   painter.setPen(ink);
   painter.drawText(QRectF(x, 0, std::max(0.0, right - x), height()), Qt::AlignVCenter | Qt::AlignLeft,
                    painter.fontMetrics().elidedText(qText(text_.title), Qt::ElideRight, int(std::max(0.0, right - x))));
+}
+
+double NavRow::paintMeta(QPainter& painter, const std::string& text, bool needsYou, double right, double opacity) {
+  if (text.empty()) return right;
+  const QFont face = Studio::mono(11, StudioWeight::regular);
+  const QString meta = qText(text);
+  const double textWidth = QFontMetricsF(face).horizontalAdvance(meta);
+  painter.save();
+  painter.setOpacity(opacity);
+  painter.setFont(face);
+  double left = 0;
+  if (needsYou) {
+    const double lineHeight = QFontMetricsF(face).height();
+    const QRectF pill(right - textWidth - 12, (height() - lineHeight - 4) / 2.0, textWidth + 12, lineHeight + 4);
+    fillShape(painter, pill, 6, Studio::color(Studio::accent, 0.14));
+    painter.setPen(Studio::color(Studio::accent));
+    painter.drawText(pill, Qt::AlignCenter, meta);
+    left = pill.left();
+  } else {
+    const QRectF area(right - textWidth, 0, textWidth, height());
+    painter.setPen(Studio::color(Studio::ink3));
+    painter.drawText(area, Qt::AlignVCenter | Qt::AlignRight, meta);
+    left = area.left();
+  }
+  painter.restore();
+  return left - 4;
 }
 
 StudioSidebar::StudioSidebar(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {

@@ -4,6 +4,7 @@
 // (marked when it needs the user), and the status card at the bottom. A row
 // click sets the model's selection; nothing else.
 
+#include "Lanternwick/DesignSystem/Motion.hpp"
 #include "Lanternwick/Model/Main/Sidebar.hpp"
 
 #include <QWidget>
@@ -37,8 +38,15 @@ class NavRow final : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  // Draws a count right-aligned at `right` and returns where the title must end.
+  double paintMeta(QPainter& painter, const std::string& meta, bool needsYou, double right, double opacity);
+
   NavRowText text_;
   bool hovering_ = false;
+  // A changed count cross-fades from the one it replaces.
+  std::string previousMeta_;
+  bool previousNeedsYou_ = false;
+  AnimatedValue metaChange_{this, 1};
 };
 
 class StudioSidebar final : public QWidget {

@@ -6,6 +6,9 @@
 #include "Lanternwick/DesignSystem/Appearance.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
+#include "Lanternwick/Screens/Config/ConfigView.hpp"
+#include "Lanternwick/Screens/Config/FindingCard.hpp"
+#include "Lanternwick/Screens/Config/FindingsList.hpp"
 #include "Lanternwick/Screens/Main/MainWindow.hpp"
 #include "Lanternwick/Screens/Main/StudioSidebar.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
@@ -17,6 +20,8 @@
 #include <QEnterEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 
@@ -65,6 +70,47 @@ TEST(MainWindowTests, SidebarSelectsAndEverySectionGetsAFreshScreen) {
   EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Config"));
   EXPECT_TRUE(element->state().selected);
   EXPECT_FALSE(QAccessible::queryAccessibleInterface(rowFor(window, Section::ports))->state().selected);
+}
+
+// A card elsewhere names a finding group, then selects the config section:
+// the new Config screen opens on Findings with that group's card at the top.
+TEST(MainWindowTests, AFocusedFindingGroupOpensConfigScrolledToIt) {
+  ModelHarness harness(RulePack{});
+  AppModel& model = harness.model();
+  DoctorReport report;
+  for (int rule = 0; rule < 10; ++rule)
+    for (int place = 0; place < 2; ++place) {
+      Finding found;
+      found.ruleID = "w" + std::to_string(rule);
+      found.tool = "claude-code";
+      found.severity = Severity::warning;
+      found.title = "Rule " + found.ruleID;
+      found.path = "/tmp/x/" + found.ruleID + std::to_string(place) + ".json";
+      found.line = 2;
+      found.message = "Something about " + found.ruleID;
+      report.findings.push_back(found);
+    }
+  report.files.resize(3);
+  model.config().setReport(report);
+  model.setSelection(Section::sessions);
+  ShownWindow shown(harness);
+
+  model.setFocusedFindingGroup("w6");
+  model.setSelection(Section::config);
+  QApplication::processEvents();
+  auto* config = qobject_cast<ConfigView*>(shown.window.screen());
+  ASSERT_NE(config, nullptr);
+  EXPECT_EQ(config->tab(), ConfigTab::findings);
+  harness.advance(0.1);
+  FindingsList* list = config->findings();
+  ASSERT_NE(list, nullptr);
+  FindingCard* card = nullptr;
+  for (FindingCard* shownCard : list->shownCards())
+    if (shownCard->ruleID() == "w6") card = shownCard;
+  ASSERT_NE(card, nullptr);
+  EXPECT_GT(list->scrollArea()->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(card->mapTo(list->scrollArea()->viewport(), QPoint(0, 0)).y(), 0) << "the group's card at the top";
+  EXPECT_TRUE(card->drawsSelected());
 }
 
 TEST(MainWindowTests, HoverFillsOnlyARowThatIsNotSelected) {
