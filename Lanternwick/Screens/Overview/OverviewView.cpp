@@ -172,11 +172,11 @@ OverviewView::OverviewView(AppModel& model, QWidget* parent) : QWidget(parent), 
       case Field::servers:
       case Field::liveSessions:
       case Field::allSuggestions:
-      case Field::storedSettings: refresh(false); break;
+      case Field::storedSettings: refresh(); break;
       default: break;
     }
   });
-  refresh(true);
+  refresh();
 }
 
 OverviewView::~OverviewView() {
@@ -221,7 +221,7 @@ void OverviewView::seeErrors() {
   model_.setSelection(Section::config);
 }
 
-void OverviewView::refresh(bool all) {
+void OverviewView::refresh() {
   refreshHeader();
   const auto& packError = model_.packError();
   packErrorText_->setText(packError ? qText(*packError) : QString());
@@ -232,7 +232,6 @@ void OverviewView::refresh(bool all) {
   const auto& report = model_.report();
   if (report) static_cast<CheckLine*>(checkLine_)->setRuns(checkLine(*report));
   checkLine_->setVisible(report.has_value());
-  (void)all;
 }
 
 void OverviewView::refreshHeader() {

@@ -65,7 +65,7 @@ class OverviewView final : public QWidget, public DemoControls {
   void hideEvent(QHideEvent* event) override;
 
  private:
-  void refresh(bool all);
+  void refresh();
   void refreshHeader();
   void refreshHeadline();
   void refreshSuggestions();

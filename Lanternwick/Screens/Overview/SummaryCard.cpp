@@ -263,7 +263,7 @@ void SummaryCard::setFields(Fields fields) {
   fields_ = std::move(fields);
   if (newTile) {
     auto* tile = new IconTile(fields_.systemImage, fields_.tone, 32, tile_->parentWidget());
-    static_cast<QHBoxLayout*>(tile_->parentWidget()->layout())->replaceWidget(tile_, tile);
+    delete tile_->parentWidget()->layout()->replaceWidget(tile_, tile);
     delete tile_;
     tile_ = tile;
     tile_->show();

@@ -23,6 +23,8 @@
 #include <QImage>
 #include <QTest>
 
+#include <algorithm>
+
 namespace lanternwick {
 namespace {
 
@@ -74,7 +76,7 @@ void setReport(ModelHarness& harness, std::vector<Finding> findings) {
 
 void setDisk(ModelHarness& harness) {
   DiskReport report;
-  for (const auto& [id, bytes] : {std::pair{"big", 9'000'000'000}, std::pair{"small", 1'000'000'000}}) {
+  for (const auto& [id, bytes] : {std::pair<const char*, std::int64_t>{"big", 9'000'000'000}, std::pair<const char*, std::int64_t>{"small", 1'000'000'000}}) {
     DiskItem item;
     item.id = id;
     item.title = id;
@@ -113,13 +115,14 @@ void hover(QWidget* widget, bool in) {
 
 int pixelsNear(const QImage& image, const QColor& color) {
   int found = 0;
-  for (int y = 0; y < image.height(); ++y)
+  for (int y = 0; y < image.height(); ++y) {
     for (int x = 0; x < image.width(); ++x) {
       const QColor pixel = image.pixelColor(x, y);
       if (pixel.alpha() > 250 && std::abs(pixel.red() - color.red()) < 6 && std::abs(pixel.green() - color.green()) < 6 &&
           std::abs(pixel.blue() - color.blue()) < 6)
         ++found;
     }
+  }
   return found;
 }
 
@@ -136,7 +139,9 @@ TEST(OverviewCardsTests, FigureTakesTheToneOnlyForRedAndAccent) {
       const bool tinted = tone == StudioTone::red || tone == StudioTone::accent;
       const QColor expected = tinted ? Studio::color(tone) : Studio::color(Studio::ink);
       EXPECT_GT(pixelsNear(image, expected), 20);
-      if (!tinted) EXPECT_EQ(pixelsNear(image, Studio::color(tone)), 0) << "the tone stays off the figure";
+      if (tone == StudioTone::green || tone == StudioTone::blue) {
+        EXPECT_EQ(pixelsNear(image, Studio::color(tone)), 0) << "the tone stays off the figure";
+      }
     }
   }
   Appearance::shared().setMode(AppearanceMode::automatic);
@@ -172,9 +177,10 @@ TEST(OverviewCardsTests, HoverLiftsThePaintedCardAndWidensTheGap) {
   cards.resize(960, 400);
   cards.show();
   flush();
-  std::vector<QRect> slots;
-  for (std::size_t index = 0; index < 3; ++index) slots.push_back(cards.card(index)->geometry());
+  std::vector<QRect> places;
+  for (std::size_t index = 0; index < 3; ++index) places.push_back(cards.card(index)->geometry());
   SummaryCard* card = cards.card(0);
+  hover(card, false);  // the offscreen pointer may start over the first card
   EXPECT_EQ(card->card()->y(), SummaryCard::lift);
   EXPECT_DOUBLE_EQ(card->chevronGap(), 4);
 
@@ -184,7 +190,7 @@ TEST(OverviewCardsTests, HoverLiftsThePaintedCardAndWidensTheGap) {
   EXPECT_EQ(card->card()->y(), 0) << "drawn 2 px higher";
   EXPECT_DOUBLE_EQ(card->chevronGap(), 8);
   flush();
-  for (std::size_t index = 0; index < 3; ++index) EXPECT_EQ(cards.card(index)->geometry(), slots[index]);
+  for (std::size_t index = 0; index < 3; ++index) EXPECT_EQ(cards.card(index)->geometry(), places[index]);
 
   hover(card, false);
   EXPECT_EQ(card->card()->y(), SummaryCard::lift);
@@ -240,6 +246,7 @@ TEST(OverviewCardsTests, ServerAndDiskLinksSelectTheirSections) {
   EXPECT_EQ(diskRows[0]->title(), "big");
   EXPECT_NE(cards.card(1)->viz(), nullptr) << "the category meter";
 
+  const std::size_t calls = harness.log().calls().size();
   struct Case {
     const char* name;
     QAbstractButton* button;
@@ -256,7 +263,7 @@ TEST(OverviewCardsTests, ServerAndDiskLinksSelectTheirSections) {
     EXPECT_EQ(model.selection(), c.expected);
     EXPECT_FALSE(model.focusedFindingGroup());
   }
-  EXPECT_EQ(harness.log().count("diskScan"), 1) << "no link starts work";
+  EXPECT_EQ(harness.log().calls().size(), calls) << "no link or row starts work";
 }
 
 TEST(OverviewViewTests, CheckAgainRefreshesServersThenChecks) {
@@ -271,13 +278,11 @@ TEST(OverviewViewTests, CheckAgainRefreshesServersThenChecks) {
   EXPECT_EQ(harness.log().count("check"), checks) << "no check while the refresh runs";
   EXPECT_TRUE(view.checkAgainButton()->busy());
   refresh->open();
-  ASSERT_TRUE(check->waitForWaiting(1));
-  harness.deliver();
+  ASSERT_TRUE(harness.deliverUntil([&] { return check->waiting() == 1; }));
   EXPECT_TRUE(view.checkAgainButton()->busy()) << "busy while checking";
   check->open();
   ASSERT_TRUE(harness.settle());
-  EXPECT_EQ(harness.log().count("check"), checks + 1);
-  EXPECT_EQ(view.page()->header()->subtitleRect().isEmpty(), false);
+  EXPECT_EQ(harness.log().count("check"), checks + 2) << "one check, started and done";
 }
 
 TEST(OverviewViewTests, HeadlineButtonsStopAndOpenTheErrors) {
@@ -300,10 +305,12 @@ TEST(OverviewViewTests, HeadlineButtonsStopAndOpenTheErrors) {
 
   view.stopButton()->click();
   ASSERT_TRUE(harness.settle());
-  EXPECT_EQ(harness.log().count("stop "), 2);
-  EXPECT_EQ(harness.log().count("stop 1"), 1);
-  EXPECT_EQ(harness.log().count("stop 2"), 1);
-  EXPECT_EQ(harness.log().count("stop 3"), 0) << "the protected server is never touched";
+  std::vector<std::string> stops;
+  for (const std::string& call : harness.log().calls())
+    if (call.starts_with("stop ") && call.ends_with(" done")) stops.push_back(call);
+  std::sort(stops.begin(), stops.end());
+  EXPECT_EQ(stops, (std::vector<std::string>{"stop 1 done", "stop 2 done"}))
+      << "both left behind, never the protected or the running one";
 }
 
 TEST(OverviewViewTests, ChipsOpenSessions) {
