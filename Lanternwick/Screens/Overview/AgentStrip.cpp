@@ -47,7 +47,6 @@ class SidewaysScrollArea final : public QScrollArea {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   }
 
  protected:
@@ -119,12 +118,13 @@ AgentStrip::AgentStrip(AppModel& model, QWidget* parent) : QWidget(parent), mode
 
   scroll_ = new SidewaysScrollArea;
   row_ = new QWidget;
-  row_->setAutoFillBackground(false);
   auto* chips = new QHBoxLayout(row_);
   chips->setContentsMargins(0, 0, 0, 0);
   chips->setSpacing(18);
   chips->addStretch(1);
   scroll_->setWidget(row_);
+  // Taking the row, the area made it paint a ground of its own; the band shows through instead.
+  row_->setAutoFillBackground(false);
   row->addWidget(scroll_, 1, Qt::AlignVCenter);
 
   connect(&model_, &Area::changed, this, [this](Field field) {

@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -158,8 +159,8 @@ OverviewView::OverviewView(AppModel& model, QWidget* parent) : QWidget(parent), 
                          suggestionsSlot_, checkLine_})
     block->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
 
-  QScrollArea* scroll = pageScrollArea(new StudioColumn(column_, 20, 36));
-  page_ = new StudioPage(qText(greeting(model_.context().clock.now())), QString(), scroll, nullptr, {checkAgain_});
+  scroll_ = pageScrollArea(new StudioColumn(column_, 20, 36));
+  page_ = new StudioPage(qText(greeting(model_.context().clock.now())), QString(), scroll_, nullptr, {checkAgain_});
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(page_);
@@ -206,6 +207,13 @@ std::vector<QWidget*> OverviewView::shownBlocks() const {
                          suggestionsSlot_, checkLine_})
     if (!block->isHidden()) shown.push_back(block);
   return shown;
+}
+
+DemoKeyOutcome OverviewView::applyDemoKey(std::string_view key, std::string_view value) {
+  if (key != "scroll") return DemoKeyOutcome::unknown();
+  if (value != "bottom") return DemoKeyOutcome::badValue("the page scrolls only to \"bottom\".");
+  scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum());
+  return DemoKeyOutcome::applied(nullptr, 100);
 }
 
 void OverviewView::checkAgain() { checkAgain_->trigger(); }

@@ -19,6 +19,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QScrollArea;
 
 namespace lanternwick {
 
@@ -56,6 +57,9 @@ class OverviewView final : public QWidget, public DemoControls {
   // The widgets of the column, top to bottom, that are shown.
   std::vector<QWidget*> shownBlocks() const;
 
+  // "scroll=bottom" scrolls the page to its end (the check line).
+  DemoKeyOutcome applyDemoKey(std::string_view key, std::string_view value) override;
+
   void checkAgain();
   void stopLeftBehind();
   void seeErrors();
@@ -73,6 +77,7 @@ class OverviewView final : public QWidget, public DemoControls {
 
   AppModel& model_;
   StudioPage* page_;
+  QScrollArea* scroll_;
   RefreshButton* checkAgain_;
   QWidget* column_;
   QWidget* packError_;

@@ -9,6 +9,7 @@
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
+#include "Lanternwick/Screens/Main/MainWindow.hpp"
 #include "Lanternwick/Screens/Overview/AgentStrip.hpp"
 #include "Lanternwick/Screens/Overview/OverviewCards.hpp"
 #include "Lanternwick/Screens/Overview/OverviewView.hpp"
@@ -24,6 +25,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 namespace lanternwick {
 namespace {
@@ -426,6 +428,38 @@ TEST(OverviewViewTests, GreetingFollowsTheClockWhileShown) {
   EXPECT_EQ(view.page()->header()->title(), "Good morning");
   harness.advance(60);
   EXPECT_EQ(view.page()->header()->title(), "Good afternoon");
+}
+
+TEST(OverviewViewTests, LeavingThePageFromItsOwnButtonsIsSafe) {
+  // The main window replaces the page while its button's click is still running.
+  ModelHarness harness(RulePack{});
+  setReport(harness, {finding("hook", Severity::error)});
+  struct Case {
+    const char* name;
+    std::function<QAbstractButton*(OverviewView&)> button;
+    Section expected;
+  };
+  const Case cases[] = {
+      {"errors button", [](OverviewView& view) { return view.errorsButton(); }, Section::config},
+      {"config row",
+       [](OverviewView& view) { return view.cards()->card(2)->rows()->findChildren<MiniRow*>().value(0); },
+       Section::config},
+      {"Open Ports link", [](OverviewView& view) { return view.cards()->card(0)->linkButton(); }, Section::ports},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    harness.model().setSelection(Section::overview);
+    MainWindow window(harness.model());
+    window.resize(1240, 820);
+    window.show();
+    auto* view = qobject_cast<OverviewView*>(window.screen());
+    ASSERT_NE(view, nullptr);
+    QAbstractButton* button = c.button(*view);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    flush();
+    EXPECT_EQ(window.shownSection(), c.expected);
+  }
 }
 
 }  // namespace
