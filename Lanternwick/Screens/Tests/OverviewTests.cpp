@@ -22,6 +22,8 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QImage>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 
 #include <algorithm>
@@ -333,6 +335,37 @@ TEST(OverviewViewTests, ChipsOpenSessions) {
   EXPECT_EQ(chips[0]->text(), "app");
   chips[0]->click();
   EXPECT_EQ(harness.model().selection(), Section::sessions);
+}
+
+TEST(OverviewViewTests, ManyChipsScrollSidewaysWithoutBars) {
+  ModelHarness harness(RulePack{});
+  std::vector<LiveSession> sessions;
+  for (std::int32_t pid = 1; pid <= 12; ++pid) {
+    LiveSession session;
+    session.process.pid = pid;
+    session.process.cwd = "/home/me/src/a-project-folder-with-a-long-name-" + std::to_string(pid);
+    session.toolID = "claude-code";
+    sessions.push_back(session);
+  }
+  harness.services().settings.liveSessions = [sessions] { return sessions; };
+  (void)harness.model().refreshLiveSessions();
+  ASSERT_TRUE(harness.settle());
+  AgentStrip strip(harness.model());
+  strip.resize(700, 80);
+  strip.show();
+  flush();
+  EXPECT_EQ(strip.countText(), "12 running");
+  EXPECT_EQ(strip.chipButtons().size(), 12u) << "every session, no limit";
+  QScrollArea* area = strip.scrollArea();
+  EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+  ASSERT_GT(area->horizontalScrollBar()->maximum(), 0);
+  EXPECT_GE(area->x(), 18 + 120 + 18) << "the heading keeps its width";
+  const QPointF inside(area->width() / 2.0, area->height() / 2.0);
+  QWheelEvent wheel(inside, area->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(area->viewport(), &wheel);
+  EXPECT_GT(area->horizontalScrollBar()->value(), 0) << "the wheel turns the row sideways";
 }
 
 TEST(OverviewViewTests, NotNowDismissesOneBannerWithOneSave) {
