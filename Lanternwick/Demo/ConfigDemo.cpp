@@ -23,6 +23,7 @@ struct DemoReport {
   std::vector<std::string> projects;
   std::vector<Finding> findings;
   std::vector<std::string> installedTools;
+  std::string packVersion;
 };
 
 constexpr auto jsonFields(std::type_identity<DemoReport>) {
@@ -31,6 +32,7 @@ constexpr auto jsonFields(std::type_identity<DemoReport>) {
       keyOrEmpty("projects", &DemoReport::projects),
       requiredKey("findings", &DemoReport::findings),
       keyOrEmpty("installedTools", &DemoReport::installedTools),
+      keyOrEmpty("packVersion", &DemoReport::packVersion),
   };
 }
 
@@ -62,6 +64,7 @@ void readReport(const DecodingNode& value, DemoSetup& setup) {
     report.projects = read.projects;
     report.findings = read.findings;
     report.installedTools = read.installedTools;
+    report.packVersion = read.packVersion;
     sortFindings(report.findings);
     report.finishedAt = harness.clock().now();
     harness.services().settings.check = [report](const auto&) { return report; };

@@ -40,6 +40,7 @@ constexpr auto fields = std::to_array<DemoField>({
     {"allSuggestions", &readAllSuggestions},
     {"rulePackStatus", &readRulePackStatus},
     {"historyVersions", &readHistoryVersions},
+    {"packError", &readPackError},
 });
 
 }  // namespace

@@ -50,6 +50,13 @@ StudioHeader::StudioHeader(const QString& title, const QString& subtitle, QWidge
   }
 }
 
+void StudioHeader::setTitle(const QString& title) {
+  if (title == title_) return;
+  title_ = title;
+  setAccessibleName(title);
+  update();
+}
+
 void StudioHeader::setSubtitle(const QString& subtitle) {
   subtitle_ = subtitle;
   update();

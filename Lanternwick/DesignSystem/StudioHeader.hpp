@@ -21,6 +21,7 @@ class StudioHeader final : public WindowDragArea {
   StudioHeader(const QString& title, const QString& subtitle, QWidget* center = nullptr,
                QList<QWidget*> actions = {}, QWidget* parent = nullptr);
 
+  void setTitle(const QString& title);
   void setSubtitle(const QString& subtitle);
   const QString& title() const { return title_; }
   // The centred column of the header's content, inset by the margin.

@@ -251,6 +251,25 @@ Drawing drawing(const QString& name) {
     d.primary.moveTo(8.5, 12);
     d.primary.lineTo(11, 14.5);
     d.primary.lineTo(15.5, 9.5);
+  } else if (name == QLatin1String("internaldrive")) {
+    d.secondary.addRoundedRect(QRectF(2.5, 7, 19, 10), 3, 3);
+    d.filled.addEllipse(QPointF(17, 12), 1.25, 1.25);
+    line(d.primary, {6, 12}, {12, 12});
+  } else if (name == QLatin1String("point.3.connected.trianglepath.dotted")) {
+    // Three nodes joined by dotted paths.
+    const QPointF nodes[] = {{12, 4.5}, {4.5, 18.5}, {19.5, 18.5}};
+    for (int index = 0; index < 3; ++index) {
+      const QPointF from = nodes[index], to = nodes[(index + 1) % 3];
+      for (double t = 0.3; t < 0.75; t += 0.2) d.filled.addEllipse(from + (to - from) * t, 0.9, 0.9);
+    }
+    for (const QPointF& node : nodes) d.filled.addEllipse(node, 2.6, 2.6);
+  } else if (name == QLatin1String("checklist")) {
+    for (const double y : {6.5, 12.0, 17.5}) {
+      d.primary.moveTo(3.5, y);
+      d.primary.lineTo(5.2, y + 1.6);
+      d.primary.lineTo(8.2, y - 1.6);
+      line(d.secondary, {11.5, y}, {20.5, y});
+    }
   } else if (name == QLatin1String("externaldrive")) {
     d.secondary.addRoundedRect(QRectF(2.5, 7, 19, 10), 3, 3);
     d.filled.addEllipse(QPointF(17, 12), 1.25, 1.25);

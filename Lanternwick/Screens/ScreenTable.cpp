@@ -2,6 +2,7 @@
 
 #include "Lanternwick/Screens/Config/ConfigView.hpp"
 #include "Lanternwick/Screens/Disk/DiskScreen.hpp"
+#include "Lanternwick/Screens/Overview/OverviewView.hpp"
 #include "Lanternwick/Screens/PlaceholderScreen.hpp"
 #include "Lanternwick/Screens/Ports/PortsView.hpp"
 #include "Lanternwick/Screens/Sessions/SessionsScreen.hpp"
@@ -13,6 +14,7 @@
 namespace lanternwick {
 namespace {
 
+QWidget* overview(AppModel& model, QWidget* parent) { return new OverviewView(model, parent); }
 QWidget* ports(AppModel& model, QWidget* parent) { return new PortsView(model, parent); }
 QWidget* configView(AppModel& model, QWidget* parent) { return new ConfigView(model, parent); }
 QWidget* sessionsScreen(AppModel& model, QWidget* parent) { return new SessionsScreen(model, parent); }
@@ -25,7 +27,7 @@ QWidget* placeholder(AppModel& model, QWidget* parent) {
 }
 
 constexpr std::array<std::pair<Section, ScreenMaker>, 8> screens{{
-    {Section::overview, &placeholder<Section::overview>},
+    {Section::overview, &overview},
     {Section::projects, &placeholder<Section::projects>},
     {Section::sessions, &sessionsScreen},
     {Section::ports, &ports},

@@ -7,6 +7,7 @@
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "Lanternwick/Screens/Main/MainWindow.hpp"
 #include "Lanternwick/Screens/Panel/MenuBarView.hpp"
+#include "Lanternwick/Screens/Overview/OverviewView.hpp"
 #include "Lanternwick/Screens/PlaceholderScreen.hpp"
 #include "Lanternwick/Screens/Settings/SettingsScreen.hpp"
 #include "Lanternwick/Shell/AppDelegate.hpp"
@@ -102,12 +103,10 @@ TEST(AppDelegateTests, WindowsHaveTheirSizesAndShowTheSelectedScreen) {
   EXPECT_EQ(window->windowTitle(), "Lanternwick");
   EXPECT_EQ(window->size(), QSize(1240, 820));
   EXPECT_EQ(window->centralWidget()->minimumSize(), QSize(900, 560));
-  auto* screen = qobject_cast<PlaceholderScreen*>(window->content().screen());
-  ASSERT_NE(screen, nullptr);
-  EXPECT_EQ(screen->title(), "Overview");
+  EXPECT_NE(qobject_cast<OverviewView*>(window->content().screen()), nullptr);
 
   shell.harness.model().setSelection(Section::worktrees);
-  screen = qobject_cast<PlaceholderScreen*>(window->content().screen());
+  auto* screen = qobject_cast<PlaceholderScreen*>(window->content().screen());
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->title(), "Worktrees");
 

@@ -1,0 +1,156 @@
+#include "Lanternwick/Screens/Overview/OverviewCards.hpp"
+
+#include "Lanternwick/DesignSystem/Appear.hpp"
+#include "Lanternwick/DesignSystem/FindingGroups.hpp"
+#include "Lanternwick/DesignSystem/LiveDot.hpp"
+#include "Lanternwick/DesignSystem/MiniRow.hpp"
+#include "Lanternwick/DesignSystem/Symbols.hpp"
+#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Screens/Disk/CategoryLook.hpp"
+#include "Lanternwick/Screens/Disk/CategoryMeter.hpp"
+#include "Lanternwick/Screens/Overview/SummaryCard.hpp"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace lanternwick {
+namespace {
+
+StudioTone studioTone(CardTone tone) {
+  switch (tone) {
+    case CardTone::green: return StudioTone::green;
+    case CardTone::accent: return StudioTone::accent;
+    case CardTone::blue: return StudioTone::blue;
+    case CardTone::red: return StudioTone::red;
+  }
+  return StudioTone::neutral;
+}
+
+QString qText(const std::string& text) { return QString::fromStdString(text); }
+
+SummaryCard::Fields fieldsOf(const SummaryCardLook& look) {
+  return {qText(look.title), qText(look.systemImage), studioTone(look.tone), qText(look.value),
+          qText(look.unit),  qText(look.detail),      qText(look.link)};
+}
+
+// A row's mark: a symbol at 12 in a colour, in a 16 by 16 box.
+class RowSymbol final : public QWidget {
+ public:
+  RowSymbol(QString name, QColor color) : name_(std::move(name)), color_(color) { setFixedSize(16, 16); }
+  QSize sizeHint() const override { return {16, 16}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    paintSymbol(painter, name_, QRectF(2, 2, 12, 12), color_, StudioWeight::medium);
+  }
+
+ private:
+  QString name_;
+  QColor color_;
+};
+
+QWidget* markOf(const SummaryRowLook& row) {
+  switch (row.mark) {
+    case SummaryRowLook::Mark::liveDot: return new LiveDot(StudioTone::green, true);
+    case SummaryRowLook::Mark::leftBehindDot: return new LiveDot(StudioTone::accent, false);
+    case SummaryRowLook::Mark::category:
+      return new RowSymbol(categorySymbol(row.category), categoryColor(row.category));
+    case SummaryRowLook::Mark::error:
+      return new RowSymbol(QStringLiteral("xmark.octagon.fill"), Studio::color(Studio::red));
+    case SummaryRowLook::Mark::warning:
+      return new RowSymbol(QStringLiteral("exclamationmark.triangle.fill"), Studio::color(Studio::accent));
+    case SummaryRowLook::Mark::note:
+      return new RowSymbol(QStringLiteral("info.circle.fill"), Studio::color(Studio::blue));
+  }
+  return nullptr;
+}
+
+std::vector<Finding> groupLeads(const std::optional<DoctorReport>& report) {
+  std::vector<Finding> leads;
+  if (!report) return leads;
+  for (const FindingGroup& group : groupFindings(report->findings)) leads.push_back(group.findings.front());
+  return leads;
+}
+
+}  // namespace
+
+OverviewCards::OverviewCards(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(14);
+  row->setAlignment(Qt::AlignTop);
+  for (std::size_t index = 0; index < cards_.size(); ++index) {
+    const Section section = index == 0 ? Section::ports : index == 1 ? Section::disk : Section::config;
+    cards_[index] = new SummaryCard({}, [this, section] { model_.setSelection(section); }, nullptr, nullptr, this);
+    row->addWidget(cards_[index], 1, Qt::AlignTop);
+  }
+  connect(&model_, &Area::changed, this, [this](Field field) {
+    switch (field) {
+      case Field::servers:
+      case Field::hasScannedPorts:
+      case Field::diskReport:
+      case Field::diskSelection:
+      case Field::report: refresh(); break;
+      default: break;
+    }
+  });
+  refresh();
+}
+
+void OverviewCards::appearInTurn() {
+  appear(cards_[0], 0.1);
+  appear(cards_[1], 0.15);
+  appear(cards_[2], 0.2);
+}
+
+void OverviewCards::refresh() {
+  apply(0, serversCard(model_.devServers(), model_.leftBehindCount(), model_.hasScannedPorts()));
+  apply(1, diskCard(model_.diskReport(), model_.reclaimableBytes(), model_.safeToRemoveBytes()));
+  apply(2, configCard(model_.report(), groupLeads(model_.report())));
+}
+
+void OverviewCards::apply(std::size_t index, SummaryCardLook look) {
+  SummaryCard* card = cards_[index];
+  const bool first = card->fields().title.isEmpty();
+  if (!first && look == looks_[index] && !look.showsMeter) return;
+  card->setFields(fieldsOf(look));
+  if (first || look.rows != looks_[index].rows) card->setRows(makeRows(look));
+  if (look.showsMeter) {
+    if (auto* meter = dynamic_cast<CategoryMeter*>(card->viz())) {
+      meter->setReport(*model_.diskReport());
+    } else {
+      card->setViz(makeViz(look));
+    }
+  } else if (card->viz()) {
+    card->setViz(nullptr);
+  }
+  looks_[index] = std::move(look);
+}
+
+QWidget* OverviewCards::makeRows(const SummaryCardLook& look) {
+  auto* rows = new QWidget;
+  auto* column = new QVBoxLayout(rows);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  for (const SummaryRowLook& row : look.rows) {
+    auto* mini = new MiniRow(qText(row.title), qText(row.value), [this, row] { follow(row); }, markOf(row));
+    mini->setObjectName(qText(row.id));
+    mini->setCursor(Qt::PointingHandCursor);
+    MiniRow::addTo(*column, mini);
+  }
+  return rows;
+}
+
+QWidget* OverviewCards::makeViz(const SummaryCardLook& look) {
+  if (!look.showsMeter || !model_.diskReport()) return nullptr;
+  return new CategoryMeter(*model_.diskReport(), 8);
+}
+
+void OverviewCards::follow(const SummaryRowLook& row) {
+  if (row.focus) model_.setFocusedFindingGroup(row.focus);
+  model_.setSelection(row.section);
+}
+
+}  // namespace lanternwick
