@@ -39,6 +39,10 @@ constexpr auto fields = std::to_array<DemoField>({
     {"allSuggestions", &readAllSuggestions},
     {"rulePackStatus", &readRulePackStatus},
     {"historyVersions", &readHistoryVersions},
+    // The lookup asks about the worktrees the scan found.
+    {"worktrees", &readWorktrees},
+    {"staleWorktrees", &readStaleWorktrees},
+    {"pullRequests", &readPullRequests},
 });
 
 }  // namespace
