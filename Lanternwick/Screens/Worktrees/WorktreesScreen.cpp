@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QTimer>
 
 namespace lanternwick {
 namespace {
@@ -275,6 +276,11 @@ DemoKeyOutcome WorktreesScreen::applyDemoKey(std::string_view key, std::string_v
   staleExpanded_ = value == "expanded";
   if (!stale_) return DemoKeyOutcome::badValue("the fixture has no stale worktree records");
   stale_->setExpanded(staleExpanded_);
+  // The unfolded records lie below the cards: bring them into the picture
+  // once the column has laid them out.
+  QTimer::singleShot(50, this, [this] {
+    if (stale_) scroll_->ensureWidgetVisible(stale_, 0, 36);
+  });
   return DemoKeyOutcome::applied(nullptr, 300);
 }
 
