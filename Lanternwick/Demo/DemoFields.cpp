@@ -41,6 +41,10 @@ constexpr auto fields = std::to_array<DemoField>({
     {"rulePackStatus", &readRulePackStatus},
     {"historyVersions", &readHistoryVersions},
     {"packError", &readPackError},
+    // The lookup asks about the worktrees the scan found.
+    {"worktrees", &readWorktrees},
+    {"staleWorktrees", &readStaleWorktrees},
+    {"pullRequests", &readPullRequests},
 });
 
 }  // namespace

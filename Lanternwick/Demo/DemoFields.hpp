@@ -76,5 +76,8 @@ void readAllSuggestions(const DecodingNode& value, DemoSetup& setup);
 void readRulePackStatus(const DecodingNode& value, DemoSetup& setup);
 void readHistoryVersions(const DecodingNode& value, DemoSetup& setup);
 void readPackError(const DecodingNode& value, DemoSetup& setup);
+void readWorktrees(const DecodingNode& value, DemoSetup& setup);
+void readStaleWorktrees(const DecodingNode& value, DemoSetup& setup);
+void readPullRequests(const DecodingNode& value, DemoSetup& setup);
 
 }  // namespace lanternwick

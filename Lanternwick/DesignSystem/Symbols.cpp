@@ -224,6 +224,17 @@ Drawing drawing(const QString& name) {
     d.primary.moveTo(9, 5);
     d.primary.lineTo(16, 12);
     d.primary.lineTo(9, 19);
+  } else if (name == QLatin1String("arrow.triangle.pull")) {
+    // Two commits on a branch, and a change coming back from a third.
+    d.secondary.addEllipse(QPointF(6, 5.5), 2.2, 2.2);
+    d.secondary.addEllipse(QPointF(6, 18.5), 2.2, 2.2);
+    d.secondary.addEllipse(QPointF(18, 18.5), 2.2, 2.2);
+    line(d.primary, {6, 7.7}, {6, 16.3});
+    d.primary.moveTo(18, 16.3);
+    d.primary.lineTo(18, 10);
+    d.primary.quadTo(18, 6, 14, 6);
+    d.primary.lineTo(11, 6);
+    d.primary.addPath(arrowHead(QPointF(11, 6), 180, 3.5));
   } else if (name == QLatin1String("terminal")) {
     d.primary.moveTo(5, 7);
     d.primary.lineTo(10, 12);
@@ -480,7 +491,9 @@ QStringList knownSymbols() {
           QStringLiteral("checkmark.shield.fill"),
           // The kinds of the config files list.
           QStringLiteral("doc.questionmark"), QStringLiteral("list.bullet.rectangle"),
-          QStringLiteral("puzzlepiece.extension")};
+          QStringLiteral("puzzlepiece.extension"),
+          // The worktrees screen's pull requests.
+          QStringLiteral("arrow.triangle.pull")};
 }
 
 void paintSymbol(QPainter& painter, const QString& name, const QRectF& box, const QColor& color, StudioWeight weight) {

@@ -326,6 +326,11 @@ class AppModel final : public Area {
     return Tasks::apply(worktrees_->prune(pack()), this, [this] { return scanWorktrees(); });
   }
   QFuture<void> checkPullRequests() { return worktrees_->checkPullRequests(); }
+  // Opens a terminal in a worktree's folder; a failure goes to `lastError`,
+  // since a window that never opens would otherwise look like success.
+  void openTerminal(const std::string& folder) {
+    if (auto failure = desktop().openTerminal(folder)) setLastError(std::move(failure));
+  }
 
   // The status line: servers left behind, configuration errors and, once the
   // disk was scanned, what can be reclaimed.

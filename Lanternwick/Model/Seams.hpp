@@ -65,6 +65,9 @@ class Desktop {
   virtual void openURL(const std::string& url) = 0;
   // Puts the text on the clipboard as plain text.
   virtual void copyText(const std::string& text) = 0;
+  // Opens a terminal window in the folder (see `startTerminal`); the failure
+  // sentence, or none.
+  virtual std::optional<std::string> openTerminal(const std::string& folder) = 0;
 };
 
 // Whether an address may be handed to the browser: http or https with a host.

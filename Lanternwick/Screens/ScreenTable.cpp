@@ -7,6 +7,7 @@
 #include "Lanternwick/Screens/Ports/PortsView.hpp"
 #include "Lanternwick/Screens/Sessions/SessionsScreen.hpp"
 #include "Lanternwick/Screens/Settings/SettingsScreen.hpp"
+#include "Lanternwick/Screens/Worktrees/WorktreesScreen.hpp"
 
 #include <array>
 #include <utility>
@@ -20,6 +21,7 @@ QWidget* configView(AppModel& model, QWidget* parent) { return new ConfigView(mo
 QWidget* sessionsScreen(AppModel& model, QWidget* parent) { return new SessionsScreen(model, parent); }
 QWidget* diskScreen(AppModel& model, QWidget* parent) { return new DiskScreen(model, parent); }
 QWidget* settingsScreen(AppModel& model, QWidget* parent) { return new SettingsScreen(model, parent); }
+QWidget* worktreesScreen(AppModel& model, QWidget* parent) { return new WorktreesScreen(model, parent); }
 
 template <Section section>
 QWidget* placeholder(AppModel& model, QWidget* parent) {
@@ -32,7 +34,7 @@ constexpr std::array<std::pair<Section, ScreenMaker>, 8> screens{{
     {Section::sessions, &sessionsScreen},
     {Section::ports, &ports},
     {Section::disk, &diskScreen},
-    {Section::worktrees, &placeholder<Section::worktrees>},
+    {Section::worktrees, &worktreesScreen},
     {Section::config, &configView},
     {Section::settings, &settingsScreen},
 }};

@@ -1,5 +1,7 @@
 #include "Lanternwick/Shell/DesktopActions.hpp"
 
+#include "Lanternwick/Model/TerminalLauncher.hpp"
+
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -50,6 +52,10 @@ void FreedesktopDesktop::openURL(const std::string& url) {
 
 void FreedesktopDesktop::copyText(const std::string& text) {
   if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(QString::fromStdString(text));
+}
+
+std::optional<std::string> FreedesktopDesktop::openTerminal(const std::string& folder) {
+  return startTerminal(folder, QProcessEnvironment::systemEnvironment());
 }
 
 }  // namespace lanternwick

@@ -23,6 +23,8 @@ class FreedesktopDesktop final : public Desktop {
   // Runs xdg-open on http and https addresses only.
   void openURL(const std::string& url) override;
   void copyText(const std::string& text) override;
+  // The terminal `$TERMINAL` or x-terminal-emulator names, in the folder.
+  std::optional<std::string> openTerminal(const std::string& folder) override;
 
   // The folder that holds `path` (made absolute, trailing slashes dropped):
   // what the fallback opens.

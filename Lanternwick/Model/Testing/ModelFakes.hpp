@@ -184,6 +184,14 @@ class RecordingDesktop final : public Desktop {
   void reveal(const std::string& path) override { revealed.push_back(path); }
   void openURL(const std::string& url) override { opened.push_back(url); }
   void copyText(const std::string& text) override { copied.push_back(text); }
+  // Folders a terminal was asked for; `terminal`, when set, answers (a test
+  // hands in the real launcher with an environment of its own).
+  std::vector<std::string> terminals;
+  std::function<std::optional<std::string>(const std::string& folder)> terminal;
+  std::optional<std::string> openTerminal(const std::string& folder) override {
+    terminals.push_back(folder);
+    return terminal ? terminal(folder) : std::nullopt;
+  }
 };
 
 class FakeAutostart final : public Autostart {

@@ -10,6 +10,7 @@
 #include "Lanternwick/Screens/Overview/OverviewView.hpp"
 #include "Lanternwick/Screens/PlaceholderScreen.hpp"
 #include "Lanternwick/Screens/Settings/SettingsScreen.hpp"
+#include "Lanternwick/Screens/Worktrees/WorktreesScreen.hpp"
 #include "Lanternwick/Shell/AppDelegate.hpp"
 #include "Lanternwick/Shell/AppWindows.hpp"
 #include "Lanternwick/Shell/TrayIcon.hpp"
@@ -106,9 +107,7 @@ TEST(AppDelegateTests, WindowsHaveTheirSizesAndShowTheSelectedScreen) {
   EXPECT_NE(qobject_cast<OverviewView*>(window->content().screen()), nullptr);
 
   shell.harness.model().setSelection(Section::worktrees);
-  auto* screen = qobject_cast<PlaceholderScreen*>(window->content().screen());
-  ASSERT_NE(screen, nullptr);
-  EXPECT_EQ(screen->title(), "Worktrees");
+  EXPECT_NE(qobject_cast<WorktreesScreen*>(window->content().screen()), nullptr);
 
   shell.delegate.openSettings();
   ASSERT_NE(shell.delegate.settingsWindow(), nullptr);

@@ -1,0 +1,267 @@
+// The Worktrees screen, its rows and its card of stale records on the
+// offscreen platform with the model harness: what they start in the model,
+// what the Open menu asks of the desktop, and one pass over a real
+// repository whose worktree folder was deleted.
+
+#include "Lanternwick/DesignSystem/RefreshButton.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioLoading.hpp"
+#include "Lanternwick/Model/TerminalLauncher.hpp"
+#include "Lanternwick/Model/Testing/ModelHarness.hpp"
+#include "Lanternwick/Screens/ScreenTable.hpp"
+#include "Lanternwick/Screens/Worktrees/BusyButton.hpp"
+#include "Lanternwick/Screens/Worktrees/StaleWorktreesCard.hpp"
+#include "Lanternwick/Screens/Worktrees/WorktreeRow.hpp"
+#include "Lanternwick/Screens/Worktrees/WorktreesScreen.hpp"
+#include "Lanternwick/Testing/AppTesting.hpp"
+#include "LanternwickKit/System/ProcessRunner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <filesystem>
+
+namespace lanternwick {
+namespace {
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new OffscreenAppEnvironment);
+
+WorktreeInfo worktree(std::string path, std::string repo, std::optional<std::string> branch = "work") {
+  WorktreeInfo info;
+  info.path = path;
+  info.toolID = "claude-code";
+  info.status.path = std::move(path);
+  info.status.repo = std::move(repo);
+  info.status.branch = std::move(branch);
+  info.status.isBroken = false;
+  return info;
+}
+
+void scanning(ModelHarness& harness, WorktreeScan scan) {
+  harness.services().settings.worktreeScan = [scan] { return scan; };
+}
+
+QAction* menuAction(QMenu& menu, const QString& text) {
+  for (QAction* action : menu.actions())
+    if (action->text() == text) return action;
+  return nullptr;
+}
+
+TEST(WorktreesScreenTests, ShowingScansOnlyWhileNoListIsThere) {
+  ModelHarness harness(RulePack{});
+  scanning(harness, {{worktree("/r/shop/wt", "/r/shop")}, {}});
+  WorktreesScreen screen(harness.model());
+  screen.resize(1000, 700);
+
+  auto gate = harness.services().hold("worktreeScan");
+  screen.show();
+  ASSERT_TRUE(gate->waitForWaiting(1));
+  EXPECT_EQ(screen.look().subtitle, "");
+  EXPECT_NE(qobject_cast<StudioLoading*>(screen.currentContent()), nullptr) << "Looking for worktrees…";
+  EXPECT_TRUE(screen.refreshButton()->busy());
+  EXPECT_FALSE(screen.checkButton()->button()->isEnabled()) << "no list yet";
+  EXPECT_TRUE(screen.rows().empty());
+  gate->open();
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(harness.log().count("worktreeScan"), 2) << "one scan, begun and done";
+  EXPECT_EQ(screen.look().subtitle, "1 worktree in 1 repository");
+  EXPECT_EQ(screen.rows().size(), 1u);
+  EXPECT_TRUE(screen.checkButton()->button()->isEnabled());
+
+  screen.hide();
+  screen.show();
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(harness.log().count("worktreeScan"), 2) << "coming back shows the last scan";
+}
+
+TEST(WorktreesScreenTests, CheckPullRequestsWorksOnlyWithWorktreesAndNotWhileChecking) {
+  ModelHarness harness(RulePack{});
+  WorktreesScreen screen(harness.model());
+  screen.show();
+  ASSERT_TRUE(harness.settle());
+  ASSERT_TRUE(harness.model().worktrees().has_value());
+  EXPECT_FALSE(screen.checkButton()->button()->isEnabled()) << "an empty list";
+  EXPECT_EQ(screen.look().subtitle, "None right now");
+
+  scanning(harness, {{worktree("/r/shop/wt", "/r/shop")}, {}});
+  harness.model().scanWorktrees();
+  ASSERT_TRUE(harness.settle());
+  ASSERT_TRUE(screen.checkButton()->button()->isEnabled());
+  auto gate = harness.services().hold("pullRequest");
+  screen.checkButton()->button()->click();
+  ASSERT_TRUE(gate->waitForWaiting(1));
+  EXPECT_TRUE(screen.checkButton()->busy());
+  EXPECT_FALSE(screen.checkButton()->button()->isEnabled()) << "while checking";
+  gate->open();
+  ASSERT_TRUE(harness.settle());
+  EXPECT_FALSE(screen.checkButton()->busy());
+  EXPECT_EQ(harness.log().count("pullRequest /r/shop"), 2);
+  ASSERT_EQ(screen.rows().size(), 1u);
+  ASSERT_TRUE(screen.rows().front()->look().pullRequest.has_value()) << "the rows show the answers";
+  EXPECT_EQ(screen.rows().front()->look().pullRequest->message, "No pull request");
+}
+
+TEST(WorktreesScreenTests, OpenMenuShowsTheFolderAndCopiesThePath) {
+  ModelHarness harness(RulePack{});
+  WorktreeRow row(harness.model(), worktree("/r/shop/a b", "/r/shop"), std::nullopt);
+  std::unique_ptr<QMenu> menu(row.makeMenu());
+  QStringList texts;
+  for (QAction* action : menu->actions()) texts << action->text();
+  EXPECT_EQ(texts, (QStringList{"Show in Folder", "Open in Terminal", "Copy Path"}));
+  menuAction(*menu, "Show in Folder")->trigger();
+  menuAction(*menu, "Copy Path")->trigger();
+  EXPECT_EQ(harness.desktop().revealed, std::vector<std::string>{"/r/shop/a b"});
+  EXPECT_EQ(harness.desktop().copied, std::vector<std::string>{"/r/shop/a b"});
+}
+
+TEST(WorktreesScreenTests, OpenInTerminalRunsTheTerminalInTheFolderWithNothingToRun) {
+  QTemporaryDir scratch;
+  ASSERT_TRUE(scratch.isValid());
+  const QString folder = scratch.filePath("a b $(touch x)");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString record = scratch.filePath("record");
+  const QString script = scratch.filePath("terminal");
+  {
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\npwd -P > \"$RECORD.part\"\necho \"$#\" >> \"$RECORD.part\"\nmv \"$RECORD.part\" \"$RECORD\"\n");
+    file.close();
+    ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  }
+  QProcessEnvironment terminalEnvironment;
+  terminalEnvironment.insert("PATH", "/usr/bin:/bin");
+  terminalEnvironment.insert("TERMINAL", script);
+  terminalEnvironment.insert("RECORD", record);
+
+  ModelHarness harness(RulePack{});
+  harness.desktop().terminal = [terminalEnvironment](const std::string& path) {
+    return startTerminal(path, terminalEnvironment);
+  };
+  WorktreeRow row(harness.model(), worktree(folder.toStdString(), "/r/shop"), std::nullopt);
+  std::unique_ptr<QMenu> menu(row.makeMenu());
+  menuAction(*menu, "Open in Terminal")->trigger();
+  for (int wait = 0; wait < 100 && !QFile::exists(record); ++wait) QTest::qWait(50);
+  QFile recorded(record);
+  ASSERT_TRUE(recorded.open(QIODevice::ReadOnly)) << "the terminal program ran";
+  const QStringList lines = QString::fromUtf8(recorded.readAll()).split('\n', Qt::SkipEmptyParts);
+  EXPECT_EQ(lines, (QStringList{QDir(folder).canonicalPath(), "0"})) << "in the folder, with no argument";
+  EXPECT_FALSE(QFile::exists(folder + "/x"));
+  EXPECT_FALSE(QFile::exists(scratch.filePath("x")));
+  EXPECT_FALSE(QFile::exists("x")) << "the folder's name never reached a shell";
+  EXPECT_EQ(harness.model().lastError(), std::nullopt);
+}
+
+TEST(WorktreesScreenTests, WithoutATerminalProgramTheFailureIsShown) {
+  QTemporaryDir emptyPath;
+  QProcessEnvironment bare;
+  bare.insert("PATH", emptyPath.path());
+  ModelHarness harness(RulePack{});
+  harness.desktop().terminal = [bare](const std::string& path) { return startTerminal(path, bare); };
+  WorktreeRow row(harness.model(), worktree(emptyPath.path().toStdString(), "/r/shop"), std::nullopt);
+  row.openInTerminal();
+  EXPECT_EQ(harness.model().lastError(), "Couldn't find a terminal program. Set $TERMINAL.");
+}
+
+TEST(WorktreesScreenTests, PullRequestLinkOpensItsPageThroughTheDesktop) {
+  ModelHarness harness(RulePack{});
+  WorktreeRow row(harness.model(), worktree("/r/shop/wt", "/r/shop"),
+                  PullRequestLookup::found({42, "Fix <b>it</b>", "OPEN", "https://github.com/o/r/pull/42", false}));
+  row.resize(900, 90);
+  row.show();
+  ASSERT_NE(row.pullRequestLink(), nullptr);
+  QTest::mouseClick(row.pullRequestLink(), Qt::LeftButton, {}, QPoint(4, 4));
+  EXPECT_EQ(harness.desktop().opened, std::vector<std::string>{"https://github.com/o/r/pull/42"});
+
+  WorktreeRow script(harness.model(), worktree("/r/shop/wt", "/r/shop"),
+                     PullRequestLookup::found({42, "t", "OPEN", "javascript:alert(1)", false}));
+  EXPECT_EQ(script.pullRequestLink(), nullptr) << "no link to anything but a web page";
+}
+
+TEST(WorktreesScreenTests, StaleCardUnfoldsAndTheCleanupLinkLeadsToDisk) {
+  ModelHarness harness(RulePack{});
+  scanning(harness, {{worktree("/r/shop/wt", "/r/shop")},
+                     {{"/media/u/T7/wt", "/r/shop", "kept", "folder is gone"},
+                      {"/r/gone-wt", "/r/shop", "old", "folder is gone"}}});
+  WorktreesScreen screen(harness.model());
+  screen.resize(1000, 700);
+  screen.show();
+  ASSERT_TRUE(harness.settle());
+  ASSERT_NE(screen.staleCard(), nullptr);
+  EXPECT_FALSE(screen.staleCard()->expanded());
+  EXPECT_TRUE(screen.staleCard()->rows().empty());
+  EXPECT_TRUE(screen.staleCard()->cleanUpButton()->isEnabled()) << "one record can go";
+  EXPECT_EQ(screen.applyDemoKey("stale", "expanded").kind, DemoKeyOutcome::Kind::applied);
+  EXPECT_EQ(screen.staleCard()->rows().size(), 2u);
+  screen.staleCard()->foldButton()->click();
+  EXPECT_FALSE(screen.staleCard()->expanded());
+  screen.staleCard()->foldButton()->click();
+
+  // A new scan rebuilds the list; the card stays unfolded.
+  harness.model().scanWorktrees();
+  ASSERT_TRUE(harness.settle());
+  ASSERT_NE(screen.staleCard(), nullptr);
+  EXPECT_TRUE(screen.staleCard()->expanded());
+
+  ASSERT_NE(screen.cleanupLink(), nullptr);
+  screen.cleanupLink()->click();
+  EXPECT_EQ(harness.model().selection(), Section::disk);
+}
+
+// A real repository: git runs as it would for the user.
+
+void git(const std::string& folder, std::vector<std::string> arguments, std::string* output = nullptr) {
+  std::vector<std::string> all = {"-c", "user.name=Test", "-c", "user.email=test@example.com",
+                                  "-c", "init.defaultBranch=main"};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  auto ran = ProcessRunner::run("/usr/bin/git", all, folder, std::nullopt, 30);
+  ASSERT_TRUE(ran.has_value()) << ran.error().message;
+  ASSERT_EQ(ran->status, 0) << ran->standardError;
+  if (output) *output = ran->standardOutput;
+}
+
+TEST(WorktreesScreenTests, CleanUpForgetsADeletedWorktreeOfARealRepository) {
+  if (!std::filesystem::exists("/usr/bin/git")) GTEST_SKIP() << "git is not installed";
+  std::string repository;
+  ModelHarness harness(ModelHarness::Options{
+      .pack = RulePack{},
+      .realServices = std::make_shared<SystemServiceFactory>(),
+      .prepareHome = [&](const std::string& home) {
+        repository = home + "/code/shop";
+        QDir().mkpath(QString::fromStdString(repository));
+        git(repository, {"init", "-q"});
+        git(repository, {"commit", "-q", "--allow-empty", "-m", "first"});
+        git(repository, {"worktree", "add", "-q", "-b", "gone", home + "/code/shop-gone"});
+        std::filesystem::remove_all(home + "/code/shop-gone");
+      }});
+  AppSettings settings;
+  settings.watchedFolders = {harness.home() + "/code"};
+  harness.model().saveSettings(settings);
+  ASSERT_TRUE(harness.settle());
+
+  WorktreesScreen screen(harness.model());
+  screen.resize(1000, 700);
+  screen.show();
+  ASSERT_TRUE(harness.deliverEventually([&] { return harness.model().worktrees().has_value(); }));
+  ASSERT_NE(screen.staleCard(), nullptr) << "git still lists the deleted worktree";
+  EXPECT_EQ(screen.staleCard()->look().title, "1 record of a deleted worktree");
+  ASSERT_TRUE(screen.staleCard()->cleanUpButton()->isEnabled());
+
+  screen.staleCard()->cleanUpButton()->click();
+  ASSERT_TRUE(harness.deliverEventually([&] {
+    return !harness.model().isPruningWorktrees() && !harness.model().isScanningWorktrees() &&
+           harness.model().staleWorktrees().empty();
+  }));
+  EXPECT_EQ(screen.staleCard(), nullptr);
+  std::string listed;
+  git(repository, {"worktree", "list", "--porcelain"}, &listed);
+  EXPECT_EQ(listed.find("shop-gone"), std::string::npos) << listed;
+}
+
+}  // namespace
+}  // namespace lanternwick

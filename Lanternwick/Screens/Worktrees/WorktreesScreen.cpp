@@ -1,0 +1,287 @@
+#include "Lanternwick/Screens/Worktrees/WorktreesScreen.hpp"
+
+#include "Lanternwick/DesignSystem/Appear.hpp"
+#include "Lanternwick/DesignSystem/Chip.hpp"
+#include "Lanternwick/DesignSystem/Readout.hpp"
+#include "Lanternwick/DesignSystem/RefreshButton.hpp"
+#include "Lanternwick/DesignSystem/StudioCard.hpp"
+#include "Lanternwick/DesignSystem/StudioColumn.hpp"
+#include "Lanternwick/DesignSystem/StudioEmptyState.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioHeader.hpp"
+#include "Lanternwick/DesignSystem/StudioLoading.hpp"
+#include "Lanternwick/DesignSystem/StudioPage.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/Symbols.hpp"
+#include "Lanternwick/Screens/Ports/PortsParts.hpp"
+#include "Lanternwick/Screens/Worktrees/BusyButton.hpp"
+#include "Lanternwick/Screens/Worktrees/StaleWorktreesCard.hpp"
+#include "Lanternwick/Screens/Worktrees/WorktreeRow.hpp"
+#include "LanternwickKit/Platform/Files.hpp"
+
+#include <QAbstractButton>
+#include <QBoxLayout>
+#include <QFutureWatcher>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QTimer>
+
+namespace lanternwick {
+namespace {
+
+using Look = WorktreesScreenLook;
+
+QString text(const std::string& value) { return QString::fromStdString(value); }
+
+StudioTone tone(Look::Tone tone) {
+  switch (tone) {
+    case Look::Tone::neutral: return StudioTone::neutral;
+    case Look::Tone::accent: return StudioTone::accent;
+    case Look::Tone::green: return StudioTone::green;
+  }
+  return StudioTone::neutral;
+}
+
+const StudioToken& ink(Look::Ink ink) {
+  switch (ink) {
+    case Look::Ink::ink3: return Studio::ink3;
+    case Look::Ink::accent: return Studio::accent;
+    case Look::Ink::green: return Studio::green;
+  }
+  return Studio::ink3;
+}
+
+Readout* figureReadout(const Look::Figure& figure, QWidget* parent) {
+  auto* visual = new SymbolView(text(figure.symbol), ink(figure.symbolInk), QSize(16, 16),
+                                figure.symbol == "checkmark" || figure.symbol == "arrow.triangle.pull" ? 13 : 14,
+                                figure.symbolBold ? StudioWeight::bold : StudioWeight::medium);
+  return new Readout(text(figure.label), text(figure.value), QString(), text(figure.caption), tone(figure.tone), visual,
+                     parent);
+}
+
+// "Clean up worktrees you're done with on Disk. Branches are kept.", with
+// "Disk" underlined: the whole line leads to the Disk screen.
+class CleanupLink final : public QAbstractButton {
+ public:
+  explicit CleanupLink(QWidget* parent) : QAbstractButton(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(QString(before) + "Disk" + after);
+  }
+  QSize sizeHint() const override {
+    const QFontMetrics metrics(font12());
+    return {symbolSide + 8 + metrics.horizontalAdvance(QString(before) + "Disk" + after) + 2,
+            std::max(symbolSide, metrics.height()) + 4};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor color = Studio::color(Studio::ink3);
+    paintSymbol(painter, "sparkles", QRectF(0, (height() - symbolSide) / 2.0, symbolSide, symbolSide), color);
+    QFont font = font12();
+    double x = symbolSide + 8;
+    const QRectF line(0, 0, width(), height());
+    painter.setPen(color);
+    for (const auto& [piece, underlined] : {std::pair{QString(before), false}, {QString("Disk"), true},
+                                            {QString(after), false}}) {
+      font.setUnderline(underlined);
+      painter.setFont(font);
+      painter.drawText(line.adjusted(x, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, piece);
+      x += QFontMetricsF(font).horizontalAdvance(piece);
+    }
+  }
+
+ private:
+  static constexpr const char* before = "Clean up worktrees you're done with on ";
+  static constexpr const char* after = ". Branches are kept.";
+  static constexpr int symbolSide = 13;
+  static QFont font12() { return Studio::font(12, StudioWeight::regular); }
+};
+
+QWidget* repositoryCard(AppModel& model, const Look::RepositoryCard& look, QWidget* parent) {
+  auto* content = new QWidget;
+  auto* stack = new QVBoxLayout(content);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(0);
+
+  auto* header = new QWidget(content);
+  header->setFixedHeight(46);
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(18, 0, 18, 0);
+  row->setSpacing(9);
+  row->addWidget(new SymbolView("folder", Studio::ink3, QSize(16, 16), 14, StudioWeight::medium, header));
+  row->addWidget(new StudioText(text(look.name), Studio::font(13, StudioWeight::semibold), Studio::ink,
+                                StudioText::Lines::one, Qt::AlignLeft, header));
+  if (look.path) {
+    auto* path = new MiddleElidedText(text(*look.path), Studio::mono(11, StudioWeight::regular), Studio::ink3, header);
+    path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    row->addWidget(path, 1);
+  } else {
+    row->addStretch(1);
+  }
+  row->addWidget(new Chip(text(look.count), nullptr, false, header));
+  header->setAccessibleName(text(look.name + ", " + look.count));
+  stack->addWidget(header);
+
+  const auto& lookups = model.pullRequests();
+  for (const WorktreeInfo& info : look.worktrees) {
+    stack->addWidget(new PortsHairline(content));
+    std::optional<PullRequestLookup> lookup;
+    if (auto found = lookups.find(info.path); found != lookups.end()) lookup = found->second;
+    stack->addWidget(new WorktreeRow(model, info, std::move(lookup), content));
+  }
+  return new StudioCard(content, 16, 0, parent);
+}
+
+}  // namespace
+
+WorktreesScreen::WorktreesScreen(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+  setObjectName(QString::fromUtf8(toText(Section::worktrees)));
+  fstab_ = readFile("/etc/fstab").value_or(std::string());
+
+  check_ = new BusyButton("Check pull requests", "arrow.triangle.pull");
+  check_->button()->setToolTip("Asks GitHub about each branch with the gh command. Lanternwick only does this when you click.");
+  connect(check_->button(), &QAbstractButton::clicked, this, [this] { model_.checkPullRequests(); });
+
+  refresh_ = new RefreshButton("Refresh", model_.isScanningWorktrees(), false, [this](std::function<void()> finished) {
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [watcher, finished] {
+      finished();
+      watcher->deleteLater();
+    });
+    watcher->setFuture(model_.scanWorktrees());
+  });
+
+  auto* content = new QWidget;
+  stack_ = new QStackedLayout(content);
+  loading_ = new StudioLoading("Looking for worktrees\u2026", content);
+  empty_ = new StudioEmptyState(
+      "arrow.triangle.branch", "No worktrees",
+      "Worktrees in your watched folders show up here, including the ones Claude Code, Codex, and Cursor make.",
+      content);
+  scroll_ = pageScrollArea(nullptr, content);
+  stack_->addWidget(loading_);
+  stack_->addWidget(empty_);
+  stack_->addWidget(scroll_);
+
+  const std::string_view title = sectionTitle(Section::worktrees);
+  page_ = new StudioPage(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), QString(), content,
+                         nullptr, {check_, refresh_});
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(page_);
+
+  refresh();
+  rebuildList();
+  connect(&model_, &Area::changed, this, [this](Field field) {
+    switch (field) {
+      case Field::staleWorktrees:
+        fstab_ = readFile("/etc/fstab").value_or(std::string());
+        [[fallthrough]];
+      case Field::worktrees:
+      case Field::pullRequests:
+        refresh();
+        rebuildList();
+        break;
+      case Field::isScanningWorktrees:
+      case Field::isCheckingPullRequests:
+        refresh();
+        break;
+      default:
+        break;
+    }
+  });
+}
+
+void WorktreesScreen::showEvent(QShowEvent*) {
+  // The model refuses a second scan while one runs.
+  if (!model_.worktrees()) model_.scanWorktrees();
+}
+
+QWidget* WorktreesScreen::currentContent() const { return stack_->currentWidget(); }
+
+std::vector<WorktreeRow*> WorktreesScreen::rows() const {
+  if (!scroll_->widget()) return {};
+  const QList<WorktreeRow*> found = scroll_->widget()->findChildren<WorktreeRow*>();
+  return {found.begin(), found.end()};
+}
+
+void WorktreesScreen::refresh() {
+  look_ = presentWorktreesScreen(model_.worktrees(), model_.staleWorktrees(), model_.pullRequests(),
+                                 model_.isScanningWorktrees(), model_.isCheckingPullRequests(), model_.home());
+  page_->header()->setSubtitle(text(look_.subtitle));
+  check_->setState(look_.checkEnabled, look_.checking);
+  refresh_->setBusy(look_.scanning);
+  switch (look_.content) {
+    case Look::Content::loading: stack_->setCurrentWidget(loading_); break;
+    case Look::Content::empty: stack_->setCurrentWidget(empty_); break;
+    case Look::Content::list: stack_->setCurrentWidget(scroll_); break;
+  }
+}
+
+void WorktreesScreen::rebuildList() {
+  if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
+  stale_ = nullptr;
+  cleanupLink_ = nullptr;
+  if (look_.content != Look::Content::list) return;
+
+  auto* column = new QWidget;
+  auto* stack = new QVBoxLayout(column);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(16);
+
+  auto* summary = new QWidget(column);
+  auto* figures = new QHBoxLayout(summary);
+  figures->setContentsMargins(0, 0, 0, 0);
+  figures->setSpacing(12);
+  for (const Look::Figure& figure : look_.figures) figures->addWidget(figureReadout(figure, summary), 1);
+  appear(summary, 0);
+  stack->addWidget(summary);
+
+  double delay = 0.05;
+  for (const Look::RepositoryCard& card : look_.cards) {
+    QWidget* made = repositoryCard(model_, card, column);
+    appear(made, delay);
+    delay += 0.05;
+    stack->addWidget(made);
+  }
+
+  if (look_.showsStale) {
+    stale_ = new StaleWorktreesCard(model_, model_.staleWorktrees(), fstab_, staleExpanded_, column);
+    connect(stale_, &StaleWorktreesCard::expandedChanged, this, [this](bool expanded) { staleExpanded_ = expanded; });
+    appear(stale_, delay);
+    stack->addWidget(stale_);
+  }
+
+  if (look_.showsCleanupLink) {
+    auto* link = new CleanupLink(column);
+    connect(link, &QAbstractButton::clicked, this, [this] { model_.setSelection(Section::disk); });
+    cleanupLink_ = link;
+    stack->addWidget(link, 0, Qt::AlignLeft);
+  }
+  stack->addStretch(1);
+
+  auto* holder = new StudioColumn(column, 20, 36);
+  holder->setAutoFillBackground(false);
+  scroll_->setWidget(holder);
+}
+
+DemoKeyOutcome WorktreesScreen::applyDemoKey(std::string_view key, std::string_view value) {
+  if (key != "stale") return DemoKeyOutcome::unknown();
+  if (value != "expanded" && value != "collapsed")
+    return DemoKeyOutcome::badValue("the stale records' card is \"expanded\" or \"collapsed\"");
+  staleExpanded_ = value == "expanded";
+  if (!stale_) return DemoKeyOutcome::badValue("the fixture has no stale worktree records");
+  stale_->setExpanded(staleExpanded_);
+  // The unfolded records lie below the cards: bring them into the picture
+  // once the column has laid them out.
+  QTimer::singleShot(50, this, [this] {
+    if (stale_) scroll_->ensureWidgetVisible(stale_, 0, 36);
+  });
+  return DemoKeyOutcome::applied(nullptr, 300);
+}
+
+}  // namespace lanternwick

@@ -1,0 +1,75 @@
+#pragma once
+
+// The Worktrees section: every worktree of the watched folders' repositories
+// in one card per repository, under four figures (how many, with changes,
+// merged, open pull requests), the records git keeps of deleted ones, and
+// the way to the Disk screen, which removes them. From here the user scans
+// again and looks up the pull requests; the screen removes nothing.
+//
+// Showing it scans only while no list is there, so coming back shows the
+// last scan. For the screen kit it unfolds the stale records' card
+// (`stale=expanded`).
+
+#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Worktrees/WorktreesScreenPresenter.hpp"
+#include "Lanternwick/Screens/DemoControls.hpp"
+
+#include <QWidget>
+
+class QAbstractButton;
+class QScrollArea;
+class QStackedLayout;
+
+namespace lanternwick {
+
+class BusyButton;
+class RefreshButton;
+class StaleWorktreesCard;
+class StudioPage;
+class WorktreeRow;
+
+class WorktreesScreen final : public QWidget, public DemoControls {
+  Q_OBJECT
+ public:
+  explicit WorktreesScreen(AppModel& model, QWidget* parent = nullptr);
+
+  const WorktreesScreenLook& look() const { return look_; }
+  StudioPage* page() const { return page_; }
+  BusyButton* checkButton() const { return check_; }
+  RefreshButton* refreshButton() const { return refresh_; }
+  // The repository cards' rows, card by card, top to bottom.
+  std::vector<WorktreeRow*> rows() const;
+  // The card of stale records, while it shows.
+  StaleWorktreesCard* staleCard() const { return stale_; }
+  // The link to the Disk screen, while it shows.
+  QAbstractButton* cleanupLink() const { return cleanupLink_; }
+  // Which content stands: the loading block, the list or the empty state.
+  QWidget* currentContent() const;
+
+  DemoKeyOutcome applyDemoKey(std::string_view key, std::string_view value) override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void refresh();
+  void rebuildList();
+
+  AppModel& model_;
+  WorktreesScreenLook look_;
+  StudioPage* page_ = nullptr;
+  BusyButton* check_ = nullptr;
+  RefreshButton* refresh_ = nullptr;
+  QStackedLayout* stack_ = nullptr;
+  QWidget* loading_ = nullptr;
+  QWidget* empty_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  StaleWorktreesCard* stale_ = nullptr;
+  QAbstractButton* cleanupLink_ = nullptr;
+  // Kept while the screen lives, so a new scan doesn't fold the card.
+  bool staleExpanded_ = false;
+  // /etc/fstab as it was when the stale records last changed.
+  std::string fstab_;
+};
+
+}  // namespace lanternwick
