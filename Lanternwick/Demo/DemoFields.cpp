@@ -39,6 +39,7 @@ constexpr auto fields = std::to_array<DemoField>({
     {"allSuggestions", &readAllSuggestions},
     {"rulePackStatus", &readRulePackStatus},
     {"historyVersions", &readHistoryVersions},
+    {"worktrees", &readWorktrees},
 });
 
 }  // namespace

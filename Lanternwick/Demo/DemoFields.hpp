@@ -74,5 +74,6 @@ void readFreeSpace(const DecodingNode& value, DemoSetup& setup);
 void readAllSuggestions(const DecodingNode& value, DemoSetup& setup);
 void readRulePackStatus(const DecodingNode& value, DemoSetup& setup);
 void readHistoryVersions(const DecodingNode& value, DemoSetup& setup);
+void readWorktrees(const DecodingNode& value, DemoSetup& setup);
 
 }  // namespace lanternwick

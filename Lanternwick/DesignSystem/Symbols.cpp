@@ -385,6 +385,37 @@ Drawing drawing(const QString& name) {
     d.cutout.moveTo(8.5, 12);
     d.cutout.lineTo(11, 14.5);
     d.cutout.lineTo(15.5, 9);
+  } else if (name == QLatin1String("folder.fill")) {
+    d.filled.moveTo(3, 6.5);
+    d.filled.quadTo(3, 5, 4.5, 5);
+    d.filled.lineTo(9.5, 5);
+    d.filled.lineTo(11.5, 8);
+    d.filled.lineTo(19.5, 8);
+    d.filled.quadTo(21, 8, 21, 9.5);
+    d.filled.lineTo(21, 17.5);
+    d.filled.quadTo(21, 19, 19.5, 19);
+    d.filled.lineTo(4.5, 19);
+    d.filled.quadTo(3, 19, 3, 17.5);
+    d.filled.closeSubpath();
+  } else if (name == QLatin1String("chevron.left")) {
+    d.primary.moveTo(15, 5);
+    d.primary.lineTo(8, 12);
+    d.primary.lineTo(15, 19);
+  } else if (name == QLatin1String("server.rack")) {
+    d.secondary.addRoundedRect(QRectF(3.5, 4, 17, 7), 2, 2);
+    d.secondary.addRoundedRect(QRectF(3.5, 13, 17, 7), 2, 2);
+    d.filled.addEllipse(QPointF(7.5, 7.5), 1.2, 1.2);
+    d.filled.addEllipse(QPointF(7.5, 16.5), 1.2, 1.2);
+    line(d.primary, {11.5, 7.5}, {17, 7.5});
+    line(d.primary, {11.5, 16.5}, {17, 16.5});
+  } else if (name == QLatin1String("chart.bar.fill")) {
+    d.filled.addRoundedRect(QRectF(3.5, 13, 4.5, 7.5), 1.2, 1.2);
+    d.filled.addRoundedRect(QRectF(9.75, 8, 4.5, 12.5), 1.2, 1.2);
+    d.filled.addRoundedRect(QRectF(16, 3.5, 4.5, 17), 1.2, 1.2);
+  } else if (name == QLatin1String("internaldrive")) {
+    d.secondary.addRoundedRect(QRectF(2.5, 6, 19, 12), 2.5, 2.5);
+    line(d.secondary, {2.5, 13}, {21.5, 13});
+    d.filled.addEllipse(QPointF(17.5, 15.5), 1, 1);
   } else {
     d.secondary.addEllipse(QPointF(12, 12), 6, 6);
   }
@@ -435,7 +466,10 @@ QStringList knownSymbols() {
           // The settings cards and port chips.
           QStringLiteral("folder.badge.plus"), QStringLiteral("stop.circle"), QStringLiteral("lock"),
           QStringLiteral("lock.fill"), QStringLiteral("gearshape"), QStringLiteral("bell"),
-          QStringLiteral("checkmark.shield.fill")};
+          QStringLiteral("checkmark.shield.fill"),
+          // The projects screen and a project's page.
+          QStringLiteral("folder.fill"), QStringLiteral("chevron.left"), QStringLiteral("server.rack"),
+          QStringLiteral("chart.bar.fill"), QStringLiteral("internaldrive")};
 }
 
 void paintSymbol(QPainter& painter, const QString& name, const QRectF& box, const QColor& color, StudioWeight weight) {

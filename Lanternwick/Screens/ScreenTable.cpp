@@ -4,6 +4,7 @@
 #include "Lanternwick/Screens/Disk/DiskScreen.hpp"
 #include "Lanternwick/Screens/PlaceholderScreen.hpp"
 #include "Lanternwick/Screens/Ports/PortsView.hpp"
+#include "Lanternwick/Screens/Projects/ProjectsView.hpp"
 #include "Lanternwick/Screens/Sessions/SessionsScreen.hpp"
 #include "Lanternwick/Screens/Settings/SettingsScreen.hpp"
 
@@ -18,6 +19,7 @@ QWidget* configInterim(AppModel& model, QWidget* parent) { return new ConfigInte
 QWidget* sessionsScreen(AppModel& model, QWidget* parent) { return new SessionsScreen(model, parent); }
 QWidget* diskScreen(AppModel& model, QWidget* parent) { return new DiskScreen(model, parent); }
 QWidget* settingsScreen(AppModel& model, QWidget* parent) { return new SettingsScreen(model, parent); }
+QWidget* projectsView(AppModel& model, QWidget* parent) { return new ProjectsView(model, parent); }
 
 template <Section section>
 QWidget* placeholder(AppModel& model, QWidget* parent) {
@@ -26,7 +28,7 @@ QWidget* placeholder(AppModel& model, QWidget* parent) {
 
 constexpr std::array<std::pair<Section, ScreenMaker>, 8> screens{{
     {Section::overview, &placeholder<Section::overview>},
-    {Section::projects, &placeholder<Section::projects>},
+    {Section::projects, &projectsView},
     {Section::sessions, &sessionsScreen},
     {Section::ports, &ports},
     {Section::disk, &diskScreen},
