@@ -438,6 +438,33 @@ Drawing drawing(const QString& name) {
     d.primary.lineTo(18, 20);
     d.primary.lineTo(4, 20);
     d.primary.closeSubpath();
+  } else if (name == QLatin1String("folder.fill")) {
+    d.filled.moveTo(3, 6.5);
+    d.filled.quadTo(3, 5, 4.5, 5);
+    d.filled.lineTo(9.5, 5);
+    d.filled.lineTo(11.5, 8);
+    d.filled.lineTo(19.5, 8);
+    d.filled.quadTo(21, 8, 21, 9.5);
+    d.filled.lineTo(21, 17.5);
+    d.filled.quadTo(21, 19, 19.5, 19);
+    d.filled.lineTo(4.5, 19);
+    d.filled.quadTo(3, 19, 3, 17.5);
+    d.filled.closeSubpath();
+  } else if (name == QLatin1String("chevron.left")) {
+    d.primary.moveTo(15, 5);
+    d.primary.lineTo(8, 12);
+    d.primary.lineTo(15, 19);
+  } else if (name == QLatin1String("server.rack")) {
+    d.secondary.addRoundedRect(QRectF(3.5, 4, 17, 7), 2, 2);
+    d.secondary.addRoundedRect(QRectF(3.5, 13, 17, 7), 2, 2);
+    d.filled.addEllipse(QPointF(7.5, 7.5), 1.2, 1.2);
+    d.filled.addEllipse(QPointF(7.5, 16.5), 1.2, 1.2);
+    line(d.primary, {11.5, 7.5}, {17, 7.5});
+    line(d.primary, {11.5, 16.5}, {17, 16.5});
+  } else if (name == QLatin1String("chart.bar.fill")) {
+    d.filled.addRoundedRect(QRectF(3.5, 13, 4.5, 7.5), 1.2, 1.2);
+    d.filled.addRoundedRect(QRectF(9.75, 8, 4.5, 12.5), 1.2, 1.2);
+    d.filled.addRoundedRect(QRectF(16, 3.5, 4.5, 17), 1.2, 1.2);
   } else {
     d.secondary.addEllipse(QPointF(12, 12), 6, 6);
   }
@@ -493,7 +520,10 @@ QStringList knownSymbols() {
           QStringLiteral("doc.questionmark"), QStringLiteral("list.bullet.rectangle"),
           QStringLiteral("puzzlepiece.extension"),
           // The worktrees screen's pull requests.
-          QStringLiteral("arrow.triangle.pull")};
+          QStringLiteral("arrow.triangle.pull"),
+          // The projects screen and a project's page.
+          QStringLiteral("folder.fill"), QStringLiteral("chevron.left"), QStringLiteral("server.rack"),
+          QStringLiteral("chart.bar.fill"), QStringLiteral("internaldrive")};
 }
 
 void paintSymbol(QPainter& painter, const QString& name, const QRectF& box, const QColor& color, StudioWeight weight) {

@@ -5,6 +5,7 @@
 #include "Lanternwick/Screens/Overview/OverviewView.hpp"
 #include "Lanternwick/Screens/PlaceholderScreen.hpp"
 #include "Lanternwick/Screens/Ports/PortsView.hpp"
+#include "Lanternwick/Screens/Projects/ProjectsView.hpp"
 #include "Lanternwick/Screens/Sessions/SessionsScreen.hpp"
 #include "Lanternwick/Screens/Settings/SettingsScreen.hpp"
 #include "Lanternwick/Screens/Worktrees/WorktreesScreen.hpp"
@@ -22,6 +23,7 @@ QWidget* sessionsScreen(AppModel& model, QWidget* parent) { return new SessionsS
 QWidget* diskScreen(AppModel& model, QWidget* parent) { return new DiskScreen(model, parent); }
 QWidget* settingsScreen(AppModel& model, QWidget* parent) { return new SettingsScreen(model, parent); }
 QWidget* worktreesScreen(AppModel& model, QWidget* parent) { return new WorktreesScreen(model, parent); }
+QWidget* projectsView(AppModel& model, QWidget* parent) { return new ProjectsView(model, parent); }
 
 template <Section section>
 QWidget* placeholder(AppModel& model, QWidget* parent) {
@@ -30,7 +32,7 @@ QWidget* placeholder(AppModel& model, QWidget* parent) {
 
 constexpr std::array<std::pair<Section, ScreenMaker>, 8> screens{{
     {Section::overview, &overview},
-    {Section::projects, &placeholder<Section::projects>},
+    {Section::projects, &projectsView},
     {Section::sessions, &sessionsScreen},
     {Section::ports, &ports},
     {Section::disk, &diskScreen},

@@ -1,0 +1,70 @@
+#pragma once
+
+// One project in the Projects list: a card with its folder tile, name and
+// path, a chip for each thing going on in it, and a chevron. The whole card
+// is one button that opens the project's page; it lightens under the pointer.
+
+#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Projects/ProjectsPresenter.hpp"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+
+#include <functional>
+#include <vector>
+
+namespace lanternwick {
+
+class Chip;
+class IconTile;
+class MiddleElidedText;
+class StudioCard;
+class StudioText;
+
+// The design system's short texts, as the projects' presenters take them.
+const ProjectTexts& projectTexts();
+
+class ProjectRow final : public QAbstractButton {
+  Q_OBJECT
+ public:
+  ProjectRow(AppModel& model, ProjectActivity project, std::function<void()> open, QWidget* parent = nullptr);
+
+  // Redraws only what changed; hover and the animations stay.
+  void setProject(ProjectActivity project);
+  const ProjectActivity& project() const { return project_; }
+  const ProjectRowLook& look() const { return look_; }
+
+  bool hovering() const { return hovering_; }
+  StudioCard* card() const { return card_; }
+  IconTile* tile() const { return tile_; }
+  MiddleElidedText* pathText() const { return path_; }
+  const std::vector<Chip*>& chips() const { return chips_; }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  void refresh();
+  void setHovering(bool hovering);
+
+  AppModel& model_;
+  ProjectActivity project_;
+  ProjectRowLook look_;
+  std::function<void()> open_;
+  bool hovering_ = false;
+
+  StudioCard* card_ = nullptr;
+  QHBoxLayout* line_ = nullptr;
+  IconTile* tile_ = nullptr;
+  StudioText* name_ = nullptr;
+  MiddleElidedText* path_ = nullptr;
+  QHBoxLayout* chipLine_ = nullptr;
+  std::vector<Chip*> chips_;
+};
+
+}  // namespace lanternwick
