@@ -1,0 +1,463 @@
+#!/usr/bin/python3
+"""The end-to-end tour: the release app in a fake home, driven through its
+main flows with xdotool on the controls AT-SPI finds, each effect checked on
+disk, on the clipboard or in /proc. Run through scripts/tour, which gives it
+a private session bus, an Xvfb screen and the fake home's environment.
+
+    scripts/tour [--steps 3,4b,5,6] [--list]
+"""
+
+import argparse
+import json
+import os
+import signal
+import socket
+import subprocess
+import sys
+import time
+import traceback
+import urllib.parse
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+import pyatspi  # noqa: E402
+
+from fakehome import FakeHome, tree_hashes  # noqa: E402
+from ui import App, TourFailure, press_keys, type_text, wait_until, xdotool  # noqa: E402
+
+ROOT = Path(__file__).resolve().parents[3]
+SHOTS = ROOT / "build" / "tour"
+REQUIRED_TOOLS = ["xdotool", "xclip", "import", "gio", "git", "setsid", "touch"]
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def listening(port):
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=0.5):
+            return True
+    except OSError:
+        return False
+
+
+def alive(pid):
+    """The process exists and is not a zombie."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (FileNotFoundError, ProcessLookupError, IndexError):
+        return False
+
+
+class Tour:
+    def __init__(self, temporary):
+        self.temporary = Path(temporary)
+        self.home = FakeHome(os.environ["HOME"], free_port())
+        self.left_port = free_port()
+        self.left_pid = None
+        self.protected = None
+        self.app_process = None
+        self.app = None
+        self.stderr_path = self.temporary / "app-stderr.txt"
+        self.project_count = None
+
+    # Setting up and ending.
+
+    def start(self):
+        self.home.make()
+        # A server an agent left running in shop: its shell is gone at once.
+        pid_file = self.temporary / "left-behind.pid"
+        subprocess.run(["setsid", "sh", "-c",
+                        f"/usr/bin/python3 -m http.server {self.left_port} --bind 127.0.0.1 >/dev/null 2>&1 & "
+                        f"echo $! > '{pid_file}'"], cwd=self.home.shop, check=True)
+        self.left_pid = int(wait_until("the left-behind server's pid file", lambda: pid_file.exists()
+                                       and pid_file.read_text().strip(), 10))
+        # A server on the protected port, in a folder that is no project.
+        self.protected = subprocess.Popen(
+            ["/usr/bin/python3", "-m", "http.server", str(self.home.protected_port), "--bind", "127.0.0.1"],
+            cwd=self.home.static, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until("both servers listening", lambda: listening(self.left_port)
+                   and listening(self.home.protected_port), 15)
+
+        environment = {k: v for k, v in os.environ.items() if k != "QT_QPA_PLATFORM"}
+        environment.update(TZ="UTC", LANG="C.UTF-8", LW_REDUCE_MOTION="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        self.stderr_file = open(self.stderr_path, "w")
+        self.app_process = subprocess.Popen([str(ROOT / "scripts" / "run")], cwd=ROOT, env=environment,
+                                            stdout=self.stderr_file, stderr=subprocess.STDOUT)
+        # scripts/run builds first (a no-op after scripts/tour's build), then
+        # becomes the app: the same pid.
+        try:
+            window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Lanternwick$"],
+                                    capture_output=True, text=True, timeout=1200).stdout.split()[0]
+        except subprocess.TimeoutExpired:
+            raise TourFailure("the main window did not show within 20 minutes")
+        if self.app_process.poll() is not None:
+            raise TourFailure(f"the app ended at start with status {self.app_process.returncode}")
+        xdotool("windowmove", "--sync", window, 0, 0)
+        xdotool("windowsize", "--sync", window, 1600, 1000)
+        self.app = App(self.app_process.pid)
+        wait_until("the main window on the accessibility bus", lambda: self.app.main_window(), 60)
+
+    def end(self):
+        """Ends everything the tour started, by pid, pass or fail."""
+        if self.app_process and self.app_process.poll() is None:
+            self.app_process.terminate()
+            try:
+                self.app_process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.app_process.kill()
+                self.app_process.wait()
+        if self.left_pid and alive(self.left_pid) and b"http.server" in Path(f"/proc/{self.left_pid}/cmdline") \
+                .read_bytes():
+            os.kill(self.left_pid, signal.SIGTERM)
+        if self.protected and self.protected.poll() is None:
+            self.protected.terminate()
+            self.protected.wait(10)
+
+    def app_stderr(self, lines=40):
+        try:
+            return "\n".join(self.stderr_path.read_text(errors="replace").splitlines()[-lines:])
+        except OSError:
+            return ""
+
+    # Helpers for the steps.
+
+    def main(self):
+        return wait_until("the main window", lambda: self.app.main_window(), 10)
+
+    def close_sheets(self):
+        """A sheet left open by the step before (its results, the recently
+        cleaned list) is closed with its Done button."""
+        for window in self.app.windows():
+            if window.role != "dialog":
+                continue
+            done = window.find(role="push button", name="Done")
+            if done is not None:
+                self.app.click(done)
+                wait_until("the sheet to close", lambda: window.showing is False
+                           or window not in self.app.windows(), 10)
+
+    def open_section(self, title, timeout=20):
+        self.close_sheets()
+        row = wait_until(f"the sidebar row {title!r}", lambda: next(
+            (c for c in self.main().find_all(role="page tab")
+             if c.name == title or c.name.startswith(title + ", ")), None), timeout)
+        self.app.click(row)
+        wait_until(f"the {title} section selected", lambda: next(
+            (c for c in self.main().find_all(role="page tab")
+             if (c.name == title or c.name.startswith(title + ", ")) and c.state(pyatspi.STATE_SELECTED)),
+            None), 10)
+
+    def text_shown(self, what, timeout, name=None, starts=None, contains=None, role=None):
+        return self.app.wait_for(what, timeout, role=role, name=name, starts=starts, contains=contains)
+
+    def sidebar_status(self):
+        label = self.main().find(starts="Watching ")
+        if label is None:
+            return (False, "no \"Watching …\" line in the sidebar")
+        words = label.text().split()
+        return (len(words) >= 2 and words[1].isdigit(), label.text())
+
+    # The steps.
+
+    def step_overview(self):
+        self.open_section("Overview")
+        self.text_shown("the headline \"Two things need a look\"", 120, name="Two things need a look")
+
+    def step_stop(self):
+        self.open_section("Overview")
+        self.app.click_named("the Overview's headline", "push button", "Stop the server", timeout=60)
+        wait_until(f"the left-behind server (pid {self.left_pid}) gone from /proc", lambda: (
+            not alive(self.left_pid), f"/proc/{self.left_pid} still runs"), 10)
+        if self.protected.poll() is not None:
+            raise TourFailure("the server on the protected port was stopped too")
+        self.text_shown("the headline \"One thing needs a look\"", 30, name="One thing needs a look")
+
+    def step_stop_on_ports(self):
+        """The same stop from the Servers screen's row, for a build without
+        the Overview."""
+        self.open_section("Ports")
+        button = self.app.wait_for("a stop button on the left-behind server's row", 60, role="push button",
+                                   starts="Stop", enabled=True)
+        self.app.click(button)
+        wait_until(f"the left-behind server (pid {self.left_pid}) gone from /proc", lambda: (
+            not alive(self.left_pid), f"/proc/{self.left_pid} still runs"), 10)
+        if self.protected.poll() is not None:
+            raise TourFailure("the server on the protected port was stopped too")
+
+    def history_copies(self):
+        copies = []
+        for index in self.home.home.rglob("ConfigHistory/index.json"):
+            for copy in index.parent.iterdir():
+                if copy.name != "index.json" and copy.is_file():
+                    copies.append(copy)
+        return copies
+
+    def step_fix_and_undo(self):
+        title = "Front-matter key Claude Code doesn't read"
+        self.open_section("Config")
+        check_again = self.main().find(role="push button", name="Check again")
+        if check_again is not None:
+            self.app.click(check_again)
+        else:
+            print("  (this Config page has no \"Check again\"; its findings are those of the check at start)")
+        heading = self.text_shown(f"the finding {title!r}", 90, name=title)
+        card = next((a for a in heading.ancestors() if a.find(role="push button", name="Fix it")), None)
+        if card is None:
+            raise TourFailure(f"no \"Fix it\" on the card of {title!r}")
+        self.app.click(card.find(role="push button", name="Fix it"))
+        skill = self.home.skill
+        wait_until("SKILL.md to hold allowed-tools: and no allowedTools:", lambda: (
+            b"allowed-tools:" in skill.read_bytes() and b"allowedTools:" not in skill.read_bytes(),
+            skill.read_text().split("---")[1].strip()), 20)
+        original = self.home.skill_bytes
+        if not any(copy.read_bytes() == original for copy in self.history_copies()):
+            raise TourFailure("no saved copy of the original SKILL.md in the state folder's ConfigHistory")
+        undo = self.app.wait_for("the recent fix banner's Undo", 20, role="push button", name="Undo", enabled=True)
+        self.app.click(undo)
+        wait_until("SKILL.md byte-identical to the original after Undo", lambda: (
+            skill.read_bytes() == original, "still " + skill.read_text().split("---")[1].strip()), 20)
+
+    def step_worktrees(self):
+        self.open_section("Worktrees")
+        row = self.text_shown(f"the worktree {self.home.worktree.name!r}", 60, contains=self.home.worktree.name)
+        if not any(a.find(starts="shop") for a in row.ancestors()):
+            raise TourFailure(f"the worktree {self.home.worktree.name!r} is not in shop's card")
+
+    def disk_row(self, timeout=120):
+        return self.app.wait_for("the Disk row of shop's node_modules", timeout, role="push button",
+                                 starts="shop, ", contains="node_modules")
+
+    def step_disk_scan(self):
+        if alive(self.left_pid):
+            raise TourFailure("the left-behind server still works in shop, so shop is in use; run step 2 or 2p first")
+        self.open_section("Disk")
+        self.text_shown("the Disk subtitle \"Scanned in …\"", 180, starts="Scanned in")
+        self.disk_row()
+
+    def trash_entries(self):
+        """Trash entries (name, original path) from the .trashinfo files."""
+        entries = []
+        info = self.home.trash / "info"
+        for path in sorted(info.glob("*.trashinfo")) if info.is_dir() else []:
+            for line in path.read_text().splitlines():
+                if line.startswith("Path="):
+                    entries.append((path.name[:-len(".trashinfo")], urllib.parse.unquote(line[5:])))
+        return entries
+
+    def gio_trash(self):
+        listed = subprocess.run(["gio", "trash", "--list"], capture_output=True, text=True, timeout=30)
+        return listed.stdout
+
+    def step_clean_up(self):
+        self.open_section("Disk")
+        row = self.disk_row()
+        self.app.click(row)
+        self.text_shown("the action bar reading \"1 selected · …\"", 10, starts="1 selected")
+        press_keys("Return")
+        clean = self.app.wait_for("the review sheet's \"Clean Up\"", 15, role="push button", name="Clean Up",
+                                  enabled=True)
+        self.app.click(clean)
+        self.text_shown("the cleanup results' Done", 120, role="push button", name="Done")
+        node_modules = str(self.home.node_modules)
+        if self.home.node_modules.exists():
+            raise TourFailure("node_modules is still in shop after the cleanup")
+        entries = [name for name, path in self.trash_entries() if path == node_modules]
+        if len(entries) != 1:
+            raise TourFailure(f"no .trashinfo with Path={node_modules} (found {self.trash_entries()})")
+        trashed = self.home.trash / "files" / entries[0]
+        if tree_hashes(trashed) != self.home.node_modules_hashes:
+            raise TourFailure(f"{trashed} does not hold node_modules' files")
+        listing = self.gio_trash()
+        if node_modules not in listing:
+            raise TourFailure(f"gio trash --list does not list {node_modules}: {listing.strip()!r}")
+
+    def step_put_back(self):
+        self.close_sheets()
+        self.open_section("Disk")
+        self.app.click_named("the Disk header", "push button", "Recently cleaned")
+        sheet = wait_until("the Recently cleaned sheet", lambda: self.app.window(role="dialog"), 10)
+        button = self.app.wait_for("Put Back on shop's entry", 10, role="push button", name="Put Back", within=sheet,
+                                   enabled=True)
+        self.app.click(button)
+        self.text_shown("shop's entry reading \"Put back\"", 30, starts="shop, ", contains="Put back")
+        node_modules = str(self.home.node_modules)
+        wait_until("node_modules back in shop", lambda: self.home.node_modules.is_dir(), 5)
+        if tree_hashes(self.home.node_modules) != self.home.node_modules_hashes:
+            raise TourFailure("node_modules is back but its files or hashes differ")
+        if any(path == node_modules for _, path in self.trash_entries()):
+            raise TourFailure("node_modules is still in the Trash")
+        left = [p.name for p in (self.home.trash / "files").iterdir()] if (self.home.trash / "files").is_dir() else []
+        if any(name.startswith("node_modules") for name in left):
+            raise TourFailure(f"node_modules is still in the Trash's files: {left}")
+        if node_modules in self.gio_trash():
+            raise TourFailure("gio trash --list still lists node_modules")
+
+    def step_resume_command(self):
+        self.open_section("Sessions")
+        self.app.click_named("the Sessions tabs", "page tab", "Search")
+        field = self.app.wait_for("the search field", 10, role="text", name="Search prompts and replies")
+        self.app.click(field)
+        type_text("deploy")
+        copy = self.app.wait_for("a result with \"Copy resume command\"", 30, role="push button",
+                                 name="Copy resume command", enabled=True)
+        self.app.click(copy)
+        expected = f"cd {self.home.shop} && claude --resume {self.home.session_id}"
+
+        def clipboard():
+            read = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True,
+                                  timeout=5)
+            return (read.stdout == expected, read.stdout)
+        wait_until(f"the clipboard holding {expected!r}", clipboard, 10)
+
+    def step_add_folder(self):
+        self.open_section("Settings")
+        before = int(wait_until("the sidebar's project count", self.sidebar_status, 90).split()[1])
+        self.app.click_named("the Watched folders card", "push button", "Add folder\u2026")
+        dialog = wait_until("Qt's folder dialog", lambda: self.app.window(name="Add Folder"), 15)
+        field = wait_until("the folder dialog's name field", lambda: next(
+            (c for c in reversed(dialog.find_all(role="text")) if c.state(pyatspi.STATE_EDITABLE)), None), 10)
+        self.app.click(field)
+        press_keys("ctrl+a")
+        type_text(str(self.home.home / "work"))
+        press_keys("Return")
+        wait_until("the folder dialog to close", lambda: self.app.window(name="Add Folder") is None, 10)
+        wait_until("the user defaults listing \"~/work\"", lambda: (
+            "~/work" in self.home.watched_folders(), self.home.watched_folders()), 10)
+        wait_until(f"the sidebar reading \"Watching {before + 1} projects\"", lambda: (
+            (lambda status: (status[0] and int(status[1].split()[1]) == before + 1, status[1]))(self.sidebar_status())),
+            60)
+
+    def step_quit(self):
+        self.close_sheets()
+        menu = self.app.wait_for("the window's Lanternwick menu", 10, role="menu", name="Lanternwick",
+                                 within=self.main())
+        self.app.click(menu)
+        quit_item = self.app.wait_for("Quit in the Lanternwick menu", 10, role="menu item", name="Quit")
+        self.app.click(quit_item)
+        try:
+            status = self.app_process.wait(10)
+        except subprocess.TimeoutExpired:
+            raise TourFailure("the app still runs 10 s after Quit")
+        if status != 0:
+            raise TourFailure(f"the app ended with status {status}, not 0")
+
+
+# (key, picture name, method, what it needs before it)
+STEPS = [
+    ("1", "01-overview", "step_overview", []),
+    ("2", "02-stop", "step_stop", []),
+    ("3", "03-fix-and-undo", "step_fix_and_undo", []),
+    ("4a", "04a-worktrees", "step_worktrees", []),
+    ("4b", "04b-disk-scan", "step_disk_scan", ["stop"]),
+    ("5", "05-clean-up", "step_clean_up", ["stop"]),
+    ("6", "06-put-back", "step_put_back", ["5"]),
+    ("7", "07-resume-command", "step_resume_command", []),
+    ("8", "08-add-folder", "step_add_folder", []),
+    ("9", "09-quit", "step_quit", []),
+]
+# Not in the full tour: the stop from the Servers screen, for a build without the Overview.
+EXTRA_STEPS = [("2p", "02p-stop-on-ports", "step_stop_on_ports", [])]
+ORDER = ["1", "2", "2p", "3", "4a", "4b", "5", "6", "7", "8", "9"]
+
+
+def chosen_steps(text):
+    table = {key: (key, picture, method, needs) for key, picture, method, needs in STEPS + EXTRA_STEPS}
+    if not text:
+        return [table[key] for key, *_ in STEPS]
+    wanted = [part.strip() for part in text.split(",") if part.strip()]
+    unknown = [key for key in wanted if key not in table]
+    if unknown:
+        raise SystemExit(f"tour: unknown steps {', '.join(unknown)}; the steps are {', '.join(ORDER)}")
+    changed = True
+    while changed:
+        changed = False
+        for key in list(wanted):
+            for need in table[key][3]:
+                if need == "stop":
+                    if "2" not in wanted and "2p" not in wanted:
+                        wanted.append("2")
+                        changed = True
+                elif need not in wanted:
+                    wanted.append(need)
+                    changed = True
+    return [table[key] for key in ORDER if key in wanted]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--steps", help="comma-separated steps to run, in tour order (default: all but 2p)")
+    parser.add_argument("--list", action="store_true", help="list the steps and end")
+    options = parser.parse_args()
+    if options.list:
+        for key, picture, method, _ in STEPS + EXTRA_STEPS:
+            print(f"{key:3} {picture:22} {(getattr(Tour, method).__doc__ or '').split(chr(10))[0]}")
+        return 0
+    steps = chosen_steps(options.steps)
+
+    temporary = os.environ.get("LW_TOUR_ROOT")
+    if not temporary or os.environ.get("HOME") != str(Path(temporary) / "home"):
+        print("tour: run it through scripts/tour, which makes the fake home and sets HOME to it", file=sys.stderr)
+        return 2
+    missing = [tool for tool in REQUIRED_TOOLS if subprocess.run(["sh", "-c", f"command -v {tool}"],
+                                                                 capture_output=True).returncode != 0]
+    if missing:
+        print(f"tour: missing {', '.join(missing)}; run scripts/install-deps tour", file=sys.stderr)
+        return 2
+
+    SHOTS.mkdir(parents=True, exist_ok=True)
+    for old in [*SHOTS.glob("*.png"), SHOTS / "accessible-tree.txt"]:
+        old.unlink(missing_ok=True)
+    tour = Tour(temporary)
+    started = time.monotonic()
+    passed = []
+    failed = None
+    shown = ""
+    try:
+        tour.start()
+        print(f"tour: the app is up after {time.monotonic() - started:.1f} s; steps {', '.join(s[0] for s in steps)}")
+        for key, picture, method, _ in steps:
+            step_started = time.monotonic()
+            try:
+                getattr(tour, method)()
+            except Exception as error:
+                failed = (key, picture, error)
+                try:
+                    shown = " | ".join(tour.app.shown_texts())
+                    (SHOTS / "accessible-tree.txt").write_text(tour.app.tree_text() + "\n")
+                except Exception:
+                    shown = ""
+            shot = SHOTS / f"{picture}.png"
+            subprocess.run(["import", "-window", "root", str(shot)], check=False)
+            if failed:
+                break
+            passed.append(key)
+            print(f"tour: step {key} passed in {time.monotonic() - step_started:.1f} s ({shot.relative_to(ROOT)})")
+    except Exception as error:
+        failed = ("start", "start", error)
+    finally:
+        tour.end()
+
+    if failed:
+        key, picture, error = failed
+        print(f"\ntour: step {key} ({picture}) FAILED: {error}", file=sys.stderr)
+        if not isinstance(error, TourFailure):
+            traceback.print_exception(error, file=sys.stderr)
+        if shown:
+            print("tour: the app showed: " + shown, file=sys.stderr)
+            print(f"tour: every control it showed is in {(SHOTS / 'accessible-tree.txt').relative_to(ROOT)}",
+                  file=sys.stderr)
+        print("tour: the app's output (last lines):\n" + tour.app_stderr(), file=sys.stderr)
+        print(f"tour: passed {', '.join(passed) or 'none'}; took {time.monotonic() - started:.1f} s", file=sys.stderr)
+        return 1
+    print(f"tour: all {len(passed)} steps passed ({', '.join(passed)}) in {time.monotonic() - started:.1f} s")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
