@@ -42,6 +42,8 @@ StudioHeader::StudioHeader(const QString& title, const QString& subtitle, QWidge
     : WindowDragArea(parent), title_(title), subtitle_(subtitle), center_(center), actions_(std::move(actions)) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setAccessibleName(title);
+  // The subtitle is painted, so a screen reader hears it as the description.
+  setAccessibleDescription(subtitle);
   for (QWidget* action : actions_) action->setParent(this);
   // The centre piece is laid over the row, so it is raised above the actions.
   if (center_) {
@@ -59,6 +61,7 @@ void StudioHeader::setTitle(const QString& title) {
 
 void StudioHeader::setSubtitle(const QString& subtitle) {
   subtitle_ = subtitle;
+  setAccessibleDescription(subtitle);
   update();
 }
 

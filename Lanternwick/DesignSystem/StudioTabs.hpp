@@ -28,6 +28,9 @@ class StudioTabs final : public QWidget {
   const QVariant& selection() const { return selection_; }
   // Sets the selection from outside: the pill moves without the spring.
   void setSelection(const QVariant& value);
+  // Picks the option at `index` as a click on its tab does.
+  void choose(int index);
+  const QList<TabOption>& options() const { return options_; }
   // The position of the first option equal to the selection, if any.
   std::optional<int> selectedIndex() const;
   QRectF tabRect(int index) const;

@@ -36,6 +36,16 @@ TEST(PageFrameTests, HeaderIs76HighWithOrWithoutSubtitleAndKeepsTheCentreInTheMi
   }
 }
 
+// The subtitle is painted, not a label, so assistive tools read it from the
+// header's description, which follows every change.
+TEST(PageFrameTests, HeaderDescribesItselfWithItsSubtitle) {
+  StudioHeader header(QStringLiteral("Disk"), QStringLiteral("Scanning\u2026"), nullptr, {});
+  EXPECT_EQ(header.accessibleName(), QStringLiteral("Disk"));
+  EXPECT_EQ(header.accessibleDescription(), QStringLiteral("Scanning\u2026"));
+  header.setSubtitle(QStringLiteral("Scanned in 4.3s"));
+  EXPECT_EQ(header.accessibleDescription(), QStringLiteral("Scanned in 4.3s"));
+}
+
 // On a window wider than 960 and its margins, the title, the hairline and
 // the column's content all start at the same left edge.
 TEST(PageFrameTests, TitleHairlineAndColumnShareTheLeftEdge) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -260,6 +261,37 @@ TEST(StudioControlsTests, TabsPillFollowsTheSelection) {
   tabs.setSelection(42);
   EXPECT_FALSE(tabs.selectedIndex());
   EXPECT_TRUE(tabs.pillRect().isEmpty());
+}
+
+// The tabs are painted, so assistive tools (and the end-to-end tour) find
+// each as an accessible page tab with its title, its place on the screen and
+// its selection, and press it through its action.
+TEST(StudioControlsTests, TabsAreAccessiblePageTabs) {
+  const QList<TabOption> options{{0, QStringLiteral("Live")}, {1, QStringLiteral("Usage")}, {2, QStringLiteral("Search")}};
+  StudioTabs tabs(options, 0);
+  tabs.show();
+  QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(&tabs);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->role(), QAccessible::PageTabList);
+  ASSERT_EQ(bar->childCount(), 3);
+  for (int index = 0; index < 3; ++index) {
+    SCOPED_TRACE(index);
+    QAccessibleInterface* tab = bar->child(index);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->role(), QAccessible::PageTab);
+    EXPECT_EQ(tab->text(QAccessible::Name), options[index].title);
+    EXPECT_EQ(tab->state().selected, index == 0);
+    EXPECT_EQ(tab->rect(), QRect(tabs.mapToGlobal(tabs.tabRect(index).toAlignedRect().topLeft()),
+                                 tabs.tabRect(index).toAlignedRect().size()));
+    EXPECT_EQ(tab->parent(), bar);
+    EXPECT_EQ(bar->indexOfChild(tab), index);
+  }
+  QSignalSpy changed(&tabs, &StudioTabs::selectionChanged);
+  bar->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(tabs.selection(), 2);
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_TRUE(bar->child(2)->state().selected);
+  EXPECT_FALSE(bar->child(0)->state().selected);
 }
 
 // The toggle's spring (0.3 s, damping 0.7) overshoots by about 4.6 %, the tab

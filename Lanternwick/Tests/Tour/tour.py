@@ -172,21 +172,32 @@ class Tour:
     def step_stop(self):
         self.open_section("Overview")
         self.app.click_named("the Overview's headline", "push button", "Stop the server", timeout=60)
-        wait_until(f"the left-behind server (pid {self.left_pid}) gone from /proc", lambda: (
-            not alive(self.left_pid), f"/proc/{self.left_pid} still runs"), 10)
-        if self.protected.poll() is not None:
-            raise TourFailure("the server on the protected port was stopped too")
+        self.await_stop()
         self.text_shown("the headline \"One thing needs a look\"", 30, name="One thing needs a look")
 
     def step_stop_on_ports(self):
-        """The same stop from the Servers screen's row, for a build without
-        the Overview."""
+        """The same stop from the Servers screen's header, for a build
+        without the Overview."""
         self.open_section("Ports")
-        button = self.app.wait_for("a stop button on the left-behind server's row", 60, role="push button",
-                                   starts="Stop", enabled=True)
-        self.app.click(button)
-        wait_until(f"the left-behind server (pid {self.left_pid}) gone from /proc", lambda: (
-            not alive(self.left_pid), f"/proc/{self.left_pid} still runs"), 10)
+        self.app.click_named("the Servers screen's header", "push button", "Stop the one left behind", timeout=60)
+        self.await_stop()
+
+    def await_stop(self):
+        """Waits for the left-behind server to go, answering a confirmation
+        when the app asks for one."""
+        def gone_or_asked():
+            if not alive(self.left_pid):
+                return "gone"
+            alert = self.app.window(role="alert")
+            return alert if alert is not None else (False, f"/proc/{self.left_pid} still runs")
+        answer = wait_until(f"the left-behind server (pid {self.left_pid}) gone from /proc", gone_or_asked, 10)
+        if answer != "gone":
+            confirm = answer.find_all(role="push button")
+            if not confirm:
+                raise TourFailure(f"the confirmation {answer.name!r} has no button")
+            self.app.click(next((b for b in confirm if b.name != "Cancel"), confirm[0]))
+            wait_until(f"the left-behind server (pid {self.left_pid}) gone from /proc", lambda: (
+                not alive(self.left_pid), f"/proc/{self.left_pid} still runs"), 10)
         if self.protected.poll() is not None:
             raise TourFailure("the server on the protected port was stopped too")
 
@@ -206,7 +217,7 @@ class Tour:
             self.app.click(check_again)
         else:
             print("  (this Config page has no \"Check again\"; its findings are those of the check at start)")
-        heading = self.text_shown(f"the finding {title!r}", 90, name=title)
+        heading = self.text_shown(f"the finding card {title!r}", 90, role="heading", contains=title)
         card = next((a for a in heading.ancestors() if a.find(role="push button", name="Fix it")), None)
         if card is None:
             raise TourFailure(f"no \"Fix it\" on the card of {title!r}")
@@ -257,6 +268,11 @@ class Tour:
     def step_clean_up(self):
         self.open_section("Disk")
         row = self.disk_row()
+        # The scan ticks what is safe; only shop's node_modules is cleaned here.
+        clear = self.main().find(role="push button", name="Clear")
+        if clear is not None:
+            self.app.click(clear)
+            self.text_shown("the action bar reading \"Nothing selected\"", 10, name="Nothing selected")
         self.app.click(row)
         self.text_shown("the action bar reading \"1 selected · …\"", 10, starts="1 selected")
         press_keys("Return")
@@ -335,7 +351,7 @@ class Tour:
 
     def step_quit(self):
         self.close_sheets()
-        menu = self.app.wait_for("the window's Lanternwick menu", 10, role="menu", name="Lanternwick",
+        menu = self.app.wait_for("the window's Lanternwick menu", 10, role="menu item", name="Lanternwick",
                                  within=self.main())
         self.app.click(menu)
         quit_item = self.app.wait_for("Quit in the Lanternwick menu", 10, role="menu item", name="Quit")

@@ -80,6 +80,10 @@ class Control:
         box = self.accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         return box.x, box.y, box.width, box.height
 
+    @property
+    def description(self):
+        return safe(lambda: self.accessible.description, "") or ""
+
     def text(self):
         """The name, or the text of a text control."""
         def read():
@@ -121,12 +125,13 @@ class Control:
         for control in self.descendants():
             if role is not None and control.role != role:
                 continue
-            label = control.text() if (contains or starts) else control.name
             if name is not None and control.name != name:
                 continue
-            if starts is not None and not label.startswith(starts):
+            # A painted subtitle is read from the description.
+            labels = [control.text(), control.description] if (contains or starts) else []
+            if starts is not None and not any(label.startswith(starts) for label in labels):
                 continue
-            if contains is not None and contains not in label:
+            if contains is not None and not any(contains in label for label in labels):
                 continue
             found.append(control)
         return found
