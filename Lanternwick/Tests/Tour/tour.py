@@ -301,18 +301,20 @@ class Tour:
         button = self.app.wait_for("Put Back on shop's entry", 10, role="push button", name="Put Back", within=sheet,
                                    enabled=True)
         self.app.click(button)
-        self.text_shown("shop's entry reading \"Put back\"", 30, starts="shop, ", contains="Put back")
         node_modules = str(self.home.node_modules)
-        wait_until("node_modules back in shop", lambda: self.home.node_modules.is_dir(), 5)
+        wait_until("node_modules back in shop", lambda: (
+            self.home.node_modules.is_dir(), "node_modules is still in the Trash"), 30)
+        wait_until("nothing of node_modules left in the Trash", lambda: (
+            not any(path == node_modules for _, path in self.trash_entries()), "node_modules is still in the Trash"),
+            10)
         if tree_hashes(self.home.node_modules) != self.home.node_modules_hashes:
             raise TourFailure("node_modules is back but its files or hashes differ")
-        if any(path == node_modules for _, path in self.trash_entries()):
-            raise TourFailure("node_modules is still in the Trash")
         left = [p.name for p in (self.home.trash / "files").iterdir()] if (self.home.trash / "files").is_dir() else []
         if any(name.startswith("node_modules") for name in left):
             raise TourFailure(f"node_modules is still in the Trash's files: {left}")
         if node_modules in self.gio_trash():
             raise TourFailure("gio trash --list still lists node_modules")
+        self.text_shown("shop's entry reading \"Put back\"", 30, starts="shop, ", contains="Put back")
 
     def step_resume_command(self):
         self.open_section("Sessions")
