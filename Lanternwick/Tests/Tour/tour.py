@@ -209,6 +209,11 @@ class Tour:
                     copies.append(copy)
         return copies
 
+    def tools_line(self):
+        """The skill's front-matter line that names its tools."""
+        lines = [line for line in self.home.skill.read_text().splitlines() if "llowed" in line]
+        return repr(lines[0]) if lines else "no tools line"
+
     def step_fix_and_undo(self):
         title = "Front-matter key Claude Code doesn't read"
         self.open_section("Config")
@@ -225,14 +230,14 @@ class Tour:
         skill = self.home.skill
         wait_until("SKILL.md to hold allowed-tools: and no allowedTools:", lambda: (
             b"allowed-tools:" in skill.read_bytes() and b"allowedTools:" not in skill.read_bytes(),
-            skill.read_text().split("---")[1].strip()), 20)
+            "SKILL.md reads " + self.tools_line()), 20)
         original = self.home.skill_bytes
         if not any(copy.read_bytes() == original for copy in self.history_copies()):
             raise TourFailure("no saved copy of the original SKILL.md in the state folder's ConfigHistory")
         undo = self.app.wait_for("the recent fix banner's Undo", 20, role="push button", name="Undo", enabled=True)
         self.app.click(undo)
         wait_until("SKILL.md byte-identical to the original after Undo", lambda: (
-            skill.read_bytes() == original, "still " + skill.read_text().split("---")[1].strip()), 20)
+            skill.read_bytes() == original, "SKILL.md still reads " + self.tools_line()), 20)
 
     def step_worktrees(self):
         self.open_section("Worktrees")
