@@ -241,9 +241,16 @@ class Tour:
 
     def step_worktrees(self):
         self.open_section("Worktrees")
-        row = self.text_shown(f"the worktree {self.home.worktree.name!r}", 60, contains=self.home.worktree.name)
-        if not any(a.find(starts="shop") for a in row.ancestors()):
-            raise TourFailure(f"the worktree {self.home.worktree.name!r} is not in shop's card")
+        name = self.home.worktree.name
+        row = self.text_shown(f"the worktree {name!r}", 60, contains=name)
+        # The card is the nearest enclosing group whose header names shop.
+        for level, group in enumerate(row.ancestors()):
+            if level == 8:
+                break
+            if any(c.name == "shop" or c.name.startswith("shop, ") for c in group.descendants()
+                   if name not in c.text()):
+                return
+        raise TourFailure(f"the worktree {name!r} is not in a card headed \"shop\"")
 
     def disk_row(self, timeout=120):
         return self.app.wait_for("the Disk row of shop's node_modules", timeout, role="push button",
