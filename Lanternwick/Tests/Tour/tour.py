@@ -21,7 +21,11 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-import pyatspi  # noqa: E402
+try:
+    import pyatspi  # noqa: E402
+except ImportError:
+    print("tour: python3-pyatspi is missing; run scripts/install-deps tour", file=sys.stderr)
+    sys.exit(2)
 
 from fakehome import FakeHome, tree_hashes  # noqa: E402
 from ui import App, TourFailure, press_keys, type_text, wait_until, xdotool  # noqa: E402
@@ -261,7 +265,14 @@ class Tour:
             raise TourFailure("the left-behind server still works in shop, so shop is in use; run step 2 or 2p first")
         self.open_section("Disk")
         self.text_shown("the Disk subtitle \"Scanned in …\"", 180, starts="Scanned in")
-        self.disk_row()
+        row = self.disk_row()
+        if "In use" in row.name:
+            # A scan that ran while the stopped server still worked in shop.
+            self.app.click_named("the Disk header", "push button", "Scan again", timeout=60)
+            wait_until("shop's node_modules no longer in use after \"Scan again\"", lambda: (
+                lambda found: (found is not None and "In use" not in found.name, found))(
+                    self.main().find(role="push button", starts="shop, ", contains="node_modules")), 120)
+        self.text_shown("the Disk subtitle \"Scanned in …\"", 180, starts="Scanned in")
 
     def trash_entries(self):
         """Trash entries (name, original path) from the .trashinfo files."""
@@ -385,7 +396,7 @@ STEPS = [
     ("3", "03-fix-and-undo", "step_fix_and_undo", []),
     ("4a", "04a-worktrees", "step_worktrees", []),
     ("4b", "04b-disk-scan", "step_disk_scan", ["stop"]),
-    ("5", "05-clean-up", "step_clean_up", ["stop"]),
+    ("5", "05-clean-up", "step_clean_up", ["4b"]),
     ("6", "06-put-back", "step_put_back", ["5"]),
     ("7", "07-resume-command", "step_resume_command", []),
     ("8", "08-add-folder", "step_add_folder", []),
@@ -448,8 +459,12 @@ def main():
     passed = []
     failed = None
     shown = ""
+    def overran(*_):
+        raise TourFailure("the tour ran past its 10 minutes after the build")
     try:
         tour.start()
+        signal.signal(signal.SIGALRM, overran)
+        signal.alarm(600)
         print(f"tour: the app is up after {time.monotonic() - started:.1f} s; steps {', '.join(s[0] for s in steps)}")
         for key, picture, method, _ in steps:
             step_started = time.monotonic()
@@ -471,6 +486,7 @@ def main():
     except Exception as error:
         failed = ("start", "start", error)
     finally:
+        signal.alarm(0)
         tour.end()
 
     if failed:
