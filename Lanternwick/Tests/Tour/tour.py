@@ -49,6 +49,14 @@ def listening(port):
         return False
 
 
+def shell_word(text):
+    """The folder as the resume command writes it: plain when it holds only
+    letters, digits and / . _ - ~ (and starts with no ~), else in single quotes."""
+    if text and not text.startswith("~") and all(c.isalnum() or c in "/._-~" for c in text):
+        return text
+    return "'" + text.replace("'", "'\\''") + "'"
+
+
 def alive(pid):
     """The process exists and is not a zombie."""
     try:
@@ -170,18 +178,19 @@ class Tour:
     # The steps.
 
     def step_overview(self):
+        """Overview: the headline reads "Two things need a look"."""
         self.open_section("Overview")
         self.text_shown("the headline \"Two things need a look\"", 120, name="Two things need a look")
 
     def step_stop(self):
+        """"Stop the server": the left-behind server leaves /proc, the protected one runs on."""
         self.open_section("Overview")
         self.app.click_named("the Overview's headline", "push button", "Stop the server", timeout=60)
         self.await_stop()
         self.text_shown("the headline \"One thing needs a look\"", 30, name="One thing needs a look")
 
     def step_stop_on_ports(self):
-        """The same stop from the Servers screen's header, for a build
-        without the Overview."""
+        """Ports, "Stop the one left behind": the same stop, for a build without the Overview."""
         self.open_section("Ports")
         self.app.click_named("the Servers screen's header", "push button", "Stop the one left behind", timeout=60)
         self.await_stop()
@@ -219,6 +228,7 @@ class Tour:
         return repr(lines[0]) if lines else "no tools line"
 
     def step_fix_and_undo(self):
+        """Config: "Fix it" renames SKILL.md's key (copy in history), "Undo" restores its bytes."""
         title = "Front-matter key Claude Code doesn't read"
         self.open_section("Config")
         check_again = self.main().find(role="push button", name="Check again")
@@ -244,6 +254,7 @@ class Tour:
             skill.read_bytes() == original, "SKILL.md still reads " + self.tools_line()), 20)
 
     def step_worktrees(self):
+        """Worktrees: shop's card lists the agent's worktree."""
         self.open_section("Worktrees")
         name = self.home.worktree.name
         row = self.text_shown(f"the worktree {name!r}", 60, contains=name)
@@ -261,6 +272,7 @@ class Tour:
                                  starts="shop, ", contains="node_modules")
 
     def step_disk_scan(self):
+        """Disk: the scan ends ("Scanned in") and lists shop's node_modules."""
         if alive(self.left_pid):
             raise TourFailure("the left-behind server still works in shop, so shop is in use; run step 2 or 2p first")
         self.open_section("Disk")
@@ -289,6 +301,7 @@ class Tour:
         return listed.stdout
 
     def step_clean_up(self):
+        """Tick shop's row, Return, "Clean Up": node_modules goes to the Trash (.trashinfo, gio)."""
         self.open_section("Disk")
         row = self.disk_row()
         # The scan ticks what is safe; only shop's node_modules is cleaned here.
@@ -317,6 +330,7 @@ class Tour:
             raise TourFailure(f"gio trash --list does not list {node_modules}: {listing.strip()!r}")
 
     def step_put_back(self):
+        """"Recently cleaned", "Put Back": node_modules is back, same hashes, out of the Trash."""
         self.close_sheets()
         self.open_section("Disk")
         self.app.click_named("the Disk header", "push button", "Recently cleaned")
@@ -340,6 +354,7 @@ class Tour:
         self.text_shown("shop's entry reading \"Put back\"", 30, starts="shop, ", contains="Put back")
 
     def step_resume_command(self):
+        """Sessions, Search "deploy", "Copy resume command": the clipboard holds it."""
         self.open_section("Sessions")
         self.app.click_named("the Sessions tabs", "page tab", "Search")
         field = self.app.wait_for("the search field", 10, role="text", name="Search prompts and replies")
@@ -348,7 +363,7 @@ class Tour:
         copy = self.app.wait_for("a result with \"Copy resume command\"", 30, role="push button",
                                  name="Copy resume command", enabled=True)
         self.app.click(copy)
-        expected = f"cd {self.home.shop} && claude --resume {self.home.session_id}"
+        expected = f"cd {shell_word(str(self.home.shop))} && claude --resume {self.home.session_id}"
 
         def clipboard():
             read = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True,
@@ -357,6 +372,7 @@ class Tour:
         wait_until(f"the clipboard holding {expected!r}", clipboard, 10)
 
     def step_add_folder(self):
+        """Settings, "Add folder…", ~/work: the defaults list it, the project count grows."""
         self.open_section("Settings")
         before = int(wait_until("the sidebar's project count", self.sidebar_status, 90).split()[1])
         self.app.click_named("the Watched folders card", "push button", "Add folder\u2026")
@@ -375,6 +391,7 @@ class Tour:
             60)
 
     def step_quit(self):
+        """Quit from the window's menu: the app ends with status 0 within 10 s."""
         self.close_sheets()
         menu = self.app.wait_for("the window's Lanternwick menu", 10, role="menu item", name="Lanternwick",
                                  within=self.main())
