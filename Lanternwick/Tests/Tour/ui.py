@@ -36,6 +36,16 @@ def xdotool(*arguments):
     subprocess.run(["xdotool", *[str(a) for a in arguments]], check=True)
 
 
+def move_pointer(x, y):
+    # "--sync" waits for the pointer to move, so a pointer already there
+    # would wait out xdotool's own time limit.
+    where = subprocess.run(["xdotool", "getmouselocation", "--shell"], capture_output=True, text=True).stdout
+    place = dict(line.split("=", 1) for line in where.split() if "=" in line)
+    if place.get("X") == str(x) and place.get("Y") == str(y):
+        return
+    xdotool("mousemove", "--sync", x, y)
+
+
 def press_keys(*keys):
     xdotool("key", "--clearmodifiers", *keys)
 
@@ -248,7 +258,7 @@ class App:
             middle = y + h // 2
             if py + 8 <= middle <= py + ph - 8:
                 return
-            xdotool("mousemove", "--sync", px + pw // 2, py + ph // 2)
+            move_pointer(px + pw // 2, py + ph // 2)
             xdotool("click", "5" if middle > py + ph - 8 else "4")
             time.sleep(0.05)  # lets the page repaint before its place is read again
         raise TourFailure(f"{control} could not be scrolled into view")
@@ -258,7 +268,7 @@ class App:
         x, y, w, h = control.extents()
         if w <= 0 or h <= 0:
             raise TourFailure(f"{control} has no place on the screen")
-        xdotool("mousemove", "--sync", x + w // 2, y + h // 2)
+        move_pointer(x + w // 2, y + h // 2)
         xdotool("click", "1")
 
     def click_named(self, what, role, name, timeout=20, within=None):
