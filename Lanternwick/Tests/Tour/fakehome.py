@@ -6,9 +6,9 @@ project "api" outside the watched folders; and user defaults watching
 ~/Projects with one extra protected port."""
 
 import hashlib
+import json
 import os
 import random
-import shutil
 import subprocess
 from pathlib import Path
 
@@ -73,10 +73,10 @@ class FakeHome:
         self._git_project(self.shop, later=[".claude/skills", ".mcp.json"])
         self._git_project(self.api)
         self._node_modules()
-        # The project was last worked on 60 days ago: git's own records and
-        # every file the commits wrote.
+        # The projects were last worked on 60 days ago: git's own records,
+        # every file the commits wrote and node_modules.
         for project in (self.shop, self.api):
-            self._touch_tree(project, skip={"node_modules"})
+            self._touch(project, OLD, recursive=True)
         self._touch(self.home / ".claude" / "projects", "2 days ago", recursive=True)
         self.node_modules_hashes = tree_hashes(self.node_modules)
 
@@ -116,23 +116,9 @@ class FakeHome:
             paths = [Path(root) / name for root, folders, files in os.walk(path) for name in folders + files] + [path]
         subprocess.run(["touch", "-h", "-d", when, *[str(p) for p in paths]], check=True)
 
-    def _touch_tree(self, project, skip):
-        paths = []
-        for root, folders, files in os.walk(project):
-            folders[:] = [f for f in folders if f not in skip]
-            paths += [Path(root) / name for name in folders + files]
-        paths.append(project)
-        paths += [self.node_modules] + [Path(r) / n for r, fs, ns in os.walk(self.node_modules) for n in fs + ns] \
-            if project == self.shop else []
-        subprocess.run(["touch", "-h", "-d", OLD, *[str(p) for p in paths]], check=True)
-
     def watched_folders(self):
-        import json
         settings = json.loads(self.defaults.read_text()).get("Lanternwick.settings", {})
         return settings.get("watchedFolders", [])
-
-    def remove(self):
-        shutil.rmtree(self.home, ignore_errors=True)
 
 
 def tree_hashes(folder):

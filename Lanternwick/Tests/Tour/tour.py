@@ -8,7 +8,6 @@ a private session bus, an Xvfb screen and the fake home's environment.
 """
 
 import argparse
-import json
 import os
 import signal
 import socket
