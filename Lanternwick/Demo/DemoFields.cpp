@@ -39,6 +39,9 @@ constexpr auto fields = std::to_array<DemoField>({
     {"allSuggestions", &readAllSuggestions},
     {"rulePackStatus", &readRulePackStatus},
     {"historyVersions", &readHistoryVersions},
+    // The inventory comes with a check of its own, after the report's.
+    {"inventory", &readInventory},
+    {"mcpResults", &readMcpResults},
 });
 
 }  // namespace

@@ -74,5 +74,7 @@ void readFreeSpace(const DecodingNode& value, DemoSetup& setup);
 void readAllSuggestions(const DecodingNode& value, DemoSetup& setup);
 void readRulePackStatus(const DecodingNode& value, DemoSetup& setup);
 void readHistoryVersions(const DecodingNode& value, DemoSetup& setup);
+void readInventory(const DecodingNode& value, DemoSetup& setup);
+void readMcpResults(const DecodingNode& value, DemoSetup& setup);
 
 }  // namespace lanternwick

@@ -6,6 +6,7 @@
 #include "Lanternwick/Screens/Config/FindingsList.hpp"
 #include "Lanternwick/Screens/Config/HistoryRow.hpp"
 #include "Lanternwick/Screens/Config/HistoryView.hpp"
+#include "Lanternwick/Screens/Config/InventoryView.hpp"
 
 #include <QVBoxLayout>
 
@@ -23,6 +24,17 @@ ConfigInterimPage::ConfigInterimPage(AppModel& model, QWidget* parent) : QWidget
 }
 
 bool ConfigInterimPage::showDemoTab(std::string_view tab) {
+  if (tab == "inventory") {
+    if (!inventory_) {
+      const std::string_view title = sectionTitle(Section::config);
+      inventory_ = new InventoryView(model_);
+      auto* page =
+          new StudioPage(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), QString(), inventory_);
+      delete layout()->replaceWidget(findingsPage_, page);
+      findingsPage_->hide();
+    }
+    return true;
+  }
   if (tab != "history") return false;
   if (!history_) {
     const std::string_view title = sectionTitle(Section::config);
@@ -38,6 +50,7 @@ bool ConfigInterimPage::showDemoTab(std::string_view tab) {
 std::vector<FindingCard*> ConfigInterimPage::cards() const { return findings_->shownCards(); }
 
 DemoKeyOutcome ConfigInterimPage::applyDemoKey(std::string_view key, std::string_view value) {
+  if (inventory_) return inventory_->applyDemoKey(key, value);
   if (key == "expanded") {
     for (FindingCard* card : cards()) {
       if (card->ruleID() != value) continue;

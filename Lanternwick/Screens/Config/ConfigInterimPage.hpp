@@ -6,7 +6,8 @@
 //
 // Screen-kit keys: `expanded=<rule id>` shows every place of that rule's
 // card; `focus=<rule id>` sends the user to that rule as another screen does;
-// `expand=<version id>` opens a history row.
+// `expand=<version id>` opens a history row. `--tab inventory` shows the
+// inventory, which takes its own keys.
 
 #include "Lanternwick/Screens/DemoControls.hpp"
 
@@ -20,6 +21,7 @@ class AppModel;
 class FindingCard;
 class FindingsList;
 class HistoryView;
+class InventoryView;
 class StudioPage;
 
 class ConfigInterimPage final : public QWidget, public DemoControls {
@@ -41,6 +43,7 @@ class ConfigInterimPage final : public QWidget, public DemoControls {
   FindingsList* findings_ = nullptr;
   StudioPage* findingsPage_ = nullptr;
   HistoryView* history_ = nullptr;
+  InventoryView* inventory_ = nullptr;
 };
 
 }  // namespace lanternwick
