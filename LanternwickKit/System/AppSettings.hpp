@@ -87,7 +87,7 @@ constexpr auto jsonFields(std::type_identity<AppSettings>) {
                     requiredKey("notifyLowSpace", &AppSettings::notifyLowSpace),
                     requiredKey("notifyWaitingAgents", &AppSettings::notifyWaitingAgents),
                     requiredKey("waitingAlertMinutes", &AppSettings::waitingAlertMinutes),
-                    codedKey<PathListCoding>("trustedProjectFolders", &AppSettings::trustedProjectFolders)};
+                    codedKeyOrDefault<PathListCoding>("trustedProjectFolders", &AppSettings::trustedProjectFolders)};
 }
 
 }  // namespace lanternwick

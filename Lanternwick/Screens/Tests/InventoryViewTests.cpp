@@ -11,10 +11,12 @@
 #include "Lanternwick/Screens/Config/InventoryView.hpp"
 #include "Lanternwick/Screens/Config/MCPServerCard.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
+#include "LanternwickKit/Platform/Files.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -100,8 +102,12 @@ TEST_F(InventoryViewTests, ResultLabel) {
     EXPECT_FALSE(label.isHidden());
     EXPECT_FALSE(label.showsSpinner());
     EXPECT_EQ(label.shownText(), c.shown);
-    if (!c.richHas.isEmpty()) EXPECT_TRUE(label.richText().contains(c.richHas)) << label.richText().toStdString();
-    if (!c.richLacks.isEmpty()) EXPECT_FALSE(label.richText().contains(c.richLacks)) << label.richText().toStdString();
+    if (!c.richHas.isEmpty()) {
+      EXPECT_TRUE(label.richText().contains(c.richHas)) << label.richText().toStdString();
+    }
+    if (!c.richLacks.isEmpty()) {
+      EXPECT_FALSE(label.richText().contains(c.richLacks)) << label.richText().toStdString();
+    }
   }
 }
 
@@ -310,6 +316,77 @@ TEST_F(InventoryViewTests, TheShareStatusLineAndItsUndo) {
   ASSERT_NE(row->undoButton(), nullptr);
   model().config().setRecentShares({{home() + "/CLAUDE.md", {copy}}});
   EXPECT_EQ(view.itemRows()[0]->statusText(), "Copied to ~/AGENTS.md.");
+}
+
+TEST_F(InventoryViewTests, SharingAnInstructionFileAsksFirstAndHoldsEveryShareButtonWhileItRuns) {
+  RulePack sharePack = pack({{"claude-code", "Claude Code"}, {"codex", "Codex"}});
+  sharePack.tools[0].configFiles.push_back({"c", "~/.claude/CLAUDE.md", PathKind::instructions});
+  sharePack.tools[1].configFiles.push_back({"x", "~/.codex/AGENTS.md", PathKind::instructions});
+  model().config().setPack(sharePack);
+  std::filesystem::create_directories(home() + "/.claude");
+  std::filesystem::create_directories(home() + "/.codex");
+  const std::string source = home() + "/.claude/CLAUDE.md";
+  std::ofstream(source) << "Be brief.\n@docs/style.md\n";
+  std::ofstream(home() + "/.codex/AGENTS.md") << "Old.\n";
+  const Inventory::Item item{"CLAUDE.md", "2 lines", {"claude-code"}, source};
+  const Inventory::Item other{"AGENTS.md", "1 line", {"codex"}, home() + "/elsewhere/AGENTS.md"};
+  DoctorReport report;
+  DiscoveredFile file;
+  file.path = source;
+  file.tools = {"claude-code"};
+  file.kind = PathKind::instructions;
+  report.files = {file};
+  report.installedTools = {"claude-code", "codex"};
+  report.inventory.instructions = {item, other};
+  harness.services().settings.check = [report](const auto&) { return report; };
+  model().config().setReport(report);
+  const ConfigFixer::Applied earlier{"/x", "Copied.", std::nullopt, true};
+  model().config().setRecentShares({{other.path, {earlier}}});
+
+  InventoryView view(model());
+  view.setKind(InventoryKind::instructions);
+  ASSERT_EQ(view.itemRows().size(), 2u);
+  InventoryItemRow* row = view.itemRows()[0];
+  ASSERT_FALSE(row->shareButton()->isHidden());
+  EXPECT_TRUE(row->shareButton()->toolTip().contains("Give it to Codex too"));
+  EXPECT_TRUE(view.itemRows()[1]->shareButton()->isHidden()) << "shared already";
+
+  // Cancelling changes nothing.
+  row->shareButton()->click();
+  QMessageBox* dialog = view.shares().dialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->text(), "Share CLAUDE.md with Codex?");
+  EXPECT_EQ(dialog->informativeText(),
+            "Replaces ~/.codex/AGENTS.md (Codex).\nA copy of each replaced file is saved in Config History "
+            "first.\nIts @ imports only work in Claude Code; other tools read those lines as plain text.");
+  EXPECT_EQ(dialog->defaultButton(), dialog->escapeButton());
+  dialog->defaultButton()->click();
+  EXPECT_FALSE(view.shares().pendingShare().has_value());
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(readFile(home() + "/.codex/AGENTS.md").value_or(""), "Old.\n");
+
+  // Confirmed: while it runs (held at the check that follows) every Share
+  // button is disabled and Undo is not.
+  auto gate = harness.services().hold("check");
+  row->shareButton()->click();
+  dialog = view.shares().dialog();
+  ASSERT_NE(dialog, nullptr);
+  for (QAbstractButton* button : dialog->buttons())
+    if (button->text() == "Replace and Share") button->click();
+  ASSERT_TRUE(gate->waitForWaiting(1));
+  harness.deliver();
+  EXPECT_EQ(view.shares().sharing(), source);
+  for (InventoryItemRow* shown : view.itemRows()) EXPECT_FALSE(shown->shareButton()->isEnabled());
+  ASSERT_NE(view.itemRows()[1]->undoButton(), nullptr);
+  EXPECT_TRUE(view.itemRows()[1]->undoButton()->isEnabled());
+  gate->open();
+  ASSERT_TRUE(harness.settle());
+  EXPECT_FALSE(view.shares().sharing().has_value());
+  EXPECT_EQ(readFile(home() + "/.codex/AGENTS.md").value_or(""), "Be brief.\n@docs/style.md\n");
+  ASSERT_EQ(view.itemRows().size(), 2u);
+  EXPECT_FALSE(view.itemRows()[0]->statusText().isEmpty());
+  EXPECT_NE(view.itemRows()[0]->undoButton(), nullptr);
+  EXPECT_TRUE(view.itemRows()[0]->shareButton()->isHidden());
 }
 
 TEST_F(InventoryViewTests, CheckAllHandsEveryServerOverAndWaitsWhileAnyChecks) {
