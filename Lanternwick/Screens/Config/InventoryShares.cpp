@@ -2,6 +2,7 @@
 
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Inventory/InventoryPresenter.hpp"
+#include "Lanternwick/Model/Tasks.hpp"
 #include "Lanternwick/Screens/Config/ConfigLabels.hpp"
 
 #include <QMessageBox>
@@ -71,10 +72,12 @@ void InventoryShares::confirm() {
   }
   sharing_ = share.item.path;
   emit changed();
-  model_.runShare(share.plan, share.item).then(this, [this, path = share.item.path](std::optional<std::string> failure) {
-    sharing_.reset();
-    finish(path, std::move(failure));
-  });
+  // Dropped with the page: a share that ends after it is gone changes nothing here.
+  Tasks::apply(model_.runShare(share.plan, share.item), this,
+               [this, path = share.item.path](std::optional<std::string> failure) {
+                 sharing_.reset();
+                 finish(path, std::move(failure));
+               });
 }
 
 void InventoryShares::cancel() {
@@ -88,7 +91,7 @@ void InventoryShares::cancel() {
 }
 
 void InventoryShares::undo(const Inventory::Item& item) {
-  model_.undoShare(item).then(this, [this, path = item.path](std::optional<std::string> failure) {
+  Tasks::apply(model_.undoShare(item), this, [this, path = item.path](std::optional<std::string> failure) {
     finish(path, std::move(failure));
   });
 }

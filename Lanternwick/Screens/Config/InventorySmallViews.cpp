@@ -18,6 +18,13 @@
 namespace lanternwick {
 namespace {
 
+// A widget that goes stops drawing now; it is deleted once control is back
+// in the event loop (it may be the sender of what is running).
+void discard(QWidget* widget) {
+  widget->hide();
+  widget->deleteLater();
+}
+
 // A symbol drawn at a fixed side in a token's colour.
 class SymbolMark final : public QWidget {
  public:
@@ -71,7 +78,7 @@ void MCPResultLabel::setState(const std::optional<MCPCheckResult>& result, bool 
   result_ = result;
   checking_ = checking;
   while (QLayoutItem* item = row_->takeAt(0)) {
-    if (QWidget* widget = item->widget()) widget->deleteLater();
+    if (QWidget* widget = item->widget()) discard(widget);
     delete item;
   }
   const QFont font = Studio::font(12, StudioWeight::regular);

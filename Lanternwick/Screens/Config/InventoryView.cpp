@@ -30,6 +30,13 @@
 namespace lanternwick {
 namespace {
 
+// A widget that goes stops drawing now; it is deleted once control is back
+// in the event loop (it may be the sender of what is running).
+void discard(QWidget* widget) {
+  widget->hide();
+  widget->deleteLater();
+}
+
 QString qText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 OpenInEditor editorOf(AppModel& model) {
@@ -38,7 +45,7 @@ OpenInEditor editorOf(AppModel& model) {
 
 void clearLayout(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) widget->deleteLater();
+    if (QWidget* widget = item->widget()) discard(widget);
     if (QLayout* inner = item->layout()) clearLayout(inner);
     delete item;
   }
@@ -338,13 +345,13 @@ void InventoryView::refreshTools() {
 }
 
 void InventoryView::clearList() {
-  for (auto& [name, card] : cards_) card->deleteLater();
-  for (auto& [id, row] : hooks_) row->deleteLater();
-  for (auto& [id, row] : items_) row->deleteLater();
+  for (auto& [name, card] : cards_) discard(card);
+  for (auto& [id, row] : hooks_) discard(row);
+  for (auto& [id, row] : items_) discard(row);
   cards_.clear();
   hooks_.clear();
   items_.clear();
-  if (filesView_) filesView_->deleteLater();
+  if (filesView_) discard(filesView_);
   filesView_ = nullptr;
   while (QLayoutItem* item = list_->takeAt(0)) delete item;
 }
@@ -384,14 +391,14 @@ void InventoryView::showEmpty(bool empty) {
   const QString title = qText(inventoryEmptyTitle(kind_, search_.toStdString()));
   const QString message = qText(inventoryEmptyMessage(search_.toStdString()));
   if (!empty) {
-    if (empty_) empty_->deleteLater();
+    if (empty_) discard(empty_);
     empty_ = nullptr;
     emptyTitle_.clear();
     emptyMessage_.clear();
     return;
   }
   if (empty_ && (emptyTitle_ != title || emptyMessage_ != message)) {
-    empty_->deleteLater();
+    discard(empty_);
     empty_ = nullptr;
   }
   if (!empty_) {
@@ -422,7 +429,7 @@ void InventoryView::showMCP() {
     kept[group.name] = card;
     order.push_back(card);
   }
-  for (auto& [name, card] : cards_) card->deleteLater();
+  for (auto& [name, card] : cards_) discard(card);
   cards_ = std::move(kept);
   placeInOrder(order);
 }
@@ -446,7 +453,7 @@ void InventoryView::showHooks() {
       order.push_back(row);
     }
   }
-  for (auto& [id, row] : hooks_) row->deleteLater();
+  for (auto& [id, row] : hooks_) discard(row);
   hooks_ = std::move(kept);
   placeInOrder(order);
 }
@@ -471,17 +478,17 @@ void InventoryView::showItems(const std::vector<Inventory::Item>& items, bool sk
     kept[item.path] = row;
     order.push_back(row);
   }
-  for (auto& [id, row] : items_) row->deleteLater();
+  for (auto& [id, row] : items_) discard(row);
   items_ = std::move(kept);
   placeInOrder(order);
 }
 
 void InventoryView::showFiles() {
-  if (filesView_) filesView_->deleteLater();
+  if (filesView_) discard(filesView_);
   filesView_ = makeFilesKindView(model_, search_, nullptr);
   while (QLayoutItem* item = list_->takeAt(0)) delete item;
   list_->addWidget(filesView_);
-  if (empty_) empty_->deleteLater();
+  if (empty_) discard(empty_);
   empty_ = nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Tasks.hpp"
 #include "Lanternwick/Screens/Config/ConfigLabels.hpp"
 #include "Lanternwick/Screens/Config/InventorySmallViews.hpp"
 #include "RuleEngine/Text/PathText.hpp"
@@ -26,6 +27,13 @@
 
 namespace lanternwick {
 namespace {
+
+// A widget that goes stops drawing now; it is deleted once control is back
+// in the event loop (it may be the sender of what is running).
+void discard(QWidget* widget) {
+  widget->hide();
+  widget->deleteLater();
+}
 
 constexpr int entryIndent = 44;
 
@@ -117,7 +125,7 @@ class EntryWell final : public QWidget {
 
 void clearLayout(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) widget->deleteLater();
+    if (QWidget* widget = item->widget()) discard(widget);
     if (QLayout* inner = item->layout()) clearLayout(inner);
     delete item;
   }
@@ -365,8 +373,9 @@ void MCPServerCard::runNextCopy(std::shared_ptr<MCPSyncChoice> choice, std::size
   const std::string target = choice->targets[index];
   QFuture<std::optional<std::string>> copied =
       model_.copyMCPServer(choice->source, target, mcpExistingEntry(all_, target));
-  // The next target starts from the GUI thread once this one has answered.
-  copied.then(this, [this, choice, index, target](std::optional<std::string> failure) {
+  // The next target starts from the GUI thread once this one has answered;
+  // a card that goes meanwhile (a new inventory) copies no further.
+  Tasks::apply(copied, this, [this, choice, index, target](std::optional<std::string> failure) {
     if (failure) syncError_ = model_.toolName(target) + ": " + *failure;
     runNextCopy(choice, index + 1);
   });

@@ -64,6 +64,8 @@ class InventoryViewTests : public ::testing::Test {
     DoctorReport report;
     report.inventory = std::move(inventory);
     report.files = std::move(files);
+    // The check a copy or share ends with finds the same.
+    harness.services().settings.check = [report](const auto&) { return report; };
     model().config().setReport(report);
   }
   AppModel& model() { return harness.model(); }
@@ -114,6 +116,7 @@ TEST_F(InventoryViewTests, ResultLabel) {
 TEST_F(InventoryViewTests, CodeTextAndKindTile) {
   const QString text = "node /very/long/path/to/the/server/start.js --flag a<b --port 3000 --end-marker";
   CodeText code(text, 1);
+  code.show();
   code.resize(200, code.heightForWidth(200));
   const QString shown = code.shownText();
   EXPECT_TRUE(shown.startsWith("node ")) << shown.toStdString();
@@ -373,8 +376,9 @@ TEST_F(InventoryViewTests, SharingAnInstructionFileAsksFirstAndHoldsEveryShareBu
   ASSERT_NE(dialog, nullptr);
   for (QAbstractButton* button : dialog->buttons())
     if (button->text() == "Replace and Share") button->click();
-  ASSERT_TRUE(gate->waitForWaiting(1));
-  harness.deliver();
+  // The copy answers on the GUI thread, which then starts the check.
+  ASSERT_TRUE(harness.deliverUntil([&] { return gate->waiting() == 1; }))
+      << view.itemRows()[0]->statusText().toStdString();
   EXPECT_EQ(view.shares().sharing(), source);
   for (InventoryItemRow* shown : view.itemRows()) EXPECT_FALSE(shown->shareButton()->isEnabled());
   ASSERT_NE(view.itemRows()[1]->undoButton(), nullptr);
