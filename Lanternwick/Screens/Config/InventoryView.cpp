@@ -61,16 +61,22 @@ StudioText* pathLine(const std::string& text, QWidget* parent) {
 
 }  // namespace
 
+// PLACEHOLDER until the config files list is merged in: these two become
+// `new ConfigFilesList(model, parent)` followed by its `setSearch(search)`,
+// and `static_cast<ConfigFilesList*>(view)->setSearch(search)`.
 QWidget* makeFilesKindView(AppModel& model, const QString& search, QWidget* parent) {
-  // Placeholder until the config files list is merged in: it takes the
-  // model and the search and shows the report's files by tool.
   (void)model;
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
-  label->setText(search.isEmpty() ? QString("The config files list shows here.")
-                                  : QString("The config files list, filtered by \"%1\", shows here.").arg(search));
   label->setObjectName("filesKindPlaceholder");
+  setFilesKindSearch(label, search);
   return label;
+}
+
+void setFilesKindSearch(QWidget* view, const QString& search) {
+  static_cast<QLabel*>(view)->setText(search.isEmpty()
+                                          ? QString("The config files list shows here.")
+                                          : QString("The config files list, filtered by \"%1\", shows here.").arg(search));
 }
 
 InventoryHookRow::InventoryHookRow(AppModel& model, const Inventory::Hook& hook, QWidget* parent) : QWidget(parent) {
@@ -484,8 +490,12 @@ void InventoryView::showItems(const std::vector<Inventory::Item>& items, bool sk
 }
 
 void InventoryView::showFiles() {
-  if (filesView_) discard(filesView_);
-  filesView_ = makeFilesKindView(model_, search_, nullptr);
+  // One list for the kind, kept while the search changes.
+  if (filesView_) {
+    setFilesKindSearch(filesView_, search_);
+  } else {
+    filesView_ = makeFilesKindView(model_, search_, nullptr);
+  }
   while (QLayoutItem* item = list_->takeAt(0)) delete item;
   list_->addWidget(filesView_);
   if (empty_) discard(empty_);

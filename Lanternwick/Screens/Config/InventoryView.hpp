@@ -95,8 +95,9 @@ class InventoryItemRow final : public QWidget {
   QAbstractButton* undo_ = nullptr;
 };
 
-// Where the Files kind shows the config files list.
+// Where the Files kind shows the config files list, and its search.
 QWidget* makeFilesKindView(AppModel& model, const QString& search, QWidget* parent);
+void setFilesKindSearch(QWidget* view, const QString& search);
 
 class InventoryView final : public QWidget, public DemoControls {
   Q_OBJECT
