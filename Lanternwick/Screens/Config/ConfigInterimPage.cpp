@@ -24,26 +24,25 @@ ConfigInterimPage::ConfigInterimPage(AppModel& model, QWidget* parent) : QWidget
 }
 
 bool ConfigInterimPage::showDemoTab(std::string_view tab) {
+  if (tab != "history" && tab != "inventory") return false;
+  // Each tab's view is made afresh, in place of the page shown.
+  const std::string_view title = sectionTitle(Section::config);
+  QWidget* view = nullptr;
   if (tab == "inventory") {
-    if (!inventory_) {
-      const std::string_view title = sectionTitle(Section::config);
-      inventory_ = new InventoryView(model_);
-      auto* page =
-          new StudioPage(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), QString(), inventory_);
-      delete layout()->replaceWidget(findingsPage_, page);
-      findingsPage_->hide();
-    }
-    return true;
+    view = inventory_ = new InventoryView(model_);
+    history_ = nullptr;
+  } else {
+    view = history_ = new HistoryView(model_);
+    inventory_ = nullptr;
   }
-  if (tab != "history") return false;
-  if (!history_) {
-    const std::string_view title = sectionTitle(Section::config);
-    history_ = new HistoryView(model_);
-    auto* page =
-        new StudioPage(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), QString(), history_);
-    delete layout()->replaceWidget(findingsPage_, page);
-    findingsPage_->hide();
+  auto* page = new StudioPage(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), QString(), view);
+  delete layout()->replaceWidget(shownPage_ ? shownPage_ : findingsPage_, page);
+  if (shownPage_) {
+    shownPage_->hide();
+    shownPage_->deleteLater();
   }
+  findingsPage_->hide();
+  shownPage_ = page;
   return true;
 }
 

@@ -44,6 +44,7 @@ class ConfigInterimPage final : public QWidget, public DemoControls {
   StudioPage* findingsPage_ = nullptr;
   HistoryView* history_ = nullptr;
   InventoryView* inventory_ = nullptr;
+  QWidget* shownPage_ = nullptr;  // the history's or the inventory's page, while one shows
 };
 
 }  // namespace lanternwick

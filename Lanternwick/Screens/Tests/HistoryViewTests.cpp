@@ -235,7 +235,8 @@ TEST_F(HistoryViewTests, TheConfigPageShowsTheHistoryTabAndOpensARowForTheKit) {
   list();
   ConfigInterimPage page(harness.model());
   EXPECT_EQ(page.applyDemoKey("expand", newest.id).kind, DemoKeyOutcome::Kind::badValue) << "no history shown yet";
-  EXPECT_FALSE(page.showDemoTab("inventory"));
+  EXPECT_FALSE(page.showDemoTab("settings"));
+  ASSERT_TRUE(page.showDemoTab("inventory"));
   ASSERT_TRUE(page.showDemoTab("history"));
   ASSERT_NE(page.history(), nullptr);
   EXPECT_EQ(page.applyDemoKey("expand", "NOT-AN-ID").kind, DemoKeyOutcome::Kind::badValue);
