@@ -45,6 +45,9 @@ constexpr auto fields = std::to_array<DemoField>({
     {"worktrees", &readWorktrees},
     {"staleWorktrees", &readStaleWorktrees},
     {"pullRequests", &readPullRequests},
+    // The inventory comes with a check of its own, after the report's.
+    {"inventory", &readInventory},
+    {"mcpResults", &readMcpResults},
 });
 
 }  // namespace

@@ -79,5 +79,7 @@ void readPackError(const DecodingNode& value, DemoSetup& setup);
 void readWorktrees(const DecodingNode& value, DemoSetup& setup);
 void readStaleWorktrees(const DecodingNode& value, DemoSetup& setup);
 void readPullRequests(const DecodingNode& value, DemoSetup& setup);
+void readInventory(const DecodingNode& value, DemoSetup& setup);
+void readMcpResults(const DecodingNode& value, DemoSetup& setup);
 
 }  // namespace lanternwick

@@ -465,6 +465,64 @@ Drawing drawing(const QString& name) {
     d.filled.addRoundedRect(QRectF(3.5, 13, 4.5, 7.5), 1.2, 1.2);
     d.filled.addRoundedRect(QRectF(9.75, 8, 4.5, 12.5), 1.2, 1.2);
     d.filled.addRoundedRect(QRectF(16, 3.5, 4.5, 17), 1.2, 1.2);
+  } else if (name == QLatin1String("link")) {
+    d.primary.addRoundedRect(QRectF(2.5, 9, 10, 6), 3, 3);
+    d.primary.addRoundedRect(QRectF(11.5, 9, 10, 6), 3, 3);
+  } else if (name == QLatin1String("person") || name == QLatin1String("person.2") ||
+             name == QLatin1String("person.badge.key.fill")) {
+    d.primary.addEllipse(QPointF(10, 8), 3.5, 3.5);
+    d.primary.moveTo(3.5, 20);
+    d.primary.cubicTo(3.5, 15, 6.5, 13.5, 10, 13.5);
+    d.primary.cubicTo(13.5, 13.5, 16.5, 15, 16.5, 20);
+    if (name == QLatin1String("person.2")) {
+      d.secondary.addEllipse(QPointF(17, 7.5), 2.8, 2.8);
+      d.secondary.moveTo(18, 13);
+      d.secondary.cubicTo(20.5, 13.5, 21.5, 15.5, 21.5, 19);
+    } else if (name == QLatin1String("person.badge.key.fill")) {
+      d.filled.addEllipse(QPointF(18.5, 14.5), 2.5, 2.5);
+      line(d.primary, {18.5, 17}, {18.5, 21.5});
+      line(d.primary, {18.5, 20}, {20.5, 20});
+    }
+  } else if (name == QLatin1String("text.book.closed")) {
+    d.primary.addRoundedRect(QRectF(5, 3, 14, 18), 2, 2);
+    line(d.secondary, {8, 3}, {8, 21});
+    line(d.primary, {11, 8}, {16, 8});
+    line(d.primary, {11, 11.5}, {16, 11.5});
+  } else if (name == QLatin1String("stethoscope")) {
+    d.primary.moveTo(6, 3.5);
+    d.primary.lineTo(6, 9);
+    d.primary.cubicTo(6, 12.5, 8, 14, 10, 14);
+    d.primary.cubicTo(12, 14, 14, 12.5, 14, 9);
+    d.primary.lineTo(14, 3.5);
+    d.primary.moveTo(10, 14);
+    d.primary.lineTo(10, 16.5);
+    d.primary.cubicTo(10, 19.5, 12, 20.5, 14.5, 20.5);
+    d.primary.cubicTo(17, 20.5, 18.5, 19, 18.5, 16);
+    d.secondary.addEllipse(QPointF(18.5, 13.5), 2.3, 2.3);
+  } else if (name == QLatin1String("globe")) {
+    d.primary.addEllipse(QPointF(12, 12), 9.5, 9.5);
+    d.secondary.addEllipse(QPointF(12, 12), 4, 9.5);
+    line(d.secondary, {2.5, 12}, {21.5, 12});
+  } else if (name == QLatin1String("bolt.horizontal")) {
+    d.primary.moveTo(2.5, 12);
+    d.primary.lineTo(8, 8);
+    d.primary.lineTo(12, 14);
+    d.primary.lineTo(16, 10);
+    d.primary.lineTo(21.5, 12);
+  } else if (name == QLatin1String("square.and.arrow.up.on.square")) {
+    d.secondary.addRoundedRect(QRectF(3, 8, 12, 13), 2, 2);
+    d.primary.moveTo(15, 5);
+    d.primary.lineTo(21, 5);
+    d.primary.lineTo(21, 17);
+    d.primary.lineTo(18, 17);
+    line(d.primary, {12, 15}, {12, 3});
+    d.primary.addPath(arrowHead(QPointF(12, 2.5), 270, 3.5));
+  } else if (name == QLatin1String("questionmark.circle")) {
+    d.secondary.addEllipse(QPointF(12, 12), 9.5, 9.5);
+    d.primary.moveTo(9.3, 9.5);
+    d.primary.cubicTo(9.3, 6, 14.7, 6, 14.7, 9.3);
+    d.primary.cubicTo(14.7, 11.5, 12, 11.5, 12, 14);
+    d.filled.addEllipse(QPointF(12, 17), 1.2, 1.2);
   } else {
     d.secondary.addEllipse(QPointF(12, 12), 6, 6);
   }
@@ -523,7 +581,12 @@ QStringList knownSymbols() {
           QStringLiteral("arrow.triangle.pull"),
           // The projects screen and a project's page.
           QStringLiteral("folder.fill"), QStringLiteral("chevron.left"), QStringLiteral("server.rack"),
-          QStringLiteral("chart.bar.fill"), QStringLiteral("internaldrive")};
+          QStringLiteral("chart.bar.fill"), QStringLiteral("internaldrive"),
+          // The inventory.
+          QStringLiteral("link"), QStringLiteral("person"), QStringLiteral("person.2"),
+          QStringLiteral("person.badge.key.fill"), QStringLiteral("text.book.closed"), QStringLiteral("stethoscope"),
+          QStringLiteral("globe"), QStringLiteral("bolt.horizontal"), QStringLiteral("square.and.arrow.up.on.square"),
+          QStringLiteral("questionmark.circle")};
 }
 
 void paintSymbol(QPainter& painter, const QString& name, const QRectF& box, const QColor& color, StudioWeight weight) {

@@ -44,6 +44,10 @@ struct AppSettings {
   bool notifyLowSpace = true;
   bool notifyWaitingAgents = true;
   int64_t waitingAlertMinutes = 1;
+  // The project folders whose own MCP servers the user let the app start
+  // for a check: a project's file can name any command, so it runs only
+  // once the user said yes for that folder.
+  std::vector<std::string> trustedProjectFolders;
 
   bool operator==(const AppSettings&) const = default;
 
@@ -57,7 +61,7 @@ struct AppSettings {
   // The pack's protected ports and `extraProtectedPorts`, ascending, each once.
   std::vector<int64_t> protectedPorts(const RulePack& pack) const;
 
-  // All 17 keys, every time.
+  // All 18 keys, every time.
   Value jsonValue() const;
 
   // Nothing unless the document is a JSON object; else every key read on its
@@ -82,7 +86,8 @@ constexpr auto jsonFields(std::type_identity<AppSettings>) {
                     requiredKey("lowSpaceWarningGB", &AppSettings::lowSpaceWarningGB),
                     requiredKey("notifyLowSpace", &AppSettings::notifyLowSpace),
                     requiredKey("notifyWaitingAgents", &AppSettings::notifyWaitingAgents),
-                    requiredKey("waitingAlertMinutes", &AppSettings::waitingAlertMinutes)};
+                    requiredKey("waitingAlertMinutes", &AppSettings::waitingAlertMinutes),
+                    codedKeyOrDefault<PathListCoding>("trustedProjectFolders", &AppSettings::trustedProjectFolders)};
 }
 
 }  // namespace lanternwick

@@ -39,6 +39,7 @@ AppSettings changedSettings() {
       .notifyLowSpace = false,
       .notifyWaitingAgents = false,
       .waitingAlertMinutes = 5,
+      .trustedProjectFolders = {"/home/u/code/shop"},
   };
 }
 
@@ -64,7 +65,8 @@ TEST(SettingsStoreTests, NothingStoredThenARoundTripOfEveryFieldWithAllKeysWritt
                                          "notifyStrayServers", "notifyConfigIssues", "notifyWeeklyDisk",
                                          "dismissedSuggestions", "autoStopStrayServers", "autoStopAfterHours",
                                          "autoCleanWeekly", "lowSpaceWarningGB", "notifyLowSpace",
-                                         "notifyWaitingAgents", "waitingAlertMinutes"}));
+                                         "notifyWaitingAgents", "waitingAlertMinutes",
+                                         "trustedProjectFolders"}));
   ASSERT_TRUE(stored->lookup("worktreeAgeDays"));
   EXPECT_EQ(writeJSON(stored->lookup("worktreeAgeDays")->value), "14");
 }

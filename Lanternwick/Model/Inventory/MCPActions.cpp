@@ -1,6 +1,7 @@
 #include "Lanternwick/Model/Inventory/MCPActions.hpp"
 
 #include "Lanternwick/Model/Answers.hpp"
+#include "Lanternwick/Model/Inventory/InventoryPresenter.hpp"
 #include "LanternwickKit/Config/MCPSyncPlan.hpp"
 
 #include <QPromise>
@@ -20,11 +21,26 @@ MCPActions::MCPActions(ModelContext& context, ConfigArea& area, std::function<QF
                        QObject* parent)
     : QObject(parent), context_(context), area_(area), runCheck_(std::move(runCheck)) {}
 
-QFuture<void> MCPActions::checkMCPServers(const std::vector<Inventory::MCPServer>& servers) {
+QFuture<void> MCPActions::checkMCPServers(const std::vector<Inventory::MCPServer>& servers,
+                                          const std::vector<std::string>& trustedProjects) {
   auto run = std::make_shared<CheckRun>();
   std::set<std::string> checking = area_.checkingMCP();
-  for (const auto& server : servers)
-    if (checking.insert(server.id()).second) run->waiting.push_back(server);
+  const auto untrusted = untrustedProjectCommands(servers, trustedProjects);
+  std::map<std::string, MCPCheckResult> notChecked;
+  for (const auto& server : servers) {
+    if (checking.contains(server.id())) continue;
+    if (startsProjectCommand(server) && untrusted.contains(*server.project)) {
+      notChecked[server.id()] = MCPCheckResult::unchecked(std::string(untrustedProjectMessage));
+      continue;
+    }
+    checking.insert(server.id());
+    run->waiting.push_back(server);
+  }
+  if (!notChecked.empty()) {
+    auto results = area_.mcpResults();
+    for (auto& [id, result] : notChecked) results[id] = std::move(result);
+    area_.setMcpResults(std::move(results));
+  }
   if (run->waiting.empty()) return Tasks::finished();
   area_.setCheckingMCP(std::move(checking));
   run->checker = context_.services.mcpChecker(context_.home);

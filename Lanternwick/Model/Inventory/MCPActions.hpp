@@ -32,8 +32,11 @@ class MCPActions final : public QObject {
              QObject* parent = nullptr);
 
   // Checks the listings not already being checked, in order; the future
-  // finishes when the last of them has its result.
-  QFuture<void> checkMCPServers(const std::vector<Inventory::MCPServer>& servers);
+  // finishes when the last of them has its result. A local server of a
+  // project's own file starts only when its project folder is among
+  // `trustedProjects`; any other gets a "Not checked" result at once.
+  QFuture<void> checkMCPServers(const std::vector<Inventory::MCPServer>& servers,
+                                const std::vector<std::string>& trustedProjects = {});
 
   // Copies the listing's server to the target tool; `existing` is the
   // target's own listing of it, when it has one.

@@ -155,5 +155,49 @@ TEST(MCPActionsTests, CopyTargetsAreSupportedToolsThatArePresent) {
   }
 }
 
+TEST(MCPActionsTests, AProjectsOwnLocalServersStartOnlyInTrustedFolders) {
+  ModelHarness harness(packWithTools({{"claude-code", "Claude Code"}}));
+  AppModel& model = harness.model();
+  const std::string project = harness.home() + "/code/shop";
+  auto fromProject = listing("local", "claude-code", "./server.sh");
+  fromProject.project = project;
+  fromProject.path = project + "/.mcp.json";
+  auto fromUsersFile = listing("section", "claude-code", "./other.sh");
+  fromUsersFile.project = project;  // a per-project section of ~/.claude.json
+  auto remote = listing("remote", "claude-code", "");
+  remote.definition.command.reset();
+  remote.definition.url = "https://mcp.example.com";
+  remote.project = project;
+  remote.path = project + "/.mcp.json";
+
+  struct Case {
+    std::string name;
+    std::vector<std::string> trusted;
+    int projectChecks;
+  };
+  const std::vector<Case> cases = {{"not trusted", {}, 0}, {"trusted", {project}, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    harness.log().clear();
+    model.config().setMcpResults({});
+    AppSettings settings = model.settings();
+    settings.trustedProjectFolders = c.trusted;
+    model.saveSettings(settings);
+    (void)model.checkMCPServers({fromProject, fromUsersFile, remote});
+    ASSERT_TRUE(harness.settle());
+    EXPECT_EQ(harness.log().count("mcpCheck ./server.sh"), 2 * c.projectChecks);
+    EXPECT_EQ(harness.log().count("mcpCheck ./other.sh"), 2) << "the user's own file runs as written";
+    ASSERT_EQ(model.mcpResults().size(), 3u);
+    const MCPCheckResult& result = model.mcpResults().at(fromProject.id());
+    if (c.projectChecks == 0) {
+      EXPECT_EQ(result.kind, MCPCheckResult::Kind::cannotCheck);
+      EXPECT_EQ(result.message, "Not checked: this project's commands haven't been allowed to run.");
+    } else {
+      EXPECT_EQ(result.kind, MCPCheckResult::Kind::ok);
+    }
+    EXPECT_TRUE(model.checkingMCP().empty());
+  }
+}
+
 }  // namespace
 }  // namespace lanternwick

@@ -1,41 +1,601 @@
 #include "Lanternwick/Screens/Config/InventoryView.hpp"
 
+#include "Lanternwick/DesignSystem/Appear.hpp"
+#include "Lanternwick/DesignSystem/CardBackground.hpp"
+#include "Lanternwick/DesignSystem/Chip.hpp"
+#include "Lanternwick/DesignSystem/IconTile.hpp"
+#include "Lanternwick/DesignSystem/OpenFileButton.hpp"
 #include "Lanternwick/DesignSystem/SearchField.hpp"
 #include "Lanternwick/DesignSystem/StudioColumn.hpp"
+#include "Lanternwick/DesignSystem/StudioEmptyState.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioSpinner.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/Symbols.hpp"
+#include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Screens/Config/ConfigFilesList.hpp"
+#include "Lanternwick/Screens/Config/ConfigLabels.hpp"
+#include "Lanternwick/Screens/Config/InventoryShares.hpp"
+#include "Lanternwick/Screens/Config/InventorySmallViews.hpp"
+#include "Lanternwick/Screens/Config/MCPServerCard.hpp"
+#include "LanternwickKit/Sessions/SessionStore.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 
 #include <QBoxLayout>
+#include <cctype>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
 
 namespace lanternwick {
+namespace {
 
-InventoryView::InventoryView(AppModel& model, QWidget* parent) : QWidget(parent) {
+// A widget that goes stops drawing now; it is deleted once control is back
+// in the event loop (it may be the sender of what is running).
+void discard(QWidget* widget) {
+  widget->hide();
+  widget->deleteLater();
+}
+
+QString qText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+OpenInEditor editorOf(AppModel& model) {
+  return [&model](const QString& path, int line) { model.openInEditor(path.toStdString(), line); };
+}
+
+void clearLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* widget = item->widget()) discard(widget);
+    if (QLayout* inner = item->layout()) clearLayout(inner);
+    delete item;
+  }
+}
+
+StudioText* pathLine(const std::string& text, QWidget* parent) {
+  auto* path = new StudioText(qText(text), Studio::mono(11, StudioWeight::regular), Studio::ink2,
+                              StudioText::Lines::one, Qt::AlignLeft, parent);
+  path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  path->setMinimumWidth(40);
+  return path;
+}
+
+}  // namespace
+
+// The Files kind is the config files list, filtered by the page's search.
+QWidget* makeFilesKindView(AppModel& model, const QString& search, QWidget* parent) {
+  auto* list = new ConfigFilesList(model, parent);
+  list->setSearch(search);
+  return list;
+}
+
+void setFilesKindSearch(QWidget* view, const QString& search) { static_cast<ConfigFilesList*>(view)->setSearch(search); }
+
+InventoryHookRow::InventoryHookRow(AppModel& model, const Inventory::Hook& hook, QWidget* parent) : QWidget(parent) {
+  auto* content = new QWidget;
+  auto* row = new QHBoxLayout(content);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(12);
+  row->setAlignment(Qt::AlignTop);
+  row->addWidget(inventoryIcon("link", content), 0, Qt::AlignTop);
+  auto* stack = new QVBoxLayout;
+  stack->setSpacing(6);
+  auto* titleLine = new QHBoxLayout;
+  titleLine->setSpacing(8);
+  titleLine->addWidget(new StudioText(qText(hook.event), Studio::font(13, StudioWeight::semibold), Studio::ink,
+                                      StudioText::Lines::one, Qt::AlignLeft, content));
+  titleLine->addWidget(new Chip(qText(model.toolName(hook.tool)), nullptr, false, content));
+  titleLine->addStretch(1);
+  stack->addLayout(titleLine);
+  auto* command = new CodeText(qText(homeShortened(hook.command, model.home())), 3, content);
+  command->setObjectName("hookCommand");
+  command_ = command;
+  stack->addWidget(command, 0, Qt::AlignLeft);
+  const std::string shortPath = abbreviatePath(hook.path, model.home());
+  stack->addWidget(pathLine(shortPath + ":" + std::to_string(hook.line), content));
+  row->addLayout(stack, 1);
+  row->addSpacing(12);
+  row->addWidget(makeOpenFileButton(qText(hook.path), static_cast<int>(hook.line), qText(shortPath), editorOf(model),
+                                    content),
+                 0, Qt::AlignTop);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(cardBackground(content, 16));
+  setAccessibleName(qText(hook.event + ", " + model.toolName(hook.tool) + ", " + hook.command));
+}
+
+QString InventoryHookRow::commandText() const { return static_cast<CodeText*>(command_)->text(); }
+
+InventoryItemRow::InventoryItemRow(AppModel& model, InventoryShares& shares, Inventory::Item item, Options options,
+                                   QWidget* parent)
+    : QWidget(parent), model_(model), shares_(shares), item_(std::move(item)), options_(std::move(options)) {
+  auto* content = new QWidget;
+  auto* row = new QHBoxLayout(content);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(12);
+  row->addWidget(inventoryIcon(options_.symbol, content), 0, Qt::AlignTop);
+  auto* stack = new QVBoxLayout;
+  stack->setSpacing(4);
+  auto* nameLine = new QHBoxLayout;
+  nameLine->setSpacing(8);
+  nameLine->addWidget(new StudioText(qText(item_.name), Studio::font(13, StudioWeight::semibold), Studio::ink,
+                                     StudioText::Lines::one, Qt::AlignLeft, content));
+  for (const std::string& tool : item_.tools)
+    nameLine->addWidget(new Chip(qText(model_.toolName(tool)), nullptr, false, content));
+  chips_ = new QWidget(content);
+  auto* chipRow = new QHBoxLayout(chips_);
+  chipRow->setContentsMargins(0, 0, 0, 0);
+  chipRow->setSpacing(8);
+  nameLine->addWidget(chips_);
+  nameLine->addStretch(1);
+  stack->addLayout(nameLine);
+  if (!item_.detail.empty()) {
+    auto* detail = new StudioText(qText(item_.detail), Studio::font(13, StudioWeight::regular), Studio::ink2,
+                                  StudioText::Lines::wrap, Qt::AlignLeft, content);
+    stack->addWidget(detail);
+  }
+  const std::string shortPath = abbreviatePath(item_.path, model_.home());
+  stack->addWidget(pathLine(shortPath, content));
+  if (options_.sharing) {
+    status_ = new QWidget(content);
+    auto* statusRow = new QHBoxLayout(status_);
+    statusRow->setContentsMargins(0, 0, 0, 0);
+    statusRow->setSpacing(8);
+    stack->addWidget(status_);
+  }
+  row->addLayout(stack, 1);
+  row->addSpacing(12);
+  if (options_.sharing) {
+    share_ = symbolButton("Share", "square.and.arrow.up.on.square", StudioButtonStyle::Kind::glass, content);
+    share_->setObjectName("shareButton");
+    row->addWidget(share_, 0, Qt::AlignTop);
+    shareSpinner_ = new StudioSpinner(16, content);
+    row->addWidget(shareSpinner_, 0, Qt::AlignTop);
+    connect(share_, &QAbstractButton::clicked, this, [this] { shares_.requestShare(item_, this); });
+  }
+  row->addWidget(makeOpenFileButton(qText(item_.path), 1, qText(shortPath), editorOf(model_), content), 0,
+                 Qt::AlignTop);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(cardBackground(content, 16));
+  setAccessibleName(qText(item_.name + ", " + shortPath));
+  connect(&shares_, &InventoryShares::changed, this, &InventoryItemRow::refresh);
+  refresh();
+}
+
+void InventoryItemRow::setSameNameCount(int count) {
+  if (sameNameCount_ == count) return;
+  sameNameCount_ = count;
+  refresh();
+}
+
+void InventoryItemRow::refresh() {
+  clearLayout(chips_->layout());
+  duplicate_ = nullptr;
+  use_ = nullptr;
+  if (options_.skillExtras) {
+    if (sameNameCount_ >= 2) {
+      duplicate_ = new Chip(qText(duplicateChipText(sameNameCount_)), &Studio::accent, false, chips_);
+      duplicate_->setToolTip(plainToolTip("Skills with the same name in several folders. Only one of them is used."));
+      chips_->layout()->addWidget(duplicate_);
+    }
+    if (const auto& summaries = model_.transcriptSummaries()) {
+      const auto usage = SessionStore::skillUsage(*summaries);
+      const auto found = usage.find(item_.name);
+      const SkillUseChip look =
+          skillUseChip(found == usage.end() ? std::nullopt : std::optional<SkillUse>(found->second));
+      use_ = new Chip(qText(look.text), look.used ? &Studio::green : nullptr, false, chips_);
+      use_->setToolTip(look.help.empty() ? QString() : plainToolTip(qText(look.help)));
+      chips_->layout()->addWidget(use_);
+    }
+  }
+  chips_->setVisible(duplicate_ || use_);
+  if (!options_.sharing) return;
+
+  const bool runningHere = shares_.sharing() == item_.path;
+  const std::optional<std::string> help = shares_.shareHelp(item_);
+  share_->setVisible(help.has_value() && !runningHere);
+  share_->setEnabled(!shares_.sharing().has_value());
+  share_->setToolTip(help ? plainToolTip(qText(*help)) : QString());
+  shareSpinner_->setVisible(runningHere);
+
+  clearLayout(status_->layout());
+  undo_ = nullptr;
+  statusText_.clear();
+  const auto error = shares_.shareErrors().find(item_.path);
+  const auto shared = model_.recentShares().find(item_.path);
+  if (error != shares_.shareErrors().end()) {
+    auto* label = new MarkdownLabel(error->second, Studio::font(12, StudioWeight::regular), Studio::red,
+                                    model_.desktop(), status_);
+    statusText_ = label->shownText();
+    status_->layout()->addWidget(label);
+  } else if (shared != model_.recentShares().end() && !shared->second.empty()) {
+    auto* mark = new QLabel(status_);
+    mark->setPixmap(symbolIcon("checkmark.circle.fill", Studio::green).pixmap(12, 12));
+    status_->layout()->addWidget(mark);
+    statusText_ = qText(sharedText(shared->second));
+    status_->layout()->addWidget(new StudioText(statusText_, Studio::font(12, StudioWeight::regular), Studio::green,
+                                                StudioText::Lines::one, Qt::AlignLeft, status_));
+    undo_ = new StudioButton("Undo", {StudioButtonStyle::Kind::ghost, StudioButtonStyle::Size::small}, status_);
+    undo_->setObjectName("undoButton");
+    connect(undo_, &QAbstractButton::clicked, this, [this] { shares_.undo(item_); });
+    status_->layout()->addWidget(undo_);
+    static_cast<QHBoxLayout*>(status_->layout())->addStretch(1);
+  }
+  status_->setVisible(!statusText_.isEmpty());
+}
+
+QString InventoryItemRow::duplicateText() const { return duplicate_ ? duplicate_->text() : QString(); }
+QString InventoryItemRow::useText() const { return use_ ? use_->text() : QString(); }
+QString InventoryItemRow::useHelp() const { return use_ ? use_->toolTip() : QString(); }
+QString InventoryItemRow::statusText() const { return statusText_; }
+
+ConfigFilesList* InventoryView::filesList() const { return qobject_cast<ConfigFilesList*>(filesView_); }
+
+InventoryView::InventoryView(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), shares_(new InventoryShares(model, this)) {
   auto* content = new QWidget;
   auto* stack = new QVBoxLayout(content);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(14);
-  search_ = new SearchField("Filter files", QString(), QWIDGETSIZE_MAX, QString("Ctrl+F"), true, content);
-  search_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  stack->addWidget(search_);
-  files_ = new ConfigFilesList(model, content);
-  stack->addWidget(files_);
-  stack->addStretch(1);
-  connect(search_, &SearchField::textChanged, files_, &ConfigFilesList::setSearch);
 
+  auto* tileRow = new QHBoxLayout;
+  tileRow->setSpacing(8);
+  int position = 0;
+  for (InventoryKind kind : inventoryKinds) {
+    auto* tile = new KindTile(qText(inventoryKindTitle(kind)), 0, qText(inventoryKindSymbol(kind)), content);
+    tiles_[kind] = tile;
+    tileRow->addWidget(tile, 1);
+    appear(tile, 0.03 * position++);
+    connect(tile, &QAbstractButton::clicked, this, [this, kind] { setKind(kind); });
+  }
+  stack->addLayout(tileRow);
+
+  auto* toolRow = new QHBoxLayout;
+  toolRow->setSpacing(12);
+  searchField_ = new SearchField(qText(inventorySearchPrompt(kind_)), QString(), 240, QString("Ctrl+F"), true, content);
+  searchField_->setMaximumWidth(QWIDGETSIZE_MAX);
+  searchField_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  toolRow->addWidget(searchField_, 1);
+  note_ = new StudioText(
+      "Checking starts each local server and calls each remote one, the way your agent would. Only when you click.",
+      Studio::font(12, StudioWeight::regular), Studio::ink3, StudioText::Lines::wrap, Qt::AlignLeft, content);
+  note_->setFixedWidth(300);
+  toolRow->addWidget(note_);
+  checkAll_ = symbolButton("Check all", "bolt.horizontal", StudioButtonStyle::Kind::glass, content);
+  toolRow->addWidget(checkAll_);
+  stack->addLayout(toolRow);
+  connect(searchField_, &SearchField::textChanged, this, [this](const QString& text) { setSearch(text); });
+  connect(checkAll_, &QAbstractButton::clicked, this, &InventoryView::checkAll);
+
+  list_ = new QVBoxLayout;
+  list_->setContentsMargins(0, 0, 0, 0);
+  list_->setSpacing(12);
+  stack->addLayout(list_);
+  stack->addStretch(1);
+
+  scroll_ = pageScrollArea(new StudioColumn(content, 20, 36), this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(pageScrollArea(new StudioColumn(content, 20, 36)));
+  layout->addWidget(scroll_);
+
+  connect(&model_, &Area::changed, this, [this](Field field) {
+    switch (field) {
+      case Field::report:
+      case Field::pack:
+        refreshTiles();
+        refreshList();
+        break;
+      case Field::checkingMCP:
+        refreshTools();
+        break;
+      case Field::transcriptSummaries:
+      case Field::recentShares:
+        if (kind_ == InventoryKind::skills || kind_ == InventoryKind::instructions) refreshList();
+        break;
+      default:
+        break;
+    }
+  });
+  refreshTiles();
+  refreshTools();
+  refreshList();
 }
 
-DemoKeyOutcome InventoryView::applyDemoKey(std::string_view key, std::string_view value) {
-  if (key == "search") {
-    search_->setText(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
-    return DemoKeyOutcome::applied();
+InventoryView::~InventoryView() = default;
+
+KindTile* InventoryView::tile(InventoryKind kind) const { return tiles_.at(kind); }
+
+void InventoryView::setKind(InventoryKind kind) {
+  if (kind_ == kind) return;
+  kind_ = kind;
+  clearList();
+  refreshTiles();
+  refreshTools();
+  refreshList();
+  loadSkillUseIfNeeded();
+}
+
+void InventoryView::setSearch(const QString& text) {
+  if (search_ == text) return;
+  search_ = text;
+  if (searchField_->text() != text) searchField_->setText(text);
+  refreshList();
+}
+
+void InventoryView::loadSkillUseIfNeeded() {
+  if (kind_ != InventoryKind::skills || model_.transcriptSummaries() || model_.isLoadingUsage()) return;
+  model_.loadUsage();
+}
+
+void InventoryView::refreshTiles() {
+  for (auto& [kind, tile] : tiles_) {
+    tile->setCount(inventoryTileCount(kind, model_.report()));
+    tile->setOn(kind == kind_);
   }
+}
+
+void InventoryView::refreshTools() {
+  searchField_->edit()->setPlaceholderText(qText(inventorySearchPrompt(kind_)));
+  searchField_->edit()->setAccessibleName(qText(inventorySearchPrompt(kind_)));
+  const bool mcp = kind_ == InventoryKind::mcp;
+  note_->setVisible(mcp);
+  checkAll_->setVisible(mcp);
+  checkAll_->setEnabled(model_.checkingMCP().empty());
+}
+
+void InventoryView::clearList() {
+  for (auto& [name, card] : cards_) discard(card);
+  for (auto& [id, row] : hooks_) discard(row);
+  for (auto& [id, row] : items_) discard(row);
+  cards_.clear();
+  hooks_.clear();
+  items_.clear();
+  if (filesView_) discard(filesView_);
+  filesView_ = nullptr;
+  while (QLayoutItem* item = list_->takeAt(0)) delete item;
+}
+
+void InventoryView::refreshList() {
+  switch (kind_) {
+    case InventoryKind::mcp:
+      showMCP();
+      break;
+    case InventoryKind::hooks:
+      showHooks();
+      break;
+    case InventoryKind::skills:
+      showItems(model_.report() ? model_.report()->inventory.skills : std::vector<Inventory::Item>{}, true, true);
+      break;
+    case InventoryKind::subagents:
+      showItems(model_.report() ? model_.report()->inventory.subagents : std::vector<Inventory::Item>{}, false, false);
+      break;
+    case InventoryKind::instructions:
+      showItems(model_.report() ? model_.report()->inventory.instructions : std::vector<Inventory::Item>{}, false,
+                true);
+      break;
+    case InventoryKind::files:
+      showFiles();
+      break;
+  }
+}
+
+void InventoryView::placeInOrder(const std::vector<QWidget*>& widgets) {
+  // Taking the items out and back keeps the widgets (and the page's scroll).
+  while (QLayoutItem* item = list_->takeAt(0)) delete item;
+  for (QWidget* widget : widgets) list_->addWidget(widget);
+  showEmpty(widgets.empty());
+}
+
+void InventoryView::showEmpty(bool empty) {
+  const QString title = qText(inventoryEmptyTitle(kind_, search_.toStdString()));
+  const QString message = qText(inventoryEmptyMessage(search_.toStdString()));
+  if (!empty) {
+    if (empty_) discard(empty_);
+    empty_ = nullptr;
+    emptyTitle_.clear();
+    emptyMessage_.clear();
+    return;
+  }
+  if (empty_ && (emptyTitle_ != title || emptyMessage_ != message)) {
+    discard(empty_);
+    empty_ = nullptr;
+  }
+  if (!empty_) {
+    empty_ = new StudioEmptyState(qText(inventoryKindSymbol(kind_)), title, message);
+    empty_->setMinimumHeight(320);
+    emptyTitle_ = title;
+    emptyMessage_ = message;
+  }
+  list_->addWidget(empty_);
+}
+
+void InventoryView::showMCP() {
+  const std::vector<Inventory::MCPServer> servers =
+      model_.report() ? model_.report()->inventory.mcpServers : std::vector<Inventory::MCPServer>{};
+  std::vector<MCPCardGroup> groups = mcpCardGroups(servers, search_.toStdString());
+  std::map<std::string, MCPServerCard*> kept;
+  std::vector<QWidget*> order;
+  for (MCPCardGroup& group : groups) {
+    MCPServerCard* card = nullptr;
+    if (auto found = cards_.find(group.name); found != cards_.end()) {
+      card = found->second;
+      cards_.erase(found);
+      card->setEntries(std::move(group.shown), std::move(group.all));
+    } else {
+      card = new MCPServerCard(model_, group.name, std::move(group.shown), std::move(group.all));
+      card->setCheckHandler([this](std::vector<Inventory::MCPServer> entries) { requestChecks(std::move(entries)); });
+    }
+    kept[group.name] = card;
+    order.push_back(card);
+  }
+  for (auto& [name, card] : cards_) discard(card);
+  cards_ = std::move(kept);
+  placeInOrder(order);
+}
+
+void InventoryView::showHooks() {
+  std::map<std::string, InventoryHookRow*> kept;
+  std::vector<QWidget*> order;
+  if (model_.report()) {
+    for (const Inventory::Hook& hook : model_.report()->inventory.hooks) {
+      if (!inventoryMatches(search_.toStdString(), {hook.event, hook.command, hook.path})) continue;
+      const std::string id = hook.id();
+      if (kept.contains(id)) continue;
+      InventoryHookRow* row = nullptr;
+      if (auto found = hooks_.find(id); found != hooks_.end()) {
+        row = found->second;
+        hooks_.erase(found);
+      } else {
+        row = new InventoryHookRow(model_, hook);
+      }
+      kept[id] = row;
+      order.push_back(row);
+    }
+  }
+  for (auto& [id, row] : hooks_) discard(row);
+  hooks_ = std::move(kept);
+  placeInOrder(order);
+}
+
+void InventoryView::showItems(const std::vector<Inventory::Item>& items, bool skillExtras, bool sharing) {
+  const std::map<std::string, int> counts = sameNameCounts(items);
+  std::map<std::string, InventoryItemRow*> kept;
+  std::vector<QWidget*> order;
+  for (const Inventory::Item& item : items) {
+    if (!inventoryMatches(search_.toStdString(), {item.name, item.detail, item.path})) continue;
+    if (kept.contains(item.path)) continue;
+    InventoryItemRow* row = nullptr;
+    if (auto found = items_.find(item.path); found != items_.end() && found->second->item() == item) {
+      row = found->second;
+      items_.erase(found);
+      row->refresh();
+    } else {
+      row = new InventoryItemRow(model_, *shares_, item,
+                                 {qText(inventoryKindSymbol(kind_)), skillExtras, sharing});
+    }
+    row->setSameNameCount(counts.at(item.name));
+    kept[item.path] = row;
+    order.push_back(row);
+  }
+  for (auto& [id, row] : items_) discard(row);
+  items_ = std::move(kept);
+  placeInOrder(order);
+}
+
+void InventoryView::showFiles() {
+  // One list for the kind, kept while the search changes.
+  if (filesView_) {
+    setFilesKindSearch(filesView_, search_);
+  } else {
+    filesView_ = makeFilesKindView(model_, search_, nullptr);
+  }
+  while (QLayoutItem* item = list_->takeAt(0)) delete item;
+  list_->addWidget(filesView_);
+  if (empty_) discard(empty_);
+  empty_ = nullptr;
+}
+
+std::vector<MCPServerCard*> InventoryView::cards() const {
+  std::vector<MCPServerCard*> shown;
+  for (int index = 0; index < list_->count(); ++index)
+    if (auto* card = qobject_cast<MCPServerCard*>(list_->itemAt(index)->widget())) shown.push_back(card);
+  return shown;
+}
+
+std::vector<InventoryHookRow*> InventoryView::hookRows() const {
+  std::vector<InventoryHookRow*> shown;
+  for (int index = 0; index < list_->count(); ++index)
+    if (auto* row = qobject_cast<InventoryHookRow*>(list_->itemAt(index)->widget())) shown.push_back(row);
+  return shown;
+}
+
+std::vector<InventoryItemRow*> InventoryView::itemRows() const {
+  std::vector<InventoryItemRow*> shown;
+  for (int index = 0; index < list_->count(); ++index)
+    if (auto* row = qobject_cast<InventoryItemRow*>(list_->itemAt(index)->widget())) shown.push_back(row);
+  return shown;
+}
+
+QString InventoryView::emptyTitle() const { return empty_ ? emptyTitle_ : QString(); }
+QString InventoryView::emptyMessage() const { return empty_ ? emptyMessage_ : QString(); }
+
+void InventoryView::checkAll() {
+  if (!model_.report()) return;
+  requestChecks(model_.report()->inventory.mcpServers);
+}
+
+void InventoryView::requestChecks(std::vector<Inventory::MCPServer> servers) { askTrust(std::move(servers), {}); }
+
+void InventoryView::askTrust(std::vector<Inventory::MCPServer> servers, std::set<std::string> asked) {
+  if (trustConfirmation_) return;
+  const auto untrusted = untrustedProjectCommands(servers, model_.settings().trustedProjectFolders);
+  for (const auto& [project, commands] : untrusted) {
+    if (asked.contains(project)) continue;
+    asked.insert(project);
+    QString list;
+    for (const std::string& command : commands) list += (list.isEmpty() ? "" : "\n") + qText(command);
+    trustConfirmation_ = new QMessageBox(this);
+    trustConfirmation_->setWindowModality(Qt::WindowModal);
+    trustConfirmation_->setIcon(QMessageBox::Question);
+    trustConfirmation_->setTextFormat(Qt::PlainText);
+    trustConfirmation_->setText(qText(projectTrustQuestion(project, model_.home())));
+    trustConfirmation_->setInformativeText(list);
+    QAbstractButton* allow = trustConfirmation_->addButton("Run Them", QMessageBox::AcceptRole);
+    QPushButton* cancel = trustConfirmation_->addButton("Don't Run", QMessageBox::RejectRole);
+    trustConfirmation_->setDefaultButton(cancel);
+    trustConfirmation_->setEscapeButton(cancel);
+    QMessageBox* box = trustConfirmation_;
+    connect(box, &QMessageBox::finished, this,
+            [this, box, allow, project, servers = std::move(servers), asked = std::move(asked)]() mutable {
+              const bool allowed = box->clickedButton() == allow;
+              box->deleteLater();
+              trustConfirmation_ = nullptr;
+              if (allowed) {
+                AppSettings settings = model_.settings();
+                settings.trustedProjectFolders.push_back(project);
+                model_.saveSettings(std::move(settings));
+              }
+              askTrust(std::move(servers), std::move(asked));
+            });
+    trustConfirmation_->open();
+    return;
+  }
+  model_.checkMCPServers(servers);
+}
+
+bool InventoryView::showDemoTab(std::string_view tab) { return tab == "inventory"; }
+
+DemoKeyOutcome InventoryView::applyDemoKey(std::string_view key, std::string_view value) {
   if (key == "kind") {
-    if (value != "files") return DemoKeyOutcome::badValue("Only the Files kind is shown here.");
-    return DemoKeyOutcome::applied();
+    for (InventoryKind kind : inventoryKinds) {
+      std::string name(inventoryKindKey(kind));
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (name == value || (kind == InventoryKind::mcp && value == "mcp")) {
+        setKind(kind);
+        return DemoKeyOutcome::applied(nullptr, 700);
+      }
+    }
+    return DemoKeyOutcome::badValue("No kind is called " + std::string(value) +
+                                    "; use mcp, hooks, skills, subagents, instructions or files.");
+  }
+  if (key == "search") {
+    setSearch(qText(value));
+    return DemoKeyOutcome::applied(nullptr, 300);
+  }
+  if (key == "copy") {
+    for (MCPServerCard* card : cards()) {
+      if (card->name() != value) continue;
+      const auto choices = card->syncChoices();
+      if (choices.empty()) return DemoKeyOutcome::badValue("The card " + std::string(value) + " offers no copy.");
+      card->choose(choices.front());
+      return DemoKeyOutcome::applied(card->confirmation(), 300);
+    }
+    return DemoKeyOutcome::badValue("No MCP server card is called " + std::string(value) + ".");
   }
   return DemoKeyOutcome::unknown();
 }
+
+QMessageBox* InventoryView::trustConfirmation() const { return trustConfirmation_.data(); }
 
 }  // namespace lanternwick

@@ -1,34 +1,174 @@
 #pragma once
 
-// The Inventory tab, for now only its Files kind: the search field and the
-// config files list in the page column. The MCP servers, hooks, skills,
-// subagents and instruction files join it with their kind tiles.
+// The Config screen's inventory: six kind tiles with their counts, one
+// search shared by every kind, and the list of the kind chosen: MCP servers
+// as one card per name (with "Check all"), hooks, skills, subagents,
+// instruction files (skills and instruction files can be shared), or the
+// config files.
 //
-// Screen-kit keys: `search=<text>` types into the field; `kind=files`.
+// Cards and rows are kept by their ids while the search or the model
+// changes, so typing never rebuilds the page or loses its scroll.
+//
+// Screen-kit keys: `kind=<tile>` ("mcp", "hooks", "skills", "subagents",
+// "instructions", "files"), `search=<text>`, and `copy=<server name>`, which
+// opens the confirmation of that card's first copy choice.
 
+#include "Lanternwick/Model/Inventory/InventoryPresenter.hpp"
 #include "Lanternwick/Screens/DemoControls.hpp"
+#include "LanternwickKit/Config/Inventory.hpp"
 
+#include <QPointer>
 #include <QWidget>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+class QAbstractButton;
+class QMessageBox;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace lanternwick {
 
 class AppModel;
+class Chip;
 class ConfigFilesList;
+class InventoryShares;
+class KindTile;
+class MCPServerCard;
 class SearchField;
+class StudioEmptyState;
+class StudioText;
+
+// One hook: its event and tool, its command, where it is written.
+class InventoryHookRow final : public QWidget {
+  Q_OBJECT
+ public:
+  InventoryHookRow(AppModel& model, const Inventory::Hook& hook, QWidget* parent = nullptr);
+  QString commandText() const;
+
+ private:
+  QWidget* command_ = nullptr;
+};
+
+// One skill, subagent or instruction file, with its chips and, where the
+// list shares, the Share button and the share status line.
+class InventoryItemRow final : public QWidget {
+  Q_OBJECT
+ public:
+  struct Options {
+    QString symbol;
+    bool skillExtras = false;
+    bool sharing = false;
+  };
+  InventoryItemRow(AppModel& model, InventoryShares& shares, Inventory::Item item, Options options,
+                   QWidget* parent = nullptr);
+  const Inventory::Item& item() const { return item_; }
+  void setSameNameCount(int count);
+  // Redraws the chips and the share parts from the model and the shares.
+  void refresh();
+
+  // For tests: "" when absent.
+  QString duplicateText() const;
+  QString useText() const;
+  QString useHelp() const;
+  QAbstractButton* shareButton() const { return share_; }
+  QAbstractButton* undoButton() const { return undo_; }
+  // The status line: the failure, the shared text, or "".
+  QString statusText() const;
+
+ private:
+  AppModel& model_;
+  InventoryShares& shares_;
+  Inventory::Item item_;
+  Options options_;
+  int sameNameCount_ = 1;
+  QWidget* chips_ = nullptr;
+  Chip* duplicate_ = nullptr;
+  Chip* use_ = nullptr;
+  QAbstractButton* share_ = nullptr;
+  QWidget* shareSpinner_ = nullptr;
+  QWidget* status_ = nullptr;
+  QString statusText_;
+  QAbstractButton* undo_ = nullptr;
+};
+
+// Where the Files kind shows the config files list, and its search.
+QWidget* makeFilesKindView(AppModel& model, const QString& search, QWidget* parent);
+void setFilesKindSearch(QWidget* view, const QString& search);
 
 class InventoryView final : public QWidget, public DemoControls {
   Q_OBJECT
  public:
   explicit InventoryView(AppModel& model, QWidget* parent = nullptr);
+  ~InventoryView() override;
 
-  SearchField* searchField() const { return search_; }
-  ConfigFilesList* filesList() const { return files_; }
+  InventoryKind kind() const { return kind_; }
+  void setKind(InventoryKind kind);
+  QString search() const { return search_; }
+  void setSearch(const QString& text);
 
+  KindTile* tile(InventoryKind kind) const;
+  SearchField* searchField() const { return searchField_; }
+  QAbstractButton* checkAllButton() const { return checkAll_; }
+  InventoryShares& shares() const { return *shares_; }
+  QScrollArea* scrollArea() const { return scroll_; }
+
+  // What the list shows now, in order.
+  std::vector<MCPServerCard*> cards() const;
+  std::vector<InventoryHookRow*> hookRows() const;
+  std::vector<InventoryItemRow*> itemRows() const;
+  QWidget* filesView() const { return filesView_; }
+  ConfigFilesList* filesList() const;
+  // The empty state's texts while it shows, else "".
+  QString emptyTitle() const;
+  QString emptyMessage() const;
+
+  // "Check all": every MCP server of the inventory, hidden ones too.
+  void checkAll();
+  // Checks the servers, first asking to run the commands of each project
+  // whose own servers the user hasn't allowed yet.
+  void requestChecks(std::vector<Inventory::MCPServer> servers);
+  QMessageBox* trustConfirmation() const;
+
+  bool showDemoTab(std::string_view tab) override;
   DemoKeyOutcome applyDemoKey(std::string_view key, std::string_view value) override;
 
  private:
-  SearchField* search_ = nullptr;
-  ConfigFilesList* files_ = nullptr;
+  void refreshTiles();
+  void refreshTools();
+  void refreshList();
+  void clearList();
+  void showMCP();
+  void showHooks();
+  void showItems(const std::vector<Inventory::Item>& items, bool skillExtras, bool sharing);
+  void showFiles();
+  void showEmpty(bool empty);
+  void placeInOrder(const std::vector<QWidget*>& widgets);
+  void loadSkillUseIfNeeded();
+  void askTrust(std::vector<Inventory::MCPServer> servers, std::set<std::string> asked);
+
+  AppModel& model_;
+  InventoryShares* shares_;
+  InventoryKind kind_ = InventoryKind::mcp;
+  QString search_;
+  std::map<InventoryKind, KindTile*> tiles_;
+  SearchField* searchField_ = nullptr;
+  StudioText* note_ = nullptr;
+  QAbstractButton* checkAll_ = nullptr;
+  QVBoxLayout* list_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  StudioEmptyState* empty_ = nullptr;
+  QString emptyTitle_;
+  QString emptyMessage_;
+  std::map<std::string, MCPServerCard*> cards_;
+  std::map<std::string, InventoryHookRow*> hooks_;
+  std::map<std::string, InventoryItemRow*> items_;
+  QWidget* filesView_ = nullptr;
+  QPointer<QMessageBox> trustConfirmation_;
 };
 
 }  // namespace lanternwick

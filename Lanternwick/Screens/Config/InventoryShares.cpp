@@ -1,0 +1,110 @@
+#include "Lanternwick/Screens/Config/InventoryShares.hpp"
+
+#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Inventory/InventoryPresenter.hpp"
+#include "Lanternwick/Model/Tasks.hpp"
+#include "Lanternwick/Screens/Config/ConfigLabels.hpp"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace lanternwick {
+namespace {
+
+ToolNaming naming(const AppModel& model) {
+  return {[&model](std::string_view id) { return model.toolName(id); },
+          [&model](const std::vector<std::string>& ids) { return model.toolNames(ids); }};
+}
+
+}  // namespace
+
+InventoryShares::InventoryShares(AppModel& model, QObject* parent) : QObject(parent), model_(model) {}
+
+std::optional<std::string> InventoryShares::shareHelp(const Inventory::Item& item) const {
+  if (model_.recentShares().contains(item.path)) return std::nullopt;
+  const std::optional<SharePlan> plan = model_.sharePlan(item);
+  if (!plan) return std::nullopt;
+  return "Give it to " + shareReachText(*plan, naming(model_)) + " too";
+}
+
+QMessageBox* InventoryShares::requestShare(const Inventory::Item& item, QWidget* over) {
+  if (dialog_ || sharing_) return nullptr;
+  std::optional<SharePlan> plan = model_.sharePlan(item);
+  if (!plan) return nullptr;
+  pending_ = PendingShare{item, *plan};
+  // The "@" note reads the file as it is when the dialog opens.
+  const std::optional<std::string> source =
+      plan->kind == SharePlan::Kind::instructions ? model_.configHistory().readText(plan->source) : std::nullopt;
+  const ShareDialogText text = shareDialogText(*plan, item, naming(model_), model_.home(), source);
+  dialog_ = new QMessageBox(over);
+  dialog_->setWindowModality(Qt::WindowModal);
+  dialog_->setIcon(QMessageBox::Question);
+  dialog_->setTextFormat(Qt::PlainText);
+  dialog_->setText(fromStd(text.title));
+  dialog_->setInformativeText(fromStd(text.message));
+  QAbstractButton* share = dialog_->addButton(fromStd(text.button), QMessageBox::AcceptRole);
+  QPushButton* cancelButton = dialog_->addButton(QMessageBox::Cancel);
+  dialog_->setDefaultButton(cancelButton);
+  dialog_->setEscapeButton(cancelButton);
+  QMessageBox* box = dialog_;
+  connect(box, &QMessageBox::finished, this, [this, box, share] {
+    const bool confirmed = box->clickedButton() == share;
+    box->deleteLater();
+    if (confirmed) {
+      confirm();
+    } else {
+      cancel();
+    }
+  });
+  emit changed();
+  dialog_->open();
+  return dialog_;
+}
+
+void InventoryShares::confirm() {
+  if (!pending_ || sharing_) return;
+  PendingShare share = std::move(*pending_);
+  pending_.reset();
+  if (dialog_) {
+    dialog_->disconnect(this);
+    dialog_->deleteLater();
+    dialog_ = nullptr;
+  }
+  sharing_ = share.item.path;
+  emit changed();
+  // Dropped with the page: a share that ends after it is gone changes nothing here.
+  Tasks::apply(model_.runShare(share.plan, share.item), this,
+               [this, path = share.item.path](std::optional<std::string> failure) {
+                 sharing_.reset();
+                 finish(path, std::move(failure));
+               });
+}
+
+void InventoryShares::cancel() {
+  pending_.reset();
+  if (dialog_) {
+    dialog_->disconnect(this);
+    dialog_->deleteLater();
+    dialog_ = nullptr;
+  }
+  emit changed();
+}
+
+void InventoryShares::undo(const Inventory::Item& item) {
+  Tasks::apply(model_.undoShare(item), this, [this, path = item.path](std::optional<std::string> failure) {
+    finish(path, std::move(failure));
+  });
+}
+
+void InventoryShares::finish(const std::string& path, std::optional<std::string> failure) {
+  if (failure) {
+    errors_[path] = std::move(*failure);
+  } else {
+    errors_.erase(path);
+  }
+  emit changed();
+}
+
+QMessageBox* InventoryShares::dialog() const { return dialog_.data(); }
+
+}  // namespace lanternwick

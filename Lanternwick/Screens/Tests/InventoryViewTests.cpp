@@ -1,0 +1,473 @@
+// The inventory page, its MCP server cards, its small views and sharing on
+// the offscreen platform, over the harness's recording fakes.
+
+#include "Lanternwick/DesignSystem/SearchField.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Testing/ModelHarness.hpp"
+#include "Lanternwick/Screens/Config/InventoryShares.hpp"
+#include "Lanternwick/Screens/Config/InventorySmallViews.hpp"
+#include "Lanternwick/Screens/Config/InventoryView.hpp"
+#include "Lanternwick/Screens/Config/MCPServerCard.hpp"
+#include "Lanternwick/Testing/AppTesting.hpp"
+#include "LanternwickKit/Platform/Files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <filesystem>
+#include <fstream>
+
+namespace lanternwick {
+namespace {
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new OffscreenAppEnvironment);
+
+RulePack pack(std::vector<std::pair<std::string, std::string>> tools = {
+                  {"claude-code", "Claude Code"}, {"codex", "Codex"}, {"cursor", "Cursor"}}) {
+  RulePack made;
+  for (const auto& [id, name] : tools) {
+    ToolSpec tool;
+    tool.id = id;
+    tool.name = name;
+    made.tools.push_back(tool);
+  }
+  return made;
+}
+
+Inventory::MCPServer entry(std::string name, std::string tool, std::string command,
+                           std::optional<std::string> project = std::nullopt, std::string path = "/etc/mcp.json") {
+  Inventory::MCPServer server;
+  server.name = std::move(name);
+  server.tool = std::move(tool);
+  server.target = command;
+  server.path = std::move(path);
+  server.project = std::move(project);
+  server.definition.command = std::move(command);
+  return server;
+}
+
+class InventoryViewTests : public ::testing::Test {
+ protected:
+  InventoryViewTests() { Studio::registerFonts(); }
+
+  void setInventory(Inventory inventory, std::vector<DiscoveredFile> files = {}) {
+    DoctorReport report;
+    report.inventory = std::move(inventory);
+    report.files = std::move(files);
+    // The check a copy or share ends with finds the same.
+    harness.services().settings.check = [report](const auto&) { return report; };
+    model().config().setReport(report);
+  }
+  AppModel& model() { return harness.model(); }
+  std::string home() const { return harness.home(); }
+
+  ModelHarness harness{pack()};
+};
+
+TEST_F(InventoryViewTests, ResultLabel) {
+  MCPResultLabel label(harness.desktop());
+  label.setState(std::nullopt, false);
+  EXPECT_TRUE(label.isHidden());
+  EXPECT_EQ(label.shownText(), "");
+
+  label.setState(MCPCheckResult::failure("old"), true);
+  EXPECT_EQ(label.shownText(), QString::fromUtf8("Checking\u2026"));
+  EXPECT_TRUE(label.showsSpinner());
+
+  struct Case {
+    std::string name;
+    MCPCheckResult result;
+    QString shown;
+    QString richHas;
+    QString richLacks;
+  };
+  const std::vector<Case> cases = {
+      {"works", MCPCheckResult::passed("github", "1.2.0", 12), "Works: github 1.2.0, 12 tools", "", ""},
+      {"a code span", MCPCheckResult::failure("Run `npm i` first."), "Run npm i first.", "<code", ""},
+      {"markup as text", MCPCheckResult::failure("<b>x</b>"), "<b>x</b>", "&lt;b&gt;", "<b>"},
+      {"no file links", MCPCheckResult::unchecked("[x](file:///etc)"), "x", "", "href"},
+      {"sign in", MCPCheckResult::signIn(), "Needs you to sign in. Your agent asks the first time it connects.", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    label.setState(c.result, false);
+    EXPECT_FALSE(label.isHidden());
+    EXPECT_FALSE(label.showsSpinner());
+    EXPECT_EQ(label.shownText(), c.shown);
+    if (!c.richHas.isEmpty()) {
+      EXPECT_TRUE(label.richText().contains(c.richHas)) << label.richText().toStdString();
+    }
+    if (!c.richLacks.isEmpty()) {
+      EXPECT_FALSE(label.richText().contains(c.richLacks)) << label.richText().toStdString();
+    }
+  }
+}
+
+TEST_F(InventoryViewTests, CodeTextAndKindTile) {
+  const QString text = "node /very/long/path/to/the/server/start.js --flag a<b --port 3000 --end-marker";
+  CodeText code(text, 1);
+  code.show();
+  code.resize(200, code.heightForWidth(200));
+  const QString shown = code.shownText();
+  EXPECT_TRUE(shown.startsWith("node ")) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith("marker")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QString::fromUtf8("\u2026")));
+  EXPECT_EQ(code.label()->textFormat(), Qt::PlainText);
+  EXPECT_TRUE(code.toolTip().contains("a&lt;b")) << code.toolTip().toStdString();
+  code.resize(2000, 40);
+  EXPECT_EQ(code.shownText(), text);
+
+  KindTile tile("Hooks", 3, "link");
+  EXPECT_EQ(tile.accessibleName(), "Hooks, 3");
+  EXPECT_FALSE(tile.isOn());
+  tile.setOn(true);
+  EXPECT_TRUE(tile.isOn());
+  EXPECT_EQ(tile.accessibleDescription(), "selected");
+}
+
+TEST_F(InventoryViewTests, CardHeaderRowsAndScope) {
+  auto local = entry("app", "claude-code", "node " + home() + "/a.js --out " + home() + "/b", home() + "/code/app");
+  auto remote = entry("app", "codex", "https://mcp.example.com");
+  remote.definition.command.reset();
+  remote.definition.url = "https://mcp.example.com";
+  MCPServerCard card(model(), "app", {local, remote}, {local, remote});
+  EXPECT_EQ(card.headerSymbol(), "terminal");
+  EXPECT_EQ(card.subtitleText(), "Runs on this computer");
+  EXPECT_EQ(card.agreementText(), "Set up differently");
+  EXPECT_EQ(card.scopeText(0), "app");
+  EXPECT_TRUE(card.scopeHelp(0).contains("Only in ~/code/app")) << card.scopeHelp(0).toStdString();
+  EXPECT_EQ(card.scopeText(1), "All projects");
+  EXPECT_EQ(card.targetText(0), "node ~/a.js --out ~/b");
+
+  MCPServerCard single(model(), "r", {remote}, {remote});
+  EXPECT_EQ(single.headerSymbol(), "globe");
+  EXPECT_EQ(single.subtitleText(), "Remote server");
+  EXPECT_EQ(single.agreementText(), "");
+}
+
+TEST_F(InventoryViewTests, CheckIsDisabledWhileAnEntryChecksAndAMenuItemKeepsItsAmpersand) {
+  model().config().setPack(pack({{"claude-code", "Claude Code"}, {"cursor", "R&D"}}));
+  const auto a = entry("gh", "claude-code", "npx gh");
+  Inventory inventory;
+  inventory.mcpServers = {a, entry("other", "cursor", "x")};
+  setInventory(inventory);
+  MCPServerCard card(model(), "gh", {a}, {a});
+  ASSERT_EQ(card.copyMenu()->actions().size(), 1);
+  EXPECT_EQ(card.copyMenu()->actions()[0]->text(), "Use Claude Code's setup in R&&D");
+  EXPECT_TRUE(card.checkButton()->isEnabled());
+  model().config().setCheckingMCP({a.id()});
+  EXPECT_FALSE(card.checkButton()->isEnabled());
+  EXPECT_EQ(card.resultLabel(0)->shownText(), QString::fromUtf8("Checking\u2026"));
+  model().config().setCheckingMCP({});
+  EXPECT_TRUE(card.checkButton()->isEnabled());
+}
+
+TEST_F(InventoryViewTests, ACopyRunGoesTargetByTargetAndKeepsTheLastFailure) {
+  std::filesystem::create_directories(home() + "/.cursor");
+  std::ofstream(home() + "/.cursor/mcp.json") << "{}\n";
+  struct Case {
+    std::string name;
+    std::set<std::string> failing;
+    std::optional<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"both fail", {"claude-code", "cursor"}, "Cursor: cursor broke."},
+      {"only the first fails", {"claude-code"}, "Claude Code: claude-code broke."},
+      {"none fails", {}, std::nullopt},
+  };
+  const auto source = entry("gh", "codex", "npx gh");
+  Inventory inventory;
+  inventory.mcpServers = {source, entry("x", "claude-code", "x"), entry("y", "cursor", "y")};
+  setInventory(inventory);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    harness.log().clear();
+    harness.services().settings.mcpCopy = [failing = c.failing](const MCPSyncPlan& plan, const std::string&,
+                                                                 ConfigHistory&) -> std::optional<std::string> {
+      if (failing.contains(plan.target)) return plan.target + " broke.";
+      return std::nullopt;
+    };
+    auto gate = harness.services().hold("mcpCopy");
+    MCPServerCard card(model(), "gh", {source}, {source});
+    const auto choices = card.syncChoices();
+    ASSERT_EQ(choices.size(), 1u);
+    ASSERT_EQ(choices[0].targets, (std::vector<std::string>{"claude-code", "cursor"}));
+    card.choose(choices[0]);
+    ASSERT_NE(card.confirmation(), nullptr);
+    EXPECT_EQ(card.confirmation()->defaultButton(), card.confirmation()->escapeButton());
+    for (QAbstractButton* button : card.confirmation()->buttons())
+      if (button->text() == "Copy Setup") button->click();
+    ASSERT_TRUE(card.syncing());
+    EXPECT_FALSE(card.copyMenuButton()->isEnabled());
+    EXPECT_TRUE(card.checkButton()->isEnabled());
+    ASSERT_TRUE(gate->waitForWaiting(1));
+    EXPECT_EQ(harness.log().count("mcpCopy cursor"), 0) << "the second waits for the first";
+    gate->open();
+    ASSERT_TRUE(harness.deliverUntil([&] { return !card.syncing(); }));
+    EXPECT_EQ(harness.log().count("mcpCopy claude-code"), 2);
+    EXPECT_EQ(harness.log().count("mcpCopy cursor"), 2);
+    EXPECT_EQ(card.syncError(), c.expected);
+    EXPECT_TRUE(card.copyMenuButton()->isEnabled());
+    ASSERT_TRUE(harness.settle());
+  }
+}
+
+TEST_F(InventoryViewTests, TilesCountTheWholeInventoryAndTheSearchFiltersEachKind) {
+  Inventory inventory;
+  inventory.mcpServers = {entry("db", "claude-code", "pg", "/w/shop"), entry("db", "codex", "pg", "/w/atlas"),
+                          entry("gh", "codex", "npx gh")};
+  inventory.hooks = {{"PreToolUse", home() + "/bin/x.sh", "claude-code", "/w/.claude/settings.json", 4},
+                     {"Stop", "echo " + home(), "codex", "/w/hooks.json", 2}};
+  inventory.skills = {{"pdf", "PDF tools", {"claude-code"}, "/w/a/pdf"}, {"pdf", "", {"codex"}, "/w/b/pdf"},
+                      {"lint", "", {"claude-code"}, "/w/lint"}};
+  DiscoveredFile file;
+  file.path = "/w/AGENTS.md";
+  file.tools = {"codex", "cursor"};
+  file.format = FileFormat::markdown;
+  setInventory(inventory, {file, file});
+  InventoryView view(model());
+  EXPECT_EQ(view.tile(InventoryKind::mcp)->count(), 2);
+  EXPECT_EQ(view.tile(InventoryKind::files)->count(), 1);
+  EXPECT_EQ(view.searchField()->edit()->placeholderText(), "Filter MCP servers");
+  ASSERT_EQ(view.cards().size(), 2u);
+
+  view.setSearch("shop");
+  ASSERT_EQ(view.cards().size(), 1u);
+  EXPECT_EQ(view.cards()[0]->shownEntries().size(), 1u);
+  EXPECT_EQ(view.tile(InventoryKind::mcp)->count(), 2) << "tiles never follow the search";
+  MCPServerCard* kept = view.cards()[0];
+  view.setSearch("sho");
+  EXPECT_EQ(view.cards()[0], kept) << "a card is kept while the search changes";
+
+  view.setKind(InventoryKind::hooks);
+  EXPECT_EQ(view.search(), "sho");
+  EXPECT_EQ(view.searchField()->edit()->placeholderText(), "Filter hooks");
+  EXPECT_EQ(view.emptyTitle(), "No matches");
+  EXPECT_EQ(view.emptyMessage(), "Try a different filter.");
+  view.setSearch("codex");
+  EXPECT_TRUE(view.hookRows().empty()) << "the tool isn't searched";
+  view.setSearch("");
+  ASSERT_EQ(view.hookRows().size(), 2u);
+  EXPECT_EQ(view.hookRows()[0]->commandText(), "~/bin/x.sh");
+  EXPECT_EQ(view.hookRows()[1]->commandText(), QString::fromStdString("echo " + home()));
+  EXPECT_EQ(view.emptyTitle(), "");
+
+  view.setKind(InventoryKind::subagents);
+  EXPECT_EQ(view.emptyTitle(), "No subagents found");
+  EXPECT_EQ(view.emptyMessage(), "Nothing like this is set up in your watched projects.");
+}
+
+TEST_F(InventoryViewTests, SkillsShowDuplicatesAndUseOnceTheTranscriptsAreLoaded) {
+  Inventory inventory;
+  inventory.skills = {{"pdf", "PDF tools", {"claude-code"}, "/w/a/pdf"}, {"pdf", "", {"codex"}, "/w/b/pdf"},
+                      {"lint", "", {"claude-code"}, "/w/lint"}, {"docs", "", {"claude-code"}, "/w/docs"}};
+  setInventory(inventory);
+  auto gate = harness.services().hold("usage");
+  harness.services().settings.usage = [] {
+    TranscriptSummary summary;
+    summary.tool = "claude-code";
+    summary.skills["lint"] = SkillUse{1, std::nullopt};
+    summary.skills["docs"] = SkillUse{3, std::nullopt};
+    return std::vector<TranscriptSummary>{summary};
+  };
+  InventoryView view(model());
+  view.setKind(InventoryKind::skills);
+  view.setKind(InventoryKind::hooks);
+  view.setKind(InventoryKind::skills);
+  ASSERT_TRUE(gate->waitForWaiting(1));
+  ASSERT_EQ(view.itemRows().size(), 4u);
+  EXPECT_EQ(view.itemRows()[0]->duplicateText(), "In 2 places");
+  EXPECT_EQ(view.itemRows()[0]->useText(), "") << "no use chip before the transcripts load";
+  gate->open();
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(harness.log().count("usage done"), 1) << "one load for two openings";
+  ASSERT_EQ(view.itemRows().size(), 4u);
+  EXPECT_EQ(view.itemRows()[0]->useText(), "Not used yet");
+  EXPECT_EQ(view.itemRows()[2]->useText(), "Used once");
+  EXPECT_EQ(view.itemRows()[3]->useText(), "Used 3 times");
+
+  view.setSearch("PDF tools");
+  ASSERT_EQ(view.itemRows().size(), 1u);
+  EXPECT_EQ(view.itemRows()[0]->duplicateText(), "In 2 places") << "counted over the whole list";
+}
+
+TEST_F(InventoryViewTests, TheShareStatusLineAndItsUndo) {
+  Inventory inventory;
+  inventory.instructions = {{"CLAUDE.md", "3 lines", {"claude-code"}, home() + "/CLAUDE.md"}};
+  setInventory(inventory);
+  InventoryView view(model());
+  view.setKind(InventoryKind::instructions);
+  ASSERT_EQ(view.itemRows().size(), 1u);
+  EXPECT_TRUE(view.itemRows()[0]->shareButton()->isHidden()) << "no plan without the file among the report's";
+  EXPECT_EQ(view.itemRows()[0]->statusText(), "");
+
+  const ConfigFixer::Applied copy{home() + "/AGENTS.md", "Copied to ~/AGENTS.md.", std::nullopt, true};
+  model().config().setRecentShares({{home() + "/CLAUDE.md", {copy, copy, copy}}});
+  ASSERT_EQ(view.itemRows().size(), 1u);
+  InventoryItemRow* row = view.itemRows()[0];
+  EXPECT_EQ(row->statusText(), "Shared to 3 places.");
+  ASSERT_NE(row->undoButton(), nullptr);
+  model().config().setRecentShares({{home() + "/CLAUDE.md", {copy}}});
+  EXPECT_EQ(view.itemRows()[0]->statusText(), "Copied to ~/AGENTS.md.");
+}
+
+TEST_F(InventoryViewTests, SharingAnInstructionFileAsksFirstAndHoldsEveryShareButtonWhileItRuns) {
+  RulePack sharePack = pack({{"claude-code", "Claude Code"}, {"codex", "Codex"}});
+  sharePack.tools[0].configFiles.push_back({"c", "~/.claude/CLAUDE.md", PathKind::instructions});
+  sharePack.tools[1].configFiles.push_back({"x", "~/.codex/AGENTS.md", PathKind::instructions});
+  model().config().setPack(sharePack);
+  std::filesystem::create_directories(home() + "/.claude");
+  std::filesystem::create_directories(home() + "/.codex");
+  const std::string source = home() + "/.claude/CLAUDE.md";
+  std::ofstream(source) << "Be brief.\n@docs/style.md\n";
+  std::ofstream(home() + "/.codex/AGENTS.md") << "Old.\n";
+  const Inventory::Item item{"CLAUDE.md", "2 lines", {"claude-code"}, source};
+  const Inventory::Item other{"AGENTS.md", "1 line", {"codex"}, home() + "/elsewhere/AGENTS.md"};
+  DoctorReport report;
+  DiscoveredFile file;
+  file.path = source;
+  file.tools = {"claude-code"};
+  file.kind = PathKind::instructions;
+  report.files = {file};
+  report.installedTools = {"claude-code", "codex"};
+  report.inventory.instructions = {item, other};
+  harness.services().settings.check = [report](const auto&) { return report; };
+  model().config().setReport(report);
+  const ConfigFixer::Applied earlier{"/x", "Copied.", std::nullopt, true};
+  model().config().setRecentShares({{other.path, {earlier}}});
+
+  InventoryView view(model());
+  view.setKind(InventoryKind::instructions);
+  ASSERT_EQ(view.itemRows().size(), 2u);
+  InventoryItemRow* row = view.itemRows()[0];
+  ASSERT_FALSE(row->shareButton()->isHidden());
+  EXPECT_TRUE(row->shareButton()->toolTip().contains("Give it to Codex too"));
+  EXPECT_TRUE(view.itemRows()[1]->shareButton()->isHidden()) << "shared already";
+
+  // Cancelling changes nothing.
+  row->shareButton()->click();
+  QMessageBox* dialog = view.shares().dialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->text(), "Share CLAUDE.md with Codex?");
+  EXPECT_EQ(dialog->informativeText(),
+            "Replaces ~/.codex/AGENTS.md (Codex).\nA copy of each replaced file is saved in Config History "
+            "first.\nIts @ imports only work in Claude Code; other tools read those lines as plain text.");
+  EXPECT_EQ(dialog->defaultButton(), dialog->escapeButton());
+  dialog->defaultButton()->click();
+  EXPECT_FALSE(view.shares().pendingShare().has_value());
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(readFile(home() + "/.codex/AGENTS.md").value_or(""), "Old.\n");
+
+  // Confirmed: while it runs (held at the check that follows) every Share
+  // button is disabled and Undo is not.
+  auto gate = harness.services().hold("check");
+  row->shareButton()->click();
+  dialog = view.shares().dialog();
+  ASSERT_NE(dialog, nullptr);
+  for (QAbstractButton* button : dialog->buttons())
+    if (button->text() == "Replace and Share") button->click();
+  // The copy answers on the GUI thread, which then starts the check.
+  ASSERT_TRUE(harness.deliverUntil([&] { return gate->waiting() == 1; }))
+      << view.itemRows()[0]->statusText().toStdString();
+  EXPECT_EQ(view.shares().sharing(), source);
+  for (InventoryItemRow* shown : view.itemRows()) EXPECT_FALSE(shown->shareButton()->isEnabled());
+  ASSERT_NE(view.itemRows()[1]->undoButton(), nullptr);
+  EXPECT_TRUE(view.itemRows()[1]->undoButton()->isEnabled());
+  gate->open();
+  ASSERT_TRUE(harness.settle());
+  EXPECT_FALSE(view.shares().sharing().has_value());
+  EXPECT_EQ(readFile(home() + "/.codex/AGENTS.md").value_or(""), "Be brief.\n@docs/style.md\n");
+  ASSERT_EQ(view.itemRows().size(), 2u);
+  EXPECT_FALSE(view.itemRows()[0]->statusText().isEmpty());
+  EXPECT_NE(view.itemRows()[0]->undoButton(), nullptr);
+  EXPECT_TRUE(view.itemRows()[0]->shareButton()->isHidden());
+}
+
+TEST_F(InventoryViewTests, CheckAllHandsEveryServerOverAndWaitsWhileAnyChecks) {
+  Inventory inventory;
+  inventory.mcpServers = {entry("a", "claude-code", "a"), entry("b", "codex", "b")};
+  setInventory(inventory);
+  auto gate = harness.services().hold("mcpCheck");
+  InventoryView view(model());
+  view.setSearch("a");
+  ASSERT_EQ(view.cards().size(), 1u);
+  view.checkAllButton()->click();
+  EXPECT_EQ(model().checkingMCP().size(), 2u) << "the hidden server too";
+  EXPECT_FALSE(view.checkAllButton()->isEnabled());
+  gate->open();
+  ASSERT_TRUE(harness.settle());
+  EXPECT_TRUE(view.checkAllButton()->isEnabled());
+  EXPECT_EQ(model().mcpResults().size(), 2u);
+}
+
+TEST_F(InventoryViewTests, AProjectsOwnServersStartOnlyOnceTheProjectIsAllowed) {
+  const std::string project = home() + "/code/shop";
+  const std::string marker = home() + "/started";
+  Inventory inventory;
+  const auto local = entry("run", "claude-code", "./start-server.sh", project, project + "/.mcp.json");
+  inventory.mcpServers = {local, entry("user", "claude-code", "npx user")};
+  setInventory(inventory);
+  harness.services().settings.mcpCheck = [marker](const MCPDefinition& definition) {
+    if (definition.command == "./start-server.sh") std::ofstream(marker) << "x";
+    return MCPCheckResult::passed(std::nullopt, std::nullopt, std::nullopt);
+  };
+  InventoryView view(model());
+  view.checkAll();
+  QMessageBox* ask = view.trustConfirmation();
+  ASSERT_NE(ask, nullptr);
+  EXPECT_EQ(ask->text(), "Run these commands from ~/code/shop to check them?");
+  EXPECT_EQ(ask->informativeText(), "./start-server.sh");
+  EXPECT_EQ(ask->defaultButton(), ask->escapeButton());
+  ask->defaultButton()->click();
+  ASSERT_TRUE(harness.settle());
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  EXPECT_EQ(model().mcpResults().at(local.id()).message, "Not checked: this project's commands haven't been allowed to run.");
+  EXPECT_EQ(model().mcpResults().at(inventory.mcpServers[1].id()).kind, MCPCheckResult::Kind::ok) << "user servers run";
+
+  view.checkAll();
+  ask = view.trustConfirmation();
+  ASSERT_NE(ask, nullptr);
+  for (QAbstractButton* button : ask->buttons())
+    if (button->text() == "Run Them") button->click();
+  ASSERT_TRUE(harness.settle());
+  EXPECT_TRUE(std::filesystem::exists(marker));
+  EXPECT_EQ(model().settings().trustedProjectFolders, std::vector<std::string>{project});
+
+  std::filesystem::remove(marker);
+  view.checkAll();
+  EXPECT_EQ(view.trustConfirmation(), nullptr) << "asked once per project";
+  ASSERT_TRUE(harness.settle());
+  EXPECT_TRUE(std::filesystem::exists(marker));
+}
+
+TEST_F(InventoryViewTests, KitKeys) {
+  Inventory inventory;
+  inventory.mcpServers = {entry("gh", "claude-code", "npx gh"), entry("gh", "codex", "docker gh")};
+  setInventory(inventory);
+  InventoryView view(model());
+  EXPECT_EQ(view.applyDemoKey("kind", "skills").kind, DemoKeyOutcome::Kind::applied);
+  EXPECT_EQ(view.kind(), InventoryKind::skills);
+  EXPECT_EQ(view.applyDemoKey("kind", "nope").kind, DemoKeyOutcome::Kind::badValue);
+  EXPECT_EQ(view.applyDemoKey("kind", "mcp").kind, DemoKeyOutcome::Kind::applied);
+  const DemoKeyOutcome copy = view.applyDemoKey("copy", "gh");
+  ASSERT_EQ(copy.kind, DemoKeyOutcome::Kind::applied);
+  auto* box = qobject_cast<QMessageBox*>(copy.dialog);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), "Use Claude Code's setup in Codex");
+  box->reject();
+  EXPECT_EQ(view.applyDemoKey("search", "zzz").kind, DemoKeyOutcome::Kind::applied);
+  EXPECT_EQ(view.emptyTitle(), "No matches");
+}
+
+}  // namespace
+}  // namespace lanternwick
