@@ -5,7 +5,7 @@
 // Ctrl+R while it runs, or while the caller says it is busy, does nothing;
 // busy, it is disabled and reads "Checking". Ctrl+R belongs to its page.
 
-#include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/BusyButton.hpp"
 
 #include <QElapsedTimer>
 #include <QWidget>
@@ -15,7 +15,6 @@
 namespace lanternwick {
 
 class PageShortcut;
-class StudioSpinner;
 
 class RefreshButton final : public QWidget {
   Q_OBJECT
@@ -30,34 +29,28 @@ class RefreshButton final : public QWidget {
   void setBusy(bool isBusy);
   bool running() const { return running_; }
   bool busy() const { return running_ || isBusy_; }
-  StudioButton* button() const { return button_; }
-  StudioSpinner* spinner() const { return spinner_; }
+  StudioButton* button() const { return look_->button(); }
+  StudioSpinner* spinner() const { return look_->spinner(); }
   PageShortcut* shortcut() const { return shortcut_; }
   // Starts a run as a click does.
   void trigger();
 
-  QSize sizeHint() const override { return button_->sizeHint(); }
+  QSize sizeHint() const override { return look_->sizeHint(); }
 
  signals:
   void runFinished();
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
   void updateLook();
-  void placeSpinner();
   void finish(int generation);
 
   QString title_;
   bool isBusy_;
-  bool showsTitle_;
   Action action_;
   bool running_ = false;
   int generation_ = 0;
   QElapsedTimer started_;
-  StudioButton* button_;
-  StudioSpinner* spinner_;
+  BusyButton* look_;
   PageShortcut* shortcut_;
 };
 

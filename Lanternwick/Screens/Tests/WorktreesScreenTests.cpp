@@ -9,7 +9,7 @@
 #include "Lanternwick/Model/TerminalLauncher.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "Lanternwick/Screens/ScreenTable.hpp"
-#include "Lanternwick/Screens/Worktrees/BusyButton.hpp"
+#include "Lanternwick/DesignSystem/BusyButton.hpp"
 #include "Lanternwick/Screens/Worktrees/StaleWorktreesCard.hpp"
 #include "Lanternwick/Screens/Worktrees/WorktreeRow.hpp"
 #include "Lanternwick/Screens/Worktrees/WorktreesScreen.hpp"

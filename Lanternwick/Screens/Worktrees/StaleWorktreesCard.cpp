@@ -6,7 +6,7 @@
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Screens/Ports/PortsParts.hpp"
-#include "Lanternwick/Screens/Worktrees/BusyButton.hpp"
+#include "Lanternwick/DesignSystem/BusyButton.hpp"
 
 #include <QAbstractButton>
 #include <QBoxLayout>

@@ -14,7 +14,7 @@
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/Screens/Ports/PortsParts.hpp"
-#include "Lanternwick/Screens/Worktrees/BusyButton.hpp"
+#include "Lanternwick/DesignSystem/BusyButton.hpp"
 #include "Lanternwick/Screens/Worktrees/StaleWorktreesCard.hpp"
 #include "Lanternwick/Screens/Worktrees/WorktreeRow.hpp"
 #include "LanternwickKit/Platform/Files.hpp"

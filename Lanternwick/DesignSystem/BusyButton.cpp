@@ -1,4 +1,4 @@
-#include "Lanternwick/Screens/Worktrees/BusyButton.hpp"
+#include "Lanternwick/DesignSystem/BusyButton.hpp"
 
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
@@ -22,11 +22,15 @@ class BlankIconEngine final : public QIconEngine {
 
 }  // namespace
 
-BusyButton::BusyButton(const QString& title, const QString& symbol, QWidget* parent)
+BusyButton::BusyButton(const QString& title, const QString& symbol, bool showsTitle, QWidget* parent)
     : QWidget(parent),
       title_(title),
       symbol_(symbol),
-      button_(new StudioButton(title, {StudioButtonStyle::Kind::glass, StudioButtonStyle::Size::small}, this)),
+      showsTitle_(showsTitle),
+      button_(new StudioButton(showsTitle ? title : QString(),
+                               {showsTitle ? StudioButtonStyle::Kind::glass : StudioButtonStyle::Kind::ghost,
+                                StudioButtonStyle::Size::small},
+                               this)),
       spinner_(new StudioSpinner(iconSide, button_)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -41,7 +45,7 @@ void BusyButton::setState(bool enabled, bool busy) {
   if (busy) {
     button_->setIcon(QIcon(new BlankIconEngine));
   } else if (!symbol_.isEmpty()) {
-    button_->setIcon(symbolIcon(symbol_, Studio::ink, StudioWeight::semibold));
+    button_->setIcon(symbolIcon(symbol_, showsTitle_ ? Studio::ink : Studio::ink2, StudioWeight::semibold));
   } else {
     button_->setIcon(QIcon());
   }
@@ -54,7 +58,7 @@ void BusyButton::setState(bool enabled, bool busy) {
 void BusyButton::placeSpinner() {
   // The spinner stands where the icon is drawn: the label is centred in the pill.
   const QFontMetricsF metrics(Studio::font(button_->studioStyle().fontPixelSize(), StudioWeight::medium));
-  const double labelWidth = iconSide + iconSpacing + metrics.horizontalAdvance(title_);
+  const double labelWidth = iconSide + (showsTitle_ ? iconSpacing + metrics.horizontalAdvance(title_) : 0);
   const QRectF pill = button_->pillRect();
   spinner_->move(static_cast<int>(pill.center().x() - labelWidth / 2),
                  static_cast<int>(pill.center().y() - iconSide / 2.0));
