@@ -1,33 +1,20 @@
 #include "Lanternwick/Model/Config/ConfigFilesPresenter.hpp"
 #include "Lanternwick/Model/Config/ConfigScreenPresenter.hpp"
+#include "Lanternwick/Model/Tests/Support/ConfigRecords.hpp"
 
 #include <gtest/gtest.h>
 
 namespace lanternwick {
 namespace {
 
-constexpr std::string_view home = "/home/u";
+using records::file;
+using records::tool;
 
-ToolSpec tool(std::string id, std::string name) {
-  ToolSpec made;
-  made.id = std::move(id);
-  made.name = std::move(name);
-  return made;
-}
+constexpr std::string_view home = "/home/u";
 
 RulePack pack() {
   RulePack made;
   made.tools = {tool("claude-code", "Claude Code"), tool("codex", "Codex"), tool("cursor", "Cursor")};
-  return made;
-}
-
-DiscoveredFile file(std::string path, std::vector<std::string> tools, PathKind kind = PathKind::settings,
-                    FileFormat format = FileFormat::json) {
-  DiscoveredFile made;
-  made.path = std::move(path);
-  made.tools = std::move(tools);
-  made.kind = kind;
-  made.format = format;
   return made;
 }
 

@@ -1,9 +1,12 @@
 #include "Lanternwick/Model/Inventory/InventoryPresenter.hpp"
+#include "Lanternwick/Model/Tests/Support/ConfigRecords.hpp"
 
 #include <gtest/gtest.h>
 
 namespace lanternwick {
 namespace {
+
+using records::entry;
 
 const ToolNaming naming{[](std::string_view id) -> std::string {
                           if (id == "claude-code") return "Claude Code";
@@ -19,18 +22,6 @@ const ToolNaming naming{[](std::string_view id) -> std::string {
                           if (names.size() == 2) return names[0] + " and " + names[1];
                           return names[0] + ", " + names[1] + ", and " + names[2];
                         }};
-
-Inventory::MCPServer entry(std::string name, std::string tool, std::string command,
-                           std::optional<std::string> project = std::nullopt, std::string path = "/home/u/.claude.json") {
-  Inventory::MCPServer server;
-  server.name = std::move(name);
-  server.tool = std::move(tool);
-  server.target = command;
-  server.path = std::move(path);
-  server.project = std::move(project);
-  server.definition.command = std::move(command);
-  return server;
-}
 
 TEST(InventoryPresenterTests, WorksText) {
   struct Case {

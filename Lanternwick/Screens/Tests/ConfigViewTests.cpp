@@ -12,6 +12,7 @@
 #include "Lanternwick/DesignSystem/StudioTabs.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
+#include "Lanternwick/Model/Tests/Support/ConfigRecords.hpp"
 #include "Lanternwick/Screens/Config/ConfigFilesList.hpp"
 #include "Lanternwick/Screens/Config/ConfigView.hpp"
 #include "Lanternwick/Screens/Config/FindingsList.hpp"
@@ -30,32 +31,18 @@
 namespace lanternwick {
 namespace {
 
+using records::file;
+using records::tool;
+
 [[maybe_unused]] ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new OffscreenAppEnvironment);
 
 const Date finishedAt =
     std::chrono::sys_days{std::chrono::June / 9 / 2025} + std::chrono::hours(15) + std::chrono::minutes(41);
 
-ToolSpec tool(std::string id, std::string name) {
-  ToolSpec made;
-  made.id = std::move(id);
-  made.name = std::move(name);
-  return made;
-}
-
 RulePack pack() {
   RulePack made;
   made.tools = {tool("claude-code", "Claude Code"), tool("codex", "Codex")};
-  return made;
-}
-
-DiscoveredFile file(std::string path, std::vector<std::string> tools, PathKind kind = PathKind::settings,
-                    FileFormat format = FileFormat::json) {
-  DiscoveredFile made;
-  made.path = std::move(path);
-  made.tools = std::move(tools);
-  made.kind = kind;
-  made.format = format;
   return made;
 }
 

@@ -6,6 +6,7 @@
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
+#include "Lanternwick/Model/Tests/Support/ConfigRecords.hpp"
 #include "Lanternwick/Screens/Config/InventoryShares.hpp"
 #include "Lanternwick/Screens/Config/InventorySmallViews.hpp"
 #include "Lanternwick/Screens/Config/InventoryView.hpp"
@@ -29,6 +30,8 @@
 namespace lanternwick {
 namespace {
 
+using records::entry;
+
 [[maybe_unused]] ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new OffscreenAppEnvironment);
 
@@ -42,18 +45,6 @@ RulePack pack(std::vector<std::pair<std::string, std::string>> tools = {
     made.tools.push_back(tool);
   }
   return made;
-}
-
-Inventory::MCPServer entry(std::string name, std::string tool, std::string command,
-                           std::optional<std::string> project = std::nullopt, std::string path = "/etc/mcp.json") {
-  Inventory::MCPServer server;
-  server.name = std::move(name);
-  server.tool = std::move(tool);
-  server.target = command;
-  server.path = std::move(path);
-  server.project = std::move(project);
-  server.definition.command = std::move(command);
-  return server;
 }
 
 class InventoryViewTests : public ::testing::Test {
