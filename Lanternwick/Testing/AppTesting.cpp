@@ -12,6 +12,8 @@
 namespace lanternwick {
 
 void OffscreenAppEnvironment::SetUp() {
+  // Another file of the program registered one too, and it was set up first.
+  if (QCoreApplication::instance() != nullptr) return;
   folder_ = std::make_unique<QTemporaryDir>();
   const std::string root = folder_->path().toStdString();
   ::mkdir((root + "/run").c_str(), 0700);

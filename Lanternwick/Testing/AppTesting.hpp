@@ -8,7 +8,9 @@
 //   [[maybe_unused]] auto* const environment =
 //       ::testing::AddGlobalTestEnvironment(new OffscreenAppEnvironment);
 //
-// and a bus daemon a test starts for itself.
+// and a bus daemon a test starts for itself. Several files of one program may
+// each register it: the first to be set up makes the application, the others
+// use it.
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The end-to-end tour: the release app in a fake home, driven through its
+"""The end-to-end tour: the app of the test build in a fake home, driven through its
 main flows with xdotool on the controls AT-SPI finds, each effect checked on
 disk, on the clipboard or in /proc. Run through scripts/tour, which gives it
 a private session bus, an Xvfb screen and the fake home's environment.
@@ -98,10 +98,9 @@ class Tour:
         environment = {k: v for k, v in os.environ.items() if k != "QT_QPA_PLATFORM"}
         environment.update(TZ="UTC", LANG="C.UTF-8", LW_REDUCE_MOTION="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         self.stderr_file = open(self.stderr_path, "w")
-        self.app_process = subprocess.Popen([str(ROOT / "scripts" / "run")], cwd=ROOT, env=environment,
+        # The program scripts/tour built.
+        self.app_process = subprocess.Popen([os.environ["LW_TOUR_APP"]], cwd=ROOT, env=environment,
                                             stdout=self.stderr_file, stderr=subprocess.STDOUT)
-        # scripts/run builds first (a no-op after scripts/tour's build), then
-        # becomes the app: the same pid.
         try:
             window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Lanternwick$"],
                                     capture_output=True, text=True, timeout=1200).stdout.split()[0]
