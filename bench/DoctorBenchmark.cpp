@@ -1,5 +1,6 @@
 // The configuration check over a generated home folder (Claude Code, Codex,
-// Cursor and Gemini CLI files, 150 git projects, about 400 files) with the
+// Cursor, Windsurf and Gemini CLI files, 150 git projects, about 420 files,
+// long rule files among them, one of 2,400 lines) with the
 // built-in rule pack, beside the floor: merely reading and parsing the same
 // files. Warm: one set of machine facts kept across checks, as within one
 // check's caches. Cold: new machine facts per check, as the app makes them
@@ -48,6 +49,19 @@ std::string guide(int lines) {
             ": run `pnpm test --filter web` before a commit, keep modules small, and explain why in comments.\n";
   }
   return text;
+}
+
+// A Cursor or Windsurf rule file of `lines` lines: its settings at the top, or,
+// as in files real projects commit, left at the end where no agent reads them.
+std::string ruleFile(int lines, bool settingsAtEnd) {
+  const std::string settings = "description: House style for the web package\nglobs: src/**/*.ts\nalwaysApply: false\n";
+  std::string text = settingsAtEnd ? "" : "---\n" + settings + "---\n";
+  for (int line = 0; line < lines; ++line) {
+    text += line % 12 == 0 ? "\n## Part " + std::to_string(line / 12) + "\n"
+                           : "- Prefer small pure functions; name them after what they return (rule " +
+                                 std::to_string(line) + ").\n";
+  }
+  return settingsAtEnd ? text + "---\n" + settings + "---\n" : text;
 }
 
 // The user-state file keeps an entry per project the agent has opened.
@@ -114,6 +128,11 @@ struct Home {
         write(project / ".gitignore", ".claude/settings.local.json\n");
       }
       if (index % 6 == 0) write(project / ".cursor/mcp.json", R"json({"mcpServers": {"web": {"command": "web-mcp"}}})json");
+      // Long rule files in some projects, one of them past 2,000 lines.
+      if (index % 15 == 0) {
+        write(project / ".cursor/rules/style.mdc", ruleFile(index == 0 ? 2400 : 600, false));
+        write(project / ".windsurf/rules/handlers.md", ruleFile(index == 0 ? 1200 : 400, true));
+      }
       for (int folder = 0; folder < 4; ++folder) {
         write(project / "src" / ("module" + std::to_string(folder)) / "lib/index.ts", "export {};\n");
       }

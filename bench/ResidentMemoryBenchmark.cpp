@@ -9,7 +9,9 @@
 //
 // Counters: rss_1_MB and rss_100_MB (resident size after 1 and after 100),
 // peak_MB (the child's high-water mark) and growth (rss_100 / rss_1). The
-// time is that of the 100 readings.
+// time is that of the 100 readings. The warm checks run 300 times, and give
+// peak_10_MB and peak_300_MB (the high-water mark after 10 and after 300
+// checks) and peak_growth, their ratio: a check's memory must stay flat.
 
 #include "LanternwickKit/Config/Doctor.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
@@ -140,11 +142,13 @@ struct Measurement {
   double afterOne = 0;
   double afterAll = 0;
   double peak = 0;
+  double peakAfterTen = 0;
 };
 
-// Runs `setUp` and then `once` `readings` times in a child process, and gives
+// Runs `setUp` and then `once` `times` times in a child process, and gives
 // the child's resident sizes after the first and the last.
-Measurement measureInChild(const std::function<void()>& setUp, const std::function<void()>& once) {
+Measurement measureInChild(const std::function<void()>& setUp, const std::function<void()>& once,
+                           int times = readings) {
   int pipeEnds[2];
   if (::pipe(pipeEnds) != 0) std::abort();
   const pid_t child = ::fork();
@@ -155,7 +159,10 @@ Measurement measureInChild(const std::function<void()>& setUp, const std::functi
     Measurement measured;
     once();
     measured.afterOne = resident().now;
-    for (int reading = 1; reading < readings; ++reading) once();
+    for (int reading = 1; reading < times; ++reading) {
+      once();
+      if (reading + 1 == 10) measured.peakAfterTen = resident().peak;
+    }
     const Resident last = resident();
     measured.afterAll = last.now;
     measured.peak = last.peak;
@@ -178,6 +185,17 @@ void report(benchmark::State& state, const Measurement& measured) {
   state.counters["rss_100_MB"] = measured.afterAll / megabyte;
   state.counters["peak_MB"] = measured.peak / megabyte;
   state.counters["growth"] = measured.afterAll / measured.afterOne;
+}
+
+constexpr int warmCheckCount = 300;
+
+void reportChecks(benchmark::State& state, const Measurement& measured) {
+  constexpr double megabyte = 1 << 20;
+  state.counters["rss_1_MB"] = measured.afterOne / megabyte;
+  state.counters["peak_10_MB"] = measured.peakAfterTen / megabyte;
+  state.counters["peak_300_MB"] = measured.peak / megabyte;
+  state.counters["rss_300_MB"] = measured.afterAll / megabyte;
+  state.counters["peak_growth"] = measured.peak / measured.peakAfterTen;
 }
 
 std::string readStateFile() {
@@ -215,12 +233,14 @@ BENCHMARK(BM_ReadingsOf20MB_Nlohmann)->Unit(benchmark::kMillisecond)->UseRealTim
 // end (and the threshold rises to the largest mapped block freed, here the
 // 20 MB text): `oneMallocArena` runs the same checks with every thread
 // allocating from the one main heap (mallopt M_ARENA_MAX 1, set before any
-// thread starts), to show that share beside the default.
+// thread starts) beside the default. The check reads a large file on its own
+// thread and hands free heap memory back at its end, so the default must
+// stay as flat as the one heap: peak_growth near 1.
 void warmChecks(benchmark::State& state, bool oneMallocArena) {
   home();
   for (auto _ : state) {
     std::unique_ptr<Doctor> doctor;
-    report(state, measureInChild(
+    reportChecks(state, measureInChild(
                       [&] {
                         if (oneMallocArena) ::mallopt(M_ARENA_MAX, 1);
                         ::setenv("HOME", home().path.c_str(), 1);
@@ -232,7 +252,8 @@ void warmChecks(benchmark::State& state, bool oneMallocArena) {
                         DoctorReport checked = doctor->run({"~/code"}, true, true);
                         if (checked.files.empty()) std::abort();
                         benchmark::DoNotOptimize(checked);
-                      }));
+                      },
+                      warmCheckCount));
   }
 }
 

@@ -9,10 +9,13 @@
 // and findings / big_file_findings show that the checks did their work.
 
 #include "RuleEngine/Engine/RuleEngine.hpp"
+#include "RuleEngine/RulePack/RulePack.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -242,5 +245,36 @@ void BM_ParseOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
+
+// The built-in pack over one Cursor rule file of 1,000, 2,000 and 4,000
+// lines whose settings stand at the end: a check must grow with the file's
+// length and no faster (BigO is the fitted coefficient per line).
+void BM_RuleFileByLength(benchmark::State& state) {
+  static const RulePack pack = [] {
+    auto text = std::string();
+    std::ifstream stream(std::string(LW_RESOURCES_DIR) + "/RulePack/rulepack.json", std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(stream), {});
+    auto decoded = RulePack::decode(text);
+    if (!decoded) std::abort();
+    return std::move(*decoded);
+  }();
+  const auto lines = static_cast<int>(state.range(0));
+  std::string text;
+  for (int line = 0; line < lines; ++line) {
+    text += "- Prefer small pure functions; name them after what they return (rule " + std::to_string(line) + ").\n";
+  }
+  text += "---\ndescription: House style\nglobs: src/**/*.ts\n---\n";
+  SourceFile file{std::string(home) + "/code/web/.cursor/rules/style.mdc", text, FileFormat::mdc, {"cursor"},
+                  std::string(home) + "/code/web"};
+  std::size_t findings = 0;
+  for (auto _ : state) {
+    findings = RuleEngine{pack}.evaluate({file}, EvaluationContext{std::string(home) + "/", {}, nullptr}).size();
+    benchmark::DoNotOptimize(findings);
+  }
+  if (findings == 0) state.SkipWithError("the settings at the end were not found");
+  state.SetComplexityN(lines);
+  state.counters["findings"] = static_cast<double>(findings);
+}
+BENCHMARK(BM_RuleFileByLength)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "LanternwickKit/Platform/ErrorText.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/System/GitService.hpp"
 #include "LanternwickKit/System/SystemFacts.hpp"
 #include "LanternwickKit/System/SystemTrash.hpp"
 #include "RuleEngine/Engine/KeyRenamer.hpp"
@@ -192,7 +193,12 @@ std::expected<ConfigFixer::Applied, HistoryError> ConfigFixer::apply(const Findi
   }
 
   GitFileStatus after = SystemFacts(home_).gitStatus(finding.path);
-  if (after.kind != GitFileStatus::Kind::untracked || !after.ignored) {
+  // libgit2 can say "ignored" where git itself, reading a deeper .gitignore
+  // that takes the rule back, doesn't: git's own reader has the last word.
+  // Where git isn't installed, nothing else reads the rules.
+  const bool ignored = after.kind == GitFileStatus::Kind::untracked && after.ignored &&
+                       GitService().gitProgramIgnores(finding.path, *root).value_or(true);
+  if (!ignored) {
     return refused("Added `" + *entry +
                    "` to .gitignore, but git still doesn't ignore the file. Check the .gitignore for a rule that undoes "
                    "it.");

@@ -1,6 +1,7 @@
 #include "LanternwickKit/Config/Doctor.hpp"
 
 #include "LanternwickKit/Config/RepositoryFacts.hpp"
+#include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "LanternwickKit/System/ToolPresence.hpp"
 #include "LanternwickKit/System/VersionProbe.hpp"
 #include "RuleEngine/Concurrency/Concurrently.hpp"
@@ -9,10 +10,12 @@
 #include "RuleEngine/Text/Text.hpp"
 
 #include <errno.h>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -43,12 +46,18 @@ Doctor::Doctor(RulePack pack, Options options)
 }
 
 DoctorReport Doctor::run(const std::vector<std::string>& watchedFolders, bool probeVersions, bool includeManaged) const {
-  return check(discovery_.projectRoots(watchedFolders), true, includeManaged, probeVersions, facts_);
+  DoctorReport report = check(discovery_.projectRoots(watchedFolders), true, includeManaged, probeVersions, facts_);
+  // The texts and trees of the check are gone: what their threads' heaps
+  // kept of them goes back, so repeated checks stay at one check's size.
+  returnFreeMemoryToSystem();
+  return report;
 }
 
 DoctorReport Doctor::checkRepository(const std::string& path) const {
   std::string root = standardizedPath(path, withoutTrailingSlash(options_.home));
-  return check({root}, false, false, false, std::make_shared<RepositoryFacts>(facts_, root));
+  DoctorReport report = check({root}, false, false, false, std::make_shared<RepositoryFacts>(facts_, root));
+  returnFreeMemoryToSystem();
+  return report;
 }
 
 DoctorReport Doctor::check(const std::vector<std::string>& projectRoots, bool includeGlobal, bool includeManaged,
@@ -89,9 +98,24 @@ DoctorReport Doctor::check(const std::vector<std::string>& projectRoots, bool in
     Inventory inventory;
   };
   std::vector<Slot> slots(report.files.size());
-  forEachConcurrently(report.files.size(), readThreads, [&](std::size_t index) {
+  // A large file (a ~/.claude.json of tens of MB) is read and parsed on this
+  // thread, after the others. Each reading thread allocates from a malloc
+  // arena of its own, and once a block that large was freed glibc serves the
+  // next one from an arena instead of a fresh mapping: read on whichever
+  // thread was free, every check would leave another arena holding a copy.
+  std::vector<std::size_t> large;
+  std::mutex largeLock;
+  auto readAndParse = [&](std::size_t index, bool deferLarge) {
     const DiscoveredFile& file = report.files[index];
     if (file.format == FileFormat::directory) return;
+    if (deferLarge) {
+      auto status = statAt(AT_FDCWD, file.path, true);
+      if (status && status->st_size >= largeFileBytes) {
+        const std::lock_guard lock(largeLock);
+        large.push_back(index);
+        return;
+      }
+    }
     auto contents = readContents(file.path);
     if (!contents) {
       slots[index].file = std::unexpected(std::move(contents.error()));
@@ -101,7 +125,9 @@ DoctorReport Doctor::check(const std::vector<std::string>& projectRoots, bool in
     auto result = RuleEngine::parse(source);
     slots[index].inventory = Inventory::collectFile(source, result, file.kind, pack, *selectors_);
     slots[index].file = ParsedFile{std::move(source), std::move(result)};
-  });
+  };
+  forEachConcurrently(report.files.size(), readThreads, [&](std::size_t index) { readAndParse(index, true); });
+  for (const std::size_t index : large) readAndParse(index, false);
   std::vector<ParsedFile> parsed;
   std::vector<Inventory> inventoryParts;
   parsed.reserve(slots.size());

@@ -92,6 +92,8 @@ class Doctor {
 
   // How many files are read and parsed side by side.
   static constexpr std::size_t readThreads = 8;
+  // Files of this many bytes or more are read on the checking thread itself.
+  static constexpr int64_t largeFileBytes = 1 << 20;
 
  private:
   // Shared, so that the discovery (which compiles the pack's patterns once

@@ -1,6 +1,7 @@
 #include "LanternwickKit/Platform/SystemCalls.hpp"
 
 #include <dirent.h>
+#include <malloc.h>
 #include <errno.h>
 #include <pthread.h>
 #include <signal.h>
@@ -250,6 +251,12 @@ std::expected<void, SystemError> writeAll(int fd, std::string_view bytes, std::s
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return {};
+}
+
+void returnFreeMemoryToSystem() {
+#if defined(__GLIBC__)
+  ::malloc_trim(0);
+#endif
 }
 
 }  // namespace lanternwick

@@ -124,4 +124,13 @@ bool forEachFolderEntry(int folder, Visit&& visit) {
 // Writes all of `bytes` to a blocking descriptor; `path` names it in messages.
 [[nodiscard]] std::expected<void, SystemError> writeAll(int fd, std::string_view bytes, std::string_view path);
 
+// Hands the heap memory that is free back to the system, in every malloc
+// arena. A check reads and parses on several threads, each allocating from
+// an arena of its own; once it has freed a large block (a 20 MB
+// ~/.claude.json), glibc serves blocks that size from those arenas rather
+// than from fresh mappings, and each arena keeps what it freed: without
+// this, a long-lived process grows by a file's worth per thread that ever
+// parsed one. Nothing where the C library has no such call.
+void returnFreeMemoryToSystem();
+
 }  // namespace lanternwick

@@ -516,6 +516,18 @@ std::expected<void, GitError> GitService::removeWorktree(const std::string& work
   return {};
 }
 
+std::optional<bool> GitService::gitProgramIgnores(const std::string& path, const std::string& repository) const {
+  const std::string prefix = repository.ends_with('/') ? repository : repository + "/";
+  if (!path.starts_with(prefix) || path.size() == prefix.size()) return std::nullopt;
+  // Relative to "-C": check-ignore reads the rules of every folder on the way.
+  const std::optional<ProcessRunner::Output> output =
+      run({"check-ignore", "--no-index", "-q", "--", path.substr(prefix.size())}, repository);
+  if (!output || output->timedOut) return std::nullopt;
+  if (output->status == 0) return true;
+  if (output->status == 1) return false;
+  return std::nullopt;
+}
+
 void GitService::pruneWorktrees(const std::string& repository) const { (void)run({"worktree", "prune"}, repository); }
 
 std::vector<std::string> GitService::baseCandidates(const std::string& repository) const {

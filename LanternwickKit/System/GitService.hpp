@@ -117,6 +117,13 @@ class GitService {
   // True only for a path inside the repository that git ignores and does not
   // track.
   bool isIgnored(const std::string& path, const std::string& repository) const;
+
+  // Whether the git program's own reader of the .gitignore files ignores the
+  // path, asked with "check-ignore --no-index" (tracked or not). libgit2
+  // misses a rule of a deeper .gitignore that takes an ignore back with "!",
+  // so a change made to have a file ignored is confirmed here. None when git
+  // isn't there or can't tell.
+  std::optional<bool> gitProgramIgnores(const std::string& path, const std::string& repository) const;
   // Of `paths`, the ones inside the repository that git ignores and does not
   // track (a folder holding a tracked file counts as tracked); nothing when the
   // repository can't be read.

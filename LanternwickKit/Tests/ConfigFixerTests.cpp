@@ -133,6 +133,19 @@ TEST(ConfigFixerTests, GitignoreFixCreatesOrExtendsTheFile) {
             "It's already ignored, or no longer in a git repository. Check again.");
 }
 
+TEST(ConfigFixerTests, GitignoreFixSaysSoWhenADeeperGitignoreTakesItBack) {
+  // git reads the folder's own .gitignore last, so its "!" wins over the line
+  // the fix adds at the top; libgit2 alone would call the file ignored.
+  FixerFixture f;
+  writeText(f.repo + "/.claude/settings.local.json", "{}");
+  writeText(f.repo + "/.claude/.gitignore", "!settings.local.json\n");
+  auto applied = f.fixer.apply(findingFor("ignore", f.repo + "/.claude/settings.local.json"), std::nullopt, {});
+  ASSERT_FALSE(applied);
+  EXPECT_EQ(applied.error().message,
+            "Added `/.claude/settings.local.json` to .gitignore, but git still doesn't ignore the file. Check the "
+            ".gitignore for a rule that undoes it.");
+}
+
 TEST(ConfigFixerTests, UndoPutsTheGitignoreBack) {
   FixerFixture f;
   writeText(f.repo + "/.claude/settings.local.json", "{}");

@@ -207,6 +207,24 @@ TEST(DoctorRun, WithoutWatchedFoldersOrProbesOnlyGlobalFilesAndPresence) {
   EXPECT_EQ(report.count(Severity::error), 0u);
 }
 
+TEST(DoctorRun, ChecksLargeFilesLikeTheOthers) {
+  // Files of a megabyte or more are read apart from the rest, on the
+  // checking thread: they are found, checked and refused all the same.
+  Machine home;
+  std::string history = R"({"mcpServers": {"big": {"command": "no-such-tool-anywhere"}}, "projects": {"p": {"history": [)";
+  while (history.size() < (std::size_t{3} << 19)) history += R"({"display": "fix the flaky test"}, )";
+  writeFile(home / ".claude.json", history + R"({"display": "last"}]}}})");
+  writeFile(home / ".cursor/mcp.json", std::string(Doctor::largeFileBytes, ' ') + "\xFF{}");
+  writeFile(home / ".gemini/settings.json", R"({"mcpServers": {"small": {"command": "no-such-tool-either"}}})");
+
+  DoctorReport report = home.doctor().run({}, false, false);
+  EXPECT_EQ(pathsOf(report.files),
+            (Strings{home / ".claude.json", home / ".cursor/mcp.json", home / ".gemini/settings.json"}));
+  EXPECT_EQ(report.unreadable, (Strings{home / ".cursor/mcp.json"}));
+  EXPECT_TRUE(hasFinding(report, "mcp-command-not-found", home / ".claude.json"));
+  EXPECT_TRUE(hasFinding(report, "mcp-command-not-found", home / ".gemini/settings.json"));
+}
+
 TEST(DoctorCheckRepository, AsksTheMachineOnlyAboutTheRepository) {
   Machine home;
   const std::string repo = home / "code/app";

@@ -256,6 +256,10 @@ TEST(RulePackContentTests, RealisticHomeFolderGivesExactlyTheExpectedFindings) {
       "info mcp-server-differs-across-tools ~/.claude.json:4:5 The github MCP server in Claude Code differs from the "
       "one in Cursor: Claude Code runs `npx -y @modelcontextprotocol/server-github`; Cursor runs `npx -y "
       "@modelcontextprotocol/server-github@0.6.2`.",
+      "info claude-commands-folder ~/.claude/commands/ship.md:1:1 `ship.md` is a custom command in "
+      "`.claude/commands/`, where Claude Code kept commands before they became skills. It still runs as a command, "
+      "but a skill can do everything a command does and more: keep its own files beside it, and be used by Claude "
+      "when the task calls for it.",
       "info claude-bash-rule-space-wildcard ~/.claude/settings.json:3:39 `Bash(git *)` has a `*` that isn't the `:*` "
       "suffix. Claude Code before 2.1.0 reads only a final `:*` as a wildcard in a Bash rule, so there this rule "
       "matches only a command written with a literal star.",

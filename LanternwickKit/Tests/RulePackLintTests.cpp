@@ -58,6 +58,7 @@ std::set<std::string> suppliedValues(const Rule& rule) {
     case CheckType::present: return {"key"};
     case CheckType::size: return {"detail", "key", "value"};
     case CheckType::markdownImports: return {"value", "key", "detail"};
+    case CheckType::frontMatterAtEnd: return {"key", "value"};
   }
   return {};
 }

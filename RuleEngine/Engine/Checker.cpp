@@ -7,6 +7,7 @@
 #include "RuleEngine/RulePack/Schema.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace lanternwick {
@@ -100,6 +101,61 @@ std::vector<Hit> checkKeyRenamed(const Checker& checker, const std::vector<const
   return hits;
 }
 
+// A block of settings that closes the file: lines naming one of the rule's
+// settings (`name: value`, at the start of the line), perhaps opened by a
+// `---` line, closed by a `---` line with nothing but blank space after it.
+// The block counts when something other than settings stands before it; one
+// that starts the file is the front matter itself. Read from the end, line by
+// line, so a long file costs one pass over its last lines.
+std::vector<Hit> checkFrontMatterAtEnd(const Checker& checker, const std::vector<const ParsedFile*>& selected) {
+  const RuleParams& parameters = checker.params();
+  if (!parameters.keys || parameters.keys->empty()) return {};
+  const std::vector<std::string>& names = *parameters.keys;
+  auto isSetting = [&](std::string_view line) {
+    return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+      if (!line.starts_with(name)) return false;
+      const std::size_t colon = line.find_first_not_of(" \t", name.size());
+      return colon != std::string_view::npos && line[colon] == ':';
+    });
+  };
+  auto isFence = [](std::string_view line) {
+    if (!line.starts_with("---")) return false;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    return line.find_first_not_of(" \t", 3) == std::string_view::npos;
+  };
+
+  std::vector<Hit> hits;
+  for (const ParsedFile* file : selected) {
+    const std::string_view text = file->file.contents;
+    // The closing `---`: after it only blank space; before it a line feed.
+    const std::size_t end = text.find_last_not_of(" \t\r\n\f\v");
+    if (end == std::string_view::npos || end < 3 || text.substr(end - 2, 3) != "---" || text[end - 3] != '\n') continue;
+    std::size_t lineEnd = end - 3;  // the line feed that ends the line above the closing `---`
+    std::optional<std::size_t> blockStart;
+    while (true) {
+      const std::size_t previousFeed = lineEnd == 0 ? std::string_view::npos : text.rfind('\n', lineEnd - 1);
+      const std::size_t lineStart = previousFeed == std::string_view::npos ? 0 : previousFeed + 1;
+      const std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+      if (isSetting(line)) {
+        blockStart = lineStart;
+        if (lineStart == 0) break;
+        lineEnd = previousFeed;
+        continue;
+      }
+      // The line above the settings: an opening `---` starts the block with
+      // it, anything else ends the block below it.
+      if (blockStart && isFence(line)) blockStart = lineStart;
+      break;
+    }
+    if (!blockStart || *blockStart == 0) continue;
+    const std::size_t lineEndOfStart = text.find('\n', *blockStart);
+    const auto line = static_cast<int64_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(*blockStart), '\n')) + 1;
+    hits.push_back(fileHit(*file, {{"value", std::string(text.substr(*blockStart, lineEndOfStart - *blockStart))}}));
+    hits.back().location = SourceLocation{line, 1};
+  }
+  return hits;
+}
+
 }  // namespace
 
 std::vector<Hit> Checker::run(const std::vector<const ParsedFile*>& selected) const {
@@ -119,6 +175,7 @@ std::vector<Hit> Checker::run(const std::vector<const ParsedFile*>& selected) co
     case CheckType::present: return checkPresent(selected);
     case CheckType::size: return checkSize(*this, selected);
     case CheckType::markdownImports: return checkMarkdownImports(*this, selected);
+    case CheckType::frontMatterAtEnd: return checkFrontMatterAtEnd(*this, selected);
   }
   return {};
 }

@@ -61,6 +61,9 @@ struct Hit {
   std::string path;
   SourceLocation location;
   std::map<std::string, std::string> values;
+  // The check could not finish on this file (a pattern ran out of time): the
+  // engine reports that in its own words instead of the rule's message.
+  bool unfinished = false;
 
   bool operator==(const Hit&) const = default;
 };

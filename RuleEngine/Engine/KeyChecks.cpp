@@ -36,9 +36,11 @@ std::vector<Hit> checkJSONSchema(const Checker& checker, const std::vector<const
   if (!params.schema) return {};
   const Schema& schema = params.schema->get();
   const std::optional<Selector> select = checker.selectSelector();
-  // A Markdown file without front matter breaks only a schema that demands one.
-  const bool demandsFrontMatter = (schema.required && !schema.required->empty()) ||
-                                  (schema.type && schema.type->size() == 1 && schema.type->front() == "object");
+  // A Markdown file without front matter breaks only a schema that demands
+  // one; a schema of a selected part has nothing to check there.
+  const bool demandsFrontMatter =
+      !select && ((schema.required && !schema.required->empty()) ||
+                  (schema.type && schema.type->size() == 1 && schema.type->front() == "object"));
 
   std::vector<Hit> hits;
   for (const ParsedFile* file : selected) {
@@ -209,11 +211,14 @@ class LineCounter {
   int64_t line_ = 1;
 };
 
+// Where a search stopped, for the hit that says so.
+Hit unfinishedHit(const ParsedFile& file, SourceLocation location) { return Hit{file.file.path, location, {}, true}; }
+
 // Every match of the pattern in the whole text, in order, thinned to the first
 // on each line. The walk goes from match to match as a full search does (after
 // an empty match one character further), and stops at a search that finds
-// nothing or runs out of time, or once the rest of the text is one line that
-// already has its hit.
+// nothing, or once the rest of the text is one line that already has its hit.
+// A search that runs out of time ends the walk with a hit saying so.
 void wholeTextHits(const Regex& regex, const ParsedFile& file, std::vector<Hit>& hits) {
   const std::string_view text = file.file.contents;
   const std::size_t lastFeed = text.rfind('\n');
@@ -221,7 +226,12 @@ void wholeTextHits(const Regex& regex, const ParsedFile& file, std::vector<Hit>&
   int64_t lastHitLine = 0;
   std::size_t from = 0;
   while (from <= text.size()) {
-    const std::optional<RegexMatch> match = regex.firstMatch(text, from);
+    const auto found = regex.find(text, from);
+    if (!found) {
+      hits.push_back(unfinishedHit(file, SourceLocation{counter.lineAt(from), counter.columnAt(from)}));
+      break;
+    }
+    const std::optional<RegexMatch>& match = *found;
     if (!match) break;
     const int64_t line = counter.lineAt(match->begin);
     if (line != lastHitLine) {
@@ -360,17 +370,27 @@ enum class Before { nothing, key, element };
 // but without escapes, so that a pattern may look at what stands before the
 // value; a match counts only where it starts in the value. Hits come in tree
 // order, which is the order they are written except across TOML tables.
-void decodedStringHits(const Regex& regex, const ParsedFile& file, const Node& root, std::vector<Hit>& hits) {
+// Where a search ran out of time, if one did (the walk stops there).
+std::optional<SourceLocation> decodedStringHits(const Regex& regex, const ParsedFile& file, const Node& root,
+                                                std::vector<Hit>& hits) {
   const std::string_view text = file.file.contents;
   std::string unit;
+  bool finished = true;
+  std::optional<SourceLocation> stoppedAt;
   auto scan = [&](const Node& node, std::string_view before, Before kind) {
     const OptionalView<std::string_view> value = node.value.stringValue();
-    if (!value) return;
+    if (!value || !finished) return;
     unit.assign("\"");
     if (kind != Before::nothing) unit.append(before).append(kind == Before::key ? "\": \"" : "\", \"");
     const std::size_t valueStart = unit.size();
     unit.append(*value).append("\"");
-    const std::optional<RegexMatch> match = regex.firstMatch(unit, valueStart);
+    const auto found = regex.find(unit, valueStart);
+    if (!found) {
+      finished = false;
+      stoppedAt = node.location();
+      return;
+    }
+    const std::optional<RegexMatch>& match = *found;
     if (!match || match->begin >= valueStart + value->size()) return;
     const SourceLocation start = node.location();
     const std::size_t startOffset = offsetOf(text, start);
@@ -380,7 +400,7 @@ void decodedStringHits(const Regex& regex, const ParsedFile& file, const Node& r
                        {{"match", display}, {"value", display}}});
   };
   std::vector<const Node*> pending{&root};
-  while (!pending.empty()) {
+  while (!pending.empty() && finished) {
     const Node* node = pending.back();
     pending.pop_back();
     if (auto members = node->value.objectMembers()) {
@@ -398,6 +418,7 @@ void decodedStringHits(const Regex& regex, const ParsedFile& file, const Node& r
       for (auto element = elements->rbegin(); element != elements->rend(); ++element) pending.push_back(&*element);
     }
   }
+  return stoppedAt;
 }
 
 }  // namespace
@@ -423,18 +444,25 @@ std::vector<Hit> checkRegex(const Checker& checker, const std::vector<const Pars
       const Node* tree = decodedStrings && file->result ? file->result->tree() : nullptr;
       if (tree != nullptr) {
         fileHits.clear();
-        decodedStringHits(*regex, *file, *tree, fileHits);
+        const std::optional<SourceLocation> stoppedAt = decodedStringHits(*regex, *file, *tree, fileHits);
         keepFirstPerLine(fileHits, hits);
+        if (stoppedAt) hits.push_back(unfinishedHit(*file, *stoppedAt));
       } else {
         wholeTextHits(*regex, *file, hits);
       }
     } else {
       // One hit per value at most: the first match is all that shows.
       fileHits.clear();
+      std::optional<SourceLocation> stoppedAt;
       for (const Selector::Match& target : Checker::targets(*file, select)) {
         std::optional<std::string_view> text = target.node->value.stringValue();
         if (!text) continue;
-        const std::optional<RegexMatch> match = regex->firstMatch(*text);
+        const auto found = regex->find(*text);
+        if (!found) {
+          stoppedAt = target.node->location();
+          break;
+        }
+        const std::optional<RegexMatch>& match = *found;
         if (!match) continue;
         fileHits.push_back(Hit{file->file.path, target.node->location(),
                                {{"match", matchDisplay(text->substr(match->begin, match->end - match->begin))},
@@ -442,6 +470,7 @@ std::vector<Hit> checkRegex(const Checker& checker, const std::vector<const Pars
                                 {"key", displayPath(target.path)}}});
       }
       keepFirstPerLine(fileHits, hits);
+      if (stoppedAt) hits.push_back(unfinishedHit(*file, *stoppedAt));
     }
     if (hits.size() > start) filesWithHits.emplace_back(file, start);
   }

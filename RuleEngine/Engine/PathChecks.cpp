@@ -5,8 +5,10 @@
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
+
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <unordered_map>
 
 namespace lanternwick {
@@ -104,13 +106,44 @@ struct SelectedText {
   std::string_view text;
 };
 
+// Whether an object on the way from the root to the match (the root aside)
+// holds `"enabled": false`: the tool doesn't start what the file switched off.
+bool insideDisabledEntry(const Node& root, const Selector::Match& match) {
+  const Node* node = &root;
+  for (std::size_t step = 0; step + 1 < match.path.size() && node != nullptr; ++step) {
+    const std::string& segment = match.path[step];
+    const Node* next = nullptr;
+    if (auto members = node->value.objectMembers()) {
+      for (const Member& member : *members) {
+        if (member.key() == segment) next = &member.value;
+      }
+    } else if (auto elements = node->value.arrayElements()) {
+      std::size_t index = 0;
+      const auto [end, problem] = std::from_chars(segment.data(), segment.data() + segment.size(), index);
+      if (problem == std::errc() && end == segment.data() + segment.size() && index < elements->size()) {
+        next = &(*elements)[index];
+      }
+    }
+    node = next;
+    if (node == nullptr) return false;
+    if (auto members = node->value.objectMembers()) {
+      for (const Member& member : *members) {
+        if (member.key() == "enabled" && member.value.value.boolValue() == std::optional<bool>(false)) return true;
+      }
+    }
+  }
+  return false;
+}
+
 std::vector<SelectedText> selectedTexts(const Checker& checker, const std::vector<const ParsedFile*>& selected) {
   std::vector<SelectedText> texts;
   std::optional<Selector> select = checker.selectSelector();
+  const bool skipDisabled = checker.params().skipDisabled.value_or(false);
   for (const ParsedFile* file : selected) {
     for (Selector::Match& match : Checker::targets(*file, select)) {
       std::optional<std::string_view> text = match.node->value.stringValue();
       if (!text || text->empty()) continue;
+      if (skipDisabled && insideDisabledEntry(*file->root(), match)) continue;
       texts.push_back(SelectedText{file, std::move(match), *text});
     }
   }

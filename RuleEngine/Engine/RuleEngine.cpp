@@ -242,6 +242,22 @@ constexpr std::size_t minimumSliceBytes = 32 * 1024;
 constexpr std::size_t maximumSliceFiles = 24;
 
 Finding makeFinding(const Rule& rule, const Hit& hit) {
+  if (hit.unfinished) {
+    // Not the rule's finding, which would claim a problem; not silence, which
+    // would claim there is none.
+    Finding finding;
+    finding.ruleID = rule.id;
+    finding.tool = rule.tool;
+    finding.severity = Severity::warning;
+    finding.title = "Check could not finish";
+    finding.path = hit.path;
+    finding.line = hit.location.line;
+    finding.column = hit.location.column;
+    finding.message = "The rule `" + rule.id +
+                      "` ran out of time on this file, so a problem it looks for may be here unreported.";
+    finding.fix = "Nothing needs changing in the file for this; the other checks read it in full.";
+    return finding;
+  }
   Finding finding;
   finding.ruleID = rule.id;
   finding.tool = rule.tool;

@@ -33,6 +33,7 @@ enum class CheckType {
   present,
   size,
   markdownImports,
+  frontMatterAtEnd,
 };
 
 constexpr auto textTable(CheckType) {
@@ -52,6 +53,7 @@ constexpr auto textTable(CheckType) {
       {CheckType::present, "present"},
       {CheckType::size, "size"},
       {CheckType::markdownImports, "markdown-imports"},
+      {CheckType::frontMatterAtEnd, "front-matter-at-end"},
   });
 }
 
@@ -84,7 +86,8 @@ constexpr auto textTable(ExtractMode) {
 struct RuleParams {
   std::optional<std::string> select;  // a selector
   std::optional<SharedSchema> schema;
-  std::optional<std::vector<std::string>> keys;  // selectors
+  // Selectors; for "front-matter-at-end" the names of the settings.
+  std::optional<std::vector<std::string>> keys;
   std::optional<std::string> from;               // a selector
   std::optional<std::string> to;                 // the new key
   std::optional<std::vector<std::string>> allowed;
@@ -100,6 +103,9 @@ struct RuleParams {
   // "regex" without `select`: match each string of a JSON or TOML file as it
   // reads once its escapes are decoded, after its key, instead of the raw text.
   std::optional<bool> decodedStrings;
+  // Path checks: pass over a value inside an entry the file switches off
+  // (`"enabled": false`), which the tool never starts.
+  std::optional<bool> skipDisabled;
   std::optional<int64_t> maxLines;
   std::optional<int64_t> maxBytes;
   std::optional<TextMap<std::vector<std::string>>> selectors;  // tool id -> selectors
@@ -147,6 +153,7 @@ constexpr auto jsonFields(std::type_identity<RuleParams>) {
       optionalKey("onlyGitTracked", &RuleParams::onlyGitTracked),
       optionalKey("skipGitTracked", &RuleParams::skipGitTracked),
       optionalKey("decodedStrings", &RuleParams::decodedStrings),
+      optionalKey("skipDisabled", &RuleParams::skipDisabled),
       optionalKey("maxLines", &RuleParams::maxLines),
       optionalKey("maxBytes", &RuleParams::maxBytes),
       optionalKey("selectors", &RuleParams::selectors),

@@ -233,6 +233,10 @@ class Examination {
       case CheckType::size:
         if (!params.maxLines && !params.maxBytes) add(prefix + "size needs params.maxLines or params.maxBytes");
         break;
+
+      case CheckType::frontMatterAtEnd:
+        if (!params.keys || params.keys->empty()) add(prefix + "front-matter-at-end needs params.keys");
+        break;
     }
   }
 

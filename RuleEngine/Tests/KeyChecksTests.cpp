@@ -79,6 +79,8 @@ TEST(JSONSchemaCheck, MarkdownWithoutFrontMatterBreaksOnlyASchemaThatNeedsOne) {
       {"type object", R"({"schema":{"type":"object"}})", {"1:1 detail=The file has no front matter key="}},
       {"type object or null", R"({"schema":{"type":["object","null"]}})", {}},
       {"empty required", R"({"schema":{"required":[],"properties":{}}})", {}},
+      // A file without front matter has none of the selected part to check.
+      {"selected part", R"({"select":"hooks","schema":{"type":"object","required":["PreToolUse"]}})", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -354,12 +356,33 @@ TEST(RegexCheck, PatternOptions) {
   EXPECT_TRUE(OneRule("regex", R"({"select":"a"})").file("/p/a", "a").hits().empty());
 }
 
-TEST(RegexCheck, ASearchThatRunsOutOfTimeGivesNoHit) {
-  // The second search backtracks without end; it ends with no hit and the walk
-  // stops there, keeping the hit found before it.
-  const std::string contents = "ab\n" + std::string(40, 'a') + "!\nab\n";
-  EXPECT_EQ(described(OneRule("regex", R"({"pattern":"(a+)+b"})").file("/p/a", contents).hits()),
-            (Lines{"1:1 match=ab value=ab"}));
+TEST(RegexCheck, ASearchThatRunsOutOfTimeSaysSoInsteadOfFindingNothing) {
+  // The second search of the text, and the search of the second value,
+  // backtrack without end: the walk stops there, keeping the hits found
+  // before it, and ends with one hit that says the file wasn't searched through.
+  const std::string stuck = std::string(40, 'a') + "!b";
+  struct Case {
+    const char* name;
+    std::string params;
+    std::string path;
+    std::string contents;
+  };
+  const Case cases[] = {
+      {"whole text", R"({"pattern":"(a+)+b"})", "/p/a", "ab\n" + stuck + "\nab\n"},
+      {"selected values", R"({"pattern":"(a+)+b","select":"v[*]"})", "/p/a.json",
+       "{\"v\": [\"ab\",\n \"" + stuck + "\", \"ab\"]}"},
+      {"decoded strings", R"({"pattern":"(a+)+b","decodedStrings":true})", "/p/a.json",
+       "{\"v\": [\"ab\",\n \"" + stuck + "\", \"ab\"]}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Hit> hits = OneRule("regex", c.params).file(c.path, c.contents).hits();
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_FALSE(hits[0].unfinished);
+    EXPECT_EQ(hits[0].location.line, 1);
+    EXPECT_TRUE(hits[1].unfinished);
+    EXPECT_EQ(hits[1].path, c.path);
+  }
 }
 
 TEST(MatchDisplay, ShowsQuotedValuesAndShortensLongOnes) {

@@ -326,6 +326,52 @@ TEST(RuleEngineChecks, PresentReportsEveryFileByName) {
   EXPECT_TRUE(facts->calls().empty());
 }
 
+TEST(RuleEngineChecks, FrontMatterAtEndFindsTheSettingsBlockThatClosesTheFile) {
+  const RulePack pack = packFromJSON(
+      "[" + ruleJSON("end", "front-matter-at-end", R"(["*"])", R"({"keys":["description","globs","trigger"]})") + "]");
+  struct Case {
+    const char* name;
+    std::string contents;
+    std::vector<std::string> expected;
+  };
+  const std::string longText = std::string(3000 * 40, 'a');
+  const Case cases[] = {
+      {"opened block", "Use tabs.\n\n---\ntrigger: glob\nglobs: src/**/*.ts\n---\n", {"end@/p/r.md:3:1"}},
+      {"unopened block", "Use tabs.\n\ndescription: House style\nglobs: *.ts\n---\n", {"end@/p/r.md:3:1"}},
+      {"blank space after it", "Use tabs.\n---\ndescription: x\n---\n\n  \n", {"end@/p/r.md:2:1"}},
+      {"line feeds with carriage returns", "Use tabs.\r\n---\r\ndescription: x\r\n---\r\n", {"end@/p/r.md:2:1"}},
+      {"settings after the opening line", "Use tabs.\ndescription: a\n---\nglobs: b\n---\n", {"end@/p/r.md:3:1"}},
+      {"front matter at the top", "---\ndescription: x\nglobs: *.ts\n---\n", {}},
+      {"front matter before the text", "---\ndescription: x\n---\nUse tabs.\n", {}},
+      {"unopened at the top", "description: x\n---\n", {}},
+      {"no closing line", "Use tabs.\ndescription: x\n", {}},
+      {"a longer closing line", "Use tabs.\ndescription: x\n----\n", {}},
+      {"an unknown setting", "Use tabs.\n---\nname: x\n---\n", {}},
+      {"an indented setting", "Use tabs.\n---\n  description: x\n---\n", {}},
+      {"only the closing line", "Use tabs.\n---\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(places(RuleEngine{pack}.evaluate({fileAt("/p/r.md", c.contents)}, EvaluationContext{})), c.expected);
+  }
+}
+
+TEST(RuleEngineEvaluate, ARuleThatRunsOutOfTimeSaysItCouldNotFinish) {
+  // The pattern backtracks without end on the second line: the engine neither
+  // reports the rule's problem there nor passes the file as clean.
+  const RulePack pack = packFromJSON(
+      "[" + ruleJSON("slow", "regex", R"(["*"])", R"({"pattern":"(a+)+b"})", R"("message":"Found {match}.")") + "]");
+  const auto findings = RuleEngine{pack}.evaluate(
+      {fileAt("/p/a.txt", "ab\n" + std::string(40, 'a') + "!b\n"), fileAt("/p/b.txt", "ab\n")}, EvaluationContext{});
+  EXPECT_EQ(places(findings), (std::vector<std::string>{"slow@/p/a.txt:1:1", "slow@/p/b.txt:1:1", "slow@/p/a.txt:1:3"}));
+  ASSERT_EQ(findings.size(), 3u);
+  EXPECT_EQ(findings[0].message, "Found ab.");
+  EXPECT_EQ(findings[2].severity, Severity::warning);
+  EXPECT_EQ(findings[2].title, "Check could not finish");
+  EXPECT_EQ(findings[2].message,
+            "The rule `slow` ran out of time on this file, so a problem it looks for may be here unreported.");
+}
+
 TEST(RuleEngineChecks, KeyRenamedReportsEachMatchWithItsValues) {
   const RulePack pack = packFromJSON("[" +
                                      ruleJSON("k", "key-renamed", R"(["*"])", R"({"from":"servers.* | list[*]","to":"x.y"})",

@@ -153,20 +153,33 @@ std::string Regex::escape(std::string_view literal) {
 }
 
 std::optional<RegexMatch> Regex::firstMatch(std::string_view text, std::size_t from) const {
+  auto found = find(text, from);
+  return found ? std::move(*found) : std::nullopt;
+}
+
+std::expected<std::optional<RegexMatch>, RegexError> Regex::find(std::string_view text, std::size_t from) const {
   if (from > text.size()) return std::nullopt;
   const std::optional<std::vector<RequiredText::Span>> starts = compiled_->required.possibleStarts(text, from);
   if (starts && starts->empty()) return std::nullopt;
   // Looked for once, by the first search of a text; a match past `from` is in
   // the text too.
   if (!starts && from == 0 && !compiled_->required.mayMatchIn(text)) return std::nullopt;
+  const auto unfinished = [&](UErrorCode status) {
+    return std::unexpected(RegexError{"The pattern \"" + compiled_->pattern + "\" could not finish its search (" +
+                                      u_errorName(status) + ")."});
+  };
   Search search(*compiled_, text);
-  if (!search.ready()) return std::nullopt;
+  if (!search.ready()) return unfinished(U_MEMORY_ALLOCATION_ERROR);
   icu::RegexMatcher& matcher = search.matcher();
   UErrorCode status = U_ZERO_ERROR;
-  if (!starts) {
-    if (!matcher.find(static_cast<int64_t>(from), status) || U_FAILURE(status)) return std::nullopt;
+  const auto searchFrom = [&](std::size_t position) -> std::expected<std::optional<RegexMatch>, RegexError> {
+    status = U_ZERO_ERROR;
+    const bool found = matcher.find(static_cast<int64_t>(position), status);
+    if (U_FAILURE(status)) return unfinished(status);
+    if (!found) return std::nullopt;
     return search.current();
-  }
+  };
+  if (!starts) return searchFrom(from);
   // Only where a match can start is a match tried, in order, as a search
   // would try them: each try sees the whole text (look-arounds reach past
   // the region, and "^" holds only where a line starts).
@@ -178,14 +191,12 @@ std::optional<RegexMatch> Regex::firstMatch(std::string_view text, std::size_t f
       if (!search.startsCharacter(text, position)) continue;
       status = U_ZERO_ERROR;
       matcher.region(static_cast<int64_t>(position), size, status);
-      if (U_FAILURE(status)) return std::nullopt;
+      if (U_FAILURE(status)) return unfinished(status);
       const bool found = matcher.lookingAt(status);
       if (U_FAILURE(status)) {
         // A try that runs out of time or stack (a pattern that loops on an
         // empty match can, where a search wouldn't) hands over to the search.
-        status = U_ZERO_ERROR;
-        if (!matcher.find(static_cast<int64_t>(position), status) || U_FAILURE(status)) return std::nullopt;
-        return search.current();
+        return searchFrom(position);
       }
       if (found) return search.current();
     }

@@ -43,6 +43,11 @@ class Regex {
   // The first match at or after byte `from`; absent when none or on time-out.
   std::optional<RegexMatch> firstMatch(std::string_view text, std::size_t from = 0) const;
 
+  // The same for a caller that must not read a time-out as "no match": a
+  // search that ran out of time or stack is an error naming the pattern.
+  [[nodiscard]] std::expected<std::optional<RegexMatch>, RegexError> find(std::string_view text,
+                                                                          std::size_t from = 0) const;
+
   // Every non-overlapping match in order. A search that times out ends the list
   // with the matches found before it.
   std::vector<RegexMatch> allMatches(std::string_view text) const;
