@@ -77,7 +77,7 @@ struct Home {
     std::filesystem::remove_all(folder, ignored);
   }
 
-  std::string cacheFile() const { return folder + "/state/sessions-cache.json"; }
+  std::string cacheFile() const { return folder + "/state/sessions-cache-2.json"; }
 };
 
 const Home& generatedHome() {

@@ -308,10 +308,10 @@ std::optional<std::string> SessionStore::resumeCommand(std::string_view toolID,
 std::vector<UsageRow> SessionStore::usageRows(const std::vector<TranscriptSummary>& summaries) {
   struct Counted {
     std::size_t row;  // in `rows`
-    const MessageUse* use;
+    MessageUse use;
   };
   std::vector<UsageRow> rows;
-  std::unordered_map<std::string_view, Counted> counted;
+  std::unordered_map<std::uint64_t, Counted> counted;
   auto takeAway = [&rows](std::size_t row, const MessageUse& use) {
     UsageRow& from = rows[row];
     from.input -= use.input;
@@ -325,17 +325,18 @@ std::vector<UsageRow> SessionStore::usageRows(const std::vector<TranscriptSummar
   for (const TranscriptSummary& summary : summaries) {
     const std::size_t first = rows.size();
     rows.insert(rows.end(), summary.rows.begin(), summary.rows.end());
-    for (const MessageUse& use : summary.messageUses) {
+    if (summary.messageUses.empty()) continue;
+    for (const MessageUse& use : summary.messageUses.unpacked()) {
       if (use.row < 0 || static_cast<std::size_t>(use.row) >= summary.rows.size()) continue;
       const std::size_t row = first + static_cast<std::size_t>(use.row);
-      auto [entry, inserted] = counted.try_emplace(use.key, Counted{row, &use});
+      auto [entry, inserted] = counted.try_emplace(use.key, Counted{row, use});
       if (inserted) continue;
       // A message met again counts once, as within one transcript: from a
       // copy with a stop reason, else from the copy met first.
       tookAny = true;
-      if (use.final && !entry->second.use->final) {
-        takeAway(entry->second.row, *entry->second.use);
-        entry->second = Counted{row, &use};
+      if (use.final && !entry->second.use.final) {
+        takeAway(entry->second.row, entry->second.use);
+        entry->second = Counted{row, use};
       } else {
         takeAway(row, use);
       }

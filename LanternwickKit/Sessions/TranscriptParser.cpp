@@ -1,6 +1,5 @@
 #include "LanternwickKit/Sessions/TranscriptParser.hpp"
 
-#include "LanternwickKit/Platform/RandomUUID.hpp"
 #include "LanternwickKit/Sessions/ByteSearch.hpp"
 #include "LanternwickKit/Sessions/JSONLineScan.hpp"
 #include "LanternwickKit/Sessions/TranscriptLines.hpp"
@@ -13,6 +12,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <unordered_map>
 
@@ -47,7 +47,6 @@ namespace {
 struct CountedMessage {
   bool uncounted = false;   // first met with the "<synthetic>" model
   bool final = false;       // taken from a line whose message has a stop reason
-  bool identified = false;  // keyed by its own id, not a made-up one
   std::size_t rowKey = 0;   // index into the row keys
   UsageRow counts;          // texts empty; the row key carries them
 };
@@ -140,6 +139,14 @@ struct ClaudeLine {
   // A string member's text; none when it is missing or not a string.
   std::optional<std::string> text(const std::optional<JSONLineScan::Span>& value) const {
     return value ? JSONLineScan::stringValue(bytes, *value) : std::nullopt;
+  }
+
+  // A string member's text as written, escapes and all; enough where it is
+  // only compared with the same member of lines the same tool wrote.
+  std::optional<std::string_view> rawText(const std::optional<JSONLineScan::Span>& value) const {
+    const std::optional<JSONLineScan::Span> contents = value ? JSONLineScan::stringContents(bytes, *value) : std::nullopt;
+    if (!contents) return std::nullopt;
+    return bytes.substr(contents->begin, contents->end - contents->begin);
   }
 };
 
@@ -246,7 +253,8 @@ TranscriptSummary parseClaudeCode(TranscriptReader& reader, const DayCalendar& c
   // One message is written over several lines, and only the later ones carry
   // its final output count: each message counts once, from its line with a stop
   // reason, else from its last line.
-  std::unordered_map<std::string, CountedMessage> messages;
+  std::unordered_map<std::uint64_t, CountedMessage> messages;
+  std::deque<CountedMessage> unidentified;
   std::optional<Date> today;
 
   forEachLineContaining(reader, {R"("usage")", R"("name":"Skill")"}, [&](std::string_view line) {
@@ -271,17 +279,22 @@ TranscriptSummary parseClaudeCode(TranscriptReader& reader, const DayCalendar& c
     std::string model = fields.text(fields.model).value_or("");
     if (model.empty()) model = "unknown";
     const bool synthetic = model == "<synthetic>";
-    // A message without either id gets a key of its own, so it is never taken
-    // for a repeat.
-    std::optional<std::string> key = fields.text(fields.id);
-    if (!key) key = fields.text(fields.requestId);
-    auto [entry, inserted] = messages.try_emplace(key ? std::move(*key) : randomUUIDText());
-    CountedMessage* counted = &entry->second;
-    if (inserted) {
+    // One API request is one message id with one request id; a message
+    // without either gets a place of its own, so it is never taken for a
+    // repeat.
+    const std::optional<std::uint64_t> key = messageKey(fields.rawText(fields.id), fields.rawText(fields.requestId));
+    CountedMessage* counted = nullptr;
+    if (key) {
+      auto [entry, inserted] = messages.try_emplace(*key);
+      counted = &entry->second;
+      if (inserted) {
+        counted->uncounted = synthetic;
+      } else if (counted->uncounted || counted->final) {
+        return true;
+      }
+    } else {
+      counted = &unidentified.emplace_back();
       counted->uncounted = synthetic;
-      counted->identified = key.has_value();
-    } else if (counted->uncounted || counted->final) {
-      return true;
     }
     if (synthetic) return true;
 
@@ -306,16 +319,22 @@ TranscriptSummary parseClaudeCode(TranscriptReader& reader, const DayCalendar& c
   for (const auto& [key, counted] : messages) {
     if (!counted.uncounted) rows.add(counted.rowKey, counted.counts);
   }
+  for (const CountedMessage& counted : unidentified) {
+    if (!counted.uncounted) rows.add(counted.rowKey, counted.counts);
+  }
   std::vector<std::size_t> positions;
   summary.rows = rows.sortedRows(&positions);
+  std::vector<std::pair<std::uint64_t, const CountedMessage*>> identified;
+  identified.reserve(messages.size());
   for (const auto& [key, counted] : messages) {
-    if (counted.uncounted || !counted.identified) continue;
-    const UsageRow& c = counted.counts;
-    summary.messageUses.push_back(MessageUse{key, static_cast<std::int64_t>(positions[counted.rowKey]), counted.final,
-                                             c.input, c.output, c.cacheRead, c.cacheWrite, c.cacheWriteLong});
+    if (!counted.uncounted) identified.emplace_back(key, &counted);
   }
-  std::sort(summary.messageUses.begin(), summary.messageUses.end(),
-            [](const MessageUse& a, const MessageUse& b) { return a.key < b.key; });
+  std::sort(identified.begin(), identified.end());
+  for (const auto& [key, counted] : identified) {
+    const UsageRow& c = counted->counts;
+    summary.messageUses.add(MessageUse{key, static_cast<std::int64_t>(positions[counted->rowKey]), counted->final,
+                                       c.input, c.output, c.cacheRead, c.cacheWrite, c.cacheWriteLong});
+  }
   return summary;
 }
 
@@ -327,6 +346,25 @@ TranscriptSummary parseClaudeCode(std::string_view bytes, const DayCalendar& cal
 // --- Codex -------------------------------------------------------------------
 
 namespace {
+
+// The running totals of a Codex session's token count events.
+struct CodexTotals {
+  std::int64_t input = 0;  // cached tokens included
+  std::int64_t cached = 0;
+  std::int64_t output = 0;
+  std::int64_t cacheWrite = 0;
+
+  // What these totals add to `earlier`. Totals that went down started again
+  // from zero (a session cleared its history), so they are all new.
+  CodexTotals since(const CodexTotals& earlier) const {
+    if (input < earlier.input || cached < earlier.cached || output < earlier.output ||
+        cacheWrite < earlier.cacheWrite) {
+      return *this;
+    }
+    return {input - earlier.input, cached - earlier.cached, output - earlier.output, cacheWrite - earlier.cacheWrite};
+  }
+  bool isZero() const { return input == 0 && cached == 0 && output == 0 && cacheWrite == 0; }
+};
 
 // "rollout-2026-03-01T10-00-00-<id>.jsonl" names session <id>.
 bool namesSession(std::string_view fileName, std::string_view id) {
@@ -341,15 +379,26 @@ TranscriptSummary parseCodex(TranscriptReader& reader, const DayCalendar& calend
   TranscriptSummary summary;
   summary.tool = codex;
   std::string model = "unknown";
-  std::optional<Value> totals;
   bool sessionRead = false;
   bool sessionNamedByFile = false;
+  // The totals are running sums over the session: each event's own tokens are
+  // what its totals add to the last ones, counted on its own day under the
+  // model of the turn it ends.
+  std::optional<CodexTotals> last;
+  struct Event {
+    std::optional<Date> date;
+    std::size_t model;  // into `models`
+    CodexTotals tokens;
+  };
+  std::vector<Event> events;
+  std::vector<std::string> models;
 
   forEachLineContaining(reader, {R"("session_meta")", R"("turn_context")", R"("token_count")"},
                         [&](std::string_view line) {
     std::optional<Value> parsed = parseLine(line);
     if (!parsed) return true;
-    if (std::optional<Date> timestamp = timestampOf(*parsed)) widen(summary.started, summary.lastActivity, *timestamp);
+    const std::optional<Date> timestamp = timestampOf(*parsed);
+    if (timestamp) widen(summary.started, summary.lastActivity, *timestamp);
     const Value* payload = mapMember(*parsed, "payload");
     std::optional<std::string_view> type = textMember(*parsed, "type");
     if (!type || !payload) return true;
@@ -370,24 +419,36 @@ TranscriptSummary parseCodex(TranscriptReader& reader, const DayCalendar& calend
     } else if (*type == "event_msg" && textMember(*payload, "type") == "token_count") {
       const Value* info = mapMember(*payload, "info");
       const Value* total = info ? mapMember(*info, "total_token_usage") : nullptr;
-      if (total) totals = *total;
+      if (!total) return true;
+      // A running total is never below zero; one written so counts as zero.
+      auto count = [total](std::string_view key) { return std::max<std::int64_t>(0, countMember(*total, key)); };
+      const CodexTotals totals{count("input_tokens"), count("cached_input_tokens"), count("output_tokens"),
+                               count("cache_write_input_tokens")};
+      const CodexTotals added = last ? totals.since(*last) : totals;
+      last = totals;
+      if (added.isZero()) return true;  // the same totals again
+      if (models.empty() || models.back() != model) models.push_back(model);
+      events.push_back(Event{timestamp, models.size() - 1, added});
     }
     return true;
   });
 
-  if (!totals) return summary;
-  UsageRow row;
-  row.day = UsageRow::dayKey(summary.started ? *summary.started : now(), calendar);
-  row.tool = codex;
-  row.model = model;
-  row.project = summary.cwd.value_or("");
-  const std::int64_t cached = countMember(*totals, "cached_input_tokens");
-  row.input = std::max<std::int64_t>(0, countMember(*totals, "input_tokens") - cached);
-  row.output = countMember(*totals, "output_tokens");
-  row.cacheRead = cached;
-  row.cacheWrite = countMember(*totals, "cache_write_input_tokens");
-  row.messages = 1;
-  summary.rows.push_back(std::move(row));
+  if (events.empty()) return summary;
+  // An event without a date of its own counts on the session's first day.
+  const Date undated = summary.started ? *summary.started : now();
+  DayKeyCache days(calendar);
+  RowTable rows;
+  const std::string project = summary.cwd.value_or("");
+  for (const Event& event : events) {
+    UsageRow counts;
+    counts.input = std::max<std::int64_t>(0, event.tokens.input - event.tokens.cached);
+    counts.output = event.tokens.output;
+    counts.cacheRead = event.tokens.cached;
+    counts.cacheWrite = event.tokens.cacheWrite;
+    counts.messages = 1;
+    rows.add(rows.keyIndex(days.key(event.date.value_or(undated)), codex, models[event.model], project), counts);
+  }
+  summary.rows = rows.sortedRows();
   return summary;
 }
 

@@ -92,7 +92,7 @@ class SessionStoreHome : public ::testing::Test {
  protected:
   std::string claudeFile(const std::string& name) const { return home / (".claude/projects/-home-ana-app/" + name); }
   std::string codexFile(const std::string& name) const { return home / (".codex/sessions/2026/03/01/" + name); }
-  std::string cachePath() const { return stateFolder() + "/sessions-cache.json"; }
+  std::string cachePath() const { return stateFolder() + "/sessions-cache-2.json"; }
 
   SessionStore store(const std::string& samples = "*.jsonl") const {
     return SessionStore(packWithTools(toolsJSON(samples)), home.path() + "/", cachePath());
@@ -216,6 +216,7 @@ TEST_F(SessionStoreHome, AMessageInTwoTranscriptsCountsOnce) {
       {"by request id", {reply(std::nullopt, "r1", 50)}, {reply(std::nullopt, "r1", 50)}, 1, 50},
       {"among other messages", {reply("m1", "r1", 50), reply("m2", "r2", 7)}, {reply("m1", "r1", 50)}, 2, 57},
       {"different messages", {reply("m1", "r1", 50)}, {reply("m2", "r2", 7)}, 2, 57},
+      {"one message id under another request", {reply("m1", "r1", 50)}, {reply("m1", "r2", 7)}, 2, 57},
       {"without ids nothing is taken for a copy", {reply(std::nullopt, std::nullopt, 50)},
        {reply(std::nullopt, std::nullopt, 50)}, 2, 100},
   };
