@@ -18,13 +18,8 @@
 
 namespace lanternwick::TranscriptParser {
 
-using TranscriptLines::countMember;
 using TranscriptLines::dateOf;
 using TranscriptLines::forEachLineContaining;
-using TranscriptLines::mapMember;
-using TranscriptLines::parseLine;
-using TranscriptLines::textMember;
-using TranscriptLines::timestampOf;
 
 namespace {
 
@@ -366,6 +361,74 @@ struct CodexTotals {
   bool isZero() const { return input == 0 && cached == 0 && output == 0 && cacheWrite == 0; }
 };
 
+// The fields of a Codex line that a summary reads, found by one walk of the
+// line's bytes as for Claude Code: the payload's members on the way past it,
+// and the running totals of a token count. A line that isn't one whole JSON
+// object gives none.
+struct CodexLine {
+  std::string_view bytes;
+  std::optional<JSONLineScan::Span> type, timestamp;
+  bool payload = false;  // the line has a "payload" object
+  std::optional<JSONLineScan::Span> payloadType, id, cwd, model;
+  std::optional<CodexTotals> totals;  // the payload's "info" object's "total_token_usage" object
+
+  static std::optional<CodexLine> read(std::string_view line) {
+    namespace scan = JSONLineScan;
+    CodexLine fields;
+    fields.bytes = line;
+    auto valueOf = [&](std::optional<scan::Span>& slot, std::size_t begin) {
+      std::optional<std::size_t> end = scan::valueEnd(line, begin);
+      if (end) slot = scan::Span{begin, *end};
+      return end;
+    };
+    auto skip = [&](std::size_t begin) { return scan::valueEnd(line, begin); };
+    auto isObject = [&](std::size_t begin) { return begin < line.size() && line[begin] == '{'; };
+    auto readTotals = [&](std::size_t begin) {
+      static constexpr std::array<std::string_view, 4> keys = {"input_tokens", "cached_input_tokens", "output_tokens",
+                                                              "cache_write_input_tokens"};
+      std::array<std::optional<scan::Span>, 4> values;
+      const std::optional<std::size_t> end = scan::valueEnd(line, begin);
+      if (!end) return end;
+      // A running total is never below zero; one written so counts as zero.
+      auto count = [&](std::size_t index) { return std::max<std::int64_t>(0, countAt(line, values[index])); };
+      if (readMembers(line, begin, keys, values)) fields.totals = CodexTotals{count(0), count(1), count(2), count(3)};
+      return end;
+    };
+    const std::optional<std::size_t> end = scan::walkObject(line, 0, [&](std::string_view key, std::size_t begin) {
+      if (key == "type") return valueOf(fields.type, begin);
+      if (key == "timestamp") return valueOf(fields.timestamp, begin);
+      if (key != "payload") return skip(begin);
+      // The last "payload" counts, as with every other key.
+      fields.payload = false;
+      fields.payloadType = fields.id = fields.cwd = fields.model = std::nullopt;
+      fields.totals = std::nullopt;
+      if (!isObject(begin)) return skip(begin);
+      fields.payload = true;
+      return scan::walkObject(line, begin, [&](std::string_view name, std::size_t valueBegin) {
+        if (name == "type") return valueOf(fields.payloadType, valueBegin);
+        if (name == "id") return valueOf(fields.id, valueBegin);
+        if (name == "cwd") return valueOf(fields.cwd, valueBegin);
+        if (name == "model") return valueOf(fields.model, valueBegin);
+        if (name != "info") return skip(valueBegin);
+        fields.totals = std::nullopt;
+        if (!isObject(valueBegin)) return skip(valueBegin);
+        return scan::walkObject(line, valueBegin, [&](std::string_view infoKey, std::size_t infoBegin) {
+          if (infoKey != "total_token_usage") return skip(infoBegin);
+          fields.totals = std::nullopt;
+          if (!isObject(infoBegin)) return skip(infoBegin);
+          return readTotals(infoBegin);
+        });
+      });
+    });
+    if (!end || !scan::isWhiteSpaceAfter(line, *end)) return std::nullopt;
+    return fields;
+  }
+
+  std::optional<std::string> text(const std::optional<JSONLineScan::Span>& value) const {
+    return value ? JSONLineScan::stringValue(bytes, *value) : std::nullopt;
+  }
+};
+
 // "rollout-2026-03-01T10-00-00-<id>.jsonl" names session <id>.
 bool namesSession(std::string_view fileName, std::string_view id) {
   if (fileName.ends_with(".jsonl")) fileName.remove_suffix(6);
@@ -395,35 +458,27 @@ TranscriptSummary parseCodex(TranscriptReader& reader, const DayCalendar& calend
 
   forEachLineContaining(reader, {R"("session_meta")", R"("turn_context")", R"("token_count")"},
                         [&](std::string_view line) {
-    std::optional<Value> parsed = parseLine(line);
-    if (!parsed) return true;
-    const std::optional<Date> timestamp = timestampOf(*parsed);
+    std::optional<CodexLine> fields = CodexLine::read(line);
+    if (!fields) return true;
+    const std::optional<Date> timestamp = dateOf(fields->text(fields->timestamp));
     if (timestamp) widen(summary.started, summary.lastActivity, *timestamp);
-    const Value* payload = mapMember(*parsed, "payload");
-    std::optional<std::string_view> type = textMember(*parsed, "type");
-    if (!type || !payload) return true;
+    const std::optional<std::string> type = fields->text(fields->type);
+    if (!type || !fields->payload) return true;
     if (*type == "session_meta") {
-      const std::optional<std::string_view> id = textMember(*payload, "id");
+      const std::optional<std::string> id = fields->text(fields->id);
       const bool namedByFile = id && namesSession(fileName, *id);
       if (!sessionRead || (namedByFile && !sessionNamedByFile)) {
-        if (id) summary.sessionID = std::string(*id);
-        if (std::optional<std::string_view> cwd = textMember(*payload, "cwd")) summary.cwd = std::string(*cwd);
+        if (id) summary.sessionID = *id;
+        if (std::optional<std::string> cwd = fields->text(fields->cwd)) summary.cwd = std::move(*cwd);
         sessionRead = true;
         sessionNamedByFile = namedByFile;
       }
     } else if (*type == "turn_context") {
-      if (std::optional<std::string_view> named = textMember(*payload, "model"); named && !named->empty()) model = *named;
-      if (!summary.cwd) {
-        if (std::optional<std::string_view> cwd = textMember(*payload, "cwd")) summary.cwd = std::string(*cwd);
-      }
-    } else if (*type == "event_msg" && textMember(*payload, "type") == "token_count") {
-      const Value* info = mapMember(*payload, "info");
-      const Value* total = info ? mapMember(*info, "total_token_usage") : nullptr;
-      if (!total) return true;
-      // A running total is never below zero; one written so counts as zero.
-      auto count = [total](std::string_view key) { return std::max<std::int64_t>(0, countMember(*total, key)); };
-      const CodexTotals totals{count("input_tokens"), count("cached_input_tokens"), count("output_tokens"),
-                               count("cache_write_input_tokens")};
+      if (std::optional<std::string> named = fields->text(fields->model); named && !named->empty()) model = *named;
+      if (!summary.cwd) summary.cwd = fields->text(fields->cwd);
+    } else if (*type == "event_msg" && fields->text(fields->payloadType) == "token_count") {
+      if (!fields->totals) return true;
+      const CodexTotals totals = *fields->totals;
       const CodexTotals added = last ? totals.since(*last) : totals;
       last = totals;
       if (added.isZero()) return true;  // the same totals again
