@@ -5,6 +5,7 @@
 #include "LanternwickKit/Tests/Support/TestPacks.hpp"
 #include "LanternwickKit/Tests/Support/TranscriptWriter.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <fcntl.h>
@@ -15,8 +16,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace lanternwick {
 namespace {
@@ -330,12 +333,49 @@ TEST_F(SessionStoreHome, ATranscriptWhoseNameIsNotUTF8IsFoundInTheCacheAfterARes
 
 TEST_F(SessionStoreHome, ProgressComesBeforeEveryTwentyFifthFile) {
   std::vector<std::pair<std::int64_t, std::int64_t>> calls;
-  auto record = [&](std::int64_t handled, std::int64_t listed) { calls.emplace_back(handled, listed); };
+  const std::thread::id caller = std::this_thread::get_id();
+  bool onCaller = true;
+  auto record = [&](std::int64_t handled, std::int64_t listed) {
+    calls.emplace_back(handled, listed);
+    onCaller = onCaller && std::this_thread::get_id() == caller;
+  };
   store().refresh(record);
   EXPECT_TRUE(calls.empty()) << "an empty listing reports nothing";
-  for (int index = 0; index < 60; ++index) write(claudeFile(std::to_string(index) + ".jsonl"), claudeTranscript("s"));
-  store().refresh(record);
-  EXPECT_EQ(calls, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 60}, {25, 60}, {50, 60}}));
+  // Files of different sizes, so that the largest-first order differs from
+  // the listing's.
+  for (int index = 0; index < 60; ++index) {
+    write(claudeFile(std::to_string(index) + ".jsonl"),
+          claudeTranscript("s-" + std::to_string(index), std::string(1 + index % 7 * 300, 'x')));
+  }
+  const std::vector<std::pair<std::int64_t, std::int64_t>> expected = {{0, 60}, {25, 60}, {50, 60}};
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+  };
+  const Case cases[] = {
+      {"every file read", [] {}},
+      {"every file from the cache", [] {}},
+      {"half of them changed", [&] {
+         for (int index = 0; index < 60; index += 2) {
+           write(claudeFile(std::to_string(index) + ".jsonl"),
+                 claudeTranscript("s-" + std::to_string(index), std::string(2500, 'y')));
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.prepare();
+    calls.clear();
+    std::vector<TranscriptSummary> summaries = store().refresh(record);
+    EXPECT_EQ(calls, expected);
+    const std::vector<TranscriptFile> listing = store().transcriptFiles();
+    ASSERT_EQ(summaries.size(), listing.size());
+    for (std::size_t index = 0; index < listing.size(); ++index) {
+      const std::string name = lastPathComponent(listing[index].path);
+      EXPECT_EQ(summaries[index].sessionID, "s-" + name.substr(0, name.find('.'))) << "in listing order";
+    }
+  }
+  EXPECT_TRUE(onCaller);
 }
 
 TEST_F(SessionStoreHome, ATranscriptCutShortOrLostDuringARefreshDoesNoHarm) {
