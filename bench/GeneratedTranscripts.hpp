@@ -288,4 +288,16 @@ inline double threadCPUSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+// The peak resident size since the last reset, in bytes.
+inline std::uint64_t peakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+inline void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 }  // namespace lanternwick::generated

@@ -142,18 +142,6 @@ void BM_UnchangedRescan(benchmark::State& state) {
 }
 BENCHMARK(BM_UnchangedRescan)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
-// The peak resident size since the last reset, in bytes.
-std::uint64_t peakResidentBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) * 1024;
-  }
-  return 0;
-}
-
-void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 // One read of every transcript as the app makes it after a start: a new store,
 // a refresh, the rows summed. The peak memory above what the process held
 // before it goes to the counters.
@@ -164,8 +152,8 @@ void readAsAfterAStart(benchmark::State& state, const std::optional<std::string>
   double peakAboveStart = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    resetPeakResident();
-    const std::uint64_t before = peakResidentBytes();
+    generated::resetPeakResident();
+    const std::uint64_t before = generated::peakResidentBytes();
     state.ResumeTiming();
     SessionStore store(builtInPack(), data.home, cacheFile);
     const std::vector<UsageRow> rows = SessionStore::usageRows(store.refresh());
@@ -173,7 +161,7 @@ void readAsAfterAStart(benchmark::State& state, const std::optional<std::string>
     for (const UsageRow& row : rows) messages += row.messages;
     read = store.transcriptsParsed();
     state.PauseTiming();
-    const std::uint64_t peak = peakResidentBytes();
+    const std::uint64_t peak = generated::peakResidentBytes();
     peakAboveStart = std::max(peakAboveStart, static_cast<double>(peak - std::min(peak, before)) / 1e6);
     state.ResumeTiming();
   }

@@ -189,18 +189,6 @@ void BM_UsageReporterPeer(benchmark::State& state) {
 }
 BENCHMARK(BM_UsageReporterPeer)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
-// The peak resident size since the last reset, in bytes.
-std::uint64_t peakResidentBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) * 1024;
-  }
-  return 0;
-}
-
-void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 void BM_OneTranscriptInPiecesAndWhole(benchmark::State& state) {
   const Corpus& data = corpus();
   const std::string single = data.folder + "/single.jsonl";
@@ -215,15 +203,15 @@ void BM_OneTranscriptInPiecesAndWhole(benchmark::State& state) {
   const DayCalendar calendar("UTC");
   auto now = [] { return Date(std::chrono::seconds(1'800'000'000)); };
   for (auto _ : state) {
-    resetPeakResident();
-    const std::uint64_t before = peakResidentBytes();
+    generated::resetPeakResident();
+    const std::uint64_t before = generated::peakResidentBytes();
     std::expected<TranscriptReader, FileError> reader = TranscriptReader::open(single);
     if (!reader) {
       state.SkipWithError("the transcript could not be opened");
       break;
     }
     TranscriptSummary inPieces = TranscriptParser::parseClaudeCode(*reader, calendar, now);
-    const std::uint64_t peak = peakResidentBytes();
+    const std::uint64_t peak = generated::peakResidentBytes();
     state.counters["piecesPeakMB"] = static_cast<double>(peak) / 1e6;
     state.counters["piecesPeakAboveStartMB"] = static_cast<double>(peak - std::min(peak, before)) / 1e6;
 
@@ -256,15 +244,15 @@ void BM_SearchOneLongLine(benchmark::State& state) {
         << R"(},"timestamp":"2026-03-01T10:00:00Z"})" << "\n";
   }
   for (auto _ : state) {
-    resetPeakResident();
-    const std::uint64_t before = peakResidentBytes();
+    generated::resetPeakResident();
+    const std::uint64_t before = generated::peakResidentBytes();
     std::expected<TranscriptReader, FileError> reader = TranscriptReader::open(path);
     if (!reader) {
       state.SkipWithError("the transcript could not be opened");
       break;
     }
     std::vector<TranscriptSearch::Match> found = TranscriptSearch::matches(*reader, "claude-code", "needle", 3);
-    const std::uint64_t peak = peakResidentBytes();
+    const std::uint64_t peak = generated::peakResidentBytes();
     state.counters["matches"] = static_cast<double>(found.size());
     state.counters["peakAboveStartMB"] = static_cast<double>(peak - std::min(peak, before)) / 1e6;
   }

@@ -87,11 +87,28 @@ class RowTable {
   std::vector<UsageRow> rows_;
 };
 
+// A line read by one walk of its bytes: the spans of the values a reader
+// keeps, and their texts on demand.
+struct ScannedLine {
+  std::string_view bytes;
+
+  // Keeps where the value that starts at `begin` lies in `slot`; where it ends.
+  std::optional<std::size_t> keep(std::optional<JSONLineScan::Span>& slot, std::size_t begin) const {
+    std::optional<std::size_t> end = JSONLineScan::valueEnd(bytes, begin);
+    if (end) slot = JSONLineScan::Span{begin, *end};
+    return end;
+  }
+
+  // A string member's text; none when it is missing or not a string.
+  std::optional<std::string> text(const std::optional<JSONLineScan::Span>& value) const {
+    return value ? JSONLineScan::stringValue(bytes, *value) : std::nullopt;
+  }
+};
+
 // The fields of a Claude Code line that a summary reads, found by one walk of
 // the line's bytes: the message's members are read on the way past it, and no
 // value is built. A line that isn't one whole JSON object gives none.
-struct ClaudeLine {
-  std::string_view bytes;
+struct ClaudeLine : ScannedLine {
   std::optional<JSONLineScan::Span> type, timestamp, sessionId, cwd, requestId;
   bool message = false;  // the line has a "message" object
   std::optional<JSONLineScan::Span> model, id, stopReason, usage, content;
@@ -100,11 +117,7 @@ struct ClaudeLine {
     namespace scan = JSONLineScan;
     ClaudeLine fields;
     fields.bytes = line;
-    auto valueOf = [&](std::optional<scan::Span>& slot, std::size_t begin) {
-      std::optional<std::size_t> end = scan::valueEnd(line, begin);
-      if (end) slot = scan::Span{begin, *end};
-      return end;
-    };
+    auto valueOf = [&](std::optional<scan::Span>& slot, std::size_t begin) { return fields.keep(slot, begin); };
     auto skip = [&](std::size_t begin) { return scan::valueEnd(line, begin); };
     const std::optional<std::size_t> end = scan::walkObject(line, 0, [&](std::string_view key, std::size_t begin) {
       if (key == "type") return valueOf(fields.type, begin);
@@ -129,11 +142,6 @@ struct ClaudeLine {
     });
     if (!end || !scan::isWhiteSpaceAfter(line, *end)) return std::nullopt;
     return fields;
-  }
-
-  // A string member's text; none when it is missing or not a string.
-  std::optional<std::string> text(const std::optional<JSONLineScan::Span>& value) const {
-    return value ? JSONLineScan::stringValue(bytes, *value) : std::nullopt;
   }
 
   // A string member's text as written, escapes and all; enough where it is
@@ -365,8 +373,7 @@ struct CodexTotals {
 // line's bytes as for Claude Code: the payload's members on the way past it,
 // and the running totals of a token count. A line that isn't one whole JSON
 // object gives none.
-struct CodexLine {
-  std::string_view bytes;
+struct CodexLine : ScannedLine {
   std::optional<JSONLineScan::Span> type, timestamp;
   bool payload = false;  // the line has a "payload" object
   std::optional<JSONLineScan::Span> payloadType, id, cwd, model;
@@ -376,11 +383,7 @@ struct CodexLine {
     namespace scan = JSONLineScan;
     CodexLine fields;
     fields.bytes = line;
-    auto valueOf = [&](std::optional<scan::Span>& slot, std::size_t begin) {
-      std::optional<std::size_t> end = scan::valueEnd(line, begin);
-      if (end) slot = scan::Span{begin, *end};
-      return end;
-    };
+    auto valueOf = [&](std::optional<scan::Span>& slot, std::size_t begin) { return fields.keep(slot, begin); };
     auto skip = [&](std::size_t begin) { return scan::valueEnd(line, begin); };
     auto isObject = [&](std::size_t begin) { return begin < line.size() && line[begin] == '{'; };
     auto readTotals = [&](std::size_t begin) {
@@ -422,10 +425,6 @@ struct CodexLine {
     });
     if (!end || !scan::isWhiteSpaceAfter(line, *end)) return std::nullopt;
     return fields;
-  }
-
-  std::optional<std::string> text(const std::optional<JSONLineScan::Span>& value) const {
-    return value ? JSONLineScan::stringValue(bytes, *value) : std::nullopt;
   }
 };
 
