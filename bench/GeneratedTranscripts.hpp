@@ -6,7 +6,9 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -54,6 +56,25 @@ inline std::string prose(std::mt19937& random, std::size_t length) {
   return text;
 }
 
+// Source text as agents write and edit it: quotes, backslashes, braces, tabs
+// and line feeds, which a JSON string escapes, and a few letters beyond ASCII.
+inline std::string code(std::mt19937& random, std::size_t length) {
+  static const char* pieces[] = {"const ", "value", " = ", "\"text\"", "(", ")", "{", "}", ";\n", "\t",
+                                 "if (", "return ", "path\\to\\file", "'x'", "[0]", "// naïve ✓\n", "=> ",
+                                 "import { a } from \"./b\";\n", "    ", "\\n"};
+  std::string text;
+  while (text.size() < length) text += pieces[random() % (sizeof pieces / sizeof *pieces)];
+  return text;
+}
+
+// Base64-like text, as a reasoning step's encrypted content.
+inline std::string opaque(std::mt19937& random, std::size_t length) {
+  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text(length, 'A');
+  for (char& c : text) c = alphabet[random() % 64];
+  return text;
+}
+
 // The date of a file's `second`th line: a day of March 2026 picked by the file,
 // milliseconds at random.
 inline std::string timestamp(int fileIndex, int second, std::mt19937& random) {
@@ -64,8 +85,10 @@ inline std::string timestamp(int fileIndex, int second, std::mt19937& random) {
 }
 
 // One Claude Code file of about `size` bytes: prompts, tool results and assistant
-// messages, the messages written over one to three lines each, so that 30 %
-// of the lines carry "usage".
+// messages, the messages written over one to three lines each (a text, then
+// tool calls: commands, edits and whole files written), and now and then a
+// sub-agent's result whose record carries its own "usage", so that 30 % of
+// the lines carry "usage".
 inline std::string claudeCodeTranscript(int fileIndex, std::size_t size) {
   std::mt19937 random(static_cast<unsigned>(fileIndex) * 7919u + 1u);
   const std::string session = "5f0c" + std::to_string(fileIndex) + "-0000-4000-8000-000000000000";
@@ -92,9 +115,20 @@ inline std::string claudeCodeTranscript(int fileIndex, std::size_t size) {
                ",\"type\":\"message\",\"role\":\"assistant\",\"model\":\"claude-sonnet-4-5-20250929\",\"content\":");
         if (part == 0) {
           append(out, "[{\"type\":\"text\",\"text\":", quoted(prose(random, 200 + random() % 900)), "}]");
-        } else {
+        } else if (const unsigned tool = random() % 10; tool < 5) {
           append(out, "[{\"type\":\"tool_use\",\"id\":\"toolu_01\",\"name\":\"Bash\",\"input\":{\"command\":",
                  quoted(prose(random, 40)), ",\"description\":\"Run the tests\"}}]");
+        } else if (tool < 8) {
+          append(out, "[{\"type\":\"tool_use\",\"id\":\"toolu_02\",\"name\":\"Edit\",\"input\":{\"file_path\":",
+                 quoted(cwd + "/src/app.ts"), ",\"old_string\":", quoted(code(random, 300 + random() % 2700)),
+                 ",\"new_string\":", quoted(code(random, 300 + random() % 2700)), "}}]");
+        } else if (tool < 9) {
+          append(out, "[{\"type\":\"tool_use\",\"id\":\"toolu_03\",\"name\":\"Write\",\"input\":{\"file_path\":",
+                 quoted(cwd + "/src/new.ts"), ",\"content\":", quoted(code(random, 2000 + random() % 18000)), "}}]");
+        } else {
+          append(out, "[{\"type\":\"tool_use\",\"id\":\"toolu_04\",\"name\":\"TodoWrite\",\"input\":{\"todos\":["
+                      "{\"content\":\"Fix the build\",\"status\":\"completed\",\"activeForm\":\"Fixing\",\"id\":\"1\"},"
+                      "{\"content\":\"Run the tests\",\"status\":\"in_progress\",\"activeForm\":\"Running\",\"id\":\"2\"}]}}]");
         }
         append(out, ",\"stop_reason\":", last ? "\"tool_use\"" : "null",
                ",\"stop_sequence\":null,\"usage\":{\"input_tokens\":", std::to_string(random() % 50),
@@ -107,6 +141,19 @@ inline std::string claudeCodeTranscript(int fileIndex, std::size_t size) {
         ++lineCount;
         ++usageCount;
       }
+    } else if (random() % 25 == 0) {
+      // A sub-agent's result: its record carries the sub-agent's own usage.
+      head("user");
+      append(out,
+             ",\"message\":{\"role\":\"user\",\"content\":[{\"tool_use_id\":\"toolu_05\",\"type\":\"tool_result\","
+             "\"content\":[{\"type\":\"text\",\"text\":",
+             quoted(prose(random, 1000 + random() % 4000)), "}]}]},\"uuid\":\"t-", std::to_string(random()),
+             "\",\"timestamp\":\"", stamp(), "\",\"toolUseResult\":{\"status\":\"completed\",\"prompt\":",
+             quoted(prose(random, 300)), ",\"totalDurationMs\":", std::to_string(random() % 100000),
+             ",\"totalTokens\":", std::to_string(random() % 100000), ",\"usage\":{\"input_tokens\":",
+             std::to_string(random() % 50), ",\"output_tokens\":", std::to_string(random() % 2000), "}}}\n");
+      ++lineCount;
+      ++usageCount;
     } else if (random() % 3 == 0) {
       head("user");
       append(out, ",\"message\":{\"role\":\"user\",\"content\":", quoted(prose(random, 60 + random() % 400)),
@@ -126,9 +173,10 @@ inline std::string claudeCodeTranscript(int fileIndex, std::size_t size) {
   return out;
 }
 
-// One Codex rollout of about `size` bytes: the session line, a turn line, and
-// then prompts, replies and tool output, with a running token count after
-// them on 30 % of the lines.
+// One Codex rollout of about `size` bytes: the session line with the base
+// instructions, turn lines with the user's instructions, and then prompts,
+// replies, reasoning and tool output, with a running token count after them on
+// 30 % of the lines.
 inline std::string codexTranscript(int fileIndex, std::size_t size) {
   std::mt19937 random(static_cast<unsigned>(fileIndex) * 104729u + 7u);
   const std::string session = "0199c0de-" + std::to_string(fileIndex) + "-7000-8000-000000000000";
@@ -140,12 +188,16 @@ inline std::string codexTranscript(int fileIndex, std::size_t size) {
   auto stamp = [&] { return timestamp(fileIndex, ++second, random); };
   append(out, "{\"timestamp\":\"", stamp(), "\",\"type\":\"session_meta\",\"payload\":{\"id\":", quoted(session),
          ",\"timestamp\":\"", stamp(), "\",\"cwd\":", quoted(cwd),
-         ",\"originator\":\"codex_cli_rs\",\"cli_version\":\"0.46.0\"}}\n");
-  append(out, "{\"timestamp\":\"", stamp(), "\",\"type\":\"turn_context\",\"payload\":{\"cwd\":", quoted(cwd),
-         ",\"approval_policy\":\"on-request\",\"model\":\"gpt-5-codex\",\"effort\":\"medium\"}}\n");
-  lineCount = 2;
+         ",\"originator\":\"codex_cli_rs\",\"cli_version\":\"0.46.0\",\"instructions\":",
+         quoted(prose(random, 12000)), "}}\n");
+  lineCount = 1;
   while (out.size() < size) {
-    if (usageCount * 10 < lineCount * 3) {
+    if (lineCount % 40 == 1) {
+      append(out, "{\"timestamp\":\"", stamp(), "\",\"type\":\"turn_context\",\"payload\":{\"cwd\":", quoted(cwd),
+             ",\"approval_policy\":\"on-request\",\"sandbox_policy\":{\"mode\":\"workspace-write\"},\"model\":",
+             lineCount % 80 == 1 ? "\"gpt-5-codex\"" : "\"gpt-5.2-codex\"",
+             ",\"effort\":\"medium\",\"user_instructions\":", quoted(prose(random, 3000)), "}}\n");
+    } else if (usageCount * 10 < lineCount * 3) {
       input += random() % 20000;
       cached += random() % 15000;
       output += random() % 2000;
@@ -155,8 +207,15 @@ inline std::string codexTranscript(int fileIndex, std::size_t size) {
              ",\"output_tokens\":", std::to_string(output), ",\"reasoning_output_tokens\":0,\"total_tokens\":",
              std::to_string(input + output), "},\"last_token_usage\":{\"input_tokens\":", std::to_string(random() % 20000),
              ",\"cached_input_tokens\":0,\"output_tokens\":", std::to_string(random() % 2000),
-             "}},\"rate_limits\":null}}\n");
+             "}},\"rate_limits\":{\"primary\":{\"used_percent\":12.0,\"window_minutes\":300,\"resets_in_seconds\":",
+             std::to_string(random() % 18000), "},\"secondary\":{\"used_percent\":3.0,\"window_minutes\":10080,"
+             "\"resets_in_seconds\":", std::to_string(random() % 600000), "}}}}\n");
       ++usageCount;
+    } else if (random() % 4 == 0) {
+      append(out, "{\"timestamp\":\"", stamp(),
+             "\",\"type\":\"response_item\",\"payload\":{\"type\":\"reasoning\",\"summary\":[{\"type\":"
+             "\"summary_text\",\"text\":", quoted(prose(random, 200)), "}],\"encrypted_content\":",
+             quoted(opaque(random, 1000 + random() % 5000)), "}}\n");
     } else if (random() % 3 == 0) {
       const bool user = random() % 2 == 0;
       append(out, "{\"timestamp\":\"", stamp(), "\",\"type\":\"response_item\",\"payload\":{\"type\":\"message\",\"role\":\"",
@@ -185,9 +244,10 @@ inline void warm(const std::vector<std::string>& files) {
 
 // Runs a command with the files as its last arguments; false when it
 // could not run or failed. The output goes to a file: GNU grep stops at the
-// first hit when its output is the null device.
+// first hit when its output is the null device. The processor time the command
+// took (user and system) goes to `cpuSeconds` when given.
 inline bool runOverFiles(std::vector<std::string> command, const std::vector<std::string>& files,
-                         const std::string& output) {
+                         const std::string& output, double* cpuSeconds = nullptr) {
   for (const std::string& file : files) command.push_back(file);
   std::vector<char*> arguments;
   for (std::string& argument : command) arguments.push_back(argument.data());
@@ -200,8 +260,44 @@ inline bool runOverFiles(std::vector<std::string> command, const std::vector<std
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return false;
   int status = 0;
-  ::waitpid(child, &status, 0);
+  struct rusage usage {};
+  ::wait4(child, &status, 0, &usage);
+  if (cpuSeconds) {
+    *cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  }
   return WIFEXITED(status) && WEXITSTATUS(status) <= 1;  // grep exits 1 for a file without a hit
 }
+
+// The least processor time of a few runs of `grep -c '"usage"'` (one thread)
+// over the files: the floor a reader of the same bytes is held to.
+inline double grepFloorSeconds(const std::vector<std::string>& files, const std::string& output) {
+  double least = 0;
+  for (int run = 0; run < 5; ++run) {
+    double seconds = 0;
+    if (!runOverFiles({"grep", "-c", "\"usage\""}, files, output, &seconds)) return 0;
+    if (run == 0 || seconds < least) least = seconds;
+  }
+  return least;
+}
+
+// The processor time of the calling thread so far.
+inline double threadCPUSeconds() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The peak resident size since the last reset, in bytes.
+inline std::uint64_t peakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+inline void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 }  // namespace lanternwick::generated

@@ -8,6 +8,11 @@
 //   same files.
 // - The re-scan of unchanged files: its time, and the number of transcripts it
 //   read ("transcriptsRead", which must be 0).
+// - A second read after a restart: a new store reads the cache file the first
+//   refresh wrote and refreshes, beside a read of the same files without a
+//   cache; both sum the usage rows as the app does. Its time must stay under
+//   a tenth of the read without a cache, and the peak memory of each is
+//   reported ("peakAboveStartMB").
 // - `UsageSummary` over 1 million generated rows priced with the built-in
 //   pack's prices, beside a plain loop that sums the same rows.
 //
@@ -77,7 +82,7 @@ struct Home {
     std::filesystem::remove_all(folder, ignored);
   }
 
-  std::string cacheFile() const { return folder + "/state/sessions-cache.json"; }
+  std::string cacheFile() const { return folder + "/state/sessions-cache-2.json"; }
 };
 
 const Home& generatedHome() {
@@ -136,6 +141,50 @@ void BM_UnchangedRescan(benchmark::State& state) {
   if (store.transcriptsParsed() != before) state.SkipWithError("an unchanged transcript was read again");
 }
 BENCHMARK(BM_UnchangedRescan)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+
+// One read of every transcript as the app makes it after a start: a new store,
+// a refresh, the rows summed. The peak memory above what the process held
+// before it goes to the counters.
+void readAsAfterAStart(benchmark::State& state, const std::optional<std::string>& cacheFile) {
+  const Home& data = generatedHome();
+  std::int64_t read = 0;
+  std::int64_t messages = 0;
+  double peakAboveStart = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    generated::resetPeakResident();
+    const std::uint64_t before = generated::peakResidentBytes();
+    state.ResumeTiming();
+    SessionStore store(builtInPack(), data.home, cacheFile);
+    const std::vector<UsageRow> rows = SessionStore::usageRows(store.refresh());
+    messages = 0;
+    for (const UsageRow& row : rows) messages += row.messages;
+    read = store.transcriptsParsed();
+    state.PauseTiming();
+    const std::uint64_t peak = generated::peakResidentBytes();
+    peakAboveStart = std::max(peakAboveStart, static_cast<double>(peak - std::min(peak, before)) / 1e6);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.bytes));
+  state.counters["transcriptsRead"] = static_cast<double>(read);
+  state.counters["messages"] = static_cast<double>(messages);
+  state.counters["peakAboveStartMB"] = peakAboveStart;
+}
+
+void BM_ReadWithoutCache(benchmark::State& state) { readAsAfterAStart(state, std::nullopt); }
+BENCHMARK(BM_ReadWithoutCache)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+
+void BM_SecondReadFromCacheFile(benchmark::State& state) {
+  const Home& data = generatedHome();
+  {
+    SessionStore first(builtInPack(), data.home, data.cacheFile());
+    first.refresh();
+  }
+  state.counters["cacheFileMB"] = static_cast<double>(std::filesystem::file_size(data.cacheFile())) / 1e6;
+  readAsAfterAStart(state, data.cacheFile());
+  if (state.counters["transcriptsRead"] != 0) state.SkipWithError("an unchanged transcript was read again");
+}
+BENCHMARK(BM_SecondReadFromCacheFile)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
 // 1 million rows over 90 days, 40 projects, both tools and models that the
 // built-in prices name, and one they don't.

@@ -2,8 +2,12 @@
 // transcripts in 1 MB files, 30 % of whose lines carry usage, read from a warm
 // page cache and summed by parseClaudeCode, side by side with `grep -c
 // '"usage"'` (which only counts the lines we parse) and `wc -l` (which only
-// counts lines) over the same files, and the token-usage reporter peer when
-// LW_USAGE_PEER names its program (run as "<peer> daily --json --offline" with
+// counts lines) over the same files. Each reader's processor time on one
+// thread is also held against grep's over the same files, measured in the
+// same run ("cpuToGrep", the least of the iterations over the least of five
+// greps; the target is 1.5 at most); Codex rollouts, a fifth as many, are read
+// the same way. The token-usage reporter peer runs over the Claude Code files
+// when LW_USAGE_PEER names its program (run as "<peer> daily --json --offline" with
 // HOME at a folder whose .claude/projects holds the files). Then the same
 // gigabyte as one transcript, read in pieces and whole, must give the same
 // summary; the peak memory of the reading in pieces is reported, and of a
@@ -36,8 +40,10 @@ namespace {
 
 struct Corpus {
   std::string folder;
-  std::vector<std::string> files;
+  std::vector<std::string> files;  // Claude Code's
   std::uint64_t bytes = 0;
+  std::vector<std::string> codexFiles;
+  std::uint64_t codexBytes = 0;
 
   Corpus() {
     const char* megabytes = std::getenv("LW_TRANSCRIPT_MB");
@@ -54,6 +60,15 @@ struct Corpus {
       bytes += text.size();
       files.push_back(std::move(path));
     }
+    std::filesystem::create_directories(folder + "/home/.codex/sessions/2026/03/01");
+    for (int index = 0; index < std::max(1, count / 5); ++index) {
+      std::string path = folder + "/home/.codex/sessions/2026/03/01/rollout-2026-03-01T10-00-00-" +
+                         std::to_string(index) + ".jsonl";
+      std::string text = generated::codexTranscript(index, 1 << 20);
+      std::ofstream(path, std::ios::binary) << text;
+      codexBytes += text.size();
+      codexFiles.push_back(std::move(path));
+    }
     warm();
   }
   ~Corpus() {
@@ -61,7 +76,10 @@ struct Corpus {
     std::filesystem::remove_all(folder, ignored);
   }
 
-  void warm() const { generated::warm(files); }
+  void warm() const {
+    generated::warm(files);
+    generated::warm(codexFiles);
+  }
 };
 
 const Corpus& corpus() {
@@ -73,26 +91,50 @@ bool runOverFiles(std::vector<std::string> command) {
   return generated::runOverFiles(std::move(command), corpus().files, corpus().folder + "/output.txt");
 }
 
-void BM_ReadAndParseClaudeCode(benchmark::State& state) {
-  const Corpus& data = corpus();
-  const DayCalendar calendar("Europe/Berlin");
+// Every file read and summarised on one thread, its processor time held
+// against grep's over the same files.
+template <class Parse>
+void readAndParse(benchmark::State& state, const std::vector<std::string>& files, std::uint64_t bytes, Parse parse) {
+  const double floor = generated::grepFloorSeconds(files, corpus().folder + "/output.txt");
+  double least = 0;
   std::int64_t messages = 0;
   for (auto _ : state) {
+    const double start = generated::threadCPUSeconds();
     messages = 0;
-    for (const std::string& path : data.files) {
+    for (const std::string& path : files) {
       std::expected<TranscriptReader, FileError> reader = TranscriptReader::open(path);
       if (!reader) {
         state.SkipWithError("a transcript could not be opened");
         return;
       }
-      TranscriptSummary summary = TranscriptParser::parseClaudeCode(*reader, calendar);
+      TranscriptSummary summary = parse(*reader, path);
       for (const UsageRow& row : summary.rows) messages += row.messages;
     }
+    const double spent = generated::threadCPUSeconds() - start;
+    if (least == 0 || spent < least) least = spent;
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.bytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
   state.counters["messages"] = static_cast<double>(messages);
+  state.counters["grepCPUms"] = floor * 1e3;
+  state.counters["cpuToGrep"] = floor > 0 ? least / floor : 0;
+}
+
+void BM_ReadAndParseClaudeCode(benchmark::State& state) {
+  const DayCalendar calendar("Europe/Berlin");
+  readAndParse(state, corpus().files, corpus().bytes, [&](TranscriptReader& reader, const std::string&) {
+    return TranscriptParser::parseClaudeCode(reader, calendar);
+  });
 }
 BENCHMARK(BM_ReadAndParseClaudeCode)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+
+void BM_ReadAndParseCodex(benchmark::State& state) {
+  const DayCalendar calendar("Europe/Berlin");
+  readAndParse(state, corpus().codexFiles, corpus().codexBytes, [&](TranscriptReader& reader, const std::string& path) {
+    return TranscriptParser::parseCodex(reader, calendar, TranscriptParser::systemNow,
+                                        std::filesystem::path(path).filename().string());
+  });
+}
+BENCHMARK(BM_ReadAndParseCodex)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
 void BM_GrepCountUsage(benchmark::State& state) {
   const Corpus& data = corpus();
@@ -147,18 +189,6 @@ void BM_UsageReporterPeer(benchmark::State& state) {
 }
 BENCHMARK(BM_UsageReporterPeer)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
-// The peak resident size since the last reset, in bytes.
-std::uint64_t peakResidentBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) * 1024;
-  }
-  return 0;
-}
-
-void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 void BM_OneTranscriptInPiecesAndWhole(benchmark::State& state) {
   const Corpus& data = corpus();
   const std::string single = data.folder + "/single.jsonl";
@@ -173,15 +203,15 @@ void BM_OneTranscriptInPiecesAndWhole(benchmark::State& state) {
   const DayCalendar calendar("UTC");
   auto now = [] { return Date(std::chrono::seconds(1'800'000'000)); };
   for (auto _ : state) {
-    resetPeakResident();
-    const std::uint64_t before = peakResidentBytes();
+    generated::resetPeakResident();
+    const std::uint64_t before = generated::peakResidentBytes();
     std::expected<TranscriptReader, FileError> reader = TranscriptReader::open(single);
     if (!reader) {
       state.SkipWithError("the transcript could not be opened");
       break;
     }
     TranscriptSummary inPieces = TranscriptParser::parseClaudeCode(*reader, calendar, now);
-    const std::uint64_t peak = peakResidentBytes();
+    const std::uint64_t peak = generated::peakResidentBytes();
     state.counters["piecesPeakMB"] = static_cast<double>(peak) / 1e6;
     state.counters["piecesPeakAboveStartMB"] = static_cast<double>(peak - std::min(peak, before)) / 1e6;
 
@@ -214,15 +244,15 @@ void BM_SearchOneLongLine(benchmark::State& state) {
         << R"(},"timestamp":"2026-03-01T10:00:00Z"})" << "\n";
   }
   for (auto _ : state) {
-    resetPeakResident();
-    const std::uint64_t before = peakResidentBytes();
+    generated::resetPeakResident();
+    const std::uint64_t before = generated::peakResidentBytes();
     std::expected<TranscriptReader, FileError> reader = TranscriptReader::open(path);
     if (!reader) {
       state.SkipWithError("the transcript could not be opened");
       break;
     }
     std::vector<TranscriptSearch::Match> found = TranscriptSearch::matches(*reader, "claude-code", "needle", 3);
-    const std::uint64_t peak = peakResidentBytes();
+    const std::uint64_t peak = generated::peakResidentBytes();
     state.counters["matches"] = static_cast<double>(found.size());
     state.counters["peakAboveStartMB"] = static_cast<double>(peak - std::min(peak, before)) / 1e6;
   }

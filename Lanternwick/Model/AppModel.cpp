@@ -135,8 +135,10 @@ void AppModel::makeScanners() {
   if (!pack()) return;
   servers_->setPortScanner(context_.services.portScanner(*pack(), context_.home));
   sessions_->setLiveScanner(context_.services.liveSessionScanner(*pack(), context_.home));
+  // The cache file's name carries its format's version: a file of an older
+  // format is never read, and the first refresh reads every transcript.
   sessions_->setSessionStore(
-      context_.services.transcripts(*pack(), context_.home, context_.stateFolder + "/sessions-cache.json"));
+      context_.services.transcripts(*pack(), context_.home, context_.stateFolder + "/sessions-cache-2.json"));
 }
 
 void AppModel::start() {

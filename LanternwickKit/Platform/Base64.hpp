@@ -15,4 +15,7 @@ namespace lanternwick {
 // callers trim what may surround the text first.
 std::optional<std::string> decodeBase64(std::string_view text);
 
+// The bytes as Base64 text, padded with "=" to a multiple of four characters.
+std::string encodeBase64(std::string_view bytes);
+
 }  // namespace lanternwick

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -183,43 +184,58 @@ std::vector<TranscriptSummary> SessionStore::refresh(const Progress& progress) {
   fresh.reserve(files.size());
   std::vector<TranscriptSummary> summaries;
   summaries.reserve(files.size());
-  bool parsedAny = false;
-  // Files go in groups that begin where progress is reported; the files of a
-  // group that must be read are parsed on a few threads at once, and every
-  // result is taken in listing order.
-  std::vector<std::shared_ptr<const Cached>> group;
-  for (std::int64_t first = 0; first < listed; first += progressInterval) {
-    if (progress) progress(first, listed);
-    const std::int64_t end = std::min(listed, first + progressInterval);
-    group.assign(static_cast<std::size_t>(end - first), nullptr);
-    std::vector<std::size_t> toRead;
-    for (std::int64_t index = first; index < end; ++index) {
-      const TranscriptFile& file = files[static_cast<std::size_t>(index)];
-      std::shared_ptr<const Cached> cached = lookUp(file.path);
-      if (cached && cached->size == file.size && withinASecond(file.modified, cached->modified)) {
-        group[static_cast<std::size_t>(index - first)] = std::move(cached);
-      } else {
-        toRead.push_back(static_cast<std::size_t>(index - first));
-      }
+  // Every file is looked up first; those that must be read are then parsed
+  // on a few threads at once, the largest first, so that no thread is left
+  // alone with a long transcript while the others wait. Results are taken in
+  // listing order.
+  std::vector<std::shared_ptr<const Cached>> entries(files.size());
+  std::vector<std::size_t> toRead;
+  for (std::size_t index = 0; index < files.size(); ++index) {
+    const TranscriptFile& file = files[index];
+    std::shared_ptr<const Cached> cached = lookUp(file.path);
+    if (cached && cached->size == file.size && withinASecond(file.modified, cached->modified)) {
+      entries[index] = std::move(cached);
+    } else {
+      toRead.push_back(index);
     }
-    forEachConcurrently(toRead.size(), readThreads(), [&](std::size_t position) {
-      const std::size_t slot = toRead[position];
-      const TranscriptFile& file = files[static_cast<std::size_t>(first) + slot];
-      std::expected<TranscriptReader, FileError> reader = TranscriptReader::open(file.path);
-      if (!reader) return;
+  }
+  std::stable_sort(toRead.begin(), toRead.end(),
+                   [&files](std::size_t a, std::size_t b) { return files[a].size > files[b].size; });
+
+  // Progress goes to the calling thread only, before the 1st file and then
+  // each time another `progressInterval` files are handled.
+  std::atomic<std::int64_t> handled = listed - static_cast<std::int64_t>(toRead.size());
+  std::int64_t reported = -progressInterval;
+  auto reportProgress = [&](std::int64_t upTo) {
+    if (!progress) return;
+    while (reported + progressInterval <= upTo && reported + progressInterval < listed) {
+      reported += progressInterval;
+      progress(reported, listed);
+    }
+  };
+  reportProgress(0);
+  const std::thread::id caller = std::this_thread::get_id();
+  forEachConcurrently(toRead.size(), readThreads(), [&](std::size_t position) {
+    if (std::this_thread::get_id() == caller) reportProgress(handled.load());
+    const std::size_t index = toRead[position];
+    const TranscriptFile& file = files[index];
+    std::expected<TranscriptReader, FileError> reader = TranscriptReader::open(file.path);
+    if (reader) {
       TranscriptSummary summary = parseTranscript(*reader, file, calendar);
       ++transcriptsParsed_;
       // An agent writes the file after its last dated line (a closing line,
       // a rewrite); the session was active at least until then.
       if (!summary.lastActivity || *summary.lastActivity < file.modified) summary.lastActivity = file.modified;
-      group[slot] = std::make_shared<const Cached>(Cached{file.modified, file.size, std::move(summary)});
-    });
-    parsedAny = parsedAny || !toRead.empty();
-    for (std::size_t slot = 0; slot < group.size(); ++slot) {
-      if (!group[slot]) continue;  // couldn't be read
-      summaries.push_back(group[slot]->summary);
-      fresh.insert_or_assign(files[static_cast<std::size_t>(first) + slot].path, std::move(group[slot]));
+      entries[index] = std::make_shared<const Cached>(Cached{file.modified, file.size, std::move(summary)});
     }
+    ++handled;
+  });
+  reportProgress(listed);
+  const bool parsedAny = !toRead.empty();
+  for (std::size_t index = 0; index < files.size(); ++index) {
+    if (!entries[index]) continue;  // couldn't be read
+    summaries.push_back(entries[index]->summary);
+    fresh.insert_or_assign(files[index].path, std::move(entries[index]));
   }
   bool needsWrite = false;
   {
@@ -308,10 +324,10 @@ std::optional<std::string> SessionStore::resumeCommand(std::string_view toolID,
 std::vector<UsageRow> SessionStore::usageRows(const std::vector<TranscriptSummary>& summaries) {
   struct Counted {
     std::size_t row;  // in `rows`
-    const MessageUse* use;
+    MessageUse use;
   };
   std::vector<UsageRow> rows;
-  std::unordered_map<std::string_view, Counted> counted;
+  std::unordered_map<std::uint64_t, Counted> counted;
   auto takeAway = [&rows](std::size_t row, const MessageUse& use) {
     UsageRow& from = rows[row];
     from.input -= use.input;
@@ -325,17 +341,18 @@ std::vector<UsageRow> SessionStore::usageRows(const std::vector<TranscriptSummar
   for (const TranscriptSummary& summary : summaries) {
     const std::size_t first = rows.size();
     rows.insert(rows.end(), summary.rows.begin(), summary.rows.end());
-    for (const MessageUse& use : summary.messageUses) {
+    if (summary.messageUses.empty()) continue;
+    for (const MessageUse& use : summary.messageUses.unpacked()) {
       if (use.row < 0 || static_cast<std::size_t>(use.row) >= summary.rows.size()) continue;
       const std::size_t row = first + static_cast<std::size_t>(use.row);
-      auto [entry, inserted] = counted.try_emplace(use.key, Counted{row, &use});
+      auto [entry, inserted] = counted.try_emplace(use.key, Counted{row, use});
       if (inserted) continue;
       // A message met again counts once, as within one transcript: from a
       // copy with a stop reason, else from the copy met first.
       tookAny = true;
-      if (use.final && !entry->second.use->final) {
-        takeAway(entry->second.row, *entry->second.use);
-        entry->second = Counted{row, &use};
+      if (use.final && !entry->second.use.final) {
+        takeAway(entry->second.row, entry->second.use);
+        entry->second = Counted{row, use};
       } else {
         takeAway(row, use);
       }

@@ -94,9 +94,9 @@ class SessionStore {
   // summary is reused when the file's size is the same and its date lies
   // within a second of the cached one. The cache is replaced by what this
   // listing found and written to the cache file (0600) when it changed.
-  // Progress is reported before the 1st, 26th, 51st... file, on the calling
-  // thread; the files to read among the next 25 are then parsed on up to four
-  // threads.
+  // Progress is reported on the calling thread with 0, 25, 50... files
+  // handled, each once and in order, all below the number listed. The files
+  // to read are parsed on up to four threads, the largest first.
   std::vector<TranscriptSummary> refresh(const Progress& progress = {});
 
   // The transcripts whose prompts or replies hold the query, newest first, at

@@ -1,6 +1,5 @@
 #include "LanternwickKit/Sessions/TranscriptParser.hpp"
 
-#include "LanternwickKit/Platform/RandomUUID.hpp"
 #include "LanternwickKit/Sessions/ByteSearch.hpp"
 #include "LanternwickKit/Sessions/JSONLineScan.hpp"
 #include "LanternwickKit/Sessions/TranscriptLines.hpp"
@@ -13,18 +12,14 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <unordered_map>
 
 namespace lanternwick::TranscriptParser {
 
-using TranscriptLines::countMember;
 using TranscriptLines::dateOf;
 using TranscriptLines::forEachLineContaining;
-using TranscriptLines::mapMember;
-using TranscriptLines::parseLine;
-using TranscriptLines::textMember;
-using TranscriptLines::timestampOf;
 
 namespace {
 
@@ -47,7 +42,6 @@ namespace {
 struct CountedMessage {
   bool uncounted = false;   // first met with the "<synthetic>" model
   bool final = false;       // taken from a line whose message has a stop reason
-  bool identified = false;  // keyed by its own id, not a made-up one
   std::size_t rowKey = 0;   // index into the row keys
   UsageRow counts;          // texts empty; the row key carries them
 };
@@ -93,11 +87,28 @@ class RowTable {
   std::vector<UsageRow> rows_;
 };
 
+// A line read by one walk of its bytes: the spans of the values a reader
+// keeps, and their texts on demand.
+struct ScannedLine {
+  std::string_view bytes;
+
+  // Keeps where the value that starts at `begin` lies in `slot`; where it ends.
+  std::optional<std::size_t> keep(std::optional<JSONLineScan::Span>& slot, std::size_t begin) const {
+    std::optional<std::size_t> end = JSONLineScan::valueEnd(bytes, begin);
+    if (end) slot = JSONLineScan::Span{begin, *end};
+    return end;
+  }
+
+  // A string member's text; none when it is missing or not a string.
+  std::optional<std::string> text(const std::optional<JSONLineScan::Span>& value) const {
+    return value ? JSONLineScan::stringValue(bytes, *value) : std::nullopt;
+  }
+};
+
 // The fields of a Claude Code line that a summary reads, found by one walk of
 // the line's bytes: the message's members are read on the way past it, and no
 // value is built. A line that isn't one whole JSON object gives none.
-struct ClaudeLine {
-  std::string_view bytes;
+struct ClaudeLine : ScannedLine {
   std::optional<JSONLineScan::Span> type, timestamp, sessionId, cwd, requestId;
   bool message = false;  // the line has a "message" object
   std::optional<JSONLineScan::Span> model, id, stopReason, usage, content;
@@ -106,11 +117,7 @@ struct ClaudeLine {
     namespace scan = JSONLineScan;
     ClaudeLine fields;
     fields.bytes = line;
-    auto valueOf = [&](std::optional<scan::Span>& slot, std::size_t begin) {
-      std::optional<std::size_t> end = scan::valueEnd(line, begin);
-      if (end) slot = scan::Span{begin, *end};
-      return end;
-    };
+    auto valueOf = [&](std::optional<scan::Span>& slot, std::size_t begin) { return fields.keep(slot, begin); };
     auto skip = [&](std::size_t begin) { return scan::valueEnd(line, begin); };
     const std::optional<std::size_t> end = scan::walkObject(line, 0, [&](std::string_view key, std::size_t begin) {
       if (key == "type") return valueOf(fields.type, begin);
@@ -137,9 +144,12 @@ struct ClaudeLine {
     return fields;
   }
 
-  // A string member's text; none when it is missing or not a string.
-  std::optional<std::string> text(const std::optional<JSONLineScan::Span>& value) const {
-    return value ? JSONLineScan::stringValue(bytes, *value) : std::nullopt;
+  // A string member's text as written, escapes and all; enough where it is
+  // only compared with the same member of lines the same tool wrote.
+  std::optional<std::string_view> rawText(const std::optional<JSONLineScan::Span>& value) const {
+    const std::optional<JSONLineScan::Span> contents = value ? JSONLineScan::stringContents(bytes, *value) : std::nullopt;
+    if (!contents) return std::nullopt;
+    return bytes.substr(contents->begin, contents->end - contents->begin);
   }
 };
 
@@ -246,7 +256,8 @@ TranscriptSummary parseClaudeCode(TranscriptReader& reader, const DayCalendar& c
   // One message is written over several lines, and only the later ones carry
   // its final output count: each message counts once, from its line with a stop
   // reason, else from its last line.
-  std::unordered_map<std::string, CountedMessage> messages;
+  std::unordered_map<std::uint64_t, CountedMessage> messages;
+  std::deque<CountedMessage> unidentified;
   std::optional<Date> today;
 
   forEachLineContaining(reader, {R"("usage")", R"("name":"Skill")"}, [&](std::string_view line) {
@@ -271,17 +282,22 @@ TranscriptSummary parseClaudeCode(TranscriptReader& reader, const DayCalendar& c
     std::string model = fields.text(fields.model).value_or("");
     if (model.empty()) model = "unknown";
     const bool synthetic = model == "<synthetic>";
-    // A message without either id gets a key of its own, so it is never taken
-    // for a repeat.
-    std::optional<std::string> key = fields.text(fields.id);
-    if (!key) key = fields.text(fields.requestId);
-    auto [entry, inserted] = messages.try_emplace(key ? std::move(*key) : randomUUIDText());
-    CountedMessage* counted = &entry->second;
-    if (inserted) {
+    // One API request is one message id with one request id; a message
+    // without either gets a place of its own, so it is never taken for a
+    // repeat.
+    const std::optional<std::uint64_t> key = messageKey(fields.rawText(fields.id), fields.rawText(fields.requestId));
+    CountedMessage* counted = nullptr;
+    if (key) {
+      auto [entry, inserted] = messages.try_emplace(*key);
+      counted = &entry->second;
+      if (inserted) {
+        counted->uncounted = synthetic;
+      } else if (counted->uncounted || counted->final) {
+        return true;
+      }
+    } else {
+      counted = &unidentified.emplace_back();
       counted->uncounted = synthetic;
-      counted->identified = key.has_value();
-    } else if (counted->uncounted || counted->final) {
-      return true;
     }
     if (synthetic) return true;
 
@@ -306,16 +322,22 @@ TranscriptSummary parseClaudeCode(TranscriptReader& reader, const DayCalendar& c
   for (const auto& [key, counted] : messages) {
     if (!counted.uncounted) rows.add(counted.rowKey, counted.counts);
   }
+  for (const CountedMessage& counted : unidentified) {
+    if (!counted.uncounted) rows.add(counted.rowKey, counted.counts);
+  }
   std::vector<std::size_t> positions;
   summary.rows = rows.sortedRows(&positions);
+  std::vector<std::pair<std::uint64_t, const CountedMessage*>> identified;
+  identified.reserve(messages.size());
   for (const auto& [key, counted] : messages) {
-    if (counted.uncounted || !counted.identified) continue;
-    const UsageRow& c = counted.counts;
-    summary.messageUses.push_back(MessageUse{key, static_cast<std::int64_t>(positions[counted.rowKey]), counted.final,
-                                             c.input, c.output, c.cacheRead, c.cacheWrite, c.cacheWriteLong});
+    if (!counted.uncounted) identified.emplace_back(key, &counted);
   }
-  std::sort(summary.messageUses.begin(), summary.messageUses.end(),
-            [](const MessageUse& a, const MessageUse& b) { return a.key < b.key; });
+  std::sort(identified.begin(), identified.end());
+  for (const auto& [key, counted] : identified) {
+    const UsageRow& c = counted->counts;
+    summary.messageUses.add(MessageUse{key, static_cast<std::int64_t>(positions[counted->rowKey]), counted->final,
+                                       c.input, c.output, c.cacheRead, c.cacheWrite, c.cacheWriteLong});
+  }
   return summary;
 }
 
@@ -327,6 +349,84 @@ TranscriptSummary parseClaudeCode(std::string_view bytes, const DayCalendar& cal
 // --- Codex -------------------------------------------------------------------
 
 namespace {
+
+// The running totals of a Codex session's token count events.
+struct CodexTotals {
+  std::int64_t input = 0;  // cached tokens included
+  std::int64_t cached = 0;
+  std::int64_t output = 0;
+  std::int64_t cacheWrite = 0;
+
+  // What these totals add to `earlier`. Totals that went down started again
+  // from zero (a session cleared its history), so they are all new.
+  CodexTotals since(const CodexTotals& earlier) const {
+    if (input < earlier.input || cached < earlier.cached || output < earlier.output ||
+        cacheWrite < earlier.cacheWrite) {
+      return *this;
+    }
+    return {input - earlier.input, cached - earlier.cached, output - earlier.output, cacheWrite - earlier.cacheWrite};
+  }
+  bool isZero() const { return input == 0 && cached == 0 && output == 0 && cacheWrite == 0; }
+};
+
+// The fields of a Codex line that a summary reads, found by one walk of the
+// line's bytes as for Claude Code: the payload's members on the way past it,
+// and the running totals of a token count. A line that isn't one whole JSON
+// object gives none.
+struct CodexLine : ScannedLine {
+  std::optional<JSONLineScan::Span> type, timestamp;
+  bool payload = false;  // the line has a "payload" object
+  std::optional<JSONLineScan::Span> payloadType, id, cwd, model;
+  std::optional<CodexTotals> totals;  // the payload's "info" object's "total_token_usage" object
+
+  static std::optional<CodexLine> read(std::string_view line) {
+    namespace scan = JSONLineScan;
+    CodexLine fields;
+    fields.bytes = line;
+    auto valueOf = [&](std::optional<scan::Span>& slot, std::size_t begin) { return fields.keep(slot, begin); };
+    auto skip = [&](std::size_t begin) { return scan::valueEnd(line, begin); };
+    auto isObject = [&](std::size_t begin) { return begin < line.size() && line[begin] == '{'; };
+    auto readTotals = [&](std::size_t begin) {
+      static constexpr std::array<std::string_view, 4> keys = {"input_tokens", "cached_input_tokens", "output_tokens",
+                                                              "cache_write_input_tokens"};
+      std::array<std::optional<scan::Span>, 4> values;
+      const std::optional<std::size_t> end = scan::valueEnd(line, begin);
+      if (!end) return end;
+      // A running total is never below zero; one written so counts as zero.
+      auto count = [&](std::size_t index) { return std::max<std::int64_t>(0, countAt(line, values[index])); };
+      if (readMembers(line, begin, keys, values)) fields.totals = CodexTotals{count(0), count(1), count(2), count(3)};
+      return end;
+    };
+    const std::optional<std::size_t> end = scan::walkObject(line, 0, [&](std::string_view key, std::size_t begin) {
+      if (key == "type") return valueOf(fields.type, begin);
+      if (key == "timestamp") return valueOf(fields.timestamp, begin);
+      if (key != "payload") return skip(begin);
+      // The last "payload" counts, as with every other key.
+      fields.payload = false;
+      fields.payloadType = fields.id = fields.cwd = fields.model = std::nullopt;
+      fields.totals = std::nullopt;
+      if (!isObject(begin)) return skip(begin);
+      fields.payload = true;
+      return scan::walkObject(line, begin, [&](std::string_view name, std::size_t valueBegin) {
+        if (name == "type") return valueOf(fields.payloadType, valueBegin);
+        if (name == "id") return valueOf(fields.id, valueBegin);
+        if (name == "cwd") return valueOf(fields.cwd, valueBegin);
+        if (name == "model") return valueOf(fields.model, valueBegin);
+        if (name != "info") return skip(valueBegin);
+        fields.totals = std::nullopt;
+        if (!isObject(valueBegin)) return skip(valueBegin);
+        return scan::walkObject(line, valueBegin, [&](std::string_view infoKey, std::size_t infoBegin) {
+          if (infoKey != "total_token_usage") return skip(infoBegin);
+          fields.totals = std::nullopt;
+          if (!isObject(infoBegin)) return skip(infoBegin);
+          return readTotals(infoBegin);
+        });
+      });
+    });
+    if (!end || !scan::isWhiteSpaceAfter(line, *end)) return std::nullopt;
+    return fields;
+  }
+};
 
 // "rollout-2026-03-01T10-00-00-<id>.jsonl" names session <id>.
 bool namesSession(std::string_view fileName, std::string_view id) {
@@ -341,53 +441,68 @@ TranscriptSummary parseCodex(TranscriptReader& reader, const DayCalendar& calend
   TranscriptSummary summary;
   summary.tool = codex;
   std::string model = "unknown";
-  std::optional<Value> totals;
   bool sessionRead = false;
   bool sessionNamedByFile = false;
+  // The totals are running sums over the session: each event's own tokens are
+  // what its totals add to the last ones, counted on its own day under the
+  // model of the turn it ends.
+  std::optional<CodexTotals> last;
+  struct Event {
+    std::optional<Date> date;
+    std::size_t model;  // into `models`
+    CodexTotals tokens;
+  };
+  std::vector<Event> events;
+  std::vector<std::string> models;
 
   forEachLineContaining(reader, {R"("session_meta")", R"("turn_context")", R"("token_count")"},
                         [&](std::string_view line) {
-    std::optional<Value> parsed = parseLine(line);
-    if (!parsed) return true;
-    if (std::optional<Date> timestamp = timestampOf(*parsed)) widen(summary.started, summary.lastActivity, *timestamp);
-    const Value* payload = mapMember(*parsed, "payload");
-    std::optional<std::string_view> type = textMember(*parsed, "type");
-    if (!type || !payload) return true;
+    std::optional<CodexLine> fields = CodexLine::read(line);
+    if (!fields) return true;
+    const std::optional<Date> timestamp = dateOf(fields->text(fields->timestamp));
+    if (timestamp) widen(summary.started, summary.lastActivity, *timestamp);
+    const std::optional<std::string> type = fields->text(fields->type);
+    if (!type || !fields->payload) return true;
     if (*type == "session_meta") {
-      const std::optional<std::string_view> id = textMember(*payload, "id");
+      const std::optional<std::string> id = fields->text(fields->id);
       const bool namedByFile = id && namesSession(fileName, *id);
       if (!sessionRead || (namedByFile && !sessionNamedByFile)) {
-        if (id) summary.sessionID = std::string(*id);
-        if (std::optional<std::string_view> cwd = textMember(*payload, "cwd")) summary.cwd = std::string(*cwd);
+        if (id) summary.sessionID = *id;
+        if (std::optional<std::string> cwd = fields->text(fields->cwd)) summary.cwd = std::move(*cwd);
         sessionRead = true;
         sessionNamedByFile = namedByFile;
       }
     } else if (*type == "turn_context") {
-      if (std::optional<std::string_view> named = textMember(*payload, "model"); named && !named->empty()) model = *named;
-      if (!summary.cwd) {
-        if (std::optional<std::string_view> cwd = textMember(*payload, "cwd")) summary.cwd = std::string(*cwd);
-      }
-    } else if (*type == "event_msg" && textMember(*payload, "type") == "token_count") {
-      const Value* info = mapMember(*payload, "info");
-      const Value* total = info ? mapMember(*info, "total_token_usage") : nullptr;
-      if (total) totals = *total;
+      if (std::optional<std::string> named = fields->text(fields->model); named && !named->empty()) model = *named;
+      if (!summary.cwd) summary.cwd = fields->text(fields->cwd);
+    } else if (*type == "event_msg" && fields->text(fields->payloadType) == "token_count") {
+      if (!fields->totals) return true;
+      const CodexTotals totals = *fields->totals;
+      const CodexTotals added = last ? totals.since(*last) : totals;
+      last = totals;
+      if (added.isZero()) return true;  // the same totals again
+      if (models.empty() || models.back() != model) models.push_back(model);
+      events.push_back(Event{timestamp, models.size() - 1, added});
     }
     return true;
   });
 
-  if (!totals) return summary;
-  UsageRow row;
-  row.day = UsageRow::dayKey(summary.started ? *summary.started : now(), calendar);
-  row.tool = codex;
-  row.model = model;
-  row.project = summary.cwd.value_or("");
-  const std::int64_t cached = countMember(*totals, "cached_input_tokens");
-  row.input = std::max<std::int64_t>(0, countMember(*totals, "input_tokens") - cached);
-  row.output = countMember(*totals, "output_tokens");
-  row.cacheRead = cached;
-  row.cacheWrite = countMember(*totals, "cache_write_input_tokens");
-  row.messages = 1;
-  summary.rows.push_back(std::move(row));
+  if (events.empty()) return summary;
+  // An event without a date of its own counts on the session's first day.
+  const Date undated = summary.started ? *summary.started : now();
+  DayKeyCache days(calendar);
+  RowTable rows;
+  const std::string project = summary.cwd.value_or("");
+  for (const Event& event : events) {
+    UsageRow counts;
+    counts.input = std::max<std::int64_t>(0, event.tokens.input - event.tokens.cached);
+    counts.output = event.tokens.output;
+    counts.cacheRead = event.tokens.cached;
+    counts.cacheWrite = event.tokens.cacheWrite;
+    counts.messages = 1;
+    rows.add(rows.keyIndex(days.key(event.date.value_or(undated)), codex, models[event.model], project), counts);
+  }
+  summary.rows = rows.sortedRows();
   return summary;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -46,11 +47,12 @@ struct SkillUse {
   bool operator==(const SkillUse&) const = default;
 };
 
-// One Claude Code message counted in the summary's rows, by its message id (else
-// its request id): a resumed or forked session copies messages into another
-// transcript, and across transcripts each still counts once.
+// One Claude Code message counted in the summary's rows. A resumed or forked
+// session copies messages into another transcript, and across transcripts each
+// still counts once: its key is a 64-bit hash of its message id and its request
+// id (`messageKey`), which tells one API request from another.
 struct MessageUse {
-  std::string key;
+  std::uint64_t key = 0;
   std::int64_t row = 0;  // the index of the row it is counted in
   bool final = false;    // counted from a line with a stop reason
   std::int64_t input = 0;
@@ -62,6 +64,42 @@ struct MessageUse {
   bool operator==(const MessageUse&) const = default;
 };
 
+// The key of a message: the same ids give the same key in every run, so keys
+// can be kept in the cache file. None when the message has neither id.
+std::optional<std::uint64_t> messageKey(const std::optional<std::string_view>& messageID,
+                                        const std::optional<std::string_view>& requestID);
+
+// The messages of one summary, packed into one string: each its key (eight
+// bytes), then its row and final flag and its five counts as variable-length
+// integers, some 20 bytes a message where a record of its own took ten times
+// that in memory and in the cache file.
+class MessageUses {
+ public:
+  MessageUses() = default;
+  // The packed bytes as `bytes()` gave them; none unless they unpack whole.
+  static std::optional<MessageUses> fromBytes(std::string bytes);
+
+  void add(const MessageUse& use);
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  const std::string& bytes() const { return bytes_; }
+
+  // Every message, in the order added.
+  std::vector<MessageUse> unpacked() const;
+
+  bool operator==(const MessageUses&) const = default;
+
+ private:
+  std::string bytes_;
+  std::size_t count_ = 0;
+};
+
+// Stored as the packed bytes in Base64.
+struct MessageUsesCoding {
+  static void decode(const DecodingNode& node, MessageUses& out);
+  static Value encode(const MessageUses& uses);
+};
+
 struct TranscriptSummary {
   std::string tool;
   std::optional<std::string> sessionID;
@@ -70,7 +108,7 @@ struct TranscriptSummary {
   std::optional<Date> lastActivity;  // the latest timestamp of the lines read for usage
   std::vector<UsageRow> rows;
   TextMap<SkillUse> skills;  // by skill name as written; always empty for Codex
-  std::vector<MessageUse> messageUses;  // the rows' messages that have an id, by key; empty for Codex
+  MessageUses messageUses;  // the rows' messages that have an id, by key; empty for Codex
 
   bool operator==(const TranscriptSummary&) const = default;
 };
@@ -95,17 +133,6 @@ constexpr auto jsonFields(std::type_identity<SkillUse>) {
                     optionalCodedKey<ReferenceDateCoding>("lastUsed", &SkillUse::lastUsed)};
 }
 
-constexpr auto jsonFields(std::type_identity<MessageUse>) {
-  return std::tuple{requiredKey("key", &MessageUse::key),
-                    requiredKey("row", &MessageUse::row),
-                    requiredKey("final", &MessageUse::final),
-                    requiredKey("input", &MessageUse::input),
-                    requiredKey("output", &MessageUse::output),
-                    requiredKey("cacheRead", &MessageUse::cacheRead),
-                    requiredKey("cacheWrite", &MessageUse::cacheWrite),
-                    requiredKey("cacheWriteLong", &MessageUse::cacheWriteLong)};
-}
-
 constexpr auto jsonFields(std::type_identity<TranscriptSummary>) {
   return std::tuple{requiredKey("tool", &TranscriptSummary::tool),
                     optionalKey("sessionID", &TranscriptSummary::sessionID),
@@ -114,7 +141,7 @@ constexpr auto jsonFields(std::type_identity<TranscriptSummary>) {
                     optionalCodedKey<ReferenceDateCoding>("lastActivity", &TranscriptSummary::lastActivity),
                     requiredKey("rows", &TranscriptSummary::rows),
                     requiredKey("skills", &TranscriptSummary::skills),
-                    keyOrEmpty("messageUses", &TranscriptSummary::messageUses)};
+                    codedKeyOrDefault<MessageUsesCoding>("messageUses", &TranscriptSummary::messageUses)};
 }
 
 }  // namespace lanternwick

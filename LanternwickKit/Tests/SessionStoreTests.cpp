@@ -5,6 +5,7 @@
 #include "LanternwickKit/Tests/Support/TestPacks.hpp"
 #include "LanternwickKit/Tests/Support/TranscriptWriter.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <fcntl.h>
@@ -15,8 +16,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace lanternwick {
 namespace {
@@ -92,7 +95,7 @@ class SessionStoreHome : public ::testing::Test {
  protected:
   std::string claudeFile(const std::string& name) const { return home / (".claude/projects/-home-ana-app/" + name); }
   std::string codexFile(const std::string& name) const { return home / (".codex/sessions/2026/03/01/" + name); }
-  std::string cachePath() const { return stateFolder() + "/sessions-cache.json"; }
+  std::string cachePath() const { return stateFolder() + "/sessions-cache-2.json"; }
 
   SessionStore store(const std::string& samples = "*.jsonl") const {
     return SessionStore(packWithTools(toolsJSON(samples)), home.path() + "/", cachePath());
@@ -216,6 +219,7 @@ TEST_F(SessionStoreHome, AMessageInTwoTranscriptsCountsOnce) {
       {"by request id", {reply(std::nullopt, "r1", 50)}, {reply(std::nullopt, "r1", 50)}, 1, 50},
       {"among other messages", {reply("m1", "r1", 50), reply("m2", "r2", 7)}, {reply("m1", "r1", 50)}, 2, 57},
       {"different messages", {reply("m1", "r1", 50)}, {reply("m2", "r2", 7)}, 2, 57},
+      {"one message id under another request", {reply("m1", "r1", 50)}, {reply("m1", "r2", 7)}, 2, 57},
       {"without ids nothing is taken for a copy", {reply(std::nullopt, std::nullopt, 50)},
        {reply(std::nullopt, std::nullopt, 50)}, 2, 100},
   };
@@ -329,12 +333,49 @@ TEST_F(SessionStoreHome, ATranscriptWhoseNameIsNotUTF8IsFoundInTheCacheAfterARes
 
 TEST_F(SessionStoreHome, ProgressComesBeforeEveryTwentyFifthFile) {
   std::vector<std::pair<std::int64_t, std::int64_t>> calls;
-  auto record = [&](std::int64_t handled, std::int64_t listed) { calls.emplace_back(handled, listed); };
+  const std::thread::id caller = std::this_thread::get_id();
+  bool onCaller = true;
+  auto record = [&](std::int64_t handled, std::int64_t listed) {
+    calls.emplace_back(handled, listed);
+    onCaller = onCaller && std::this_thread::get_id() == caller;
+  };
   store().refresh(record);
   EXPECT_TRUE(calls.empty()) << "an empty listing reports nothing";
-  for (int index = 0; index < 60; ++index) write(claudeFile(std::to_string(index) + ".jsonl"), claudeTranscript("s"));
-  store().refresh(record);
-  EXPECT_EQ(calls, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 60}, {25, 60}, {50, 60}}));
+  // Files of different sizes, so that the largest-first order differs from
+  // the listing's.
+  for (int index = 0; index < 60; ++index) {
+    write(claudeFile(std::to_string(index) + ".jsonl"),
+          claudeTranscript("s-" + std::to_string(index), std::string(1 + index % 7 * 300, 'x')));
+  }
+  const std::vector<std::pair<std::int64_t, std::int64_t>> expected = {{0, 60}, {25, 60}, {50, 60}};
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+  };
+  const Case cases[] = {
+      {"every file read", [] {}},
+      {"every file from the cache", [] {}},
+      {"half of them changed", [&] {
+         for (int index = 0; index < 60; index += 2) {
+           write(claudeFile(std::to_string(index) + ".jsonl"),
+                 claudeTranscript("s-" + std::to_string(index), std::string(2500, 'y')));
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.prepare();
+    calls.clear();
+    std::vector<TranscriptSummary> summaries = store().refresh(record);
+    EXPECT_EQ(calls, expected);
+    const std::vector<TranscriptFile> listing = store().transcriptFiles();
+    ASSERT_EQ(summaries.size(), listing.size());
+    for (std::size_t index = 0; index < listing.size(); ++index) {
+      const std::string name = lastPathComponent(listing[index].path);
+      EXPECT_EQ(summaries[index].sessionID, "s-" + name.substr(0, name.find('.'))) << "in listing order";
+    }
+  }
+  EXPECT_TRUE(onCaller);
 }
 
 TEST_F(SessionStoreHome, ATranscriptCutShortOrLostDuringARefreshDoesNoHarm) {

@@ -35,6 +35,9 @@ TEST(SignatureTests, Base64IsDecodedStrictly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(decodeBase64(c.text), c.bytes);
+    if (c.bytes) {
+      EXPECT_EQ(encodeBase64(*c.bytes), c.text) << "written back as it was read";
+    }
   }
 }
 

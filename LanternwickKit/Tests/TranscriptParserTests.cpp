@@ -174,6 +174,47 @@ TEST(ClaudeCodeTranscripts, CountsEachMessageOnceFromItsFinalLine) {
   }
 }
 
+// A tool call's content holds objects with ids of their own (the call's, a
+// to-do list's items); the message is still told by its own message id and
+// request id, and one message id under two requests is two requests.
+TEST(ClaudeCodeTranscripts, CountsEachRequestByItsMessageAndRequestIDs) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> ids;  // message id, request id per line
+    std::int64_t messages;
+  };
+  const Case cases[] = {
+      {"three tool calls, each its own request", {{"msg_A", "req_A"}, {"msg_B", "req_B"}, {"msg_C", "req_C"}}, 3},
+      {"one request written over three lines", {{"msg_A", "req_A"}, {"msg_A", "req_A"}, {"msg_A", "req_A"}}, 1},
+      {"one message id under two requests", {{"msg_A", "req_A"}, {"msg_A", "req_B"}}, 2},
+  };
+  const std::string todo =
+      R"({"type":"tool_use","id":"toolu_01","name":"TodoWrite","input":{"todos":[{"content":"fix","status":"pending",)"
+      R"("activeForm":"Fixing","id":"1"},{"content":"test","status":"pending","activeForm":"Testing","id":"2"}]}})";
+  const std::string edit =
+      R"({"type":"tool_use","id":"toolu_02","name":"MultiEdit","input":{"file_path":"/w/a.ts","edits":[{"id":"msg_A",)"
+      R"("old_string":"a","new_string":"b"}]}})";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines;
+    for (const auto& [id, request] : c.ids) {
+      Assistant a{.id = id, .requestId = request, .stopReason = "tool_use", .usage = Usage{.input = 10, .output = 5},
+                  .blocks = {todo, edit}};
+      lines.push_back(transcript::line(a));
+    }
+    TranscriptSummary summary = tp::parseClaudeCode(joined(lines), utc, clock);
+    EXPECT_EQ(summary.rows, std::vector<UsageRow>({row("2026-03-01", "claude-sonnet-4", "/home/ana/app",
+                                                       10 * c.messages, 5 * c.messages, c.messages)}));
+    EXPECT_EQ(summary.messageUses.size(), static_cast<std::size_t>(c.messages));
+  }
+  EXPECT_NE(messageKey("msg_A", "req_A"), messageKey("msg_A", "req_B"));
+  EXPECT_NE(messageKey("msg_A", std::nullopt), messageKey("msg_A", ""));
+  EXPECT_NE(messageKey("ab", "c"), messageKey("a", "bc"));
+  EXPECT_EQ(messageKey(std::nullopt, std::nullopt), std::nullopt);
+  EXPECT_EQ(messageKey("msg_A", "req_A"), std::optional<std::uint64_t>(0x983573e0d590c069ULL))
+      << "keys are kept in the cache file: the same ids give the same key in every build";
+}
+
 TEST(ClaudeCodeTranscripts, SyntheticAndUnknownModels) {
   Assistant synthetic{.id = "m1", .model = "<synthetic>"};
   Assistant sameKeyLater{.id = "m1", .stopReason = "end_turn"};
@@ -282,7 +323,7 @@ TEST(ClaudeCodeTranscripts, EmptyInput) {
   EXPECT_EQ(tp::parseCodex("", utc, clock), TranscriptSummary{.tool = "codex"});
 }
 
-TEST(CodexTranscripts, TakesTheLastTotalsAndModel) {
+TEST(CodexTranscripts, CountsEachTokenEventUnderItsTurnsModel) {
   const std::string text = joined({
       transcript::codexTurn("gpt-5", "/w/turn", "2026-03-01T23:30:00Z"),
       transcript::codexMeta("c-1", "/w/meta", "2026-03-01T23:29:00Z"),
@@ -296,9 +337,49 @@ TEST(CodexTranscripts, TakesTheLastTotalsAndModel) {
   EXPECT_EQ(summary.cwd, "/w/meta");
   EXPECT_EQ(summary.started, at("2026-03-01T23:29:00Z"));
   EXPECT_EQ(summary.lastActivity, at("2026-03-02T00:30:00Z"));
-  // Dated by the start, in Berlin already the next day; cached above input gives 0.
-  EXPECT_EQ(summary.rows, std::vector<UsageRow>({row("2026-03-02", "gpt-5-codex", "/w/meta", 0, 80, 1, 3500, 0, 0,
-                                                     "codex")}));
+  // Both events fall on 2 March in Berlin. The second adds 2000 input tokens
+  // of which 3400 were cached: its input counts 0.
+  EXPECT_EQ(summary.rows,
+            std::vector<UsageRow>({row("2026-03-02", "gpt-5-codex", "/w/meta", 0, 30, 1, 3400, 0, 0, "codex"),
+                                   row("2026-03-02", "gpt-5", "/w/meta", 900, 50, 1, 100, 0, 0, "codex")}));
+}
+
+// A session that runs past midnight counts each event's tokens on the day of
+// the event, in the calendar's zone, under the model of the turn it belongs
+// to; totals repeated without change add nothing, and totals that start again
+// from zero are all new.
+TEST(CodexTranscripts, ASessionAcrossMidnightCountsOnEachDayAndModel) {
+  const std::string text = joined({
+      transcript::codexMeta("c-1", "/w/app", "2026-03-01T22:20:00Z"),
+      transcript::codexTurn("gpt-5.2-codex", std::nullopt, "2026-03-01T22:25:00Z"),
+      transcript::codexTokens(1000, 200, 50, "2026-03-01T22:40:00Z"),   // 23:40 in Berlin
+      transcript::codexTokens(1000, 200, 50, "2026-03-01T22:41:00Z"),   // the same totals again
+      transcript::codexTokens(1500, 400, 70, "2026-03-01T22:50:00Z"),   // 23:50
+      transcript::codexTurn("gpt-5.3-codex", std::nullopt, "2026-03-01T23:05:00Z"),
+      transcript::codexTokens(3000, 500, 80, "2026-03-01T23:20:00Z"),   // 00:20 on 2 March
+      transcript::codexTokens(400, 100, 10, "2026-03-02T09:00:00Z"),    // started again from zero
+  });
+  struct Case {
+    const char* zone;
+    std::vector<UsageRow> expected;
+  };
+  const Case cases[] = {
+      {"Europe/Berlin",
+       {row("2026-03-01", "gpt-5.2-codex", "/w/app", 800 + 300, 50 + 20, 2, 200 + 200, 0, 0, "codex"),
+        row("2026-03-02", "gpt-5.3-codex", "/w/app", 1400 + 300, 10 + 10, 2, 100 + 100, 0, 0, "codex")}},
+      {"UTC",
+       {row("2026-03-01", "gpt-5.2-codex", "/w/app", 800 + 300, 50 + 20, 2, 200 + 200, 0, 0, "codex"),
+        row("2026-03-01", "gpt-5.3-codex", "/w/app", 1400, 10, 1, 100, 0, 0, "codex"),
+        row("2026-03-02", "gpt-5.3-codex", "/w/app", 300, 10, 1, 100, 0, 0, "codex")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zone);
+    TranscriptSummary summary = tp::parseCodex(text, DayCalendar(c.zone), clock);
+    EXPECT_EQ(summary.rows, c.expected);
+    std::int64_t tokens = 0;
+    for (const UsageRow& r : summary.rows) tokens += r.input + r.cacheRead;
+    EXPECT_EQ(tokens, 3000 + 400) << "every input token of both runs of totals, once";
+  }
 }
 
 TEST(CodexTranscripts, AForkedRolloutIsTheSessionItsFileNames) {
@@ -392,11 +473,11 @@ TEST(TranscriptSummaries, StoredFormRoundTripsAndNamesWhatIsMissing) {
                             .rows = {row("2026-03-01", "claude-sonnet-4", "/w", 1, 2, 3, 4, 5, 6)}};
   summary.skills["pdf"] = SkillUse{2, at("2026-03-01T11:00:00Z")};
   summary.skills["lint"] = SkillUse{1, std::nullopt};
-  summary.messageUses = {MessageUse{"msg_1", 0, true, 10, 20, 0, 0, 0}};
+  summary.messageUses.add(MessageUse{0x0102030405060708ULL, 0, true, 10, 20, 0, 0, 0});
+  summary.messageUses.add(MessageUse{0xfedcba9876543210ULL, 0, false, 1, 300, -2, 0, 7});
   const Value stored = encodeJSON(summary);
   EXPECT_EQ(stored.jsonText(),
-            R"({"messageUses":[{"cacheRead":0,"cacheWrite":0,"cacheWriteLong":0,"final":true,"input":10,)"
-            R"("key":"msg_1","output":20,"row":0}],"rows":[{"cacheRead":4,"cacheWrite":5,"cacheWriteLong":6,"day":"2026-03-01","input":1,"messages":3,)"
+            R"({"messageUses":"CAcGBQQDAgEBFCgAAAAQMlR2mLrc/gAC2AQDAA4=","rows":[{"cacheRead":4,"cacheWrite":5,"cacheWriteLong":6,"day":"2026-03-01","input":1,"messages":3,)"
             R"("model":"claude-sonnet-4","output":2,"project":"/w","tool":"claude-code"}],"sessionID":"s-1",)"
             R"("skills":{"lint":{"count":1},"pdf":{"count":2,"lastUsed":794055600}},"started":794052000.5,)"
             R"("tool":"claude-code"})");
@@ -409,6 +490,15 @@ TEST(TranscriptSummaries, StoredFormRoundTripsAndNamesWhatIsMissing) {
   std::expected<TranscriptSummary, DecodingError> refused = decodeJSON<TranscriptSummary>(*damaged);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, "rows[0].tool: missing required key");
+
+  // Packed messages cut short, or not Base64, spoil the summary.
+  for (const char* messages : {R"("CAcGBQQDAgEBFCgAAA==")", R"("not base64")", "[]"}) {
+    SCOPED_TRACE(messages);
+    std::expected<Node, ParseError> cut =
+        JSONParser{}.parse(std::string(R"({"tool":"claude-code","rows":[],"skills":{},"messageUses":)") + messages + "}");
+    ASSERT_TRUE(cut);
+    EXPECT_FALSE(decodeJSON<TranscriptSummary>(*cut));
+  }
 }
 
 TEST(RandomKeys, AreDistinctUpperCaseUUIDs) {

@@ -1,9 +1,13 @@
+#include "LanternwickKit/Sessions/TranscriptParser.hpp"
 #include "LanternwickKit/Sessions/UsagePricer.hpp"
 #include "LanternwickKit/Sessions/UsageSummary.hpp"
+#include "LanternwickKit/Tests/Support/BuiltInPack.hpp"
+#include "LanternwickKit/Tests/Support/TranscriptWriter.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,40 @@ std::vector<std::string> ids(const std::vector<UsageTotal>& totals) {
   std::vector<std::string> out;
   for (const UsageTotal& total : totals) out.push_back(total.id);
   return out;
+}
+
+// The models agents' transcripts name, written as the tools write them: each
+// finds a price in the built-in pack, or is named here as left unpriced.
+TEST(UsagePricer, EveryModelTheTranscriptsNameHasAPriceOrIsKnownUnpriced) {
+  const std::vector<std::string> claudeModels = {
+      "claude-opus-4-5-20251101", "claude-sonnet-4-5-20250929", "claude-haiku-4-5-20251001",
+      "claude-opus-4-1-20250805", "claude-sonnet-4-20250514",   "claude-3-5-haiku-20241022",
+      "<synthetic>"};
+  const std::vector<std::string> codexModels = {"gpt-5-codex", "gpt-5", "gpt-5.2", "gpt-5.2-codex", "gpt-5.3-codex",
+                                                "gpt-5.1", "gpt-5.1-codex", "gpt-5.1-codex-max", "gpt-5.1-codex-mini"};
+  // Left unpriced on purpose: a model the pack doesn't name is shown as
+  // unpriced rather than at a neighbour's price.
+  const std::set<std::string> unpriced = {"gpt-5.1", "gpt-5.1-codex", "gpt-5.1-codex-max", "gpt-5.1-codex-mini"};
+
+  const DayCalendar utc("UTC");
+  std::string claude;
+  for (std::size_t index = 0; index < claudeModels.size(); ++index) {
+    claude += transcript::line(transcript::Assistant{.id = "msg_" + std::to_string(index), .model = claudeModels[index]}) +
+              "\n";
+  }
+  std::vector<UsageRow> rows = TranscriptParser::parseClaudeCode(claude, utc).rows;
+  for (std::size_t index = 0; index < codexModels.size(); ++index) {
+    const std::string text = transcript::codexTurn(codexModels[index], "/w", "2026-03-01T10:00:00Z") + "\n" +
+                             transcript::codexTokens(100, 10, 20, "2026-03-01T10:00:01Z") + "\n";
+    for (UsageRow& row : TranscriptParser::parseCodex(text, utc).rows) rows.push_back(std::move(row));
+  }
+  ASSERT_EQ(rows.size(), claudeModels.size() - 1 + codexModels.size()) << "the synthetic message counts nowhere";
+
+  const UsagePricer pricer(builtInPack().defaults.modelPrices.value_or(std::vector<ModelPrice>{}));
+  for (const UsageRow& row : rows) {
+    SCOPED_TRACE(row.model);
+    EXPECT_EQ(pricer.price(row.model).has_value(), !unpriced.contains(row.model));
+  }
 }
 
 TEST(UsagePricer, TakesTheFirstCompilingPatternFoundInTheNameIgnoringCase) {

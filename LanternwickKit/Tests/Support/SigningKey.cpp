@@ -3,16 +3,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
-#include <vector>
-
 namespace lanternwick {
-
-std::string encodeBase64(std::string_view bytes) {
-  std::vector<unsigned char> text(4 * ((bytes.size() + 2) / 3) + 1);
-  const int length = EVP_EncodeBlock(text.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                                     static_cast<int>(bytes.size()));
-  return std::string(reinterpret_cast<const char*>(text.data()), static_cast<std::size_t>(length));
-}
 
 SigningKey::SigningKey() {
   EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);

@@ -3,6 +3,8 @@
 // An Ed25519 key pair made for one test, to sign rule packs the way the
 // publisher does: raw public key and detached signature as Base64 text.
 
+#include "LanternwickKit/Platform/Base64.hpp"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,8 +12,6 @@
 typedef struct evp_pkey_st EVP_PKEY;
 
 namespace lanternwick {
-
-std::string encodeBase64(std::string_view bytes);
 
 class SigningKey {
  public:

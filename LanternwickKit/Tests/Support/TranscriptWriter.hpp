@@ -32,6 +32,7 @@ struct Assistant {
   std::optional<std::string> stopReason;  // written as null when absent
   std::optional<Usage> usage = Usage{};
   std::vector<std::string> skills;        // Skill tool invocations
+  std::vector<std::string> blocks;        // further content blocks, each a JSON object as written
   std::string text = "Done.";
   std::string type = "assistant";
 };
@@ -72,6 +73,7 @@ inline std::string line(const Assistant& m) {
   for (const std::string& skill : m.skills) {
     content += ",{\"type\":\"tool_use\",\"id\":\"toolu_1\",\"name\":\"Skill\",\"input\":{\"skill\":" + quoted(skill) + "}}";
   }
+  for (const std::string& block : m.blocks) content += "," + block;
   content += "]";
   std::string message = "{\"role\":\"assistant\"" + detail::optionalMember("id", m.id) + detail::optionalMember("model", m.model) +
                         ",\"type\":\"message\",\"content\":" + content + ",\"stop_reason\":" +
