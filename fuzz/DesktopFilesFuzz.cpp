@@ -12,6 +12,7 @@
 
 #include "Lanternwick/Model/SchemeEditorLauncher.hpp"
 #include "fuzz/FuzzCheck.hpp"
+#include "fuzz/FuzzText.hpp"
 #include "fuzz/FuzzFiles.hpp"
 
 #include <cstddef>
@@ -24,15 +25,6 @@ using namespace lanternwick;
 namespace {
 
 constexpr const char* mimeType = "x-scheme-handler/zed";
-
-std::string withCarriageReturns(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
 
 // The answer for one list and one entry; the entry is installed as
 // "zed.desktop" when `installed`.

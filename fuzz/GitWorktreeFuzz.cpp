@@ -9,6 +9,7 @@
 #include "LanternwickKit/System/GitService.hpp"
 #include "fuzz/FuzzCheck.hpp"
 #include "fuzz/FuzzFiles.hpp"
+#include "fuzz/FuzzText.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,20 +42,6 @@ std::string porcelain(const std::vector<GitService::ListedWorktree>& worktrees) 
   return text;
 }
 
-bool isFolded(std::string_view path) {
-  if (path == "/") return true;
-  if (!path.starts_with('/') || path.ends_with('/')) return false;
-  std::size_t start = 1;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    const std::string_view piece = path.substr(start, end - start);
-    if (piece.empty() || piece == "." || piece == "..") return false;
-    start = end + 1;
-  }
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -75,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scratch.clear();
   scratch.write("worktree/.git", text);
   if (auto gitDir = GitService::resolveGitDir(scratch.path() + "/worktree")) {
-    check(isFolded(*gitDir));
+    check(isNormalAbsolutePath(*gitDir));
     if (auto repository = repositoryOfWorktreeGitDir(*gitDir)) check(gitDir->starts_with(*repository + "/.git/worktrees/"));
   }
   return 0;

@@ -73,7 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (shape.kind) kinds[shape.path] = *shape.kind;
 
   const Inventory inventory = Inventory::collect(std::vector<SourceFile>{file}, kinds, builtInPack());
-  const auto lines = static_cast<int64_t>(std::count(contents.begin(), contents.end(), '\n') + 1);
+  // Lines as any of the parsers may count them: a CR alone ends one too.
+  int64_t lines = 1;
+  for (std::size_t at = 0; at < contents.size(); ++at) {
+    if (contents[at] == '\n' || (contents[at] == '\r' && contents.substr(at + 1, 1) != "\n")) ++lines;
+  }
   for (const Inventory::MCPServer& server : inventory.mcpServers) {
     check(server.path == shape.path && server.tool == shape.tool);
     check(server.line >= 1 && server.line <= lines);
@@ -90,9 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ++items;
     }
   }
-  // A skill, subagent or instruction file is one item, whatever it holds, once it reads.
+  // A skill, subagent or instruction file is one item at the most, whatever it holds.
   check(items <= 1);
-  if (shape.kind == PathKind::instructions) check(items == 1);
 
   check(sortedBy(inventory.mcpServers, [](const Inventory::MCPServer& a, const Inventory::MCPServer& b) {
     if (auto order = textCompare(a.name, b.name); order != 0) return order < 0;

@@ -4,14 +4,16 @@
 // - an entry written back as JSON reads back as the same definition;
 // - expansion gives what a plain reading of the reference syntax gives, and
 //   fails exactly when some reference has neither a value nor a default;
-// - with every referenced variable set, nothing is left half-expanded (no
-//   reference in the result) and every argument still gives one argument;
+// - a reference is replaced whole or not at all (the reference reading
+//   above), with every referenced variable set expansion never fails, and
+//   every argument still gives one argument;
 // - a project's entry, expanded as the check expands it (from its own env
 //   entries alone), never picks up a value of the app's environment.
 
 #include "LanternwickKit/Config/MCPDefinition.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/TOMLParser.hpp"
+#include "RuleEngine/Text/Text.hpp"
 #include "fuzz/FuzzCheck.hpp"
 
 #include <cstddef>
@@ -105,13 +107,13 @@ void checkText(std::string_view text, const MCPDefinition::Environment& environm
   check(MCPDefinition::unresolvedNames(text, environment) == expected.unresolved);
 }
 
-// Every referenced name set to a value that can't start or end a reference.
+// With every referenced name set, expansion never fails. (Replaced text is
+// never scanned again, so a value may well form a new reference with the
+// text around it: "${X${A}}" gives "${Xv}".)
 void checkFullyExpanded(std::string_view text) {
   MCPDefinition::Environment environment;
   for (const std::string& name : MCPDefinition::variableNames(text)) environment[name] = "v";
-  std::optional<std::string> expanded = MCPDefinition::expand(text, environment);
-  check(expanded.has_value());
-  check(MCPDefinition::variableNames(*expanded).empty());
+  check(MCPDefinition::expand(text, environment).has_value());
 }
 
 std::string quoted(std::string_view text) {
@@ -152,9 +154,12 @@ std::string jsonText(const MCPDefinition& definition) {
 constexpr std::string_view appSecret = "app-secret-4f1d";
 
 void checkDefinition(const MCPDefinition& definition) {
-  auto reread = JSONParser{}.parse(jsonText(definition));
-  check(reread.has_value());
-  check(MCPDefinition::parse(*reread) == definition);
+  // Texts that aren't UTF-8 (a lone surrogate's escape) can't be written back as JSON.
+  if (const std::string written = jsonText(definition); isValidUTF8(written)) {
+    auto reread = JSONParser{}.parse(written);
+    check(reread.has_value());
+    check(MCPDefinition::parse(*reread) == definition);
+  }
 
   std::vector<std::string> texts = definition.args;
   if (definition.command) texts.push_back(*definition.command);

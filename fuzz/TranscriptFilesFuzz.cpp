@@ -10,9 +10,9 @@
 #include "LanternwickKit/Sessions/TranscriptReader.hpp"
 #include "LanternwickKit/Sessions/TranscriptSearch.hpp"
 #include "fuzz/FuzzCheck.hpp"
+#include "fuzz/TranscriptChecks.hpp"
 #include "fuzz/FuzzFiles.hpp"
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,27 +22,10 @@ using namespace lanternwick;
 
 namespace {
 
-const DayCalendar& calendar() {
-  static const DayCalendar utc("UTC");
-  return utc;
-}
-
-Date fixedNow() { return Date(std::chrono::seconds(1'772'000'000)); }
-
 TranscriptReader fileReader(const std::string& path, std::size_t chunkSize) {
   auto reader = TranscriptReader::open(path, chunkSize);
   check(reader.has_value());
   return std::move(*reader);
-}
-
-void checkSummary(const TranscriptSummary& summary, std::string_view tool) {
-  check(summary.tool == tool);
-  for (const UsageRow& row : summary.rows) {
-    check(row.tool == tool);
-    check(row.day.size() == 10);
-    check(row.messages >= 1);
-    check(!row.model.empty());
-  }
 }
 
 }  // namespace
@@ -54,16 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = scratchFolder().write("transcript.jsonl", bytes);
 
   {
-    TranscriptSummary whole = TranscriptParser::parseClaudeCode(bytes, calendar(), fixedNow);
+    TranscriptSummary whole = TranscriptParser::parseClaudeCode(bytes, fuzzCalendar(), fixedNow);
     TranscriptReader reader = fileReader(path, chunkSize);
-    TranscriptSummary pieces = TranscriptParser::parseClaudeCode(reader, calendar(), fixedNow);
+    TranscriptSummary pieces = TranscriptParser::parseClaudeCode(reader, fuzzCalendar(), fixedNow);
     check(whole == pieces);
     checkSummary(whole, "claude-code");
   }
   {
-    TranscriptSummary whole = TranscriptParser::parseCodex(bytes, calendar(), fixedNow);
+    TranscriptSummary whole = TranscriptParser::parseCodex(bytes, fuzzCalendar(), fixedNow);
     TranscriptReader reader = fileReader(path, chunkSize);
-    TranscriptSummary pieces = TranscriptParser::parseCodex(reader, calendar(), fixedNow);
+    TranscriptSummary pieces = TranscriptParser::parseCodex(reader, fuzzCalendar(), fixedNow);
     check(whole == pieces);
     checkSummary(whole, "codex");
   }

@@ -10,8 +10,8 @@
 #include "LanternwickKit/Sessions/TranscriptReader.hpp"
 #include "LanternwickKit/Sessions/TranscriptSearch.hpp"
 #include "fuzz/FuzzCheck.hpp"
+#include "fuzz/TranscriptChecks.hpp"
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,23 +20,6 @@
 using namespace lanternwick;
 
 namespace {
-
-const DayCalendar& calendar() {
-  static const DayCalendar utc("UTC");
-  return utc;
-}
-
-Date fixedNow() { return Date(std::chrono::seconds(1'772'000'000)); }
-
-void checkSummary(const TranscriptSummary& summary, std::string_view tool) {
-  check(summary.tool == tool);
-  for (const UsageRow& row : summary.rows) {
-    check(row.tool == tool);
-    check(row.day.size() == 10);
-    check(row.messages >= 1);
-    check(!row.model.empty());
-  }
-}
 
 template <class Parse>
 void checkParser(std::string_view bytes, std::string_view tool, const Parse& parse) {
@@ -55,9 +38,9 @@ void checkParser(std::string_view bytes, std::string_view tool, const Parse& par
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   checkParser(bytes, "claude-code", [](auto&& input) {
-    return TranscriptParser::parseClaudeCode(input, calendar(), fixedNow);
+    return TranscriptParser::parseClaudeCode(input, fuzzCalendar(), fixedNow);
   });
-  checkParser(bytes, "codex", [](auto&& input) { return TranscriptParser::parseCodex(input, calendar(), fixedNow); });
+  checkParser(bytes, "codex", [](auto&& input) { return TranscriptParser::parseCodex(input, fuzzCalendar(), fixedNow); });
   for (std::string_view tool : {"claude-code", "codex"}) {
     for (std::string_view query : {"do", "É", "ne"}) {
       auto whole = TranscriptSearch::matches(bytes, tool, query, 3);

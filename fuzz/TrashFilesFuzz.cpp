@@ -4,8 +4,7 @@
 // hold them (another program, or the user, may have written them). Beyond not
 // crashing, it checks what put back relies on: an entry always names an
 // absolute original path, a relative "Path=" placed on the trash's volume
-// (and never one with a NUL byte), and the percent form of any path reads
-// back to the same bytes.
+// (and never one with a NUL byte). TrashInfoFuzz checks the percent forms.
 
 #include "LanternwickKit/System/SystemTrash.hpp"
 #include "fuzz/FuzzCheck.hpp"
@@ -46,14 +45,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checkTrash("volume/.Trash-1000", text);
   checkTrash("other/.Trash/1000", text);
 
-  std::string encoded = SystemTrash::percentEncoded(text);
-  auto decoded = SystemTrash::percentDecoded(encoded);
-  if (text.find('\0') == std::string_view::npos) {
-    check(decoded.has_value() && *decoded == text);
-  } else {
-    check(!decoded.has_value());  // a NUL byte is never part of a path
-  }
-  for (unsigned char byte : encoded) check(byte >= 0x21 && byte < 0x7f);
-  if (auto direct = SystemTrash::percentDecoded(text)) check(direct->size() <= text.size());
   return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "LanternwickKit/System/SystemTrash.hpp"
 #include "fuzz/FuzzCheck.hpp"
+#include "fuzz/FuzzText.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,15 +20,6 @@
 using namespace lanternwick;
 
 namespace {
-
-std::string withCarriageReturns(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
 
 constexpr const char* homeTrash = "/home/u/.local/share/Trash";
 
