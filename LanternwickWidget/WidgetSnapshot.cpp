@@ -4,7 +4,6 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
-#include <QTimeZone>
 
 namespace lanternwick::widget {
 namespace {
@@ -79,7 +78,10 @@ std::optional<QDateTime> parseISODateTime(const QString& text) {
   const QDate date(year, month, day);
   const QTime time(hour, minute, second, milliseconds);
   if (!date.isValid() || !time.isValid()) return std::nullopt;
-  return QDateTime(date, time, QTimeZone(offsetSeconds)).toUTC();
+  // Counted from UTC rather than through a zone of that offset: Qt's offset
+  // zones stop at 14 hours, and a QDateTime with one past that silently reads
+  // as UTC, hours away from the moment the text names.
+  return QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
 }
 
 std::optional<WidgetSnapshot> decodeWidgetSnapshot(const QByteArray& json) {

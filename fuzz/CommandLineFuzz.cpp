@@ -9,6 +9,7 @@
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 #include "fuzz/FuzzCheck.hpp"
+#include "fuzz/FuzzText.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -19,23 +20,6 @@
 #include <vector>
 
 using namespace lanternwick;
-
-namespace {
-
-bool isNormalAbsolutePath(std::string_view path) {
-  if (path == "/") return true;
-  if (!path.starts_with("/") || path.ends_with("/")) return false;
-  std::size_t start = 1;
-  while (start <= path.size()) {
-    std::size_t end = std::min(path.find('/', start), path.size());
-    std::string_view piece = path.substr(start, end - start);
-    if (piece.empty() || piece == "." || piece == "..") return false;
-    start = end + 1;
-  }
-  return true;
-}
-
-}  // namespace
 
 // Input: the text; its first byte also picks the relative-path mode.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,17 +1,17 @@
 // Feeds arbitrary bytes to the transcript readers as a Claude Code and as a
-// Codex transcript. The first byte picks the size of the pieces a file is read
-// in; the rest is the transcript. Beyond not crashing, it checks the promise
-// the readers make: a transcript handed over whole and one read from its file
-// in pieces give the same summary and the same search hits, and every usage
-// row names its tool, a day and at least one message.
+// Codex transcript, in memory; TranscriptFilesFuzz reads the same texts from
+// files in pieces. Beyond not crashing, it checks that a transcript handed
+// over as text and through a reader gives the same summary and the same
+// search hits, that a last line reads the same with or without its line
+// feed, and that every usage row names its tool, a day and at least one
+// message.
 
 #include "LanternwickKit/Sessions/TranscriptParser.hpp"
 #include "LanternwickKit/Sessions/TranscriptReader.hpp"
 #include "LanternwickKit/Sessions/TranscriptSearch.hpp"
 #include "fuzz/FuzzCheck.hpp"
-#include "fuzz/FuzzFiles.hpp"
+#include "fuzz/TranscriptChecks.hpp"
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,60 +21,32 @@ using namespace lanternwick;
 
 namespace {
 
-const DayCalendar& calendar() {
-  static const DayCalendar utc("UTC");
-  return utc;
-}
-
-Date fixedNow() { return Date(std::chrono::seconds(1'772'000'000)); }
-
-TranscriptReader fileReader(const std::string& path, std::size_t chunkSize) {
-  auto reader = TranscriptReader::open(path, chunkSize);
-  check(reader.has_value());
-  return std::move(*reader);
-}
-
-void checkSummary(const TranscriptSummary& summary, std::string_view tool) {
-  check(summary.tool == tool);
-  for (const UsageRow& row : summary.rows) {
-    check(row.tool == tool);
-    check(row.day.size() == 10);
-    check(row.messages >= 1);
-    check(!row.model.empty());
+template <class Parse>
+void checkParser(std::string_view bytes, std::string_view tool, const Parse& parse) {
+  const TranscriptSummary whole = parse(bytes);
+  TranscriptReader reader(bytes);
+  check(parse(reader) == whole);
+  checkSummary(whole, tool);
+  if (!bytes.empty() && bytes.back() != '\n') {
+    const std::string ended = std::string(bytes) + "\n";
+    check(parse(std::string_view(ended)) == whole);
   }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
-  const std::size_t chunkSize = 1 + data[0] % 64;
-  std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const std::string path = scratchFolder().write("transcript.jsonl", bytes);
-
-  {
-    TranscriptSummary whole = TranscriptParser::parseClaudeCode(bytes, calendar(), fixedNow);
-    TranscriptReader reader = fileReader(path, chunkSize);
-    TranscriptSummary pieces = TranscriptParser::parseClaudeCode(reader, calendar(), fixedNow);
-    check(whole == pieces);
-    checkSummary(whole, "claude-code");
-  }
-  {
-    TranscriptSummary whole = TranscriptParser::parseCodex(bytes, calendar(), fixedNow);
-    TranscriptReader reader = fileReader(path, chunkSize);
-    TranscriptSummary pieces = TranscriptParser::parseCodex(reader, calendar(), fixedNow);
-    check(whole == pieces);
-    checkSummary(whole, "codex");
-  }
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  checkParser(bytes, "claude-code", [](auto&& input) {
+    return TranscriptParser::parseClaudeCode(input, fuzzCalendar(), fixedNow);
+  });
+  checkParser(bytes, "codex", [](auto&& input) { return TranscriptParser::parseCodex(input, fuzzCalendar(), fixedNow); });
   for (std::string_view tool : {"claude-code", "codex"}) {
     for (std::string_view query : {"do", "É", "ne"}) {
       auto whole = TranscriptSearch::matches(bytes, tool, query, 3);
-      TranscriptReader reader = fileReader(path, chunkSize);
-      auto pieces = TranscriptSearch::matches(reader, tool, query, 3);
-      check(whole == pieces);
+      TranscriptReader reader(bytes);
+      check(TranscriptSearch::matches(reader, tool, query, 3) == whole);
       check(whole.size() <= 3);
-      // Snippets keep the bytes the transcript holds (a lone surrogate
-      // escape, a stray byte): the view that shows them repairs the text.
       for (const auto& match : whole) check(match.role == "user" || match.role == "assistant");
     }
   }

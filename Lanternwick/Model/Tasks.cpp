@@ -7,14 +7,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace lanternwick {
 
 namespace {
 
-// The nice value a utility thread takes: Qt's thread priorities change
-// nothing under Linux's normal scheduler, the nice value of the thread does.
-constexpr int utilityNiceValue = 10;
+// How much nicer a utility thread is than the thread that starts it: Qt's
+// thread priorities change nothing under Linux's normal scheduler, the nice
+// value of the thread does. It is added to the thread's own value, since an
+// absolute value would raise the threads of an app started nicer than that
+// (and does, for a privileged user).
+constexpr int utilityNiceIncrement = 10;
+constexpr int niceLimit = 19;
 
 }  // namespace
 
@@ -52,9 +57,13 @@ void Tasks::lowerThisThreadsPriority() {
   thread_local bool lowered = false;
   if (lowered) return;
   lowered = true;
-  // With PRIO_PROCESS and a thread id, Linux sets the nice value of that one
-  // thread. Failing leaves the thread as it was, which is harmless.
-  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), utilityNiceValue);
+  // With PRIO_PROCESS and a thread id, Linux reads and sets the nice value of
+  // that one thread. Failing leaves the thread as it was, which is harmless.
+  const auto thread = static_cast<id_t>(gettid());
+  errno = 0;
+  const int current = getpriority(PRIO_PROCESS, thread);  // -1 is a nice value too: errno tells
+  if (errno != 0) return;
+  (void)setpriority(PRIO_PROCESS, thread, std::min(niceLimit, current + utilityNiceIncrement));
 }
 
 }  // namespace lanternwick

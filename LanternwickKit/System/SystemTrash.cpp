@@ -165,10 +165,17 @@ std::string numberedName(const std::string& name, int number) {
 
 // The entry an info file describes, or nothing when it does not read as one.
 std::optional<SystemTrash::Entry> readEntry(const std::string& trashFolder, const std::string& name) {
-  SystemTrash::Entry entry{trashFolder, name, {}, {}};
-  auto contents = readFile(entry.infoPath());
-  if (!contents || contents->size() > 65536) return std::nullopt;
-  std::string_view text = *contents;
+  auto contents = readFile(SystemTrash::Entry{trashFolder, name, {}, {}}.infoPath());
+  if (!contents) return std::nullopt;
+  return SystemTrash::entryFromInfo(trashFolder, name, *contents);
+}
+
+}  // namespace
+
+std::optional<SystemTrash::Entry> SystemTrash::entryFromInfo(const std::string& trashFolder, const std::string& name,
+                                                             std::string_view text) {
+  Entry entry{trashFolder, name, {}, {}};
+  if (text.size() > infoSizeLimit) return std::nullopt;
   bool inGroup = false;
   bool sawGroup = false;
   std::optional<std::string> path;
@@ -185,7 +192,7 @@ std::optional<SystemTrash::Entry> readEntry(const std::string& trashFolder, cons
     }
     if (!inGroup) continue;
     if (line.starts_with("Path=") && !path) {
-      path = SystemTrash::percentDecoded(line.substr(5));
+      path = percentDecoded(line.substr(5));
       if (!path) return std::nullopt;
     } else if (line.starts_with("DeletionDate=") && entry.deletionDate.empty()) {
       entry.deletionDate = std::string(line.substr(13));
@@ -205,6 +212,8 @@ std::optional<SystemTrash::Entry> readEntry(const std::string& trashFolder, cons
   entry.originalPath = std::move(*path);
   return entry;
 }
+
+namespace {
 
 // The path with the home folder's part written without links: links at or
 // above the home folder are the system's layout (/home may be one), below it

@@ -59,6 +59,14 @@ class SystemTrash final : public Trasher {
   // as one, or whose item is gone, are left out. A missing trash has none.
   static std::vector<Entry> entries(const std::string& trashFolder);
 
+  // The entry that the text of the info file of `name` in `trashFolder`
+  // describes; nothing when it doesn't read as one (a text over
+  // `infoSizeLimit` never does). Reads nothing from disk: `entries` and
+  // `entryForTrashedPath` read the file and hand its text here.
+  static std::optional<Entry> entryFromInfo(const std::string& trashFolder, const std::string& name,
+                                            std::string_view text);
+  static constexpr std::size_t infoSizeLimit = 65536;
+
   // The entry of an item by its path in a trash ("<trash>/files/<name>"), as
   // `trash` returned it; nothing when that is no trashed item.
   static std::optional<Entry> entryForTrashedPath(const std::string& trashedPath);

@@ -81,6 +81,31 @@ TEST_F(WorktreeScanTests, ListsAgentAndGitWorktreesOnceAndStaleRecordsApart) {
   }
 }
 
+// The other way round from the agent's folder reached through a link: git's
+// record names the worktree through a link, the agent's record by its real
+// path; it is the agent's worktree, once.
+TEST_F(WorktreeScanTests, AWorktreeGitListsThroughALinkIsTheRecordOfItsRealPath) {
+  ASSERT_TRUE(service.gitPath());
+  const std::string repository = makeRepository("shop");
+  const std::string agent = root + "/.claude/worktrees/fix-login";
+  git(repository, {"worktree", "add", "-q", "-b", "fix-login", agent});
+  fs::create_symlink(root + "/.claude", root + "/agents");
+  const std::string linked = root + "/agents/worktrees/fix-login";
+  // Where git keeps the worktree's path: as if it had been added through the link.
+  writeFile(repository + "/.git/worktrees/fix-login/gitdir", linked + "/.git\n");
+  std::vector<std::string> listedByGit;
+  for (const GitService::ListedWorktree& worktree : service.worktreeList(repository)) {
+    listedByGit.push_back(worktree.path);
+  }
+  ASSERT_EQ(listedByGit, (std::vector<std::string>{repository, linked}));
+
+  const WorktreeScan scan = overview.scan({repository}, {{agent, "claude-code"}});
+  ASSERT_EQ(scan.worktrees.size(), 1u);
+  EXPECT_EQ(scan.worktrees[0].path, agent);
+  EXPECT_EQ(scan.worktrees[0].toolID, "claude-code");
+  EXPECT_TRUE(scan.staleRecords.empty());
+}
+
 TEST_F(WorktreeScanTests, CountsAgainstMasterWhenThereIsNoMainAndNothingWithoutABase) {
   ASSERT_TRUE(service.gitPath());
   const std::string repository = root + "/api";

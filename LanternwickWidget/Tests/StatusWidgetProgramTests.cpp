@@ -96,6 +96,24 @@ TEST(StatusTimeline, ChangesWithinTheSettleTimeMakeOneRead) {
   EXPECT_EQ(timeline.readCount(), before + 1);
 }
 
+// The settle time isn't restarted by each change: a folder that changes more
+// often than that is still read, at most a settle time after a change.
+TEST(StatusTimeline, AFolderThatKeepsChangingIsStillRead) {
+  SharedFolder shared(QStringLiteral("steady"));
+  shared.make();
+  StatusTimeline timeline(shared.path());
+  timeline.start();
+  const int before = timeline.readCount();
+  QElapsedTimer changing;
+  changing.start();
+  int written = 0;
+  while (changing.elapsed() < 6 * StatusTimeline::settleMilliseconds) {
+    writeAtomically(shared.file(), snapshotJSON(++written));
+    QTest::qWait(StatusTimeline::settleMilliseconds / 2);
+  }
+  EXPECT_GE(timeline.readCount() - before, 2) << written << " changes in " << changing.elapsed() << " ms";
+}
+
 TEST(StatusTimeline, AFolderMadeAfterStartIsPickedUp) {
   // Neither the group's folder nor the data home exist at start.
   QTemporaryDir elsewhere;

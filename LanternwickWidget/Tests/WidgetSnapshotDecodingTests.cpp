@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -55,6 +56,10 @@ TEST(DecodeWidgetSnapshot, TakesWhatTheAppWritesAndNothingLess) {
       {"updated with a space and no zone", withField("updated", R"("2026-12-16 10:00")"), false},
       {"updated without a zone", withField("updated", R"("2026-12-16T10:00:00")"), false},
       {"updated on the 30th of February", withField("updated", R"("2026-02-30T10:00:00Z")"), false},
+      {"text after the Z", withField("updated", R"("2026-12-16T10:00:00Zulu")"), false},
+      {"a space after the Z", withField("updated", R"("2026-12-16T10:00:00Z ")"), false},
+      {"seconds after the offset", withField("updated", R"("2026-12-16T11:00:00+01:00:30")"), false},
+      {"a Z after the offset", withField("updated", R"("2026-12-16T11:00:00+01:00Z")"), false},
       {"updated as a number", withField("updated", "1765879200"), false},
       {"a count of 2.5", withField("devServers", "2.5"), false},
       {"a count as text", withField("devServers", R"("2")"), false},
@@ -87,6 +92,28 @@ TEST(DecodeWidgetSnapshot, ReadsEveryField) {
   EXPECT_EQ(snapshot->reclaimableBytes, 9007199254740993);  // past a double's exact range
   EXPECT_EQ(snapshot->liveSessions, 3);
   EXPECT_EQ(snapshot->workingSessions, 1);
+}
+
+TEST(ParseISODateTime, EveryOffsetOfADayCountsFromUTC) {
+  struct Case {
+    const char* text;
+    QDateTime moment;
+  };
+  const Case cases[] = {
+      {"2026-12-16T10:00:00Z", QDateTime(QDate(2026, 12, 16), QTime(10, 0), Qt::UTC)},
+      {"2026-12-16T11:30:00+01:30", QDateTime(QDate(2026, 12, 16), QTime(10, 0), Qt::UTC)},
+      {"2026-12-16T00:00:00+14:00", QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC)},
+      // Past the 14 hours Qt's offset zones hold.
+      {"2026-12-16T23:30:00+15:00", QDateTime(QDate(2026, 12, 16), QTime(8, 30), Qt::UTC)},
+      {"2026-12-16T00:00:00-23:59", QDateTime(QDate(2026, 12, 16), QTime(23, 59), Qt::UTC)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<QDateTime> read = parseISODateTime(QString::fromLatin1(c.text));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, c.moment);
+    EXPECT_EQ(read->timeSpec(), Qt::UTC);
+  }
 }
 
 TEST(SnapshotFolder, IsTheGroupUnderTheDataHome) {
@@ -163,6 +190,20 @@ TEST(LoadSnapshot, AnythingButASmallRegularFileIsNoSnapshot) {
     // Nobody writes to the FIFO: a blocking open would wait for ever.
     EXPECT_LT(clock.elapsed(), 1000);
   }
+}
+
+// A file the size check finds small but that reads longer, as one that grew
+// between the check and the read: /proc/self/status says it is empty and
+// reads a kilobyte or so. Past the limit it is refused, never read in part.
+TEST(LoadSnapshot, AFileThatGrowsPastTheLimitWhileReadIsRefused) {
+  const QString path = QStringLiteral("/proc/self/status");
+  ASSERT_TRUE(QFileInfo(path).isFile());
+  ASSERT_EQ(QFileInfo(path).size(), 0);
+  EXPECT_FALSE(readSnapshotBytes(path, 64));
+  const std::optional<QByteArray> whole = readSnapshotBytes(path);
+  ASSERT_TRUE(whole.has_value()) << "within the limit it is read whole";
+  EXPECT_GT(whole->size(), 64);
+  EXPECT_TRUE(whole->endsWith('\n'));
 }
 
 TEST(LoadSnapshot, TakesAFileOfExactlyTheLimit) {

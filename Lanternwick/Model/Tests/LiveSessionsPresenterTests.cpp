@@ -219,5 +219,32 @@ TEST(LiveSessionsPresenterTests, Readouts) {
   EXPECT_EQ(look.cpu.value, "0") << "no CPU known";
 }
 
+TEST(LiveSessionsPresenterTests, TheTokenSparklineKeepsTheLast14UsedDays) {
+  struct Case {
+    int days;
+    int firstShown;
+  };
+  for (const Case& c : {Case{13, 1}, Case{14, 1}, Case{15, 2}, Case{20, 7}}) {
+    SCOPED_TRACE(std::to_string(c.days) + " days");
+    ModelHarness harness(RulePack{});
+    TranscriptSummary summary;
+    summary.tool = "claude-code";
+    for (int day = 1; day <= c.days; ++day) {
+      UsageRow row;
+      row.day = "2025-05-" + std::string(day < 10 ? "0" : "") + std::to_string(day);
+      row.model = "claude-x";
+      row.input = day * 1000;
+      summary.rows.push_back(row);
+    }
+    harness.services().settings.usage = [summary] { return std::vector<TranscriptSummary>{summary}; };
+    harness.model().loadUsage();
+    ASSERT_TRUE(harness.settle());
+    scan(harness, {session(1, Activity::working)});  // the readouts show with a session
+    std::vector<double> expected;
+    for (int day = c.firstShown; day <= c.days; ++day) expected.push_back(day * 1000.0);
+    EXPECT_EQ(presentLiveList(harness.model(), std::nullopt, texts).dailyTokens, expected);
+  }
+}
+
 }  // namespace
 }  // namespace lanternwick

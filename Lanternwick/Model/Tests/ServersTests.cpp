@@ -102,6 +102,33 @@ TEST(ServersTests, StopsAreSingleAndAFailureIsOneLine) {
   EXPECT_TRUE(model.stopping().empty());
 }
 
+TEST(ServersTests, EveryStopThatFailsShowsItsErrorAndOneThatEndedShowsNone) {
+  struct Case {
+    std::string name;
+    StopOutcome outcome;
+    std::string error;  // empty: none shown
+  };
+  const Case cases[] = {
+      {"refused", StopOutcome::refused("This process belongs to another user."),
+       "Couldn't stop node on port 3000. This process belongs to another user."},
+      {"the process survives", StopOutcome::failed("The process is still running after SIGKILL."),
+       "Couldn't stop node on port 3000. The process is still running after SIGKILL."},
+      {"the signal errors", StopOutcome::failed("Operation not permitted."),
+       "Couldn't stop node on port 3000. Operation not permitted."},
+      {"stopped", StopOutcome::stopped(true), ""},
+      {"already gone", StopOutcome::alreadyGone(), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelHarness harness(RulePack{});
+    AppModel& model = harness.model();
+    harness.services().settings.stop = [outcome = c.outcome](const DevServer&) { return outcome; };
+    model.stopServer(server(7, {3000}, DevServer::Status::running));
+    ASSERT_TRUE(harness.settle());
+    EXPECT_EQ(model.lastError().value_or(""), c.error);
+  }
+}
+
 TEST(ServersTests, StoppingSeveralOverlapsAndSkipsProtectedOnes) {
   ModelHarness harness(RulePack{});
   AppModel& model = harness.model();

@@ -4,6 +4,7 @@
 #include "Lanternwick/Model/Main/Sidebar.hpp"
 #include "Lanternwick/Model/Seams.hpp"
 #include "Lanternwick/Model/Testing/ModelFakes.hpp"
+#include "Lanternwick/Model/Testing/ModelHarness.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,35 @@ TEST(SidebarTests, RowsCountOnlyWhatWasScanned) {
     EXPECT_EQ(row.meta, c.meta);
     EXPECT_EQ(row.metaNeedsYou, c.needsYou);
     EXPECT_EQ(row.accessibleName, c.meta.empty() ? row.title : row.title + ", " + c.meta);
+  }
+}
+
+// The rows above take their facts from the model: a check's warnings or
+// errors mark the Config row, its notes alone don't.
+TEST(SidebarTests, TheConfigRowAsksForAttentionWhenTheCheckFoundAWarningOrAnError) {
+  struct Case {
+    std::string name;
+    std::vector<Severity> severities;
+    bool needsYou;
+  };
+  const Case cases[] = {
+      {"notes only", {Severity::info, Severity::info}, false},
+      {"a warning among notes", {Severity::info, Severity::warning}, true},
+      {"an error", {Severity::error}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelHarness harness(RulePack{});
+    DoctorReport report;
+    for (Severity severity : c.severities) report.findings.push_back(Finding{.ruleID = "r", .severity = severity});
+    harness.services().settings.check = [report](const auto&) { return report; };
+    EXPECT_FALSE(SidebarFacts::of(harness.model()).findings) << "no report yet";
+    harness.model().runCheck();
+    ASSERT_TRUE(harness.settle());
+    const SidebarFacts facts = SidebarFacts::of(harness.model());
+    EXPECT_EQ(facts.findings, static_cast<int>(c.severities.size()));
+    EXPECT_EQ(facts.findingsNeedYou, c.needsYou);
+    EXPECT_EQ(rowOf(facts, Section::config).metaNeedsYou, c.needsYou);
   }
 }
 

@@ -64,6 +64,21 @@ TEST(StartupTests, FirstRunSuggestionsThatAreNewAreAppendedThenCheckedAndWatched
   EXPECT_GE(harness.log().count("check done"), 1);
 }
 
+TEST(StartupTests, ALaterStartOffersSuggestionsButNeverAddsThem) {
+  AppSettings stored;
+  stored.watchedFolders = {"~/code"};
+  ModelHarness harness(ModelHarness::Options{.pack = RulePack{}, .storedSettings = stored});
+  AppModel& model = harness.model();
+  ASSERT_FALSE(model.isFirstRun());
+  harness.services().settings.suggestions = {{"~/work", 3}, {"~/play", 1}};
+  model.start();
+  harness.advance(0);
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(model.suggestions().size(), 2u) << "they are still offered";
+  EXPECT_EQ(model.storedSettings().watchedFolders, std::vector<std::string>{"~/code"});
+  EXPECT_EQ(SettingsStore(harness.defaults()).load()->watchedFolders, std::vector<std::string>{"~/code"});
+}
+
 TEST(StartupTests, WithoutAPackTheErrorIsKeptNoServiceIsMadeAndLowSpaceIsStillRead) {
   ModelHarness harness(std::nullopt);
   AppModel& model = harness.model();

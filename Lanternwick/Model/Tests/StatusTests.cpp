@@ -235,6 +235,16 @@ TEST(StatusTests, TheWidgetIsWrittenOnlyWhenAValueChanges) {
   EXPECT_EQ(model.lastWidgetSnapshot()->json(), written[1]);
 }
 
+TEST(StatusTests, TheWidgetCountsTheWorkingSessionsAmongTheLiveOnes) {
+  using Activity = LiveSession::Activity;
+  const std::vector<LiveSession> sessions = {session(1, Activity::working), session(2, Activity::waiting),
+                                             session(3, Activity::working), session(4, Activity::idle),
+                                             session(5, Activity::working)};
+  const WidgetSnapshot snapshot = widgetSnapshot(Date{}, 0, {}, std::nullopt, std::nullopt, sessions);
+  EXPECT_EQ(snapshot.liveSessions, 5);
+  EXPECT_EQ(snapshot.workingSessions, 3) << "working, not waiting (1) or the others (2)";
+}
+
 TEST(StatusTests, AFailedWidgetWriteIsTriedAgainOnlyWhenAValueChanges) {
   ModelHarness harness(RulePack{});
   AppModel& model = harness.model();

@@ -10,6 +10,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace lanternwick {
@@ -61,7 +62,10 @@ TEST(TasksTests, UtilityThreadsRunAtALowerNiceValue) {
   Tasks tasks;
   auto nice = tasks.run(Priority::utility, [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); });
   auto plain = tasks.run(Priority::userInitiated, [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); });
-  EXPECT_GT(nice.result(), plain.result());
+  // Ten nicer than the app, never past the least priority, whatever the app
+  // started with (the suite may run under "nice -n 19").
+  EXPECT_EQ(nice.result(), std::min(19, plain.result() + 10));
+  EXPECT_GE(nice.result(), plain.result());
 }
 
 TEST(TasksTests, AOneShotFiresWhenItsTimeComesUnlessCancelled) {
