@@ -336,6 +336,39 @@ QString markdownText(const QString& text) {
   return wrapped(html);
 }
 
+QString codeSpansText(const QString& text) {
+  QString html;
+  qsizetype position = 0;
+  while (position < text.size()) {
+    const qsizetype open = text.indexOf(QLatin1Char('`'), position);
+    if (open < 0) break;
+    qsizetype run = open;
+    while (run < text.size() && text[run] == QLatin1Char('`')) ++run;
+    const qsizetype width = run - open;
+    // The closing run is one of exactly as many backquotes.
+    qsizetype close = -1;
+    for (qsizetype at = text.indexOf(QLatin1Char('`'), run); at >= 0; at = text.indexOf(QLatin1Char('`'), at)) {
+      qsizetype end = at;
+      while (end < text.size() && text[end] == QLatin1Char('`')) ++end;
+      if (end - at == width) {
+        close = at;
+        break;
+      }
+      at = end;
+    }
+    if (close < 0) {
+      html += escaped(text.mid(position, run - position));
+      position = run;
+      continue;
+    }
+    html += escaped(text.mid(position, open - position));
+    html += QLatin1String("<code>") + escaped(text.mid(run, close - run)) + QLatin1String("</code>");
+    position = close + width;
+  }
+  html += escaped(text.mid(position));
+  return wrapped(html);
+}
+
 void showMarkdown(QLabel& label, const QString& text) {
   label.setTextFormat(Qt::RichText);
   label.setOpenExternalLinks(false);

@@ -15,6 +15,11 @@ namespace lanternwick {
 // comes back as itself, escaped, with no Markdown.
 QString markdownText(const QString& text);
 
+// The text as Qt rich text with only its `code` spans drawn as code: every
+// other character, emphasis marks and brackets included, escaped and shown
+// as written. For texts of our own that name a command.
+QString codeSpansText(const QString& text);
+
 // Shows the text's Markdown in the label: rich text, selectable, its links
 // opened in the browser (and only http and https ones are links at all).
 void showMarkdown(QLabel& label, const QString& text);

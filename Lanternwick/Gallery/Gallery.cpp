@@ -31,6 +31,7 @@
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioDialog.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioColumn.hpp"
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
@@ -571,6 +572,46 @@ QWidget* viewsSheet() {
   return sheet;
 }
 
+// A dialog laid out in the sheet rather than in a window of its own.
+QWidget* inlineDialog(StudioDialog* dialog) {
+  dialog->setWindowFlags(Qt::Widget);
+  dialog->setWindowModality(Qt::NonModal);
+  return dialog;
+}
+
+QWidget* dialogsSheet() {
+  auto* sheet = new Sheet;
+  auto* trust = new StudioDialog(nullptr);
+  trust->setTitle(QStringLiteral("Run these commands from ~/code/shop to check them?"));
+  trust->setLines({QStringLiteral("'<b>npx</b>' -y @scope/server"), QStringLiteral("sh -c $'true\\nrm -rf ~'"),
+                   QStringLiteral("node $'ok\\u202Eexe.js'"), QStringLiteral("Contacts http://127.0.0.1:8080")});
+  trust->addButton(QStringLiteral("Run Them"), StudioDialog::Role::confirm);
+  trust->setDefaultButton(trust->addButton(QStringLiteral("Don't Run"), StudioDialog::Role::cancel));
+  sheet->add(QStringLiteral("confirmation\nwith a list"), {inlineDialog(trust)});
+
+  auto* stop = new StudioDialog(nullptr);
+  stop->setTitle(QStringLiteral("Stop 3 servers?"));
+  stop->setMessage(QStringLiteral("Unsaved work in them is lost. <i>Markup</i> shows as written."));
+  stop->addButton(QStringLiteral("Stop All"), StudioDialog::Role::destructive);
+  stop->setDefaultButton(stop->addButton(QStringLiteral("Cancel"), StudioDialog::Role::cancel));
+  sheet->add(QStringLiteral("destructive"), {inlineDialog(stop)});
+
+  auto* copy = new StudioDialog(nullptr);
+  copy->setTitle(QStringLiteral("Use Claude Code's setup in Codex"));
+  copy->setMessageWithCodeSpans(QStringLiteral("Codex's entry in ~/.codex/config.toml is replaced with `codex mcp add`. "
+                                               "A copy of each file is saved in Config History first."));
+  copy->addButton(QStringLiteral("Copy Setup"), StudioDialog::Role::confirm);
+  copy->setDefaultButton(copy->addButton(QStringLiteral("Cancel"), StudioDialog::Role::cancel));
+  sheet->add(QStringLiteral("code spans"), {inlineDialog(copy)});
+
+  auto* alert = new StudioDialog(nullptr);
+  alert->setTitle(QStringLiteral("Something went wrong"));
+  alert->setMessage(QStringLiteral("Couldn't write ~/.codex/config.toml: the file is read-only."));
+  alert->addButton(QStringLiteral("OK"), StudioDialog::Role::cancel);
+  sheet->add(QStringLiteral("alert"), {inlineDialog(alert)});
+  return sheet;
+}
+
 }  // namespace
 
 const std::vector<GallerySheet>& gallerySheets() {
@@ -579,6 +620,7 @@ const std::vector<GallerySheet>& gallerySheets() {
       {QStringLiteral("buttons"), buttonsSheet},   {QStringLiteral("controls"), controlsSheet},
       {QStringLiteral("marks"), marksSheet},       {QStringLiteral("page"), pageSheet},
       {QStringLiteral("blocks"), blocksSheet},     {QStringLiteral("views"), viewsSheet},
+      {QStringLiteral("dialogs"), dialogsSheet},
   };
   return sheets;
 }

@@ -298,9 +298,9 @@ class AppModel final : public Area {
   void openInEditor(const std::string& path, int line) { configActions_->openInEditor(path, line); }
 
   // The inventory's MCP checks and copies (see `MCPActions`).
-  // A project's own servers start only in the folders the settings trust.
+  // A project's own servers start only as the settings trust them.
   QFuture<void> checkMCPServers(const std::vector<Inventory::MCPServer>& servers) {
-    return mcpActions_->checkMCPServers(servers, storedSettings_.trustedProjectFolders);
+    return mcpActions_->checkMCPServers(servers, storedSettings_.trustedProjects);
   }
   QFuture<std::optional<std::string>> copyMCPServer(const Inventory::MCPServer& listing, const std::string& target,
                                                     const std::optional<Inventory::MCPServer>& existing) {

@@ -2,6 +2,8 @@
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioDialog.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/StudioStepper.hpp"
 #include "Lanternwick/DesignSystem/StudioTabs.hpp"
 #include "Lanternwick/DesignSystem/StudioToggle.hpp"
@@ -12,12 +14,14 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -351,6 +355,86 @@ TEST(StudioControlsTests, ClickOutsideEndsEditingOnlyBeyondTheMargin) {
     EXPECT_EQ(finished.count(), c.editing ? 0 : 1);
   }
   EXPECT_EQ(EndEditingOnClickOutside::keepArea(QRect(0, 0, 100, 20)), QRect(-32, -8, 164, 36));
+}
+
+TEST(StudioDialogTests, EveryTextIsPlainAndOnlyCodeSpansAreStyled) {
+  QWidget window;
+  StudioDialog dialog(&window);
+  const QString title = "Run <b>npx</b>?";
+  const QString message = "<i>x</i><!-- hidden";
+  dialog.setTitle(title);
+  dialog.setMessage(message);
+  dialog.setLines({"'<b>npx</b>' -y 'x<!--'", "sh -c 'echo >> MARKER'", "'<b>npx</b>' -y 'x<!--'"});
+  EXPECT_EQ(dialog.title(), title);
+  EXPECT_EQ(dialog.windowTitle(), title);
+  EXPECT_EQ(dialog.accessibleName(), title);
+  EXPECT_EQ(dialog.message(), message);
+  EXPECT_EQ(dialog.windowModality(), Qt::WindowModal);
+  QStringList shown;
+  for (StudioText* text : dialog.findChildren<StudioText*>()) shown << text->text();
+  EXPECT_EQ(shown, (QStringList{title, message})) << "the title inside the dialog";
+  EXPECT_EQ(dialog.lines().size(), 3) << "lines never merged";
+  EXPECT_EQ(dialog.linesView()->accessibleName(),
+            "'<b>npx</b>' -y 'x<!--'\nsh -c 'echo >> MARKER'\n'<b>npx</b>' -y 'x<!--'");
+  dialog.setLines({"a\nb\u202Ec"});
+  EXPECT_EQ(dialog.linesView()->accessibleName(), "a\uFFFDb\uFFFDc") << "a line stays one line, in order";
+  for (QLabel* label : dialog.findChildren<QLabel*>()) EXPECT_TRUE(label->isHidden());
+
+  dialog.setMessageWithCodeSpans("Run `<b>codex</b> mcp add` then *this* [link](https://evil.example) <!--");
+  EXPECT_EQ(dialog.message(), "Run `<b>codex</b> mcp add` then *this* [link](https://evil.example) <!--");
+  const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+  ASSERT_EQ(labels.size(), 1);
+  const QString html = labels[0]->text();
+  EXPECT_TRUE(html.contains("<code>&lt;b&gt;codex&lt;/b&gt; mcp add</code>")) << html.toStdString();
+  EXPECT_TRUE(html.contains("*this* [link](https://evil.example) &lt;!--")) << html.toStdString();
+  EXPECT_FALSE(html.contains("href")) << "no links";
+  EXPECT_FALSE(labels[0]->openExternalLinks());
+  EXPECT_EQ(labels[0]->textInteractionFlags(), Qt::NoTextInteraction);
+}
+
+TEST(StudioDialogTests, TheDefaultButtonTakesReturnAndCancelTakesEscapeAndClosing) {
+  QWidget window;
+  window.show();
+  struct Way {
+    const char* name;
+    std::function<void(StudioDialog&)> act;
+    bool confirms;
+  };
+  const Way ways[] = {
+      {"Return on the default Cancel", [](StudioDialog& d) { QTest::keyClick(&d, Qt::Key_Return); }, false},
+      {"Escape", [](StudioDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, false},
+      {"closing the window", [](StudioDialog& d) { d.close(); }, false},
+      {"the confirming button", [](StudioDialog& d) { d.button(StudioDialog::Role::destructive)->click(); }, true},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    StudioDialog dialog(&window);
+    dialog.setTitle("Stop 2 servers?");
+    QAbstractButton* stop = dialog.addButton("Stop 2 Servers", StudioDialog::Role::destructive);
+    QAbstractButton* cancel = dialog.addButton("Cancel", StudioDialog::Role::cancel);
+    dialog.setDefaultButton(cancel);
+    EXPECT_EQ(dialog.escapeButton(), cancel);
+    EXPECT_EQ(stop->accessibleName(), "Stop 2 Servers");
+    EXPECT_EQ(static_cast<StudioButton*>(cancel)->studioStyle().kind, Kind::primary) << "the default is drawn primary";
+    EXPECT_EQ(static_cast<StudioButton*>(stop)->studioStyle().kind, Kind::glass);
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.open();
+    way.act(dialog);
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(dialog.clickedButton(), way.confirms ? stop : cancel);
+    EXPECT_EQ(dialog.result(), way.confirms ? QDialog::Accepted : QDialog::Rejected);
+  }
+
+  // An alert's one button is both the default and the escape.
+  StudioDialog alert(&window);
+  alert.setTitle("Something went wrong");
+  QAbstractButton* ok = alert.addButton("OK", StudioDialog::Role::cancel);
+  EXPECT_EQ(alert.escapeButton(), ok);
+  QSignalSpy finished(&alert, &QDialog::finished);
+  alert.open();
+  QTest::keyClick(&alert, Qt::Key_Return);
+  ASSERT_EQ(finished.size(), 1);
+  EXPECT_EQ(alert.clickedButton(), ok);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -135,15 +136,41 @@ std::string shownText(std::string_view raw, const std::vector<std::string>& secr
 // everywhere would make a message unreadable.
 constexpr std::size_t shortestMaskedValue = 4;
 
+// The values to mask in what the check shows: `values` (an entry's own env
+// values or headers, as sent) and the value of every variable `texts` name in
+// `environment`, so a server echoing what the check filled in
+// (`${AWS_SECRET_ACCESS_KEY}` in an argument) shows "…".
 template <typename Map>
-std::vector<std::string> maskedValues(const Map& values) {
+std::vector<std::string> maskedValues(const Map& values, std::span<const std::string> texts = {},
+                                      const MCPDefinition::Environment& environment = {}) {
   std::vector<std::string> secrets;
   for (const auto& [name, value] : values) {
     if (value.size() >= shortestMaskedValue) secrets.push_back(value);
   }
+  for (const std::string& text : texts) {
+    for (const std::string& name : MCPDefinition::variableNames(text)) {
+      const auto found = environment.find(name);
+      if (found != environment.end() && found->second.size() >= shortestMaskedValue) secrets.push_back(found->second);
+    }
+  }
   // Longest first, so a value holding another is masked whole.
   std::sort(secrets.begin(), secrets.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+  secrets.erase(std::unique(secrets.begin(), secrets.end()), secrets.end());
   return secrets;
+}
+
+// Every text of a definition that may name a variable, and the variables
+// it reads whole.
+std::vector<std::string> expandedTexts(const MCPDefinition& definition) {
+  std::vector<std::string> texts = definition.args;
+  if (definition.command) texts.push_back(*definition.command);
+  if (definition.url) texts.push_back(*definition.url);
+  for (const auto& [name, value] : definition.env) texts.push_back(value);
+  for (const auto& [name, value] : definition.headers) texts.push_back(value);
+  // Headers and tokens taken whole from a variable.
+  for (const auto& [header, variable] : definition.envHeaders) texts.push_back("${" + variable + "}");
+  if (definition.bearerTokenEnvVar) texts.push_back("${" + *definition.bearerTokenEnvVar + "}");
+  return texts;
 }
 
 MCPCheckResult refusedResult(const std::string& message, const std::vector<std::string>& secrets) {
@@ -170,9 +197,10 @@ HTTPRequest requestFor(const std::string& url, const std::string& origin, double
   return request;
 }
 
-// A transport error names the address, which may carry a token in its query.
-MCPCheckResult unreachable(const HTTPError& error) {
-  return MCPCheckResult::failure("Couldn't reach it: " + maskSecretValue(error.message));
+// A transport error names the address, which may carry a token in its query
+// or a value the check filled in.
+MCPCheckResult unreachable(const HTTPError& error, const std::vector<std::string>& secrets) {
+  return MCPCheckResult::failure("Couldn't reach it: " + shownText(error.message, secrets));
 }
 
 MCPCheckResult statusResult(long status) {
@@ -460,7 +488,7 @@ MCPCheckResult MCPChecker::checkStdio(const MCPDefinition& definition,
     arguments.push_back(std::move(*expanded));
   }
 
-  const std::vector<std::string> secrets = maskedValues(entries);
+  const std::vector<std::string> secrets = maskedValues(entries, expandedTexts(definition), expansion);
   const std::string shownCommand = shownText(*command, secrets);
   std::string program;
   if (command->find('/') != std::string::npos) {
@@ -543,9 +571,10 @@ MCPCheckResult MCPChecker::checkHTTP(const MCPDefinition& definition, bool fromP
   setHeader(request.headers, "MCP-Protocol-Version", std::string(protocolVersion));
   for (const auto& [name, value] : *resolved) setHeader(request.headers, name, value);
   request.body = initializeMessage(1);
+  const std::vector<std::string> secrets = maskedValues(*resolved, expandedTexts(definition), base);
 
   auto response = fetchHTTP(request);
-  if (!response) return unreachable(response.error());
+  if (!response) return unreachable(response.error(), secrets);
 
   // A server that opened a session for the check is told it is over, as the
   // transport asks of a client that is done; its answer changes nothing.
@@ -562,7 +591,7 @@ MCPCheckResult MCPChecker::checkHTTP(const MCPDefinition& definition, bool fromP
   if (response->status < 200 || response->status > 299) return statusResult(response->status);
   std::optional<Reply> reply = firstInitializeReply(repairedUTF8(response->body));
   if (!reply) return MCPCheckResult::passed(std::nullopt, std::nullopt, std::nullopt);
-  if (reply->kind == Reply::Kind::refusal) return refusedResult(reply->message, maskedValues(*resolved));
+  if (reply->kind == Reply::Kind::refusal) return refusedResult(reply->message, secrets);
   if (reply->kind == Reply::Kind::other) return MCPCheckResult::failure("It answered, but not with an MCP handshake.");
   return MCPCheckResult::passed(std::move(reply->handshake.name), std::move(reply->handshake.version), std::nullopt);
 }
@@ -587,9 +616,10 @@ MCPCheckResult MCPChecker::checkSSE(const MCPDefinition& definition, bool fromPr
   for (const auto& [name, value] : *resolved) setHeader(request.headers, name, value);
   // An event stream stays open: its head is the answer, its events are never read.
   request.stopAfterHead = true;
+  const std::vector<std::string> secrets = maskedValues(*resolved, expandedTexts(definition), base);
 
   auto response = fetchHTTP(request);
-  if (!response) return unreachable(response.error());
+  if (!response) return unreachable(response.error(), secrets);
   if (response->status == 401 || response->status == 403) return MCPCheckResult::signIn();
   if (response->status < 200 || response->status > 299) return statusResult(response->status);
   return MCPCheckResult::passed(std::nullopt, std::nullopt, std::nullopt);

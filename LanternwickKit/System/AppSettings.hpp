@@ -26,6 +26,22 @@
 
 namespace lanternwick {
 
+// What the user let a check start or contact from one project's own files:
+// one fingerprint per allowed entry (what runs or where it goes, and the file
+// it came from), so a changed or added entry is asked about again. Only
+// fingerprints are kept, never the commands, since they may hold secrets.
+struct TrustedProject {
+  std::string folder;
+  std::vector<std::string> allowedEntries;
+
+  bool operator==(const TrustedProject&) const = default;
+};
+
+constexpr auto jsonFields(std::type_identity<TrustedProject>) {
+  return std::tuple{codedKey<PathCoding>("folder", &TrustedProject::folder),
+                    keyOrEmpty("allowedEntries", &TrustedProject::allowedEntries)};
+}
+
 struct AppSettings {
   std::vector<std::string> watchedFolders;  // may begin with "~/"; readers expand it
   std::vector<int64_t> extraProtectedPorts;
@@ -44,10 +60,15 @@ struct AppSettings {
   bool notifyLowSpace = true;
   bool notifyWaitingAgents = true;
   int64_t waitingAlertMinutes = 1;
-  // The project folders whose own MCP servers the user let the app start
-  // for a check: a project's file can name any command, so it runs only
-  // once the user said yes for that folder.
+  // The project folders trusted before trust was kept per entry. Read and
+  // written back so the record loses nothing, but they allow nothing: a
+  // folder trusted only as a folder is asked about once again, listing its
+  // entries, since its commands may have changed since.
   std::vector<std::string> trustedProjectFolders;
+  // The entries of a project's own files the user let a check start or
+  // contact: a project's file can name any command or address, so each runs
+  // only once the user said yes to it as it is.
+  std::vector<TrustedProject> trustedProjects;
 
   bool operator==(const AppSettings&) const = default;
 
@@ -61,7 +82,7 @@ struct AppSettings {
   // The pack's protected ports and `extraProtectedPorts`, ascending, each once.
   std::vector<int64_t> protectedPorts(const RulePack& pack) const;
 
-  // All 18 keys, every time.
+  // All 19 keys, every time.
   Value jsonValue() const;
 
   // Nothing unless the document is a JSON object; else every key read on its
@@ -87,7 +108,8 @@ constexpr auto jsonFields(std::type_identity<AppSettings>) {
                     requiredKey("notifyLowSpace", &AppSettings::notifyLowSpace),
                     requiredKey("notifyWaitingAgents", &AppSettings::notifyWaitingAgents),
                     requiredKey("waitingAlertMinutes", &AppSettings::waitingAlertMinutes),
-                    codedKeyOrDefault<PathListCoding>("trustedProjectFolders", &AppSettings::trustedProjectFolders)};
+                    codedKeyOrDefault<PathListCoding>("trustedProjectFolders", &AppSettings::trustedProjectFolders),
+                    keyOrEmpty("trustedProjects", &AppSettings::trustedProjects)};
 }
 
 }  // namespace lanternwick

@@ -237,6 +237,32 @@ TEST_F(MCPCheckerTests, LocalServersThatCannotBeCheckedOrFail) {
   EXPECT_TRUE(launch.message.starts_with("Couldn't start it: ")) << launch.message;
 }
 
+TEST_F(MCPCheckerTests, ValuesTheCheckFilledInAreMaskedWhereverItsOutputShowsThem) {
+  // Plain words, no secret's shape: only knowing where they came from hides them.
+  ScopedVariable secret("LW_TEST_AWS_SECRET", std::string("wJalrXUtnFEMI-plain"));
+  ScopedVariable part("LW_TEST_PART", std::string("hunter22"));
+  struct Case {
+    std::string name;
+    MCPDefinition definition;
+    MCPCheckResult expected;
+  };
+  const Case cases[] = {
+      {"an argument echoed on standard error",
+       localServer("fake-mcp", {"exit-with-arguments", "0", "--secret", "${LW_TEST_AWS_SECRET}"}),
+       MCPCheckResult::failure("It exited: got: --secret \u2026")},
+      {"part of an argument", localServer("fake-mcp", {"exit-with-arguments", "0", "user:${env:LW_TEST_PART}@db"}),
+       MCPCheckResult::failure("It exited: got: user:\u2026@db")},
+      {"the command's path", localServer("/no/such/${LW_TEST_AWS_SECRET}/server"),
+       MCPCheckResult::failure("`/no/such/\u2026/server` doesn't exist or can't run.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(check(c.definition), c.expected);
+    EXPECT_TRUE(serverGone());
+    std::filesystem::remove(machine_ / "pid");
+  }
+}
+
 TEST_F(MCPCheckerTests, SlowEndingsLeaveNothingBehind) {
   // A server that never answers the tools list passes without a count once
   // its 5 seconds are up; one that ignores SIGTERM is killed with its helper.

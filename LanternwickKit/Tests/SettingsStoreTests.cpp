@@ -40,6 +40,7 @@ AppSettings changedSettings() {
       .notifyWaitingAgents = false,
       .waitingAlertMinutes = 5,
       .trustedProjectFolders = {"/home/u/code/shop"},
+      .trustedProjects = {{"/home/u/code/shop", {"ab12", "cd34"}}, {"/home/u/code/site", {}}},
   };
 }
 
@@ -66,7 +67,7 @@ TEST(SettingsStoreTests, NothingStoredThenARoundTripOfEveryFieldWithAllKeysWritt
                                          "dismissedSuggestions", "autoStopStrayServers", "autoStopAfterHours",
                                          "autoCleanWeekly", "lowSpaceWarningGB", "notifyLowSpace",
                                          "notifyWaitingAgents", "waitingAlertMinutes",
-                                         "trustedProjectFolders"}));
+                                         "trustedProjectFolders", "trustedProjects"}));
   ASSERT_TRUE(stored->lookup("worktreeAgeDays"));
   EXPECT_EQ(writeJSON(stored->lookup("worktreeAgeDays")->value), "14");
 }
@@ -76,6 +77,10 @@ TEST(SettingsStoreTests, EachKeyDecodesOnItsOwn) {
   onlyAge.worktreeAgeDays = 7;
   AppSettings badFlagKeepsTheRest = changedSettings();
   badFlagKeepsTheRest.launchAtLogin = false;
+  AppSettings onlyOldTrust;
+  onlyOldTrust.trustedProjectFolders = {"/home/u/code/shop"};
+  AppSettings badTrustKeepsTheOldList = changedSettings();
+  badTrustKeepsTheOldList.trustedProjects = {};
   AppSettings badEntries = changedSettings();
   badEntries.watchedFolders = {};
   badEntries.extraProtectedPorts = {};
@@ -112,6 +117,9 @@ TEST(SettingsStoreTests, EachKeyDecodesOnItsOwn) {
                     {"worktreeAgeDays", "7.5"},
                     {"buildOutputAgeDays", "1e300"}}),
        badEntries},
+      {"folders trusted before entries were", R"({"trustedProjectFolders": ["/home/u/code/shop"]})", onlyOldTrust},
+      {"a bad trust list keeps the folders", changedWith({{"trustedProjects", R"([{"folder": 3}])"}}),
+       badTrustKeepsTheOldList},
       {"a text instead of the record", R"("written by another program")", std::nullopt},
       {"an array instead of the record", "[]", std::nullopt},
   };

@@ -86,51 +86,66 @@ std::optional<std::string> maskedHeader(std::string_view value) {
   return std::string(value.substr(0, cut)) + ": " + std::string(maskedSecret);
 }
 
+// Where a string that starts before `from` ends: at its closing quote, minding
+// escapes, or at the text's end. With `quote` written escaped (\"), as JSON
+// inside a JSON string is, the next escaped quote closes it.
+std::size_t closingQuote(std::string_view text, std::size_t from, std::string_view quote) {
+  if (quote.size() > 1) return std::min(text.find(quote, from), text.size());
+  std::size_t end = from;
+  while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+  return std::min(end, text.size());
+}
+
 // Members of a JSON object whose key names a secret ({"braveApiKey":"…"}),
 // found in the text as it stands so that its layout is kept; objects inside
-// are masked the same way, member by member.
-std::string maskedJSONMembers(std::string_view text) {
+// are masked the same way, member by member. `quote` is how the object's
+// strings are quoted: as written, or escaped inside a string of its own.
+std::string maskedJSONMembers(std::string_view text, std::string_view quote) {
   std::string result;
   std::size_t position = 0;
   while (position < text.size()) {
-    if (text[position] != '"') {
+    if (!text.substr(position).starts_with(quote)) {
       result += text[position++];
       continue;
     }
-    // A string: read up to its closing quote, minding escapes.
-    std::size_t end = position + 1;
-    while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+    const std::size_t end = closingQuote(text, position + quote.size(), quote);
     if (end >= text.size()) {
       result += text.substr(position);
       break;
     }
-    std::string_view string = text.substr(position, end + 1 - position);
-    result += string;
-    position = end + 1;
+    const std::string_view name = text.substr(position + quote.size(), end - position - quote.size());
+    result += text.substr(position, end + quote.size() - position);
+    position = end + quote.size();
     std::size_t colon = position;
     while (colon < text.size() && isSpace(text[colon])) ++colon;
-    if (colon >= text.size() || text[colon] != ':' || !namesSecret(string.substr(1, string.size() - 2))) continue;
+    if (colon >= text.size() || text[colon] != ':' || !namesSecret(name)) continue;
     std::size_t valueStart = colon + 1;
     while (valueStart < text.size() && isSpace(text[valueStart])) ++valueStart;
     result += text.substr(position, valueStart - position);
     position = valueStart;
     if (position >= text.size() || text[position] == '{' || text[position] == '[') continue;
-    if (text[position] == '"') {
-      std::size_t valueEnd = position + 1;
-      while (valueEnd < text.size() && text[valueEnd] != '"') valueEnd += text[valueEnd] == '\\' ? 2 : 1;
-      if (valueEnd == position + 1) continue;  // "": nothing to hide
-      result += '"';
+    if (text.substr(position).starts_with(quote)) {
+      const std::size_t valueEnd = closingQuote(text, position + quote.size(), quote);
+      if (valueEnd == position + quote.size()) continue;  // "": nothing to hide
+      result += quote;
       result += maskedSecret;
-      if (valueEnd < text.size()) result += '"';
-      position = std::min(valueEnd + 1, text.size());
+      if (valueEnd < text.size()) result += quote;
+      position = std::min(valueEnd + quote.size(), text.size());
     } else {
-      std::size_t valueEnd = text.find_first_of(",}] \t\r\n", position);
+      std::size_t valueEnd = text.find_first_of(",}]\\ \t\r\n", position);
       if (valueEnd == std::string_view::npos) valueEnd = text.size();
       result += maskedSecret;
       position = valueEnd;
     }
   }
   return result;
+}
+
+// JSON as written, then JSON inside a string ("{\"apiKey\":\"…\"}").
+std::string maskedJSONMembers(std::string_view text) {
+  std::string masked = maskedJSONMembers(text, "\"");
+  if (masked.find("\\\"") == std::string::npos) return masked;
+  return maskedJSONMembers(masked, "\\\"");
 }
 
 // A user part without a password that is itself a credential
@@ -203,6 +218,61 @@ std::optional<std::string> maskedAddress(std::string_view word) {
   return masked;
 }
 
+// Whether `text` holds `part` (ASCII, lower case) in any case.
+bool holdsIgnoringCase(std::string_view text, std::string_view part) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::ranges::search(text, part, {}, lower).begin() != text.end() || part.empty();
+}
+
+// Where a secret inside an address ends: at white space, a quote, the query,
+// the fragment or the punctuation around the address.
+std::size_t addressPartEnd(std::string_view text, std::size_t from) {
+  return std::min(text.find_first_of(" \t\r\n\"'`?#)]>,;", from), text.size());
+}
+
+// A webhook's address is its credential: a Slack webhook keeps its kind
+// ("hooks.slack.com/services/…"), a Discord one its id.
+std::string maskedWebhooks(std::string_view text) {
+  const std::string lower = asciiLowercased(text);
+  std::string result;
+  std::size_t position = 0;
+  while (position < text.size()) {
+    std::size_t keep = std::string::npos;
+    std::size_t found = std::string::npos;
+    for (std::string_view host : {"hooks.slack.com/", "discord.com/api/webhooks/", "discordapp.com/api/webhooks/"}) {
+      const std::size_t at = lower.find(host, position);
+      if (at == std::string::npos || at >= found) continue;
+      found = at;
+      // The kind of a Slack hook, the id of a Discord one: one segment.
+      const std::size_t segment = at + host.size();
+      const std::size_t slash = lower.find('/', segment);
+      keep = slash != std::string::npos && slash < addressPartEnd(text, segment) ? slash + 1 : std::string::npos;
+    }
+    if (found == std::string::npos) break;
+    if (keep == std::string::npos || addressPartEnd(text, keep) == keep) {
+      const std::size_t next = keep == std::string::npos ? found + 1 : keep;
+      result += text.substr(position, next - position);
+      position = next;
+      continue;
+    }
+    result += text.substr(position, keep - position);
+    result += maskedSecret;
+    position = addressPartEnd(text, keep);
+  }
+  result += text.substr(std::min(position, text.size()));
+  return result;
+}
+
+// An npm access token: "npm_" and 36 letters and digits. Only that shape, so
+// the npm_config_* and npm_package_* variables stay as they are.
+std::size_t npmTokenEnd(std::string_view word, std::size_t position) {
+  constexpr std::size_t tokenLength = 36;
+  if (!word.substr(position).starts_with("npm_")) return position;
+  std::size_t end = position + 4;
+  while (end < word.size() && isASCIIAlphanumeric(word[end])) ++end;
+  return end - position - 4 >= tokenLength ? end : position;
+}
+
 // A token with a well-known prefix inside a longer word ("TOKEN=ghp_…" after
 // an option, a path segment): long enough to be a token, starting at a word
 // boundary, so that "task-list" is left alone.
@@ -223,6 +293,7 @@ std::string maskedEmbeddedTokens(std::string_view word) {
         if (end - position >= prefix.size() + shortestTokenTail) runEnd = end;
         break;
       }
+      runEnd = std::max(runEnd, npmTokenEnd(word, position));
     }
     if (runEnd > position) {
       result += word.substr(position, 4);
@@ -261,7 +332,10 @@ std::string maskedWord(std::string_view word) {
   std::size_t equals = word.find('=');
   if (equals != std::string_view::npos && equals > 0 && equals + 1 < word.size()) {
     std::string_view name = word.substr(0, equals);
-    if (name.find_first_of("/?:&#@") == std::string_view::npos && namesSecret(name)) {
+    // In a registry's line of .npmrc ("//registry.npmjs.org/:_authToken=…")
+    // the name is what follows the address.
+    if (const std::size_t cut = name.find_last_of("/:"); cut != std::string_view::npos) name.remove_prefix(cut + 1);
+    if (word.substr(0, equals).find_first_of("?&#@") == std::string_view::npos && namesSecret(name)) {
       if (isCutShort(word.substr(equals + 1))) return std::string(word);
       return std::string(word.substr(0, equals + 1)) + std::string(maskedSecret);
     }
@@ -296,6 +370,39 @@ std::optional<std::string> maskedSpacedAddress(std::string_view value) {
   return maskedAddress(value);
 }
 
+// A one-letter flag ("-t"), whose argument is masked when it looks generated.
+bool isOneLetterFlag(std::string_view word) {
+  return word.size() == 2 && word[0] == '-' && ((word[1] >= 'a' && word[1] <= 'z') || (word[1] >= 'A' && word[1] <= 'Z'));
+}
+
+// A value no person typed: 32 or more hex digits (dashes allowed between
+// them, as in a key written as a UUID), or 20 or more letters and digits
+// mixing upper case, lower case and digits. Ports, versions, paths and
+// names written in words don't qualify.
+bool looksGenerated(std::string_view word) {
+  constexpr std::size_t shortestHex = 32;
+  constexpr std::size_t shortestMixed = 20;
+  std::size_t hexDigits = 0;
+  bool onlyHex = true;
+  bool upper = false;
+  bool lower = false;
+  bool digit = false;
+  bool onlyAlphanumeric = true;
+  for (char c : word) {
+    if (hexDigit(c) >= 0) {
+      ++hexDigits;
+    } else if (c != '-') {
+      onlyHex = false;
+    }
+    upper = upper || (c >= 'A' && c <= 'Z');
+    lower = lower || (c >= 'a' && c <= 'z');
+    digit = digit || (c >= '0' && c <= '9');
+    onlyAlphanumeric = onlyAlphanumeric && (isASCIIAlphanumeric(c) || c == '_');
+  }
+  if (onlyHex && hexDigits >= shortestHex) return true;
+  return onlyAlphanumeric && word.size() >= shortestMixed && upper && lower && digit;
+}
+
 // Walks the words of a command line or of a list of arguments and knows when
 // the next one is a secret because of the one before it.
 class WordMasker {
@@ -315,17 +422,19 @@ class WordMasker {
     // quote, punctuation or not.
     if ((!inSecretPosition && isAlreadyMasked(word)) ||
         (wordsOfText_ && closingQuote_ == 0 && isMaskBeforePunctuation(word))) {
-      nextIsFlagArgument_ = nextIsCredential_ = afterHeaderName_ = false;
+      nextIsFlagArgument_ = nextIsCredential_ = afterHeaderName_ = afterOneLetterFlag_ = false;
       return std::string(word);
     }
     if (closingQuote_ != 0) {
       // Inside a quoted header value: every word up to the closing quote.
       if (!word.empty() && word.back() == closingQuote_) closingQuote_ = 0;
-      nextIsFlagArgument_ = nextIsCredential_ = afterHeaderName_ = false;
+      nextIsFlagArgument_ = nextIsCredential_ = afterHeaderName_ = afterOneLetterFlag_ = false;
       return std::string(maskedSecret);
     }
     if (nextIsFlagArgument_) {
       result = maskFlagArgument(word);
+    } else if (afterOneLetterFlag_ && looksGenerated(bare)) {
+      result = std::string(maskedSecret);
     } else if (nextIsCredential_) {
       result = std::string(maskedSecret);
     } else if (isSecretHeaderWord(lower)) {
@@ -348,6 +457,7 @@ class WordMasker {
     // The word after a flag is its argument, never a flag itself.
     bool isFlag = !nextIsFlagArgument_ && isSecretArgumentFlag(bare);
 
+    afterOneLetterFlag_ = !nextIsFlagArgument_ && isOneLetterFlag(bare);
     nextIsFlagArgument_ = isFlag;
     nextIsCredential_ = lower == "bearer" || isHeaderName || isScheme;
     afterHeaderName_ = isHeaderName;
@@ -378,6 +488,7 @@ class WordMasker {
   bool wordsOfText_;
   bool nextIsFlagArgument_ = false;
   bool nextIsCredential_ = false;
+  bool afterOneLetterFlag_ = false;
   bool afterHeaderName_ = false;
   char closingQuote_ = 0;
 };
@@ -388,6 +499,10 @@ class WordMasker {
 // so this keeps masking off the engine's path.
 bool mayHoldSecret(std::string_view text) {
   if (text.find_first_of("=:@") != std::string_view::npos) return true;
+  if (text.find("npm_") != std::string_view::npos || text.find("/api/webhooks/") != std::string_view::npos ||
+      holdsIgnoringCase(text, "hooks.slack.com/")) {
+    return true;
+  }
   for (std::string_view prefix : tokenPrefixes) {
     if (text.find(prefix) != std::string_view::npos) return true;
   }
@@ -399,19 +514,23 @@ bool mayHoldSecret(std::string_view text) {
   return false;
 }
 
+// What the string before a quoted word was.
+enum class FlagBefore { none, secret, oneLetter };
+
 // The strings of a JSON or TOML array, or of any text that quotes its
 // words: the one after a string that is a secret flag (["--api-key",
-// "sk-…"]) is masked as a flag's argument, also when the flag ends the line
-// before (`afterSecretFlag` carries that over). Anything but white space and
-// a comma between the two breaks the pair.
-std::string maskedQuotedArguments(std::string_view text, bool& afterSecretFlag) {
+// "sk-…"]) is masked as a flag's argument, and a generated-looking one after
+// a one-letter flag (["-t", "<hex>"]) whole, also when the flag ends the line
+// before (`flagBefore` carries that over). Anything but white space and a
+// comma between the two breaks the pair.
+std::string maskedQuotedArguments(std::string_view text, FlagBefore& flagBefore) {
   std::string result;
   result.reserve(text.size());
   std::size_t position = 0;
   while (position < text.size()) {
     const char c = text[position];
     if (c != '"' && c != '\'') {
-      if (!isSpace(c) && c != ',' && c != '[') afterSecretFlag = false;
+      if (!isSpace(c) && c != ',' && c != '[') flagBefore = FlagBefore::none;
       result += c;
       ++position;
       continue;
@@ -420,7 +539,7 @@ std::string maskedQuotedArguments(std::string_view text, bool& afterSecretFlag) 
     while (end < text.size() && text[end] != c) end += c == '"' && text[end] == '\\' ? 2 : 1;
     if (end >= text.size()) {
       result += text.substr(position);
-      afterSecretFlag = false;
+      flagBefore = FlagBefore::none;
       break;
     }
     const std::string_view content = text.substr(position + 1, end - position - 1);
@@ -429,18 +548,25 @@ std::string maskedQuotedArguments(std::string_view text, bool& afterSecretFlag) 
     while (after < text.size() && isSpace(text[after])) ++after;
     if (after < text.size() && text[after] == ':') {
       result += text.substr(position, end + 1 - position);
-      afterSecretFlag = false;
+      flagBefore = FlagBefore::none;
       position = end + 1;
       continue;
     }
-    if (afterSecretFlag && !content.empty()) {
+    if (flagBefore == FlagBefore::secret && !content.empty()) {
       result += c;
       result += maskFlagArgument(content);
       result += c;
-      afterSecretFlag = false;
+      flagBefore = FlagBefore::none;
+    } else if (flagBefore == FlagBefore::oneLetter && looksGenerated(content)) {
+      result += c;
+      result += maskedSecret;
+      result += c;
+      flagBefore = FlagBefore::none;
     } else {
       result += text.substr(position, end + 1 - position);
-      afterSecretFlag = isSecretArgumentFlag(content);
+      flagBefore = isSecretArgumentFlag(content) ? FlagBefore::secret
+                   : isOneLetterFlag(content)    ? FlagBefore::oneLetter
+                                                 : FlagBefore::none;
     }
     position = end + 1;
   }
@@ -538,6 +664,7 @@ const std::vector<Regex>& lineTokenPatterns() {
     std::vector<Regex> regexes;
     for (std::string_view pattern : {
              R"((sk-|ghp_|gho_|github_pat_|xoxb-|xoxp-|xoxa-|xoxr-|xoxs-|glpat-|AKIA)[A-Za-z0-9_\-]{6,})",
+             R"((npm_)[A-Za-z0-9]{36,})",
              R"(([a-z][a-z0-9+.\-]*://[^\s/?#@:"']*:)[^\s/?#"']+(?=@))",
          }) {
       if (auto regex = Regex::compile(pattern, pattern.starts_with("([a-z]"))) regexes.push_back(std::move(*regex));
@@ -564,13 +691,13 @@ std::string replacedByFirstGroup(const Regex& regex, std::string_view text) {
   return result;
 }
 
-std::string maskedLine(std::string_view line, bool& afterSecretFlag) {
+std::string maskedLine(std::string_view line, FlagBefore& flagBefore) {
   if (auto masked = maskedKeyValue(line)) {
-    afterSecretFlag = false;
+    flagBefore = FlagBefore::none;
     return *masked;
   }
   std::string result(line);
-  if (mayQuoteArguments(result) || afterSecretFlag) result = maskedQuotedArguments(result, afterSecretFlag);
+  if (mayQuoteArguments(result) || flagBefore != FlagBefore::none) result = maskedQuotedArguments(result, flagBefore);
   for (const Regex& regex : lineTokenPatterns()) result = replacedByFirstGroup(regex, result);
   return maskSecretValue(result);
 }
@@ -578,15 +705,15 @@ std::string maskedLine(std::string_view line, bool& afterSecretFlag) {
 }  // namespace
 
 std::string maskSecretLine(std::string_view line) {
-  bool afterSecretFlag = false;
-  return maskedLine(line, afterSecretFlag);
+  FlagBefore flagBefore = FlagBefore::none;
+  return maskedLine(line, flagBefore);
 }
 
 std::vector<std::string> maskSecretLines(std::span<const std::string_view> lines) {
   std::vector<std::string> masked;
   masked.reserve(lines.size());
-  bool afterSecretFlag = false;
-  for (std::string_view line : lines) masked.push_back(maskedLine(line, afterSecretFlag));
+  FlagBefore flagBefore = FlagBefore::none;
+  for (std::string_view line : lines) masked.push_back(maskedLine(line, flagBefore));
   return masked;
 }
 
@@ -608,10 +735,12 @@ std::string maskFlagArgument(std::string_view argument) {
 
 std::string maskSecretValue(std::string_view givenValue) {
   if (!mayHoldSecret(givenValue)) return std::string(givenValue);
+  const std::string withoutWebhooks = maskedWebhooks(givenValue);
+  givenValue = withoutWebhooks;
   std::string withoutQuotedArguments;
   if (mayQuoteArguments(givenValue)) {
-    bool afterSecretFlag = false;
-    withoutQuotedArguments = maskedQuotedArguments(givenValue, afterSecretFlag);
+    FlagBefore flagBefore = FlagBefore::none;
+    withoutQuotedArguments = maskedQuotedArguments(givenValue, flagBefore);
     givenValue = withoutQuotedArguments;
   }
   std::string withoutJSONSecrets;

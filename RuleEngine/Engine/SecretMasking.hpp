@@ -56,9 +56,17 @@ bool isSecretArgumentFlag(std::string_view word);
 // - an address keeps everything but the password of its user part (or a user
 //   part that is itself a token) and the values of query parameters whose
 //   names hold a secret word;
-// - a token that starts with a well-known prefix keeps its first four characters;
+// - a token that starts with a well-known prefix keeps its first four characters,
+//   and an npm token ("npm_" and 36 letters and digits) the same;
+// - a webhook address keeps its host and first segment
+//   ("https://hooks.slack.com/services/…", Discord's ".../webhooks/<id>/…");
+// - JSON written inside a string ("{\"apiKey\":\"…\"}") is masked as JSON;
+// - an assignment after an address's path, as in .npmrc
+//   ("//registry.npmjs.org/:_authToken=…"), is read by the name after it;
 // - a text of several words is masked word by word, and the word after a
-//   secret flag or after "Bearer" is masked whole;
+//   secret flag or after "Bearer" is masked whole, as is a generated-looking
+//   word (32 hex digits, or 20 letters and digits of mixed case) after a
+//   one-letter flag ("-t <token>");
 // - a quoted word after a quoted secret flag, as in a JSON or TOML array
 //   (["--api-key", "sk-…"]), is masked as the flag's argument.
 // A masked query value is written percent-encoded (`maskedQueryValue`).

@@ -106,6 +106,69 @@ TEST(MaskSecretValue, HidesTheSecretPartsOfOneValue) {
   }
 }
 
+TEST(MaskSecretValue, HidesWebhooksShortFlagTokensJSONArgumentsAndRegistryTokens) {
+  struct Case {
+    const char* name;
+    std::string value;
+    std::string expected;
+  };
+  const std::string hex = "0123456789abcdef0123456789abcdef";
+  const Case cases[] = {
+      {"Slack webhook", "https://hooks.slack.com/services/T0A1B2C3D/B0E4F5G6H/abcdefGHIJKL0123456789xy",
+       "https://hooks.slack.com/services/…"},
+      {"Slack webhook after a flag", "--webhook=https://hooks.slack.com/services/T0A1B2C3D/B0E4F5G6H/abcdef0123",
+       "--webhook=https://hooks.slack.com/services/…"},
+      {"Slack webhook without a scheme", "hooks.slack.com/services/T0A1B2C3D/B0E4F5G6H/abcdef0123",
+       "hooks.slack.com/services/…"},
+      {"Slack workflow webhook", "https://hooks.slack.com/workflows/T0A1B2C3D/A0B1C2D3/123/abcdef0123",
+       "https://hooks.slack.com/workflows/…"},
+      {"Slack webhook in a sentence", "posting to https://hooks.slack.com/services/T01/B02/secretpart failed",
+       "posting to https://hooks.slack.com/services/… failed"},
+      {"Discord webhook", "https://discord.com/api/webhooks/123456789012345678/abcDEF-ghi_JKL0123456789",
+       "https://discord.com/api/webhooks/123456789012345678/…"},
+      {"Slack's own pages left alone", "https://api.slack.com/messaging/webhooks", "https://api.slack.com/messaging/webhooks"},
+      {"one-letter flag with a hex token", "server -t " + hex + " --port 80", "server -t … --port 80"},
+      {"one-letter flag with a mixed token", "server -k Zq3xV9pLm2Rt7Ws1Yb8Nc4 x", "server -k … x"},
+      {"one-letter flag with a dashed hex key", "cli -a 123e4567-e89b-12d3-a456-426614174000",
+       "cli -a …"},
+      {"one-letter flag with a port", "server -p 3000 -t template-name -v 1.2.3",
+       "server -p 3000 -t template-name -v 1.2.3"},
+      {"one-letter flag with a path", "server -f /home/u/config-2024-production.json",
+       "server -f /home/u/config-2024-production.json"},
+      {"long lower-case name after a flag", "server -n my-server-name-2024-long", "server -n my-server-name-2024-long"},
+      {"JSON argument with a space after the colon", R"(npx server '{"braveApiKey": "BSAabc123def456"}')",
+       R"(npx server '{"braveApiKey": "…"}')"},
+      {"JSON argument in escaped quotes", R"("--config", "{\"braveApiKey\":\"BSAabc123def456\"}")",
+       R"("--config", "{\"braveApiKey\":\"…\"}")"},
+      {"npmrc token line", "//registry.npmjs.org/:_authToken=3f2a9c1e-7b4d-4e8a-9c2f-1a2b3c4d5e6f",
+       "//registry.npmjs.org/:_authToken=…"},
+      {"npmrc token for a scoped registry", "//npm.pkg.github.com/:_authToken=ghx_abc123def",
+       "//npm.pkg.github.com/:_authToken=…"},
+      {"npmrc password line", "//registry.example.com/:_password=aHVudGVyMg==", "//registry.example.com/:_password=…"},
+      {"npm token alone", "npm_abcdefghijklmnopqrstuvwxyz0123456789", "npm_…"},
+      {"npmrc registry line left alone", "registry=https://registry.npmjs.org/", "registry=https://registry.npmjs.org/"},
+      {"address path with an equals sign left alone", "https://x.test/a=b", "https://x.test/a=b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(maskSecretValue(c.value), c.expected);
+    EXPECT_EQ(maskSecretLine(c.value), c.expected);
+  }
+}
+
+TEST(MaskArguments, HidesATokenAfterAOneLetterFlagAndJSONInsideAnArgument) {
+  const std::string hex = "0123456789abcdef0123456789abcdef";
+  EXPECT_EQ(maskArguments(std::vector<std::string>{"-t", hex, "-p", "3000", "-t", "name"}),
+            (std::vector<std::string>{"-t", "…", "-p", "3000", "-t", "name"}));
+  EXPECT_EQ(maskArguments(std::vector<std::string>{"--config", R"({"braveApiKey": "BSAabc123def456", "n": 1})"}),
+            (std::vector<std::string>{"--config", R"({"braveApiKey": "…", "n": 1})"}));
+  EXPECT_EQ(maskArguments(std::vector<std::string>{"--config={\"braveApiKey\":\"BSAabc123def456\"}"}),
+            (std::vector<std::string>{"--config={\"braveApiKey\":\"…\"}"}));
+  const std::string tokenLine = "    \"" + hex + "\"";
+  const std::vector<std::string_view> lines = {R"(  "args": ["-t",)", tokenLine, R"(  "-p", "3000"])"};
+  EXPECT_EQ(maskSecretLines(lines), (std::vector<std::string>{R"(  "args": ["-t",)", R"(    "…")", R"(  "-p", "3000"])"}));
+}
+
 TEST(MaskSecretLines, AFlagEndingOneLineMasksTheNextLinesValue) {
   const std::vector<std::string_view> lines = {
       R"(  "args": [)", R"(    "--api-key",)", R"(    "abc123def456",)", R"(    "--port",)", R"(    "8080")", "  ]",

@@ -223,29 +223,6 @@ MCPScopeLook mcpScope(const Inventory::MCPServer& entry, std::string_view home) 
   return {last, "folder", "Only in " + abbreviatePath(*entry.project, home)};
 }
 
-bool startsProjectCommand(const Inventory::MCPServer& server) {
-  if (!server.project || server.definition.isRemote()) return false;
-  std::string folder = *server.project;
-  if (!folder.ends_with('/')) folder += '/';
-  return server.path.starts_with(folder);
-}
-
-std::map<std::string, std::vector<std::string>> untrustedProjectCommands(
-    const std::vector<Inventory::MCPServer>& servers, const std::vector<std::string>& trustedFolders) {
-  std::map<std::string, std::vector<std::string>> result;
-  for (const auto& server : servers) {
-    if (!startsProjectCommand(server)) continue;
-    if (std::ranges::find(trustedFolders, *server.project) != trustedFolders.end()) continue;
-    auto& commands = result[*server.project];
-    if (std::ranges::find(commands, server.target) == commands.end()) commands.push_back(server.target);
-  }
-  return result;
-}
-
-std::string projectTrustQuestion(const std::string& project, std::string_view home) {
-  return "Run these commands from " + abbreviatePath(project, home) + " to check them?";
-}
-
 std::string shareReachText(const SharePlan& plan, const ToolNaming& naming) {
   return naming.names(plan.receivingTools());
 }

@@ -102,20 +102,6 @@ struct MCPScopeLook {
 };
 MCPScopeLook mcpScope(const Inventory::MCPServer& entry, std::string_view home);
 
-// Whether checking the entry starts a command a project's own file names
-// (the user's own files, a per-project section of them included, don't).
-bool startsProjectCommand(const Inventory::MCPServer& server);
-// The sentence of a check not made for that reason.
-inline constexpr std::string_view untrustedProjectMessage =
-    "Not checked: this project's commands haven't been allowed to run.";
-
-// Project servers the user hasn't let run: by project folder, the commands
-// a check would start, in entry order. Remote servers start nothing.
-std::map<std::string, std::vector<std::string>> untrustedProjectCommands(
-    const std::vector<Inventory::MCPServer>& servers, const std::vector<std::string>& trustedFolders);
-// "Run these commands from ~/code/shop to check them?"
-std::string projectTrustQuestion(const std::string& project, std::string_view home);
-
 // Sharing.
 struct ShareDialogText {
   std::string title;

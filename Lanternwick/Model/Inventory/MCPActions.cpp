@@ -2,6 +2,7 @@
 
 #include "Lanternwick/Model/Answers.hpp"
 #include "Lanternwick/Model/Inventory/InventoryPresenter.hpp"
+#include "Lanternwick/Model/Inventory/ProjectTrust.hpp"
 #include "LanternwickKit/Config/MCPSyncPlan.hpp"
 
 #include <QPromise>
@@ -22,14 +23,13 @@ MCPActions::MCPActions(ModelContext& context, ConfigArea& area, std::function<QF
     : QObject(parent), context_(context), area_(area), runCheck_(std::move(runCheck)) {}
 
 QFuture<void> MCPActions::checkMCPServers(const std::vector<Inventory::MCPServer>& servers,
-                                          const std::vector<std::string>& trustedProjects) {
+                                          const std::vector<TrustedProject>& trustedProjects) {
   auto run = std::make_shared<CheckRun>();
   std::set<std::string> checking = area_.checkingMCP();
-  const auto untrusted = untrustedProjectCommands(servers, trustedProjects);
   std::map<std::string, MCPCheckResult> notChecked;
   for (const auto& server : servers) {
     if (checking.contains(server.id())) continue;
-    if (startsProjectCommand(server) && untrusted.contains(*server.project)) {
+    if (!isTrusted(server, trustedProjects)) {
       notChecked[server.id()] = MCPCheckResult::unchecked(std::string(untrustedProjectMessage));
       continue;
     }

@@ -11,6 +11,7 @@
 
 #include "Lanternwick/Model/Config/ConfigArea.hpp"
 #include "LanternwickKit/Config/Inventory.hpp"
+#include "LanternwickKit/System/AppSettings.hpp"
 
 #include <QFuture>
 #include <QObject>
@@ -32,11 +33,12 @@ class MCPActions final : public QObject {
              QObject* parent = nullptr);
 
   // Checks the listings not already being checked, in order; the future
-  // finishes when the last of them has its result. A local server of a
-  // project's own file starts only when its project folder is among
-  // `trustedProjects`; any other gets a "Not checked" result at once.
+  // finishes when the last of them has its result. A server of a project's
+  // own file, local or remote, is started or contacted only when
+  // `trustedProjects` allows it as it is now; any other gets a "Not checked"
+  // result at once.
   QFuture<void> checkMCPServers(const std::vector<Inventory::MCPServer>& servers,
-                                const std::vector<std::string>& trustedProjects = {});
+                                const std::vector<TrustedProject>& trustedProjects = {});
 
   // Copies the listing's server to the target tool; `existing` is the
   // target's own listing of it, when it has one.

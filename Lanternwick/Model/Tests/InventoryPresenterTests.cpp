@@ -139,20 +139,6 @@ TEST(InventoryPresenterTests, AgreementAndRemote) {
   EXPECT_FALSE(mcpCardAllSame({remote, plain}));
 }
 
-TEST(InventoryPresenterTests, OnlyAProjectFilesLocalServersNeedTrust) {
-  auto remote = entry("r", "claude-code", "https://x", "/home/u/shop", "/home/u/shop/.mcp.json");
-  remote.definition.url = "https://x";
-  const std::vector<Inventory::MCPServer> servers = {
-      entry("a", "claude-code", "node a.js", "/home/u/shop", "/home/u/shop/.mcp.json"),
-      entry("b", "claude-code", "node b.js", "/home/u/shop", "/home/u/.claude.json"),  // the user's own file
-      entry("c", "cursor", "node c.js"), remote};
-  const auto untrusted = untrustedProjectCommands(servers, {});
-  ASSERT_EQ(untrusted.size(), 1u);
-  EXPECT_EQ(untrusted.at("/home/u/shop"), (std::vector<std::string>{"node a.js"}));
-  EXPECT_TRUE(untrustedProjectCommands(servers, {"/home/u/shop"}).empty());
-  EXPECT_EQ(projectTrustQuestion("/home/u/code/shop", "/home/u"), "Run these commands from ~/code/shop to check them?");
-}
-
 TEST(InventoryPresenterTests, SharingTexts) {
   const Inventory::Item skill{"pdf", "", {"claude-code"}, "/home/u/.claude/skills/pdf"};
   const SharePlan skillPlan{SharePlan::Kind::skill,

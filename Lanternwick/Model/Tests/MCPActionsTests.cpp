@@ -1,3 +1,4 @@
+#include "Lanternwick/Model/Inventory/ProjectTrust.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "LanternwickKit/Config/MCPSyncRunner.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
@@ -170,30 +171,38 @@ TEST(MCPActionsTests, AProjectsOwnLocalServersStartOnlyInTrustedFolders) {
   remote.project = project;
   remote.path = project + "/.mcp.json";
 
+  const TrustedProject allowed{project, {trustFingerprint(fromProject), trustFingerprint(remote)}};
   struct Case {
     std::string name;
-    std::vector<std::string> trusted;
+    std::vector<std::string> trustedFolders;
+    std::vector<TrustedProject> trusted;
     int projectChecks;
   };
-  const std::vector<Case> cases = {{"not trusted", {}, 0}, {"trusted", {project}, 1}};
+  const std::vector<Case> cases = {{"not trusted", {}, {}, 0},
+                                   {"the folder trusted before entries were", {project}, {}, 0},
+                                   {"trusted", {}, {allowed}, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     harness.log().clear();
     model.config().setMcpResults({});
     AppSettings settings = model.settings();
-    settings.trustedProjectFolders = c.trusted;
+    settings.trustedProjectFolders = c.trustedFolders;
+    settings.trustedProjects = c.trusted;
     model.saveSettings(settings);
     (void)model.checkMCPServers({fromProject, fromUsersFile, remote});
     ASSERT_TRUE(harness.settle());
     EXPECT_EQ(harness.log().count("mcpCheck ./server.sh"), 2 * c.projectChecks);
     EXPECT_EQ(harness.log().count("mcpCheck ./other.sh"), 2) << "the user's own file runs as written";
+    EXPECT_EQ(harness.log().count("mcpCheck \x1fhttps://mcp.example.com"), 2 * c.projectChecks) << "a project's address too";
     ASSERT_EQ(model.mcpResults().size(), 3u);
-    const MCPCheckResult& result = model.mcpResults().at(fromProject.id());
-    if (c.projectChecks == 0) {
-      EXPECT_EQ(result.kind, MCPCheckResult::Kind::cannotCheck);
-      EXPECT_EQ(result.message, "Not checked: this project's commands haven't been allowed to run.");
-    } else {
-      EXPECT_EQ(result.kind, MCPCheckResult::Kind::ok);
+    for (const auto& server : {fromProject, remote}) {
+      const MCPCheckResult& result = model.mcpResults().at(server.id());
+      if (c.projectChecks == 0) {
+        EXPECT_EQ(result.kind, MCPCheckResult::Kind::cannotCheck);
+        EXPECT_EQ(result.message, "Not checked: this project's commands haven't been allowed to run.");
+      } else {
+        EXPECT_EQ(result.kind, MCPCheckResult::Kind::ok);
+      }
     }
     EXPECT_TRUE(model.checkingMCP().empty());
   }

@@ -3,6 +3,7 @@
 #include "Lanternwick/DesignSystem/Chip.hpp"
 #include "Lanternwick/DesignSystem/IconTile.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
+#include "Lanternwick/DesignSystem/StudioDialog.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
@@ -19,7 +20,6 @@
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QEvent>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 
@@ -271,17 +271,12 @@ void HistoryRow::confirmRestore() {
   if (confirmation_) return;
   const std::string title = "Restore " + abbreviatePath(version_.path, model_.home()) + " to how it was " +
                             dateText(version_.date, DateTextStyle::dateAndTime) + "?";
-  confirmation_ = new QMessageBox(this);
-  confirmation_->setWindowModality(Qt::WindowModal);
-  confirmation_->setIcon(QMessageBox::Question);
-  confirmation_->setTextFormat(Qt::PlainText);
-  confirmation_->setText(qText(title));
-  confirmation_->setInformativeText("The file as it is now is saved first, so you can switch back.");
-  QAbstractButton* restore = confirmation_->addButton("Restore", QMessageBox::AcceptRole);
-  QPushButton* cancel = confirmation_->addButton(QMessageBox::Cancel);
-  confirmation_->setDefaultButton(cancel);
-  confirmation_->setEscapeButton(cancel);
-  connect(confirmation_, &QMessageBox::finished, this, [this, restore] {
+  confirmation_ = new StudioDialog(this);
+  confirmation_->setTitle(qText(title));
+  confirmation_->setMessage("The file as it is now is saved first, so you can switch back.");
+  QAbstractButton* restore = confirmation_->addButton("Restore", StudioDialog::Role::confirm);
+  confirmation_->setDefaultButton(confirmation_->addButton("Cancel", StudioDialog::Role::cancel));
+  connect(confirmation_, &QDialog::finished, this, [this, restore] {
     const bool confirmed = confirmation_->clickedButton() == restore;
     confirmation_->deleteLater();
     confirmation_ = nullptr;

@@ -17,7 +17,6 @@
 #include <vector>
 
 class QAbstractButton;
-class QMessageBox;
 class QVBoxLayout;
 
 namespace lanternwick {
@@ -25,6 +24,7 @@ namespace lanternwick {
 class AppModel;
 class DiffView;
 class StudioCard;
+class StudioDialog;
 class StudioText;
 
 class HistoryRow final : public QWidget {
@@ -59,7 +59,7 @@ class HistoryRow final : public QWidget {
   QAbstractButton* openButton() const { return openButton_; }
   QAbstractButton* revealButton() const { return revealButton_; }
   // The restore confirmation while it is shown.
-  QMessageBox* confirmation() const { return confirmation_; }
+  StudioDialog* confirmation() const { return confirmation_; }
   void confirmRestore();
 
   // The timeline line's height in this row (22 on the last row).
@@ -95,7 +95,7 @@ class HistoryRow final : public QWidget {
   QAbstractButton* restoreButton_ = nullptr;
   QAbstractButton* openButton_ = nullptr;
   QAbstractButton* revealButton_ = nullptr;
-  QMessageBox* confirmation_ = nullptr;
+  StudioDialog* confirmation_ = nullptr;
 };
 
 }  // namespace lanternwick

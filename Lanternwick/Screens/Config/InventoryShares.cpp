@@ -1,12 +1,12 @@
 #include "Lanternwick/Screens/Config/InventoryShares.hpp"
 
+#include "Lanternwick/DesignSystem/StudioDialog.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Inventory/InventoryPresenter.hpp"
 #include "Lanternwick/Model/Tasks.hpp"
 #include "Lanternwick/Screens/Config/ConfigLabels.hpp"
 
-#include <QMessageBox>
-#include <QPushButton>
+#include <QAbstractButton>
 
 namespace lanternwick {
 namespace {
@@ -27,7 +27,7 @@ std::optional<std::string> InventoryShares::shareHelp(const Inventory::Item& ite
   return "Give it to " + shareReachText(*plan, naming(model_)) + " too";
 }
 
-QMessageBox* InventoryShares::requestShare(const Inventory::Item& item, QWidget* over) {
+StudioDialog* InventoryShares::requestShare(const Inventory::Item& item, QWidget* over) {
   if (dialog_ || sharing_) return nullptr;
   std::optional<SharePlan> plan = model_.sharePlan(item);
   if (!plan) return nullptr;
@@ -36,18 +36,13 @@ QMessageBox* InventoryShares::requestShare(const Inventory::Item& item, QWidget*
   const std::optional<std::string> source =
       plan->kind == SharePlan::Kind::instructions ? model_.configHistory().readText(plan->source) : std::nullopt;
   const ShareDialogText text = shareDialogText(*plan, item, naming(model_), model_.home(), source);
-  dialog_ = new QMessageBox(over);
-  dialog_->setWindowModality(Qt::WindowModal);
-  dialog_->setIcon(QMessageBox::Question);
-  dialog_->setTextFormat(Qt::PlainText);
-  dialog_->setText(fromStd(text.title));
-  dialog_->setInformativeText(fromStd(text.message));
-  QAbstractButton* share = dialog_->addButton(fromStd(text.button), QMessageBox::AcceptRole);
-  QPushButton* cancelButton = dialog_->addButton(QMessageBox::Cancel);
-  dialog_->setDefaultButton(cancelButton);
-  dialog_->setEscapeButton(cancelButton);
-  QMessageBox* box = dialog_;
-  connect(box, &QMessageBox::finished, this, [this, box, share] {
+  dialog_ = new StudioDialog(over);
+  dialog_->setTitle(fromStd(text.title));
+  dialog_->setMessage(fromStd(text.message));
+  QAbstractButton* share = dialog_->addButton(fromStd(text.button), StudioDialog::Role::confirm);
+  dialog_->setDefaultButton(dialog_->addButton("Cancel", StudioDialog::Role::cancel));
+  StudioDialog* box = dialog_;
+  connect(box, &QDialog::finished, this, [this, box, share] {
     const bool confirmed = box->clickedButton() == share;
     box->deleteLater();
     if (confirmed) {
@@ -105,6 +100,6 @@ void InventoryShares::finish(const std::string& path, std::optional<std::string>
   emit changed();
 }
 
-QMessageBox* InventoryShares::dialog() const { return dialog_.data(); }
+StudioDialog* InventoryShares::dialog() const { return dialog_.data(); }
 
 }  // namespace lanternwick

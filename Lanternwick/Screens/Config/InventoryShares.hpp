@@ -16,12 +16,12 @@
 #include <optional>
 #include <string>
 
-class QMessageBox;
 class QWidget;
 
 namespace lanternwick {
 
 class AppModel;
+class StudioDialog;
 
 class InventoryShares final : public QObject {
   Q_OBJECT
@@ -41,8 +41,8 @@ class InventoryShares final : public QObject {
   std::optional<std::string> shareHelp(const Inventory::Item& item) const;
   // Makes the plan, sets it pending and opens the confirmation over `over`.
   // Nothing when the item has no plan.
-  QMessageBox* requestShare(const Inventory::Item& item, QWidget* over);
-  QMessageBox* dialog() const;
+  StudioDialog* requestShare(const Inventory::Item& item, QWidget* over);
+  StudioDialog* dialog() const;
   // What "Share" / "Replace and Share" and Cancel do.
   void confirm();
   void cancel();
@@ -58,7 +58,7 @@ class InventoryShares final : public QObject {
   std::optional<PendingShare> pending_;
   std::optional<std::string> sharing_;
   std::map<std::string, std::string> errors_;
-  QPointer<QMessageBox> dialog_;
+  QPointer<StudioDialog> dialog_;
 };
 
 }  // namespace lanternwick

@@ -66,7 +66,8 @@ constexpr int codePaddingX = 6, codePaddingY = 3;
 
 }  // namespace
 
-MCPResultLabel::MCPResultLabel(Desktop& desktop, QWidget* parent) : QWidget(parent), desktop_(desktop) {
+MCPResultLabel::MCPResultLabel(Desktop& desktop, Source source, QWidget* parent)
+    : QWidget(parent), desktop_(desktop), source_(source) {
   row_ = new QHBoxLayout(this);
   row_->setContentsMargins(0, 0, 0, 0);
   row_->setSpacing(6);
@@ -123,7 +124,13 @@ void MCPResultLabel::setState(const std::optional<MCPCheckResult>& result, bool 
       break;
     case MCPCheckResult::Kind::failed:
     case MCPCheckResult::Kind::cannotCheck:
-      row_->addWidget(new MarkdownLabel(result_->message, font, *token, desktop_, this), 1);
+      if (source_ == Source::project) {
+        row_->addWidget(new StudioText(fromStd(result_->message), font, *token, StudioText::Lines::wrap, Qt::AlignLeft,
+                                       this),
+                        1);
+      } else {
+        row_->addWidget(new MarkdownLabel(result_->message, font, *token, desktop_, this), 1);
+      }
       break;
     case MCPCheckResult::Kind::needsSignIn:
       row_->addWidget(new StudioText("Needs you to sign in. Your agent asks the first time it connects.", font, *token,

@@ -23,11 +23,14 @@ class StudioText;
 
 // "Checking…" while a check runs, else the last result with its mark, else
 // nothing. Failure messages come from a child or a server: inline Markdown,
-// escaped, only http and https links live.
+// escaped, only http and https links live; for an entry of a project's own
+// file, whose server anyone who left the folder there may have written,
+// plain text with no links at all.
 class MCPResultLabel final : public QWidget {
   Q_OBJECT
  public:
-  MCPResultLabel(Desktop& desktop, QWidget* parent = nullptr);
+  enum class Source { user, project };
+  MCPResultLabel(Desktop& desktop, Source source, QWidget* parent = nullptr);
   void setState(const std::optional<MCPCheckResult>& result, bool checking);
 
   // What shows: "" when nothing does.
@@ -38,6 +41,7 @@ class MCPResultLabel final : public QWidget {
 
  private:
   Desktop& desktop_;
+  Source source_;
   std::optional<MCPCheckResult> result_;
   bool checking_ = false;
   QHBoxLayout* row_;

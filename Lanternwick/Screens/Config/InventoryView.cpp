@@ -7,12 +7,14 @@
 #include "Lanternwick/DesignSystem/OpenFileButton.hpp"
 #include "Lanternwick/DesignSystem/SearchField.hpp"
 #include "Lanternwick/DesignSystem/StudioColumn.hpp"
+#include "Lanternwick/DesignSystem/StudioDialog.hpp"
 #include "Lanternwick/DesignSystem/StudioEmptyState.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Inventory/ProjectTrust.hpp"
 #include "Lanternwick/Screens/Config/ConfigFilesList.hpp"
 #include "Lanternwick/Screens/Config/ConfigLabels.hpp"
 #include "Lanternwick/Screens/Config/InventoryShares.hpp"
@@ -24,7 +26,6 @@
 #include <QBoxLayout>
 #include <cctype>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -529,31 +530,28 @@ void InventoryView::requestChecks(std::vector<Inventory::MCPServer> servers) { a
 
 void InventoryView::askTrust(std::vector<Inventory::MCPServer> servers, std::set<std::string> asked) {
   if (trustConfirmation_) return;
-  const auto untrusted = untrustedProjectCommands(servers, model_.settings().trustedProjectFolders);
-  for (const auto& [project, commands] : untrusted) {
-    if (asked.contains(project)) continue;
-    asked.insert(project);
-    QString list;
-    for (const std::string& command : commands) list += (list.isEmpty() ? "" : "\n") + qText(command);
-    trustConfirmation_ = new QMessageBox(this);
-    trustConfirmation_->setWindowModality(Qt::WindowModal);
-    trustConfirmation_->setIcon(QMessageBox::Question);
-    trustConfirmation_->setTextFormat(Qt::PlainText);
-    trustConfirmation_->setText(qText(projectTrustQuestion(project, model_.home())));
-    trustConfirmation_->setInformativeText(list);
-    QAbstractButton* allow = trustConfirmation_->addButton("Run Them", QMessageBox::AcceptRole);
-    QPushButton* cancel = trustConfirmation_->addButton("Don't Run", QMessageBox::RejectRole);
-    trustConfirmation_->setDefaultButton(cancel);
-    trustConfirmation_->setEscapeButton(cancel);
-    QMessageBox* box = trustConfirmation_;
-    connect(box, &QMessageBox::finished, this,
-            [this, box, allow, project, servers = std::move(servers), asked = std::move(asked)]() mutable {
+  for (TrustQuestion& question : trustQuestions(servers, model_.settings().trustedProjects)) {
+    if (asked.contains(question.project)) continue;
+    asked.insert(question.project);
+    QStringList lines;
+    for (const std::string& entry : question.entries) lines << qText(entry);
+    trustConfirmation_ = new StudioDialog(this);
+    trustConfirmation_->setTitle(qText(projectTrustQuestion(question.project, model_.home())));
+    trustConfirmation_->setLines(lines);
+    QAbstractButton* allow = trustConfirmation_->addButton("Run Them", StudioDialog::Role::confirm);
+    trustConfirmation_->setDefaultButton(trustConfirmation_->addButton("Don't Run", StudioDialog::Role::cancel));
+    StudioDialog* box = trustConfirmation_;
+    // What a yes allows is what was shown: an entry changed while the
+    // question was open is asked about again at the next check.
+    connect(box, &QDialog::finished, this,
+            [this, box, allow, question = std::move(question), servers = std::move(servers),
+             asked = std::move(asked)]() mutable {
               const bool allowed = box->clickedButton() == allow;
               box->deleteLater();
               trustConfirmation_ = nullptr;
               if (allowed) {
                 AppSettings settings = model_.settings();
-                settings.trustedProjectFolders.push_back(project);
+                settings.trustedProjects = allowing(std::move(settings.trustedProjects), question);
                 model_.saveSettings(std::move(settings));
               }
               askTrust(std::move(servers), std::move(asked));
@@ -596,6 +594,6 @@ DemoKeyOutcome InventoryView::applyDemoKey(std::string_view key, std::string_vie
   return DemoKeyOutcome::unknown();
 }
 
-QMessageBox* InventoryView::trustConfirmation() const { return trustConfirmation_.data(); }
+StudioDialog* InventoryView::trustConfirmation() const { return trustConfirmation_.data(); }
 
 }  // namespace lanternwick

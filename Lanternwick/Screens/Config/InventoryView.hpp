@@ -27,7 +27,6 @@
 #include <vector>
 
 class QAbstractButton;
-class QMessageBox;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -40,6 +39,7 @@ class InventoryShares;
 class KindTile;
 class MCPServerCard;
 class SearchField;
+class StudioDialog;
 class StudioEmptyState;
 class StudioText;
 
@@ -132,7 +132,7 @@ class InventoryView final : public QWidget, public DemoControls {
   // Checks the servers, first asking to run the commands of each project
   // whose own servers the user hasn't allowed yet.
   void requestChecks(std::vector<Inventory::MCPServer> servers);
-  QMessageBox* trustConfirmation() const;
+  StudioDialog* trustConfirmation() const;
 
   bool showDemoTab(std::string_view tab) override;
   DemoKeyOutcome applyDemoKey(std::string_view key, std::string_view value) override;
@@ -168,7 +168,7 @@ class InventoryView final : public QWidget, public DemoControls {
   std::map<std::string, InventoryHookRow*> hooks_;
   std::map<std::string, InventoryItemRow*> items_;
   QWidget* filesView_ = nullptr;
-  QPointer<QMessageBox> trustConfirmation_;
+  QPointer<StudioDialog> trustConfirmation_;
 };
 
 }  // namespace lanternwick

@@ -6,12 +6,14 @@
 #include "Lanternwick/DesignSystem/OpenFileButton.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
+#include "Lanternwick/DesignSystem/StudioDialog.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Inventory/ProjectTrust.hpp"
 #include "Lanternwick/Model/Tasks.hpp"
 #include "Lanternwick/Screens/Config/ConfigLabels.hpp"
 #include "Lanternwick/Screens/Config/InventorySmallViews.hpp"
@@ -19,7 +21,6 @@
 
 #include <QBoxLayout>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -291,7 +292,8 @@ void MCPServerCard::rebuildRows() {
     auto* target = new CodeText(fromStd(homeShortened(entry.target, model_.home())), 1, row);
     details->addWidget(target, 0, Qt::AlignLeft);
     targets_.push_back(target);
-    auto* result = new MCPResultLabel(model_.desktop(), row);
+    auto* result = new MCPResultLabel(
+        model_.desktop(), needsProjectTrust(entry) ? MCPResultLabel::Source::project : MCPResultLabel::Source::user, row);
     details->addWidget(result);
     results_.push_back(result);
     const MCPScopeLook scope = mcpScope(entry, model_.home());
@@ -331,17 +333,12 @@ void MCPServerCard::choose(const MCPSyncChoice& choice) {
   pending_ = choice;
   const ToolNaming naming{[this](std::string_view id) { return model_.toolName(id); },
                           [this](const std::vector<std::string>& ids) { return model_.toolNames(ids); }};
-  confirmation_ = new QMessageBox(this);
-  confirmation_->setWindowModality(Qt::WindowModal);
-  confirmation_->setIcon(QMessageBox::Question);
-  confirmation_->setTextFormat(Qt::PlainText);
-  confirmation_->setText(fromStd(mcpChoiceTitle(choice, naming)));
-  confirmation_->setInformativeText(fromStd(mcpSyncNote(choice.targets)));
-  QAbstractButton* copy = confirmation_->addButton("Copy Setup", QMessageBox::AcceptRole);
-  QPushButton* cancel = confirmation_->addButton(QMessageBox::Cancel);
-  confirmation_->setDefaultButton(cancel);
-  confirmation_->setEscapeButton(cancel);
-  connect(confirmation_, &QMessageBox::finished, this, [this, copy] {
+  confirmation_ = new StudioDialog(this);
+  confirmation_->setTitle(fromStd(mcpChoiceTitle(choice, naming)));
+  confirmation_->setMessageWithCodeSpans(fromStd(mcpSyncNote(choice.targets)));
+  QAbstractButton* copy = confirmation_->addButton("Copy Setup", StudioDialog::Role::confirm);
+  confirmation_->setDefaultButton(confirmation_->addButton("Cancel", StudioDialog::Role::cancel));
+  connect(confirmation_, &QDialog::finished, this, [this, copy] {
     const bool confirmed = confirmation_->clickedButton() == copy;
     confirmation_->deleteLater();
     confirmation_ = nullptr;
@@ -401,6 +398,6 @@ QString MCPServerCard::targetText(std::size_t entry) const {
   return entry < targets_.size() ? static_cast<CodeText*>(targets_[entry])->text() : QString();
 }
 
-QMessageBox* MCPServerCard::confirmation() const { return confirmation_.data(); }
+StudioDialog* MCPServerCard::confirmation() const { return confirmation_.data(); }
 
 }  // namespace lanternwick

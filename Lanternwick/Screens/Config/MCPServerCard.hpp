@@ -23,7 +23,6 @@
 
 class QAbstractButton;
 class QMenu;
-class QMessageBox;
 class QToolButton;
 class QVBoxLayout;
 
@@ -34,6 +33,7 @@ class Chip;
 class IconTile;
 class MarkdownLabel;
 class MCPResultLabel;
+class StudioDialog;
 class StudioText;
 
 class MCPServerCard final : public QWidget {
@@ -53,7 +53,7 @@ class MCPServerCard final : public QWidget {
   std::vector<MCPSyncChoice> syncChoices() const;
   // Sets the pending choice and opens its confirmation (as the menu does).
   void choose(const MCPSyncChoice& choice);
-  QMessageBox* confirmation() const;
+  StudioDialog* confirmation() const;
   // Starts the copy run of the pending choice (as "Copy Setup" does).
   void confirmCopy();
   bool syncing() const { return syncing_; }
@@ -101,7 +101,7 @@ class MCPServerCard final : public QWidget {
   std::vector<QWidget*> targets_;
   QWidget* errorLine_ = nullptr;
   MarkdownLabel* errorText_ = nullptr;
-  QPointer<QMessageBox> confirmation_;
+  QPointer<StudioDialog> confirmation_;
 };
 
 }  // namespace lanternwick

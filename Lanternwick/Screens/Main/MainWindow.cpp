@@ -7,7 +7,6 @@
 #include "Lanternwick/Screens/ScreenTable.hpp"
 
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QSplitter>
@@ -91,16 +90,14 @@ void MainWindow::showAlert() {
   }
   if (!isVisible()) return;
   if (!alert_) {
-    alert_ = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Something went wrong"), QString(),
-                             QMessageBox::Ok, this);
-    alert_->setWindowModality(Qt::WindowModal);
-    alert_->setTextFormat(Qt::PlainText);
+    alert_ = new StudioDialog(this);
+    alert_->setTitle(QStringLiteral("Something went wrong"));
     alert_->setAttribute(Qt::WA_DeleteOnClose);
-    alert_->setEscapeButton(QMessageBox::Ok);
+    alert_->setDefaultButton(alert_->addButton(QStringLiteral("OK"), StudioDialog::Role::cancel));
     // However it is closed, the failure has been seen.
     connect(alert_, &QDialog::finished, this, [this] { model_.setLastError(std::nullopt); });
   }
-  alert_->setText(QString::fromStdString(*failure));
+  alert_->setMessage(QString::fromStdString(*failure));
   if (!alert_->isVisible()) alert_->open();
 }
 

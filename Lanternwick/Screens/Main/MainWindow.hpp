@@ -4,10 +4,10 @@
 // model's selected section, made anew whenever the selection changes, on the
 // window's backdrop. A failure the model holds shows as an alert over it.
 
+#include "Lanternwick/DesignSystem/StudioDialog.hpp"
 #include "Lanternwick/Model/Section.hpp"
 #include "Lanternwick/Screens/DemoControls.hpp"
 
-#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -36,7 +36,7 @@ class MainWindow final : public QWidget, public DemoControls {
   QSplitter& splitter() const { return *splitter_; }
   QWidget& detail() const { return *detail_; }
   // The "Something went wrong" alert while it is open.
-  QMessageBox* alert() const { return alert_; }
+  StudioDialog* alert() const { return alert_; }
 
   // "alert=1": the kit grabs the alert of the model's failure text.
   DemoKeyOutcome applyDemoKey(std::string_view key, std::string_view value) override;
@@ -54,7 +54,7 @@ class MainWindow final : public QWidget, public DemoControls {
   QWidget* detail_ = nullptr;
   QPointer<QWidget> screen_;
   std::optional<Section> shown_;
-  QPointer<QMessageBox> alert_;
+  QPointer<StudioDialog> alert_;
 };
 
 }  // namespace lanternwick

@@ -21,7 +21,6 @@
 #include "Lanternwick/Screens/Ports/PortsParts.hpp"
 #include "Lanternwick/Screens/Ports/ServerGroupCard.hpp"
 
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -341,20 +340,15 @@ bool PortsView::showsLoading() const { return body_->currentIndex() == 0; }
 
 QString PortsView::filterMessage() const { return filterMessage_->isHidden() ? QString() : filterMessage_->text(); }
 
-QMessageBox* PortsView::openConfirmation(const StopConfirmation& texts, std::function<void()> confirmed) {
+StudioDialog* PortsView::openConfirmation(const StopConfirmation& texts, std::function<void()> confirmed) {
   if (confirmation_) confirmation_->reject();
-  auto* box = new QMessageBox(this);
+  auto* box = new StudioDialog(this);
   box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setWindowModality(Qt::WindowModal);
-  box->setIcon(QMessageBox::Warning);
-  box->setTextFormat(Qt::PlainText);
-  box->setText(qText(texts.title));
-  box->setInformativeText(qText(texts.message));
-  QPushButton* stop = box->addButton(qText(texts.button), QMessageBox::DestructiveRole);
-  QPushButton* cancel = box->addButton(QMessageBox::Cancel);
-  box->setDefaultButton(cancel);
-  box->setEscapeButton(cancel);
-  connect(box, &QMessageBox::finished, this, [this, box, stop, confirmed = std::move(confirmed)] {
+  box->setTitle(qText(texts.title));
+  box->setMessage(qText(texts.message));
+  QAbstractButton* stop = box->addButton(qText(texts.button), StudioDialog::Role::destructive);
+  box->setDefaultButton(box->addButton("Cancel", StudioDialog::Role::cancel));
+  connect(box, &QDialog::finished, this, [this, box, stop, confirmed = std::move(confirmed)] {
     const bool chosen = box->clickedButton() == stop;
     confirmStopAll_.reset();
     confirmStopStray_ = false;

@@ -8,6 +8,7 @@
 // cards and rows are kept by id, so the lookup, the filter and the scroll
 // position survive. While shown it counts as a screen with live data.
 
+#include "Lanternwick/DesignSystem/StudioDialog.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Servers/PortGroups.hpp"
 #include "Lanternwick/Screens/DemoControls.hpp"
@@ -17,7 +18,6 @@
 
 #include <map>
 
-#include <QMessageBox>
 
 class QScrollArea;
 class QStackedWidget;
@@ -71,7 +71,7 @@ class PortsView final : public QWidget, public DemoControls {
   void confirmStopGroup(const ServerGroup& group);
   void confirmStopLeftBehind();
   // The confirmation showing, if any.
-  QMessageBox* confirmation() const { return confirmation_; }
+  StudioDialog* confirmation() const { return confirmation_; }
   const std::optional<ServerGroup>& confirmStopAll() const { return confirmStopAll_; }
   bool confirmStopStray() const { return confirmStopStray_; }
 
@@ -86,7 +86,7 @@ class PortsView final : public QWidget, public DemoControls {
   void refreshLookup();
   void refreshContainers();
   void refreshOthers();
-  QMessageBox* openConfirmation(const StopConfirmation& texts, std::function<void()> confirmed);
+  StudioDialog* openConfirmation(const StopConfirmation& texts, std::function<void()> confirmed);
 
   AppModel& model_;
   PortsFilter filter_ = PortsFilter::all;
@@ -120,7 +120,7 @@ class PortsView final : public QWidget, public DemoControls {
   ContainersCard* containers_ = nullptr;
   QWidget* othersSlot_ = nullptr;
   OtherListeners* others_ = nullptr;
-  QPointer<QMessageBox> confirmation_;
+  QPointer<StudioDialog> confirmation_;
 };
 
 }  // namespace lanternwick

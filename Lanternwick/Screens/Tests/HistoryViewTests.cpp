@@ -2,6 +2,7 @@
 // model's real history in the harness's temporary folder.
 
 #include "Lanternwick/DesignSystem/FilterPill.hpp"
+#include "Lanternwick/DesignSystem/StudioDialog.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
@@ -16,7 +17,6 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QFile>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QThreadPool>
 
@@ -153,12 +153,12 @@ TEST_F(HistoryViewTests, RestoreAsksFirstAndOnlyAConfirmationRestores) {
     ASSERT_NE(row, nullptr);
     view.setExpanded(first.id, true);
     row->restoreButton()->click();
-    QMessageBox* box = row->confirmation();
+    StudioDialog* box = row->confirmation();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
-    EXPECT_TRUE(box->text().startsWith("Restore ~/.claude/")) << box->text().toStdString();
-    EXPECT_EQ(box->informativeText(), "The file as it is now is saved first, so you can switch back.");
-    EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->escapeButton());
+    EXPECT_TRUE(box->title().startsWith("Restore ~/.claude/")) << box->title().toStdString();
+    EXPECT_EQ(box->message(), "The file as it is now is saved first, so you can switch back.");
+    EXPECT_EQ(box->defaultButton(), box->escapeButton());
     QAbstractButton* restore = nullptr;
     for (QAbstractButton* button : box->buttons())
       if (button->text() == "Restore") restore = button;

@@ -18,12 +18,14 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
-#include <QMessageBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
+
+#include <algorithm>
 
 namespace lanternwick {
 namespace {
@@ -171,19 +173,23 @@ TEST(MainWindowTests, FailureAlertShowsTheCurrentTextAndClearsItHoweverClosed) {
   harness.model().setLastError(std::string());
   ASSERT_NE(window.alert(), nullptr) << "an empty text still shows the box";
   EXPECT_EQ(window.alert()->windowTitle(), QStringLiteral("Something went wrong"));
-  EXPECT_EQ(window.alert()->text(), QString());
+  EXPECT_EQ(window.alert()->title(), QStringLiteral("Something went wrong")) << "in the dialog itself";
+  EXPECT_EQ(window.alert()->message(), QString());
   harness.model().setLastError(std::string("The second <b>failure</b>."));
-  EXPECT_EQ(window.alert()->text(), QStringLiteral("The second <b>failure</b>."));
-  EXPECT_EQ(window.alert()->textFormat(), Qt::PlainText);
+  EXPECT_EQ(window.alert()->message(), QStringLiteral("The second <b>failure</b>."));
+  EXPECT_TRUE(std::ranges::none_of(window.alert()->findChildren<QLabel*>(),
+                                   [](QLabel* label) { return label->isVisibleTo(label->window()); }))
+      << "no label that could read the text as markup";
 
   struct Way {
     const char* name;
-    std::function<void(QMessageBox&)> close;
+    std::function<void(StudioDialog&)> close;
   };
   const Way ways[] = {
-      {"OK", [](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); }},
-      {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }},
-      {"close button", [](QMessageBox& box) { box.close(); }},
+      {"OK", [](StudioDialog& box) { box.buttons().front()->click(); }},
+      {"Escape", [](StudioDialog& box) { QTest::keyClick(&box, Qt::Key_Escape); }},
+      {"Return", [](StudioDialog& box) { QTest::keyClick(&box, Qt::Key_Return); }},
+      {"close button", [](StudioDialog& box) { box.close(); }},
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
@@ -203,7 +209,7 @@ TEST(MainWindowTests, FailureWhileClosedWaitsForTheWindow) {
   window.show();
   QApplication::processEvents();
   ASSERT_NE(window.alert(), nullptr);
-  EXPECT_EQ(window.alert()->text(), QStringLiteral("Later."));
+  EXPECT_EQ(window.alert()->message(), QStringLiteral("Later."));
 }
 
 }  // namespace

@@ -17,7 +17,6 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -129,19 +128,19 @@ TEST(PortsViewTests, StoppingAProjectUnderTheFilterStopsOnlyWhatItShows) {
   shop->stopAllButton()->click();
   ASSERT_NE(view.confirmation(), nullptr);
   EXPECT_EQ(view.confirmStopAll()->id, root);
-  EXPECT_EQ(view.confirmation()->text(), "Stop every server in shop?");
-  view.confirmation()->button(QMessageBox::Cancel)->click();
+  EXPECT_EQ(view.confirmation()->title(), "Stop every server in shop?");
+  view.confirmation()->button(StudioDialog::Role::cancel)->click();
   ASSERT_TRUE(harness.settle());
   EXPECT_TRUE(stops(harness.log()).empty()) << "Cancel stops nothing";
   EXPECT_FALSE(view.confirmStopAll().has_value());
 
   shop->stopAllButton()->click();
-  QMessageBox* box = view.confirmation();
+  StudioDialog* box = view.confirmation();
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel)) << "a stray Return stops nothing";
+  EXPECT_EQ(box->defaultButton(), box->button(StudioDialog::Role::cancel)) << "a stray Return stops nothing";
   QAbstractButton* stop = nullptr;
   for (QAbstractButton* button : box->buttons()) {
-    if (box->buttonRole(button) == QMessageBox::DestructiveRole) stop = button;
+    if (box->buttonRole(button) == StudioDialog::Role::destructive) stop = button;
   }
   ASSERT_NE(stop, nullptr);
   EXPECT_EQ(stop->text(), "Stop 2 Servers");
@@ -159,12 +158,12 @@ TEST(PortsViewTests, HeaderStopsEverythingLeftBehindAndRefreshes) {
   ASSERT_TRUE(view.stopLeftBehindButton()->isVisibleTo(&view));
   EXPECT_EQ(view.stopLeftBehindButton()->text(), "Stop 3 left behind");
   view.stopLeftBehindButton()->click();
-  QMessageBox* box = view.confirmation();
+  StudioDialog* box = view.confirmation();
   ASSERT_NE(box, nullptr);
   EXPECT_TRUE(view.confirmStopStray());
-  EXPECT_EQ(box->text(), "Stop the 3 servers left behind?");
+  EXPECT_EQ(box->title(), "Stop the 3 servers left behind?");
   for (QAbstractButton* button : box->buttons()) {
-    if (box->buttonRole(button) == QMessageBox::DestructiveRole) button->click();
+    if (box->buttonRole(button) == StudioDialog::Role::destructive) button->click();
   }
   ASSERT_TRUE(harness.settle());
   EXPECT_FALSE(view.confirmStopStray());

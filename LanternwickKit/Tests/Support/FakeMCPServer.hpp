@@ -21,6 +21,8 @@
 //   exit-silently    exits at once without a word
 //   exit-with-error  writes two lines to standard error (the last holding a
 //                    token) and exits
+//   exit-with-arguments writes "got:" and its third and later arguments to
+//                    standard error, and exits
 //   exit-with-tricks writes a line to standard error holding an escape
 //                    sequence, a right-to-left override and $FAKE_SECRET, and exits
 //   silent           never answers
@@ -48,6 +50,7 @@ case $mode in
   exit-silently) exit 3 ;;
   exit-with-error) printf 'starting up\nboom: the key sk-live1234567890abcdef was refused\n' >&2; exit 1 ;;
   silent) exec sleep 30 ;;
+  exit-with-arguments) shift 2; echo "got: $*" >&2; exit 1 ;;
   exit-with-tricks) printf 'bad \033[31mred\033[0m \342\200\256txt.exe got %s\n' "$FAKE_SECRET" >&2; exit 1 ;;
 esac
 read -r line || exit 0
