@@ -132,8 +132,9 @@ int64_t ConfigHistory::lineCount(std::string_view text) {
 std::optional<ConfigHistory::Version> ConfigHistory::makeVersion(const std::string& path, std::string_view text,
                                                                  std::string reason,
                                                                  const TextMap<std::string>& toolVersions) {
-  Version version{newUUID(),   path, savingTime(), contentHash(text), std::move(reason),
-                  toolVersions, lineCount(text)};
+  Version version{newUUID(),     path,           savingTime(),
+                  contentHash(text), std::move(reason), toolVersions,
+                  lineCount(text), projectFolderHolding(path)};
   if (!writeSavedCopy(version, text)) return std::nullopt;
   return version;
 }
@@ -213,11 +214,14 @@ std::expected<void, HistoryError> ConfigHistory::restore(const Version& version)
   if (isReadOnlyForOwner(version.path)) return std::unexpected(HistoryError{readOnlySentence(version.path)});
   // A project's file may be a link the project committed: the restore stays
   // inside the project, and is refused before anything is saved or written.
-  const std::optional<std::string> project = projectFolderHolding(version.path);
+  const std::optional<std::string> project = version.projectRoot ? version.projectRoot : projectFolderHolding(version.path);
   if (project) {
     if (auto inside = projectWriteDestination(version.path, *project);
         !inside && inside.error().errorNumber == leavesProjectErrorNumber) {
       return std::unexpected(HistoryError{inside.error().message});
+    }
+    if (auto plain = refuseLinkedProjectFolders(version.path, *project); !plain) {
+      return std::unexpected(HistoryError{plain.error().message});
     }
   }
 

@@ -45,6 +45,10 @@ class ConfigHistory {
     std::string reason;
     TextMap<std::string> toolVersions;  // tool id to version text
     int64_t lines = 1;
+    // The project the file belonged to when it was saved (`projectFolderHolding`
+    // then); none for a file of the user's own, and in versions saved before
+    // it was recorded.
+    std::optional<std::string> projectRoot;
 
     bool operator==(const Version&) const = default;
   };
@@ -84,7 +88,10 @@ class ConfigHistory {
   // restored content as a version of its own. A file the user made read-only
   // is refused and left alone, and so is a project's file that a link would
   // carry out of the project, or that is a dangling link
-  // (`projectFolderHolding`, `projectWriteDestination`).
+  // (`projectWriteDestination`), or below a folder of the project that is a
+  // link now (`refuseLinkedProjectFolders`). The project is the one the
+  // version was saved under; for a version that didn't record it,
+  // `projectFolderHolding` of its path.
   [[nodiscard]] std::expected<void, HistoryError> restore(const Version& version);
 
   // Every version, newest first; equal dates keep the order they were added in.
@@ -133,7 +140,8 @@ struct HistoryDateCoding {
   static Value encode(std::chrono::system_clock::time_point date) { return ReferenceDateCoding::encode(date); }
 };
 
-// The stored form of a version: one object with exactly the seven keys.
+// The stored form of a version: one object with the seven keys every version
+// has, and the project root when there is one.
 constexpr auto jsonFields(std::type_identity<ConfigHistory::Version>) {
   using Version = ConfigHistory::Version;
   return std::tuple{requiredKey("id", &Version::id),
@@ -142,7 +150,8 @@ constexpr auto jsonFields(std::type_identity<ConfigHistory::Version>) {
                     requiredKey("hash", &Version::hash),
                     requiredKey("reason", &Version::reason),
                     requiredKey("toolVersions", &Version::toolVersions),
-                    requiredKey("lines", &Version::lines)};
+                    requiredKey("lines", &Version::lines),
+                    optionalCodedKey<PathCoding>("projectRoot", &Version::projectRoot)};
 }
 
 // The restored date as the user reads it: abbreviated date and short time,
