@@ -48,6 +48,9 @@ struct AppSettings {
   // for a check: a project's file can name any command, so it runs only
   // once the user said yes for that folder.
   std::vector<std::string> trustedProjectFolders;
+  // The size, in mebibytes, the copies the config history saves by itself
+  // are kept within.
+  int64_t historyLimitMB = 200;
 
   bool operator==(const AppSettings&) const = default;
 
@@ -61,7 +64,7 @@ struct AppSettings {
   // The pack's protected ports and `extraProtectedPorts`, ascending, each once.
   std::vector<int64_t> protectedPorts(const RulePack& pack) const;
 
-  // All 18 keys, every time.
+  // All 19 keys, every time.
   Value jsonValue() const;
 
   // Nothing unless the document is a JSON object; else every key read on its
@@ -87,7 +90,8 @@ constexpr auto jsonFields(std::type_identity<AppSettings>) {
                     requiredKey("notifyLowSpace", &AppSettings::notifyLowSpace),
                     requiredKey("notifyWaitingAgents", &AppSettings::notifyWaitingAgents),
                     requiredKey("waitingAlertMinutes", &AppSettings::waitingAlertMinutes),
-                    codedKeyOrDefault<PathListCoding>("trustedProjectFolders", &AppSettings::trustedProjectFolders)};
+                    codedKeyOrDefault<PathListCoding>("trustedProjectFolders", &AppSettings::trustedProjectFolders),
+                    requiredKey("historyLimitMB", &AppSettings::historyLimitMB)};
 }
 
 }  // namespace lanternwick

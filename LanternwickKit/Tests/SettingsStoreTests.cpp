@@ -40,6 +40,7 @@ AppSettings changedSettings() {
       .notifyWaitingAgents = false,
       .waitingAlertMinutes = 5,
       .trustedProjectFolders = {"/home/u/code/shop"},
+      .historyLimitMB = 500,
   };
 }
 
@@ -66,7 +67,7 @@ TEST(SettingsStoreTests, NothingStoredThenARoundTripOfEveryFieldWithAllKeysWritt
                                          "dismissedSuggestions", "autoStopStrayServers", "autoStopAfterHours",
                                          "autoCleanWeekly", "lowSpaceWarningGB", "notifyLowSpace",
                                          "notifyWaitingAgents", "waitingAlertMinutes",
-                                         "trustedProjectFolders"}));
+                                         "trustedProjectFolders", "historyLimitMB"}));
   ASSERT_TRUE(stored->lookup("worktreeAgeDays"));
   EXPECT_EQ(writeJSON(stored->lookup("worktreeAgeDays")->value), "14");
 }
