@@ -3,8 +3,10 @@
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Platform/FolderRemoval.hpp"
 #include "LanternwickKit/Platform/Handle.hpp"
+#include "LanternwickKit/Platform/Paths.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "LanternwickKit/System/SystemFacts.hpp"
+#include "RuleEngine/Concurrency/Concurrently.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
@@ -39,8 +41,11 @@ void startLibrary() {
 // The repository whose checkout (or, for a bare one, whose git folder) is
 // `folder` itself: never one found above it, and never one named by GIT_DIR.
 // libgit2 refuses, as git does, a repository another user owns.
+bool hasOnlyRegularFiles(const std::string& folder);
+
 std::optional<Repository> openRepository(const std::string& folder) {
   if (folder.empty() || folder.find('\0') != std::string::npos) return std::nullopt;
+  if (!hasOnlyRegularFiles(folder)) return std::nullopt;
   startLibrary();
   git_repository* opened = nullptr;
   if (git_repository_open_ext(&opened, folder.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) {
@@ -342,7 +347,99 @@ void dropStaleRecord(int records, const std::string& recordsPath, const std::str
   (void)removeFolderAt(records, name);
 }
 
+// Whether what is at `path` (a link followed) is missing or a regular file.
+bool isAbsentOrRegular(const std::string& path) {
+  auto info = statAt(AT_FDCWD, path);
+  if (!info) return info.error().errorNumber == ENOENT || info.error().errorNumber == ENOTDIR;
+  return S_ISREG(info->st_mode);
+}
+
+// The files a git configuration file names that libgit2 reads too: its
+// includes (read on, up to a depth git allows too) and the repository's own
+// ignore and attribute files. False when one is there and isn't a regular
+// file.
+bool configNamesOnlyRegularFiles(const std::string& file, int depth) {
+  if (!isAbsentOrRegular(file)) return false;
+  auto text = readFile(file, 1 << 20);
+  if (!text) return text.error().errorNumber == ENOENT || text.error().errorNumber == ENOTDIR;
+  if (depth > 10) return false;
+  std::string section;
+  for (std::string_view line : pieces(*text, "\n")) {
+    line = trimmedWhiteSpace(line);
+    if (line.starts_with('[')) {
+      section = lowercased(line.substr(1, line.find_first_of(" \t]") - 1));
+      continue;
+    }
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    const std::string key = lowercased(trimmedWhiteSpace(line.substr(0, equals)));
+    const bool include = (section == "include" || section == "includeif") && key == "path";
+    const bool named = section == "core" && (key == "excludesfile" || key == "attributesfile");
+    if (!include && !named) continue;
+    std::string_view value = trimmedWhiteSpace(line.substr(equals + 1));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.empty()) continue;
+    std::string target(value);
+    if (target.starts_with("~/")) {
+      target = homeFolder() + target.substr(1);
+    } else if (!target.starts_with('/')) {
+      target = parentFolder(file) + "/" + target;
+    }
+    if (include ? !configNamesOnlyRegularFiles(target, depth + 1) : !isAbsentOrRegular(target)) return false;
+  }
+  return true;
+}
+
+// Whether every file libgit2 opens when it opens the repository at `folder`
+// and reads its state (its settings and what they include, HEAD, the index,
+// the packed refs, the top ignore and attribute files) is a regular file or
+// missing: libgit2 opens files blocking, so a FIFO would hold it for ever.
+bool hasOnlyRegularFiles(const std::string& folder) {
+  const std::string dotGit = withoutTrailingSlash(folder) + "/.git";
+  auto info = statAt(AT_FDCWD, dotGit);
+  std::string gitDir;
+  bool checkout = true;
+  if (!info) {
+    gitDir = folder;
+    checkout = false;
+  } else if (S_ISDIR(info->st_mode)) {
+    gitDir = dotGit;
+  } else if (S_ISREG(info->st_mode)) {
+    auto named = GitService::resolveGitDir(folder);
+    if (!named) return false;
+    gitDir = *named;
+  } else {
+    return false;
+  }
+  std::string commonDir = gitDir;
+  if (!isAbsentOrRegular(gitDir + "/commondir")) return false;
+  if (auto common = readFile(gitDir + "/commondir", 4096)) commonDir = foldedPath(gitDir, trimmedWhiteSpace(*common));
+  for (const std::string& dir : {gitDir, commonDir}) {
+    for (const char* name : {"HEAD", "index", "packed-refs", "commondir", "gitdir", "shallow", "info/exclude",
+                             "info/attributes", "objects/info/alternates", "FETCH_HEAD", "ORIG_HEAD", "MERGE_HEAD"}) {
+      if (!isAbsentOrRegular(dir + "/" + name)) return false;
+    }
+    for (const char* name : {"config", "config.worktree"}) {
+      if (!configNamesOnlyRegularFiles(dir + "/" + name, 0)) return false;
+    }
+  }
+  if (checkout) {
+    for (const char* name : {"/.gitignore", "/.gitattributes"}) {
+      if (!isAbsentOrRegular(withoutTrailingSlash(folder) + name)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+template <typename Question, typename Result>
+Result GitService::answerWithin(Question question, Result fallback) const {
+  auto answer = KeptThreads::shared().start(std::move(question));
+  const auto limit = std::chrono::duration<double>(std::max(options_.timeLimit, 0.001));
+  if (answer.wait_for(limit) != std::future_status::ready) return fallback;
+  return answer.get();
+}
 
 std::optional<std::string> repositoryOfWorktreeGitDir(std::string_view gitDir) {
   std::size_t marker = gitDir.find("/.git/worktrees/");
@@ -383,11 +480,12 @@ ProcessRunner::Environment GitService::withSafeGitSettings(ProcessRunner::Enviro
   return environment;
 }
 
-WorktreeStatus GitService::status(const std::string& worktree) const {
+// What the file system alone tells of a worktree: its repository, whether
+// the link to it holds, the folder's date; changes unknown (counted as one).
+WorktreeStatus GitService::fileSystemStatus(const std::string& worktree) {
   WorktreeStatus status;
   status.path = worktree;
-  const std::optional<Date> folderDate = modificationDate(worktree);
-  status.lastActivity = folderDate;
+  status.lastActivity = modificationDate(worktree);
 
   const std::optional<std::string> gitDir = resolveGitDir(worktree);
   if (!gitDir || !pathExists(*gitDir)) return status;
@@ -397,6 +495,14 @@ WorktreeStatus GitService::status(const std::string& worktree) const {
   status.isBroken = false;
   // Unknown counts as changed, so nothing treats the worktree as clean.
   status.changedFiles = 1;
+  return status;
+}
+
+WorktreeStatus GitService::statusNow(const std::string& worktree) {
+  WorktreeStatus status = fileSystemStatus(worktree);
+  if (status.isBroken) return status;
+  const std::optional<Date> folderDate = status.lastActivity;
+  const std::string gitDir = *resolveGitDir(worktree);
 
   auto opened = openRepository(worktree);
   if (!opened) return status;
@@ -419,12 +525,12 @@ WorktreeStatus GitService::status(const std::string& worktree) const {
     }
   }
   status.lastActivity =
-      newest({folderDate, head ? commitDate(checkout, *head) : std::nullopt, modificationDate(*gitDir + "/index"),
-              modificationDate(*gitDir + "/HEAD"), modificationDate(*gitDir + "/logs/HEAD")});
+      newest({folderDate, head ? commitDate(checkout, *head) : std::nullopt, modificationDate(gitDir + "/index"),
+              modificationDate(gitDir + "/HEAD"), modificationDate(gitDir + "/logs/HEAD")});
   return status;
 }
 
-std::optional<std::vector<std::string>> GitService::ignoredPaths(const std::string& repository) const {
+std::optional<std::vector<std::string>> GitService::ignoredPathsNow(const std::string& repository) {
   auto opened = openRepository(repository);
   if (!opened) return std::nullopt;
   // Untracked folders are looked into, so an ignored file inside one is found.
@@ -469,8 +575,8 @@ std::optional<std::set<std::string>> GitService::ignoredUntracked(const std::vec
   return ignored;
 }
 
-std::optional<std::vector<GitFileStatus>> GitService::fileStatuses(
-    const std::string& repository, const std::vector<std::string>& relativePaths) const {
+std::optional<std::vector<GitFileStatus>> GitService::fileStatusesNow(
+    const std::string& repository, const std::vector<std::string>& relativePaths) {
   auto opened = openRepository(repository);
   if (!opened) return std::nullopt;
   git_index* index = nullptr;
@@ -495,7 +601,7 @@ std::optional<std::vector<GitFileStatus>> GitService::fileStatuses(
   return answers;
 }
 
-std::optional<Date> GitService::lastActivity(const std::string& repository) const {
+std::optional<Date> GitService::lastActivityNow(const std::string& repository) {
   std::optional<Date> committed;
   if (auto opened = openRepository(repository)) committed = headDate(opened->get());
   return newest({committed, modificationDate(repository + "/.git/index"), modificationDate(repository + "/.git/HEAD"),
@@ -517,14 +623,19 @@ std::expected<void, GitError> GitService::removeWorktree(const std::string& work
     return refused("It isn't a worktree of " + repository + ", so it was left alone.");
   }
   const std::string recordName = lastPathComponent(*gitDir);
-  {
-    auto opened = openRepository(path);
-    if (!opened) return refused("Its repository couldn't be read, so it was left alone.");
-    const std::optional<std::int64_t> changes = changeCount(opened->get());
-    if (!changes) return refused("Its repository couldn't be read, so it was left alone.");
-    if (*changes > 0) return refused("It has modified or untracked files, so it was left alone.");
-    if (holdsSubmodule(opened->get())) return refused("It holds a submodule, so it was left alone.");
-  }
+  const std::string unreadable = "Its repository couldn't be read, so it was left alone.";
+  const std::optional<std::string> refusal = answerWithin(
+      [path, unreadable]() -> std::optional<std::string> {
+        auto opened = openRepository(path);
+        if (!opened) return unreadable;
+        const std::optional<std::int64_t> changes = changeCount(opened->get());
+        if (!changes) return unreadable;
+        if (*changes > 0) return "It has modified or untracked files, so it was left alone.";
+        if (holdsSubmodule(opened->get())) return "It holds a submodule, so it was left alone.";
+        return std::nullopt;
+      },
+      std::optional<std::string>(unreadable));
+  if (refusal) return refused(*refusal);
   auto records = openWorktreeRecords(repository);
   if (!records) return refused("Its repository couldn't be read, so it was left alone.");
   if (statAt(records->get(), recordName + "/locked", false)) return refused("It's locked in git, so it was left alone.");
@@ -561,7 +672,7 @@ void GitService::pruneWorktrees(const std::string& repository, const std::vector
   for (const std::string& name : names) dropStaleRecord(records->get(), recordsFolder(repository), name, wanted);
 }
 
-std::vector<std::string> GitService::baseCandidates(const std::string& repository) const {
+std::vector<std::string> GitService::baseCandidatesNow(const std::string& repository) {
   std::vector<std::string> candidates;
   auto opened = openRepository(repository);
   if (!opened) return candidates;
@@ -575,8 +686,8 @@ std::optional<std::string> GitService::defaultBase(const std::string& repository
   return candidates.front();
 }
 
-std::optional<std::pair<std::int64_t, std::int64_t>> GitService::aheadBehind(const std::string& worktree,
-                                                                             const std::string& base) const {
+std::optional<std::pair<std::int64_t, std::int64_t>> GitService::aheadBehindNow(const std::string& worktree,
+                                                                             const std::string& base) {
   auto opened = openRepository(worktree);
   if (!opened) return std::nullopt;
   const std::optional<git_oid> head = headCommit(opened->get());
@@ -587,7 +698,7 @@ std::optional<std::pair<std::int64_t, std::int64_t>> GitService::aheadBehind(con
   return std::pair{static_cast<std::int64_t>(ahead), static_cast<std::int64_t>(behind)};
 }
 
-std::vector<GitService::ListedWorktree> GitService::worktreeList(const std::string& repository) const {
+std::vector<GitService::ListedWorktree> GitService::worktreeListNow(const std::string& repository) {
   auto opened = openRepository(repository);
   if (!opened) return {};
   // Asked from a linked worktree, the list is still the main repository's.
@@ -639,6 +750,38 @@ std::vector<GitService::ListedWorktree> GitService::worktreeList(const std::stri
   std::ranges::sort(linked, {}, &ListedWorktree::path);
   result.insert(result.end(), std::make_move_iterator(linked.begin()), std::make_move_iterator(linked.end()));
   return result;
+}
+
+WorktreeStatus GitService::status(const std::string& worktree) const {
+  return answerWithin([worktree] { return statusNow(worktree); }, fileSystemStatus(worktree));
+}
+
+std::optional<std::vector<std::string>> GitService::ignoredPaths(const std::string& repository) const {
+  return answerWithin([repository] { return ignoredPathsNow(repository); }, std::optional<std::vector<std::string>>());
+}
+
+std::optional<std::vector<GitFileStatus>> GitService::fileStatuses(const std::string& repository,
+                                                                   const std::vector<std::string>& relativePaths) const {
+  return answerWithin([repository, relativePaths] { return fileStatusesNow(repository, relativePaths); },
+                      std::optional<std::vector<GitFileStatus>>());
+}
+
+std::optional<Date> GitService::lastActivity(const std::string& repository) const {
+  return answerWithin([repository] { return lastActivityNow(repository); }, std::optional<Date>());
+}
+
+std::vector<std::string> GitService::baseCandidates(const std::string& repository) const {
+  return answerWithin([repository] { return baseCandidatesNow(repository); }, std::vector<std::string>());
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> GitService::aheadBehind(const std::string& worktree,
+                                                                             const std::string& base) const {
+  return answerWithin([worktree, base] { return aheadBehindNow(worktree, base); },
+                      std::optional<std::pair<std::int64_t, std::int64_t>>());
+}
+
+std::vector<GitService::ListedWorktree> GitService::worktreeList(const std::string& repository) const {
+  return answerWithin([repository] { return worktreeListNow(repository); }, std::vector<ListedWorktree>());
 }
 
 std::vector<GitService::ListedWorktree> GitService::parseWorktreeList(std::string_view text) {

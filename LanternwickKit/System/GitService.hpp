@@ -17,7 +17,7 @@
 // starts with "-" is never used.
 //
 // A plain value: any thread may use it, and every call blocks its thread while
-// git reads or runs (callers are background tasks).
+// libgit2 reads (callers are background tasks), for at most the time limit.
 
 #include "LanternwickKit/System/ProcessRunner.hpp"
 #include "RuleEngine/Engine/FactProvider.hpp"
@@ -79,7 +79,7 @@ class GitService {
 
   struct Options {
     std::optional<std::string> git = findGit();  // where git is, for the programs that report it
-    double timeLimit = 20.0;                       // seconds, for a git command a caller runs
+    double timeLimit = 20.0;                       // seconds for each question about a repository
   };
 
   // Finds git by itself; 20 seconds per command.
@@ -166,6 +166,24 @@ class GitService {
   static std::optional<std::string> mainRepository(const std::string& path);
 
  private:
+  // Runs `question` on a kept thread and waits at most the time limit for it:
+  // a repository can make libgit2 wait for ever (a FIFO where it reads a
+  // file), and one repository must never hold a scan. A question past its
+  // time goes on alone, owning what it uses, and `fallback` is the answer.
+  template <typename Question, typename Result>
+  Result answerWithin(Question question, Result fallback) const;
+
+  static WorktreeStatus fileSystemStatus(const std::string& worktree);
+  static WorktreeStatus statusNow(const std::string& worktree);
+  static std::optional<std::vector<std::string>> ignoredPathsNow(const std::string& repository);
+  static std::optional<std::vector<GitFileStatus>> fileStatusesNow(const std::string& repository,
+                                                                   const std::vector<std::string>& relativePaths);
+  static std::optional<Date> lastActivityNow(const std::string& repository);
+  static std::vector<std::string> baseCandidatesNow(const std::string& repository);
+  static std::optional<std::pair<std::int64_t, std::int64_t>> aheadBehindNow(const std::string& worktree,
+                                                                             const std::string& base);
+  static std::vector<ListedWorktree> worktreeListNow(const std::string& repository);
+
   const Options options_;
 };
 

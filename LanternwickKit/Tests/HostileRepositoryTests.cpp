@@ -13,9 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
+#include <thread>
 
 namespace lanternwick {
 namespace {
@@ -367,6 +373,67 @@ TEST_F(HostileRepositoryTests, RemovingAWorktreeDeletesNothingOutsideIt) {
   EXPECT_TRUE(service.removeWorktree(worktree, repository));
   EXPECT_FALSE(fs::exists(worktree));
   EXPECT_EQ(snapshot(documents), before);
+}
+
+// A FIFO where git reads a file (an include, the exclude list, a tracked
+// folder's ignore file) would hold libgit2 in its open for ever: the
+// repository is refused, or its question given up at the time limit, and a
+// scan ends.
+TEST_F(HostileRepositoryTests, AFIFOWhereGitReadsAFileNeverHoldsAScan) {
+  struct Case {
+    const char* name;
+    std::string fifo;  // relative to the temporary folder
+    std::function<void(const std::string& repository)> plant;
+  };
+  const Case cases[] = {
+      {"an include", "repo/.git/pipe",
+       [&](const std::string& repository) { git(repository, {"config", "include.path", "pipe"}); }},
+      {"a conditional include", "repo/pipe",
+       [&](const std::string& repository) {
+         git(repository, {"config", "includeIf.gitdir:/.path", repository + "/pipe"});
+       }},
+      {"the exclude list", "repo/.git/info/exclude", [](const std::string&) {}},
+      {"the ignore file of a tracked folder", "feature/src/.gitignore", [](const std::string&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root + "/repo");
+    fs::remove_all(root + "/feature");
+    const std::string repository = makeRepository();
+    commit(repository, "src/app.js", "app\n");
+    const std::string worktree = root + "/feature";
+    git(repository, {"worktree", "add", "-q", "-b", "feature", worktree});
+    c.plant(repository);
+    const std::string fifo = root + "/" + c.fifo;
+    fs::create_directories(fs::path(fifo).parent_path());
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    const GitService limited({.git = gitPath, .timeLimit = 1});
+    auto scanned = std::async(std::launch::async, [&] {
+      (void)WorktreeOverview(noTools(), root, AppSettings{}, limited).scan({repository}, {});
+      (void)limited.status(worktree);
+      (void)limited.ignoredPaths(repository);
+      (void)limited.ignoredUntracked({repository + "/src/app.js"}, repository);
+      (void)limited.lastActivity(repository);
+      (void)limited.baseCandidates(repository);
+      (void)limited.aheadBehind(worktree, "main");
+      (void)limited.worktreeList(repository);
+      return limited.removeWorktree(worktree, repository);
+    });
+    const bool ended = scanned.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "the questions waited on the FIFO";
+    // Whatever still waits in an open of the FIFO is let go.
+    for (int round = 0; round < 20 && !(ended || scanned.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready); ++round) {
+      const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+      if (writer >= 0) ::close(writer);
+    }
+    if (ended) {
+      // Unknown is never clean: the worktree stays.
+      EXPECT_FALSE(scanned.get());
+      EXPECT_TRUE(fs::exists(worktree + "/README"));
+    }
+  }
 }
 
 }  // namespace
