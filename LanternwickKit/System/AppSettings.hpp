@@ -9,7 +9,10 @@
 // Stored as one JSON object whose keys are the field names. Each key is read
 // on its own: a missing key, a null or a value of the wrong kind gives that
 // field's default and leaves the others as stored, so one bad value never
-// costs the user the rest of their settings.
+// costs the user the rest of their settings. What the settings screen could
+// never have written is mended as it is read: a number is brought into its
+// control's range, a port outside 1 to 65535 and a folder that is neither
+// absolute nor "~/..." are dropped, and each list is cut at `maximumListSize`.
 
 #include "RuleEngine/Document/JSONRecord.hpp"
 #include "RuleEngine/Document/PathCoding.hpp"
@@ -53,6 +56,12 @@ struct AppSettings {
   int64_t historyLimitMB = 200;
 
   bool operator==(const AppSettings&) const = default;
+
+  // The most entries a list of the record keeps.
+  static constexpr std::size_t maximumListSize = 1000;
+
+  // The record as the settings screen could have written it, as above.
+  AppSettings withinControls() const;
 
   // The first-run record: the pack's default folders for which `isFolder`
   // holds (tested with a leading "~/" put in the home folder, kept as the
