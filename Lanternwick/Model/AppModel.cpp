@@ -426,7 +426,8 @@ int AppModel::attentionCount() const {
 }
 
 QFuture<void> AppModel::runCheck() {
-  return config_->runCheck(expandedFolders(storedSettings_.watchedFolders, home()));
+  return config_->runCheck(expandedFolders(storedSettings_.watchedFolders, home()),
+                           storedSettings_.historyLimitMB * 1'048'576);
 }
 
 std::vector<std::string> AppModel::watchedPaths() const {

@@ -119,8 +119,8 @@ class OverviewOfWorktrees final : public WorktreeService {
  public:
   OverviewOfWorktrees(RulePack pack, std::string home) : pack_(std::move(pack)), home_(std::move(home)) {}
   WorktreeScan scan(const AppSettings& settings) override { return WorktreeOverview(pack_, home_, settings).scan(); }
-  std::optional<std::string> prune(const std::string& repository) override {
-    GitService().pruneWorktrees(repository);
+  std::optional<std::string> prune(const std::string& repository, const std::vector<std::string>& paths) override {
+    GitService().pruneWorktrees(repository, paths);
     return std::nullopt;
   }
 

@@ -67,9 +67,9 @@ class WorktreeService {
  public:
   virtual ~WorktreeService() = default;
   virtual WorktreeScan scan(const AppSettings& settings) = 0;
-  // Drops git's records of worktrees whose folders are gone; git's own
-  // sentence when it fails.
-  virtual std::optional<std::string> prune(const std::string& repository) = 0;
+  // Drops the repository's records of the worktrees at `paths` whose folders
+  // are gone, and no other record; a sentence when it fails.
+  virtual std::optional<std::string> prune(const std::string& repository, const std::vector<std::string>& paths) = 0;
 };
 
 class PullRequestService {

@@ -18,7 +18,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <random>
+#include <set>
+#include <tuple>
 
 namespace lanternwick {
 
@@ -132,13 +135,30 @@ int64_t ConfigHistory::lineCount(std::string_view text) {
 std::optional<ConfigHistory::Version> ConfigHistory::makeVersion(const std::string& path, std::string_view text,
                                                                  std::string reason,
                                                                  const TextMap<std::string>& toolVersions) {
-  Version version{newUUID(),   path, savingTime(), contentHash(text), std::move(reason),
-                  toolVersions, lineCount(text)};
+  Version version{newUUID(),     path,           savingTime(),
+                  contentHash(text), std::move(reason), toolVersions,
+                  lineCount(text), projectFolderHolding(path)};
   if (!writeSavedCopy(version, text)) return std::nullopt;
   return version;
 }
 
 bool ConfigHistory::writeSavedCopy(const Version& version, std::string_view text) {
+  const std::string path = directory_ + "/" + version.id + ".txt";
+  // A text kept already is linked, not written again; the kept copy is read
+  // back to be sure, as the hash is no proof.
+  std::vector<std::string> sameHash;
+  {
+    std::lock_guard guard(lock_);
+    for (const Version& kept : index_) {
+      if (kept.hash == version.hash && isUUIDText(kept.id)) sameHash.push_back(kept.id);
+    }
+  }
+  for (const std::string& id : sameHash) {
+    const std::string kept = directory_ + "/" + id + ".txt";
+    auto keptText = readFile(kept, static_cast<std::size_t>(maximumFileSize));
+    if (!keptText || *keptText != text) continue;
+    if (::linkat(AT_FDCWD, kept.c_str(), AT_FDCWD, path.c_str(), 0) == 0) return true;
+  }
   if (!createFolders(directory_)) return false;
   // The folder may predate this version of the app, or have been made by
   // hand: it holds API keys, so only the user may enter it.
@@ -146,7 +166,7 @@ bool ConfigHistory::writeSavedCopy(const Version& version, std::string_view text
   if (::stat(directory_.c_str(), &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 07777) != stateFolderMode) {
     (void)::chmod(directory_.c_str(), stateFolderMode);
   }
-  return writeStateFileAtomically(directory_ + "/" + version.id + ".txt", text).has_value();
+  return writeStateFileAtomically(path, text).has_value();
 }
 
 void ConfigHistory::append(const Version& version) {
@@ -167,6 +187,7 @@ void ConfigHistory::writeIndex() {
 
 std::optional<ConfigHistory::Version> ConfigHistory::save(const std::string& path, const std::string& reason,
                                                           const TextMap<std::string>& toolVersions) {
+  std::lock_guard saving(savingLock_);
   std::optional<std::string> text = readText(path);
   if (!text) return std::nullopt;
   std::optional<Version> version = makeVersion(path, *text, reason, toolVersions);
@@ -179,11 +200,13 @@ std::optional<ConfigHistory::Version> ConfigHistory::save(const std::string& pat
 std::vector<ConfigHistory::Version> ConfigHistory::snapshot(const std::vector<std::string>& paths,
                                                             const TextMap<std::string>& toolVersions,
                                                             const TextMap<std::string>& updatedTools,
-                                                            const TextReader& reader) {
+                                                            const TextReader& reader, int64_t sizeLimit) {
+  std::lock_guard saving(savingLock_);
   std::vector<Version> saved;
   for (const std::string& path : paths) {
     std::optional<std::string> text = reader(path);
     if (!text) continue;
+    if (static_cast<int64_t>(text->size()) > maximumProjectSnapshotSize && projectFolderHolding(path)) continue;
     const std::string hash = contentHash(*text);
     bool hasVersion = false;
     {
@@ -203,8 +226,104 @@ std::vector<ConfigHistory::Version> ConfigHistory::snapshot(const std::vector<st
     append(*version);
     saved.push_back(std::move(*version));
   }
-  if (!saved.empty()) writeIndex();
+  const std::vector<std::string> dropped = trim(sizeLimit);
+  if (!saved.empty() || !dropped.empty()) writeIndex();
+  for (const std::string& id : dropped) {
+    if (isUUIDText(id)) (void)::unlink((directory_ + "/" + id + ".txt").c_str());
+  }
   return saved;
+}
+
+bool ConfigHistory::isAutomatic(const Version& version) {
+  const std::string_view reason = version.reason;
+  return reason == "First saved" || reason == "Changed" ||
+         (reason.starts_with("After ") && reason.find(" updated to ") != std::string_view::npos);
+}
+
+namespace {
+
+struct StoredCopy {
+  dev_t device = 0;
+  ino_t inode = 0;
+  int64_t size = 0;
+};
+
+std::optional<StoredCopy> storedCopy(const std::string& directory, const std::string& id) {
+  if (!isUUIDText(id)) return std::nullopt;
+  struct stat info = {};
+  if (::lstat((directory + "/" + id + ".txt").c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return StoredCopy{info.st_dev, info.st_ino, static_cast<int64_t>(info.st_size)};
+}
+
+}  // namespace
+
+int64_t ConfigHistory::storedSize() const {
+  std::vector<std::string> ids;
+  {
+    std::lock_guard guard(lock_);
+    for (const Version& version : index_) ids.push_back(version.id);
+  }
+  std::set<std::pair<dev_t, ino_t>> counted;
+  int64_t total = 0;
+  for (const std::string& id : ids) {
+    auto copy = storedCopy(directory_, id);
+    if (copy && counted.emplace(copy->device, copy->inode).second) total += copy->size;
+  }
+  return total;
+}
+
+std::vector<std::string> ConfigHistory::trim(int64_t sizeLimit) {
+  std::vector<Version> index;
+  {
+    std::lock_guard guard(lock_);
+    index = index_;
+  }
+  // How many versions share each stored text: its bytes are freed with the last.
+  std::map<std::pair<dev_t, ino_t>, std::pair<int, int64_t>> users;
+  std::map<std::string, std::pair<dev_t, ino_t>> copyOf;
+  int64_t total = 0;
+  for (const Version& version : index) {
+    auto copy = storedCopy(directory_, version.id);
+    if (!copy) continue;
+    const std::pair key{copy->device, copy->inode};
+    auto [entry, added] = users.try_emplace(key, 0, copy->size);
+    if (added) total += copy->size;
+    ++entry->second.first;
+    copyOf.emplace(version.id, key);
+  }
+  if (total <= sizeLimit) return {};
+
+  std::map<std::string, const Version*> newest;
+  for (const Version& version : index) {
+    auto& kept = newest[version.path];
+    if (kept == nullptr || version.date >= kept->date) kept = &version;
+  }
+  // (not a project's file, date, version): a project's files first, then the
+  // user's own, the oldest of each first.
+  std::vector<std::tuple<bool, std::chrono::system_clock::time_point, const Version*>> candidates;
+  for (const Version& version : index) {
+    if (!isAutomatic(version) || newest[version.path] == &version) continue;
+    const bool ofProject = version.projectRoot || projectFolderHolding(version.path);
+    candidates.emplace_back(!ofProject, version.date, &version);
+  }
+  std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
+    return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
+  });
+  std::set<std::string> dropped;
+  for (const auto& [notOfProject, date, version] : candidates) {
+    if (total <= sizeLimit) break;
+    dropped.insert(version->id);
+    auto key = copyOf.find(version->id);
+    if (key == copyOf.end()) continue;
+    auto& [count, size] = users[key->second];
+    if (--count == 0) total -= size;
+  }
+  if (dropped.empty()) return {};
+  {
+    std::lock_guard guard(lock_);
+    std::erase_if(index_, [&](const Version& version) { return dropped.contains(version.id); });
+  }
+  return std::vector<std::string>(dropped.begin(), dropped.end());
 }
 
 std::expected<void, HistoryError> ConfigHistory::restore(const Version& version) {
@@ -213,11 +332,14 @@ std::expected<void, HistoryError> ConfigHistory::restore(const Version& version)
   if (isReadOnlyForOwner(version.path)) return std::unexpected(HistoryError{readOnlySentence(version.path)});
   // A project's file may be a link the project committed: the restore stays
   // inside the project, and is refused before anything is saved or written.
-  const std::optional<std::string> project = projectFolderHolding(version.path);
+  const std::optional<std::string> project = version.projectRoot ? version.projectRoot : projectFolderHolding(version.path);
   if (project) {
     if (auto inside = projectWriteDestination(version.path, *project);
         !inside && inside.error().errorNumber == leavesProjectErrorNumber) {
       return std::unexpected(HistoryError{inside.error().message});
+    }
+    if (auto plain = refuseLinkedProjectFolders(version.path, *project); !plain) {
+      return std::unexpected(HistoryError{plain.error().message});
     }
   }
 

@@ -2,8 +2,12 @@
 
 // The history of every agent configuration file the app has seen or is about
 // to change: each version a plain-text copy of the whole file, written once
-// and never changed or removed, plus one record in "index.json", which lists
-// every version. The history only grows.
+// and never changed, plus one record in "index.json", which lists every
+// version. A copy whose text equals one already kept is a hard link to it, so
+// the same text is stored once. The copies saved on their own (a scan's
+// "First saved", "Changed", "After ... updated") are kept within a size limit,
+// the oldest of a project's files dropped first; a copy saved before a change
+// the app made, and the newest copy of each file, are never dropped.
 //
 // The copies hold API keys: the folder is 0700 and every file in it 0600.
 // One shared instance per process; every operation may be called from any
@@ -45,6 +49,10 @@ class ConfigHistory {
     std::string reason;
     TextMap<std::string> toolVersions;  // tool id to version text
     int64_t lines = 1;
+    // The project the file belonged to when it was saved (`projectFolderHolding`
+    // then); none for a file of the user's own, and in versions saved before
+    // it was recorded.
+    std::optional<std::string> projectRoot;
 
     bool operator==(const Version&) const = default;
   };
@@ -53,6 +61,11 @@ class ConfigHistory {
 
   // Files larger than this are never copied (a file of exactly this size is).
   static constexpr int64_t maximumFileSize = 4'194'304;
+  // A project's file larger than this is not copied by a scan: a project can
+  // hold any number of large files its tools read.
+  static constexpr int64_t maximumProjectSnapshotSize = 1'048'576;
+  // The size of all copies a scan's saving keeps the history within.
+  static constexpr int64_t defaultSizeLimit = 200 * 1'048'576;
 
   // Loads "index.json" from the folder; one that is missing or does not
   // decode gives an empty history, silently. Creates nothing.
@@ -74,17 +87,30 @@ class ConfigHistory {
 
   // Saves a version of each file whose content differs from its newest saved
   // version, with the reason "First saved", "After <tool> updated to
-  // <version>" (one of `updatedTools`) or "Changed". Returns the versions saved,
-  // in the order of the paths.
+  // <version>" (one of `updatedTools`) or "Changed"; a project's file over
+  // `maximumProjectSnapshotSize` is passed over. Then drops the oldest copies
+  // saved this way until all copies take at most `sizeLimit` bytes. Returns
+  // the versions saved, in the order of the paths. Snapshots and saves run
+  // one at a time, so overlapping scans save a change once.
   std::vector<Version> snapshot(const std::vector<std::string>& paths, const TextMap<std::string>& toolVersions,
-                                const TextMap<std::string>& updatedTools, const TextReader& reader);
+                                const TextMap<std::string>& updatedTools, const TextReader& reader,
+                                int64_t sizeLimit = defaultSizeLimit);
+
+  // Whether a version was saved by a scan rather than before a change.
+  static bool isAutomatic(const Version& version);
+
+  // The bytes the saved copies take, each stored text counted once.
+  int64_t storedSize() const;
 
   // Writes the version's text back to its path, after saving the file's
   // current content ("Before restoring an earlier version"), then records the
   // restored content as a version of its own. A file the user made read-only
   // is refused and left alone, and so is a project's file that a link would
   // carry out of the project, or that is a dangling link
-  // (`projectFolderHolding`, `projectWriteDestination`).
+  // (`projectWriteDestination`), or below a folder of the project that is a
+  // link now (`refuseLinkedProjectFolders`). The project is the one the
+  // version was saved under; for a version that didn't record it,
+  // `projectFolderHolding` of its path.
   [[nodiscard]] std::expected<void, HistoryError> restore(const Version& version);
 
   // Every version, newest first; equal dates keep the order they were added in.
@@ -116,6 +142,10 @@ class ConfigHistory {
                                      const TextMap<std::string>& toolVersions);
   bool writeSavedCopy(const Version& version, std::string_view text);
   void append(const Version& version);
+  // Takes automatic copies out of the index, oldest project files first,
+  // until the stored copies fit in `sizeLimit`; the ids taken out, whose
+  // copies are removed once the index is written without them.
+  std::vector<std::string> trim(int64_t sizeLimit);
 
   std::string directory_;
   mutable std::mutex lock_;  // guards index_
@@ -123,6 +153,8 @@ class ConfigHistory {
   // One index writer at a time: each writer copies the index under `lock_`
   // while holding this one, so an older copy never lands after a newer one.
   std::mutex indexWriteLock_;
+  // Held from reading a file's newest version to recording the new one.
+  std::mutex savingLock_;
 };
 
 // A version's date as stored: seconds since the reference date, read back to
@@ -133,7 +165,8 @@ struct HistoryDateCoding {
   static Value encode(std::chrono::system_clock::time_point date) { return ReferenceDateCoding::encode(date); }
 };
 
-// The stored form of a version: one object with exactly the seven keys.
+// The stored form of a version: one object with the seven keys every version
+// has, and the project root when there is one.
 constexpr auto jsonFields(std::type_identity<ConfigHistory::Version>) {
   using Version = ConfigHistory::Version;
   return std::tuple{requiredKey("id", &Version::id),
@@ -142,7 +175,8 @@ constexpr auto jsonFields(std::type_identity<ConfigHistory::Version>) {
                     requiredKey("hash", &Version::hash),
                     requiredKey("reason", &Version::reason),
                     requiredKey("toolVersions", &Version::toolVersions),
-                    requiredKey("lines", &Version::lines)};
+                    requiredKey("lines", &Version::lines),
+                    optionalCodedKey<PathCoding>("projectRoot", &Version::projectRoot)};
 }
 
 // The restored date as the user reads it: abbreviated date and short time,

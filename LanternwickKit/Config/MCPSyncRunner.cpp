@@ -256,6 +256,7 @@ std::expected<void, MCPSyncError> MCPSyncRunner::setJSON(const MCPSyncPlan::SetJ
         !inside && inside.error().errorNumber == leavesProjectErrorNumber) {
       return failure(inside.error().message);
     }
+    if (auto plain = refuseLinkedProjectFolders(step.path, *project); !plain) return failure(plain.error().message);
   }
   auto text = readFile(step.path);
   if (!text && text.error().errorNumber != ENOENT) return couldNotWrite(text.error().errorNumber);

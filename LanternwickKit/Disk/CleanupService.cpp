@@ -204,7 +204,7 @@ CleanupResult::Outcome CleanupService::cleanWorktree(const std::string& path, co
                                                      const std::set<std::string>& workingFolders,
                                                      Moves& moves) const {
   if (!pathExists(path)) {
-    git_.pruneWorktrees(repo);
+    git_.pruneWorktrees(repo, {path});
     return Outcome::done();
   }
   if (someoneWorksIn(workingFolders, path)) return Outcome::skipped("A running process started working in it");
@@ -232,7 +232,7 @@ CleanupResult::Outcome CleanupService::moveWorktreeToTrash(const std::string& pa
     if (moved.error() == noTrashText) return Outcome::failed(moveFailure(lastPathComponent(path), moved.error()));
     return Outcome::failed(moved.error());
   }
-  git_.pruneWorktrees(repo);
+  git_.pruneWorktrees(repo, {path});
   return Outcome::done();
 }
 

@@ -288,7 +288,48 @@ std::optional<std::string> projectFolderHolding(const std::string& path) {
     if (statAt(AT_FDCWD, joinedPath(folder, ".git"), false)) return folder;
     if (folder == "/") break;
   }
-  return own.empty() ? std::string(".") : own;
+  if (own.empty()) return std::string(".");
+  std::string project = own;
+  while (lastPathComponent(project).starts_with('.') && parentFolder(project) != home) {
+    const std::string parent = parentFolder(project);
+    if (parent.empty() || parent == project) break;
+    project = parent;
+  }
+  return project;
+}
+
+std::expected<void, FileError> refuseLinkedProjectFolders(const std::string& path, const std::string& projectRoot) {
+  const std::string root = withoutTrailingSlash(projectRoot);
+  if (!isSameOrInside(path, root) || path.size() <= root.size()) {
+    return leavesProject(shownPath(path) + " is outside the project " + shownPath(root) +
+                         ", so Lanternwick left it alone.");
+  }
+  auto linked = [&](const std::string& folder) {
+    return leavesProject(shownPath(folder) + " is a link now, so Lanternwick left " + shownPath(path) + " alone.");
+  };
+  auto rootInfo = statAt(AT_FDCWD, root, false);
+  if (!rootInfo) {
+    if (rootInfo.error().errorNumber == ENOENT) return {};
+    return std::unexpected(rootInfo.error());
+  }
+  if (S_ISLNK(rootInfo->st_mode)) return linked(root);
+  auto current = openAt(AT_FDCWD, root, O_PATH | O_DIRECTORY | O_NOFOLLOW);
+  if (!current) return std::unexpected(current.error());
+  std::string folder = root;
+  const std::string parent = parentFolder(path);
+  for (const std::string& component : pathComponents(std::string_view(parent).substr(std::min(parent.size(), root.size())))) {
+    if (component == "." || component == "..") return linked(folder);
+    folder = joinedPath(folder, component);
+    auto next = openAt(current->get(), component, O_PATH | O_DIRECTORY | O_NOFOLLOW);
+    if (!next) {
+      auto info = statAt(current->get(), component, false);
+      if (info && S_ISLNK(info->st_mode)) return linked(folder);
+      if (next.error().errorNumber == ENOENT) return {};
+      return std::unexpected(next.error());
+    }
+    current = std::move(next);
+  }
+  return {};
 }
 
 std::string canonicalPath(const std::string& path) {

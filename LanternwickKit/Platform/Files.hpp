@@ -108,8 +108,20 @@ inline constexpr int leavesProjectErrorNumber = EXDEV;
 // for a file of the user's own, one directly in the home folder, below a
 // hidden folder of it ("~/.claude", "~/.config") or in the configuration home,
 // where a link into a dotfiles folder is the user's choice; otherwise the
-// nearest folder above it holding ".git", or else its own folder.
+// nearest folder above it holding ".git", or else its own folder, climbing out
+// of hidden folders (".claude", ".cursor"): an agent's folder is never taken
+// as a project of its own.
 std::optional<std::string> projectFolderHolding(const std::string& path);
+
+// Refuses (error number `leavesProjectErrorNumber`, with a sentence) a write
+// to `path`, a file of the project at `projectRoot`, when the project folder
+// itself or any folder between it and the file is a symbolic link now: a
+// project may swap its agent folder for a link into the user's own after a
+// copy was saved. The folders are opened one by one without following a
+// link; missing ones pass (the write makes them). The file itself is
+// `projectWriteDestination`'s to judge.
+[[nodiscard]] std::expected<void, FileError> refuseLinkedProjectFolders(const std::string& path,
+                                                                       const std::string& projectRoot);
 
 // The path with symbolic links, "." and ".." resolved (realpath), or the
 // path as given when that can't be done (it is missing, or holds a NUL).

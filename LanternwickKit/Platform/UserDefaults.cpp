@@ -14,7 +14,7 @@ namespace lanternwick {
 std::string UserDefaults::standardFilePath() { return configFolder() + "/defaults.json"; }
 
 UserDefaults::UserDefaults(std::string filePath) : filePath_(std::move(filePath)) {
-  auto contents = readFile(filePath_);
+  auto contents = readFile(filePath_, fileSizeLimit);
   if (!contents) {
     keepUnreadableFile_ = contents.error().errorNumber != ENOENT;
     return;

@@ -26,10 +26,14 @@ class UserDefaults {
   // The standard file: "<config home>/Lanternwick/defaults.json".
   static std::string standardFilePath();
 
+  // More than the app's own values ever take: a larger file is not read.
+  static constexpr std::size_t fileSizeLimit = 8 * 1024 * 1024;
+
   // Opens the database kept in `filePath`. A missing file is an empty
-  // database; a file that is not a JSON object reads as empty too, and is
-  // kept beside the new one (".unreadable" appended) when the database is
-  // first written, so a hand edit gone wrong loses nothing.
+  // database; a file that is not a JSON object, or is larger than
+  // `fileSizeLimit`, reads as empty too, and is kept beside the new one
+  // (".unreadable" appended) when the database is first written, so a hand
+  // edit gone wrong loses nothing.
   explicit UserDefaults(std::string filePath = standardFilePath());
 
   UserDefaults(const UserDefaults&) = delete;

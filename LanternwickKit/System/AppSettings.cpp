@@ -50,7 +50,40 @@ std::optional<AppSettings> AppSettings::fromJSON(const Value& document) {
     if (!error) settings.*field.member = std::move(scratch.*field.member);
   };
   std::apply([&](const auto&... field) { (readKey(field), ...); }, jsonFields(std::type_identity<AppSettings>{}));
-  return settings;
+  return settings.withinControls();
+}
+
+AppSettings AppSettings::withinControls() const {
+  AppSettings mended = *this;
+  // The steppers' ranges.
+  struct Range {
+    int64_t AppSettings::* field;
+    int64_t lowest;
+    int64_t highest;
+  };
+  static constexpr Range ranges[] = {
+      {&AppSettings::worktreeAgeDays, 1, 365},   {&AppSettings::buildOutputAgeDays, 1, 365},
+      {&AppSettings::transcriptAgeDays, 7, 730}, {&AppSettings::autoStopAfterHours, 1, 72},
+      {&AppSettings::lowSpaceWarningGB, 0, 500}, {&AppSettings::waitingAlertMinutes, 1, 30},
+      {&AppSettings::historyLimitMB, 10, 102'400},
+  };
+  for (const Range& range : ranges) mended.*range.field = std::clamp(mended.*range.field, range.lowest, range.highest);
+
+  auto cut = [](auto& list) {
+    if (list.size() > maximumListSize) list.resize(maximumListSize);
+  };
+  auto isFolderPath = [](const std::string& folder) {
+    return (folder.starts_with('/') || folder.starts_with("~/")) && folder.find('\0') == std::string::npos;
+  };
+  std::erase_if(mended.watchedFolders, [&](const std::string& folder) { return !isFolderPath(folder); });
+  std::erase_if(mended.trustedProjectFolders, [](const std::string& folder) { return !folder.starts_with('/'); });
+  std::erase_if(mended.extraProtectedPorts, [](int64_t port) { return port < 1 || port > 65535; });
+  cut(mended.watchedFolders);
+  cut(mended.trustedProjectFolders);
+  cut(mended.trustedProjects);
+  cut(mended.extraProtectedPorts);
+  cut(mended.dismissedSuggestions);
+  return mended;
 }
 
 }  // namespace lanternwick

@@ -9,7 +9,10 @@
 // Stored as one JSON object whose keys are the field names. Each key is read
 // on its own: a missing key, a null or a value of the wrong kind gives that
 // field's default and leaves the others as stored, so one bad value never
-// costs the user the rest of their settings.
+// costs the user the rest of their settings. What the settings screen could
+// never have written is mended as it is read: a number is brought into its
+// control's range, a port outside 1 to 65535 and a folder that is neither
+// absolute nor "~/..." are dropped, and each list is cut at `maximumListSize`.
 
 #include "RuleEngine/Document/JSONRecord.hpp"
 #include "RuleEngine/Document/PathCoding.hpp"
@@ -69,8 +72,17 @@ struct AppSettings {
   // contact: a project's file can name any command or address, so each runs
   // only once the user said yes to it as it is.
   std::vector<TrustedProject> trustedProjects;
+  // The size, in mebibytes, the copies the config history saves by itself
+  // are kept within.
+  int64_t historyLimitMB = 200;
 
   bool operator==(const AppSettings&) const = default;
+
+  // The most entries a list of the record keeps.
+  static constexpr std::size_t maximumListSize = 1000;
+
+  // The record as the settings screen could have written it, as above.
+  AppSettings withinControls() const;
 
   // The first-run record: the pack's default folders for which `isFolder`
   // holds (tested with a leading "~/" put in the home folder, kept as the
@@ -109,7 +121,8 @@ constexpr auto jsonFields(std::type_identity<AppSettings>) {
                     requiredKey("notifyWaitingAgents", &AppSettings::notifyWaitingAgents),
                     requiredKey("waitingAlertMinutes", &AppSettings::waitingAlertMinutes),
                     codedKeyOrDefault<PathListCoding>("trustedProjectFolders", &AppSettings::trustedProjectFolders),
-                    keyOrEmpty("trustedProjects", &AppSettings::trustedProjects)};
+                    keyOrEmpty("trustedProjects", &AppSettings::trustedProjects),
+                    requiredKey("historyLimitMB", &AppSettings::historyLimitMB)};
 }
 
 }  // namespace lanternwick

@@ -1,9 +1,12 @@
 #include "LanternwickKit/System/GitService.hpp"
 
 #include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/Platform/FolderRemoval.hpp"
 #include "LanternwickKit/Platform/Handle.hpp"
+#include "LanternwickKit/Platform/Paths.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "LanternwickKit/System/SystemFacts.hpp"
+#include "RuleEngine/Concurrency/Concurrently.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
@@ -38,8 +41,11 @@ void startLibrary() {
 // The repository whose checkout (or, for a bare one, whose git folder) is
 // `folder` itself: never one found above it, and never one named by GIT_DIR.
 // libgit2 refuses, as git does, a repository another user owns.
+bool hasOnlyRegularFiles(const std::string& folder);
+
 std::optional<Repository> openRepository(const std::string& folder) {
   if (folder.empty() || folder.find('\0') != std::string::npos) return std::nullopt;
+  if (!hasOnlyRegularFiles(folder)) return std::nullopt;
   startLibrary();
   git_repository* opened = nullptr;
   if (git_repository_open_ext(&opened, folder.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) {
@@ -270,7 +276,170 @@ std::optional<std::int64_t> decimalInteger(std::string_view text) {
   return std::strtoll(std::string(text).c_str(), nullptr, 10);
 }
 
+// A path with "." and ".." folded, read from `base` when it is relative.
+std::string foldedPath(const std::string& base, std::string_view target) {
+  const std::string whole = target.starts_with('/') ? std::string(target) : base + "/" + std::string(target);
+  std::vector<std::string_view> kept;
+  for (std::string_view piece : pieces(whole, "/")) {
+    if (piece == ".") continue;
+    if (piece == "..") {
+      if (!kept.empty()) kept.pop_back();
+      continue;
+    }
+    kept.push_back(piece);
+  }
+  std::string folded;
+  for (std::string_view piece : kept) {
+    folded += '/';
+    folded += piece;
+  }
+  return folded.empty() ? std::string("/") : folded;
+}
+
+bool isSameFolder(const std::string& one, const std::string& other) {
+  if (withoutTrailingSlash(one) == withoutTrailingSlash(other)) return true;
+  auto first = statAt(AT_FDCWD, one);
+  auto second = statAt(AT_FDCWD, other);
+  return first && second && first->st_dev == second->st_dev && first->st_ino == second->st_ino;
+}
+
+// Whether the index holds a submodule, whose checkout git refuses to remove
+// with the worktree.
+bool holdsSubmodule(git_repository* repository) {
+  git_index* index = nullptr;
+  if (git_repository_index(&index, repository) != 0) return true;
+  Handle<git_index, git_index_free> owned(index);
+  const std::size_t count = git_index_entrycount(index);
+  for (std::size_t position = 0; position < count; ++position) {
+    const git_index_entry* entry = git_index_get_byindex(index, position);
+    if (entry != nullptr && entry->mode == GIT_FILEMODE_COMMIT) return true;
+  }
+  return false;
+}
+
+std::string recordsFolder(const std::string& repository) { return withoutTrailingSlash(repository) + "/.git/worktrees"; }
+
+// "<repository>/.git/worktrees", with neither ".git" nor "worktrees" a link.
+std::expected<FileDescriptor, SystemError> openWorktreeRecords(const std::string& repository) {
+  auto top = openAt(AT_FDCWD, repository, O_RDONLY | O_DIRECTORY);
+  if (!top) return std::unexpected(top.error());
+  auto git = openAt(top->get(), ".git", O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  if (!git) return std::unexpected(git.error());
+  return openAt(git->get(), "worktrees", O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+}
+
+// Removes the record `name` of the open records folder (at `recordsPath`)
+// when it is a real folder whose "gitdir" names one of `worktrees` (with
+// "/.git" after it), that ".git" is gone and the record isn't locked.
+void dropStaleRecord(int records, const std::string& recordsPath, const std::string& name,
+                     const std::set<std::string>& worktrees) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return;
+  auto record = openAt(records, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  if (!record) return;
+  auto gitdir = readFileAt(record->get(), "gitdir", 4096);
+  if (!gitdir || !isValidUTF8(*gitdir)) return;
+  std::string dotGit = foldedPath(recordsPath + "/" + name, trimmedWhiteSpace(*gitdir));
+  if (!dotGit.ends_with("/.git")) return;
+  const std::string folder = dotGit.substr(0, dotGit.size() - 5);
+  if (!worktrees.contains(folder)) return;
+  if (statAt(AT_FDCWD, dotGit, false) || statAt(record->get(), "locked", false)) return;
+  record->reset();
+  (void)removeFolderAt(records, name);
+}
+
+// Whether what is at `path` (a link followed) is missing or a regular file.
+bool isAbsentOrRegular(const std::string& path) {
+  auto info = statAt(AT_FDCWD, path);
+  if (!info) return info.error().errorNumber == ENOENT || info.error().errorNumber == ENOTDIR;
+  return S_ISREG(info->st_mode);
+}
+
+// The files a git configuration file names that libgit2 reads too: its
+// includes (read on, up to a depth git allows too) and the repository's own
+// ignore and attribute files. False when one is there and isn't a regular
+// file.
+bool configNamesOnlyRegularFiles(const std::string& file, int depth) {
+  if (!isAbsentOrRegular(file)) return false;
+  auto text = readFile(file, 1 << 20);
+  if (!text) return text.error().errorNumber == ENOENT || text.error().errorNumber == ENOTDIR;
+  if (depth > 10) return false;
+  std::string section;
+  for (std::string_view line : pieces(*text, "\n")) {
+    line = trimmedWhiteSpace(line);
+    if (line.starts_with('[')) {
+      section = lowercased(line.substr(1, line.find_first_of(" \t]") - 1));
+      continue;
+    }
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    const std::string key = lowercased(trimmedWhiteSpace(line.substr(0, equals)));
+    const bool include = (section == "include" || section == "includeif") && key == "path";
+    const bool named = section == "core" && (key == "excludesfile" || key == "attributesfile");
+    if (!include && !named) continue;
+    std::string_view value = trimmedWhiteSpace(line.substr(equals + 1));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.empty()) continue;
+    std::string target(value);
+    if (target.starts_with("~/")) {
+      target = homeFolder() + target.substr(1);
+    } else if (!target.starts_with('/')) {
+      target = parentFolder(file) + "/" + target;
+    }
+    if (include ? !configNamesOnlyRegularFiles(target, depth + 1) : !isAbsentOrRegular(target)) return false;
+  }
+  return true;
+}
+
+// Whether every file libgit2 opens when it opens the repository at `folder`
+// and reads its state (its settings and what they include, HEAD, the index,
+// the packed refs, the top ignore and attribute files) is a regular file or
+// missing: libgit2 opens files blocking, so a FIFO would hold it for ever.
+bool hasOnlyRegularFiles(const std::string& folder) {
+  const std::string dotGit = withoutTrailingSlash(folder) + "/.git";
+  auto info = statAt(AT_FDCWD, dotGit);
+  std::string gitDir;
+  bool checkout = true;
+  if (!info) {
+    gitDir = folder;
+    checkout = false;
+  } else if (S_ISDIR(info->st_mode)) {
+    gitDir = dotGit;
+  } else if (S_ISREG(info->st_mode)) {
+    auto named = GitService::resolveGitDir(folder);
+    if (!named) return false;
+    gitDir = *named;
+  } else {
+    return false;
+  }
+  std::string commonDir = gitDir;
+  if (!isAbsentOrRegular(gitDir + "/commondir")) return false;
+  if (auto common = readFile(gitDir + "/commondir", 4096)) commonDir = foldedPath(gitDir, trimmedWhiteSpace(*common));
+  for (const std::string& dir : {gitDir, commonDir}) {
+    for (const char* name : {"HEAD", "index", "packed-refs", "commondir", "gitdir", "shallow", "info/exclude",
+                             "info/attributes", "objects/info/alternates", "FETCH_HEAD", "ORIG_HEAD", "MERGE_HEAD"}) {
+      if (!isAbsentOrRegular(dir + "/" + name)) return false;
+    }
+    for (const char* name : {"config", "config.worktree"}) {
+      if (!configNamesOnlyRegularFiles(dir + "/" + name, 0)) return false;
+    }
+  }
+  if (checkout) {
+    for (const char* name : {"/.gitignore", "/.gitattributes"}) {
+      if (!isAbsentOrRegular(withoutTrailingSlash(folder) + name)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+template <typename Question, typename Result>
+Result GitService::answerWithin(Question question, Result fallback) const {
+  auto answer = KeptThreads::shared().start(std::move(question));
+  const auto limit = std::chrono::duration<double>(std::max(options_.timeLimit, 0.001));
+  if (answer.wait_for(limit) != std::future_status::ready) return fallback;
+  return answer.get();
+}
 
 std::optional<std::string> repositoryOfWorktreeGitDir(std::string_view gitDir) {
   std::size_t marker = gitDir.find("/.git/worktrees/");
@@ -293,57 +462,6 @@ GitService::GitService() : GitService(Options{}) {}
 
 GitService::GitService(Options options) : options_(std::move(options)) {}
 
-std::vector<std::string> GitService::argumentsFor(const std::string& folder, const std::vector<std::string>& arguments,
-                                                  const std::vector<std::string>& filterDrivers) {
-  // Command-line settings outrank the repository's own, and reach the gits
-  // this one starts (the status "worktree remove" runs): a ".git/config" that
-  // names an fsmonitor command or a hooks folder runs nothing of ours, and no
-  // submodule is stepped into.
-  std::vector<std::string> all = {"-c", "core.fsmonitor=false", "-c", "core.hooksPath=/dev/null",
-                                  "-c", "submodule.recurse=false", "-c", "log.showSignature=false"};
-  // An empty command is no command: git then passes the file through as it
-  // is. Not required, so a "required" driver doesn't make status fail.
-  for (const std::string& driver : filterDrivers) {
-    for (const char* key : {"clean", "smudge", "process"}) {
-      all.insert(all.end(), {"-c", "filter." + driver + "." + key + "="});
-    }
-    all.insert(all.end(), {"-c", "filter." + driver + ".required=false"});
-  }
-  all.insert(all.end(), {"--no-optional-locks", "-C", folder});
-  all.insert(all.end(), arguments.begin(), arguments.end());
-  return all;
-}
-
-std::optional<std::vector<std::string>> GitService::filterDrivers(const std::string& folder) const {
-  auto repository = openRepository(folder);
-  if (!repository) return std::nullopt;
-  git_config* snapshot = nullptr;
-  if (git_repository_config_snapshot(&snapshot, repository->get()) != 0) return std::nullopt;
-  Config owned(snapshot);
-  std::set<std::string> names;
-  // Every entry is looked at rather than matched against a pattern: libgit2's
-  // pattern match leaks on every entry that doesn't match.
-  auto collect = [](const git_config_entry* entry, void* payload) {
-    // "filter.<driver>.<key>": the driver may itself hold dots.
-    std::string_view name = entry->name;
-    const std::size_t last = name.rfind('.');
-    if (name.starts_with("filter.") && last != std::string_view::npos && last > 7) {
-      static_cast<std::set<std::string>*>(payload)->emplace(name.substr(7, last - 7));
-    }
-    return 0;
-  };
-  if (git_config_foreach(snapshot, collect, &names) != 0) return std::nullopt;
-  return std::vector<std::string>(names.begin(), names.end());
-}
-
-ProcessRunner::Environment GitService::environment() {
-  ProcessRunner::Environment variables = ProcessRunner::currentEnvironment();
-  variables["GIT_OPTIONAL_LOCKS"] = "0";
-  variables["GIT_TERMINAL_PROMPT"] = "0";
-  variables["LC_ALL"] = "C";
-  return variables;
-}
-
 ProcessRunner::Environment GitService::withSafeGitSettings(ProcessRunner::Environment environment) {
   static constexpr std::pair<const char*, const char*> settings[] = {
       {"core.fsmonitor", "false"}, {"core.hooksPath", "/dev/null"}, {"log.showSignature", "false"}};
@@ -362,37 +480,12 @@ ProcessRunner::Environment GitService::withSafeGitSettings(ProcessRunner::Enviro
   return environment;
 }
 
-std::optional<ProcessRunner::Output> GitService::run(const std::vector<std::string>& arguments,
-                                                     const std::string& folder) const {
-  if (!options_.git) return std::nullopt;
-  // A repository whose filters can't be read, or whose driver name would not
-  // survive "-c name=value" (it holds "="), is not run at all, since a
-  // filter of its own could run.
-  const std::optional<std::vector<std::string>> drivers = filterDrivers(folder);
-  ProcessRunner::Output refused;
-  refused.status = -1;
-  if (!drivers) {
-    refused.standardError = "The repository's settings couldn't be read, so git was not run.";
-    return refused;
-  }
-  for (const std::string& driver : *drivers) {
-    if (driver.find('=') != std::string::npos) {
-      refused.standardError = "A filter driver's name holds \"=\", so git was not run.";
-      return refused;
-    }
-  }
-  auto result =
-      ProcessRunner::run(*options_.git, argumentsFor(folder, arguments, *drivers), std::nullopt, environment(),
-                         options_.timeLimit);
-  if (!result) return std::nullopt;
-  return std::move(*result);
-}
-
-WorktreeStatus GitService::status(const std::string& worktree) const {
+// What the file system alone tells of a worktree: its repository, whether
+// the link to it holds, the folder's date; changes unknown (counted as one).
+WorktreeStatus GitService::fileSystemStatus(const std::string& worktree) {
   WorktreeStatus status;
   status.path = worktree;
-  const std::optional<Date> folderDate = modificationDate(worktree);
-  status.lastActivity = folderDate;
+  status.lastActivity = modificationDate(worktree);
 
   const std::optional<std::string> gitDir = resolveGitDir(worktree);
   if (!gitDir || !pathExists(*gitDir)) return status;
@@ -402,6 +495,14 @@ WorktreeStatus GitService::status(const std::string& worktree) const {
   status.isBroken = false;
   // Unknown counts as changed, so nothing treats the worktree as clean.
   status.changedFiles = 1;
+  return status;
+}
+
+WorktreeStatus GitService::statusNow(const std::string& worktree) {
+  WorktreeStatus status = fileSystemStatus(worktree);
+  if (status.isBroken) return status;
+  const std::optional<Date> folderDate = status.lastActivity;
+  const std::string gitDir = *resolveGitDir(worktree);
 
   auto opened = openRepository(worktree);
   if (!opened) return status;
@@ -424,12 +525,12 @@ WorktreeStatus GitService::status(const std::string& worktree) const {
     }
   }
   status.lastActivity =
-      newest({folderDate, head ? commitDate(checkout, *head) : std::nullopt, modificationDate(*gitDir + "/index"),
-              modificationDate(*gitDir + "/HEAD"), modificationDate(*gitDir + "/logs/HEAD")});
+      newest({folderDate, head ? commitDate(checkout, *head) : std::nullopt, modificationDate(gitDir + "/index"),
+              modificationDate(gitDir + "/HEAD"), modificationDate(gitDir + "/logs/HEAD")});
   return status;
 }
 
-std::optional<std::vector<std::string>> GitService::ignoredPaths(const std::string& repository) const {
+std::optional<std::vector<std::string>> GitService::ignoredPathsNow(const std::string& repository) {
   auto opened = openRepository(repository);
   if (!opened) return std::nullopt;
   // Untracked folders are looked into, so an ignored file inside one is found.
@@ -474,8 +575,8 @@ std::optional<std::set<std::string>> GitService::ignoredUntracked(const std::vec
   return ignored;
 }
 
-std::optional<std::vector<GitFileStatus>> GitService::fileStatuses(
-    const std::string& repository, const std::vector<std::string>& relativePaths) const {
+std::optional<std::vector<GitFileStatus>> GitService::fileStatusesNow(
+    const std::string& repository, const std::vector<std::string>& relativePaths) {
   auto opened = openRepository(repository);
   if (!opened) return std::nullopt;
   git_index* index = nullptr;
@@ -500,7 +601,7 @@ std::optional<std::vector<GitFileStatus>> GitService::fileStatuses(
   return answers;
 }
 
-std::optional<Date> GitService::lastActivity(const std::string& repository) const {
+std::optional<Date> GitService::lastActivityNow(const std::string& repository) {
   std::optional<Date> committed;
   if (auto opened = openRepository(repository)) committed = headDate(opened->get());
   return newest({committed, modificationDate(repository + "/.git/index"), modificationDate(repository + "/.git/HEAD"),
@@ -509,10 +610,49 @@ std::optional<Date> GitService::lastActivity(const std::string& repository) cons
 
 std::expected<void, GitError> GitService::removeWorktree(const std::string& worktree,
                                                          const std::string& repository) const {
-  auto result = run({"worktree", "remove", "--end-of-options", worktree}, repository);
-  if (!result) return std::unexpected(GitError{"git isn't available"});
-  if (result->status != 0 || result->timedOut) return std::unexpected(GitError{trimmed(result->standardError)});
-  pruneWorktrees(repository);
+  auto refused = [](std::string sentence) { return std::unexpected(GitError{std::move(sentence)}); };
+  const std::string path = withoutTrailingSlash(worktree);
+  const std::string name = lastPathComponent(path);
+  auto checked = statAt(AT_FDCWD, path);
+  if (path.empty() || path.front() != '/' || name == "." || name == ".." || !checked || !S_ISDIR(checked->st_mode)) {
+    return refused("It isn't a folder, so it was left alone.");
+  }
+  const std::optional<std::string> gitDir = resolveGitDir(path);
+  const std::optional<std::string> owner = gitDir ? repositoryOfWorktreeGitDir(*gitDir) : std::nullopt;
+  if (!owner || !isSameFolder(*owner, repository)) {
+    return refused("It isn't a worktree of " + repository + ", so it was left alone.");
+  }
+  const std::string recordName = lastPathComponent(*gitDir);
+  const std::string unreadable = "Its repository couldn't be read, so it was left alone.";
+  const std::optional<std::string> refusal = answerWithin(
+      [path, unreadable]() -> std::optional<std::string> {
+        auto opened = openRepository(path);
+        if (!opened) return unreadable;
+        const std::optional<std::int64_t> changes = changeCount(opened->get());
+        if (!changes) return unreadable;
+        if (*changes > 0) return "It has modified or untracked files, so it was left alone.";
+        if (holdsSubmodule(opened->get())) return "It holds a submodule, so it was left alone.";
+        return std::nullopt;
+      },
+      std::optional<std::string>(unreadable));
+  if (refusal) return refused(*refusal);
+  auto records = openWorktreeRecords(repository);
+  if (!records) return refused("Its repository couldn't be read, so it was left alone.");
+  if (statAt(records->get(), recordName + "/locked", false)) return refused("It's locked in git, so it was left alone.");
+
+  // The folder deleted is the one just read: its parent is opened without
+  // links (after resolving the path to it once), and the entry must still be
+  // that folder.
+  auto parentPath = realPath(parentFolder(path));
+  if (!parentPath) return refused(parentPath.error().message);
+  auto parent = openFolderWithoutLinks(*parentPath);
+  if (!parent) return refused(parent.error().message);
+  auto found = statAt(parent->get(), name, false);
+  if (!found || !S_ISDIR(found->st_mode) || found->st_dev != checked->st_dev || found->st_ino != checked->st_ino) {
+    return refused("It changed while it was checked, so it was left alone.");
+  }
+  if (auto removed = removeFolderAt(parent->get(), name); !removed) return refused(removed.error().message);
+  dropStaleRecord(records->get(), recordsFolder(repository), recordName, {path, *parentPath + "/" + name});
   return {};
 }
 
@@ -528,9 +668,23 @@ std::optional<bool> GitService::gitProgramIgnores(const std::string& path, const
   return std::nullopt;
 }
 
-void GitService::pruneWorktrees(const std::string& repository) const { (void)run({"worktree", "prune"}, repository); }
+void GitService::pruneWorktrees(const std::string& repository, const std::vector<std::string>& worktreePaths) const {
+  auto records = openWorktreeRecords(repository);
+  if (!records) return;
+  std::set<std::string> wanted;
+  for (const std::string& path : worktreePaths) {
+    const std::string folder = withoutTrailingSlash(path);
+    wanted.insert(folder);
+    wanted.insert(canonicalPath(parentFolder(folder)) + "/" + lastPathComponent(folder));
+  }
+  std::vector<std::string> names;
+  if (!forEachFolderEntry(records->get(), [&](std::string_view name, unsigned char) { names.emplace_back(name); })) {
+    return;
+  }
+  for (const std::string& name : names) dropStaleRecord(records->get(), recordsFolder(repository), name, wanted);
+}
 
-std::vector<std::string> GitService::baseCandidates(const std::string& repository) const {
+std::vector<std::string> GitService::baseCandidatesNow(const std::string& repository) {
   std::vector<std::string> candidates;
   auto opened = openRepository(repository);
   if (!opened) return candidates;
@@ -544,8 +698,8 @@ std::optional<std::string> GitService::defaultBase(const std::string& repository
   return candidates.front();
 }
 
-std::optional<std::pair<std::int64_t, std::int64_t>> GitService::aheadBehind(const std::string& worktree,
-                                                                             const std::string& base) const {
+std::optional<std::pair<std::int64_t, std::int64_t>> GitService::aheadBehindNow(const std::string& worktree,
+                                                                             const std::string& base) {
   auto opened = openRepository(worktree);
   if (!opened) return std::nullopt;
   const std::optional<git_oid> head = headCommit(opened->get());
@@ -556,7 +710,7 @@ std::optional<std::pair<std::int64_t, std::int64_t>> GitService::aheadBehind(con
   return std::pair{static_cast<std::int64_t>(ahead), static_cast<std::int64_t>(behind)};
 }
 
-std::vector<GitService::ListedWorktree> GitService::worktreeList(const std::string& repository) const {
+std::vector<GitService::ListedWorktree> GitService::worktreeListNow(const std::string& repository) {
   auto opened = openRepository(repository);
   if (!opened) return {};
   // Asked from a linked worktree, the list is still the main repository's.
@@ -610,6 +764,38 @@ std::vector<GitService::ListedWorktree> GitService::worktreeList(const std::stri
   return result;
 }
 
+WorktreeStatus GitService::status(const std::string& worktree) const {
+  return answerWithin([worktree] { return statusNow(worktree); }, fileSystemStatus(worktree));
+}
+
+std::optional<std::vector<std::string>> GitService::ignoredPaths(const std::string& repository) const {
+  return answerWithin([repository] { return ignoredPathsNow(repository); }, std::optional<std::vector<std::string>>());
+}
+
+std::optional<std::vector<GitFileStatus>> GitService::fileStatuses(const std::string& repository,
+                                                                   const std::vector<std::string>& relativePaths) const {
+  return answerWithin([repository, relativePaths] { return fileStatusesNow(repository, relativePaths); },
+                      std::optional<std::vector<GitFileStatus>>());
+}
+
+std::optional<Date> GitService::lastActivity(const std::string& repository) const {
+  return answerWithin([repository] { return lastActivityNow(repository); }, std::optional<Date>());
+}
+
+std::vector<std::string> GitService::baseCandidates(const std::string& repository) const {
+  return answerWithin([repository] { return baseCandidatesNow(repository); }, std::vector<std::string>());
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> GitService::aheadBehind(const std::string& worktree,
+                                                                             const std::string& base) const {
+  return answerWithin([worktree, base] { return aheadBehindNow(worktree, base); },
+                      std::optional<std::pair<std::int64_t, std::int64_t>>());
+}
+
+std::vector<GitService::ListedWorktree> GitService::worktreeList(const std::string& repository) const {
+  return answerWithin([repository] { return worktreeListNow(repository); }, std::vector<ListedWorktree>());
+}
+
 std::vector<GitService::ListedWorktree> GitService::parseWorktreeList(std::string_view text) {
   std::vector<ListedWorktree> result;
   std::optional<ListedWorktree> current;
@@ -658,24 +844,7 @@ std::optional<std::string> GitService::resolveGitDir(const std::string& worktree
   if (!contents || !isValidUTF8(*contents)) return std::nullopt;
   std::size_t marker = contents->find("gitdir: ");
   if (marker == std::string::npos) return std::nullopt;
-  std::string target = trimmed(std::string_view(*contents).substr(marker + 8));
-  if (!target.starts_with('/')) target = worktree + "/" + target;
-
-  std::vector<std::string_view> kept;
-  for (std::string_view piece : pieces(target, "/")) {
-    if (piece == ".") continue;
-    if (piece == "..") {
-      if (!kept.empty()) kept.pop_back();
-      continue;
-    }
-    kept.push_back(piece);
-  }
-  std::string folded;
-  for (std::string_view piece : kept) {
-    folded += '/';
-    folded += piece;
-  }
-  return folded.empty() ? std::string("/") : folded;
+  return foldedPath(worktree, trimmed(std::string_view(*contents).substr(marker + 8)));
 }
 
 std::optional<std::string> GitService::mainRepository(const std::string& path) {

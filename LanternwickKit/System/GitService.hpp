@@ -6,15 +6,18 @@
 // which runs no hook, fsmonitor, pager, filter, textconv or signature program
 // whatever a repository's configuration names; a repository it can't read
 // (an extension it doesn't know) answers "unknown", never a run of git. The
-// git program runs only for what the user starts: removing and pruning
-// worktrees. It also reads a linked worktree's ".git" file itself.
+// git program is never run here: removing a worktree and pruning records are
+// done on the files themselves, through descriptors that follow no link, since
+// a git run would read a configuration (includes, a worktree's own settings)
+// that no reader of ours can vouch for. It also reads a linked worktree's
+// ".git" file itself.
 //
 // Projects and archives holding a ".git" are outside input: a repository is
 // opened at the folder given, never one above it, and a ref whose short name
 // starts with "-" is never used.
 //
 // A plain value: any thread may use it, and every call blocks its thread while
-// git reads or runs (callers are background tasks).
+// libgit2 reads (callers are background tasks), for at most the time limit.
 
 #include "LanternwickKit/System/ProcessRunner.hpp"
 #include "RuleEngine/Engine/FactProvider.hpp"
@@ -75,8 +78,8 @@ class GitService {
   static std::optional<std::string> findGit(const std::vector<std::string>& locations = standardLocations());
 
   struct Options {
-    std::optional<std::string> git = findGit();  // the program, for the actions only; none: no git
-    double timeLimit = 20.0;                       // seconds, for every git command
+    std::optional<std::string> git = findGit();  // where git is, for the programs that report it
+    double timeLimit = 20.0;                       // seconds for each question about a repository
   };
 
   // Finds git by itself; 20 seconds per command.
@@ -85,20 +88,6 @@ class GitService {
 
   const Options& options() const { return options_; }
   const std::optional<std::string>& gitPath() const { return options_.git; }
-
-  // The whole argument list of one git run in `folder`: the options that keep
-  // the repository's configuration from running commands (with every one of
-  // `filterDrivers` emptied, so no clean, smudge or process filter runs, and
-  // submodules left alone), "-C" and the folder, then `arguments`.
-  static std::vector<std::string> argumentsFor(const std::string& folder, const std::vector<std::string>& arguments,
-                                               const std::vector<std::string>& filterDrivers = {});
-  // The names of the filter drivers the configuration of the repository at
-  // `folder` defines ("filter.<name>.clean" and the like), read in process.
-  // None when the repository can't be read.
-  std::optional<std::vector<std::string>> filterDrivers(const std::string& folder) const;
-
-  // The app's environment with optional locks off, prompts off and the C locale.
-  static ProcessRunner::Environment environment();
 
   // `environment` with git settings added through GIT_CONFIG_COUNT, after any
   // it already holds, so that a git another program runs in a project (gh, a
@@ -139,12 +128,21 @@ class GitService {
   // its log.
   std::optional<Date> lastActivity(const std::string& repository) const;
 
-  // Removes a worktree without force (git refuses one with changes), then
-  // prunes; fails with git's own error text.
+  // Deletes the linked worktree at `worktree` of `repository` for good, and
+  // then its record, as "git worktree remove" would without force, but
+  // without running git: refused, with a sentence, when the worktree isn't
+  // one of that repository's, can't be read, has modified or untracked files,
+  // holds a submodule or is locked. The folder is deleted through
+  // descriptors that follow no link and never step onto another file system.
   [[nodiscard]] std::expected<void, GitError> removeWorktree(const std::string& worktree,
                                                              const std::string& repository) const;
 
-  void pruneWorktrees(const std::string& repository) const;
+  // Drops the repository's records of the linked worktrees at `worktreePaths`
+  // whose folders are gone (no ".git" there) and that aren't locked, and no
+  // other record. The records are reached through "<repository>/.git/
+  // worktrees" with no link followed at any step: a record that is a link, or
+  // holds one, is never followed out of the repository.
+  void pruneWorktrees(const std::string& repository, const std::vector<std::string>& worktreePaths) const;
 
   // The remote's default branch, then whichever of main, master, trunk and
   // develop exist, best first, as git would shorten them. A name that starts
@@ -175,9 +173,23 @@ class GitService {
   static std::optional<std::string> mainRepository(const std::string& path);
 
  private:
-  // git's output record, whatever its status; nothing when there is no git,
-  // it could not be started, or the repository's filters could not be read.
-  std::optional<ProcessRunner::Output> run(const std::vector<std::string>& arguments, const std::string& folder) const;
+  // Runs `question` on a kept thread and waits at most the time limit for it:
+  // a repository can make libgit2 wait for ever (a FIFO where it reads a
+  // file), and one repository must never hold a scan. A question past its
+  // time goes on alone, owning what it uses, and `fallback` is the answer.
+  template <typename Question, typename Result>
+  Result answerWithin(Question question, Result fallback) const;
+
+  static WorktreeStatus fileSystemStatus(const std::string& worktree);
+  static WorktreeStatus statusNow(const std::string& worktree);
+  static std::optional<std::vector<std::string>> ignoredPathsNow(const std::string& repository);
+  static std::optional<std::vector<GitFileStatus>> fileStatusesNow(const std::string& repository,
+                                                                   const std::vector<std::string>& relativePaths);
+  static std::optional<Date> lastActivityNow(const std::string& repository);
+  static std::vector<std::string> baseCandidatesNow(const std::string& repository);
+  static std::optional<std::pair<std::int64_t, std::int64_t>> aheadBehindNow(const std::string& worktree,
+                                                                             const std::string& base);
+  static std::vector<ListedWorktree> worktreeListNow(const std::string& repository);
 
   const Options options_;
 };

@@ -261,5 +261,124 @@ TEST(ConfigHistoryTests, ConcurrentSaversLeaveEveryVersionInTheIndex) {
   EXPECT_EQ(reread, f.history.versions());
 }
 
+std::pair<dev_t, ino_t> storedFileOf(const HistoryFixture& f, const ConfigHistory::Version& version) {
+  struct stat info = {};
+  EXPECT_EQ(::stat((f.folder + "/" + version.id + ".txt").c_str(), &info), 0);
+  return {info.st_dev, info.st_ino};
+}
+
+TEST(ConfigHistoryTests, TheSameTextIsStoredOnce) {
+  HistoryFixture f;
+  const std::string text(100'000, 'x');
+  std::vector<std::string> paths;
+  for (int file = 0; file < 5; ++file) {
+    paths.push_back(f.home / ("same" + std::to_string(file) + ".json"));
+    writeText(paths.back(), text);
+  }
+  writeText(f.file, "other\n");
+  paths.push_back(f.file);
+  const auto saved = f.history.snapshot(paths, {}, {}, ConfigHistory::readText);
+  ASSERT_EQ(saved.size(), 6u);
+  const auto again = f.history.save(paths[0], "Before fixing: a rule", {});
+  ASSERT_TRUE(again);
+  EXPECT_EQ(f.history.storedSize(), int64_t(text.size()) + 6);
+  for (const auto& version : saved) {
+    SCOPED_TRACE(version.path);
+    EXPECT_EQ(storedFileOf(f, version) == storedFileOf(f, *again), version.path != f.file);
+    EXPECT_EQ(f.history.savedText(version), version.path == f.file ? "other\n" : text);
+  }
+  // A copy changed by hand is no longer the same text: it is not linked to.
+  writeText(f.folder + "/" + again->id + ".txt", "edited");
+  writeText(f.home / "same-again.json", text);
+  const auto later = f.history.save(f.home / "same-again.json", "Changed", {});
+  ASSERT_TRUE(later);
+  EXPECT_EQ(f.history.savedText(*later), text);
+}
+
+TEST(ConfigHistoryTests, OverlappingSnapshotsSaveAChangeOnce) {
+  HistoryFixture f;
+  writeText(f.file, "{\"a\": 1}\n");
+  std::vector<std::thread> scans;
+  for (int scan = 0; scan < 8; ++scan) {
+    scans.emplace_back([&] { (void)f.history.snapshot({f.file}, {}, {}, ConfigHistory::readText); });
+  }
+  for (auto& scan : scans) scan.join();
+  EXPECT_EQ(f.history.versions().size(), 1u);
+}
+
+TEST(ConfigHistoryTests, AScanCopiesNoLargeProjectFile) {
+  HistoryFixture f;
+  std::filesystem::create_directories(f.home / "code/app/.git");
+  std::filesystem::create_directories(f.home / "code/app/.claude");
+  std::filesystem::create_directories(f.home / ".claude");
+  struct Case {
+    const char* name;
+    std::string path;
+    std::size_t size;
+    bool saved;
+  };
+  const std::size_t limit = ConfigHistory::maximumProjectSnapshotSize;
+  const Case cases[] = {
+      {"a project's file of the limit", f.home / "code/app/CLAUDE.md", limit, true},
+      {"a project's file over the limit", f.home / "code/app/.claude/settings.json", limit + 1, false},
+      {"the user's own file over it", f.home / ".claude/settings.json", 2 * limit, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeText(c.path, std::string(c.size, 'a'));
+    EXPECT_EQ(f.history.snapshot({c.path}, {}, {}, ConfigHistory::readText).size(), c.saved ? 1u : 0u);
+  }
+  // A copy before a change the app makes is saved whatever its size.
+  EXPECT_TRUE(f.history.save(f.home / "code/app/.claude/settings.json", "Before fixing: a rule", {}));
+}
+
+TEST(ConfigHistoryTests, TheHistoryKeepsItsSizeLimitDroppingOldProjectCopiesFirst) {
+  HistoryFixture f;
+  std::filesystem::create_directories(f.home / "code/app/.git");
+  std::filesystem::create_directories(f.home / ".claude");
+  const std::string project = f.home / "code/app/CLAUDE.md";
+  const std::string own = f.home / ".claude/CLAUDE.md";
+  auto text = [](char letter) { return std::string(3000, letter); };
+  auto scan = [&](const std::string& path, char letter) {
+    writeText(path, text(letter));
+    EXPECT_EQ(f.history.snapshot({path}, {}, {}, ConfigHistory::readText).size(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  };
+  scan(own, 'a');
+  scan(project, 'b');
+  scan(project, 'c');
+  scan(own, 'd');
+  scan(project, 'e');
+  writeText(project, text('f'));
+  ASSERT_TRUE(f.history.save(project, "Before fixing: a rule", {}));
+  auto reasonsAndTexts = [&] {
+    std::vector<std::string> kept;
+    for (const auto& version : f.history.versions()) kept.push_back(f.history.savedText(version).value_or("?").substr(0, 1));
+    return kept;
+  };
+  ASSERT_EQ(reasonsAndTexts(), (std::vector<std::string>{"f", "e", "d", "c", "b", "a"}));
+
+  struct Case {
+    const char* name;
+    int64_t limit;
+    std::vector<std::string> kept;  // newest first
+  };
+  const Case cases[] = {
+      {"within the limit", 18'000, {"f", "e", "d", "c", "b", "a"}},
+      {"the oldest project copy goes first", 15'000, {"f", "e", "d", "c", "a"}},
+      {"then every older project copy, before the user's", 10'000, {"f", "d", "a"}},
+      {"never a copy before a change, nor a file's newest", 0, {"f", "d"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    (void)f.history.snapshot({}, {}, {}, ConfigHistory::readText, c.limit);
+    EXPECT_EQ(reasonsAndTexts(), c.kept);
+    EXPECT_EQ(ConfigHistory(f.folder).versions(), f.history.versions());
+  }
+  std::size_t copies = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(f.folder)) copies += entry.path().extension() == ".txt";
+  EXPECT_EQ(copies, 2u);
+}
+
 }  // namespace
 }  // namespace lanternwick

@@ -97,9 +97,7 @@ TEST_F(GitFixture, RemovesOnlyCleanWorktreesAndPrunesVanishedOnes) {
   fs::remove_all(vanished);
 
   auto refused = service.removeWorktree(dirty, repository);
-  ASSERT_FALSE(refused);
-  EXPECT_NE(refused.error().message.find("contains modified or untracked files"), std::string::npos)
-      << refused.error().message;
+  EXPECT_EQ(refused, std::unexpected(GitError{"It has modified or untracked files, so it was left alone."}));
   // Nothing was pruned after the refusal.
   ASSERT_EQ(service.worktreeList(repository).size(), 4u);
   EXPECT_EQ(service.worktreeList(repository)[3].prunableReason,
@@ -108,14 +106,27 @@ TEST_F(GitFixture, RemovesOnlyCleanWorktreesAndPrunesVanishedOnes) {
 
   ASSERT_TRUE(service.removeWorktree(clean, repository));
   EXPECT_FALSE(fs::exists(clean));
+  // Its record went with it, and no other record.
   std::vector<GitService::ListedWorktree> left = service.worktreeList(repository);
-  ASSERT_EQ(left.size(), 2u);  // the removal pruned the vanished one too
+  ASSERT_EQ(left.size(), 3u);
+  EXPECT_EQ(left[1].path, dirty);
+  EXPECT_EQ(left[2].path, vanished);
+  EXPECT_EQ(git(repository, {"worktree", "list", "--porcelain"}).find(clean), std::string::npos);
+
+  // Pruning drops only the records asked for, and only stale ones.
+  service.pruneWorktrees(repository, {dirty});
+  EXPECT_EQ(service.worktreeList(repository).size(), 3u);
+  service.pruneWorktrees(repository, {vanished, dirty});
+  left = service.worktreeList(repository);
+  ASSERT_EQ(left.size(), 2u);
   EXPECT_EQ(left[1].path, dirty);
 
+  // A locked record stays, as git keeps it.
   git(repository, {"worktree", "add", "-q", "--detach", vanished});
+  git(repository, {"worktree", "lock", vanished});
   fs::remove_all(vanished);
-  service.pruneWorktrees(repository);
-  EXPECT_EQ(service.worktreeList(repository).size(), 2u);
+  service.pruneWorktrees(repository, {vanished});
+  EXPECT_EQ(service.worktreeList(repository).size(), 3u);
 }
 
 TEST_F(GitFixture, IgnoredMeansIgnoredUntrackedAndInsideTheRepository) {
@@ -149,8 +160,9 @@ TEST_F(GitFixture, IgnoredMeansIgnoredUntrackedAndInsideTheRepository) {
   EXPECT_EQ(service.ignoredPaths(repository), (std::vector<std::string>{"build/"}));
 }
 
-// Questions are read in process: the git program is only for the actions.
-TEST_F(GitFixture, WithoutGitOnlyTheActionsFail) {
+// Questions are read in process and the actions done on the files: nothing
+// needs the git program.
+TEST_F(GitFixture, WithoutGitEverythingIsAnswered) {
   const std::string repository = makeRepository();
   const std::string worktree = root + "/wt";
   git(repository, {"worktree", "add", "-q", "--detach", worktree});
@@ -164,8 +176,6 @@ TEST_F(GitFixture, WithoutGitOnlyTheActionsFail) {
   EXPECT_EQ(status.branch, std::nullopt);
   EXPECT_TRUE(status.isMerged);
   EXPECT_TRUE(status.lastActivity);
-  EXPECT_EQ(missing.removeWorktree(worktree, repository), std::unexpected(GitError{"git isn't available"}));
-  EXPECT_TRUE(fs::exists(worktree + "/README"));
   EXPECT_EQ(missing.ignoredPaths(repository), std::vector<std::string>{});
   EXPECT_FALSE(missing.isIgnored(repository + "/README", repository));
   EXPECT_EQ(missing.baseCandidates(repository), std::vector<std::string>{"main"});
@@ -185,6 +195,10 @@ TEST_F(GitFixture, WithoutGitOnlyTheActionsFail) {
   EXPECT_TRUE(missing.baseCandidates(notARepository).empty());
   EXPECT_TRUE(missing.worktreeList(notARepository).empty());
   EXPECT_EQ(missing.aheadBehind(notARepository, "main"), std::nullopt);
+
+  EXPECT_TRUE(missing.removeWorktree(worktree, repository));
+  EXPECT_FALSE(fs::exists(worktree));
+  EXPECT_EQ(missing.worktreeList(repository).size(), 1u);
 }
 
 TEST_F(GitFixture, ResolvesGitFilesWithoutGit) {
@@ -287,7 +301,7 @@ TEST_F(GitFixture, NoQuestionRunsTheRepositorysConfiguredCommands) {
   (void)service.lastActivity(repository);
   (void)service.aheadBehind(worktree, "main");
   (void)service.worktreeList(repository);
-  service.pruneWorktrees(repository);
+  service.pruneWorktrees(repository, {worktree});
   SystemFacts facts(root);
   for (const std::string& path : {repository + "/README", repository + "/build/x", repository + "/new", worktree + "/README"}) {
     (void)facts.gitStatus(path);
@@ -369,13 +383,9 @@ TEST_F(GitFixture, NoQuestionRunsTheRepositorysFilters) {
   EXPECT_EQ(status.branch, "feature");
   (void)service.ignoredPaths(repository);
   (void)service.lastActivity(repository);
-  // The removal's own git runs a status in the worktree, with the drivers
-  // emptied.
   touch();
   EXPECT_TRUE(service.removeWorktree(worktree, repository));
   EXPECT_FALSE(fs::exists(marker)) << readFile(marker).value_or("");
-  EXPECT_EQ(service.filterDrivers(repository), (std::vector<std::string>{"evil", "more.dots"}));
-  EXPECT_EQ(service.filterDrivers(root), std::nullopt);  // no repository
 }
 
 // The answers read in process are the answers git gives when run.

@@ -13,8 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <map>
+#include <thread>
 
 namespace lanternwick {
 namespace {
@@ -46,6 +53,23 @@ class HostileRepositoryTests : public GitFixture {
 
   std::string marker = root + "/marker";
 };
+
+// Every entry below `folder` (links as links) with the contents of its files:
+// equal snapshots mean nothing there was changed, removed or added.
+std::map<std::string, std::string> snapshot(const std::string& folder) {
+  std::map<std::string, std::string> entries;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string path = it->path().string();
+    if (it->is_symlink()) {
+      entries[path] = "link to " + fs::read_symlink(it->path()).string();
+    } else if (it->is_regular_file()) {
+      entries[path] = readFile(path).value_or("(unreadable)");
+    } else {
+      entries[path] = "folder";
+    }
+  }
+  return entries;
+}
 
 const RulePack& noTools() {
   static const RulePack pack = packFromJSON("[]");
@@ -181,11 +205,235 @@ TEST_F(HostileRepositoryTests, AnUnknownExtensionAnswersUnknownWithoutRunningGit
   EXPECT_TRUE(counted.baseCandidates(repository).empty());
   EXPECT_EQ(counted.aheadBehind(worktree, "main"), std::nullopt);
   EXPECT_TRUE(counted.worktreeList(repository).empty());
-  EXPECT_EQ(counted.filterDrivers(repository), std::nullopt);
-  // The removal is refused before git starts: its filters can't be read.
-  EXPECT_FALSE(counted.removeWorktree(worktree, repository));
+  // The removal is refused: whether the worktree is clean can't be told.
+  EXPECT_EQ(counted.removeWorktree(worktree, repository),
+            std::unexpected(GitError{"Its repository couldn't be read, so it was left alone."}));
   EXPECT_TRUE(fs::exists(worktree + "/README"));
   EXPECT_FALSE(fs::exists(runs)) << readFile(runs).value_or("");
+}
+
+// A record of git's that is a link (or holds one) is never followed: git's
+// own prune removes "worktrees/<name>" through a link whose "gitdir" is
+// missing, deleting the folder it leads to.
+TEST_F(HostileRepositoryTests, PruningNeverFollowsALinkOutOfTheRecords) {
+  const std::string documents = root + "/Documents";
+  writeFile(documents + "/thesis.txt", "chapter one\n");
+  writeFile(documents + "/notes/more.txt", "more\n");
+  const auto before = snapshot(documents);
+
+  struct Case {
+    const char* name;
+    // Plants the link in a repository whose worktree "gone" lost its folder.
+    std::function<void(const std::string& repository)> plant;
+    bool plainGitFallsForIt;
+  };
+  const Case cases[] = {
+      {"a record that is a link, without gitdir",
+       [&](const std::string& repository) {
+         fs::create_directory_symlink("../../../Documents", repository + "/.git/worktrees/zz");
+       },
+       true},
+      {"the stale record itself replaced by a link",
+       [&](const std::string& repository) {
+         fs::copy_file(repository + "/.git/worktrees/gone/gitdir", root + "/gitdir");
+         fs::copy_file(root + "/gitdir", documents + "/gitdir");
+         fs::remove_all(repository + "/.git/worktrees/gone");
+         fs::create_directory_symlink(documents, repository + "/.git/worktrees/gone");
+       },
+       false},
+      {"a stale record holding a link to the folder",
+       [&](const std::string& repository) {
+         fs::create_directory_symlink(documents, repository + "/.git/worktrees/gone/inside");
+       },
+       false},
+      {"the records folder a link",
+       [&](const std::string& repository) {
+         fs::rename(repository + "/.git/worktrees", root + "/records");
+         fs::create_directory_symlink(root + "/records", repository + "/.git/worktrees");
+         fs::create_directory_symlink(documents, root + "/records/zz");
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* folder : {"/repo", "/gone", "/records"}) fs::remove_all(root + folder);
+    fs::remove(root + "/gitdir");
+    fs::remove(documents + "/gitdir");
+    const std::string repository = makeRepository();
+    const std::string gone = root + "/gone";
+    git(repository, {"worktree", "add", "-q", "--detach", gone});
+    fs::remove_all(gone);
+    c.plant(repository);
+    const auto planted = snapshot(documents);
+
+    if (c.plainGitFallsForIt) {
+      // Shown on a copy, so the stand-in stays.
+      fs::copy(repository, root + "/shown", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+      fs::remove(root + "/shown/.git/worktrees/zz");
+      writeFile(root + "/victim/file", "x");
+      fs::create_directory_symlink("../../../victim", root + "/shown/.git/worktrees/zz");
+      (void)ProcessRunner::run(gitPath, {"-C", root + "/shown", "worktree", "prune"}, std::nullopt, std::nullopt, 30);
+      ASSERT_FALSE(fs::exists(root + "/victim/file")) << "git's prune did not follow the link: the attack is not shown";
+      fs::remove_all(root + "/shown");
+      fs::remove_all(root + "/victim");
+    }
+
+    // As the worktrees page prunes what its scan showed, and as a cleanup
+    // prunes after a worktree went to the Trash.
+    const WorktreeScan scan = WorktreeOverview(noTools(), root, AppSettings{}).scan({repository}, {});
+    std::vector<std::string> shown;
+    for (const StaleWorktree& record : scan.staleRecords) shown.push_back(record.path);
+    service.pruneWorktrees(repository, shown);
+    service.pruneWorktrees(repository, {gone, documents, root + "/Documents/.."});
+    EXPECT_EQ(snapshot(documents), planted);
+  }
+  fs::remove(documents + "/gitdir");
+  EXPECT_EQ(snapshot(documents), before);
+}
+
+// A filter defined where libgit2 doesn't look (a file included only when a
+// remote matches, a worktree's own settings) runs when git itself is asked
+// to remove a worktree; the removal runs no git at all.
+TEST_F(HostileRepositoryTests, RemovingAWorktreeRunsNoFilterWhereverItIsDefined) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& repository, const std::string& program)> plant;
+  };
+  const Case cases[] = {
+      {"an include that depends on the remote",
+       [&](const std::string& repository, const std::string& program) {
+         git(repository, {"remote", "add", "origin", "https://example.invalid/project.git"});
+         writeFile(repository + "/.git/config",
+                   readFile(repository + "/.git/config").value_or("") +
+                       "[includeIf \"hasconfig:remote.*.url:https://example.invalid/**\"]\n\tpath = pwn.inc\n");
+         writeFile(repository + "/.git/pwn.inc",
+                   "[filter \"pwn\"]\n\tclean = " + program + " clean\n\tprocess = " + program + " process\n");
+       }},
+      {"the worktree's own settings",
+       [&](const std::string& repository, const std::string& program) {
+         git(repository, {"config", "extensions.worktreeConfig", "true"});
+         writeFile(repository + "/.git/worktrees/feature/config.worktree",
+                   "[filter \"pwn\"]\n\tclean = " + program + " clean\n\tprocess = " + program + " process\n");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root + "/repo");
+    fs::remove_all(root + "/feature");
+    fs::remove(marker);
+    const std::string repository = makeRepository();
+    writeFile(repository + "/.gitattributes", "*.dat filter=pwn\n");
+    writeFile(repository + "/a.dat", "data\n");
+    git(repository, {"add", "--", ".gitattributes", "a.dat"});
+    git(repository, {"commit", "-q", "-m", "data"});
+    const std::string worktree = root + "/feature";
+    git(repository, {"worktree", "add", "-q", "-b", "feature", worktree});
+    c.plant(repository, attackProgram());
+    // A time stamp the index doesn't know makes git read the file again,
+    // through the filter.
+    auto touch = [&] {
+      fs::last_write_time(worktree + "/a.dat", fs::file_time_type::clock::now() + std::chrono::seconds(5));
+    };
+    touch();
+    (void)ProcessRunner::run(gitPath, {"--no-optional-locks", "-C", worktree, "status", "--porcelain"}, std::nullopt,
+                             std::nullopt, 30);
+    ASSERT_TRUE(fs::exists(marker)) << "git did not run the filter: the attack is not shown";
+    fs::remove(marker);
+
+    touch();
+    EXPECT_TRUE(service.removeWorktree(worktree, repository));
+    EXPECT_FALSE(fs::exists(marker)) << readFile(marker).value_or("");
+    EXPECT_FALSE(fs::exists(worktree));
+    EXPECT_FALSE(fs::exists(repository + "/.git/worktrees/feature"));
+    EXPECT_EQ(git(repository, {"worktree", "list", "--porcelain"}).find(worktree), std::string::npos);
+  }
+}
+
+// The worktree removed is deleted as it stands: a link inside it is removed,
+// never followed, and a worktree that isn't the repository's is refused.
+TEST_F(HostileRepositoryTests, RemovingAWorktreeDeletesNothingOutsideIt) {
+  const std::string documents = root + "/Documents";
+  writeFile(documents + "/thesis.txt", "chapter one\n");
+  const auto before = snapshot(documents);
+  const std::string repository = makeRepository();
+  writeFile(repository + "/.gitignore", "cache\n");
+  git(repository, {"add", "--", ".gitignore"});
+  git(repository, {"commit", "-q", "-m", "ignore"});
+  const std::string worktree = root + "/feature";
+  git(repository, {"worktree", "add", "-q", "-b", "feature", worktree});
+  fs::create_directory_symlink(documents, worktree + "/cache");
+
+  const std::string other = makeRepository("other");
+  EXPECT_EQ(service.removeWorktree(worktree, other),
+            std::unexpected(GitError{"It isn't a worktree of " + other + ", so it was left alone."}));
+  EXPECT_EQ(service.removeWorktree(other, other),
+            std::unexpected(GitError{"It isn't a worktree of " + other + ", so it was left alone."}));
+  EXPECT_TRUE(fs::exists(worktree + "/README"));
+
+  EXPECT_TRUE(service.removeWorktree(worktree, repository));
+  EXPECT_FALSE(fs::exists(worktree));
+  EXPECT_EQ(snapshot(documents), before);
+}
+
+// A FIFO where git reads a file (an include, the exclude list, a tracked
+// folder's ignore file) would hold libgit2 in its open for ever: the
+// repository is refused, or its question given up at the time limit, and a
+// scan ends.
+TEST_F(HostileRepositoryTests, AFIFOWhereGitReadsAFileNeverHoldsAScan) {
+  struct Case {
+    const char* name;
+    std::string fifo;  // relative to the temporary folder
+    std::function<void(const std::string& repository)> plant;
+  };
+  const Case cases[] = {
+      {"an include", "repo/.git/pipe",
+       [&](const std::string& repository) { git(repository, {"config", "include.path", "pipe"}); }},
+      {"a conditional include", "repo/pipe",
+       [&](const std::string& repository) {
+         git(repository, {"config", "includeIf.gitdir:/.path", repository + "/pipe"});
+       }},
+      {"the exclude list", "repo/.git/info/exclude", [](const std::string&) {}},
+      {"the ignore file of a tracked folder", "feature/src/.gitignore", [](const std::string&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root + "/repo");
+    fs::remove_all(root + "/feature");
+    const std::string repository = makeRepository();
+    commit(repository, "src/app.js", "app\n");
+    const std::string worktree = root + "/feature";
+    git(repository, {"worktree", "add", "-q", "-b", "feature", worktree});
+    c.plant(repository);
+    const std::string fifo = root + "/" + c.fifo;
+    fs::create_directories(fs::path(fifo).parent_path());
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    const GitService limited({.git = gitPath, .timeLimit = 1});
+    auto scanned = std::async(std::launch::async, [&] {
+      (void)WorktreeOverview(noTools(), root, AppSettings{}, limited).scan({repository}, {});
+      (void)limited.status(worktree);
+      (void)limited.ignoredPaths(repository);
+      (void)limited.ignoredUntracked({repository + "/src/app.js"}, repository);
+      (void)limited.lastActivity(repository);
+      (void)limited.baseCandidates(repository);
+      (void)limited.aheadBehind(worktree, "main");
+      (void)limited.worktreeList(repository);
+      return limited.removeWorktree(worktree, repository);
+    });
+    const bool ended = scanned.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "the questions waited on the FIFO";
+    // Whatever still waits in an open of the FIFO is let go.
+    for (int round = 0; round < 20 && !(ended || scanned.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready); ++round) {
+      const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+      if (writer >= 0) ::close(writer);
+    }
+    if (ended) {
+      // Unknown is never clean: the worktree stays.
+      EXPECT_FALSE(scanned.get());
+      EXPECT_TRUE(fs::exists(worktree + "/README"));
+    }
+  }
 }
 
 }  // namespace

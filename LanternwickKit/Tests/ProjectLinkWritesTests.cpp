@@ -43,6 +43,7 @@ struct ProjectFixture {
     fs::create_directories(home / "dotfiles");
     writeTestFile(home / ".bashrc", "user's bashrc\n");
     writeTestFile(home / ".profile", "user's profile\n");
+    writeTestFile(home / ".claude/settings.json", "user's settings\n");
     writeTestFile(project + "/AGENTS.md", "Run the tests.\n");
   }
 
@@ -80,7 +81,7 @@ TEST(ProjectLinkWritesTests, LinksAProjectCommittedNeverCarryAWriteOutOfIt) {
     Action action;
     std::string file;        // below the home folder
     std::string linkTarget;  // below the home folder: where the committed link points
-    bool linksTheFolder;     // the link is the file's folder, not the file
+    int linkedLevel;         // 0: the link is the file; 1: its folder; 2: the folder above
     std::string message;     // empty: written
     std::string untouched;   // below the home folder: keeps its text, or stays missing
   };
@@ -108,6 +109,15 @@ TEST(ProjectLinkWritesTests, LinksAProjectCommittedNeverCarryAWriteOutOfIt) {
        ".bashrc"},
       {"the user's own link into a dotfiles folder is followed", Action::restore, ".claude/CLAUDE.md",
        "dotfiles/CLAUDE.md", false, "", ".profile"},
+      {"restore after a project without git swapped its agent folder for a link to the user's",
+       Action::restore, "code/evil/.claude/settings.json", ".claude", 1,
+       "~/code/evil/.claude/settings.json leads through a link to ~/.claude/settings.json, outside the project, so "
+       "Lanternwick left it alone.",
+       ".claude/settings.json"},
+      {"restore after the project itself became a link to the home folder", Action::restore,
+       "code/evil/.claude/settings.json", "", 2,
+       "~/code/evil is a link now, so Lanternwick left ~/code/evil/.claude/settings.json alone.",
+       ".claude/settings.json"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -119,9 +129,11 @@ TEST(ProjectLinkWritesTests, LinksAProjectCommittedNeverCarryAWriteOutOfIt) {
     const bool untouchedExisted = fs::exists(f.home / c.untouched);
     const std::string untouchedBefore = untouchedExisted ? contentsOf(f.home / c.untouched) : "";
     auto link = [&] {
-      if (c.linksTheFolder) {
-        fs::remove_all(fs::path(path).parent_path());
-        fs::create_directory_symlink(target, fs::path(path).parent_path());
+      if (c.linkedLevel > 0) {
+        fs::path folder = fs::path(path).parent_path();
+        for (int level = 1; level < c.linkedLevel; ++level) folder = folder.parent_path();
+        fs::remove_all(folder);
+        fs::create_directory_symlink(target, folder);
         return;
       }
       fs::create_directories(fs::path(path).parent_path());

@@ -22,7 +22,7 @@ Value parsed(std::string_view json) {
 // A record in which every field differs from its default.
 AppSettings changedSettings() {
   return AppSettings{
-      .watchedFolders = {"~/code", "/srv/work", "tab\there"},
+      .watchedFolders = {"~/code", "/srv/work", "/srv/tab\there"},
       .extraProtectedPorts = {5432, 8080},
       .worktreeAgeDays = 7,
       .buildOutputAgeDays = 45,
@@ -41,6 +41,7 @@ AppSettings changedSettings() {
       .waitingAlertMinutes = 5,
       .trustedProjectFolders = {"/home/u/code/shop"},
       .trustedProjects = {{"/home/u/code/shop", {"ab12", "cd34"}}, {"/home/u/code/site", {}}},
+      .historyLimitMB = 500,
   };
 }
 
@@ -67,7 +68,7 @@ TEST(SettingsStoreTests, NothingStoredThenARoundTripOfEveryFieldWithAllKeysWritt
                                          "dismissedSuggestions", "autoStopStrayServers", "autoStopAfterHours",
                                          "autoCleanWeekly", "lowSpaceWarningGB", "notifyLowSpace",
                                          "notifyWaitingAgents", "waitingAlertMinutes",
-                                         "trustedProjectFolders", "trustedProjects"}));
+                                         "trustedProjectFolders", "trustedProjects", "historyLimitMB"}));
   ASSERT_TRUE(stored->lookup("worktreeAgeDays"));
   EXPECT_EQ(writeJSON(stored->lookup("worktreeAgeDays")->value), "14");
 }
@@ -156,8 +157,83 @@ TEST(SettingsStoreTests, IntegersNoDoubleHoldsSurviveASaveAndLoad) {
     }
     EXPECT_NE(readFile(folder / "defaults.json").value_or("").find(std::to_string(c.number)), std::string::npos);
     UserDefaults reopened(folder / "defaults.json");
+    const std::optional<Value> stored = reopened.value("Lanternwick.settings");
+    ASSERT_TRUE(stored && stored->lookup("lowSpaceWarningGB"));
+    EXPECT_EQ(writeJSON(stored->lookup("lowSpaceWarningGB")->value), std::to_string(c.number));
+    // Read as settings, the number is brought into the stepper's range and
+    // the port, never one, is dropped.
+    settings.lowSpaceWarningGB = c.number < 0 ? 0 : 500;
+    settings.extraProtectedPorts = {8080};
     EXPECT_EQ(SettingsStore(reopened).load(), settings);
   }
+}
+
+TEST(SettingsStoreTests, WhatTheScreenCouldNeverWriteIsMendedAsItIsRead) {
+  auto withFolders = [](std::vector<std::string> folders) {
+    AppSettings settings;
+    settings.watchedFolders = std::move(folders);
+    return settings;
+  };
+  AppSettings lowest;
+  lowest.worktreeAgeDays = 1;
+  lowest.buildOutputAgeDays = 1;
+  lowest.transcriptAgeDays = 7;
+  lowest.autoStopAfterHours = 1;
+  lowest.lowSpaceWarningGB = 0;
+  lowest.waitingAlertMinutes = 1;
+  lowest.historyLimitMB = 10;
+  AppSettings highest = lowest;
+  highest.worktreeAgeDays = 365;
+  highest.buildOutputAgeDays = 365;
+  highest.transcriptAgeDays = 730;
+  highest.autoStopAfterHours = 72;
+  highest.lowSpaceWarningGB = 500;
+  highest.waitingAlertMinutes = 30;
+  highest.historyLimitMB = 102400;
+  AppSettings ports;
+  ports.extraProtectedPorts = {1, 65535};
+  AppSettings ageOnly;
+  ageOnly.worktreeAgeDays = 1;
+  ageOnly.launchAtLogin = true;
+
+  std::string manyFolders = "[";
+  for (int folder = 0; folder < 1500; ++folder) manyFolders += (folder ? ",\"/f" : "\"/f") + std::to_string(folder) + "\"";
+  manyFolders += "]";
+  std::vector<std::string> firstThousand;
+  for (int folder = 0; folder < 1000; ++folder) firstThousand.push_back("/f" + std::to_string(folder));
+
+  struct Case {
+    const char* name;
+    std::string json;
+    AppSettings settings;
+  };
+  const Case cases[] = {
+      {"negative and zero numbers",
+       R"({"worktreeAgeDays": -3, "buildOutputAgeDays": 0, "transcriptAgeDays": -1, "autoStopAfterHours": 0,
+           "lowSpaceWarningGB": -20, "waitingAlertMinutes": 0, "historyLimitMB": -1})",
+       lowest},
+      {"numbers past the steppers",
+       R"({"worktreeAgeDays": 9999, "buildOutputAgeDays": 366, "transcriptAgeDays": 100000, "autoStopAfterHours": 73,
+           "lowSpaceWarningGB": 1000000, "waitingAlertMinutes": 31, "historyLimitMB": 9223372036854775807})",
+       highest},
+      {"ports outside the range", R"({"extraProtectedPorts": [0, 1, -80, 65535, 65536]})", ports},
+      {"relative, empty and tilde-only folders",
+       R"({"watchedFolders": ["code", "", "~", "~user/x", "./here", "~/Projects", "/srv/code"]})",
+       withFolders({"~/Projects", "/srv/code"})},
+      {"too many folders", R"({"watchedFolders": )" + manyFolders + "}", withFolders(firstThousand)},
+      {"one bad key leaves the others",
+       R"({"worktreeAgeDays": -5, "launchAtLogin": true, "transcriptAgeDays": "ninety"})", ageOnly},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder;
+    UserDefaults defaults(folder / "defaults.json");
+    ASSERT_TRUE(defaults.setValue("Lanternwick.settings", parsed(c.json)));
+    EXPECT_EQ(SettingsStore(defaults).load(), c.settings);
+  }
+  AppSettings trusted;
+  trusted.trustedProjectFolders = {"relative", "/home/u/shop"};
+  EXPECT_EQ(trusted.withinControls().trustedProjectFolders, std::vector<std::string>{"/home/u/shop"});
 }
 
 TEST(SettingsStoreTests, FirstRunFoldersAndProtectedPorts) {

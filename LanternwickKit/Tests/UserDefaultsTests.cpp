@@ -69,6 +69,19 @@ TEST(UserDefaultsTests, AnUnreadableFileIsKeptAsideOnTheFirstWrite) {
   EXPECT_EQ(UserDefaults(path).boolean("flag"), true);
 }
 
+TEST(UserDefaultsTests, AnOversizeFileIsNotReadAndIsKeptAside) {
+  TemporaryFolder folder;
+  std::string path = folder / "defaults.json";
+  std::string huge = "{\"Lanternwick.settings\": {\"watchedFolders\": [";
+  while (huge.size() <= UserDefaults::fileSizeLimit) huge += "\"/a/folder/of/some/length\",";
+  huge += "\"/last\"]}}";
+  std::ofstream(path) << huge;
+  UserDefaults defaults(path);
+  EXPECT_EQ(defaults.value("Lanternwick.settings"), std::nullopt);
+  ASSERT_TRUE(defaults.setBoolean("flag", true));
+  EXPECT_EQ(readFile(path + ".unreadable").value_or("").size(), huge.size());
+}
+
 TEST(UserDefaultsTests, ChangesFromManyThreadsAllReachTheFile) {
   TemporaryFolder folder;
   std::string path = folder / "defaults.json";

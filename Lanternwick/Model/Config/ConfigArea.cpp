@@ -65,19 +65,19 @@ ConfigArea::ConfigArea(ModelContext& context, QObject* parent)
 
 ConfigArea::~ConfigArea() { stopWatching(); }
 
-QFuture<void> ConfigArea::runCheck(const std::vector<std::string>& watchedFolders) {
+QFuture<void> ConfigArea::runCheck(const std::vector<std::string>& watchedFolders, std::int64_t historySizeLimit) {
   if (!pack_ || isChecking_) return Tasks::finished();
   if (!checker_) checker_ = context_.services.configChecker(*pack_, context_.home);
   setIsChecking(true);
   auto job = context_.tasks.run(Priority::userInitiated,
                                 [checker = checker_, folders = watchedFolders] { return checker->run(folders); });
-  return Tasks::apply(job, this, [this](DoctorReport report) {
+  return Tasks::apply(job, this, [this, historySizeLimit](DoctorReport report) {
     const std::uint64_t generation = ++reportGeneration_;
     setReport(report);
     setIsChecking(false);
     if (reportStored) reportStored(report);
     auto shared = std::make_shared<const DoctorReport>(std::move(report));
-    return Tasks::apply(saveHistoryVersions(*shared), this, [this, shared, generation] {
+    return Tasks::apply(saveHistoryVersions(*shared, historySizeLimit), this, [this, shared, generation] {
       if (generation != reportGeneration_) return Tasks::finished();
       return Tasks::apply(updateFixableFindings(*shared, generation), this, [this, shared, generation] {
         if (generation == reportGeneration_) checkToolUpdates(*shared);
@@ -86,7 +86,7 @@ QFuture<void> ConfigArea::runCheck(const std::vector<std::string>& watchedFolder
   });
 }
 
-QFuture<void> ConfigArea::saveHistoryVersions(const DoctorReport& report) {
+QFuture<void> ConfigArea::saveHistoryVersions(const DoctorReport& report, std::int64_t historySizeLimit) {
   std::vector<std::string> paths;
   for (const auto& file : report.files)
     if (keepsHistory(file)) paths.push_back(file.path);
@@ -98,8 +98,9 @@ QFuture<void> ConfigArea::saveHistoryVersions(const DoctorReport& report) {
     if (before != stored.end() && before->second != version) changed.emplace(toolName(tool), version);
   }
   (void)context_.defaults.setValue(historyToolVersionsKey, textObject(current));
-  auto job = context_.tasks.run(Priority::utility, [history = configHistory_, paths, current, changed] {
-    (void)history->snapshot(paths, current, changed, &ConfigHistory::readText);
+  auto job = context_.tasks.run(Priority::utility, [history = configHistory_, paths, current, changed,
+                                                    historySizeLimit] {
+    (void)history->snapshot(paths, current, changed, &ConfigHistory::readText, historySizeLimit);
   });
   return Tasks::apply(job, this, [this] { setHistoryVersions(configHistory_->versions()); });
 }

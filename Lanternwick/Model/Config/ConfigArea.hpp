@@ -112,8 +112,10 @@ class ConfigArea final : public Area {
   //
   // A check can start while an older one's later steps still wait; when a
   // newer report is stored, the older sequence skips its fixable-findings and
-  // tool-update steps, so neither lands on top of the newer report's.
-  QFuture<void> runCheck(const std::vector<std::string>& watchedFolders);
+  // tool-update steps, so neither lands on top of the newer report's. The
+  // history versions are kept within `historySizeLimit` bytes.
+  QFuture<void> runCheck(const std::vector<std::string>& watchedFolders,
+                         std::int64_t historySizeLimit = ConfigHistory::defaultSizeLimit);
 
   // What the root does right after a report is stored.
   std::function<void(const DoctorReport&)> reportStored;
@@ -121,7 +123,7 @@ class ConfigArea final : public Area {
   std::function<bool()> announcesConfigIssues;
 
   // The steps after a check, each with its report.
-  QFuture<void> saveHistoryVersions(const DoctorReport& report);
+  QFuture<void> saveHistoryVersions(const DoctorReport& report, std::int64_t historySizeLimit);
   QFuture<void> updateFixableFindings(const DoctorReport& report, std::uint64_t generation);
   void checkToolUpdates(const DoctorReport& report);
 

@@ -164,7 +164,7 @@ class FakeWorktrees final : public WorktreeService {
     factory_.pass("worktreeScan", "worktreeScan");
     return factory_.settings.worktreeScan();
   }
-  std::optional<std::string> prune(const std::string& repository) override {
+  std::optional<std::string> prune(const std::string& repository, const std::vector<std::string>&) override {
     factory_.pass("prune", "prune " + repository);
     return std::nullopt;
   }

@@ -47,7 +47,14 @@ QFuture<void> WorktreesArea::prune(const std::optional<RulePack>& pack) {
     if (!service || records.empty()) return;
     const std::string fstab = readFile("/etc/fstab").value_or(std::string());
     // A failure leaves its records in place, and the rescan shows them.
-    for (const auto& repository : prunableRepositories(records, fstab)) (void)service->prune(repository);
+    // Only the records the page showed are dropped.
+    for (const auto& repository : prunableRepositories(records, fstab)) {
+      std::vector<std::string> paths;
+      for (const auto& record : records) {
+        if (record.repo == repository) paths.push_back(record.path);
+      }
+      (void)service->prune(repository, paths);
+    }
   });
   return Tasks::apply(job, this, [this] { setIsPruningWorktrees(false); });
 }
