@@ -1,4 +1,4 @@
-#include "Lanternwick/Model/TerminalLauncher.hpp"
+#include "Lanternwick/Shell/TerminalLauncher.hpp"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,8 +8,9 @@
 namespace lanternwick {
 namespace {
 
-// A name is looked up only in the given PATH: with none, Qt would search the
-// app's own, which is not the environment asked about.
+// A name is looked up only in the given PATH's absolute folders: with none,
+// Qt would search the app's own, which is not the environment asked about,
+// and a relative folder names a project's programs.
 std::optional<std::string> findProgram(const QString& name, const QProcessEnvironment& environment) {
   if (name.isEmpty()) return std::nullopt;
   if (name.contains('/')) {
@@ -17,25 +18,46 @@ std::optional<std::string> findProgram(const QString& name, const QProcessEnviro
     if (file.isAbsolute() && file.isFile() && file.isExecutable()) return file.absoluteFilePath().toStdString();
     return std::nullopt;
   }
-  const QStringList folders = environment.value("PATH").split(':', Qt::SkipEmptyParts);
+  QStringList folders;
+  for (const QString& folder : environment.value("PATH").split(':', Qt::SkipEmptyParts))
+    if (folder.startsWith('/')) folders << folder;
   if (folders.isEmpty()) return std::nullopt;
   const QString found = QStandardPaths::findExecutable(name, folders);
   if (found.isEmpty()) return std::nullopt;
   return found.toStdString();
 }
 
+// The terminals looked for after the desktop's own choice, in order.
+constexpr const char* usualTerminals[] = {"gnome-terminal", "konsole", "xfce4-terminal", "kitty",
+                                          "alacritty",      "foot",    "wezterm",        "xterm"};
+
+// The arguments that open `folder` in the terminal a program really is (a
+// link such as x-terminal-emulator is followed to its name).
+std::vector<std::string> folderArguments(const std::string& program, const std::string& folder) {
+  const QString realName = QFileInfo(QFileInfo(QString::fromStdString(program)).canonicalFilePath()).fileName();
+  // Debian names GNOME's "gnome-terminal.wrapper", and foot's client takes foot's option.
+  const auto is = [&](const char* name) { return realName.startsWith(QLatin1String(name)); };
+  if (is("gnome-terminal")) return {"--working-directory=" + folder};
+  if (is("konsole")) return {"--workdir", folder};
+  if (is("xfce4-terminal")) return {"--working-directory=" + folder};
+  if (is("kitty")) return {"--directory", folder};
+  if (is("alacritty")) return {"--working-directory", folder};
+  if (is("foot")) return {"--working-directory=" + folder};
+  if (is("wezterm")) return {"start", "--cwd", folder};
+  // xterm, xdg-terminal-exec and any other: the working folder alone.
+  return {};
+}
+
 }  // namespace
 
 std::optional<TerminalCommand> terminalCommand(const std::string& folder, const QProcessEnvironment& environment) {
   auto program = findProgram(environment.value("TERMINAL"), environment);
-  if (!program) program = findProgram("x-terminal-emulator", environment);
+  for (const char* name : {"xdg-terminal-exec", "x-terminal-emulator"})
+    if (!program) program = findProgram(QString::fromLatin1(name), environment);
+  for (const char* name : usualTerminals)
+    if (!program) program = findProgram(QString::fromLatin1(name), environment);
   if (!program) return std::nullopt;
-  TerminalCommand command{*program, {}};
-  // GNOME's terminal hands the window to a server started elsewhere, which
-  // doesn't inherit the working folder; it takes the folder as one argument.
-  const QString realName = QFileInfo(QFileInfo(QString::fromStdString(*program)).canonicalFilePath()).fileName();
-  if (realName.startsWith("gnome-terminal")) command.arguments.push_back("--working-directory=" + folder);
-  return command;
+  return TerminalCommand{*program, folderArguments(*program, folder)};
 }
 
 std::optional<std::string> startTerminal(const std::string& folder, const QProcessEnvironment& environment) {
