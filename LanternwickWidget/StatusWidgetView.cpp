@@ -107,8 +107,16 @@ StatusWidgetView::StatusWidgetView(WidgetFamily family, QWidget* parent)
 }
 
 void StatusWidgetView::setFamily(WidgetFamily family) {
+  const bool changed = family != family_;
   family_ = family;
   setFixedSize(widgetSize(family));
+  update();
+  if (changed) emit familyChanged(family);
+}
+
+void StatusWidgetView::setComposited(bool composited) {
+  composited_ = composited;
+  setAttribute(Qt::WA_TranslucentBackground, composited);
   update();
 }
 
@@ -129,7 +137,26 @@ QMenu* StatusWidgetView::makeContextMenu(QWidget* parent) {
   addSize(QStringLiteral("Small"), WidgetFamily::small);
   addSize(QStringLiteral("Medium"), WidgetFamily::medium);
   menu->addSeparator();
-  menu->addAction(QStringLiteral("Remove Widget"), this, &StatusWidgetView::removeRequested);
+  QAction* keep = menu->addAction(QStringLiteral("Keep on Desktop at Login"), this,
+                                  [this](bool checked) { emit keepAtLoginRequested(checked); });
+  keep->setCheckable(true);
+  keep->setChecked(keptAtLogin_);
+  menu->addSeparator();
+  menu->addAction(QStringLiteral("Close"), this, &StatusWidgetView::removeRequested);
+  // Drawn from the widget's own colours, so the menu reads as the widget's
+  // whatever the desktop's style.
+  const WidgetColors colors = widgetColors(palette());
+  QPalette look = menu->palette();
+  look.setColor(QPalette::Window, colors.ground);
+  look.setColor(QPalette::Base, colors.ground);
+  look.setColor(QPalette::WindowText, colors.text);
+  look.setColor(QPalette::Text, colors.text);
+  look.setColor(QPalette::ButtonText, colors.text);
+  look.setColor(QPalette::Highlight, colors.orange);
+  look.setColor(QPalette::HighlightedText, colors.ground);
+  look.setColor(QPalette::Disabled, QPalette::WindowText, colors.secondary);
+  look.setColor(QPalette::Disabled, QPalette::Text, colors.secondary);
+  menu->setPalette(look);
   return menu;
 }
 
@@ -141,7 +168,13 @@ void StatusWidgetView::paintEvent(QPaintEvent*) {
   const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   painter.setPen(QPen(colors.edge, 1));
   painter.setBrush(colors.ground);
-  painter.drawRoundedRect(bounds, cornerRadius, cornerRadius);
+  if (composited_) {
+    painter.drawRoundedRect(bounds, cornerRadius, cornerRadius);
+  } else {
+    // Every pixel opaque: nothing draws what lies behind the window.
+    painter.fillRect(rect(), colors.ground);
+    painter.drawRect(bounds);
+  }
 
   const QRectF area = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
   const StatusContent content = statusContent(entry_, family_);
@@ -230,6 +263,7 @@ void StatusWidgetView::mouseReleaseEvent(QMouseEvent* event) {
   pressed_ = false;
   if (dragging_) {
     dragging_ = false;
+    emit moved(window()->pos());
     return;
   }
   if (rect().contains(event->position().toPoint())) opener_(QUrl(QString::fromLatin1(overviewLink)));

@@ -5,14 +5,19 @@
 //
 // --preview draws the sample status and reads nothing.
 
+#include "LanternwickWidget/Compositor.hpp"
 #include "LanternwickWidget/DesktopScheme.hpp"
 #include "LanternwickWidget/SnapshotFile.hpp"
 #include "LanternwickWidget/StatusTimeline.hpp"
 #include "LanternwickWidget/StatusWidgetView.hpp"
+#include "LanternwickWidget/WidgetPlace.hpp"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QScreen>
+#include <QStandardPaths>
+
+#include <vector>
 
 #include <cstdio>
 
@@ -77,10 +82,29 @@ int main(int argc, char** argv) {
   }
 #endif
 
-  if (const QScreen* screen = QApplication::primaryScreen()) {
-    const QRect free = screen->availableGeometry();
-    view.move(free.right() - view.width() - 24, free.top() + 24);
-  }
+  // Each size opens where it was last put; a move, a size or the login
+  // choice is kept at once, so a widget closed any way comes back the same.
+  WidgetPlaces places(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+  const auto placeView = [&] {
+    std::vector<QRect> screens;
+    if (const QScreen* primary = QApplication::primaryScreen()) screens.push_back(primary->availableGeometry());
+    for (const QScreen* screen : QApplication::screens()) screens.push_back(screen->availableGeometry());
+    view.move(widgetPosition(places.remembered(view.family()), view.family(), screens));
+  };
+  const QString program = QCoreApplication::applicationFilePath();
+  QObject::connect(&view, &StatusWidgetView::moved, &view,
+                   [&](QPoint position) { places.remember(view.family(), position); });
+  QObject::connect(&view, &StatusWidgetView::familyChanged, &view, [&](WidgetFamily family) {
+    placeView();
+    if (places.isKeptAtLogin()) places.setKeptAtLogin(true, program, family);
+  });
+  QObject::connect(&view, &StatusWidgetView::keepAtLoginRequested, &view, [&](bool kept) {
+    places.setKeptAtLogin(kept, program, view.family());
+    view.setKeptAtLogin(places.isKeptAtLogin());
+  });
+  view.setKeptAtLogin(places.isKeptAtLogin());
+  view.setComposited(compositorRunning());
+  placeView();
   view.show();
   return application.exec();
 }

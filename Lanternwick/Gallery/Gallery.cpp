@@ -39,6 +39,7 @@
 #include "Lanternwick/DesignSystem/StudioTabs.hpp"
 #include "Lanternwick/DesignSystem/StudioToggle.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
+#include "Lanternwick/DesignSystem/AppMark.hpp"
 #include "Lanternwick/DesignSystem/Wordmark.hpp"
 
 #include <QApplication>
@@ -224,6 +225,15 @@ QWidget* typeSheet() {
   for (const auto& sample : samples) sheet->addWide(QString(), new TypeSample(QString::fromLatin1(sample.label), sample.font));
   sheet->add(QStringLiteral("wordmark 34"), {new Wordmark(34)});
   sheet->add(QStringLiteral("wordmark 18"), {new Wordmark(18)});
+  // The app's icon (launcher, windows, notifications) at the sizes a desktop
+  // asks for most: the same in both appearances.
+  QList<QWidget*> icons;
+  for (int size : {16, 24, 32, 48, 64, 128}) {
+    auto* icon = new QLabel;
+    icon->setPixmap(QPixmap::fromImage(appIconImage(size)));
+    icons << icon;
+  }
+  sheet->add(QStringLiteral("app icon"), icons);
   return sheet;
 }
 

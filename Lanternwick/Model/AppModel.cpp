@@ -408,6 +408,7 @@ QFuture<void> AppModel::stopLeftBehindServers() {
 }
 
 int AppModel::waitingAgentCount() const {
+  if (!storedSettings_.notifyWaitingAgents) return 0;
   const double minutes = static_cast<double>(std::max<std::int64_t>(storedSettings_.waitingAlertMinutes, 1));
   return static_cast<int>(
       policy_.waitingSessions(sessions_->liveSessions(), context_.clock.now(), minutes * 60).size());

@@ -59,6 +59,10 @@ QString AppBusAdaptor::Status() {
   return QString::fromStdString(statusText(delegate->model()));
 }
 
+void AppBusAdaptor::Quit() {
+  if (AppDelegate* delegate = bus_->delegate()) QMetaObject::invokeMethod(delegate, &AppDelegate::quit, Qt::QueuedConnection);
+}
+
 QString AppBusAdaptor::StopLeftBehind(const QDBusMessage& message) {
   AppDelegate* delegate = bus_->delegate();
   if (!delegate) return QString::fromLatin1(notRunningSentence.data(), notRunningSentence.size());
@@ -76,22 +80,20 @@ QString AppBusAdaptor::StopLeftBehind(const QDBusMessage& message) {
   return {};
 }
 
-bool isInstanceQuery(const QStringList& arguments) {
-  return arguments.size() == 1 &&
-         (arguments.front() == QLatin1String("status") || arguments.front() == QLatin1String("stop-left-behind"));
-}
-
 CommandReply queryRunningInstance(QDBusConnection bus, const QStringList& arguments) {
   if (!bus.isConnected() || bus.interface() == nullptr ||
       !bus.interface()->isServiceRegistered(QString::fromLatin1(appBusName)).value()) {
     return commandReply(std::nullopt);
   }
-  const bool stop = arguments.front() == QLatin1String("stop-left-behind");
-  QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(appBusName), QString::fromLatin1(appBusPath),
-                                                     QString::fromLatin1(appBusInterface),
-                                                     stop ? QStringLiteral("StopLeftBehind") : QStringLiteral("Status"));
+  const QString& command = arguments.front();
+  const bool stop = command == QLatin1String("stop-left-behind");
+  const bool quit = command == QLatin1String("quit");
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QString::fromLatin1(appBusName), QString::fromLatin1(appBusPath), QString::fromLatin1(appBusInterface),
+      stop ? QStringLiteral("StopLeftBehind") : quit ? QStringLiteral("Quit") : QStringLiteral("Status"));
   // Each stop may wait out its grace period; several in turn take a while.
   const QDBusMessage reply = bus.call(call, QDBus::Block, stop ? 10 * 60 * 1000 : 10000);
+  if (quit && reply.type() == QDBusMessage::ReplyMessage) return commandReply(std::string());
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return commandReply(std::nullopt);
   return commandReply(reply.arguments().front().toString().toStdString());
 }

@@ -73,6 +73,9 @@ class AppBusAdaptor final : public QDBusAbstractAdaptor {
   // unprotected ones left behind; the reply, the sentence to print, comes
   // once every stop has ended.
   QString StopLeftBehind(const QDBusMessage& message);
+  // "lanternwick quit" (and the launcher's Quit action): quits as the
+  // tray's Quit does, after a running cleanup's current item.
+  void Quit();
 
  private:
   AppBus* bus_;
@@ -84,10 +87,7 @@ class AppBusAdaptor final : public QDBusAbstractAdaptor {
                                                                         const QStringList& arguments,
                                                                         const QString& activationToken);
 
-// The command-line actions that never start the app: "status" and
-// "stop-left-behind". True for those arguments.
-bool isInstanceQuery(const QStringList& arguments);
-// Asks the running instance and gives what the command prints and its exit
+// "status", "stop-left-behind" or "quit": asks the running instance and gives what the command prints and its exit
 // status ("Lanternwick isn't running." and 1 without one).
 CommandReply queryRunningInstance(QDBusConnection bus, const QStringList& arguments);
 

@@ -66,13 +66,14 @@ void AppDelegate::launch() {
   // The desktop notifier is the model's NotificationSink (see main); a click
   // on one comes back through showSection.
 
-  if (options_.allowTray && QSystemTrayIcon::isSystemTrayAvailable()) {
+  if (options_.allowTray && (options_.assumeTray || QSystemTrayIcon::isSystemTrayAvailable())) {
     tray_ = std::make_unique<TrayIcon>(model_);
     connect(tray_.get(), &TrayIcon::openMainWindowRequested, this, &AppDelegate::showMainWindow);
     connect(tray_.get(), &TrayIcon::settingsRequested, this, &AppDelegate::openSettings);
     connect(tray_.get(), &TrayIcon::dockIconVisibilityRequested, this, &AppDelegate::setDockIconVisible);
     connect(tray_.get(), &TrayIcon::quitRequested, this, &AppDelegate::quit, Qt::QueuedConnection);
     tray_->show();
+    if (model_.isFirstRun()) showMainWindow();
   } else {
     showMainWindow();
   }
@@ -91,11 +92,19 @@ void AppDelegate::setDockIconVisible(bool visible) {
     mainWindow_ = new MainWindowHost(model_);
     connect(mainWindow_, &MainWindowHost::settingsRequested, this, &AppDelegate::openSettings);
     connect(mainWindow_, &MainWindowHost::quitRequested, this, &AppDelegate::quit, Qt::QueuedConnection);
+    connect(mainWindow_, &MainWindowHost::closed, this, &AppDelegate::mainWindowClosed);
   }
   if (mainWindow_->isMinimized()) mainWindow_->showNormal();
   mainWindow_->show();
   mainWindow_->raise();
   mainWindow_->activateWindow();
+}
+
+void AppDelegate::mainWindowClosed() {
+  if (tray_ || !options_.postNotice || defaults_.boolean(backgroundNoticeKey).value_or(false)) return;
+  // Remembered first: a notice that can't be shown is not tried again each close.
+  (void)defaults_.setBoolean(backgroundNoticeKey, true);
+  options_.postNotice(std::string(backgroundNoticeTitle), std::string(backgroundNoticeBody));
 }
 
 void AppDelegate::openSection(const std::optional<QString>& name) {

@@ -16,7 +16,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <optional>
 
 namespace lanternwick {
@@ -37,10 +39,22 @@ class AppDelegate final : public QObject {
     bool followPortal = true;
     // Takes the saved system-wide shortcut (the app; never tests).
     bool grabHotKey = true;
+    // Treats the desktop as having a tray even where Qt finds none (tests:
+    // the offscreen platform has none).
+    bool assumeTray = false;
+    // Posts a notification of the app's own (title, body): the desktop's
+    // notifier in the app, none in tests.
+    std::function<void(const std::string&, const std::string&)> postNotice;
   };
 
   static constexpr std::string_view appearanceKey = "Lanternwick.appearance";
   static constexpr std::string_view openSectionKey = "LanternwickOpenSection";
+  // Set once the notice that the app runs on without a window was posted.
+  static constexpr std::string_view backgroundNoticeKey = "Lanternwick.backgroundNoticePosted";
+  static constexpr std::string_view backgroundNoticeTitle = "Lanternwick keeps watching in the background";
+  static constexpr std::string_view backgroundNoticeBody =
+      "Open it again from your app launcher or with \"lanternwick open\"; quit it with the launcher's Quit "
+      "action or \"lanternwick quit\".";
 
   AppDelegate(AppModel& model, UserDefaults& defaults, Options options);
   AppDelegate(AppModel& model, UserDefaults& defaults) : AppDelegate(model, defaults, Options{}) {}
@@ -48,7 +62,8 @@ class AppDelegate final : public QObject {
 
   // The launch steps, in order: the saved appearance, the click-outside
   // filter, the hot key, the notifier, then the tray icon, or the main
-  // window when there is no tray; last the section "LanternwickOpenSection"
+  // window when there is no tray (and on the first run even with one: many
+  // desktops hide their tray); last the section "LanternwickOpenSection"
   // names, if any, opened (the key is left as it is).
   void launch();
 
@@ -85,6 +100,9 @@ class AppDelegate final : public QObject {
 
  private:
   bool anyWindowVisible() const;
+  // Without a tray a closed window leaves nothing on screen: the first time,
+  // one notification says the app runs on and how to reach or quit it.
+  void mainWindowClosed();
 
   AppModel& model_;
   UserDefaults& defaults_;

@@ -3,6 +3,7 @@
 #include "Lanternwick/Screens/Main/MainWindow.hpp"
 #include "Lanternwick/Screens/ScreenTable.hpp"
 
+#include <QCloseEvent>
 #include <QMenuBar>
 #include <QVBoxLayout>
 
@@ -25,6 +26,11 @@ MainWindowHost::MainWindowHost(AppModel& model, QWidget* parent)
   QAction* quit = menu->addAction(QStringLiteral("&Quit"));
   quit->setShortcut(QKeySequence::Quit);
   connect(quit, &QAction::triggered, this, &MainWindowHost::quitRequested);
+}
+
+void MainWindowHost::closeEvent(QCloseEvent* event) {
+  QMainWindow::closeEvent(event);
+  emit closed();
 }
 
 SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent) : QWidget(parent) {

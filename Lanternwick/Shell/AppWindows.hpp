@@ -24,6 +24,11 @@ class MainWindowHost final : public QMainWindow {
  signals:
   void settingsRequested();
   void quitRequested();
+  // The user closed the window (the app keeps running).
+  void closed();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   MainWindow* content_;

@@ -1,6 +1,6 @@
 #include "Lanternwick/Shell/DesktopActions.hpp"
 
-#include "Lanternwick/Model/TerminalLauncher.hpp"
+#include "Lanternwick/Shell/TerminalLauncher.hpp"
 
 #include <QClipboard>
 #include <QDBusConnection>

@@ -1,7 +1,7 @@
 #include "Lanternwick/Shell/DesktopServices.hpp"
 
-#include "Lanternwick/Model/AutostartFile.hpp"
-#include "Lanternwick/Model/SchemeEditorLauncher.hpp"
+#include "Lanternwick/Shell/AutostartFile.hpp"
+#include "Lanternwick/Shell/SchemeEditorLauncher.hpp"
 #include "Lanternwick/Model/Status/AppGroupWidgetWriter.hpp"
 
 #include "Lanternwick/Shell/DesktopActions.hpp"

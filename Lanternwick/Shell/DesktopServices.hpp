@@ -1,8 +1,9 @@
 #pragma once
 
 // The model's ways out to this desktop, and everything else the app hands
-// the model when it runs for real (the widget's snapshot file, the user's
-// editor and the autostart entry are the model's own classes).
+// the model when it runs for real (the editor launcher, the autostart entry
+// and the terminal launcher are the shell's classes beside this one; the
+// widget's snapshot file is the model's own).
 
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Seams.hpp"

@@ -1,12 +1,15 @@
 #include "Lanternwick/Shell/Notifier.hpp"
 
 #include <QDBusMessage>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QDBusPendingCallWatcher>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace lanternwick {
@@ -20,6 +23,8 @@ constexpr auto busPath = "/org/freedesktop/DBus";
 constexpr auto busInterface = "org.freedesktop.DBus";
 
 constexpr auto defaultAction = "default";
+// Specific to the app: the server sends every program's action keys to all.
+constexpr auto sectionActionPrefix = "lanternwick-open:";
 // A server that doesn't answer within this leaves the post undone; the next
 // one is not held up longer.
 constexpr int answerTimeLimitMs = 5000;
@@ -72,9 +77,33 @@ Notifier::Notifier(QDBusConnection bus, QObject* parent) : QObject(parent), bus_
 }
 
 void Notifier::post(const PendingNotification& notification) {
+  enqueue({notification.id, notification.title, notification.body, notificationSection(notification.kind)});
+}
+
+void Notifier::postNotice(const std::string& id, const std::string& title, const std::string& body,
+                          Section section) {
+  enqueue({id, title, body, section});
+}
+
+void Notifier::enqueue(Post post) {
   if (!bus_.isConnected() || queue_.size() >= longestQueue) return;
-  queue_.push_back(notification);
+  queue_.push_back(std::move(post));
   if (!busy_) startNext();
+}
+
+QString Notifier::sectionActionKey(Section section) {
+  return QString::fromLatin1(sectionActionPrefix) + QString::fromUtf8(toText(section));
+}
+
+std::optional<Section> Notifier::sectionFromActionKey(const QString& key) {
+  if (!key.startsWith(QLatin1String(sectionActionPrefix))) return std::nullopt;
+  return sectionFromText(key.mid(qsizetype(std::strlen(sectionActionPrefix))).toStdString());
+}
+
+QString Notifier::iconName() {
+  const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                       QStringLiteral("/icons/hicolor/256x256/apps/lanternwick.png");
+  return QFileInfo(file).isFile() ? file : QStringLiteral("lanternwick");
 }
 
 template <typename Handler>
@@ -134,7 +163,7 @@ void Notifier::askForCapabilities(const QString& owner) {
 }
 
 void Notifier::send(const QString& owner, bool serverReadsMarkup) {
-  const PendingNotification& notification = queue_.front();
+  const Post& notification = queue_.front();
   uint replacesID = 0;
   if (owner == serverOwner_) {
     if (auto found = serverIDs_.find(notification.id); found != serverIDs_.end()) replacesID = found->second;
@@ -143,10 +172,11 @@ void Notifier::send(const QString& owner, bool serverReadsMarkup) {
   hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("lanternwick"));
   hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar{1}));
   QDBusMessage message = serverCall(owner, "Notify");
-  message << QStringLiteral("Lanternwick") << replacesID << QString()
-          << QString::fromStdString(notification.title)
+  message << QStringLiteral("Lanternwick") << replacesID << iconName() << QString::fromStdString(notification.title)
           << notificationBodyText(notification.body, serverReadsMarkup)
-          << QStringList{QString::fromLatin1(defaultAction), QStringLiteral("Open")} << hints << int{-1};
+          << QStringList{QString::fromLatin1(defaultAction), QStringLiteral("Open"),
+                         sectionActionKey(notification.section), QStringLiteral("Open")}
+          << hints << int{-1};
   call(message, [this](const QDBusMessage& reply) {
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
       remember(reply.service(), reply.arguments().constFirst().toUInt());
@@ -161,7 +191,7 @@ void Notifier::remember(const QString& sender, uint serverID) {
     forgetServerIDs();
     serverOwner_ = sender;
   }
-  const PendingNotification& notification = queue_.front();
+  const Post& notification = queue_.front();
   if (auto old = serverIDs_.find(notification.id); old != serverIDs_.end()) {
     modelIDs_.erase(old->second);
     sections_.erase(old->second);
@@ -170,7 +200,7 @@ void Notifier::remember(const QString& sender, uint serverID) {
   }
   serverIDs_[notification.id] = serverID;
   modelIDs_[serverID] = notification.id;
-  sections_[serverID] = notificationSection(notification.kind);
+  sections_[serverID] = notification.section;
   while (postedOrder_.size() > rememberedPosts) {
     if (auto oldest = serverIDs_.find(postedOrder_.front()); oldest != serverIDs_.end()) {
       modelIDs_.erase(oldest->second);
@@ -195,6 +225,12 @@ void Notifier::forgetServerIDs() {
 }
 
 void Notifier::actionInvoked(uint serverID, const QString& actionKey) {
+  // The key names its section, so a notification posted before a restart
+  // opens it too.
+  if (auto section = sectionFromActionKey(actionKey)) {
+    emit sectionRequested(*section);
+    return;
+  }
   if (actionKey != QLatin1String(defaultAction)) return;
   // The signal goes to every program on the bus; only our own numbers count.
   const auto found = sections_.find(serverID);

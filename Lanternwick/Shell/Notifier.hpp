@@ -11,6 +11,14 @@
 // notification's number is never replaced (the server may give it to
 // another program's notification).
 //
+// A click opens the screen the notification is about: the section rides in
+// its action's key ("lanternwick-open:ports"), so an instance started after the one that
+// posted it opens it too; only a known section's name is taken. A click on
+// the body ("default") is answered by the instance that posted it.
+//
+// Each post carries the app's icon (a file path the server reads, from the
+// user's icon theme folder), or its theme name when that file is missing.
+//
 // Bodies carry outside text (commands, folder names, release notes), so they
 // are escaped for servers that read markup in them; titles are always plain
 // text. Posting never waits on the bus and never fails visibly: with no
@@ -26,6 +34,7 @@
 #include <cstddef>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 
 class QDBusMessage;
@@ -48,6 +57,15 @@ class Notifier final : public QObject, public NotificationSink {
   // Queued and sent in order, one at a time, so a second post under the
   // same id replaces the first even when both come at once.
   void post(const PendingNotification& notification) override;
+  // A notice of the app's own (not the model's), opening `section` on a click.
+  void postNotice(const std::string& id, const std::string& title, const std::string& body, Section section);
+
+  // The action key that opens `section`, and the section a key names (none
+  // for any other key or name).
+  static QString sectionActionKey(Section section);
+  static std::optional<Section> sectionFromActionKey(const QString& key);
+  // The "app_icon" every post carries.
+  static QString iconName();
 
   // How many posts are waiting or under way (for tests).
   std::size_t pendingCount() const { return queue_.size(); }
@@ -67,6 +85,13 @@ class Notifier final : public QObject, public NotificationSink {
   void askForOwner();
   void askWhetherActivatable();
   void askForCapabilities(const QString& owner);
+  struct Post {
+    std::string id;
+    std::string title;
+    std::string body;
+    Section section = Section::overview;
+  };
+  void enqueue(Post post);
   void send(const QString& owner, bool serverReadsMarkup);
   void remember(const QString& sender, uint serverID);
   void finishCurrent();
@@ -75,7 +100,7 @@ class Notifier final : public QObject, public NotificationSink {
   void call(const QDBusMessage& message, Handler handler);
 
   QDBusConnection bus_;
-  std::deque<PendingNotification> queue_;
+  std::deque<Post> queue_;
   bool busy_ = false;
 
   // The unique bus name of the server that gave the numbers below.

@@ -4,6 +4,8 @@
 #include "Lanternwick/Screens/Panel/MenuBarView.hpp"
 #include "Lanternwick/Shell/TrayLabel.hpp"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
@@ -38,6 +40,21 @@ void TrayIcon::hidePanel() {
   if (panel_) panel_->close();
 }
 
+StatusPanelWindow::StatusPanelWindow() : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint) {
+  // Qt gives a plain widget the role of a client area, even as a window: its
+  // own interface says window, so AT-SPI lists the panel with the app's
+  // other windows.
+  static const bool installed = [] {
+    QAccessible::installFactory([](const QString& className, QObject* object) -> QAccessibleInterface* {
+      if (className != QLatin1String(StatusPanelWindow::staticMetaObject.className()) || !object->isWidgetType())
+        return nullptr;
+      return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    });
+    return true;
+  }();
+  (void)installed;
+}
+
 void TrayIcon::refresh() {
   const int count = model_.attentionCount();
   if (count == count_) return;
@@ -46,6 +63,7 @@ void TrayIcon::refresh() {
   for (int size : {16, 22, 24, 32, 48, 64}) icon.addPixmap(QPixmap::fromImage(trayIconImage(count, size)));
   icon_.setIcon(icon);
   icon_.setToolTip(trayAccessibleText(count));
+  if (panel_) panel_->setAccessibleDescription(trayAccessibleText(count));
 }
 
 void TrayIcon::showPanel() {
@@ -53,9 +71,13 @@ void TrayIcon::showPanel() {
     panel_->close();
     return;
   }
-  auto* panel = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+  auto* panel = new StatusPanelWindow;
   panel->setAttribute(Qt::WA_DeleteOnClose);
   panel->setObjectName(QStringLiteral("statusPanelPopup"));
+  // A screen reader reaches a popup only as a window with a name.
+  panel->setWindowTitle(QStringLiteral("Lanternwick"));
+  panel->setAccessibleName(QStringLiteral("Lanternwick status"));
+  panel->setAccessibleDescription(trayAccessibleText(count_));
   auto* layout = new QVBoxLayout(panel);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(new MenuBarView(model_, *this, panel));

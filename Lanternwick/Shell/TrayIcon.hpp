@@ -20,6 +20,14 @@ namespace lanternwick {
 
 class AppModel;
 
+// The status panel's window: a frameless popup that a screen reader sees as
+// a window named "Lanternwick status", described by what needs the user.
+class StatusPanelWindow final : public QWidget {
+  Q_OBJECT
+ public:
+  StatusPanelWindow();
+};
+
 class TrayIcon final : public QObject, public PanelHost {
   Q_OBJECT
  public:

@@ -1,10 +1,10 @@
 #include "Lanternwick/Shell/TrayLabel.hpp"
 
+#include "Lanternwick/DesignSystem/AppMark.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 
@@ -29,19 +29,8 @@ QImage trayIconImage(int count, int size) {
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   const double unit = size / 32.0;
-  // A lantern: a handle, a glass body with its flame, and a base, in the
-  // accent colour, which reads on light and dark panels alike.
-  const QColor accent = Studio::resolve(Studio::accent, true);
-  painter.setPen(QPen(accent, 2.2 * unit, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawArc(QRectF(11 * unit, 2 * unit, 10 * unit, 8 * unit), 0, 180 * 16);
-  QPainterPath body;
-  body.addRoundedRect(QRectF(8 * unit, 7 * unit, 16 * unit, 19 * unit), 4 * unit, 4 * unit);
-  painter.drawPath(body);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(accent);
-  painter.drawEllipse(QRectF(13 * unit, 12.5 * unit, 6 * unit, 9 * unit));
-  painter.drawRoundedRect(QRectF(6 * unit, 26 * unit, 20 * unit, 3.5 * unit), 1.5 * unit, 1.5 * unit);
+  // The accent colour reads on light and dark panels alike.
+  paintLantern(painter, QRectF(0, 0, size, size), Studio::resolve(Studio::accent, true));
 
   const QString badge = trayBadgeText(count);
   if (!badge.isEmpty()) {

@@ -50,6 +50,29 @@ std::expected<std::string, DesktopEntryError> desktopExecQuote(std::string_view 
   return stringEscaped(quotedText);
 }
 
+std::expected<std::string, DesktopEntryError> desktopExecLine(std::string_view program,
+                                                              const std::vector<std::string>& arguments,
+                                                              std::string_view envProgram) {
+  std::string line;
+  if (program.find('%') != std::string_view::npos) {
+    if (program.find('=') != std::string_view::npos)
+      return std::unexpected(DesktopEntryError{
+          "The program's path holds both % and =, so no desktop entry can start it; move it to another folder."});
+    auto env = desktopExecQuote(envProgram);
+    if (!env) return std::unexpected(env.error());
+    line = *env + " ";
+  }
+  auto quoted = desktopExecQuote(program);
+  if (!quoted) return std::unexpected(quoted.error());
+  line += *quoted;
+  for (const std::string& argument : arguments) {
+    auto next = desktopExecQuote(argument);
+    if (!next) return std::unexpected(next.error());
+    line += " " + *next;
+  }
+  return line;
+}
+
 std::expected<std::string, DesktopEntryError> desktopEntryString(std::string_view value) {
   if (auto writable = checkWritable(value); !writable) return std::unexpected(writable.error());
   std::string escaped = stringEscaped(value);

@@ -6,6 +6,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lanternwick {
 
@@ -28,6 +29,16 @@ struct DesktopEntryError {
 // The file is UTF-8 text: an argument that isn't valid UTF-8 or holds a NUL
 // can't be written and is refused with a sentence.
 [[nodiscard]] std::expected<std::string, DesktopEntryError> desktopExecQuote(std::string_view argument);
+
+// A whole `Exec` value: the program (an absolute path) and its arguments,
+// each written by `desktopExecQuote`. GLib looks the program up as the file
+// spells it, before `%%` becomes `%` again, so it refuses an entry whose
+// program path holds a `%`; such a program is started through `env` (the
+// absolute path `envProgram`), which it finds. env would read a path that
+// also holds `=` as a variable to set, so that one is refused.
+[[nodiscard]] std::expected<std::string, DesktopEntryError> desktopExecLine(
+    std::string_view program, const std::vector<std::string>& arguments = {},
+    std::string_view envProgram = "/usr/bin/env");
 
 // A value of type string as the file holds it: the escapes above, and a
 // leading space as `\s`. For `Name=` and other text keys.

@@ -54,8 +54,17 @@ std::optional<bool> UserDefaults::boolean(std::string_view key) const {
 
 std::expected<void, FileError> UserDefaults::setValue(std::string_view key, Value value) {
   std::lock_guard guard(lock_);
+  // Compared as written: a value read from the file carries positions that
+  // an equal one made in memory doesn't.
+  if (auto found = values_.find(key); found != values_.end() && writeJSON(found->second) == writeJSON(value))
+    return {};
   values_.insert_or_assign(std::string(key), std::move(value));
   return writeLocked();
+}
+
+std::size_t UserDefaults::fileWrites() const {
+  std::lock_guard guard(lock_);
+  return fileWrites_;
 }
 
 std::expected<void, FileError> UserDefaults::setString(std::string_view key, std::string text) {
@@ -91,6 +100,7 @@ std::expected<void, FileError> UserDefaults::writeLocked() {
   Value::Object members;
   members.reserve(values_.size());
   for (const auto& [key, stored] : values_) members.push_back(makeMember(key, stored));
+  ++fileWrites_;
   // The file is the app's own: it becomes private even if it was made readable.
   return writeStateFileAtomically(filePath_, writeJSON(Value::object(std::move(members)), JSONStyle::pretty));
 }

@@ -48,14 +48,19 @@ class UserDefaults {
   std::optional<double> number(std::string_view key) const;
   std::optional<bool> boolean(std::string_view key) const;
 
-  // Stores (or replaces) a value and rewrites the file. The value is kept in
-  // memory even when the file can't be written; the error says why.
+  // Stores (or replaces) a value and rewrites the file, unless the key holds
+  // that value already (a screen saves what it shows over and over). The
+  // value is kept in memory even when the file can't be written; the error
+  // says why.
   [[nodiscard]] std::expected<void, FileError> setValue(std::string_view key, Value value);
   [[nodiscard]] std::expected<void, FileError> setString(std::string_view key, std::string text);
   [[nodiscard]] std::expected<void, FileError> setNumber(std::string_view key, double number);
   [[nodiscard]] std::expected<void, FileError> setBoolean(std::string_view key, bool flag);
   // Removes a key; a key that isn't there changes nothing on disk.
   [[nodiscard]] std::expected<void, FileError> removeValue(std::string_view key);
+
+  // How many times this database rewrote its file.
+  std::size_t fileWrites() const;
 
  private:
   [[nodiscard]] std::expected<void, FileError> writeLocked();
@@ -64,6 +69,7 @@ class UserDefaults {
   mutable std::mutex lock_;
   std::map<std::string, Value, std::less<>> values_;
   bool keepUnreadableFile_ = false;
+  std::size_t fileWrites_ = 0;
 };
 
 }  // namespace lanternwick

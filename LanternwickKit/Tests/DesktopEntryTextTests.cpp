@@ -35,6 +35,27 @@ TEST(DesktopEntryTextTests, ExecArgumentsAreQuotedThenEscaped) {
   }
 }
 
+TEST(DesktopEntryTextTests, AProgramWhosePathHoldsAPercentStartsThroughEnv) {
+  struct Case {
+    std::string name;
+    std::string program;
+    std::vector<std::string> arguments;
+    std::string written;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "/usr/bin/lanternwick", {}, "/usr/bin/lanternwick"},
+      {"arguments quoted", "/opt/my app/lw", {"--size", "a b"}, "\"/opt/my app/lw\" --size \"a b\""},
+      {"percent", "/opt/100%/lw", {"quit"}, "/usr/bin/env /opt/100%%/lw quit"},
+      {"percent and space", "/opt/50% off/lw", {}, "/usr/bin/env \"/opt/50%% off/lw\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(desktopExecLine(c.program, c.arguments).value_or("<refused>"), c.written);
+  }
+  EXPECT_EQ(desktopExecLine("/opt/a=50%/lw").error().message,
+            "The program's path holds both % and =, so no desktop entry can start it; move it to another folder.");
+}
+
 TEST(DesktopEntryTextTests, StringValuesEscapeBackslashesBreaksAndALeadingSpace) {
   EXPECT_EQ(desktopEntryString(" Lantern\\wick\n").value_or("<refused>"), "\\sLantern\\\\wick\\n");
   EXPECT_EQ(desktopEntryString("Lanternwick").value_or("<refused>"), "Lanternwick");

@@ -2,6 +2,7 @@
 #include "LanternwickKit/Platform/ErrorText.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"
 #include "LanternwickKit/Platform/ReferenceDate.hpp"
+#include "LanternwickKit/Platform/StartingPlace.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
 #include <errno.h>
@@ -14,6 +15,27 @@
 
 namespace lanternwick {
 namespace {
+
+// Started from a project with "node_modules/.bin" on its PATH, the app keeps
+// only the absolute folders, in their order.
+TEST(PathsTests, TheAppsPathKeepsOnlyAbsoluteEntries) {
+  struct Case {
+    const char* name;
+    const char* path;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"all absolute", "/usr/local/bin:/usr/bin:/bin", "/usr/local/bin:/usr/bin:/bin"},
+      {"relative ones dropped", "node_modules/.bin:/usr/bin:./bin:bin:/bin", "/usr/bin:/bin"},
+      {"empty entries mean the current folder", "::/usr/bin::/bin:", "/usr/bin:/bin"},
+      {"nothing absolute", ".:node_modules/.bin", ""},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(absolutePathVariable(c.path), c.kept);
+  }
+}
 
 TEST(PathsTests, HomeFolderIsHOMEWithoutTrailingSlash) {
   ScopedVariable home("HOME", "/tmp/someone/");

@@ -73,6 +73,30 @@ TEST(SettingsStoreTests, NothingStoredThenARoundTripOfEveryFieldWithAllKeysWritt
   EXPECT_EQ(writeJSON(stored->lookup("worktreeAgeDays")->value), "14");
 }
 
+// A screen saves what it shows each time it is touched: an unchanged record
+// never rewrites the file.
+TEST(SettingsStoreTests, SavingUnchangedSettingsNeverRewritesTheFile) {
+  TemporaryFolder folder;
+  UserDefaults defaults(folder / "defaults.json");
+  SettingsStore store(defaults);
+  store.save(changedSettings());
+  const std::size_t afterFirst = defaults.fileWrites();
+  EXPECT_EQ(afterFirst, 1u);
+  for (int save = 0; save < 500; ++save) store.save(changedSettings());
+  EXPECT_EQ(defaults.fileWrites() - afterFirst, 0u);
+
+  // Read back from the file (with positions), then saved unchanged: still none.
+  UserDefaults reopened(folder / "defaults.json");
+  SettingsStore(reopened).save(*SettingsStore(reopened).load());
+  EXPECT_EQ(reopened.fileWrites(), 0u);
+
+  AppSettings changed = changedSettings();
+  changed.worktreeAgeDays = 8;
+  store.save(changed);
+  EXPECT_EQ(defaults.fileWrites(), afterFirst + 1);
+  EXPECT_EQ(SettingsStore(defaults).load(), changed);
+}
+
 TEST(SettingsStoreTests, EachKeyDecodesOnItsOwn) {
   AppSettings onlyAge;
   onlyAge.worktreeAgeDays = 7;

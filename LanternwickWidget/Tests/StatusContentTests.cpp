@@ -190,5 +190,21 @@ TEST(StatusWidgetView, DrawsTheHeaderInOrangeOrGreenAtEachSize) {
   }
 }
 
+// Without a compositor see-through corners show black: the widget is
+// drawn square, every pixel opaque.
+TEST(StatusWidgetView, WithoutACompositorTheCornersAreSquareAndOpaque) {
+  StatusWidgetView view(WidgetFamily::small);
+  view.setPalette(widgetPalette(ColorScheme::light, QApplication::palette()));
+  view.setComposited(false);
+  const QImage image = drawn(view);
+  EXPECT_FALSE(view.testAttribute(Qt::WA_TranslucentBackground));
+  for (const QPoint corner : {QPoint(0, 0), QPoint(169, 0), QPoint(0, 169), QPoint(169, 169)}) {
+    SCOPED_TRACE(corner.x() * 1000 + corner.y());
+    EXPECT_EQ(image.pixelColor(corner).alpha(), 255);
+  }
+  view.setComposited(true);
+  EXPECT_TRUE(view.testAttribute(Qt::WA_TranslucentBackground));
+}
+
 }  // namespace
 }  // namespace lanternwick::widget

@@ -5,6 +5,7 @@
 #include "LanternwickWidget/SnapshotFile.hpp"
 #include "LanternwickWidget/StatusTimeline.hpp"
 #include "LanternwickWidget/StatusWidgetView.hpp"
+#include "LanternwickWidget/WidgetPlace.hpp"
 #include "LanternwickWidget/Tests/Support/WidgetProgramTesting.hpp"
 
 #include <gtest/gtest.h>
@@ -239,9 +240,12 @@ TEST(StatusWidgetView, AClickOpensTheOverviewAndADragDoesNot) {
   EXPECT_EQ(opened.size(), 1u);
 }
 
-TEST(StatusWidgetView, TheContextMenuPicksTheSizeOrRemovesTheWidget) {
+TEST(StatusWidgetView, TheContextMenuPicksTheSizeKeepsItAtLoginOrClosesIt) {
   StatusWidgetView view(WidgetFamily::small);
   QSignalSpy removed(&view, &StatusWidgetView::removeRequested);
+  QSignalSpy resized(&view, &StatusWidgetView::familyChanged);
+  QSignalSpy kept(&view, &StatusWidgetView::keepAtLoginRequested);
+  view.setKeptAtLogin(true);
   std::unique_ptr<QMenu> menu(view.makeContextMenu(nullptr));
   std::vector<QString> titles;
   std::map<QString, QAction*> actions;
@@ -250,17 +254,80 @@ TEST(StatusWidgetView, TheContextMenuPicksTheSizeOrRemovesTheWidget) {
     titles.push_back(action->text());
     actions[action->text()] = action;
   }
-  EXPECT_EQ(titles, (std::vector<QString>{"Small", "Medium", "Remove Widget"}));
+  EXPECT_EQ(titles, (std::vector<QString>{"Small", "Medium", "Keep on Desktop at Login", "Close"}));
   EXPECT_TRUE(actions["Small"]->isChecked());
+  EXPECT_TRUE(actions["Keep on Desktop at Login"]->isChecked());
 
   actions["Medium"]->trigger();
   EXPECT_EQ(view.family(), WidgetFamily::medium);
   EXPECT_EQ(view.size(), QSize(364, 170));
   actions["Small"]->trigger();
   EXPECT_EQ(view.size(), QSize(170, 170));
+  EXPECT_EQ(resized.count(), 2);
+  actions["Keep on Desktop at Login"]->trigger();
+  ASSERT_EQ(kept.count(), 1);
+  EXPECT_FALSE(kept.at(0).at(0).toBool());
   EXPECT_EQ(removed.count(), 0);
-  actions["Remove Widget"]->trigger();
+  actions["Close"]->trigger();
   EXPECT_EQ(removed.count(), 1);
+}
+
+// Each size opens where it was last put, apart from the other; a place on
+// no screen now (a monitor unplugged) gives way to the size's own spot.
+TEST(WidgetPlaces, EachSizeKeepsItsOwnPlace) {
+  QTemporaryDir config;
+  const std::vector<QRect> screens{QRect(0, 0, 1920, 1080)};
+  WidgetPlaces places(config.path());
+  const QPoint small = widgetPosition(places.remembered(WidgetFamily::small), WidgetFamily::small, screens);
+  const QPoint medium = widgetPosition(places.remembered(WidgetFamily::medium), WidgetFamily::medium, screens);
+  EXPECT_EQ(small, QPoint(1920 - 24 - 170, 24));
+  EXPECT_EQ(medium, QPoint(1920 - 24 - 364, 24 + 170 + 16));
+
+  places.remember(WidgetFamily::small, QPoint(100, 200));
+  places.remember(WidgetFamily::medium, QPoint(400, 600));
+  WidgetPlaces reopened(config.path());
+  EXPECT_EQ(widgetPosition(reopened.remembered(WidgetFamily::small), WidgetFamily::small, screens), QPoint(100, 200));
+  EXPECT_EQ(widgetPosition(reopened.remembered(WidgetFamily::medium), WidgetFamily::medium, screens),
+            QPoint(400, 600));
+  reopened.remember(WidgetFamily::small, QPoint(2500, 200));
+  EXPECT_EQ(widgetPosition(reopened.remembered(WidgetFamily::small), WidgetFamily::small, screens), small);
+}
+
+// The login brings the widget back in the size it had, through an XDG
+// autostart entry that starts this very program, whatever its path holds.
+TEST(WidgetPlaces, KeepingItAtLoginWritesAnAutostartEntry) {
+  QTemporaryDir config;
+  WidgetPlaces places(config.path());
+  EXPECT_FALSE(places.isKeptAtLogin());
+  ASSERT_TRUE(places.setKeptAtLogin(true, QStringLiteral("/opt/lw/lanternwick-widget"), WidgetFamily::medium));
+  EXPECT_TRUE(places.isKeptAtLogin());
+  QFile entry(config.path() + QStringLiteral("/autostart/lanternwick-widget.desktop"));
+  ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(entry.readAll().contains("\nExec=\"/opt/lw/lanternwick-widget\" --size medium\n"));
+  ASSERT_TRUE(places.setKeptAtLogin(false, QString(), WidgetFamily::small));
+  EXPECT_FALSE(places.isKeptAtLogin());
+
+  struct Case {
+    const char* name;
+    QString program;
+    QString exec;  // empty: refused
+  };
+  const Case cases[] = {
+      {"space and quote", "/opt/my \"lw\"/w", "Exec=\"/opt/my \\\\\"lw\\\\\"/w\" --size small\n"},
+      {"dollar and backslash", "/opt/$x\\y/w", "Exec=\"/opt/\\\\$x\\\\\\\\y/w\" --size small\n"},
+      {"percent: through env", "/opt/50% off/w", "Exec=/usr/bin/env \"/opt/50%% off/w\" --size small\n"},
+      {"relative", "w", ""},
+      {"line break", "/opt/a\nb/w", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString text = widgetAutostartEntry(c.program, WidgetFamily::small);
+    if (c.exec.isEmpty()) {
+      EXPECT_TRUE(text.isEmpty()) << text.toStdString();
+    } else {
+      EXPECT_TRUE(text.contains("\n" + c.exec)) << text.toStdString();
+    }
+  }
 }
 
 TEST(StatusWidgetView, SitsFramelessBelowOtherWindowsAndOffTheTaskbar) {

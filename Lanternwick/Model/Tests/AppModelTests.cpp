@@ -118,6 +118,26 @@ TEST(AppModelTests, AttentionCountTakesServersLeftBehindAndWaitingAgents) {
   EXPECT_EQ(model.attentionCount(), 1);  // 30 s is under the one-minute alert
   harness.clock().advance(30);
   EXPECT_EQ(model.attentionCount(), 2);
+  EXPECT_EQ(model.waitingAgentCount(), 1);
+}
+
+// The tray counts a waiting agent only while the user wants to hear of them.
+TEST(AppModelTests, WaitingAgentsCountNothingWhileTheirNotificationsAreOff) {
+  AppSettings stored;
+  stored.notifyWaitingAgents = false;
+  ModelHarness harness(ModelHarness::Options{.pack = RulePack{}, .storedSettings = stored});
+  AppModel& model = harness.model();
+  LiveSession waiting;
+  waiting.activity = LiveSession::Activity::waiting;
+  waiting.lastActivity = harness.clock().now() - std::chrono::minutes(10);
+  model.sessions().setLiveSessions({waiting});
+  EXPECT_EQ(model.waitingAgentCount(), 0);
+  EXPECT_EQ(model.attentionCount(), 0);
+
+  stored.notifyWaitingAgents = true;
+  model.saveSettings(stored);
+  EXPECT_EQ(model.waitingAgentCount(), 1);
+  EXPECT_EQ(model.attentionCount(), 1);
 }
 
 TEST(AppModelTests, SavingReorderedFoldersChecksThenRestartsTheWatcher) {

@@ -52,7 +52,8 @@ void clearLayout(QLayout* layout) {
 
 constexpr const char* privacyMessage =
     "No telemetry. Config contents and session transcripts never leave this computer. In the background, "
-    "Lanternwick only checks for app and rule pack updates. Two things reach the network only when you click them: "
+    "Lanternwick sends nothing, unless this build names a rule pack update address: then it asks that address for "
+    "new rule packs. Two things reach the network only when you click them: "
     "checking pull requests (through GitHub's gh command) and checking remote MCP servers.";
 
 }  // namespace

@@ -5,11 +5,12 @@
 
 #include "Lanternwick/DesignSystem/Appearance.hpp"
 #include "Lanternwick/DesignSystem/SearchField.hpp"
+#include "Lanternwick/DesignSystem/StudioBanner.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioStepper.hpp"
 #include "Lanternwick/DesignSystem/StudioTabs.hpp"
 #include "Lanternwick/DesignSystem/StudioToggle.hpp"
-#include "Lanternwick/Model/AutostartFile.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "Lanternwick/Screens/ScreenTable.hpp"
 #include "Lanternwick/Screens/Settings/FolderPicker.hpp"
@@ -339,25 +340,6 @@ TEST(SettingsScreenTests, ShortcutMenuStoresRegistersAndShowsTheChoice) {
   ShortcutControl::install(nullptr);
 }
 
-TEST(SettingsScreenTests, RefusedLaunchAtLoginSaysWhyAndReadsOff) {
-  QTemporaryDir config;
-  // The autostart folder can't be made: a file holds its name.
-  QFile blocker(config.path() + "/autostart");
-  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-  blocker.close();
-  ModelHarness harness(ModelHarness::Options{
-      .pack = pack(),
-      .realAutostart = std::make_shared<AutostartFile>("/usr/bin/lanternwick", config.path().toStdString())});
-  SettingsScreen screen(harness.model());
-  auto* toggle = screen.findChild<StudioToggle*>("launchAtLogin");
-  ASSERT_NE(toggle, nullptr);
-  toggle->click();
-  ASSERT_TRUE(harness.model().lastError().has_value());
-  EXPECT_TRUE(harness.model().lastError()->starts_with("Couldn't change Launch at Login: ")) << *harness.model().lastError();
-  EXPECT_FALSE(toggle->isChecked());
-  EXPECT_FALSE(harness.model().storedSettings().launchAtLogin);
-}
-
 TEST(SettingsScreenTests, UpdatesCardShowsThePackAndOnlyAWebPrivacyAddress) {
   ModelHarness harness(ModelHarness::Options{
       .pack = pack(), .buildKeys = {{"LWPrivacyURL", "https://lanternwick.example/privacy"}}});
@@ -380,6 +362,21 @@ TEST(SettingsScreenTests, UpdatesCardShowsThePackAndOnlyAWebPrivacyAddress) {
   SettingsScreen without(script.model());
   EXPECT_EQ(without.rows("Updates").size(), 2u);
   EXPECT_EQ(without.findChild<SettingRow*>("privacy"), nullptr);
+}
+
+// The privacy banner says what reaches the network: the app never checks
+// for its own updates (packages update it).
+TEST(SettingsScreenTests, ThePrivacyBannerSaysWhatTheAppReallySends) {
+  ModelHarness harness(pack());
+  SettingsScreen screen(harness.model());
+  const auto banners = screen.findChildren<StudioBanner*>();
+  ASSERT_EQ(banners.size(), 1);
+  EXPECT_EQ(banners.front()->message()->text(),
+            QStringLiteral("No telemetry. Config contents and session transcripts never leave this computer. In the "
+                           "background, Lanternwick sends nothing, unless this build names a rule pack update "
+                           "address: then it asks that address for new rule packs. Two things reach the network only "
+                           "when you click them: checking pull requests (through GitHub's gh command) and checking "
+                           "remote MCP servers."));
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "Lanternwick/DesignSystem/RefreshButton.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioLoading.hpp"
-#include "Lanternwick/Model/TerminalLauncher.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "Lanternwick/Screens/ScreenTable.hpp"
 #include "Lanternwick/DesignSystem/BusyButton.hpp"
@@ -118,54 +117,6 @@ TEST(WorktreesScreenTests, OpenMenuShowsTheFolderAndCopiesThePath) {
   menuAction(*menu, "Copy Path")->trigger();
   EXPECT_EQ(harness.desktop().revealed, std::vector<std::string>{"/r/shop/a b"});
   EXPECT_EQ(harness.desktop().copied, std::vector<std::string>{"/r/shop/a b"});
-}
-
-TEST(WorktreesScreenTests, OpenInTerminalRunsTheTerminalInTheFolderWithNothingToRun) {
-  QTemporaryDir scratch;
-  ASSERT_TRUE(scratch.isValid());
-  const QString folder = scratch.filePath("a b $(touch x)");
-  ASSERT_TRUE(QDir().mkpath(folder));
-  const QString record = scratch.filePath("record");
-  const QString script = scratch.filePath("terminal");
-  {
-    QFile file(script);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("#!/bin/sh\npwd -P > \"$RECORD.part\"\necho \"$#\" >> \"$RECORD.part\"\nmv \"$RECORD.part\" \"$RECORD\"\n");
-    file.close();
-    ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-  }
-  QProcessEnvironment terminalEnvironment;
-  terminalEnvironment.insert("PATH", "/usr/bin:/bin");
-  terminalEnvironment.insert("TERMINAL", script);
-  terminalEnvironment.insert("RECORD", record);
-
-  ModelHarness harness(RulePack{});
-  harness.desktop().terminal = [terminalEnvironment](const std::string& path) {
-    return startTerminal(path, terminalEnvironment);
-  };
-  WorktreeRow row(harness.model(), worktree(folder.toStdString(), "/r/shop"), std::nullopt);
-  std::unique_ptr<QMenu> menu(row.makeMenu());
-  menuAction(*menu, "Open in Terminal")->trigger();
-  for (int wait = 0; wait < 100 && !QFile::exists(record); ++wait) QTest::qWait(50);
-  QFile recorded(record);
-  ASSERT_TRUE(recorded.open(QIODevice::ReadOnly)) << "the terminal program ran";
-  const QStringList lines = QString::fromUtf8(recorded.readAll()).split('\n', Qt::SkipEmptyParts);
-  EXPECT_EQ(lines, (QStringList{QDir(folder).canonicalPath(), "0"})) << "in the folder, with no argument";
-  EXPECT_FALSE(QFile::exists(folder + "/x"));
-  EXPECT_FALSE(QFile::exists(scratch.filePath("x")));
-  EXPECT_FALSE(QFile::exists("x")) << "the folder's name never reached a shell";
-  EXPECT_EQ(harness.model().lastError(), std::nullopt);
-}
-
-TEST(WorktreesScreenTests, WithoutATerminalProgramTheFailureIsShown) {
-  QTemporaryDir emptyPath;
-  QProcessEnvironment bare;
-  bare.insert("PATH", emptyPath.path());
-  ModelHarness harness(RulePack{});
-  harness.desktop().terminal = [bare](const std::string& path) { return startTerminal(path, bare); };
-  WorktreeRow row(harness.model(), worktree(emptyPath.path().toStdString(), "/r/shop"), std::nullopt);
-  row.openInTerminal();
-  EXPECT_EQ(harness.model().lastError(), "Couldn't find a terminal program. Set $TERMINAL.");
 }
 
 TEST(WorktreesScreenTests, PullRequestLinkOpensItsPageThroughTheDesktop) {

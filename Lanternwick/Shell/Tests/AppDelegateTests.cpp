@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFileInfo>
 #include <QTimer>
@@ -29,7 +30,7 @@ namespace {
 [[maybe_unused]] ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new OffscreenAppEnvironment);
 
-constexpr AppDelegate::Options noTray{.allowTray = false, .followPortal = false, .grabHotKey = false};
+const AppDelegate::Options noTray{.allowTray = false, .followPortal = false, .grabHotKey = false};
 
 struct Shell {
   ModelHarness harness{std::nullopt};
@@ -131,6 +132,64 @@ TEST(AppDelegateTests, ClosingTheMainWindowKeepsTheApp) {
   QApplication::setQuitOnLastWindowClosed(true);
 }
 
+// Without a tray, closing the window leaves nothing on screen: the first
+// close says once (ever) that the app runs on and how to reach it.
+TEST(AppDelegateTests, TheFirstCloseWithoutATrayPostsOneNoticeEver) {
+  ModelHarness harness(std::nullopt);
+  std::vector<std::string> posted;
+  AppDelegate::Options options = noTray;
+  options.postNotice = [&](const std::string& title, const std::string& body) { posted.push_back(title + " | " + body); };
+  {
+    AppDelegate delegate(harness.model(), harness.defaults(), options);
+    delegate.launch();
+    for (int close = 0; close < 3; ++close) {
+      delegate.showMainWindow();
+      delegate.mainWindow()->close();
+    }
+  }
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0],
+            "Lanternwick keeps watching in the background | Open it again from your app launcher or with "
+            "\"lanternwick open\"; quit it with the launcher's Quit action or \"lanternwick quit\".");
+  EXPECT_EQ(harness.defaults().boolean(AppDelegate::backgroundNoticeKey), true);
+  // A later run of the app remembers it.
+  AppDelegate again(harness.model(), harness.defaults(), options);
+  again.launch();
+  again.mainWindow()->close();
+  EXPECT_EQ(posted.size(), 1u);
+
+  // With a tray the icon stays: no notice.
+  ModelHarness trayHarness(std::nullopt);
+  AppDelegate::Options withTray = options;
+  withTray.allowTray = true;
+  withTray.assumeTray = true;
+  AppDelegate tray(trayHarness.model(), trayHarness.defaults(), withTray);
+  tray.launch();
+  tray.showMainWindow();
+  tray.mainWindow()->close();
+  EXPECT_EQ(posted.size(), 1u);
+}
+
+// Many desktops hide their tray: the first run ever opens the main window
+// even with one; later runs start in the tray.
+TEST(AppDelegateTests, TheFirstRunOpensTheMainWindowEvenWithATray) {
+  const AppDelegate::Options withTray{
+      .allowTray = true, .followPortal = false, .grabHotKey = false, .assumeTray = true};
+  ModelHarness first(std::nullopt);
+  ASSERT_TRUE(first.model().isFirstRun());
+  AppDelegate firstRun(first.model(), first.defaults(), withTray);
+  firstRun.launch();
+  EXPECT_NE(firstRun.tray(), nullptr);
+  EXPECT_TRUE(firstRun.isMainWindowVisible());
+
+  ModelHarness later(ModelHarness::Options{.storedSettings = AppSettings{}});
+  ASSERT_FALSE(later.model().isFirstRun());
+  AppDelegate laterRun(later.model(), later.defaults(), withTray);
+  laterRun.launch();
+  EXPECT_NE(laterRun.tray(), nullptr);
+  EXPECT_FALSE(laterRun.isMainWindowVisible());
+}
+
 TEST(AppDelegateTests, TheSavedAppearanceForcesTheTheme) {
   struct Case {
     const char* saved;
@@ -164,6 +223,12 @@ TEST(AppDelegateTests, TheTrayMenuHasTheAppsActions) {
   ASSERT_NE(tray.panel(), nullptr);
   EXPECT_TRUE(tray.panel()->windowFlags().testFlag(Qt::Popup));
   EXPECT_TRUE(tray.panel()->windowFlags().testFlag(Qt::FramelessWindowHint));
+  // A screen reader finds it as a window with a name and a description.
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(tray.panel());
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->role(), QAccessible::Window);
+  EXPECT_EQ(accessible->text(QAccessible::Name), "Lanternwick status");
+  EXPECT_EQ(accessible->text(QAccessible::Description), "Lanternwick");
   tray.panel()->close();
 }
 

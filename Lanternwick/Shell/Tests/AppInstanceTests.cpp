@@ -12,6 +12,7 @@
 #include <QDBusInterface>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -59,6 +60,12 @@ class RunningApp {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
 
+  QString home() const { return folder_.path(); }
+  qint64 processID() const { return first_.processId(); }
+  void setVariable(const QString& name, const QString& value) { environment_.insert(name, value); }
+  void setWorkingFolder(const QString& folder) { first_.setWorkingDirectory(folder); }
+  bool waitForEnd(int timeLimitMs) { return first_.waitForFinished(timeLimitMs); }
+
   void start() {
     first_.setProcessEnvironment(environment_);
     first_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -80,18 +87,27 @@ class RunningApp {
     return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
   }
 
-  // A start that only asks the running app: its exit code and what it printed.
-  std::pair<int, QString> runQuery(const QStringList& arguments) {
+  // A start that only asks the running app, or answers by itself, as from
+  // ssh or cron: no display and no platform named. Its exit code and what
+  // it printed on standard output and error.
+  struct Answer {
+    int status = -1;
+    QString output;
+    QString error;
+  };
+  Answer runQuery(const QStringList& arguments) {
     QProcess query;
-    query.setProcessEnvironment(environment_);
+    QProcessEnvironment withoutDisplay = environment_;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) withoutDisplay.remove(name);
+    query.setProcessEnvironment(withoutDisplay);
     query.start(QStringLiteral(LW_APP_PROGRAM), arguments);
     if (!query.waitForFinished(30000)) {
       query.kill();
       query.waitForFinished();
-      return {-1, {}};
+      return {};
     }
     return {query.exitStatus() == QProcess::NormalExit ? query.exitCode() : -1,
-            QString::fromUtf8(query.readAllStandardOutput())};
+            QString::fromUtf8(query.readAllStandardOutput()), QString::fromUtf8(query.readAllStandardError())};
   }
 
  private:
@@ -172,19 +188,94 @@ TEST_F(AppInstanceTests, TheOpenSectionDefaultOpensPortsAtStartAndStaysSet) {
 }
 
 TEST_F(AppInstanceTests, StatusAsksTheRunningAppAndNeverStartsIt) {
-  for (const char* action : {"status", "stop-left-behind"}) {
+  for (const char* action : {"status", "stop-left-behind", "quit"}) {
     SCOPED_TRACE(action);
-    EXPECT_EQ(app_->runQuery({action}), std::make_pair(1, QString("Lanternwick isn't running.\n")));
+    const RunningApp::Answer answer = app_->runQuery({action});
+    EXPECT_EQ(answer.status, 1) << answer.error.toStdString();
+    EXPECT_EQ(answer.output, QString("Lanternwick isn't running.\n"));
   }
   EXPECT_FALSE(connection_->interface()->isServiceRegistered(QString::fromLatin1(appBusName)).value())
       << "a query started the app";
 
   app_->start();
   ASSERT_TRUE(waitForInstance()) << "the app never took its name on the bus";
-  const auto [status, text] = app_->runQuery({"status"});
-  EXPECT_EQ(status, 0);
-  EXPECT_TRUE(text.contains(" left behind, ") && text.endsWith(".\n")) << text.toStdString();
+  const RunningApp::Answer answer = app_->runQuery({"status"});
+  EXPECT_EQ(answer.status, 0) << answer.error.toStdString();
+  EXPECT_TRUE(answer.output.contains(" left behind, ") && answer.output.endsWith(".\n")) << answer.output.toStdString();
   EXPECT_TRUE(app_->isRunning());
+
+  // The launcher's Quit action.
+  EXPECT_EQ(app_->runQuery({"quit"}).status, 0);
+  EXPECT_TRUE(app_->waitForEnd(30000)) << "quit left the app running";
+}
+
+// Answered without a display and without the running app.
+TEST_F(AppInstanceTests, TheCommandLineAnswersLikeACommandLine) {
+  struct Case {
+    const char* name;
+    QStringList arguments;
+    int status;
+    const char* outputStart;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"help", {"--help"}, 0, "Usage: lanternwick [command]\n", ""},
+      {"short help", {"-h"}, 0, "Usage: lanternwick [command]\n", ""},
+      {"version", {"--version"}, 0, "Lanternwick ", ""},
+      {"unknown command", {"frobnicate"}, 2, "",
+       "lanternwick: Unknown command \"frobnicate\"; lanternwick --help lists what it takes.\n"},
+      {"unknown option", {"--frobnicate"}, 2, "",
+       "lanternwick: Unknown option \"--frobnicate\"; lanternwick --help lists what it takes.\n"},
+      {"open settings", {"open", "settings"}, 2, "",
+       "lanternwick: open takes one of overview, projects, sessions, ports, disk, worktrees, config, not "
+       "\"settings\".\n"},
+      {"a query with more after it", {"status", "now"}, 2, "", "lanternwick: status takes nothing after it.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunningApp::Answer answer = app_->runQuery(c.arguments);
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_TRUE(answer.output.toStdString().starts_with(c.outputStart)) << answer.output.toStdString();
+    EXPECT_EQ(answer.error, QString::fromUtf8(c.error));
+  }
+  const QString usage = app_->runQuery({"--help"}).output;
+  for (const char* command : {"open [screen]", "status", "stop-left-behind", "quit", "--version"})
+    EXPECT_TRUE(usage.contains(QString::fromUtf8(command))) << command;
+  EXPECT_FALSE(connection_->interface()->isServiceRegistered(QString::fromLatin1(appBusName)).value());
+}
+
+// Started from a project's folder with a PATH naming the project's programs
+// by relative entries: the app stands in the home folder with absolute
+// entries only, so no child of it (nor Qt's helpers) can find them.
+TEST_F(AppInstanceTests, StartsInTheHomeFolderWithOnlyAbsolutePathEntries) {
+  QTemporaryDir project;
+  const auto writeScript = [](const QString& path, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile script(path);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(text);
+    script.close();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  };
+  // The app registers its link handler with xdg-mime on its first start:
+  // the project's planted one must never run, the user's must, in the home
+  // folder and with no relative PATH entry.
+  const QString tools = app_->home() + "/tools";
+  writeScript(tools + "/xdg-mime", "#!/bin/sh\nprintf '%s\\n%s\\n' \"$PWD\" \"$PATH\" > \"$HOME/xdg-mime-ran\"\n");
+  writeScript(project.path() + "/node_modules/.bin/xdg-mime", "#!/bin/sh\ntouch \"$HOME/planted-ran\"\n");
+  writeScript(project.path() + "/xdg-mime", "#!/bin/sh\ntouch \"$HOME/planted-ran\"\n");
+  app_->setWorkingFolder(project.path());
+  app_->setVariable("PATH", "node_modules/.bin::.:" + tools + ":/usr/bin:bin:/bin");
+  app_->start();
+  ASSERT_TRUE(waitForInstance()) << "the app never took its name on the bus";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(app_->home() + "/xdg-mime-ran"); }, 20000));
+  QFile ran(app_->home() + "/xdg-mime-ran");
+  ASSERT_TRUE(ran.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = ran.readAll().split('\n');
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_EQ(QFileInfo(QString::fromUtf8(lines[0])).canonicalFilePath(), QFileInfo(app_->home()).canonicalFilePath());
+  EXPECT_EQ(lines[1], (tools + ":/usr/bin:/bin").toUtf8());
+  EXPECT_FALSE(QFileInfo::exists(app_->home() + "/planted-ran"));
 }
 
 }  // namespace

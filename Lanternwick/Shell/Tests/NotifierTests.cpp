@@ -33,6 +33,7 @@ struct Received {
   uint replacesID = 0;
   QString summary;
   QString body;
+  QString icon;
   QStringList actions;
   QVariantMap hints;
   int expireTimeout = 0;
@@ -58,6 +59,7 @@ class FakeNotificationServer final : public QDBusVirtualObject {
     Received notification;
     notification.appName = arguments[0].toString();
     notification.replacesID = arguments[1].toUInt();
+    notification.icon = arguments[2].toString();
     notification.summary = arguments[3].toString();
     notification.body = arguments[4].toString();
     notification.actions = arguments[5].toStringList();
@@ -153,8 +155,9 @@ TEST_F(NotifierTests, HandsTheServerAPlainTitleTheBodyEscapedForMarkupTheDefault
     EXPECT_EQ(got.replacesID, 0u);
     EXPECT_EQ(got.summary, QStringLiteral("<i>Claude Code</i> is waiting"));
     EXPECT_EQ(got.body, c.expectedBody);
-    ASSERT_GE(got.actions.size(), 2);
-    EXPECT_EQ(got.actions.at(0), QStringLiteral("default"));
+    EXPECT_EQ(got.actions, (QStringList{"default", "Open", "lanternwick-open:sessions", "Open"}));
+    // No icon file in the test's home: the theme's name.
+    EXPECT_EQ(got.icon, QStringLiteral("lanternwick"));
     EXPECT_EQ(got.hints.value(QStringLiteral("desktop-entry")), QVariant(QStringLiteral("lanternwick")));
     const QVariant urgency = got.hints.value(QStringLiteral("urgency"));
     EXPECT_EQ(urgency.metaType(), QMetaType::fromType<uchar>());
@@ -195,6 +198,39 @@ TEST_F(NotifierTests, AClickOnOurNotificationOpensItsScreenAndNothingElseDoes) {
   side->announce("ActionInvoked", {QVariant::fromValue(2u), QStringLiteral("default")});
   ASSERT_TRUE(waitUntil([&] { return opened.count() == 2; }));
   EXPECT_EQ(opened.at(1).at(0).value<Section>(), Section::disk);
+}
+
+// The section rides in the action's key: a notifier that never posted (the
+// app after a restart) opens it, and takes only known sections' names.
+TEST_F(NotifierTests, AClickOnANotificationPostedBeforeARestartOpensItsScreen) {
+  auto side = startServer();
+  Notifier notifier(appSide_);
+  QSignalSpy opened(&notifier, &Notifier::sectionRequested);
+  struct Case {
+    const char* name;
+    QString key;
+    std::optional<Section> opens;
+  };
+  const Case cases[] = {
+      {"a known section", QStringLiteral("lanternwick-open:ports"), Section::ports},
+      {"the disk", QStringLiteral("lanternwick-open:disk"), Section::disk},
+      {"an unknown name", QStringLiteral("lanternwick-open:../../etc"), std::nullopt},
+      {"letter case differs", QStringLiteral("lanternwick-open:Ports"), std::nullopt},
+      {"another program's key", QStringLiteral("open:ports"), std::nullopt},
+      {"the default action of a number we never gave", QStringLiteral("default"), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    opened.clear();
+    side->announce("ActionInvoked", {QVariant::fromValue(7u), c.key});
+    if (c.opens) {
+      ASSERT_TRUE(waitUntil([&] { return opened.count() == 1; }));
+      EXPECT_EQ(opened.at(0).at(0).value<Section>(), *c.opens);
+    } else {
+      QTest::qWait(150);
+      EXPECT_EQ(opened.count(), 0);
+    }
+  }
 }
 
 TEST_F(NotifierTests, APostUnderTheSameIdReplacesTheServersNotificationUntilItIsClosed) {

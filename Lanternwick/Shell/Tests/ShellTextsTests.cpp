@@ -4,13 +4,21 @@
 
 #include "Lanternwick/Shell/AppLinks.hpp"
 #include "Lanternwick/Shell/DesktopEntry.hpp"
-#include "LanternwickKit/Platform/DesktopEntryText.hpp"
+#include "Lanternwick/Shell/DesktopInstall.hpp"
 #include "Lanternwick/Shell/TrayLabel.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
+#include "LanternwickKit/Platform/DesktopEntryText.hpp"
+#include "LanternwickKit/Platform/Files.hpp"
+#include "RuleEngine/Tests/Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QImage>
+#include <QThread>
+
+#include <sys/stat.h>
 
 namespace lanternwick {
 namespace {
@@ -114,9 +122,40 @@ TEST(ShellTextsTests, TheDesktopEntryHandlesTheAppsLinks) {
   EXPECT_NE(entry.find("\nExec=\"/opt/My Apps/lanternwick\" %u\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nMimeType=x-scheme-handler/lanternwick;\n"), std::string::npos) << entry;
   EXPECT_TRUE(entry.starts_with("[Desktop Entry]\n"));
+  EXPECT_NE(entry.find("\nIcon=lanternwick\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nActions=quit;\n\n[Desktop Action quit]\nName=Quit\nExec=\"/opt/My Apps/lanternwick\" quit\n"),
+            std::string::npos)
+      << entry;
   const std::string autostart = desktopEntryText("/usr/bin/lanternwick", {}, false).value();
   EXPECT_NE(autostart.find("\nExec=/usr/bin/lanternwick\n"), std::string::npos) << autostart;
   EXPECT_EQ(autostart.find("MimeType"), std::string::npos);
+  EXPECT_EQ(autostart.find("Actions"), std::string::npos);
+  // GLib looks a program up before it undoes %%: one with a % starts through env.
+  const std::string percent = desktopEntryText("/opt/50% off/lanternwick", {}, true, "/bin/env").value();
+  EXPECT_NE(percent.find("\nExec=/bin/env \"/opt/50%% off/lanternwick\" %u\n"), std::string::npos) << percent;
+  EXPECT_NE(percent.find("\nExec=/bin/env \"/opt/50%% off/lanternwick\" quit\n"), std::string::npos) << percent;
+}
+
+TEST(ShellTextsTests, TheWidgetsLauncherOffersBothSizes) {
+  EXPECT_EQ(widgetEntryText("/opt/lw/lanternwick-widget").value(),
+            "[Desktop Entry]\n"
+            "Type=Application\n"
+            "Name=Lanternwick Widget\n"
+            "Comment=Lanternwick's status on the desktop\n"
+            "Exec=/opt/lw/lanternwick-widget --size small\n"
+            "Icon=lanternwick\n"
+            "Terminal=false\n"
+            "Categories=Development;Utility;\n"
+            "Actions=small;medium;\n"
+            "\n"
+            "[Desktop Action small]\n"
+            "Name=Small\n"
+            "Exec=/opt/lw/lanternwick-widget --size small\n"
+            "\n"
+            "[Desktop Action medium]\n"
+            "Name=Medium\n"
+            "Exec=/opt/lw/lanternwick-widget --size medium\n");
+  EXPECT_FALSE(widgetEntryText("/opt/a=1%/lanternwick-widget").has_value());
 }
 
 TEST(ShellTextsTests, APopupOpensAtTheCursorAndStaysOnScreen) {
@@ -139,6 +178,69 @@ TEST(ShellTextsTests, APopupOpensAtTheCursorAndStaysOnScreen) {
     EXPECT_EQ(popupPosition(c.cursor, size, screen), c.expected);
   }
   EXPECT_EQ(popupPosition({2000, 30}, size, QRect(1920, 0, 1280, 1024)), QPoint(2000, 30));
+}
+
+// One start puts the entries and the icon into the user's data home and
+// registers the link handler through the desktop's own tools (run as argv
+// from absolute folders only); an entry already naming this program is left
+// as the user may have changed it, one naming another program is replaced.
+TEST(ShellTextsTests, TheAppInstallsItsEntriesAndIconIntoTheDataHomeOnly) {
+  TemporaryFolder root;
+  const std::string data = root / "data";
+  const std::string tools = root / "tools";
+  ::mkdir(tools.c_str(), 0700);
+  for (const char* name : {"xdg-mime", "update-desktop-database"}) {
+    const std::string script = tools + "/" + name;
+    ASSERT_TRUE(writeFileAtomically(script, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$0.ran\"\n", 0700));
+  }
+  const DesktopInstall install{.appProgram = "/opt/lw/lanternwick",
+                               .widgetProgram = "/opt/lw/lanternwick-widget",
+                               .dataHome = data,
+                               .pathFolders = {"tools", tools, "/usr/bin", "/bin"}};
+  const DesktopInstallReport first = installDesktopFiles(install);
+  EXPECT_TRUE(first.problems.empty());
+  EXPECT_TRUE(first.appEntryWritten);
+  EXPECT_TRUE(first.widgetEntryWritten);
+  EXPECT_EQ(readFile(data + "/applications/lanternwick.desktop", 1 << 16).value(),
+            desktopEntryText("/opt/lw/lanternwick", {}, true, "/usr/bin/env").value());
+  EXPECT_EQ(readFile(data + "/applications/lanternwick-widget.desktop", 1 << 16).value(),
+            widgetEntryText("/opt/lw/lanternwick-widget", "/usr/bin/env").value());
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(data + "/icons/hicolor/scalable/apps/lanternwick.svg")));
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    SCOPED_TRACE(size);
+    const QImage icon(QString::fromStdString(data + "/icons/hicolor/" + std::to_string(size) + "x" +
+                                             std::to_string(size) + "/apps/lanternwick.png"));
+    EXPECT_EQ(icon.size(), QSize(size, size));
+  }
+  EXPECT_EQ(first.commands,
+            (std::vector<std::vector<std::string>>{
+                {tools + "/update-desktop-database", "--quiet", data + "/applications"},
+                {tools + "/xdg-mime", "default", "lanternwick.desktop", "x-scheme-handler/lanternwick"}}));
+  QDeadlineTimer deadline(10000);
+  while (!(QFileInfo::exists(QString::fromStdString(tools + "/xdg-mime.ran")) &&
+           QFileInfo::exists(QString::fromStdString(tools + "/update-desktop-database.ran"))) &&
+         !deadline.hasExpired())
+    QThread::msleep(20);
+  EXPECT_EQ(readFile(tools + "/xdg-mime.ran", 1024).value_or(""),
+            tools + "/xdg-mime\ndefault\nlanternwick.desktop\nx-scheme-handler/lanternwick\n");
+
+  // A name the user gave the entry stays; nothing is registered again.
+  const std::string entry = data + "/applications/lanternwick.desktop";
+  std::string edited = readFile(entry, 1 << 16).value();
+  edited.replace(edited.find("Name=Lanternwick\n"), 17, "Name=My Lantern\n");
+  ASSERT_TRUE(writeFileAtomically(entry, edited));
+  const DesktopInstallReport again = installDesktopFiles(install);
+  EXPECT_FALSE(again.appEntryWritten);
+  EXPECT_FALSE(again.widgetEntryWritten);
+  EXPECT_TRUE(again.commands.empty());
+  EXPECT_EQ(readFile(entry, 1 << 16).value(), edited);
+
+  // The app moved: the entry is written again for the program now running.
+  DesktopInstall moved = install;
+  moved.appProgram = "/home/u/src/lanternwick/build/lanternwick";
+  EXPECT_TRUE(installDesktopFiles(moved).appEntryWritten);
+  EXPECT_NE(readFile(entry, 1 << 16).value().find("\nExec=/home/u/src/lanternwick/build/lanternwick %u\n"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -388,6 +388,40 @@ class Tour:
             (lambda status: (status[0] and int(status[1].split()[1]) == before + 1, status[1]))(self.sidebar_status())),
             60)
 
+    def selected_section(self, title, timeout):
+        wait_until(f"the {title} section selected", lambda: next(
+            (c for c in self.main().find_all(role="page tab")
+             if (c.name == title or c.name.startswith(title + ", ")) and c.state(pyatspi.STATE_SELECTED)),
+            None), timeout)
+
+    def step_link(self):
+        """A link opened by the desktop (gio open lanternwick://open/worktrees) shows Worktrees."""
+        self.open_section("Overview")
+        opened = subprocess.run(["gio", "open", "lanternwick://open/worktrees"], capture_output=True, text=True,
+                                timeout=60)
+        if opened.returncode != 0:
+            raise TourFailure(f"gio open failed: {opened.stderr.strip()}")
+        self.selected_section("Worktrees", 30)
+
+    def step_widget(self):
+        """The widget from its launcher entry: a click on it shows the Overview."""
+        entry = Path(os.environ["HOME"]) / ".local/share/applications/lanternwick-widget.desktop"
+        wait_until("the widget's launcher entry", lambda: entry.exists(), 10)
+        self.open_section("Ports")
+        subprocess.run(["gio", "launch", str(entry)], check=True, timeout=60)
+        window = wait_until("the widget's window", lambda: (subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--classname", "^lanternwick-widget$"],
+            capture_output=True, text=True).stdout.split() or [None])[0], 30)
+        widget_pid = int(subprocess.run(["xdotool", "getwindowpid", window], capture_output=True, text=True,
+                                        check=True).stdout.strip())
+        try:
+            xdotool("mousemove", "--window", window, 60, 60)
+            xdotool("click", "1")
+            self.selected_section("Overview", 30)
+        finally:
+            if alive(widget_pid):
+                os.kill(widget_pid, signal.SIGTERM)
+
     def step_quit(self):
         """Quit from the window's menu: the app ends with status 0 within 10 s."""
         self.close_sheets()
@@ -415,11 +449,13 @@ STEPS = [
     ("6", "06-put-back", "step_put_back", ["5"]),
     ("7", "07-resume-command", "step_resume_command", []),
     ("8", "08-add-folder", "step_add_folder", []),
+    ("8l", "08l-link", "step_link", []),
+    ("8w", "08w-widget", "step_widget", []),
     ("9", "09-quit", "step_quit", []),
 ]
 # Not in the full tour: the stop from the Servers screen, for a build without the Overview.
 EXTRA_STEPS = [("2p", "02p-stop-on-ports", "step_stop_on_ports", [])]
-ORDER = ["1", "2", "2p", "3", "4a", "4b", "5", "6", "7", "8", "9"]
+ORDER = ["1", "2", "2p", "3", "4a", "4b", "5", "6", "7", "8", "8l", "8w", "9"]
 
 
 def chosen_steps(text):

@@ -1,4 +1,4 @@
-#include "Lanternwick/Model/SchemeEditorLauncher.hpp"
+#include "Lanternwick/Shell/SchemeEditorLauncher.hpp"
 
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"

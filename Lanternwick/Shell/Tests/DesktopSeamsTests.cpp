@@ -1,11 +1,15 @@
-#include "Lanternwick/Model/AutostartFile.hpp"
-#include "Lanternwick/Model/SchemeEditorLauncher.hpp"
+#include "Lanternwick/Shell/AutostartFile.hpp"
+#include "Lanternwick/Shell/SchemeEditorLauncher.hpp"
+#include "Lanternwick/DesignSystem/StudioToggle.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
+#include "Lanternwick/Screens/Settings/SettingsScreen.hpp"
+#include "Lanternwick/Testing/AppTesting.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -19,6 +23,10 @@
 
 namespace lanternwick {
 namespace {
+
+[[maybe_unused]] ::testing::Environment* const offscreenApp =
+    ::testing::AddGlobalTestEnvironment(new OffscreenAppEnvironment);
+
 
 void writeText(const std::string& path, const std::string& text) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -43,13 +51,14 @@ std::optional<std::string> awaitFile(const std::string& path) {
 
 bool hasProgram(const char* path) { return ::access(path, X_OK) == 0; }
 
-// A program in a folder whose name has spaces, quotes, a dollar sign and a
-// backslash: it writes the path it was started as to `marker`. (No "%": GLib
-// looks for the program before it turns the entry's "%%" back into "%".)
+// A program in a folder whose name has spaces, quotes, a dollar sign, a
+// backslash and a percent sign: it writes the path it was started as to
+// `marker`. (GLib looks for the program before it turns the entry's "%%"
+// back into "%", so that one starts through env.)
 struct OddProgram {
   QTemporaryDir folder;
   std::string root = folder.path().toStdString();
-  std::string program = root + "/my \"odd\" $HOME it's a\\b `dir`/record";
+  std::string program = root + "/my \"odd\" $HOME it's 50% a\\b `dir`/record";
   std::string marker = root + "/started";
   OddProgram() { writeScript(program, "printf '%s\\n' \"$0\" > '" + marker + "'\n"); }
 };
@@ -256,6 +265,25 @@ TEST(DesktopSeamsTests, ARegisteredHandlerReceivesTheEditorURLAndTheDefaultAppli
   std::filesystem::remove(data + "/applications/stub-editor.desktop");
   SchemeEditorLauncher(opener, hasHandler).open(file, 12);
   EXPECT_EQ(awaitFile(defaultMarker), file + "\n");
+}
+
+TEST(DesktopSeamsTests, TheSettingsScreenSaysWhyARefusedLaunchAtLoginReadsOff) {
+  QTemporaryDir config;
+  // The autostart folder can't be made: a file holds its name.
+  QFile blocker(config.path() + "/autostart");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  ModelHarness harness(ModelHarness::Options{
+      .pack = RulePack{},
+      .realAutostart = std::make_shared<AutostartFile>("/usr/bin/lanternwick", config.path().toStdString())});
+  SettingsScreen screen(harness.model());
+  auto* toggle = screen.findChild<StudioToggle*>("launchAtLogin");
+  ASSERT_NE(toggle, nullptr);
+  toggle->click();
+  ASSERT_TRUE(harness.model().lastError().has_value());
+  EXPECT_TRUE(harness.model().lastError()->starts_with("Couldn't change Launch at Login: ")) << *harness.model().lastError();
+  EXPECT_FALSE(toggle->isChecked());
+  EXPECT_FALSE(harness.model().storedSettings().launchAtLogin);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "Lanternwick/Model/AutostartFile.hpp"
+#include "Lanternwick/Shell/AutostartFile.hpp"
 
 #include "LanternwickKit/Platform/DesktopEntryText.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
@@ -47,7 +47,7 @@ AutostartFile::AutostartFile(std::string programPath, std::string configHome)
       path_(folder_ + "/" + std::string(fileName)) {}
 
 std::expected<std::string, std::string> AutostartFile::entryText(const std::string& programPath) {
-  auto exec = desktopExecQuote(programPath);
+  auto exec = desktopExecLine(programPath);
   if (!exec) return std::unexpected(exec.error().message);
   return "[Desktop Entry]\n"
          "Type=Application\n"

@@ -1,0 +1,49 @@
+#pragma once
+
+// What the app puts into the user's desktop on each start, so that its
+// launcher, its links and its widget work without an install step: its
+// desktop entry and the widget's in "<data home>/applications", its icon
+// under "<data home>/icons/hicolor", and itself as the handler of
+// "lanternwick:" links (through xdg-mime and update-desktop-database, where
+// present). Only the user's data home is written, never a system folder. An
+// entry already there is left as the user may have changed it, unless it
+// starts another program (the app moved, or another build ran).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lanternwick {
+
+struct DesktopInstall {
+  std::string appProgram;                    // absolute
+  std::optional<std::string> widgetProgram;  // absolute; none leaves the widget's entry out
+  std::string dataHome;
+  // Where xdg-mime, update-desktop-database and env are looked for: only
+  // the absolute folders count.
+  std::vector<std::string> pathFolders;
+};
+
+struct DesktopInstallReport {
+  bool appEntryWritten = false;
+  bool widgetEntryWritten = false;
+  // The programs started to register the link handler, each as its argv.
+  std::vector<std::vector<std::string>> commands;
+  // What couldn't be written, a sentence each (for the system log).
+  std::vector<std::string> problems;
+};
+
+DesktopInstallReport installDesktopFiles(const DesktopInstall& install);
+
+// The widget program that belongs with the app at `appProgram`: beside it
+// (installed), else in the build's widget folder next to the app's.
+std::optional<std::string> widgetProgramBeside(const std::string& appProgram);
+
+// "<folder>/<name>" for the first absolute folder holding an executable file
+// of that name.
+std::optional<std::string> findProgram(const std::string& name, const std::vector<std::string>& folders);
+
+// The absolute folders of $PATH.
+std::vector<std::string> absolutePathFolders();
+
+}  // namespace lanternwick
