@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 namespace lanternwick {
 namespace {
@@ -19,9 +21,55 @@ struct Probe {
   std::size_t secondOffset;
 };
 
+// How often a byte turns up in transcripts, roughly: the more common, the
+// higher. Quotes, spaces and the commonest letters are everywhere in JSON text;
+// capitals, "_" and the rare letters much less so.
+struct ByteFrequency {
+  unsigned char score[256] = {};
+  constexpr ByteFrequency() {
+    for (int byte = 0; byte < 256; ++byte) score[byte] = 1;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) score[static_cast<unsigned char>(letter)] = 2;
+    for (char digit = '0'; digit <= '9'; ++digit) score[static_cast<unsigned char>(digit)] = 4;
+    auto set = [this](std::string_view bytes, unsigned char value) {
+      for (char byte : bytes) score[static_cast<unsigned char>(byte)] = value;
+    };
+    set("_jqxzk", 2);
+    set("vbywg{}[]\\", 3);
+    set("pfm-./", 4);
+    set("cudl:,", 5);
+    set("hrs", 6);
+    set("nioa", 7);
+    set("te", 8);
+    set("\" \n", 9);
+  }
+};
+constexpr ByteFrequency byteFrequency;
+
+// The needle's two rarest bytes, at different offsets: a position matches
+// both far less often than it matches two bytes picked without looking.
 Probe probeOf(std::string_view needle) {
   const std::size_t length = needle.size();
-  return {needle, std::min<std::size_t>(1, length - 1), length >= 3 ? length - 2 : length - 1};
+  if (length == 1) return {needle, 0, 0};
+  auto rarer = [&](std::size_t a, std::size_t b) {
+    return byteFrequency.score[static_cast<unsigned char>(needle[a])] <
+           byteFrequency.score[static_cast<unsigned char>(needle[b])];
+  };
+  std::size_t first = 0;
+  for (std::size_t offset = 1; offset < length; ++offset) {
+    if (rarer(offset, first)) first = offset;
+  }
+  // The second is a different byte where one is, so that a run of one byte
+  // doesn't match both.
+  std::optional<std::size_t> second;
+  for (std::size_t offset = 0; offset < length; ++offset) {
+    if (offset == first) continue;
+    const bool differs = needle[offset] != needle[first];
+    const bool secondDiffers = second && needle[*second] != needle[first];
+    if (!second || (differs && !secondDiffers) || (differs == secondDiffers && rarer(offset, *second))) {
+      second = offset;
+    }
+  }
+  return {needle, std::min(first, *second), std::max(first, *second)};
 }
 
 // Whether a needle begins at `position`, for every needle whose bit in
