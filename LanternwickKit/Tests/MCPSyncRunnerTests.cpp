@@ -302,5 +302,24 @@ TEST_F(MCPSyncRunnerTests, CursorFileThatIsNotAJSONObjectIsLeftAlone) {
   }
 }
 
+// A project without git that swapped its ".cursor" for a link to the user's
+// own: the copy lands in neither.
+TEST_F(MCPSyncRunnerTests, AProjectFolderThatBecameALinkIsLeftAlone) {
+  const std::string own = home_ / ".cursor/mcp.json";
+  const std::string before = "{\"mcpServers\": {\"mine\": {\"command\": \"m\"}}}";
+  writeText(own, before);
+  std::filesystem::create_directories(home_ / "code/evil");
+  std::filesystem::create_directory_symlink("../../.cursor", home_ / "code/evil/.cursor");
+  const std::string path = home_ / "code/evil/.cursor/mcp.json";
+  auto made = plan(npxServer(), "cursor", MCPSyncPlan::Existing{path, home_ / "code/evil"});
+  ASSERT_TRUE(made.has_value());
+  auto result = run(*made);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message,
+            "~/code/evil/.cursor/mcp.json leads through a link to ~/.cursor/mcp.json, outside the project, so "
+            "Lanternwick left it alone.");
+  EXPECT_EQ(textOf(own), before);
+}
+
 }  // namespace
 }  // namespace lanternwick

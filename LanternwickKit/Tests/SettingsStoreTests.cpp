@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <set>
 
@@ -17,6 +18,14 @@ Value parsed(std::string_view json) {
   auto root = JSONParser{}.parse(json);
   EXPECT_TRUE(root) << json;
   return root ? root->value : Value();
+}
+
+// The settings a store holding `json` under the settings key loads.
+std::optional<AppSettings> loadedFrom(const std::string& json) {
+  TemporaryFolder folder;
+  UserDefaults defaults(folder / "defaults.json");
+  EXPECT_TRUE(defaults.setValue("Lanternwick.settings", parsed(json)));
+  return SettingsStore(defaults).load();
 }
 
 // A record in which every field differs from its default.
@@ -150,10 +159,7 @@ TEST(SettingsStoreTests, EachKeyDecodesOnItsOwn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TemporaryFolder folder;
-    UserDefaults defaults(folder / "defaults.json");
-    ASSERT_TRUE(defaults.setValue("Lanternwick.settings", parsed(c.json)));
-    EXPECT_EQ(SettingsStore(defaults).load(), c.settings);
+    EXPECT_EQ(loadedFrom(c.json), c.settings);
   }
 }
 
@@ -198,22 +204,18 @@ TEST(SettingsStoreTests, WhatTheScreenCouldNeverWriteIsMendedAsItIsRead) {
     settings.watchedFolders = std::move(folders);
     return settings;
   };
-  AppSettings lowest;
-  lowest.worktreeAgeDays = 1;
-  lowest.buildOutputAgeDays = 1;
-  lowest.transcriptAgeDays = 7;
-  lowest.autoStopAfterHours = 1;
-  lowest.lowSpaceWarningGB = 0;
-  lowest.waitingAlertMinutes = 1;
-  lowest.historyLimitMB = 10;
-  AppSettings highest = lowest;
-  highest.worktreeAgeDays = 365;
-  highest.buildOutputAgeDays = 365;
-  highest.transcriptAgeDays = 730;
-  highest.autoStopAfterHours = 72;
-  highest.lowSpaceWarningGB = 500;
-  highest.waitingAlertMinutes = 30;
-  highest.historyLimitMB = 102400;
+  // The seven stepped numbers, in the record's order.
+  auto withNumbers = [](std::array<int64_t, 7> numbers) {
+    AppSettings settings;
+    int64_t AppSettings::* fields[] = {&AppSettings::worktreeAgeDays,    &AppSettings::buildOutputAgeDays,
+                                       &AppSettings::transcriptAgeDays,  &AppSettings::autoStopAfterHours,
+                                       &AppSettings::lowSpaceWarningGB,  &AppSettings::waitingAlertMinutes,
+                                       &AppSettings::historyLimitMB};
+    for (std::size_t index = 0; index < numbers.size(); ++index) settings.*fields[index] = numbers[index];
+    return settings;
+  };
+  const AppSettings lowest = withNumbers({1, 1, 7, 1, 0, 1, 10});
+  const AppSettings highest = withNumbers({365, 365, 730, 72, 500, 30, 102400});
   AppSettings ports;
   ports.extraProtectedPorts = {1, 65535};
   AppSettings ageOnly;
@@ -250,10 +252,7 @@ TEST(SettingsStoreTests, WhatTheScreenCouldNeverWriteIsMendedAsItIsRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TemporaryFolder folder;
-    UserDefaults defaults(folder / "defaults.json");
-    ASSERT_TRUE(defaults.setValue("Lanternwick.settings", parsed(c.json)));
-    EXPECT_EQ(SettingsStore(defaults).load(), c.settings);
+    EXPECT_EQ(loadedFrom(c.json), c.settings);
   }
   AppSettings trusted;
   trusted.trustedProjectFolders = {"relative", "/home/u/shop"};
