@@ -659,9 +659,20 @@ std::expected<void, GitError> GitService::removeWorktree(const std::string& work
 std::optional<bool> GitService::gitProgramIgnores(const std::string& path, const std::string& repository) const {
   const std::string prefix = repository.ends_with('/') ? repository : repository + "/";
   if (!path.starts_with(prefix) || path.size() == prefix.size()) return std::nullopt;
+  if (!options_.git) return std::nullopt;
   // Relative to "-C": check-ignore reads the rules of every folder on the way.
-  const std::optional<ProcessRunner::Output> output =
-      run({"check-ignore", "--no-index", "-q", "--", path.substr(prefix.size())}, repository);
+  // It runs no filter and, without the index, no fsmonitor; the settings on
+  // the command line and in the environment outrank the repository's own, and
+  // the time limit ends it should a file it reads never answer.
+  const std::vector<std::string> arguments = {
+      "-c", "core.fsmonitor=false", "-c", "core.hooksPath=/dev/null", "--no-optional-locks", "-C", repository,
+      "check-ignore", "--no-index", "-q", "--", path.substr(prefix.size())};
+  ProcessRunner::Environment environment = ProcessRunner::currentEnvironment();
+  environment["GIT_OPTIONAL_LOCKS"] = "0";
+  environment["GIT_TERMINAL_PROMPT"] = "0";
+  environment["LC_ALL"] = "C";
+  const auto output = ProcessRunner::run(*options_.git, arguments, std::nullopt,
+                                         withSafeGitSettings(std::move(environment)), options_.timeLimit);
   if (!output || output->timedOut) return std::nullopt;
   if (output->status == 0) return true;
   if (output->status == 1) return false;
