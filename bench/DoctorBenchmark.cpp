@@ -57,9 +57,9 @@ std::string ruleFile(int lines, bool settingsAtEnd) {
   const std::string settings = "description: House style for the web package\nglobs: src/**/*.ts\nalwaysApply: false\n";
   std::string text = settingsAtEnd ? "" : "---\n" + settings + "---\n";
   for (int line = 0; line < lines; ++line) {
-    text += line % 12 == 0 ? "\n## Part " + std::to_string(line / 12) + "\n"
-                           : "- Prefer small pure functions; name them after what they return (rule " +
-                                 std::to_string(line) + ").\n";
+    text += line % 3 == 0   ? "## Part " + std::to_string(line / 3) + "\n"
+            : line % 3 == 1 ? "\n"
+                            : "- Prefer small pure functions; name them after what they return.\n";
   }
   return settingsAtEnd ? text + "---\n" + settings + "---\n" : text;
 }

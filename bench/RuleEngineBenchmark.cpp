@@ -260,8 +260,9 @@ void BM_RuleFileByLength(benchmark::State& state) {
   }();
   const auto lines = static_cast<int>(state.range(0));
   std::string text;
-  for (int line = 0; line < lines; ++line) {
-    text += "- Prefer small pure functions; name them after what they return (rule " + std::to_string(line) + ").\n";
+  // Headings, blank lines and list items, as rule files are written.
+  for (int line = 0; line < lines; line += 3) {
+    text += "## Part " + std::to_string(line / 3) + "\n\n- Prefer small pure functions; name them after what they return.\n";
   }
   text += "---\ndescription: House style\nglobs: src/**/*.ts\n---\n";
   SourceFile file{std::string(home) + "/code/web/.cursor/rules/style.mdc", text, FileFormat::mdc, {"cursor"},

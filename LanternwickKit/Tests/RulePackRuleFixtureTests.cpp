@@ -1272,7 +1272,7 @@ std::vector<RuleCase> ruleCases() {
       {.name = "RuleSettingsAtTheEndOfALongFile",
        .ruleID = "rule-file-front-matter-at-end",
        .files = {{.path = std::string(shop) + "/.cursor/rules/style.mdc",
-                  .contents = repeatedLines(2400, "Keep handlers small and name them after what they do.") +
+                  .contents = repeatedLines(800, "## Handlers\n\n- Keep them small; name them after what they do.") +
                               "---\ndescription: House style\nglobs: src/**/*.ts\n---\n",
                   .tools = {"cursor"},
                   .format = FileFormat::mdc,

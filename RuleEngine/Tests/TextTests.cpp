@@ -135,6 +135,19 @@ TEST(Regex, CatastrophicBacktrackingEndsWithoutAMatch) {
   EXPECT_EQ(regex->search("b"), Regex::SearchOutcome::notFound);
 }
 
+TEST(Regex, TheTriesOfOneSearchShareItsTimeLimit) {
+  // Each "$" is a place a match may start, and each try scans to the end of
+  // the text, to find every "$" inside a fenced block: every try ends within
+  // the limit, all of them would take minutes.
+  auto regex = Regex::compile("\\$[A-Z]+(?=(?:[^`]|`(?!``))*(?:```(?:[^`]|`(?!``))*```(?:[^`]|`(?!``))*)*\\z)");
+  ASSERT_TRUE(regex);
+  std::string text;
+  for (int block = 0; block < 400; ++block) text += "```bash\necho $BRANCH_NAME\n```\nUse $1.\n";
+  const auto found = regex->find(text);
+  ASSERT_FALSE(found.has_value());
+  EXPECT_NE(found.error().message.find("could not finish"), std::string::npos);
+}
+
 TEST(Text, FindsIgnoringCaseOnCharacterBoundaries) {
   struct Case {
     const char* text;

@@ -40,6 +40,19 @@ class UTF8Text {
   UText* text_ = nullptr;
 };
 
+// ICU counts its time limit per match operation. A search that tries a match
+// at each place its required text allows makes one operation per place, so
+// the places share one budget of the limit's steps: the callback runs at
+// each step of every operation and stops the one that spends the last.
+struct StepBudget {
+  int32_t left = regexTimeLimitSteps;
+};
+
+UBool U_CALLCONV spendStep(const void* context, int32_t) {
+  auto* budget = static_cast<StepBudget*>(const_cast<void*>(context));
+  return --budget->left > 0;
+}
+
 class Search {
  public:
   Search(const Regex::Compiled& compiled, std::string_view text) : text_(text) {
@@ -52,8 +65,11 @@ class Search {
     }
     matcher_->reset(text_.get());
     matcher_->setTimeLimit(regexTimeLimitSteps, status);
+    matcher_->setMatchCallback(spendStep, &budget_, status);
     groupCount_ = compiled.groupCount;
   }
+  Search(const Search&) = delete;
+  Search& operator=(const Search&) = delete;
 
   bool ready() const { return matcher_ != nullptr; }
   icu::RegexMatcher& matcher() { return *matcher_; }
@@ -87,6 +103,7 @@ class Search {
 
  private:
   UTF8Text text_;
+  StepBudget budget_;
   std::unique_ptr<icu::RegexMatcher> matcher_;
   std::size_t groupCount_ = 0;
 };
@@ -210,7 +227,8 @@ Regex::SearchOutcome Regex::search(std::string_view text) const {
   if (!search.ready()) return SearchOutcome::timedOut;
   UErrorCode status = U_ZERO_ERROR;
   const bool found = search.matcher().find(static_cast<int64_t>(0), status);
-  if (status == U_REGEX_TIME_OUT) return SearchOutcome::timedOut;
+  // Out of time, or of the budget its tries share, or of stack.
+  if (U_FAILURE(status)) return SearchOutcome::timedOut;
   return found && U_SUCCESS(status) ? SearchOutcome::found : SearchOutcome::notFound;
 }
 
