@@ -3,7 +3,10 @@
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Inventory/InventoryPresenter.hpp"
 #include "Lanternwick/Model/Tasks.hpp"
-#include "Lanternwick/Screens/Config/ConfigLabels.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -40,9 +43,9 @@ QMessageBox* InventoryShares::requestShare(const Inventory::Item& item, QWidget*
   dialog_->setWindowModality(Qt::WindowModal);
   dialog_->setIcon(QMessageBox::Question);
   dialog_->setTextFormat(Qt::PlainText);
-  dialog_->setText(fromStd(text.title));
-  dialog_->setInformativeText(fromStd(text.message));
-  QAbstractButton* share = dialog_->addButton(fromStd(text.button), QMessageBox::AcceptRole);
+  dialog_->setText(qText(text.title));
+  dialog_->setInformativeText(qText(text.message));
+  QAbstractButton* share = dialog_->addButton(qText(text.button), QMessageBox::AcceptRole);
   QPushButton* cancelButton = dialog_->addButton(QMessageBox::Cancel);
   dialog_->setDefaultButton(cancelButton);
   dialog_->setEscapeButton(cancelButton);

@@ -24,7 +24,6 @@
 namespace lanternwick {
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
 
 const StudioToken* statusToken(DiskItemRowLook::Status status) {
   switch (status) {
@@ -163,15 +162,15 @@ DiskItemRow::DiskItemRow(AppModel& model, DiskItem item, std::int64_t largest, Q
   titles->setSpacing(4);
   auto* first = new QHBoxLayout;
   first->setSpacing(8);
-  if (look_.toolID) first->addWidget(new ToolMark(text(*look_.toolID), ToolMark::Size::small, this));
-  auto* title = new StudioText(text(look_.title), Studio::font(13, StudioWeight::semibold), Studio::ink,
+  if (look_.toolID) first->addWidget(new ToolMark(qText(*look_.toolID), ToolMark::Size::small, this));
+  auto* title = new StudioText(qText(look_.title), Studio::font(13, StudioWeight::semibold), Studio::ink,
                                StudioText::Lines::one, Qt::AlignLeft, this);
   title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   first->addWidget(title);
-  first->addWidget(new Chip(text(look_.statusText), statusToken(look_.status), false, this));
+  first->addWidget(new Chip(qText(look_.statusText), statusToken(look_.status), false, this));
   first->addStretch(1);
   titles->addLayout(first);
-  titles->addWidget(new MiddleCutText(text(look_.subtitle), Studio::mono(11, StudioWeight::regular), Studio::ink3, this));
+  titles->addWidget(new MiddleCutText(qText(look_.subtitle), Studio::mono(11, StudioWeight::regular), Studio::ink3, this));
   for (const std::string& note : look_.notes) {
     auto* label = new QLabel(this);
     label->setFont(Studio::font(12, StudioWeight::regular));
@@ -181,13 +180,13 @@ DiskItemRow::DiskItemRow(AppModel& model, DiskItem item, std::int64_t largest, Q
     label->setWordWrap(true);
     label->setTextFormat(Qt::RichText);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    label->setText(markdownText(text(note)));
+    label->setText(markdownText(qText(note)));
     connect(label, &QLabel::linkActivated, this, [this](const QString& address) {
       model_.desktop().openURL(address.toStdString());
     });
     titles->addWidget(label);
   }
-  if (look_.lockLine) titles->addWidget(new LockLine(text(*look_.lockLine), this));
+  if (look_.lockLine) titles->addWidget(new LockLine(qText(*look_.lockLine), this));
   row->addLayout(titles, 1);
 
   auto* sizeColumn = new QWidget(this);
@@ -198,11 +197,11 @@ DiskItemRow::DiskItemRow(AppModel& model, DiskItem item, std::int64_t largest, Q
   bar_ = new SizeBar(look_.fraction, item_.category, look_.barDimmed, sizeColumn);
   sizeStack->addWidget(bar_);
   if (look_.usedText)
-    sizeStack->addWidget(new StudioText(text(*look_.usedText), Studio::font(11, StudioWeight::regular), Studio::ink3,
+    sizeStack->addWidget(new StudioText(qText(*look_.usedText), Studio::font(11, StudioWeight::regular), Studio::ink3,
                                         StudioText::Lines::one, Qt::AlignLeft, sizeColumn));
   row->addWidget(sizeColumn, 0, Qt::AlignVCenter);
 
-  size_ = new QLabel(text(look_.sizeText), this);
+  size_ = new QLabel(qText(look_.sizeText), this);
   size_->setTextFormat(Qt::PlainText);
   QFont sizeFont = Studio::mono(15, StudioWeight::semibold);
   sizeFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);

@@ -8,6 +8,7 @@
 // cards and rows are kept by id, so the lookup, the filter and the scroll
 // position survive. While shown it counts as a screen with live data.
 
+#include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Servers/PortGroups.hpp"
 #include "Lanternwick/Screens/DemoControls.hpp"
@@ -16,6 +17,7 @@
 #include <QWidget>
 
 #include <map>
+#include <memory>
 
 #include <QMessageBox>
 
@@ -113,8 +115,7 @@ class PortsView final : public QWidget, public DemoControls {
   PortLookup* lookup_ = nullptr;
   EmptyServersCard* empty_ = nullptr;
   QWidget* groupsHolder_ = nullptr;
-  std::map<std::string, ServerGroupCard*> cards_;
-  std::vector<ServerGroupCard*> cardOrder_;
+  std::unique_ptr<KeyedList<ServerGroup, std::string, ServerGroupCard>> cards_;
   StudioText* filterMessage_ = nullptr;
   QWidget* containersSlot_ = nullptr;
   ContainersCard* containers_ = nullptr;
