@@ -118,7 +118,9 @@ TEST(KeyedListTests, KeepsOneWidgetPerIdInOrderThroughEveryChange) {
           EXPECT_EQ(now.at(id)->value, first.value) << "the widget shows its row: " << id;
         }
         // Ids gone: their widgets are gone from the holder too.
-        EXPECT_EQ(holder.findChildren<RowWidget*>().size(), now.size());
+        std::size_t children = 0;
+        for (QWidget* child : holder.findChildren<QWidget*>()) children += dynamic_cast<RowWidget*>(child) ? 1 : 0;
+        EXPECT_EQ(children, now.size());
         if (separators) {
           const auto lines = holder.findChildren<Hairline*>();
           EXPECT_EQ(lines.size(), now.size());
