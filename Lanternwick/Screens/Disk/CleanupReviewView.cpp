@@ -1,6 +1,6 @@
 #include "Lanternwick/Screens/Disk/CleanupReviewView.hpp"
 
-#include "Lanternwick/DesignSystem/MarkdownText.hpp"
+#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include "Lanternwick/Screens/Disk/FittingScrollArea.hpp"
+#include "Lanternwick/Screens/DesktopLinks.hpp"
 
 namespace lanternwick {
 namespace {
@@ -126,18 +127,10 @@ void CleanupReviewView::rebuild() {
       toggles_.push_back(toggle);
       column->addWidget(toggle);
       for (const std::string& note : risky.notes) {
-        auto* label = new QLabel(block);
-        label->setFont(Studio::font(12, StudioWeight::regular));
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, Studio::color(Studio::ink2));
-        label->setPalette(palette);
-        label->setWordWrap(true);
-        label->setTextFormat(Qt::RichText);
-        label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-        label->setText(markdownText(qText(note)));
+        auto* label = new MarkdownLabel(note, Studio::font(12, StudioWeight::regular), Studio::ink2,
+                                        openingIn(model_.desktop()), block);
+        label->setLinksOnly();
         label->setContentsMargins(24, 0, 0, 0);
-        connect(label, &QLabel::linkActivated, this,
-                [this](const QString& address) { model_.desktop().openURL(address.toStdString()); });
         column->addWidget(label);
       }
     }

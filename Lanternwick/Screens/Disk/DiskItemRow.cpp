@@ -1,7 +1,7 @@
 #include "Lanternwick/Screens/Disk/DiskItemRow.hpp"
 
 #include "Lanternwick/DesignSystem/Chip.hpp"
-#include "Lanternwick/DesignSystem/MarkdownText.hpp"
+#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
 #include "Lanternwick/DesignSystem/RoundCheckbox.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
@@ -10,6 +10,7 @@
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
 #include "Lanternwick/Screens/Disk/CategoryLook.hpp"
+#include "Lanternwick/Screens/DesktopLinks.hpp"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -172,18 +173,10 @@ DiskItemRow::DiskItemRow(AppModel& model, DiskItem item, std::int64_t largest, Q
   titles->addLayout(first);
   titles->addWidget(new MiddleCutText(qText(look_.subtitle), Studio::mono(11, StudioWeight::regular), Studio::ink3, this));
   for (const std::string& note : look_.notes) {
-    auto* label = new QLabel(this);
-    label->setFont(Studio::font(12, StudioWeight::regular));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Studio::color(Studio::ink2));
-    label->setPalette(palette);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::RichText);
-    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    label->setText(markdownText(qText(note)));
-    connect(label, &QLabel::linkActivated, this, [this](const QString& address) {
-      model_.desktop().openURL(address.toStdString());
-    });
+    // Its ink is the token's at each paint, so it follows a switch of appearance.
+    auto* label = new MarkdownLabel(note, Studio::font(12, StudioWeight::regular), Studio::ink2,
+                                    openingIn(model_.desktop()), this);
+    label->setLinksOnly();
     titles->addWidget(label);
   }
   if (look_.lockLine) titles->addWidget(new LockLine(qText(*look_.lockLine), this));
