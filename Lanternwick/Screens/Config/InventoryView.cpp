@@ -21,6 +21,7 @@
 #include "Lanternwick/Screens/Config/InventoryShares.hpp"
 #include "Lanternwick/Screens/Config/InventorySmallViews.hpp"
 #include "Lanternwick/Screens/Config/MCPServerCard.hpp"
+#include "Lanternwick/Screens/DesktopLinks.hpp"
 #include "LanternwickKit/Sessions/SessionStore.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
