@@ -11,8 +11,12 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPixmap>
 #include <QThread>
+#include <QTimer>
+
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -54,6 +58,24 @@ bool waitUntilStill(ModelHarness& harness, int minimumMs) {
     QThread::msleep(2);
   }
   return false;
+}
+
+// Keeps the event loop running, untouched, for the seconds and answers the
+// process's CPU time meanwhile as a percentage of one core.
+double idleCPUPercent(int seconds) {
+  const auto cpuNanoseconds = [] {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+  };
+  QEventLoop loop;
+  QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+  QElapsedTimer wall;
+  const double before = cpuNanoseconds();
+  wall.start();
+  loop.exec();
+  const double used = cpuNanoseconds() - before;
+  return 100.0 * used / (static_cast<double>(wall.nsecsElapsed()));
 }
 
 }  // namespace
@@ -101,6 +123,11 @@ std::expected<DemoRun, std::string> parseDemoRun(const QStringList& arguments) {
       }
     } else if (option == QLatin1String("--grab")) {
       run.grab = *text;
+    } else if (option == QLatin1String("--idle")) {
+      bool number = false;
+      run.idleSeconds = QString::fromStdString(*text).toInt(&number);
+      if (!number || run.idleSeconds < 1 || run.idleSeconds > 600)
+        return std::unexpected("The idle time is 1 to 600 seconds, not \"" + *text + "\".");
     } else {
       return std::unexpected("The option " + option.toStdString() + " isn't known.");
     }
@@ -175,6 +202,7 @@ int runDemo(const DemoRun& run) {
   const QPixmap picture = target->grab();
   if (picture.isNull() || !picture.save(QString::fromStdString(run.grab), "PNG"))
     return fail(exitFailed, "The picture couldn't be saved to " + run.grab + ".");
+  if (run.idleSeconds > 0) std::printf("idle_cpu_percent=%.2f\n", idleCPUPercent(run.idleSeconds));
   return 0;
 }
 

@@ -5,7 +5,11 @@
 //
 //   lanternwick --demo-state FILE [--now ISO-8601] [--appearance light|dark]
 //               [--section S] [--tab T] [--state key=value]...
-//               [--window main|settings|panel] --grab OUT.png
+//               [--window main|settings|panel] --grab OUT.png [--idle SECONDS]
+//
+// With --idle the window stays open that long after the grab, untouched, and
+// the run prints "idle_cpu_percent=P": the process's CPU time (every thread)
+// over that time as a percentage of one core (bench/idle-window).
 //
 // Exit status: 0 saved; 1 the state, the wait or the save failed; 2 an
 // unknown option, section, tab or key.
@@ -35,6 +39,7 @@ struct DemoRun {
   std::vector<std::pair<std::string, std::string>> keys;
   Window window = Window::main;
   std::string grab;
+  int idleSeconds = 0;
 };
 
 // True when the arguments ask for a demo run (they hold "--demo-state").

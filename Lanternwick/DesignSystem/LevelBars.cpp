@@ -1,6 +1,5 @@
 #include "Lanternwick/DesignSystem/LevelBars.hpp"
 
-#include "Lanternwick/DesignSystem/Appearance.hpp"
 #include "Lanternwick/DesignSystem/Motion.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
 
@@ -12,12 +11,11 @@
 
 namespace lanternwick {
 
-LevelBars::LevelBars(std::function<QColor()> color, QWidget* parent) : QWidget(parent), color_(std::move(color)) {
+LevelBars::LevelBars(std::function<QColor()> color, QWidget* parent)
+    : QWidget(parent), color_(std::move(color)), motion_(this, {.periodMilliseconds = 1000, .framesPerSecond = 24}) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFixedSize(sizeHint());
-  timer_.setInterval(1000 / 24 + 1);
-  connect(&timer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-  connect(&Appearance::shared(), &Appearance::reduceMotionChanged, this, &LevelBars::updateRunning);
+  motion_.setWanted(true);
 }
 
 std::array<double, 4> LevelBars::heights(double seconds) {
@@ -32,23 +30,6 @@ std::array<double, 4> LevelBars::heights(double seconds) {
 double LevelBars::referenceSeconds() {
   constexpr qint64 referenceEpoch = 978307200;  // 2001-01-01T00:00:00Z in Unix seconds
   return static_cast<double>(QDateTime::currentMSecsSinceEpoch() - referenceEpoch * 1000) / 1000.0;
-}
-
-void LevelBars::updateRunning() {
-  const bool run = isVisible() && !motionReduced();
-  if (run && !timer_.isActive()) timer_.start();
-  if (!run) timer_.stop();
-  update();
-}
-
-void LevelBars::showEvent(QShowEvent* event) {
-  updateRunning();
-  QWidget::showEvent(event);
-}
-
-void LevelBars::hideEvent(QHideEvent* event) {
-  timer_.stop();
-  QWidget::hideEvent(event);
 }
 
 void LevelBars::paintEvent(QPaintEvent*) {

@@ -2,11 +2,12 @@
 
 // Four bars 2 wide and 1.5 apart that swing between 3 and 10 high, out of
 // step, about once a second: a mark of ongoing activity. 12.5 by 10. The
-// bars redraw at most 24 times a second, only while shown and while motion is
-// allowed; with reduced motion every bar stands still at 6.
+// bars redraw at most 24 times a second, only while they can be seen and
+// motion is allowed; with reduced motion every bar stands still at 6.
+
+#include "Lanternwick/DesignSystem/LoopingMotion.hpp"
 
 #include <QColor>
-#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -28,20 +29,16 @@ class LevelBars final : public QWidget {
   static std::array<double, 4> heights(double seconds);
   // Seconds since 1 January 2001 UTC now.
   static double referenceSeconds();
-  bool running() const { return timer_.isActive(); }
+  bool running() const { return motion_.running(); }
 
   QSize sizeHint() const override { return {13, 10}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
 
  private:
-  void updateRunning();
-
   std::function<QColor()> color_;
-  QTimer timer_;
+  LoopingMotion motion_;
 };
 
 }  // namespace lanternwick

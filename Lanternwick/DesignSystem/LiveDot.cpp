@@ -1,6 +1,5 @@
 #include "Lanternwick/DesignSystem/LiveDot.hpp"
 
-#include "Lanternwick/DesignSystem/Appearance.hpp"
 #include "Lanternwick/DesignSystem/Motion.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
 
@@ -11,17 +10,16 @@
 namespace lanternwick {
 
 LiveDot::LiveDot(StudioTone tone, bool live, double scale, QWidget* parent)
-    : QWidget(parent), tone_(tone), live_(live), scale_(scale) {
+    : QWidget(parent),
+      tone_(tone),
+      live_(live),
+      scale_(scale),
+      ping_(this, {.periodMilliseconds = 1800, .curve = easeOut()}) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setFixedSize(sizeHint());
-  ping_.setStartValue(0.0);
-  ping_.setEndValue(1.0);
-  ping_.setDuration(1800);
-  ping_.setEasingCurve(easeOut());
-  ping_.setLoopCount(-1);
-  connect(&ping_, &QVariantAnimation::valueChanged, this, [this] { update(); });
-  connect(&Appearance::shared(), &Appearance::reduceMotionChanged, this, &LiveDot::updateRunning);
+  // A dot that was not live when it appeared never starts pinging later.
+  ping_.setWanted(live_);
 }
 
 QSize LiveDot::sizeHint() const {
@@ -34,25 +32,7 @@ QRectF LiveDot::dotFrame() const {
   return QRectF((width() - side) / 2, (height() - side) / 2, side, side);
 }
 
-double LiveDot::pingPhase() const { return pinging() ? ping_.currentValue().toDouble() : 0.0; }
-
-void LiveDot::updateRunning() {
-  // A dot that was not live when it appeared never starts pinging later.
-  const bool run = live_ && isVisible() && !motionReduced();
-  if (run && !pinging()) ping_.start();
-  if (!run && pinging()) ping_.stop();
-  update();
-}
-
-void LiveDot::showEvent(QShowEvent* event) {
-  updateRunning();
-  QWidget::showEvent(event);
-}
-
-void LiveDot::hideEvent(QHideEvent* event) {
-  ping_.stop();
-  QWidget::hideEvent(event);
-}
+double LiveDot::pingPhase() const { return pinging() ? ping_.phase() : 0.0; }
 
 void LiveDot::paintEvent(QPaintEvent*) {
   QPainter painter(this);

@@ -3,11 +3,12 @@
 // A status dot in a tone's colour that pings while something is live: a ring
 // grows from the dot to 2.8 times its size while it fades, every 1.8 s. The
 // dot's frame is 8 by 8; the widget leaves room around it for the ring and
-// the glow. The ping runs only while the dot is shown and motion is allowed.
+// the glow. The ping runs only while the dot can be seen and motion is
+// allowed, and repaints the dot alone.
 
+#include "Lanternwick/DesignSystem/LoopingMotion.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
-#include <QVariantAnimation>
 #include <QWidget>
 
 namespace lanternwick {
@@ -22,7 +23,7 @@ class LiveDot final : public QWidget {
 
   // The 8 by 8 frame of the dot (scaled), in widget coordinates.
   QRectF dotFrame() const;
-  bool pinging() const { return ping_.state() == QAbstractAnimation::Running; }
+  bool pinging() const { return ping_.running(); }
   // 0 to 1 through one ping; 0 while still.
   double pingPhase() const;
 
@@ -30,16 +31,12 @@ class LiveDot final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
 
  private:
-  void updateRunning();
-
   StudioTone tone_;
   bool live_;
   double scale_;
-  QVariantAnimation ping_;
+  LoopingMotion ping_;
 };
 
 }  // namespace lanternwick

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace lanternwick {
@@ -100,19 +101,44 @@ void studioHairline(QPainter& painter, const QRectF& rect, double radius) {
 void drawShadow(QPainter& painter, const QRectF& rect, double radius, const QColor& color, double blur,
                 QPointF offset) {
   if (color.alpha() == 0) return;
-  int margin = 0;
+  // The tinted image (opaque colour; the alpha is the painter's opacity) is
+  // kept too: a page repainting a small rectangle (a live dot) draws each
+  // shadow under it from the cache, and a hover fading in tints nothing.
+  static QCache<QString, QImage> tintedCache(8 * 1024);  // in KiB
   const double scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-  const QImage mask = shadowMask(rect.size(), radius, blur, margin, scale);
-  QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
-  tinted.setDevicePixelRatio(scale);
-  tinted.fill(Qt::transparent);
+  const int margin = static_cast<int>(std::ceil(blur)) + 2;
+  const QPointF place = rect.topLeft() + offset - QPointF(margin, margin);
+  QColor opaque = color;
+  opaque.setAlpha(255);
+  const QString key = QStringLiteral("%1x%2:%3:%4@%5#%6")
+                          .arg(rect.width())
+                          .arg(rect.height())
+                          .arg(radius)
+                          .arg(blur)
+                          .arg(scale)
+                          .arg(opaque.rgb(), 0, 16);
+  painter.save();
+  painter.setOpacity(painter.opacity() * color.alphaF());
+  if (const QImage* tinted = tintedCache.object(key)) {
+    painter.drawImage(place, *tinted);
+    painter.restore();
+    return;
+  }
+  int maskMargin = 0;
+  const QImage mask = shadowMask(rect.size(), radius, blur, maskMargin, scale);
+  auto tinted = std::make_unique<QImage>(mask.size(), QImage::Format_ARGB32_Premultiplied);
+  tinted->setDevicePixelRatio(scale);
+  tinted->fill(Qt::transparent);
   {
-    QPainter tint(&tinted);
+    QPainter tint(tinted.get());
     tint.drawImage(QPointF(0, 0), mask);
     tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    tint.fillRect(QRectF(QPointF(0, 0), QSizeF(mask.size()) / scale), color);
+    tint.fillRect(QRectF(QPointF(0, 0), QSizeF(mask.size()) / scale), opaque);
   }
-  painter.drawImage(rect.topLeft() + offset - QPointF(margin, margin), tinted);
+  painter.drawImage(place, *tinted);
+  painter.restore();
+  const qsizetype cost = std::max<qsizetype>(1, tinted->sizeInBytes() / 1024);
+  if (cost <= tintedCache.maxCost()) tintedCache.insert(key, tinted.release(), cost);
 }
 
 }  // namespace lanternwick

@@ -1,5 +1,7 @@
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 
+#include "Lanternwick/DesignSystem/Symbols.hpp"
+
 #include "Lanternwick/DesignSystem/Painting.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
@@ -171,6 +173,13 @@ void StudioButton::paintButton(QPainter& painter) {
   }
   painter.setPen(foreground);
   painter.drawText(QRectF(x, pill.top(), content.right() - x + 1, pill.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+}
+
+StudioButton* symbolButton(const QString& title, const QString& symbol, StudioButtonStyle::Kind kind, QWidget* parent) {
+  auto* button = new StudioButton(title, {kind, StudioButtonStyle::Size::small}, parent);
+  const StudioToken& ink = kind == StudioButtonStyle::Kind::primary ? Studio::ground : Studio::ink;
+  button->setIcon(symbolIcon(symbol, ink, StudioWeight::semibold));
+  return button;
 }
 
 }  // namespace lanternwick

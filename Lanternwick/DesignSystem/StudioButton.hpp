@@ -61,4 +61,9 @@ class StudioButton final : public QAbstractButton {
   AnimatedValue lift_;   // 0 or 1 pixel up
 };
 
+// A small button of the given kind with a symbol before its title (or
+// alone, when the title is empty).
+StudioButton* symbolButton(const QString& title, const QString& symbol, StudioButtonStyle::Kind kind,
+                           QWidget* parent = nullptr);
+
 }  // namespace lanternwick

@@ -9,8 +9,6 @@
 
 namespace lanternwick {
 
-const char* const shadowHostProperty = "studioPaintsCardShadows";
-
 namespace {
 
 constexpr int transitionMilliseconds = 150;
@@ -22,46 +20,10 @@ StudioCard::StudioCard(QWidget* content, double radius, int padding, QWidget* pa
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(padding, padding, padding, padding);
   layout->addWidget(content_);
-  watchParent();
-  connect(&hover_, &AnimatedValue::changed, this, &StudioCard::updateShadow);
-}
-
-bool StudioCard::shadowHosted() const {
-  for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
-    if (ancestor->property(shadowHostProperty).toBool()) return true;
-  }
-  return false;
-}
-
-void StudioCard::updateShadow() {
-  QWidget* host = parentWidget();
-  while (host && !host->property(shadowHostProperty).toBool()) host = host->parentWidget();
-  if (!host) host = parentWidget();
-  if (!host) return;
-  host->update(QRect(mapTo(host, QPoint(0, 0)), size()).adjusted(-24, -24, 24, 36));
-}
-
-void StudioCard::watchParent() {
-  if (watched_ == parentWidget()) return;
-  if (watched_) watched_->removeEventFilter(this);
-  watched_ = parentWidget();
-  if (watched_) watched_->installEventFilter(this);
-}
-
-bool StudioCard::event(QEvent* event) {
-  if (event->type() == QEvent::ParentChange) watchParent();
-  // The shadow lies in the parent: it must repaint as the card moves or changes.
-  if (event->type() == QEvent::Move || event->type() == QEvent::Resize) updateShadow();
-  return QWidget::event(event);
-}
-
-bool StudioCard::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == watched_ && event->type() == QEvent::Paint && isVisible() && !shadowHosted()) {
-    QPainter painter(watched_);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintShadow(painter, QRectF(geometry()));
-  }
-  return false;
+  // The hovered shadow (22 blur, 12 down) reaches furthest.
+  shadow_ = new CastShadow(
+      this, [this](QPainter& painter, const QRectF& card) { paintShadow(painter, card); }, QMargins(24, 24, 24, 36));
+  connect(&hover_, &AnimatedValue::changed, shadow_, &CastShadow::refresh);
 }
 
 void StudioCard::paintShadow(QPainter& painter, const QRectF& card) const {

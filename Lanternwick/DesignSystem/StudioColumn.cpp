@@ -1,12 +1,11 @@
 #include "Lanternwick/DesignSystem/StudioColumn.hpp"
 
-#include "Lanternwick/DesignSystem/StudioCard.hpp"
+#include "Lanternwick/DesignSystem/CastShadow.hpp"
 #include "Lanternwick/DesignSystem/StudioHeader.hpp"
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QPainter>
 
 namespace lanternwick {
 
@@ -75,19 +74,3 @@ QScrollArea* pageScrollArea(QWidget* widget, QWidget* parent) {
 
 }  // namespace lanternwick
 
-namespace lanternwick {
-
-// The cards' shadows fall into the column's margins, which their own widgets
-// cannot reach; the column paints them under its content.
-void StudioColumn::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  for (StudioCard* card : findChildren<StudioCard*>()) {
-    if (!card->isVisibleTo(this)) continue;
-    painter.save();
-    card->paintShadow(painter, QRectF(QRect(card->mapTo(this, QPoint(0, 0)), card->size())));
-    painter.restore();
-  }
-}
-
-}  // namespace lanternwick

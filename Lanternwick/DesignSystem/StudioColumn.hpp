@@ -24,7 +24,6 @@ class StudioColumn final : public QWidget {
  protected:
   bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   QRect contentRect(const QRect& area) const;

@@ -1,6 +1,5 @@
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
 
-#include "Lanternwick/DesignSystem/Appearance.hpp"
 #include "Lanternwick/DesignSystem/Motion.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
@@ -15,38 +14,17 @@ constexpr int spokes = 12;
 
 }  // namespace
 
-StudioSpinner::StudioSpinner(int side, QWidget* parent) : QWidget(parent), side_(side) {
+StudioSpinner::StudioSpinner(int side, QWidget* parent)
+    : QWidget(parent), side_(side), turn_(this, {.periodMilliseconds = 1000, .steps = spokes}) {
   setFixedSize(side_, side_);
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  turn_.setStartValue(0);
-  turn_.setEndValue(spokes);
-  turn_.setDuration(1000);
-  turn_.setLoopCount(-1);
-  connect(&turn_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-  connect(&Appearance::shared(), &Appearance::reduceMotionChanged, this, &StudioSpinner::updateRunning);
-}
-
-void StudioSpinner::updateRunning() {
-  const bool run = isVisible() && !motionReduced();
-  if (run && turn_.state() != QAbstractAnimation::Running) turn_.start();
-  if (!run) turn_.stop();
-  update();
-}
-
-void StudioSpinner::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  updateRunning();
-}
-
-void StudioSpinner::hideEvent(QHideEvent* event) {
-  QWidget::hideEvent(event);
-  updateRunning();
+  turn_.setWanted(true);
 }
 
 void StudioSpinner::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const int lead = spinning() ? turn_.currentValue().toInt() % spokes : 0;
+  const int lead = spinning() ? static_cast<int>(std::lround(turn_.phase() * spokes)) % spokes : 0;
   const double radius = side_ / 2.0;
   const double width = std::max(1.5, side_ / 9.0);
   painter.translate(rect().center() + QPointF(0.5, 0.5));

@@ -1,9 +1,10 @@
 #pragma once
 
 // The indeterminate progress spinner: twelve spokes, fading round, that turn
-// once a second while shown. With reduced motion it stands still, fully drawn.
+// once a second while it can be seen (twelve repaints a second). With reduced motion it stands still, fully drawn.
 
-#include <QVariantAnimation>
+#include "Lanternwick/DesignSystem/LoopingMotion.hpp"
+
 #include <QWidget>
 
 namespace lanternwick {
@@ -13,18 +14,15 @@ class StudioSpinner final : public QWidget {
  public:
   // The side of the square: 16 is the small control size, 12 the smallest.
   explicit StudioSpinner(int side = 16, QWidget* parent = nullptr);
-  bool spinning() const { return turn_.state() == QAbstractAnimation::Running; }
+  bool spinning() const { return turn_.running(); }
   QSize sizeHint() const override { return {side_, side_}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
 
  private:
-  void updateRunning();
   int side_;
-  QVariantAnimation turn_;
+  LoopingMotion turn_;
 };
 
 }  // namespace lanternwick

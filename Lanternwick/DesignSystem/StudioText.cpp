@@ -12,6 +12,14 @@ QString plainToolTip(const QString& text) {
   return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
+QString qText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+StudioText* middleElidedText(const QString& text, QFont font, const StudioToken& token, QWidget* parent) {
+  auto* shown = new StudioText(text, std::move(font), token, StudioText::Lines::one, Qt::AlignLeft, parent);
+  shown->setElideMode(Qt::ElideMiddle);
+  return shown;
+}
+
 StudioText::StudioText(const QString& text, QFont font, const StudioToken& token, Lines lines, Qt::Alignment alignment,
                        QWidget* parent)
     : QWidget(parent), text_(text), font_(std::move(font)), token_(&token), lines_(lines), alignment_(alignment) {
@@ -27,6 +35,7 @@ void StudioText::setText(const QString& text) {
   if (text == text_) return;
   text_ = text;
   setAccessibleName(text_);
+  if (elide_ == Qt::ElideMiddle) setToolTip(plainToolTip(text_));
   updateGeometry();
   update();
 }
@@ -46,6 +55,18 @@ void StudioText::setCapitals(bool capitals) {
   capitals_ = capitals;
   updateGeometry();
   update();
+}
+
+void StudioText::setElideMode(Qt::TextElideMode mode) {
+  elide_ = mode;
+  // The whole of a text cut in its middle is a hover away.
+  setAttribute(Qt::WA_TransparentForMouseEvents, mode != Qt::ElideMiddle);
+  setToolTip(mode == Qt::ElideMiddle ? plainToolTip(text_) : QString());
+  update();
+}
+
+QString StudioText::elidedText() const {
+  return QFontMetricsF(shownFont()).elidedText(shownText(), elide_, QRectF(rect()).width());
 }
 
 void StudioText::setMaximumTextWidth(int width) {
@@ -68,7 +89,10 @@ bool StudioText::cut() const {
 QSize StudioText::sizeHint() const {
   const QFontMetricsF metrics(shownFont());
   if (lines_ == Lines::one) {
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(shownText()))), static_cast<int>(std::ceil(metrics.height()))};
+    // A text cut in its middle asks for a pixel more, so its whole fits exactly.
+    const int spare = elide_ == Qt::ElideMiddle ? 1 : 0;
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(shownText()))) + spare,
+            static_cast<int>(std::ceil(metrics.height()))};
   }
   const int width = std::min(maximumTextWidth_, static_cast<int>(std::ceil(metrics.horizontalAdvance(shownText()))) + 1);
   return {width, heightForWidth(width)};
@@ -99,7 +123,7 @@ void StudioText::paintEvent(QPaintEvent*) {
   }
   if (lines_ == Lines::one) {
     const QFontMetricsF metrics(shownFont());
-    painter.drawText(area, flags() | Qt::AlignVCenter, metrics.elidedText(shownText(), Qt::ElideRight, area.width()));
+    painter.drawText(area, flags() | Qt::AlignVCenter, metrics.elidedText(shownText(), elide_, area.width()));
     return;
   }
   painter.drawText(area, flags() | Qt::AlignTop, shownText());

@@ -2,7 +2,8 @@
 
 // A line or paragraph of text from a caller, painted in a token's colour and a
 // design-system face. It is always plain text (never read as HTML), one line
-// cut with an ellipsis or wrapped onto as many lines as it needs, and it
+// cut with an ellipsis (at its end, or in its middle for machine text such as
+// a path or a command) or wrapped onto as many lines as it needs, and it
 // carries its text as its accessible name.
 
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
@@ -10,12 +11,23 @@
 #include <QFont>
 #include <QWidget>
 
+#include <string_view>
+
 namespace lanternwick {
 
 // A tooltip that shows the text exactly as written. Qt reads a tooltip that
 // looks like markup as rich text, so outside text (a path, a title) is
 // escaped and marked as rich text itself.
 QString plainToolTip(const QString& text);
+
+// Text from the model (UTF-8) as a QString: the one conversion screens use.
+QString qText(std::string_view text);
+
+class StudioText;
+
+// One line of machine text (a path, a command, a branch) that loses its
+// middle when too long and shows the whole as a tooltip.
+StudioText* middleElidedText(const QString& text, QFont font, const StudioToken& token, QWidget* parent = nullptr);
 
 class StudioText final : public QWidget {
   Q_OBJECT
@@ -31,11 +43,16 @@ class StudioText final : public QWidget {
   void setLetterSpacing(double pixels);
   // Shown in capitals (the text itself stays as given).
   void setCapitals(bool capitals);
+  // Where one line loses text when too long: Qt::ElideRight (the default) or
+  // Qt::ElideMiddle ("~/code/…/web"), which also shows the whole text as a tooltip.
+  void setElideMode(Qt::TextElideMode mode);
   // The widest a wrapped text grows before it wraps.
   void setMaximumTextWidth(int width);
   QColor color() const { return Studio::color(*token_); }
-  // The text as drawn: capitals applied.
+  // The text as drawn: capitals applied (not cut).
   QString shownText() const;
+  // The one line as drawn at the current width, cut if it must be.
+  QString elidedText() const;
   // Whether the one line had to be cut to fit.
   bool cut() const;
 
@@ -57,6 +74,7 @@ class StudioText final : public QWidget {
   Lines lines_;
   Qt::Alignment alignment_;
   bool capitals_ = false;
+  Qt::TextElideMode elide_ = Qt::ElideRight;
   int maximumTextWidth_ = QWIDGETSIZE_MAX;
 };
 

@@ -3,7 +3,6 @@
 #include "Lanternwick/Screens/Config/ConfigView.hpp"
 #include "Lanternwick/Screens/Disk/DiskScreen.hpp"
 #include "Lanternwick/Screens/Overview/OverviewView.hpp"
-#include "Lanternwick/Screens/PlaceholderScreen.hpp"
 #include "Lanternwick/Screens/Ports/PortsView.hpp"
 #include "Lanternwick/Screens/Projects/ProjectsView.hpp"
 #include "Lanternwick/Screens/Sessions/SessionsScreen.hpp"
@@ -25,11 +24,6 @@ QWidget* settingsScreen(AppModel& model, QWidget* parent) { return new SettingsS
 QWidget* worktreesScreen(AppModel& model, QWidget* parent) { return new WorktreesScreen(model, parent); }
 QWidget* projectsView(AppModel& model, QWidget* parent) { return new ProjectsView(model, parent); }
 
-template <Section section>
-QWidget* placeholder(AppModel& model, QWidget* parent) {
-  return new PlaceholderScreen(model, section, parent);
-}
-
 constexpr std::array<std::pair<Section, ScreenMaker>, 8> screens{{
     {Section::overview, &overview},
     {Section::projects, &projectsView},
@@ -43,10 +37,12 @@ constexpr std::array<std::pair<Section, ScreenMaker>, 8> screens{{
 
 }  // namespace
 
+static_assert(screens.size() == allCases<Section>().size(), "every section has its screen");
+
 ScreenMaker screenMaker(Section section) {
   for (const auto& [key, maker] : screens)
     if (key == section) return maker;
-  return &placeholder<Section::overview>;
+  return &overview;
 }
 
 QWidget* makeScreen(Section section, AppModel& model, QWidget* parent) { return screenMaker(section)(model, parent); }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The screen each section of the main window shows, made from one table, so
-// a section's real screen replaces its placeholder in one line.
+// The screen each section of the main window shows, made from one table with
+// one line per section.
 
 #include "Lanternwick/Model/Section.hpp"
 

@@ -9,7 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <QGraphicsEffect>
+#include <QScreen>
+#include <QTest>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <string>
 
 namespace lanternwick {
 namespace {
@@ -127,6 +132,62 @@ TEST(PageFrameTests, CardShadowDeepensUnderThePointerInsideAColumn) {
   const int resting = shadowBelow(false), hovered = shadowBelow(true);
   EXPECT_LT(resting, ground);
   EXPECT_LT(hovered, resting);
+}
+
+// What the window shows is its backing store, which only dirty areas are
+// painted into: a card that goes must leave nothing of its shadow there,
+// whichever way it goes. The store is compared with a fresh drawing.
+TEST(PageFrameTests, ACardThatGoesLeavesNoShadowBehind) {
+  struct Case {
+    const char* name;
+    std::function<void(QWidget* card, QWidget* box)> remove;
+  };
+  const Case cases[] = {
+      {"deleted", [](QWidget* card, QWidget*) { delete card; }},
+      {"hidden", [](QWidget* card, QWidget*) { card->hide(); }},
+      {"its box deleted", [](QWidget*, QWidget* box) { delete box; }},
+      {"its box hidden", [](QWidget*, QWidget* box) { box->hide(); }},
+      {"moved up", [](QWidget* card, QWidget*) { card->move(card->pos() - QPoint(0, 30)); }},
+  };
+  for (const bool dark : {false, true}) {
+    ScopedAppearance appearance(dark);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (dark ? ", dark" : ", light"));
+      QWidget window;
+      window.setAutoFillBackground(true);
+      QPalette ground = window.palette();
+      ground.setColor(QPalette::Window, Studio::color(Studio::ground));
+      window.setPalette(ground);
+      auto* holder = new QWidget;
+      auto* layout = new QVBoxLayout(holder);
+      layout->setContentsMargins(0, 0, 0, 0);
+      layout->setSpacing(40);
+      layout->addWidget(new StudioCard(block(300, 60)));
+      // The second card sits in a box of its own size, as a list's row does.
+      auto* box = new QWidget;
+      auto* boxLayout = new QVBoxLayout(box);
+      boxLayout->setContentsMargins(0, 0, 0, 0);
+      auto* card = new StudioCard(block(300, 60));
+      boxLayout->addWidget(card);
+      layout->addWidget(box);
+      layout->addStretch();
+      auto* column = new StudioColumn(holder, 20, 36, &window);
+      window.resize(420, 320);
+      column->resize(window.size());
+      window.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+      QTest::qWait(20);
+      c.remove(card, box);
+      QTest::qWait(20);
+      const QImage shown = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+      const QImage fresh = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+      ASSERT_EQ(shown.size(), fresh.size());
+      int stale = 0;
+      for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) stale += shown.pixel(x, y) != fresh.pixel(x, y);
+      EXPECT_EQ(stale, 0) << "pixels of an old shadow left on the page";
+    }
+  }
 }
 
 TEST(PageFrameTests, AppearShowsContentAtOnceWithReducedMotion) {

@@ -5,7 +5,10 @@
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
-#include "Lanternwick/Screens/Config/ConfigLabels.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -51,7 +54,7 @@ class ActivityStripAccessible final : public QAccessibleWidget {
   explicit ActivityStripAccessible(QWidget* strip) : QAccessibleWidget(strip, QAccessible::Chart) {}
   QString text(QAccessible::Text kind) const override {
     if (kind == QAccessible::Name)
-      return fromStd(static_cast<ActivityStrip*>(widget())->look().spokenLabel);
+      return qText(static_cast<ActivityStrip*>(widget())->look().spokenLabel);
     return QAccessibleWidget::text(kind);
   }
   int childCount() const override { return 0; }
@@ -124,7 +127,7 @@ bool ActivityStrip::event(QEvent* event) {
       QToolTip::hideText();
       event->ignore();
     } else {
-      QToolTip::showText(help->globalPos(), plainToolTip(fromStd(look_.bars[index].toolTip)), this,
+      QToolTip::showText(help->globalPos(), plainToolTip(qText(look_.bars[index].toolTip)), this,
                          barRect(index).toRect());
     }
     return true;
@@ -145,7 +148,7 @@ void ActivityStrip::paintEvent(QPaintEvent*) {
   painter.drawText(titleRow, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("CHANGES, LAST 5 WEEKS"));
   painter.setFont(Studio::mono(12, StudioWeight::regular));
   painter.setPen(Studio::color(Studio::ink2));
-  painter.drawText(titleRow, Qt::AlignRight | Qt::AlignVCenter, fromStd(look_.countText));
+  painter.drawText(titleRow, Qt::AlignRight | Qt::AlignVCenter, qText(look_.countText));
 
   for (int index = 0; index < static_cast<int>(look_.bars.size()); ++index) {
     const ActivityBarLook& bar = look_.bars[index];
@@ -172,7 +175,7 @@ void ActivityStrip::paintEvent(QPaintEvent*) {
   const QFont axisFont = Studio::mono(10, StudioWeight::regular);
   painter.setFont(axisFont);
   painter.setPen(Studio::color(Studio::ink3));
-  painter.drawText(axis, Qt::AlignLeft | Qt::AlignVCenter, fromStd(look_.firstDay));
+  painter.drawText(axis, Qt::AlignLeft | Qt::AlignVCenter, qText(look_.firstDay));
   painter.drawText(axis, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Today"));
   // The two legends share the middle, each a small square and its word.
   const QFontMetricsF metrics(axisFont);

@@ -7,8 +7,14 @@
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
-#include "Lanternwick/Screens/Config/ConfigLabels.hpp"
-#include "Lanternwick/Screens/Ports/PortsParts.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/KeyedList.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/SymbolView.hpp"
 
 #include <QBoxLayout>
 
@@ -146,7 +152,7 @@ ConfigFileRowView::ConfigFileRowView(AppModel& model, const ConfigFileRow& row, 
   line->addWidget(symbol_, 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  path_ = new MiddleElidedText(QString::fromStdString(row_.shownPath), Studio::mono(12, StudioWeight::regular),
+  path_ = middleElidedText(QString::fromStdString(row_.shownPath), Studio::mono(12, StudioWeight::regular),
                                Studio::ink);
   texts->addWidget(path_);
   applicability_ =

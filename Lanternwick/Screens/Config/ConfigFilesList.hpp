@@ -23,7 +23,7 @@ namespace lanternwick {
 class AppModel;
 class ConfigFileRowView;
 class ConfigFileSectionView;
-class MiddleElidedText;
+class StudioText;
 class StudioButton;
 class StudioEmptyState;
 class StudioText;
@@ -98,7 +98,7 @@ class ConfigFileRowView final : public QWidget {
   ConfigFileRow row_;
   QWidget* line_ = nullptr;
   SymbolView* symbol_ = nullptr;
-  MiddleElidedText* path_ = nullptr;
+  StudioText* path_ = nullptr;
   StudioText* applicability_ = nullptr;
   StudioButton* open_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "Lanternwick/DesignSystem/StudioHeader.hpp"
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
 #include "Lanternwick/DesignSystem/StudioTabs.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Screens/Config/FindingCard.hpp"
 #include "Lanternwick/Screens/Config/FindingsList.hpp"
@@ -17,7 +18,6 @@
 namespace lanternwick {
 namespace {
 
-QString qText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // The kit names a tab by its title in lower case ("history").
 std::optional<ConfigTab> tabFromKitName(std::string_view name) {

@@ -2,7 +2,10 @@
 
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
-#include "Lanternwick/Screens/Config/ConfigLabels.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -40,7 +43,7 @@ DiffView::DiffView(HistoryDiffLook look, QWidget* parent) : QWidget(parent), loo
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   QString spoken;
   for (const auto& row : look_.rows)
-    spoken += row.gap ? QStringLiteral("…\n") : fromStd(row.marker + " " + row.text) + "\n";
+    spoken += row.gap ? QStringLiteral("…\n") : qText(row.marker + " " + row.text) + "\n";
   setAccessibleName(spoken);
 }
 
@@ -53,7 +56,7 @@ std::vector<int> DiffView::rowHeights(int width) const {
       heights.push_back(gapBand + 2 * gapSpace);
       continue;
     }
-    const QRect bounds = metrics.boundingRect(QRect(0, 0, textWidth, 100000), textFlags(), fromStd(row.text));
+    const QRect bounds = metrics.boundingRect(QRect(0, 0, textWidth, 100000), textFlags(), qText(row.text));
     heights.push_back(std::max(metrics.height(), bounds.height()) + 2 * linePadding);
   }
   return heights;
@@ -108,19 +111,19 @@ void DiffView::paintEvent(QPaintEvent*) {
       painter.fillRect(QRect(0, y, 2, height), Studio::color(tint));
     }
     painter.setPen(Studio::color(Studio::ink3, 0.8));
-    painter.drawText(QRect(0, y + linePadding, numberWidth, height), Qt::AlignRight | Qt::AlignTop, fromStd(row.number));
+    painter.drawText(QRect(0, y + linePadding, numberWidth, height), Qt::AlignRight | Qt::AlignTop, qText(row.number));
     painter.setPen(Studio::color(inkOf(row.kind)));
     painter.drawText(QRect(numberWidth + numberGap, y + linePadding, markerWidth, height), Qt::AlignHCenter | Qt::AlignTop,
-                     fromStd(row.marker));
+                     qText(row.marker));
     painter.drawText(QRect(textLeft, y + linePadding, width() - textLeft - trailingPadding, height), textFlags(),
-                     fromStd(row.text));
+                     qText(row.text));
     y += height;
   }
   if (look_.footer) {
     painter.setFont(Studio::font(12, StudioWeight::regular));
     painter.setPen(Studio::color(Studio::ink3));
     painter.drawText(QRect(8, y + 8, width() - 16, footerHeight() - 16), Qt::AlignLeft | Qt::AlignVCenter,
-                     fromStd(*look_.footer));
+                     qText(*look_.footer));
   }
   painter.restore();
   painter.setPen(QPen(Studio::color(Studio::line), 1));

@@ -8,7 +8,11 @@
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
-#include "Lanternwick/Screens/Config/ConfigLabels.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/Screens/DesktopLinks.hpp"
 #include "Lanternwick/Screens/Config/FixBox.hpp"
 
 #include <QAccessible>
@@ -19,6 +23,21 @@
 #include <QPainterPath>
 
 namespace lanternwick {
+namespace {
+
+StudioTone severityTone(SeverityLook::Tone tone) {
+  switch (tone) {
+    case SeverityLook::Tone::red:
+      return StudioTone::red;
+    case SeverityLook::Tone::accent:
+      return StudioTone::accent;
+    case SeverityLook::Tone::blue:
+      return StudioTone::blue;
+  }
+  return StudioTone::red;
+}
+
+}  // namespace
 namespace {
 
 constexpr int placesIndent = 46;
@@ -169,11 +188,11 @@ FindingInstance::FindingInstance(AppModel& model, Finding finding, QWidget* pare
 
   auto* texts = new QVBoxLayout;
   texts->setSpacing(4);
-  texts->addWidget(new PlaceLine(fromStd(look_.place), fromStd(look_.lineText), this));
-  message_ = new MarkdownLabel(look_.message, Studio::font(12, StudioWeight::regular), Studio::ink2, model_.desktop(), this);
+  texts->addWidget(new PlaceLine(qText(look_.place), qText(look_.lineText), this));
+  message_ = new MarkdownLabel(look_.message, Studio::font(12, StudioWeight::regular), Studio::ink2, openingIn(model_.desktop()), this);
   texts->addWidget(message_);
   if (look_.changedIn) {
-    texts->addWidget(new StudioText(fromStd(*look_.changedIn), Studio::font(11, StudioWeight::regular), Studio::ink3,
+    texts->addWidget(new StudioText(qText(*look_.changedIn), Studio::font(11, StudioWeight::regular), Studio::ink3,
                                     StudioText::Lines::wrap, Qt::AlignLeft, this));
   }
   row->addLayout(texts, 1);
@@ -184,9 +203,9 @@ FindingInstance::FindingInstance(AppModel& model, Finding finding, QWidget* pare
   reveal_->setAccessibleName("Show in Folder");
   connect(reveal_, &QAbstractButton::clicked, this, &FindingInstance::reveal);
   row->addWidget(reveal_);
-  open_ = makeOpenFileButton(fromStd(finding_.path), static_cast<int>(finding_.line), fromStd(look_.place),
+  open_ = makeOpenFileButton(qText(finding_.path), static_cast<int>(finding_.line), qText(look_.place),
                              [this](const QString&, int) { open(); }, this);
-  open_->setToolTip(plainToolTip(fromStd(look_.openHelp)));
+  open_->setToolTip(plainToolTip(qText(look_.openHelp)));
   row->addWidget(open_);
 }
 
@@ -278,34 +297,34 @@ FindingCard::FindingCard(AppModel& model, std::vector<Finding> findings, bool hi
 
 QWidget* FindingCard::makeHeader(QWidget* parent) {
   const StudioTone tone = severityTone(look_.severity.tone);
-  auto* header = new FindingCardHeader(fromStd(look_.spokenHeader), parent);
+  auto* header = new FindingCardHeader(qText(look_.spokenHeader), parent);
   auto* headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(0, 0, 0, 0);
   headerRow->setSpacing(12);
-  auto* tile = new IconTile(fromStd(look_.severity.symbol), tone, 34, header);
-  tile->setAccessibleName(fromStd(look_.severity.spokenLabel));
+  auto* tile = new IconTile(qText(look_.severity.symbol), tone, 34, header);
+  tile->setAccessibleName(qText(look_.severity.spokenLabel));
   headerRow->addWidget(tile);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
-  auto* word = new StudioText(fromStd(look_.severity.word), Studio::font(10, StudioWeight::bold), Studio::token(tone),
+  auto* word = new StudioText(qText(look_.severity.word), Studio::font(10, StudioWeight::bold), Studio::token(tone),
                               StudioText::Lines::one, Qt::AlignLeft, header);
   word->setLetterSpacing(0.9);
   word->setCapitals(true);
   titles->addWidget(word);
-  titles->addWidget(new StudioText(fromStd(look_.title), Studio::font(15, StudioWeight::semibold), Studio::ink,
+  titles->addWidget(new StudioText(qText(look_.title), Studio::font(15, StudioWeight::semibold), Studio::ink,
                                    StudioText::Lines::wrap, Qt::AlignLeft, header));
   headerRow->addLayout(titles, 1);
   headerRow->addSpacing(8);
   auto* marks = new QHBoxLayout;
   marks->setSpacing(6);
   for (const std::string& tool : look_.toolIDs) {
-    auto* mark = new ToolMark(fromStd(tool), ToolMark::Size::medium, header);
-    mark->setToolTip(plainToolTip(fromStd(model_.toolName(tool))));
+    auto* mark = new ToolMark(qText(tool), ToolMark::Size::medium, header);
+    mark->setToolTip(plainToolTip(qText(model_.toolName(tool))));
     mark->setObjectName("toolMark");
     marks->addWidget(mark);
   }
   headerRow->addLayout(marks);
-  headerRow->addWidget(new PlacesBadge(fromStd(look_.placesBadge), header));
+  headerRow->addWidget(new PlacesBadge(qText(look_.placesBadge), header));
   return header;
 }
 
@@ -332,7 +351,7 @@ void FindingCard::fillPlaces() {
     rows->addWidget(new FindingInstance(model_, findings_[index], rows_));
   }
   toggleRow_->setVisible(look_.toggleTitle.has_value());
-  toggle_->setText(fromStd(look_.toggleTitle.value_or("")));
+  toggle_->setText(qText(look_.toggleTitle.value_or("")));
 }
 
 void FindingCard::toggleShowAll() {

@@ -12,7 +12,10 @@
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/Model/Config/FindingsListPresenter.hpp"
-#include "Lanternwick/Screens/Config/ConfigLabels.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Screens/Config/FindingCard.hpp"
 #include "Lanternwick/Screens/Config/RecentFixBanner.hpp"
 #include "Lanternwick/Screens/Config/ToolUpdateCards.hpp"
@@ -140,6 +143,21 @@ FindingsList::FindingsList(AppModel& model, QWidget* parent) : QWidget(parent), 
   auto* cards = new QVBoxLayout(cardsHolder_);
   cards->setContentsMargins(0, 0, 0, 0);
   cards->setSpacing(14);
+  cards_ = std::make_unique<KeyedList<FindingGroup, std::string, FindingCard>>(
+      cards, KeyedList<FindingGroup, std::string, FindingCard>::Parts{
+                 .key = [](const FindingGroup& group) { return group.ruleID; },
+                 .make = [this](const FindingGroup& group, std::size_t) {
+                   auto* card = new FindingCard(model_, group.findings, model_.focusedFindingGroup() == group.ruleID, 3,
+                                                cardsHolder_);
+                   card->setProperty("newCard", true);
+                   return card;
+                 },
+                 .update = [](FindingCard& card, const FindingGroup& group, std::size_t) {
+                   card.setFindings(group.findings);
+                 },
+                 // A card's places read the model's state too.
+                 .updateEqualRows = true,
+             });
   stack->addWidget(cardsHolder_);
   stack->addStretch(1);
 
@@ -175,27 +193,7 @@ void FindingsList::showReport() {
   cardsHolder_->setVisible(layout_ == Layout::findings);
 
   // Cards stay by rule id; a rule gone from the report takes its card along.
-  const std::vector<FindingGroup> groups = groupFindings(report->findings);
-  std::map<std::string, FindingCard*> kept;
-  order_.clear();
-  auto* cards = static_cast<QVBoxLayout*>(cardsHolder_->layout());
-  while (QLayoutItem* item = cards->takeAt(0)) delete item;
-  for (const FindingGroup& group : groups) {
-    order_.push_back(group.ruleID);
-    FindingCard* card = nullptr;
-    if (auto found = cards_.find(group.ruleID); found != cards_.end()) {
-      card = found->second;
-      cards_.erase(found);
-      card->setFindings(group.findings);
-    } else {
-      card = new FindingCard(model_, group.findings, model_.focusedFindingGroup() == group.ruleID, 3, cardsHolder_);
-      card->setProperty("newCard", true);
-    }
-    kept.emplace(group.ruleID, card);
-    cards->addWidget(card);
-  }
-  for (auto& [rule, card] : cards_) delete card;
-  cards_ = std::move(kept);
+  cards_->show(groupFindings(report->findings));
 
   fillPills();
   applyFilter();
@@ -210,7 +208,7 @@ void FindingsList::fillSummary() {
   });
   if (sameKinds) {
     // Only the figures changed: they cross-fade in place.
-    for (std::size_t index = 0; index < looks.size(); ++index) readouts_[index]->setValue(fromStd(looks[index].value));
+    for (std::size_t index = 0; index < looks.size(); ++index) readouts_[index]->setValue(qText(looks[index].value));
     summaryLooks_ = looks;
     return;
   }
@@ -220,9 +218,9 @@ void FindingsList::fillSummary() {
   summaryLooks_ = looks;
   for (const SummaryReadoutLook& look : looks) {
     const int size = look.symbol == "doc.text" ? 13 : 14;
-    auto* readout = new Readout(fromStd(look.label), fromStd(look.value), QString(), fromStd(look.caption),
+    auto* readout = new Readout(qText(look.label), qText(look.value), QString(), qText(look.caption),
                                 readoutTone(look.tone),
-                                new ReadoutSymbol(fromStd(look.symbol), symbolToken(look.symbolInk), size), summary_);
+                                new ReadoutSymbol(qText(look.symbol), symbolToken(look.symbolInk), size), summary_);
     summaryRow_->addWidget(readout);
     readouts_.push_back(readout);
     if (first) appear(readout, 0);
@@ -235,7 +233,7 @@ void FindingsList::fillPills() {
     FilterPill::Options options;
     if (look.severity) options.dot = pillDot(*look.severity);
     const std::optional<Severity> severity = look.severity;
-    auto* pill = new FilterPill(fromStd(look.title), static_cast<int>(look.count), look.on, options,
+    auto* pill = new FilterPill(qText(look.title), static_cast<int>(look.count), look.on, options,
                                 [this, severity] { setFilter(severity); }, pillHolder_);
     pillHolder_->layout()->addWidget(pill);
   }
@@ -252,11 +250,11 @@ void FindingsList::setFilter(std::optional<Severity> filter) {
 
 void FindingsList::applyFilter() {
   std::vector<Severity> severities;
-  for (const std::string& rule : order_) severities.push_back(cards_.at(rule)->findings().front().severity);
+  for (const FindingCard* card : cards_->widgets()) severities.push_back(card->findings().front().severity);
   const std::vector<std::size_t> shown = shownGroups(severities, filter_);
-  for (const std::string& rule : order_) cards_.at(rule)->setVisible(false);
+  for (FindingCard* card : cards_->widgets()) card->setVisible(false);
   for (std::size_t position = 0; position < shown.size(); ++position) {
-    FindingCard* card = cards_.at(order_[shown[position]]);
+    FindingCard* card = cards_->widgets()[shown[position]];
     card->setVisible(true);
     if (card->property("newCard").toBool()) {
       // The delay counts the cards shown when the card first comes in.
@@ -270,8 +268,8 @@ void FindingsList::applyFilter() {
 std::vector<FindingCard*> FindingsList::shownCards() const {
   std::vector<FindingCard*> shown;
   if (layout_ != Layout::findings) return shown;
-  for (const std::string& rule : order_)
-    if (FindingCard* card = cards_.at(rule); !card->isHidden()) shown.push_back(card);
+  for (FindingCard* card : cards_->widgets())
+    if (!card->isHidden()) shown.push_back(card);
   return shown;
 }
 
@@ -283,7 +281,7 @@ std::vector<FilterPill*> FindingsList::pills() const {
 int FindingsList::cardTop(const FindingCard* card) const { return card->mapTo(column_, QPoint(0, 0)).y(); }
 
 void FindingsList::updateHighlights() {
-  for (auto& [rule, card] : cards_) card->setHighlighted(model_.focusedFindingGroup() == rule);
+  for (const std::string& rule : cards_->keys()) cards_->find(rule)->setHighlighted(model_.focusedFindingGroup() == rule);
 }
 
 void FindingsList::revealFocusedGroup() {
@@ -300,13 +298,13 @@ void FindingsList::revealFocusedGroup() {
 }
 
 void FindingsList::scrollToRule(const std::string& ruleID) {
-  auto found = cards_.find(ruleID);
-  if (found == cards_.end() || found->second->isHidden()) return;
+  FindingCard* found = cards_->find(ruleID);
+  if (found == nullptr || found->isHidden()) return;
   // Layouts may still be pending (a filter just reset, a report just
   // arrived): let them run first, so the card's place is where it is drawn.
   for (int pass = 0; pass < 3; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   QScrollBar* bar = scroll_->verticalScrollBar();
-  const int target = std::clamp(cardTop(found->second), bar->minimum(), bar->maximum());
+  const int target = std::clamp(cardTop(found), bar->minimum(), bar->maximum());
   scrolling_.stop();
   if (motionReduced() || !isVisible()) {
     bar->setValue(target);

@@ -9,6 +9,8 @@
 // places shown, a fix under way) and the filter and scroll position survive
 // a new check.
 
+#include "Lanternwick/DesignSystem/FindingGroups.hpp"
+#include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Config/FindingsListPresenter.hpp"
 
@@ -16,6 +18,7 @@
 #include <QWidget>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,8 +85,7 @@ class FindingsList final : public QWidget {
   QWidget* filterRow_ = nullptr;
   QWidget* pillHolder_ = nullptr;
   QWidget* cardsHolder_ = nullptr;
-  std::map<std::string, FindingCard*> cards_;
-  std::vector<std::string> order_;  // the groups' rule ids, in group order
+  std::unique_ptr<KeyedList<FindingGroup, std::string, FindingCard>> cards_;  // by rule id, in group order
   QVariantAnimation scrolling_;
 };
 

@@ -4,7 +4,11 @@
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
-#include "Lanternwick/Screens/Config/ConfigLabels.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/Screens/DesktopLinks.hpp"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -61,9 +65,9 @@ FixBox::FixBox(AppModel& model, std::vector<Finding> findings, QWidget* parent)
   stack->setContentsMargins(14, 12, 14, 12);
   stack->setSpacing(8);
   stack->addWidget(new FixHeading(this));
-  fixText_ = new MarkdownLabel(first.fix, Studio::font(13, StudioWeight::regular), Studio::ink2, model_.desktop(), this);
+  fixText_ = new MarkdownLabel(first.fix, Studio::font(13, StudioWeight::regular), Studio::ink2, openingIn(model_.desktop()), this);
   stack->addWidget(fixText_);
-  error_ = new MarkdownLabel("", Studio::font(12, StudioWeight::regular), Studio::red, model_.desktop(), this);
+  error_ = new MarkdownLabel("", Studio::font(12, StudioWeight::regular), Studio::red, openingIn(model_.desktop()), this);
   error_->hide();
   stack->addWidget(error_);
 
@@ -105,12 +109,12 @@ void FixBox::setFindings(std::vector<Finding> findings) {
 
 void FixBox::refresh() {
   look_ = presentFixBox(findings_, model_.fixableFindings(), fixing_, copied_);
-  sourceButton_->setToolTip(look_.sourceURL ? plainToolTip(fromStd(*look_.sourceURL)) : QString());
+  sourceButton_->setToolTip(look_.sourceURL ? plainToolTip(qText(*look_.sourceURL)) : QString());
   fixButton_->setVisible(look_.fixTitle.has_value());
-  fixButton_->setText(fromStd(look_.fixTitle.value_or("")));
+  fixButton_->setText(qText(look_.fixTitle.value_or("")));
   fixButton_->setEnabled(look_.fixEnabled);
-  copyButton_->setText(fromStd(look_.copyTitle));
-  copyButton_->setIcon(symbolIcon(fromStd(look_.copySymbol), Studio::ink, StudioWeight::semibold));
+  copyButton_->setText(qText(look_.copyTitle));
+  copyButton_->setIcon(symbolIcon(qText(look_.copySymbol), Studio::ink, StudioWeight::semibold));
   sourceButton_->setVisible(look_.sourceURL.has_value());
   error_->setVisible(fixError_.has_value());
   error_->setMarkdown(fixError_.value_or(""));

@@ -12,7 +12,10 @@
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Config/HistoryRowPresenter.hpp"
 #include "Lanternwick/Model/Seams.hpp"
-#include "Lanternwick/Screens/Config/ConfigLabels.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Screens/Config/DiffView.hpp"
 #include "RuleEngine/Text/DateText.hpp"
 #include "RuleEngine/Text/PathText.hpp"
@@ -67,7 +70,6 @@ class Chevron final : public QWidget {
   bool open_ = false;
 };
 
-QString qText(const std::string& text) { return QString::fromStdString(text); }
 
 void clearLayout(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {

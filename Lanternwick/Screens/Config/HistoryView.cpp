@@ -29,7 +29,6 @@ namespace {
 constexpr int diffThreads = 2;
 constexpr int dayHeaderInset = 104;
 
-QString qText(const std::string& text) { return QString::fromStdString(text); }
 
 // The shield before "Files watched".
 QWidget* shieldMark() {

@@ -4,7 +4,10 @@
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Inventory/InventoryPresenter.hpp"
 #include "Lanternwick/Model/Tasks.hpp"
-#include "Lanternwick/Screens/Config/ConfigLabels.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
 
 #include <QAbstractButton>
 
@@ -37,9 +40,9 @@ StudioDialog* InventoryShares::requestShare(const Inventory::Item& item, QWidget
       plan->kind == SharePlan::Kind::instructions ? model_.configHistory().readText(plan->source) : std::nullopt;
   const ShareDialogText text = shareDialogText(*plan, item, naming(model_), model_.home(), source);
   dialog_ = new StudioDialog(over);
-  dialog_->setTitle(fromStd(text.title));
-  dialog_->setMessage(fromStd(text.message));
-  QAbstractButton* share = dialog_->addButton(fromStd(text.button), StudioDialog::Role::confirm);
+  dialog_->setTitle(qText(text.title));
+  dialog_->setMessage(qText(text.message));
+  QAbstractButton* share = dialog_->addButton(qText(text.button), StudioDialog::Role::confirm);
   dialog_->setDefaultButton(dialog_->addButton("Cancel", StudioDialog::Role::cancel));
   StudioDialog* box = dialog_;
   connect(box, &QDialog::finished, this, [this, box, share] {

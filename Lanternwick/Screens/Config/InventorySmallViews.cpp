@@ -7,7 +7,11 @@
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/Model/Inventory/InventoryPresenter.hpp"
-#include "Lanternwick/Screens/Config/ConfigLabels.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/Screens/DesktopLinks.hpp"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -118,18 +122,18 @@ void MCPResultLabel::setState(const std::optional<MCPCheckResult>& result, bool 
   row_->addWidget(mark, 0, Qt::AlignTop);
   switch (result_->kind) {
     case MCPCheckResult::Kind::ok:
-      row_->addWidget(new StudioText(fromStd(mcpWorksText(*result_)), font, *token, StudioText::Lines::one,
+      row_->addWidget(new StudioText(qText(mcpWorksText(*result_)), font, *token, StudioText::Lines::one,
                                      Qt::AlignLeft, this),
                       1);
       break;
     case MCPCheckResult::Kind::failed:
     case MCPCheckResult::Kind::cannotCheck:
       if (source_ == Source::project) {
-        row_->addWidget(new StudioText(fromStd(result_->message), font, *token, StudioText::Lines::wrap, Qt::AlignLeft,
+        row_->addWidget(new StudioText(qText(result_->message), font, *token, StudioText::Lines::wrap, Qt::AlignLeft,
                                        this),
                         1);
       } else {
-        row_->addWidget(new MarkdownLabel(result_->message, font, *token, desktop_, this), 1);
+        row_->addWidget(new MarkdownLabel(result_->message, font, *token, openingIn(desktop_), this), 1);
       }
       break;
     case MCPCheckResult::Kind::needsSignIn:

@@ -16,10 +16,14 @@
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Inventory/ProjectTrust.hpp"
 #include "Lanternwick/Screens/Config/ConfigFilesList.hpp"
-#include "Lanternwick/Screens/Config/ConfigLabels.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Screens/Config/InventoryShares.hpp"
 #include "Lanternwick/Screens/Config/InventorySmallViews.hpp"
 #include "Lanternwick/Screens/Config/MCPServerCard.hpp"
+#include "Lanternwick/Screens/DesktopLinks.hpp"
 #include "LanternwickKit/Sessions/SessionStore.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
@@ -39,7 +43,6 @@ void discard(QWidget* widget) {
   widget->deleteLater();
 }
 
-QString qText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 OpenInEditor editorOf(AppModel& model) {
   return [&model](const QString& path, int line) { model.openInEditor(path.toStdString(), line); };
@@ -207,7 +210,7 @@ void InventoryItemRow::refresh() {
   const auto shared = model_.recentShares().find(item_.path);
   if (error != shares_.shareErrors().end()) {
     auto* label = new MarkdownLabel(error->second, Studio::font(12, StudioWeight::regular), Studio::red,
-                                    model_.desktop(), status_);
+                                    openingIn(model_.desktop()), status_);
     statusText_ = label->shownText();
     status_->layout()->addWidget(label);
   } else if (shared != model_.recentShares().end() && !shared->second.empty()) {

@@ -15,7 +15,11 @@
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Inventory/ProjectTrust.hpp"
 #include "Lanternwick/Model/Tasks.hpp"
-#include "Lanternwick/Screens/Config/ConfigLabels.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/Screens/DesktopLinks.hpp"
 #include "Lanternwick/Screens/Config/InventorySmallViews.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
@@ -133,7 +137,7 @@ void clearLayout(QLayout* layout) {
 }
 
 // Menu items read "&" as a mnemonic.
-QString menuText(const std::string& text) { return fromStd(text).replace('&', "&&"); }
+QString menuText(const std::string& text) { return qText(text).replace('&', "&&"); }
 
 }  // namespace
 
@@ -152,7 +156,7 @@ MCPServerCard::MCPServerCard(AppModel& model, std::string name, std::vector<Inve
   header->addLayout(headerIconHolder_);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
-  auto* title = new StudioText(fromStd(name_), Studio::mono(13, StudioWeight::semibold), Studio::ink,
+  auto* title = new StudioText(qText(name_), Studio::mono(13, StudioWeight::semibold), Studio::ink,
                                StudioText::Lines::one, Qt::AlignLeft, content);
   titles->addWidget(title);
   subtitle_ = new StudioText(QString(), Studio::font(12, StudioWeight::regular), Studio::ink2, StudioText::Lines::one,
@@ -196,7 +200,7 @@ MCPServerCard::MCPServerCard(AppModel& model, std::string name, std::vector<Inve
   auto* errorMark = new QLabel(errorLine_);
   errorMark->setPixmap(symbolIcon("exclamationmark.triangle.fill", Studio::accent).pixmap(13, 13));
   errorRow->addWidget(errorMark, 0, Qt::AlignTop);
-  errorText_ = new MarkdownLabel("", Studio::font(13, StudioWeight::regular), Studio::accent, model_.desktop(),
+  errorText_ = new MarkdownLabel("", Studio::font(13, StudioWeight::regular), Studio::accent, openingIn(model_.desktop()),
                                  errorLine_);
   errorRow->addWidget(errorText_, 1);
   errorLine_->hide();
@@ -250,7 +254,7 @@ void MCPServerCard::refresh() {
   const std::vector<MCPSyncChoice> choices = syncChoices();
   for (const MCPSyncChoice& choice : choices) {
     QAction* action = menu_->addAction(menuText(mcpChoiceTitle(choice, naming)));
-    action->setData(fromStd(choice.id()));
+    action->setData(qText(choice.id()));
     connect(action, &QAction::triggered, this, [this, choice] { choose(choice); });
   }
   copyButton_->setVisible(!choices.empty());
@@ -280,8 +284,8 @@ void MCPServerCard::rebuildRows() {
     auto* toolRow = new QHBoxLayout(tool);
     toolRow->setContentsMargins(0, 0, 0, 0);
     toolRow->setSpacing(8);
-    toolRow->addWidget(new ToolMark(fromStd(entry.tool), ToolMark::Size::small, tool));
-    auto* toolName = new StudioText(fromStd(model_.toolName(entry.tool)), Studio::font(13, StudioWeight::medium),
+    toolRow->addWidget(new ToolMark(qText(entry.tool), ToolMark::Size::small, tool));
+    auto* toolName = new StudioText(qText(model_.toolName(entry.tool)), Studio::font(13, StudioWeight::medium),
                                     Studio::ink, StudioText::Lines::one, Qt::AlignLeft, tool);
     toolName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     toolRow->addWidget(toolName, 1);
@@ -289,7 +293,7 @@ void MCPServerCard::rebuildRows() {
 
     auto* details = new QVBoxLayout;
     details->setSpacing(3);
-    auto* target = new CodeText(fromStd(homeShortened(entry.target, model_.home())), 1, row);
+    auto* target = new CodeText(qText(homeShortened(entry.target, model_.home())), 1, row);
     details->addWidget(target, 0, Qt::AlignLeft);
     targets_.push_back(target);
     auto* result = new MCPResultLabel(
@@ -298,14 +302,14 @@ void MCPServerCard::rebuildRows() {
     results_.push_back(result);
     const MCPScopeLook scope = mcpScope(entry, model_.home());
     StudioText* scopeText = nullptr;
-    QWidget* scopeLine = symbolLabel(fromStd(scope.symbol), fromStd(scope.text), Studio::ink2, &scopeText, row);
-    scopeLine->setToolTip(plainToolTip(fromStd(scope.help)));
+    QWidget* scopeLine = symbolLabel(qText(scope.symbol), qText(scope.text), Studio::ink2, &scopeText, row);
+    scopeLine->setToolTip(plainToolTip(qText(scope.help)));
     details->addWidget(scopeLine);
     scopes_.push_back(scopeText);
     line->addLayout(details, 1);
     line->addSpacing(12);
     const std::string shortPath = abbreviatePath(entry.path, model_.home());
-    line->addWidget(makeOpenFileButton(fromStd(entry.path), static_cast<int>(entry.line), fromStd(shortPath),
+    line->addWidget(makeOpenFileButton(qText(entry.path), static_cast<int>(entry.line), qText(shortPath),
                                        [this](const QString& path, int at) { model_.openInEditor(path.toStdString(), at); },
                                        row));
     rows_->addWidget(row);
@@ -334,8 +338,8 @@ void MCPServerCard::choose(const MCPSyncChoice& choice) {
   const ToolNaming naming{[this](std::string_view id) { return model_.toolName(id); },
                           [this](const std::vector<std::string>& ids) { return model_.toolNames(ids); }};
   confirmation_ = new StudioDialog(this);
-  confirmation_->setTitle(fromStd(mcpChoiceTitle(choice, naming)));
-  confirmation_->setMessageWithCodeSpans(fromStd(mcpSyncNote(choice.targets)));
+  confirmation_->setTitle(qText(mcpChoiceTitle(choice, naming)));
+  confirmation_->setMessageWithCodeSpans(qText(mcpSyncNote(choice.targets)));
   QAbstractButton* copy = confirmation_->addButton("Copy Setup", StudioDialog::Role::confirm);
   confirmation_->setDefaultButton(confirmation_->addButton("Cancel", StudioDialog::Role::cancel));
   connect(confirmation_, &QDialog::finished, this, [this, copy] {

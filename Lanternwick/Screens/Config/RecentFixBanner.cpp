@@ -3,7 +3,10 @@
 #include "Lanternwick/DesignSystem/Appear.hpp"
 #include "Lanternwick/DesignSystem/StudioBanner.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
-#include "Lanternwick/Screens/Config/ConfigLabels.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
 
 #include <QBoxLayout>
 
@@ -30,12 +33,12 @@ void RecentFixBanner::refresh() {
   setVisible(look_.has_value());
   if (!look_) return;
   // The banner's texts are set when it is made, so a change makes a new one.
-  undo_ = new StudioButton(fromStd(look_->undoTitle), {StudioButtonStyle::Kind::glass, StudioButtonStyle::Size::small});
+  undo_ = new StudioButton(qText(look_->undoTitle), {StudioButtonStyle::Kind::glass, StudioButtonStyle::Size::small});
   undo_->setEnabled(look_->undoEnabled);
   connect(undo_, &QAbstractButton::clicked, this, &RecentFixBanner::undo);
   done_ = new StudioButton("Done", {StudioButtonStyle::Kind::ghost, StudioButtonStyle::Size::small});
   connect(done_, &QAbstractButton::clicked, this, &RecentFixBanner::done);
-  banner_ = new StudioBanner("wand.and.stars", fromStd(look_->title), fromStd(look_->message), StudioTone::green,
+  banner_ = new StudioBanner("wand.and.stars", qText(look_->title), qText(look_->message), StudioTone::green,
                              {undo_, done_}, this);
   layout()->addWidget(banner_);
   if (!wasShown) appear(banner_, 0);

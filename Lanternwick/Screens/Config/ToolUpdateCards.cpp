@@ -8,7 +8,11 @@
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
-#include "Lanternwick/Screens/Config/ConfigLabels.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/Screens/DesktopLinks.hpp"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -35,12 +39,12 @@ QWidget* noteView(const ReleaseNoteLook& note, Desktop& desktop, QWidget* parent
   stack->setSpacing(4);
   auto* heading = new QHBoxLayout;
   heading->setSpacing(6);
-  heading->addWidget(new StudioText(fromStd(note.version), Studio::mono(12, StudioWeight::medium), Studio::ink2,
+  heading->addWidget(new StudioText(qText(note.version), Studio::mono(12, StudioWeight::medium), Studio::ink2,
                                     StudioText::Lines::one, Qt::AlignLeft, view));
   if (note.sourceURL) {
     auto* link = symbolButton(QString(), "arrow.up.right", StudioButtonStyle::Kind::ghost, view);
     link->setObjectName("noteSource");
-    link->setToolTip(plainToolTip(fromStd(*note.sourceURL)));
+    link->setToolTip(plainToolTip(qText(*note.sourceURL)));
     link->setAccessibleName("Release notes");
     QObject::connect(link, &QAbstractButton::clicked, view,
                      [&desktop, url = *note.sourceURL] { desktop.openURL(url); });
@@ -52,7 +56,7 @@ QWidget* noteView(const ReleaseNoteLook& note, Desktop& desktop, QWidget* parent
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
     line->addWidget(new NoteDot(view), 0, Qt::AlignTop);
-    line->addWidget(new MarkdownLabel(entry, Studio::font(13, StudioWeight::regular), Studio::ink, desktop, view), 1);
+    line->addWidget(new MarkdownLabel(entry, Studio::font(13, StudioWeight::regular), Studio::ink, openingIn(desktop), view), 1);
     stack->addLayout(line);
   }
   return view;
@@ -91,12 +95,12 @@ void ToolUpdateCards::refresh() {
     column->setSpacing(10);
     auto* top = new QHBoxLayout;
     top->setSpacing(10);
-    top->addWidget(new ToolMark(fromStd(look.toolID), ToolMark::Size::medium, content));
+    top->addWidget(new ToolMark(qText(look.toolID), ToolMark::Size::medium, content));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(new StudioText(fromStd(look.headline), Studio::font(15, StudioWeight::semibold), Studio::ink,
+    texts->addWidget(new StudioText(qText(look.headline), Studio::font(15, StudioWeight::semibold), Studio::ink,
                                     StudioText::Lines::one, Qt::AlignLeft, content));
-    texts->addWidget(new StudioText(fromStd(look.detail), Studio::font(12, StudioWeight::regular), Studio::ink3,
+    texts->addWidget(new StudioText(qText(look.detail), Studio::font(12, StudioWeight::regular), Studio::ink3,
                                     StudioText::Lines::one, Qt::AlignLeft, content));
     top->addLayout(texts, 1);
     auto* gotIt = new StudioButton("Got it", {StudioButtonStyle::Kind::ghost, StudioButtonStyle::Size::small}, content);
@@ -109,7 +113,7 @@ void ToolUpdateCards::refresh() {
     top->addWidget(gotIt);
     column->addLayout(top);
     if (look.noNotesText) {
-      column->addWidget(new StudioText(fromStd(*look.noNotesText), Studio::font(13, StudioWeight::regular),
+      column->addWidget(new StudioText(qText(*look.noNotesText), Studio::font(13, StudioWeight::regular),
                                        Studio::ink2, StudioText::Lines::wrap, Qt::AlignLeft, content));
     }
     for (const ReleaseNoteLook& note : look.notes) column->addWidget(noteView(note, model_.desktop(), content));

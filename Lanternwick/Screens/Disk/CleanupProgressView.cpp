@@ -90,7 +90,6 @@ class TwoLineText final : public QWidget {
 
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
 
 class MarkSymbol final : public QWidget {
  public:
@@ -130,7 +129,7 @@ class RowAccessible final : public QAccessibleWidget {
   QString text(QAccessible::Text kind) const override {
     if (kind == QAccessible::Name) {
       const auto& look = static_cast<CleanupProgressRow*>(widget())->look();
-      return text(look.title) + ", " + text(look.status) + ", " + text(look.sizeText);
+      return qText(look.title) + ", " + qText(look.status) + ", " + qText(look.sizeText);
     }
     return QAccessibleWidget::text(kind);
   }
@@ -139,7 +138,6 @@ class RowAccessible final : public QAccessibleWidget {
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
 
  private:
-  static QString text(const std::string& value) { return QString::fromStdString(value); }
 };
 
 QAccessibleInterface* accessibleProgress(const QString& className, QObject* object) {
@@ -224,13 +222,13 @@ CleanupProgressRow::CleanupProgressRow(CleanupProgressRowLook look, QWidget* par
   row->addWidget(markSlot, 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  title_ = new StudioText(text(look_.title), Studio::font(13, StudioWeight::medium), Studio::ink,
+  title_ = new StudioText(qText(look_.title), Studio::font(13, StudioWeight::medium), Studio::ink,
                           StudioText::Lines::one, Qt::AlignLeft, this);
   texts->addWidget(title_);
   status_ = new TwoLineText(Studio::font(12, StudioWeight::regular), this);
   texts->addWidget(status_);
   row->addLayout(texts, 1);
-  size_ = new StudioText(text(look_.sizeText), Studio::mono(12, StudioWeight::regular), Studio::ink2,
+  size_ = new StudioText(qText(look_.sizeText), Studio::mono(12, StudioWeight::regular), Studio::ink2,
                          StudioText::Lines::one, Qt::AlignRight, this);
   row->addWidget(size_, 0, Qt::AlignVCenter);
   apply();
@@ -255,7 +253,7 @@ void CleanupProgressRow::apply() {
     case Mark::spinner: symbol->setMark({}, nullptr); break;
   }
   spinner_->setVisible(look_.mark == Mark::spinner);
-  status_->setText(text(look_.status), Studio::color(look_.statusFailed ? Studio::red : Studio::ink2));
+  status_->setText(qText(look_.status), Studio::color(look_.statusFailed ? Studio::red : Studio::ink2));
   if (!fade_) {
     fade_ = new QGraphicsOpacityEffect(this);
     setGraphicsEffect(fade_);
@@ -378,12 +376,12 @@ void CleanupProgressView::fitList() {
 void CleanupProgressView::refresh() {
   look_ = presentCleanupProgress(model_.cleanupItems(), model_.cleanupOutcomes(), model_.cleanupCurrent(),
                                  model_.cleanupStopRequested(), model_.cleanupFreedBytes());
-  title_->setText(text(look_.title));
-  count_->setText(text(look_.countText));
-  bar_->setProgress(look_.done, look_.barTotal, text(look_.accessibleValue));
-  freed_->setText(text(look_.freedText));
-  caption_->setText(text(look_.caption));
-  stop_->setText(text(look_.stopTitle));
+  title_->setText(qText(look_.title));
+  count_->setText(qText(look_.countText));
+  bar_->setProgress(look_.done, look_.barTotal, qText(look_.accessibleValue));
+  freed_->setText(qText(look_.freedText));
+  caption_->setText(qText(look_.caption));
+  stop_->setText(qText(look_.stopTitle));
   stop_->setEnabled(look_.stopEnabled);
   for (std::size_t i = 0; i < rows_.size() && i < look_.rows.size(); ++i) rows_[i]->setLook(look_.rows[i]);
 }

@@ -12,7 +12,6 @@
 namespace lanternwick {
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
 
 class HeadlineMark final : public QWidget {
  public:
@@ -53,12 +52,12 @@ CleanupResultsView::CleanupResultsView(const std::vector<CleanupResult>& results
   auto* headline = new QHBoxLayout;
   headline->setSpacing(8);
   headline->addWidget(new HeadlineMark(symbol, *token, this));
-  headline->addWidget(new StudioText(text(look_.headline), Studio::font(20, StudioWeight::semibold), *token,
+  headline->addWidget(new StudioText(qText(look_.headline), Studio::font(20, StudioWeight::semibold), *token,
                                      StudioText::Lines::one, Qt::AlignLeft, this),
                       1);
   stack->addLayout(headline);
   const auto paragraph = [this](const std::string& value, const StudioToken& ink) {
-    return new StudioText(text(value), Studio::font(13, StudioWeight::regular), ink, StudioText::Lines::wrap,
+    return new StudioText(qText(value), Studio::font(13, StudioWeight::regular), ink, StudioText::Lines::wrap,
                           Qt::AlignLeft, this);
   };
   stack->addWidget(paragraph(look_.summary, Studio::ink));
@@ -72,9 +71,9 @@ CleanupResultsView::CleanupResultsView(const std::vector<CleanupResult>& results
     for (const CleanupProblem& problem : look_.problems) {
       auto* entry = new QVBoxLayout;
       entry->setSpacing(2);
-      entry->addWidget(new StudioText(text(problem.title), Studio::font(13, StudioWeight::medium), Studio::ink,
+      entry->addWidget(new StudioText(qText(problem.title), Studio::font(13, StudioWeight::medium), Studio::ink,
                                       StudioText::Lines::one, Qt::AlignLeft, list));
-      entry->addWidget(new StudioText(text(problem.detail), Studio::font(12, StudioWeight::regular), Studio::ink2,
+      entry->addWidget(new StudioText(qText(problem.detail), Studio::font(12, StudioWeight::regular), Studio::ink2,
                                       StudioText::Lines::wrap, Qt::AlignLeft, list));
       column->addLayout(entry);
     }

@@ -1,6 +1,6 @@
 #include "Lanternwick/Screens/Disk/CleanupReviewView.hpp"
 
-#include "Lanternwick/DesignSystem/MarkdownText.hpp"
+#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
@@ -10,11 +10,11 @@
 #include <QCheckBox>
 #include <QLabel>
 #include "Lanternwick/Screens/Disk/FittingScrollArea.hpp"
+#include "Lanternwick/Screens/DesktopLinks.hpp"
 
 namespace lanternwick {
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
 
 StudioText* line(const QString& value, const QFont& font, const StudioToken& token, QWidget* parent,
                  StudioText::Lines lines = StudioText::Lines::one, Qt::Alignment alignment = Qt::AlignLeft) {
@@ -90,14 +90,14 @@ void CleanupReviewView::rebuild() {
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addLayout(titledLine(line(text(section.title), Studio::font(13, StudioWeight::semibold), Studio::ink, block),
-                                 line(text(section.totalText), Studio::mono(12, StudioWeight::regular), Studio::ink2,
+    column->addLayout(titledLine(line(qText(section.title), Studio::font(13, StudioWeight::semibold), Studio::ink, block),
+                                 line(qText(section.totalText), Studio::mono(12, StudioWeight::regular), Studio::ink2,
                                       block, StudioText::Lines::one, Qt::AlignRight)));
-    column->addWidget(line(text(section.note), Studio::font(12, StudioWeight::regular), Studio::ink2, block,
+    column->addWidget(line(qText(section.note), Studio::font(12, StudioWeight::regular), Studio::ink2, block,
                            StudioText::Lines::wrap));
     for (const ReviewLine& item : section.lines)
-      column->addLayout(titledLine(line(text(item.title), Studio::font(13, StudioWeight::regular), Studio::ink, block),
-                                   line(text(item.sizeText), Studio::mono(12, StudioWeight::regular), Studio::ink2,
+      column->addLayout(titledLine(line(qText(item.title), Studio::font(13, StudioWeight::regular), Studio::ink, block),
+                                   line(qText(item.sizeText), Studio::mono(12, StudioWeight::regular), Studio::ink2,
                                         block, StudioText::Lines::one, Qt::AlignRight)));
     layout->addWidget(block);
   }
@@ -112,10 +112,10 @@ void CleanupReviewView::rebuild() {
     heading->addWidget(line(confirmationTitle, Studio::font(13, StudioWeight::semibold), Studio::accent, block), 1);
     column->addLayout(heading);
     for (const RiskyToggle& risky : look_.confirmations) {
-      auto* toggle = new QCheckBox(text(risky.label), block);
+      auto* toggle = new QCheckBox(qText(risky.label), block);
       toggle->setFont(Studio::font(13, StudioWeight::regular));
       toggle->setChecked(risky.on);
-      toggle->setProperty("itemID", text(risky.id));
+      toggle->setProperty("itemID", qText(risky.id));
       connect(toggle, &QCheckBox::toggled, this, [this, id = risky.id](bool on) {
         if (on) {
           confirmed_.insert(id);
@@ -127,18 +127,10 @@ void CleanupReviewView::rebuild() {
       toggles_.push_back(toggle);
       column->addWidget(toggle);
       for (const std::string& note : risky.notes) {
-        auto* label = new QLabel(block);
-        label->setFont(Studio::font(12, StudioWeight::regular));
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, Studio::color(Studio::ink2));
-        label->setPalette(palette);
-        label->setWordWrap(true);
-        label->setTextFormat(Qt::RichText);
-        label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-        label->setText(markdownText(text(note)));
+        auto* label = new MarkdownLabel(note, Studio::font(12, StudioWeight::regular), Studio::ink2,
+                                        openingIn(model_.desktop()), block);
+        label->setLinksOnly();
         label->setContentsMargins(24, 0, 0, 0);
-        connect(label, &QLabel::linkActivated, this,
-                [this](const QString& address) { model_.desktop().openURL(address.toStdString()); });
         column->addWidget(label);
       }
     }
@@ -152,7 +144,7 @@ void CleanupReviewView::rebuild() {
 
 void CleanupReviewView::refresh() {
   look_ = presentCleanupReview(model_.selectedDiskItems(), confirmed_);
-  summary_->setText(text(look_.summary));
+  summary_->setText(qText(look_.summary));
   cleanUp_->setEnabled(look_.cleanUpEnabled);
 }
 

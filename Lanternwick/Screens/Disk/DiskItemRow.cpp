@@ -1,7 +1,7 @@
 #include "Lanternwick/Screens/Disk/DiskItemRow.hpp"
 
 #include "Lanternwick/DesignSystem/Chip.hpp"
-#include "Lanternwick/DesignSystem/MarkdownText.hpp"
+#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
 #include "Lanternwick/DesignSystem/RoundCheckbox.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
@@ -10,6 +10,7 @@
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
 #include "Lanternwick/Screens/Disk/CategoryLook.hpp"
+#include "Lanternwick/Screens/DesktopLinks.hpp"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -24,7 +25,6 @@
 namespace lanternwick {
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
 
 const StudioToken* statusToken(DiskItemRowLook::Status status) {
   switch (status) {
@@ -163,31 +163,23 @@ DiskItemRow::DiskItemRow(AppModel& model, DiskItem item, std::int64_t largest, Q
   titles->setSpacing(4);
   auto* first = new QHBoxLayout;
   first->setSpacing(8);
-  if (look_.toolID) first->addWidget(new ToolMark(text(*look_.toolID), ToolMark::Size::small, this));
-  auto* title = new StudioText(text(look_.title), Studio::font(13, StudioWeight::semibold), Studio::ink,
+  if (look_.toolID) first->addWidget(new ToolMark(qText(*look_.toolID), ToolMark::Size::small, this));
+  auto* title = new StudioText(qText(look_.title), Studio::font(13, StudioWeight::semibold), Studio::ink,
                                StudioText::Lines::one, Qt::AlignLeft, this);
   title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   first->addWidget(title);
-  first->addWidget(new Chip(text(look_.statusText), statusToken(look_.status), false, this));
+  first->addWidget(new Chip(qText(look_.statusText), statusToken(look_.status), false, this));
   first->addStretch(1);
   titles->addLayout(first);
-  titles->addWidget(new MiddleCutText(text(look_.subtitle), Studio::mono(11, StudioWeight::regular), Studio::ink3, this));
+  titles->addWidget(new MiddleCutText(qText(look_.subtitle), Studio::mono(11, StudioWeight::regular), Studio::ink3, this));
   for (const std::string& note : look_.notes) {
-    auto* label = new QLabel(this);
-    label->setFont(Studio::font(12, StudioWeight::regular));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Studio::color(Studio::ink2));
-    label->setPalette(palette);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::RichText);
-    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    label->setText(markdownText(text(note)));
-    connect(label, &QLabel::linkActivated, this, [this](const QString& address) {
-      model_.desktop().openURL(address.toStdString());
-    });
+    // Its ink is the token's at each paint, so it follows a switch of appearance.
+    auto* label = new MarkdownLabel(note, Studio::font(12, StudioWeight::regular), Studio::ink2,
+                                    openingIn(model_.desktop()), this);
+    label->setLinksOnly();
     titles->addWidget(label);
   }
-  if (look_.lockLine) titles->addWidget(new LockLine(text(*look_.lockLine), this));
+  if (look_.lockLine) titles->addWidget(new LockLine(qText(*look_.lockLine), this));
   row->addLayout(titles, 1);
 
   auto* sizeColumn = new QWidget(this);
@@ -198,11 +190,11 @@ DiskItemRow::DiskItemRow(AppModel& model, DiskItem item, std::int64_t largest, Q
   bar_ = new SizeBar(look_.fraction, item_.category, look_.barDimmed, sizeColumn);
   sizeStack->addWidget(bar_);
   if (look_.usedText)
-    sizeStack->addWidget(new StudioText(text(*look_.usedText), Studio::font(11, StudioWeight::regular), Studio::ink3,
+    sizeStack->addWidget(new StudioText(qText(*look_.usedText), Studio::font(11, StudioWeight::regular), Studio::ink3,
                                         StudioText::Lines::one, Qt::AlignLeft, sizeColumn));
   row->addWidget(sizeColumn, 0, Qt::AlignVCenter);
 
-  size_ = new QLabel(text(look_.sizeText), this);
+  size_ = new QLabel(qText(look_.sizeText), this);
   size_->setTextFormat(Qt::PlainText);
   QFont sizeFont = Studio::mono(15, StudioWeight::semibold);
   sizeFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);

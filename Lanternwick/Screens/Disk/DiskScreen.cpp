@@ -11,6 +11,7 @@
 #include "Lanternwick/DesignSystem/StudioLoading.hpp"
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Model/Disk/DiskCategoryPresenters.hpp"
 #include "Lanternwick/Screens/Disk/CategoryCard.hpp"
 #include "Lanternwick/Screens/Disk/CleanupSheet.hpp"
@@ -26,7 +27,6 @@
 namespace lanternwick {
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
 
 }  // namespace
 
@@ -52,7 +52,7 @@ DiskScreen::DiskScreen(AppModel& model, QWidget* parent) : QWidget(parent), mode
 
   auto* content = new QWidget;
   stack_ = new QStackedLayout(content);
-  loading_ = new StudioLoading(text(look_.loadingMessage), content);
+  loading_ = new StudioLoading(qText(look_.loadingMessage), content);
   empty_ = new StudioEmptyState("sparkles", "Nothing to clean up",
                                 "No agent worktrees, stale node_modules, old transcripts, or caches worth clearing.",
                                 content);
@@ -62,7 +62,7 @@ DiskScreen::DiskScreen(AppModel& model, QWidget* parent) : QWidget(parent), mode
   stack_->addWidget(scroll_);
 
   const std::string_view title = sectionTitle(Section::disk);
-  page_ = new StudioPage(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), text(look_.subtitle),
+  page_ = new StudioPage(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), qText(look_.subtitle),
                          content, nullptr, {recent_, scan_});
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -164,7 +164,7 @@ void DiskScreen::rebuildBar() {
     if (review_ && review_->isEnabled()) openCleanupSheet();
   });
   actions << review_;
-  bar_ = new StudioActionBar(text(look_.barSummary), text(look_.barCaption), actions, scroll_->viewport());
+  bar_ = new StudioActionBar(qText(look_.barSummary), qText(look_.barCaption), actions, scroll_->viewport());
   bar_->show();
   bar_->fade()->show();
 }
@@ -173,13 +173,13 @@ void DiskScreen::refresh() {
   const DiskScreenLook previous = look_;
   look_ = presentDiskScreen(model_.diskReport(), model_.isScanningDisk(), model_.diskProgress(), model_.isCleaning(),
                             model_.selectedDiskItems());
-  page_->header()->setSubtitle(text(look_.subtitle));
+  page_->header()->setSubtitle(qText(look_.subtitle));
   scan_->setBusy(look_.scanBusy);
   switch (look_.content) {
     case DiskScreenLook::Content::loading: {
       if (previous.loadingMessage != look_.loadingMessage) {
         // The loading block has no setter: a new phase is a new block.
-        auto* fresh = new StudioLoading(text(look_.loadingMessage));
+        auto* fresh = new StudioLoading(qText(look_.loadingMessage));
         delete stack_->replaceWidget(loading_, fresh);
         loading_->deleteLater();
         loading_ = fresh;

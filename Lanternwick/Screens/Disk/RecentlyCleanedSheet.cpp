@@ -21,7 +21,6 @@
 namespace lanternwick {
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
 
 class Line final : public QWidget {
  public:
@@ -64,13 +63,13 @@ RecentlyCleanedRow::RecentlyCleanedRow(AppModel& model, RecentlyCleaned::Entry e
   column->setSpacing(4);
   auto* first = new QHBoxLayout;
   first->setSpacing(8);
-  if (entry_.toolID) first->addWidget(new ToolMark(text(*entry_.toolID), ToolMark::Size::small, this));
-  first->addWidget(new StudioText(text(entry_.title), Studio::font(13, StudioWeight::semibold), Studio::ink,
+  if (entry_.toolID) first->addWidget(new ToolMark(qText(*entry_.toolID), ToolMark::Size::small, this));
+  first->addWidget(new StudioText(qText(entry_.title), Studio::font(13, StudioWeight::semibold), Studio::ink,
                                   StudioText::Lines::one, Qt::AlignLeft, this));
   if (entry_.automatic) first->addWidget(new Chip("Weekly cleanup", nullptr, false, this));
   first->addStretch(1);
   column->addLayout(first);
-  column->addWidget(new MiddleCut(text(entry_.subtitle), this));
+  column->addWidget(new MiddleCut(qText(entry_.subtitle), this));
   details_ = new StudioText(QString(), Studio::font(12, StudioWeight::regular), Studio::ink2, StudioText::Lines::wrap,
                             Qt::AlignLeft, this);
   column->addWidget(details_);
@@ -98,7 +97,7 @@ void RecentlyCleanedRow::setEntry(RecentlyCleaned::Entry entry) {
 void RecentlyCleanedRow::refresh() {
   look_ = presentRecentlyCleanedRow(entry_, RecentlyCleaned::state(entry_), model_.context().clock.now(), working_,
                                     model_.isCleaning());
-  details_->setText(text(look_.details));
+  details_->setText(qText(look_.details));
   button_->setVisible(look_.showsPutBack);
   button_->setEnabled(look_.putBackEnabled);
   button_->setText(look_.showsSpinner ? QString() : QStringLiteral("Put Back"));
@@ -106,8 +105,8 @@ void RecentlyCleanedRow::refresh() {
   spinner_->setVisible(look_.showsSpinner);
   spinner_->move((button_->width() - spinner_->width()) / 2, (button_->height() - spinner_->height()) / 2);
   problemText_->setVisible(problem_.has_value());
-  problemText_->setText(text(problem_.value_or("")));
-  setAccessibleName(text(look_.accessibleLabel) + (problem_ ? ". " + text(*problem_) : QString()));
+  problemText_->setText(qText(problem_.value_or("")));
+  setAccessibleName(qText(look_.accessibleLabel) + (problem_ ? ". " + qText(*problem_) : QString()));
 }
 
 void RecentlyCleanedRow::putBack() {

@@ -14,7 +14,6 @@
 namespace lanternwick {
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
 
 std::int64_t selectedBytes(const AppModel& model) {
   std::int64_t total = 0;
@@ -100,11 +99,11 @@ WorthPanel::WorthPanel(AppModel& model, QWidget* parent) : QWidget(parent), mode
 void WorthPanel::refresh() {
   const WorthPanelLook look =
       presentWorthPanel(model_.reclaimableBytes(), selectedBytes(model_), model_.diskReport().value_or(DiskReport{}));
-  figure_->setText(text(look.reclaimable.figure));
-  unit_->setText(text(look.reclaimable.unit));
-  selectedBytes_->setText(text(look.selectedBytes));
-  selectedRest_->setText(text(look.selectedRest));
-  setAccessibleName("Worth a look: " + text(look.reclaimable.figure) + " " + text(look.reclaimable.unit));
+  figure_->setText(qText(look.reclaimable.figure));
+  unit_->setText(qText(look.reclaimable.unit));
+  selectedBytes_->setText(qText(look.selectedBytes));
+  selectedRest_->setText(qText(look.selectedRest));
+  setAccessibleName("Worth a look: " + qText(look.reclaimable.figure) + " " + qText(look.reclaimable.unit));
 }
 
 void WorthPanel::refreshLegend() {
@@ -121,10 +120,10 @@ void WorthPanel::refreshLegend() {
     row->addWidget(new CategorySwatch(entry.category, false, holder), 0, Qt::AlignVCenter);
     row->addWidget(new StudioText(categoryShortTitle(entry.category), Studio::font(12, StudioWeight::regular),
                                   Studio::ink2, StudioText::Lines::one, Qt::AlignLeft, holder));
-    row->addWidget(new StudioText(text(entry.bytesText), Studio::mono(12, StudioWeight::regular), Studio::ink,
+    row->addWidget(new StudioText(qText(entry.bytesText), Studio::mono(12, StudioWeight::regular), Studio::ink,
                                   StudioText::Lines::one, Qt::AlignLeft, holder));
     legendLayout_->addWidget(holder);
-    legendTexts_ << categoryShortTitle(entry.category) + " " + text(entry.bytesText);
+    legendTexts_ << categoryShortTitle(entry.category) + " " + qText(entry.bytesText);
   }
 }
 

@@ -25,7 +25,6 @@
 namespace lanternwick {
 namespace {
 
-QString qText(const std::string& text) { return QString::fromStdString(text); }
 
 // A row is one element, named "Ports, 2", selected when it is the section shown.
 class NavRowAccessible final : public QAccessibleWidget {

@@ -18,7 +18,6 @@
 namespace lanternwick {
 namespace {
 
-QString qText(const std::string& text) { return QString::fromStdString(text); }
 
 StudioTone toneOf(AgentChipLook::Tone tone) {
   switch (tone) {

@@ -5,6 +5,7 @@
 #include "Lanternwick/DesignSystem/LiveDot.hpp"
 #include "Lanternwick/DesignSystem/MiniRow.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Screens/Disk/CategoryLook.hpp"
 #include "Lanternwick/Screens/Disk/CategoryMeter.hpp"
@@ -27,7 +28,6 @@ StudioTone studioTone(CardTone tone) {
   return StudioTone::neutral;
 }
 
-QString qText(const std::string& text) { return QString::fromStdString(text); }
 
 SummaryCard::Fields fieldsOf(const SummaryCardLook& look) {
   return {qText(look.title), qText(look.systemImage), studioTone(look.tone), qText(look.value),

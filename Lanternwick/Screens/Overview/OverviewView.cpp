@@ -29,7 +29,6 @@
 namespace lanternwick {
 namespace {
 
-QString qText(const std::string& text) { return QString::fromStdString(text); }
 
 std::vector<Finding> groupLeads(const std::optional<DoctorReport>& report) {
   std::vector<Finding> leads;

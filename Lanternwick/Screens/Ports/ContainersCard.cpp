@@ -32,7 +32,7 @@ ContainerRow::ContainerRow(ContainersCard& card, QWidget* parent) : QWidget(pare
   top->addWidget(chips_);
   top->addStretch(1);
   texts->addLayout(top);
-  detail_ = new MiddleElidedText(QString(), Studio::font(12, StudioWeight::regular), Studio::ink3, this);
+  detail_ = middleElidedText(QString(), Studio::font(12, StudioWeight::regular), Studio::ink3, this);
   detail_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   texts->addWidget(detail_);
   error_ = new StudioText(QString(), Studio::font(12, StudioWeight::regular), Studio::red, StudioText::Lines::wrap,
@@ -108,7 +108,18 @@ ContainersCard::ContainersCard(AppModel& model, std::vector<Container> container
   rowsLayout->setContentsMargins(0, 0, 0, 0);
   rowsLayout->setSpacing(0);
   stack->addWidget(rowsHolder);
-  rows_ = std::make_unique<KeyedRows<std::string>>(rowsLayout);
+  rows_ = std::make_unique<KeyedList<std::size_t, std::string, ContainerRow>>(
+      rowsLayout, KeyedList<std::size_t, std::string, ContainerRow>::Parts{
+                      .key = [this](std::size_t index) { return containers_[index].id; },
+                      .make = [this](std::size_t index, std::size_t) {
+                        auto* row = new ContainerRow(*this);
+                        presentRow(*row, index);
+                        return row;
+                      },
+                      .update = [this](ContainerRow& row, std::size_t index, std::size_t) { presentRow(row, index); },
+                      .separators = true,
+                      .updateEqualRows = true,
+                  });
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(cardBackground(content, 16));
@@ -138,11 +149,13 @@ void ContainersCard::stop(const Container& container) {
   });
 }
 
-std::vector<ContainerRow*> ContainersCard::rows() const {
-  std::vector<ContainerRow*> out;
-  for (QWidget* widget : rows_->widgets()) out.push_back(static_cast<ContainerRow*>(widget));
-  return out;
+void ContainersCard::presentRow(ContainerRow& row, std::size_t index) {
+  const auto error = errors_.find(containers_[index].id);
+  row.present(containers_[index], looks_[index], stopping_,
+              error == errors_.end() ? std::nullopt : std::optional<std::string>(error->second));
 }
+
+std::vector<ContainerRow*> ContainersCard::rows() const { return rows_->widgets(); }
 
 QString ContainersCard::detail() const { return QString::fromStdString(containersDetail(containers_.size())); }
 
@@ -155,28 +168,17 @@ void ContainersCard::refreshRows() {
   header->addWidget(new CardSectionHeader("Containers", detail()));
 
   const Date now = model_.context().clock.now();
-  std::vector<std::string> keys;
   std::vector<ContainerRowLook> looks;
   for (const Container& container : containers_) {
-    keys.push_back(container.id);
     const std::optional<std::string> uptime =
         container.startedAt ? std::optional<std::string>(compactDuration(*container.startedAt, now).toStdString())
                             : std::nullopt;
     looks.push_back(presentContainerRow(container, model_.home(), uptime));
   }
-  const auto present = [this, &looks](ContainerRow* row, std::size_t index) {
-    const auto error = errors_.find(containers_[index].id);
-    row->present(containers_[index], looks[index], stopping_,
-                 error == errors_.end() ? std::nullopt : std::optional<std::string>(error->second));
-  };
-  rows_->show(
-      keys,
-      [this, &present](std::size_t index) {
-        auto* row = new ContainerRow(*this);
-        present(row, index);
-        return row;
-      },
-      [&present](QWidget* row, std::size_t index) { present(static_cast<ContainerRow*>(row), index); });
+  looks_ = std::move(looks);
+  std::vector<std::size_t> places(containers_.size());
+  for (std::size_t index = 0; index < places.size(); ++index) places[index] = index;
+  rows_->show(places);
 }
 
 }  // namespace lanternwick

@@ -8,7 +8,10 @@
 
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Servers/ContainerRows.hpp"
-#include "Lanternwick/Screens/Ports/PortsParts.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/KeyedList.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/SymbolView.hpp"
 
 #include <QWidget>
 
@@ -41,13 +44,16 @@ class ContainersCard final : public QWidget {
 
  private:
   void refreshRows();
+  void presentRow(ContainerRow& row, std::size_t index);
 
   AppModel& model_;
   std::vector<Container> containers_;
   std::optional<std::string> stopping_;
   std::map<std::string, std::string> errors_;
+  std::vector<ContainerRowLook> looks_;  // one per container, in order
   QWidget* headerSlot_ = nullptr;
-  std::unique_ptr<KeyedRows<std::string>> rows_;
+  // Rows are the containers' places in containers_, kept by container id.
+  std::unique_ptr<KeyedList<std::size_t, std::string, ContainerRow>> rows_;
 };
 
 // One container's line.
@@ -76,7 +82,7 @@ class ContainerRow final : public QWidget {
   SymbolView* mark_ = nullptr;
   StudioText* name_ = nullptr;
   QWidget* chips_ = nullptr;
-  MiddleElidedText* detail_ = nullptr;
+  StudioText* detail_ = nullptr;
   StudioText* error_ = nullptr;
   StudioButton* stop_ = nullptr;
   QWidget* spinner_ = nullptr;

@@ -16,7 +16,6 @@ namespace {
 constexpr const char* headerProperty = "lwOtherListenersHeader";
 constexpr int animationMilliseconds = 200;
 
-QString qText(const std::string& text) { return QString::fromStdString(text); }
 
 // The card's header: a plain button whose whole area reacts; it draws
 // nothing itself (the card paints behind it).
@@ -240,7 +239,13 @@ OtherListeners::OtherListeners(std::vector<DevServer> servers, bool expanded, QW
   rowsLayout->setSpacing(0);
   rowsHolder_->setGraphicsEffect(new QGraphicsOpacityEffect(rowsHolder_));
   stack->addWidget(rowsHolder_, 0, Qt::AlignTop);
-  rows_ = std::make_unique<KeyedRows<std::string>>(rowsLayout);
+  rows_ = std::make_unique<KeyedList<ListenerApp, std::string, OtherListenerRow>>(
+      rowsLayout, KeyedList<ListenerApp, std::string, OtherListenerRow>::Parts{
+                      .key = [](const ListenerApp& app) { return app.name; },
+                      .make = [](const ListenerApp& app, std::size_t) { return new OtherListenerRow(app); },
+                      .update = [](OtherListenerRow& row, const ListenerApp& app, std::size_t) { row.setApp(app); },
+                      .separators = true,
+                  });
   connect(&progress_, &AnimatedValue::changed, this, &OtherListeners::applyProgress);
 
   setServers(servers_);
@@ -257,11 +262,7 @@ void OtherListeners::setServers(std::vector<DevServer> servers) {
   const bool changed = apps != apps_ || candidates_.empty();
   apps_ = std::move(apps);
   header_->setAccessibleName(qText(otherListenersAccessibleName(apps_.size())));
-  std::vector<std::string> keys;
-  for (const ListenerApp& app : apps_) keys.push_back(app.name);
-  rows_->show(
-      keys, [this](std::size_t index) { return new OtherListenerRow(apps_[index]); },
-      [this](QWidget* row, std::size_t index) { static_cast<OtherListenerRow*>(row)->setApp(apps_[index]); });
+  rows_->show(apps_);
   if (changed) rebuildPreview();
 }
 
@@ -317,10 +318,8 @@ void OtherListeners::applyProgress() {
 }
 
 std::vector<OtherListenerRow*> OtherListeners::rows() const {
-  std::vector<OtherListenerRow*> out;
-  if (!expanded_) return out;
-  for (QWidget* widget : rows_->widgets()) out.push_back(static_cast<OtherListenerRow*>(widget));
-  return out;
+  if (!expanded_) return {};
+  return rows_->widgets();
 }
 
 QStringList OtherListeners::previewTexts() const {

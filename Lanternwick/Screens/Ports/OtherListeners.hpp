@@ -7,7 +7,10 @@
 
 #include "Lanternwick/DesignSystem/Motion.hpp"
 #include "Lanternwick/Model/Servers/ListenerApps.hpp"
-#include "Lanternwick/Screens/Ports/PortsParts.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/KeyedList.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/SymbolView.hpp"
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -86,7 +89,7 @@ class OtherListeners final : public QWidget {
   QWidget* preview_ = nullptr;
   std::vector<QWidget*> candidates_;
   QWidget* rowsHolder_ = nullptr;
-  std::unique_ptr<KeyedRows<std::string>> rows_;
+  std::unique_ptr<KeyedList<ListenerApp, std::string, OtherListenerRow>> rows_;
   AnimatedValue progress_;  // 0 collapsed, 1 expanded
 };
 

@@ -28,7 +28,25 @@ PortLookup::PortLookup(AppModel& model, const std::string& query, QWidget* paren
   auto* matchLayout = new QVBoxLayout(matches);
   matchLayout->setContentsMargins(0, 0, 0, 0);
   matchLayout->setSpacing(0);
-  rows_ = std::make_unique<KeyedRows<Key, KeyHash>>(matchLayout);
+  rows_ = std::make_unique<KeyedList<DevServer, Key, QWidget, KeyHash>>(
+      matchLayout, KeyedList<DevServer, Key, QWidget, KeyHash>::Parts{
+                       .key = [](const DevServer& server) { return Key{server.id(), server.isDevServer}; },
+                       .make = [this](const DevServer& server, std::size_t) -> QWidget* {
+                         if (server.isDevServer) return new ServerRow(model_, server);
+                         auto* row = new OtherListenerRow(listenerAppOf(server));
+                         row->layout()->setContentsMargins(18, 10, 18, 10);
+                         return row;
+                       },
+                       .update = [](QWidget& row, const DevServer& server, std::size_t) {
+                         if (server.isDevServer) {
+                           static_cast<ServerRow&>(row).setServer(server);
+                         } else {
+                           static_cast<OtherListenerRow&>(row).setApp(listenerAppOf(server));
+                         }
+                       },
+                       .separators = true,
+                       .updateEqualRows = true,
+                   });
   matchCard_ = new StudioCard(matches, 16, 0, this);
   stack->addWidget(matchCard_);
 
@@ -56,25 +74,7 @@ void PortLookup::setQuery(const std::string& query) {
 void PortLookup::refresh() {
   label_->setText(QString::fromStdString(lookupLabel(query_)));
   matches_ = lookupMatches(model_.servers(), query_);
-  std::vector<Key> keys;
-  for (const DevServer& server : matches_) keys.push_back({server.id(), server.isDevServer});
-  rows_->show(
-      keys,
-      [this](std::size_t index) -> QWidget* {
-        const DevServer& server = matches_[index];
-        if (server.isDevServer) return new ServerRow(model_, server);
-        auto* row = new OtherListenerRow(listenerAppOf(server));
-        row->layout()->setContentsMargins(18, 10, 18, 10);
-        return row;
-      },
-      [this](QWidget* row, std::size_t index) {
-        const DevServer& server = matches_[index];
-        if (server.isDevServer) {
-          static_cast<ServerRow*>(row)->setServer(server);
-        } else {
-          static_cast<OtherListenerRow*>(row)->setApp(listenerAppOf(server));
-        }
-      });
+  rows_->show(matches_);
   matchCard_->setVisible(!matches_.empty());
   nothing_->setVisible(matches_.empty());
   const bool port = query_.kind == LookupQuery::Kind::port;
@@ -85,7 +85,7 @@ void PortLookup::refresh() {
 
 QString PortLookup::label() const { return label_->shownText(); }
 
-const std::vector<QWidget*>& PortLookup::rows() const { return rows_->widgets(); }
+std::vector<QWidget*> PortLookup::rows() const { return rows_->widgets(); }
 
 QString PortLookup::nothingText() const { return matches_.empty() ? nothingText_->text() : QString(); }
 

@@ -7,7 +7,10 @@
 
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Servers/PortLookupQuery.hpp"
-#include "Lanternwick/Screens/Ports/PortsParts.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/KeyedList.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/SymbolView.hpp"
 
 #include <QWidget>
 
@@ -32,7 +35,7 @@ class PortLookup final : public QWidget {
   const LookupQuery& query() const { return query_; }
   QString label() const;
   // The match rows in order: ServerRow for a dev server, else OtherListenerRow.
-  const std::vector<QWidget*>& rows() const;
+  std::vector<QWidget*> rows() const;
   // The line shown when nothing matches; empty while something does.
   QString nothingText() const;
 
@@ -51,7 +54,7 @@ class PortLookup final : public QWidget {
   std::vector<DevServer> matches_;
   StudioText* label_ = nullptr;
   StudioCard* matchCard_ = nullptr;
-  std::unique_ptr<KeyedRows<Key, KeyHash>> rows_;
+  std::unique_ptr<KeyedList<DevServer, Key, QWidget, KeyHash>> rows_;
   QWidget* nothing_ = nullptr;
   SymbolView* nothingSymbol_ = nullptr;
   StudioText* nothingText_ = nullptr;

@@ -18,7 +18,10 @@
 #include "Lanternwick/Screens/Ports/ContainersCard.hpp"
 #include "Lanternwick/Screens/Ports/OtherListeners.hpp"
 #include "Lanternwick/Screens/Ports/PortLookup.hpp"
-#include "Lanternwick/Screens/Ports/PortsParts.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/KeyedList.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/SymbolView.hpp"
 #include "Lanternwick/Screens/Ports/ServerGroupCard.hpp"
 
 #include <QPushButton>
@@ -30,7 +33,6 @@
 namespace lanternwick {
 namespace {
 
-QString qText(const std::string& text) { return QString::fromStdString(text); }
 
 QVBoxLayout* column(QWidget* widget, int spacing) {
   auto* layout = new QVBoxLayout(widget);
@@ -46,7 +48,7 @@ PortsView::PortsView(AppModel& model, QWidget* parent) : QWidget(parent), model_
   showOthers_ = model_.context().defaults.boolean(showOtherListenersKey).value_or(false);
 
   stopStray_ = new StudioButton(QString(), {StudioButtonStyle::Kind::accent, StudioButtonStyle::Size::small});
-  stopStray_->setIcon(portsSymbolIcon("stop.circle", Studio::color(Studio::accent)));
+  stopStray_->setIcon(symbolIcon("stop.circle", Studio::accent));
   connect(stopStray_, &QAbstractButton::clicked, this, &PortsView::confirmStopLeftBehind);
   refresh_ = new RefreshButton("Refresh", false, true, [this](std::function<void()> finished) {
     Tasks::apply(model_.refreshServers(), this, [finished] { finished(); });
@@ -87,7 +89,24 @@ PortsView::PortsView(AppModel& model, QWidget* parent) : QWidget(parent), model_
   empty_ = new EmptyServersCard(column_);
   stack->addWidget(empty_);
   groupsHolder_ = new QWidget(column_);
-  column(groupsHolder_, 16);
+  cards_ = std::make_unique<KeyedList<ServerGroup, std::string, ServerGroupCard>>(
+      column(groupsHolder_, 16),
+      KeyedList<ServerGroup, std::string, ServerGroupCard>::Parts{
+          .key = [](const ServerGroup& group) { return group.id; },
+          .make = [this](const ServerGroup& group, std::size_t position) {
+            const std::string id = group.id;
+            auto* card = new ServerGroupCard(model_, group, [this, id] {
+              for (const ServerGroup& shown : look_.groups) {
+                if (shown.id == id) confirmStopGroup(shown);
+              }
+            });
+            appear(card, (static_cast<double>(position) + 1) * 0.04);
+            return card;
+          },
+          .update = [](ServerGroupCard& card, const ServerGroup& group, std::size_t) { card.setGroup(group); },
+          // A card's rows read the model's clock and samples too.
+          .updateEqualRows = true,
+      });
   stack->addWidget(groupsHolder_);
   filterMessage_ = new StudioText(QString(), Studio::font(13, StudioWeight::regular), Studio::ink3,
                                   StudioText::Lines::wrap, Qt::AlignLeft, column_);
@@ -263,34 +282,8 @@ void PortsView::refreshLookup() {
 }
 
 void PortsView::refreshGroups() {
-  std::map<std::string, ServerGroupCard*> next;
-  std::vector<ServerGroupCard*> order;
-  for (std::size_t position = 0; position < look_.groups.size(); ++position) {
-    const ServerGroup& group = look_.groups[position];
-    ServerGroupCard* card = nullptr;
-    if (auto found = cards_.find(group.id); found != cards_.end()) {
-      card = found->second;
-      cards_.erase(found);
-      card->setGroup(group);
-    } else {
-      const std::string id = group.id;
-      card = new ServerGroupCard(model_, group, [this, id] {
-        for (const ServerGroup& shown : look_.groups) {
-          if (shown.id == id) confirmStopGroup(shown);
-        }
-      });
-      appear(card, (static_cast<double>(position) + 1) * 0.04);
-    }
-    next.emplace(group.id, card);
-    order.push_back(card);
-  }
-  for (auto& [id, card] : cards_) delete card;
-  cards_ = std::move(next);
-  cardOrder_ = order;
-  QLayout* layout = groupsHolder_->layout();
-  while (QLayoutItem* item = layout->takeAt(0)) delete item;
-  for (ServerGroupCard* card : order) layout->addWidget(card);
-  groupsHolder_->setVisible(!order.empty());
+  cards_->show(look_.groups);
+  groupsHolder_->setVisible(!cards_->empty());
 }
 
 void PortsView::refreshContainers() {
@@ -332,7 +325,7 @@ void PortsView::refreshOthers() {
   othersSlot_->show();
 }
 
-std::vector<ServerGroupCard*> PortsView::groupCards() const { return cardOrder_; }
+std::vector<ServerGroupCard*> PortsView::groupCards() const { return cards_->widgets(); }
 
 bool PortsView::showsEmptyCard() const { return look_.showsEmptyCard; }
 

@@ -9,6 +9,7 @@
 // position survive. While shown it counts as a screen with live data.
 
 #include "Lanternwick/DesignSystem/StudioDialog.hpp"
+#include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Servers/PortGroups.hpp"
 #include "Lanternwick/Screens/DemoControls.hpp"
@@ -17,6 +18,7 @@
 #include <QWidget>
 
 #include <map>
+#include <memory>
 
 
 class QScrollArea;
@@ -113,8 +115,7 @@ class PortsView final : public QWidget, public DemoControls {
   PortLookup* lookup_ = nullptr;
   EmptyServersCard* empty_ = nullptr;
   QWidget* groupsHolder_ = nullptr;
-  std::map<std::string, ServerGroupCard*> cards_;
-  std::vector<ServerGroupCard*> cardOrder_;
+  std::unique_ptr<KeyedList<ServerGroup, std::string, ServerGroupCard>> cards_;
   StudioText* filterMessage_ = nullptr;
   QWidget* containersSlot_ = nullptr;
   ContainersCard* containers_ = nullptr;

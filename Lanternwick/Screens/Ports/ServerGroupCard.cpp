@@ -27,7 +27,7 @@ ServerGroupCard::ServerGroupCard(AppModel& model, ServerGroup group, std::functi
                           Qt::AlignLeft, header);
   title_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
   line->addWidget(title_);
-  path_ = new MiddleElidedText(QString(), Studio::mono(11, StudioWeight::regular), Studio::ink3, header);
+  path_ = middleElidedText(QString(), Studio::mono(11, StudioWeight::regular), Studio::ink3, header);
   line->addWidget(path_, 1);
   line->addStretch(0);
   chipSlot_ = new QWidget(header);
@@ -46,7 +46,15 @@ ServerGroupCard::ServerGroupCard(AppModel& model, ServerGroup group, std::functi
   rowsLayout->setContentsMargins(0, 0, 0, 0);
   rowsLayout->setSpacing(0);
   stack->addWidget(rowsHolder);
-  rows_ = std::make_unique<KeyedRows<ProcessIdentity>>(rowsLayout);
+  rows_ = std::make_unique<KeyedList<DevServer, ProcessIdentity, ServerRow>>(
+      rowsLayout, KeyedList<DevServer, ProcessIdentity, ServerRow>::Parts{
+                      .key = [](const DevServer& server) { return server.id(); },
+                      .make = [this](const DevServer& server, std::size_t) { return new ServerRow(model_, server); },
+                      .update = [](ServerRow& row, const DevServer& server, std::size_t) { row.setServer(server); },
+                      .separators = true,
+                      // A row's figures read the model's clock and samples too.
+                      .updateEqualRows = true,
+                  });
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -73,19 +81,11 @@ void ServerGroupCard::applyLook() {
   }
   stopAll_->setVisible(look_.showsStopAll);
 
-  std::vector<ProcessIdentity> keys;
-  for (const DevServer& server : group_.servers) keys.push_back(server.id());
-  rows_->show(
-      keys, [this](std::size_t index) { return new ServerRow(model_, group_.servers[index]); },
-      [this](QWidget* row, std::size_t index) { static_cast<ServerRow*>(row)->setServer(group_.servers[index]); });
+  rows_->show(group_.servers);
 }
 
-std::vector<ServerRow*> ServerGroupCard::rows() const {
-  std::vector<ServerRow*> out;
-  for (QWidget* widget : rows_->widgets()) out.push_back(static_cast<ServerRow*>(widget));
-  return out;
-}
+std::vector<ServerRow*> ServerGroupCard::rows() const { return rows_->widgets(); }
 
-QString ServerGroupCard::shownPath() const { return look_.path ? path_->shownText() : QString(); }
+QString ServerGroupCard::shownPath() const { return look_.path ? path_->elidedText() : QString(); }
 
 }  // namespace lanternwick

@@ -7,7 +7,10 @@
 
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Servers/PortGroups.hpp"
-#include "Lanternwick/Screens/Ports/PortsParts.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/KeyedList.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/SymbolView.hpp"
 
 #include <QWidget>
 
@@ -35,7 +38,7 @@ class ServerGroupCard final : public QWidget {
   StudioButton* stopAllButton() const { return stopAll_; }
   // The folder as drawn now (shortened in the middle); empty without one.
   QString shownPath() const;
-  MiddleElidedText* pathText() const { return path_; }
+  StudioText* pathText() const { return path_; }
 
  private:
   void applyLook();
@@ -45,11 +48,11 @@ class ServerGroupCard final : public QWidget {
   ServerGroupCardLook look_;
   std::function<void()> stopAllAction_;
   StudioText* title_ = nullptr;
-  MiddleElidedText* path_ = nullptr;
+  StudioText* path_ = nullptr;
   QWidget* chipSlot_ = nullptr;
   Chip* count_ = nullptr;
   StudioButton* stopAll_ = nullptr;
-  std::unique_ptr<KeyedRows<ProcessIdentity>> rows_;
+  std::unique_ptr<KeyedList<DevServer, ProcessIdentity, ServerRow>> rows_;
 };
 
 }  // namespace lanternwick

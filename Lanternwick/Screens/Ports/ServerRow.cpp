@@ -57,36 +57,6 @@ QLabel* textLabel(const QString& text, const QFont& font, const StudioToken& ink
   return label;
 }
 
-// A one-line text that shortens in the middle, so a command keeps its start and end.
-class MiddleElidedLabel final : public QWidget {
- public:
-  MiddleElidedLabel(QString text, QFont font, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
-    setFont(font);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setToolTip(plainToolTip(text_));
-  }
-  void setText(QString text) {
-    if (text == text_) return;
-    text_ = std::move(text);
-    setToolTip(plainToolTip(text_));
-    updateGeometry();
-    update();
-  }
-  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text_), fontMetrics().height()}; }
-  QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setPen(Studio::color(Studio::ink));
-    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
-                     fontMetrics().elidedText(text_, Qt::ElideMiddle, width()));
-  }
-
- private:
-  QString text_;
-};
-
 // The port tab at the row's leading edge: ":3000 +2" on a raised face with a
 // stripe in the status colour; opens the address when it has one.
 class PortBadge final : public QWidget {
@@ -215,7 +185,12 @@ StudioButton* iconButton(const QString& iconName, const QString& fallback, const
 }  // namespace
 
 ServerRow::ServerRow(AppModel& model, DevServer server, QWidget* parent)
-    : QWidget(parent), model_(model), server_(std::move(server)) {
+    : QWidget(parent),
+      model_(model),
+      server_(std::move(server)),
+      breathing_(this,
+                 {.periodMilliseconds = 1400, .backAndForth = true, .curve = QEasingCurve(QEasingCurve::InOutSine)},
+                 [this] { return QRegion(0, 0, 2, height()); }) {
   static const bool installed = [] {
     QAccessible::installFactory(accessibleServerRow);
     return true;
@@ -233,7 +208,9 @@ ServerRow::ServerRow(AppModel& model, DevServer server, QWidget* parent)
 
   auto* middle = new QVBoxLayout;
   middle->setSpacing(5);
-  commandLabel_ = new MiddleElidedLabel(QString::fromStdString(look_.command), Studio::mono(13, StudioWeight::regular), this);
+  // Cut in the middle, so a command keeps its start and end.
+  commandLabel_ = middleElidedText(qText(look_.command), Studio::mono(13, StudioWeight::regular), Studio::ink, this);
+  commandLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   middle->addWidget(commandLabel_);
   auto* status = new QHBoxLayout;
   status->setSpacing(7);
@@ -306,22 +283,11 @@ ServerRow::ServerRow(AppModel& model, DevServer server, QWidget* parent)
     if (field == Field::stopping) refreshStopControl();
   });
 
-  breathing_.setStartValue(0.45);
-  breathing_.setEndValue(1.0);
-  breathing_.setDuration(1400);
-  breathing_.setEasingCurve(QEasingCurve::InOutSine);
-  breathing_.setLoopCount(-1);
-  connect(&breathing_, &QVariantAnimation::valueChanged, this, [this] { update(); });
-  connect(&breathing_, &QVariantAnimation::currentLoopChanged, this, [this](int loop) {
-    breathing_.setDirection(loop % 2 ? QAbstractAnimation::Backward : QAbstractAnimation::Forward);
-  });
   updateBreathing();
 }
 
 void ServerRow::updateBreathing() {
-  const bool breathes = look_.leftBehind && !motionReduced();
-  if (breathes && breathing_.state() != QAbstractAnimation::Running) breathing_.start();
-  if (!breathes) breathing_.stop();
+  breathing_.setWanted(look_.leftBehind);
 }
 
 void ServerRow::setServer(DevServer server) {
@@ -333,7 +299,7 @@ void ServerRow::setServer(DevServer server) {
 void ServerRow::applyLook() {
   const QColor stripe = Studio::color(statusToken(look_.statusTone));
   static_cast<PortBadge*>(badge_)->refresh(stripe);
-  static_cast<MiddleElidedLabel*>(commandLabel_)->setText(QString::fromStdString(look_.command));
+  commandLabel_->setText(qText(look_.command));
   const QString tool = QString::fromStdString(look_.agentToolID.value_or(""));
   if (toolMark_->property("lwTool").toString() != tool) {
     auto* mark = new ToolMark(tool, ToolMark::Size::small, this);
@@ -426,7 +392,8 @@ void ServerRow::paintEvent(QPaintEvent*) {
     wash.setColorAt(0, Studio::color(Studio::accentWash));
     wash.setColorAt(1, Qt::transparent);
     painter.fillRect(rect(), wash);
-    const double opacity = breathing_.state() == QAbstractAnimation::Running ? breathing_.currentValue().toDouble() : 1.0;
+    // The stripe breathes between 0.45 and 1.
+    const double opacity = breathing_.running() ? 0.45 + 0.55 * breathing_.phase() : 1.0;
     painter.fillRect(QRectF(0, 0, 2, height()), Studio::color(Studio::accent, opacity));
   } else if (hovering_) {
     painter.fillRect(rect(), Studio::color(Studio::hover));

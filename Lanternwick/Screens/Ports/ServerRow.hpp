@@ -8,7 +8,8 @@
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Servers/ServerRowPresenter.hpp"
 
-#include <QVariantAnimation>
+#include "Lanternwick/DesignSystem/LoopingMotion.hpp"
+
 #include <QWidget>
 
 class QLabel;
@@ -16,6 +17,8 @@ class QMenu;
 class QStackedWidget;
 
 namespace lanternwick {
+
+class StudioText;
 
 class ServerRow final : public QWidget {
   Q_OBJECT
@@ -56,7 +59,7 @@ class ServerRow final : public QWidget {
   bool hovering_ = false;
   QStackedWidget* stopSlot_ = nullptr;
   QWidget* badge_ = nullptr;
-  QWidget* commandLabel_ = nullptr;
+  StudioText* commandLabel_ = nullptr;
   QWidget* toolMark_ = nullptr;
   QLabel* statusLabel_ = nullptr;
   QWidget* sparkline_ = nullptr;
@@ -64,7 +67,7 @@ class ServerRow final : public QWidget {
   QLabel* memoryText_ = nullptr;
   QWidget* folderButton_ = nullptr;
   QWidget* stopButton_ = nullptr;
-  QVariantAnimation breathing_;
+  LoopingMotion breathing_;  // the left-behind stripe
 };
 
 }  // namespace lanternwick

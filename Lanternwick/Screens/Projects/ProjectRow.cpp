@@ -7,7 +7,10 @@
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
-#include "Lanternwick/Screens/Ports/PortsParts.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/KeyedList.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/SymbolView.hpp"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -49,7 +52,7 @@ ProjectRow::ProjectRow(AppModel& model, ProjectActivity project, std::function<v
   auto* texts = new QVBoxLayout;
   texts->setSpacing(3);
   name_ = new StudioText(QString(), Studio::font(13, StudioWeight::semibold), Studio::ink);
-  path_ = new MiddleElidedText(QString(), Studio::mono(12, StudioWeight::regular), Studio::ink3);
+  path_ = middleElidedText(QString(), Studio::mono(12, StudioWeight::regular), Studio::ink3);
   texts->addWidget(name_);
   texts->addWidget(path_);
   line_->addLayout(texts, 1);

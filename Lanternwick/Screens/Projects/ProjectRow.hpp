@@ -17,7 +17,7 @@ namespace lanternwick {
 
 class Chip;
 class IconTile;
-class MiddleElidedText;
+class StudioText;
 class StudioCard;
 class StudioText;
 
@@ -37,7 +37,7 @@ class ProjectRow final : public QAbstractButton {
   bool hovering() const { return hovering_; }
   StudioCard* card() const { return card_; }
   IconTile* tile() const { return tile_; }
-  MiddleElidedText* pathText() const { return path_; }
+  StudioText* pathText() const { return path_; }
   const std::vector<Chip*>& chips() const { return chips_; }
 
   QSize sizeHint() const override;
@@ -62,7 +62,7 @@ class ProjectRow final : public QAbstractButton {
   QHBoxLayout* line_ = nullptr;
   IconTile* tile_ = nullptr;
   StudioText* name_ = nullptr;
-  MiddleElidedText* path_ = nullptr;
+  StudioText* path_ = nullptr;
   QHBoxLayout* chipLine_ = nullptr;
   std::vector<Chip*> chips_;
 };

@@ -42,6 +42,18 @@ ProjectsView::ProjectsView(AppModel& model, QWidget* parent) : QWidget(parent), 
   auto* rows = new QVBoxLayout(rowsHolder_);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(10);
+  rows_ = std::make_unique<KeyedList<ProjectActivity, std::string, ProjectRow>>(
+      rows, KeyedList<ProjectActivity, std::string, ProjectRow>::Parts{
+                .key = [](const ProjectActivity& project) { return project.root; },
+                .make = [this](const ProjectActivity& project, std::size_t index) {
+                  auto* row = new ProjectRow(model_, project, [this, root = project.root] { openProject(root); });
+                  appear(row, appearDelay(index));
+                  return row;
+                },
+                .update = [](ProjectRow& row, const ProjectActivity& project, std::size_t) { row.setProject(project); },
+                // A row's times read the model's clock.
+                .updateEqualRows = true,
+            });
   stack->addWidget(rowsHolder_);
   noMatches_ = new StudioEmptyState(QStringLiteral("magnifyingglass"), QStringLiteral("No matches"),
                                     QStringLiteral("Try a different name."), column);
@@ -111,34 +123,8 @@ void ProjectsView::refresh() {
 }
 
 void ProjectsView::refreshRows() {
-  std::map<std::string, ProjectRow*> next;
-  std::vector<ProjectRow*> order;
-  for (std::size_t index = 0; index < look_.shown.size(); ++index) {
-    const ProjectActivity& project = look_.shown[index];
-    ProjectRow* row = nullptr;
-    if (auto found = rows_.find(project.root); found != rows_.end()) {
-      row = found->second;
-      rows_.erase(found);
-      row->setProject(project);
-    } else {
-      const std::string root = project.root;
-      row = new ProjectRow(model_, project, [this, root] { openProject(root); });
-      appear(row, appearDelay(index));
-    }
-    next.emplace(project.root, row);
-    order.push_back(row);
-  }
-  for (auto& [root, row] : rows_) delete row;
-  rows_ = std::move(next);
-  if (order == order_) return;
-  order_ = std::move(order);
-  QLayout* layout = rowsHolder_->layout();
-  while (QLayoutItem* item = layout->takeAt(0)) delete item;
-  for (ProjectRow* row : order_) {
-    layout->addWidget(row);
-    if (rowsHolder_->isVisible()) row->show();
-  }
-  rowsHolder_->setVisible(!order_.empty());
+  rows_->show(look_.shown);
+  rowsHolder_->setVisible(!rows_->empty());
 }
 
 void ProjectsView::refreshDetail() {

@@ -7,6 +7,7 @@
 // hover and the scroll position survive the model's changes, and an open
 // project that leaves the model's list comes back when it returns.
 
+#include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Projects/ProjectsPresenter.hpp"
 #include "Lanternwick/Screens/DemoControls.hpp"
@@ -16,6 +17,7 @@
 #include <QWidget>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,7 +55,7 @@ class ProjectsView final : public QWidget, public DemoControls {
   // The open project's page while it shows, else null.
   ProjectDetail* detail() const { return detail_; }
   // The rows as listed, in order.
-  const std::vector<ProjectRow*>& rows() const { return order_; }
+  std::vector<ProjectRow*> rows() const { return rows_->widgets(); }
   bool showsLoading() const;
   bool showsNoProjects() const;
   bool showsNoMatches() const;
@@ -76,8 +78,7 @@ class ProjectsView final : public QWidget, public DemoControls {
   QScrollArea* scroll_ = nullptr;
   QWidget* rowsHolder_ = nullptr;
   StudioEmptyState* noMatches_ = nullptr;
-  std::map<std::string, ProjectRow*> rows_;
-  std::vector<ProjectRow*> order_;
+  std::unique_ptr<KeyedList<ProjectActivity, std::string, ProjectRow>> rows_;
   QPointer<ProjectDetail> detail_;
 };
 

@@ -138,6 +138,27 @@ void LiveSessionsList::buildList() {
   gridLayout_->setColumnStretch(1, 1);
   gridLayout_->setColumnMinimumWidth(0, 10);
   gridLayout_->setColumnMinimumWidth(1, 10);
+  tiles_ = std::make_unique<KeyedList<LiveSession, ProcessIdentity, SessionTile>>(
+      nullptr, KeyedList<LiveSession, ProcessIdentity, SessionTile>::Parts{
+                   .key = [](const LiveSession& session) { return session.id(); },
+                   .make = [this](const LiveSession& session, std::size_t index) {
+                     auto* tile = new SessionTile(model_, session, grid_);
+                     appear(tile, static_cast<double>(index + 1) * 0.05);
+                     return tile;
+                   },
+                   .update = [](SessionTile& tile, const LiveSession& session, std::size_t) { tile.setSession(session); },
+                   // Two a line.
+                   .place =
+                       [this](const std::vector<SessionTile*>& order) {
+                         for (SessionTile* tile : order) gridLayout_->removeWidget(tile);
+                         for (std::size_t index = 0; index < order.size(); ++index) {
+                           gridLayout_->addWidget(order[index], static_cast<int>(index / 2), static_cast<int>(index % 2));
+                           order[index]->show();
+                         }
+                       },
+                   // A tile's figures read the model's clock and samples too.
+                   .updateEqualRows = true,
+               });
   column->addWidget(grid_);
 
   listHelpers_ = new BackgroundHelpersCard(model_, {});
@@ -240,36 +261,11 @@ void LiveSessionsList::fillPills() {
 }
 
 void LiveSessionsList::fillGrid() {
-  std::unordered_map<ProcessIdentity, SessionTile*> kept;
-  std::vector<SessionTile*> order;
-  for (std::size_t index = 0; index < look_.shown.size(); ++index) {
-    const LiveSession& session = look_.shown[index];
-    SessionTile* tile = nullptr;
-    if (const auto found = tiles_.find(session.id()); found != tiles_.end()) {
-      tile = found->second;
-      tiles_.erase(found);
-      tile->setSession(session);
-    } else {
-      tile = new SessionTile(model_, session, grid_);
-      appear(tile, static_cast<double>(index + 1) * 0.05);
-    }
-    kept.emplace(session.id(), tile);
-    order.push_back(tile);
-  }
-  for (const auto& [id, tile] : tiles_) delete tile;
-  tiles_ = std::move(kept);
-  if (order != order_) {
-    for (SessionTile* tile : order) gridLayout_->removeWidget(tile);
-    for (std::size_t index = 0; index < order.size(); ++index) {
-      gridLayout_->addWidget(order[index], static_cast<int>(index / 2), static_cast<int>(index % 2));
-      order[index]->show();
-    }
-    order_ = std::move(order);
-  }
-  grid_->setVisible(!order_.empty());
+  tiles_->show(look_.shown);
+  grid_->setVisible(!tiles_->empty());
 }
 
-std::vector<SessionTile*> LiveSessionsList::tiles() const { return order_; }
+std::vector<SessionTile*> LiveSessionsList::tiles() const { return tiles_->widgets(); }
 
 std::vector<FilterPill*> LiveSessionsList::pills() const {
   std::vector<FilterPill*> found;

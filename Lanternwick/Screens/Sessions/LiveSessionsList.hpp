@@ -7,10 +7,12 @@
 // order changes, so their breathing, hover and the scroll position survive a
 // live refresh. The chosen tool lives as long as the list.
 
+#include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/Model/Sessions/LiveSessionsPresenter.hpp"
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -75,8 +77,7 @@ class LiveSessionsList final : public QWidget {
   QHBoxLayout* pillRow_ = nullptr;
   QWidget* grid_ = nullptr;
   QGridLayout* gridLayout_ = nullptr;
-  std::unordered_map<ProcessIdentity, SessionTile*> tiles_;
-  std::vector<SessionTile*> order_;
+  std::unique_ptr<KeyedList<LiveSession, ProcessIdentity, SessionTile>> tiles_;
   BackgroundHelpersCard* listHelpers_ = nullptr;
 };
 

@@ -65,6 +65,17 @@ SessionSearchView::SessionSearchView(AppModel& model, QWidget* parent) : QWidget
   resultsColumn->addLayout(pillRow_);
   list_ = new QVBoxLayout;
   list_->setSpacing(14);
+  cards_ = std::make_unique<KeyedList<SessionStore::SearchResult, std::string, SearchResultCard>>(
+      list_, KeyedList<SessionStore::SearchResult, std::string, SearchResultCard>::Parts{
+                 .key = [](const SessionStore::SearchResult& result) { return result.path; },
+                 .make = [this](const SessionStore::SearchResult& result, std::size_t) {
+                   return new SearchResultCard(model_, result, field_->text(), results_);
+                 },
+                 .update = [this](SearchResultCard& card, const SessionStore::SearchResult& result,
+                                  std::size_t) { card.setResult(result, field_->text()); },
+                 // A card marks the words searched for, which aren't in its row.
+                 .updateEqualRows = true,
+             });
   resultsColumn->addLayout(list_);
   resultsColumn->addStretch(1);
   body_->addWidget(results_);
@@ -137,29 +148,7 @@ void SessionSearchView::fillPills() {
   }
 }
 
-void SessionSearchView::fillCards() {
-  std::unordered_map<std::string, SearchResultCard*> kept;
-  std::vector<SearchResultCard*> order;
-  for (const SessionStore::SearchResult& result : look_.shown) {
-    SearchResultCard* card = nullptr;
-    if (const auto found = cards_.find(result.path); found != cards_.end()) {
-      card = found->second;
-      cards_.erase(found);
-      card->setResult(result, field_->text());
-    } else {
-      card = new SearchResultCard(model_, result, field_->text(), results_);
-    }
-    kept.emplace(result.path, card);
-    order.push_back(card);
-  }
-  for (const auto& [path, card] : cards_) delete card;
-  cards_ = std::move(kept);
-  if (order != order_) {
-    for (SearchResultCard* card : order) list_->removeWidget(card);
-    for (SearchResultCard* card : order) list_->addWidget(card);
-    order_ = std::move(order);
-  }
-}
+void SessionSearchView::fillCards() { cards_->show(look_.shown); }
 
 std::vector<FilterPill*> SessionSearchView::pills() const {
   std::vector<FilterPill*> found;
@@ -169,6 +158,6 @@ std::vector<FilterPill*> SessionSearchView::pills() const {
   return found;
 }
 
-std::vector<SearchResultCard*> SessionSearchView::cards() const { return order_; }
+std::vector<SearchResultCard*> SessionSearchView::cards() const { return cards_->widgets(); }
 
 }  // namespace lanternwick

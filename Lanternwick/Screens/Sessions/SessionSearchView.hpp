@@ -6,10 +6,12 @@
 // Cards are kept by transcript path, so a card keeps its "Copied" while its
 // path stays listed. The field starts from the model's last search.
 
+#include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/Model/Sessions/SearchPresenter.hpp"
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -61,8 +63,7 @@ class SessionSearchView final : public QWidget {
   QWidget* results_ = nullptr;
   QHBoxLayout* pillRow_ = nullptr;
   QVBoxLayout* list_ = nullptr;
-  std::unordered_map<std::string, SearchResultCard*> cards_;
-  std::vector<SearchResultCard*> order_;
+  std::unique_ptr<KeyedList<SessionStore::SearchResult, std::string, SearchResultCard>> cards_;
 };
 
 }  // namespace lanternwick

@@ -79,7 +79,17 @@ QAccessibleInterface* accessibleSessionTile(const QString& className, QObject* o
 }  // namespace
 
 SessionTile::SessionTile(AppModel& model, LiveSession session, QWidget* parent)
-    : QWidget(parent), model_(model), session_(std::move(session)), lift_(this, 0) {
+    : QWidget(parent),
+      model_(model),
+      session_(std::move(session)),
+      breathing_(this,
+                 {.periodMilliseconds = 1500, .backAndForth = true, .curve = QEasingCurve(QEasingCurve::InOutSine)},
+                 [this] {
+                   const int inset = static_cast<int>(cardRadius);
+                   const QRect card = paintedCardRect().toAlignedRect();
+                   return QRegion(rect()) - QRegion(card.adjusted(inset, inset, -inset, -inset));
+                 }),
+      lift_(this, 0) {
   static const bool installed = [] {
     QAccessible::installFactory(accessibleSessionTile);
     return true;
@@ -151,15 +161,6 @@ SessionTile::SessionTile(AppModel& model, LiveSession session, QWidget* parent)
   bottom->addWidget(showFolder_);
   column->addLayout(bottom);
 
-  breathing_.setStartValue(0.0);
-  breathing_.setEndValue(1.0);
-  breathing_.setDuration(1500);
-  breathing_.setEasingCurve(QEasingCurve::InOutSine);
-  breathing_.setLoopCount(-1);
-  connect(&breathing_, &QVariantAnimation::valueChanged, this, [this] { update(); });
-  connect(&breathing_, &QVariantAnimation::currentLoopChanged, this, [this](int loop) {
-    breathing_.setDirection(loop % 2 ? QAbstractAnimation::Backward : QAbstractAnimation::Forward);
-  });
   connect(&lift_, &AnimatedValue::changed, this, &SessionTile::placeContent);
   connect(&model_, &Area::changed, this, [this](Field field) {
     if (field == Field::cpuHistory) refresh();
@@ -197,14 +198,14 @@ void SessionTile::refresh() {
   showFolder_->setVisible(look_.folder.has_value());
   // Breathing starts only when the tile appears waiting; a session that
   // stops waiting ends it, and one that waits again rests.
-  if (!look_.waiting) breathing_.stop();
+  if (!look_.waiting) breathing_.setWanted(false);
   setAccessibleName(look_.spoken);
   updateGeometry();
   update();
 }
 
 double SessionTile::breathPhase() const {
-  return breathing_.state() == QAbstractAnimation::Stopped ? 0.0 : breathing_.currentValue().toDouble();
+  return breathing_.wanted() ? breathing_.phase() : 0.0;
 }
 
 double SessionTile::borderOpacity() const {
@@ -247,15 +248,8 @@ void SessionTile::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!appeared_) {
     appeared_ = true;
-    if (look_.waiting && !motionReduced()) breathing_.start();
-  } else if (breathing_.state() == QAbstractAnimation::Paused) {
-    breathing_.resume();
+    breathing_.setWanted(look_.waiting && !motionReduced());
   }
-}
-
-void SessionTile::hideEvent(QHideEvent* event) {
-  QWidget::hideEvent(event);
-  if (breathing_.state() == QAbstractAnimation::Running) breathing_.pause();
 }
 
 void SessionTile::enterEvent(QEnterEvent*) { lift_.animateTo(1, 200, easeOut()); }

@@ -12,7 +12,7 @@
 #include "Lanternwick/Model/Sessions/LiveSessionsPresenter.hpp"
 
 #include <QMargins>
-#include <QVariantAnimation>
+#include "Lanternwick/DesignSystem/LoopingMotion.hpp"
 #include <QWidget>
 
 class QMenu;
@@ -39,7 +39,7 @@ class SessionTile final : public QWidget {
   // The waiting border as painted now: 0 without it.
   double borderOpacity() const;
   double glowOpacity() const;
-  bool breathing() const { return breathing_.state() == QAbstractAnimation::Running; }
+  bool breathing() const { return breathing_.running(); }
   // The card's outline at rest, and as painted now (lifted while hovered).
   QRectF cardRect() const;
   QRectF paintedCardRect() const;
@@ -63,7 +63,6 @@ class SessionTile final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -87,7 +86,7 @@ class SessionTile final : public QWidget {
   StudioText* waitingLine_ = nullptr;
   StudioButton* showFolder_ = nullptr;
   bool appeared_ = false;
-  QVariantAnimation breathing_;
+  LoopingMotion breathing_;  // repaints the border and the glow around the card
   AnimatedValue lift_;
 };
 

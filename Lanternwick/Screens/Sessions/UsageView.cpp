@@ -54,7 +54,6 @@ class CountMark final : public QWidget {
   Kind kind_;
 };
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
 
 std::optional<std::string> pricesChecked(const AppModel& model) {
   if (!model.pack()) return std::nullopt;
@@ -134,7 +133,7 @@ void UsageView::buildLoading() {
     column->addStretch(1);
     stack_->addWidget(loading_);
   }
-  progress_->setText(text(model_.usageProgress()));
+  progress_->setText(qText(model_.usageProgress()));
   progress_->setVisible(!model_.usageProgress().empty());
   stack_->setCurrentWidget(loading_);
 }

@@ -32,7 +32,6 @@
 namespace lanternwick {
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
 
 StudioButton* smallButton(const QString& title, StudioButtonStyle::Kind kind, QWidget* parent = nullptr) {
   return new StudioButton(title, {kind, StudioButtonStyle::Size::small}, parent);
@@ -89,7 +88,7 @@ SettingsScreen::SettingsScreen(AppModel& model, QWidget* parent)
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new StudioPage(QStringLiteral("Settings"), "Version " + text(appVersionText(model_.context().build)),
+  layout->addWidget(new StudioPage(QStringLiteral("Settings"), "Version " + qText(appVersionText(model_.context().build)),
                                    scroll_));
 
   refresh();
@@ -228,7 +227,7 @@ QWidget* SettingsScreen::makeRightColumn() {
 
   auto* general = new SettingsCard(QStringLiteral("General"), QStringLiteral("gearshape"), StudioTone::neutral);
   auto* appearanceRow = new SettingRow(QStringLiteral("Appearance"));
-  QString mode = text(model_.context().defaults.string(appearanceKey).value_or("auto"));
+  QString mode = qText(model_.context().defaults.string(appearanceKey).value_or("auto"));
   if (mode != "light" && mode != "dark") mode = QStringLiteral("auto");
   appearance_ = new StudioTabs({{QStringLiteral("auto"), QStringLiteral("Auto")},
                                 {QStringLiteral("light"), QStringLiteral("Light")},
@@ -287,7 +286,7 @@ QWidget* SettingsScreen::makeRightColumn() {
 
   updates_ = new SettingsCard(QStringLiteral("Updates"), QStringLiteral("arrow.clockwise"), StudioTone::neutral);
   // Packages update the app, so its row has no button of its own.
-  updates_->addRow(new SettingRow(QStringLiteral("Lanternwick"), text(appVersionText(model_.context().build))));
+  updates_->addRow(new SettingRow(QStringLiteral("Lanternwick"), qText(appVersionText(model_.context().build))));
   rulePackRow_ = new SettingRow(QStringLiteral("Rule pack"));
   auto* checkRules = smallButton(QStringLiteral("Check rules"), StudioButtonStyle::Kind::glass);
   connect(checkRules, &QAbstractButton::clicked, this, [this] { model_.checkRulePackUpdate(); });
@@ -368,7 +367,7 @@ void SettingsScreen::refreshFolders() {
     return;
   }
   for (const std::string& folder : folders) {
-    auto* row = new SettingRow(text(folder), text(projectCountText(folder, model_.report(), model_.home())), true);
+    auto* row = new SettingRow(qText(folder), qText(projectCountText(folder, model_.report(), model_.home())), true);
     auto* remove = smallButton(QStringLiteral("Remove"), StudioButtonStyle::Kind::ghost);
     connect(remove, &QAbstractButton::clicked, this, [this, folder] { removeFolder(folder); });
     row->addControl(remove);
@@ -381,7 +380,7 @@ void SettingsScreen::refreshSuggestions() {
   const auto suggestions = model_.suggestions();
   suggested_->setVisible(!suggestions.empty());
   for (const FolderSuggestion& suggestion : suggestions) {
-    auto* row = new SettingRow(text(suggestion.folder), text(projectCountText(suggestion.projectCount)), true);
+    auto* row = new SettingRow(qText(suggestion.folder), qText(projectCountText(suggestion.projectCount)), true);
     auto* hide = smallButton(QStringLiteral("Hide"), StudioButtonStyle::Kind::ghost);
     auto* add = smallButton(QStringLiteral("Add"), StudioButtonStyle::Kind::glass);
     connect(hide, &QAbstractButton::clicked, this, [this, suggestion] { hideSuggestion(suggestion); });
@@ -416,8 +415,8 @@ void SettingsScreen::refreshShortcut() {
 
 void SettingsScreen::refreshUpdates() {
   rulePackRow_->setVisible(model_.pack().has_value());
-  if (model_.pack()) rulePackRow_->setDetail(text(rulePackDetail(*model_.pack())));
-  updates_->setFooter(text(model_.rulePackStatus()));
+  if (model_.pack()) rulePackRow_->setDetail(qText(rulePackDetail(*model_.pack())));
+  updates_->setFooter(qText(model_.rulePackStatus()));
 }
 
 void SettingsScreen::setFolderPicker(std::shared_ptr<FolderPicker> picker) { picker_ = std::move(picker); }

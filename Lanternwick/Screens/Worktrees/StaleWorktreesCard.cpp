@@ -5,7 +5,10 @@
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
-#include "Lanternwick/Screens/Ports/PortsParts.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/KeyedList.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/SymbolView.hpp"
 #include "Lanternwick/DesignSystem/BusyButton.hpp"
 
 #include <QAbstractButton>
@@ -14,7 +17,6 @@
 namespace lanternwick {
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
 
 // The header's fold control: the chevron and the two lines; its children
 // leave the clicks to it.
@@ -55,9 +57,9 @@ StaleWorktreesCard::StaleWorktreesCard(AppModel& model, std::vector<StaleWorktre
   foldRow->addWidget(chevron_);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
-  title_ = new StudioText(text(look_.title), Studio::font(13, StudioWeight::semibold), Studio::ink,
+  title_ = new StudioText(qText(look_.title), Studio::font(13, StudioWeight::semibold), Studio::ink,
                           StudioText::Lines::one, Qt::AlignLeft, fold_);
-  subtitle_ = new StudioText(text(look_.subtitle), Studio::font(12, StudioWeight::regular), Studio::ink3,
+  subtitle_ = new StudioText(qText(look_.subtitle), Studio::font(12, StudioWeight::regular), Studio::ink3,
                              StudioText::Lines::one, Qt::AlignLeft, fold_);
   for (QWidget* line : {static_cast<QWidget*>(title_), static_cast<QWidget*>(subtitle_)}) {
     line->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -82,17 +84,17 @@ StaleWorktreesCard::StaleWorktreesCard(AppModel& model, std::vector<StaleWorktre
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(0);
   for (const StaleWorktreesLook::Row& look : look_.rows) {
-    rows->addWidget(new PortsHairline(rowsHolder_));
+    rows->addWidget(new Hairline(rowsHolder_));
     auto* row = new QWidget(rowsHolder_);
     row->setObjectName("staleRecord");
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(18, 9, 18, 9);
     line->setSpacing(12);
-    line->addWidget(new StudioText(text(look.repoName), Studio::font(12, StudioWeight::semibold), Studio::ink,
+    line->addWidget(new StudioText(qText(look.repoName), Studio::font(12, StudioWeight::semibold), Studio::ink,
                                    StudioText::Lines::one, Qt::AlignLeft, row));
-    line->addWidget(new MiddleElidedText(text(look.path), Studio::mono(11, StudioWeight::regular), Studio::ink3, row), 1);
+    line->addWidget(middleElidedText(qText(look.path), Studio::mono(11, StudioWeight::regular), Studio::ink3, row), 1);
     line->addSpacing(8);
-    if (look.chip) line->addWidget(new Chip(text(*look.chip), nullptr, look.chipMonospaced, row));
+    if (look.chip) line->addWidget(new Chip(qText(*look.chip), nullptr, look.chipMonospaced, row));
     rows->addWidget(row);
   }
   stack->addWidget(rowsHolder_);
@@ -124,7 +126,7 @@ void StaleWorktreesCard::refresh() {
   look_ = presentStaleWorktrees(records_, model_.isPruningWorktrees(), model_.home(), fstab_);
   chevron_->setRotation(expanded_ ? 90 : 0);
   rowsHolder_->setVisible(expanded_);
-  fold_->setAccessibleName(text(look_.title));
+  fold_->setAccessibleName(qText(look_.title));
   fold_->setAccessibleDescription(expanded_ ? "Expanded" : "Collapsed");
   static_cast<BusyButton*>(cleanUp_->parentWidget())->setState(look_.cleanUpEnabled, look_.cleanUpBusy);
 }

@@ -8,7 +8,10 @@
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
-#include "Lanternwick/Screens/Ports/PortsParts.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/KeyedList.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/SymbolView.hpp"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -20,7 +23,6 @@
 namespace lanternwick {
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
 
 const StudioToken* chipTint(WorktreeRowLook::Tone tone) {
   switch (tone) {
@@ -74,13 +76,13 @@ class PullRequestLink final : public QWidget {
       : QWidget(parent), line_(line), open_(std::move(open)) {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setToolTip(plainToolTip(text(line_.url)));
-    setAccessibleName(text(line_.number + " " + line_.detail));
+    setToolTip(plainToolTip(qText(line_.url)));
+    setAccessibleName(qText(line_.number + " " + line_.detail));
   }
   QSize sizeHint() const override {
     const QFontMetrics number(Studio::mono(12, StudioWeight::medium));
     const QFontMetrics detail(Studio::font(12, StudioWeight::regular));
-    return {iconSide + 6 + number.horizontalAdvance(text(line_.number)) + detail.horizontalAdvance(" " + text(line_.detail)),
+    return {iconSide + 6 + number.horizontalAdvance(qText(line_.number)) + detail.horizontalAdvance(" " + qText(line_.detail)),
             std::max(number.height(), detail.height())};
   }
   QSize minimumSizeHint() const override { return {iconSide + 6 + 40, sizeHint().height()}; }
@@ -96,7 +98,7 @@ class PullRequestLink final : public QWidget {
     double x = iconSide + 6;
     const QFont numberFont = Studio::mono(12, StudioWeight::medium);
     const QFont detailFont = Studio::font(12, StudioWeight::regular);
-    const QString number = text(line_.number);
+    const QString number = qText(line_.number);
     painter.setFont(numberFont);
     painter.setPen(Studio::color(Studio::ink));
     const QFontMetrics numberMetrics(numberFont);
@@ -104,7 +106,7 @@ class PullRequestLink final : public QWidget {
     x += numberMetrics.horizontalAdvance(number);
     painter.setFont(detailFont);
     painter.setPen(Studio::color(Studio::ink2));
-    const QString detail = QFontMetrics(detailFont).elidedText(" " + text(line_.detail), Qt::ElideRight,
+    const QString detail = QFontMetrics(detailFont).elidedText(" " + qText(line_.detail), Qt::ElideRight,
                                                                static_cast<int>(std::max(0.0, width() - x)));
     painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, detail);
   }
@@ -126,7 +128,7 @@ QWidget* pullRequestLine(const WorktreeRowLook::PullRequestLine& line, Desktop& 
       link = new PullRequestLink(line, std::move(open), parent);
       return link;
     case Line::Kind::notFound:
-      return new StudioText(text(line.message), Studio::font(12, StudioWeight::regular), Studio::ink3,
+      return new StudioText(qText(line.message), Studio::font(12, StudioWeight::regular), Studio::ink3,
                             StudioText::Lines::one, Qt::AlignLeft, parent);
     case Line::Kind::unavailable: {
       auto* holder = new QWidget(parent);
@@ -140,7 +142,7 @@ QWidget* pullRequestLine(const WorktreeRowLook::PullRequestLine& line, Desktop& 
       // every run of its text escaped.
       auto* message = new QLabel(holder);
       message->setTextFormat(Qt::RichText);
-      message->setText(markdownText(text(line.message)));
+      message->setText(markdownText(qText(line.message)));
       message->setWordWrap(true);
       message->setFont(Studio::font(12, StudioWeight::regular));
       QPalette palette = message->palette();
@@ -167,16 +169,16 @@ WorktreeRow::WorktreeRow(AppModel& model, WorktreeInfo info, std::optional<PullR
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(18, 14, 18, 14);
   row->setSpacing(14);
-  row->addWidget(new ToolMark(text(look_.toolID), ToolMark::Size::medium, this));
+  row->addWidget(new ToolMark(qText(look_.toolID), ToolMark::Size::medium, this));
 
   auto* lines = new QVBoxLayout;
   lines->setSpacing(6);
   auto* nameLine = new QHBoxLayout;
   nameLine->setSpacing(8);
-  auto* name = new MiddleElidedText(text(look_.name), Studio::font(13, StudioWeight::semibold), Studio::ink, this);
+  auto* name = middleElidedText(qText(look_.name), Studio::font(13, StudioWeight::semibold), Studio::ink, this);
   name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   nameLine->addWidget(name, 0);
-  nameLine->addWidget(new Chip(text(look_.chipText), chipTint(look_.chipTone), false, this));
+  nameLine->addWidget(new Chip(qText(look_.chipText), chipTint(look_.chipTone), false, this));
   nameLine->addStretch(1);
   lines->addLayout(nameLine);
 
@@ -184,10 +186,10 @@ WorktreeRow::WorktreeRow(AppModel& model, WorktreeInfo info, std::optional<PullR
   branchLine->setSpacing(8);
   branchLine->addWidget(new SymbolView("arrow.triangle.branch", Studio::ink3, QSize(13, 13), 12, StudioWeight::medium,
                                        this));
-  branchLine->addWidget(new MiddleElidedText(text(look_.branch), Studio::mono(12, StudioWeight::regular), Studio::ink2,
+  branchLine->addWidget(middleElidedText(qText(look_.branch), Studio::mono(12, StudioWeight::regular), Studio::ink2,
                                              this));
-  if (!look_.aheadText.empty()) branchLine->addWidget(new CountPill(text(look_.aheadText), true, this));
-  if (!look_.behindText.empty()) branchLine->addWidget(new CountPill(text(look_.behindText), false, this));
+  if (!look_.aheadText.empty()) branchLine->addWidget(new CountPill(qText(look_.aheadText), true, this));
+  if (!look_.behindText.empty()) branchLine->addWidget(new CountPill(qText(look_.behindText), false, this));
   branchLine->addStretch(1);
   lines->addLayout(branchLine);
 
@@ -197,7 +199,7 @@ WorktreeRow::WorktreeRow(AppModel& model, WorktreeInfo info, std::optional<PullR
   row->addLayout(lines, 1);
 
   if (!look_.lastActivity.empty()) {
-    row->addWidget(new StudioText(text(look_.lastActivity), Studio::font(12, StudioWeight::regular), Studio::ink3,
+    row->addWidget(new StudioText(qText(look_.lastActivity), Studio::font(12, StudioWeight::regular), Studio::ink3,
                                   StudioText::Lines::one, Qt::AlignRight, this));
   }
 
@@ -210,7 +212,7 @@ WorktreeRow::WorktreeRow(AppModel& model, WorktreeInfo info, std::optional<PullR
   });
   row->addWidget(open_);
 
-  setAccessibleName(text(look_.name + ", " + look_.chipText + ", " + look_.branch));
+  setAccessibleName(qText(look_.name + ", " + look_.chipText + ", " + look_.branch));
 }
 
 void WorktreeRow::revealFolder() { model_.desktop().reveal(info_.path); }
@@ -227,7 +229,7 @@ void WorktreeRow::openPullRequest() {
 QMenu* WorktreeRow::makeMenu() {
   auto* menu = new QMenu(this);
   for (const std::string& item : look_.menu) {
-    QAction* action = menu->addAction(text(item));
+    QAction* action = menu->addAction(qText(item));
     if (item == "Show in Folder") connect(action, &QAction::triggered, this, &WorktreeRow::revealFolder);
     if (item == "Open in Terminal") connect(action, &QAction::triggered, this, &WorktreeRow::openInTerminal);
     if (item == "Copy Path") connect(action, &QAction::triggered, this, &WorktreeRow::copyPath);

@@ -13,7 +13,10 @@
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
-#include "Lanternwick/Screens/Ports/PortsParts.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/KeyedList.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/SymbolView.hpp"
 #include "Lanternwick/DesignSystem/BusyButton.hpp"
 #include "Lanternwick/Screens/Worktrees/StaleWorktreesCard.hpp"
 #include "Lanternwick/Screens/Worktrees/WorktreeRow.hpp"
@@ -32,7 +35,6 @@ namespace {
 
 using Look = WorktreesScreenLook;
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
 
 StudioTone tone(Look::Tone tone) {
   switch (tone) {
@@ -53,10 +55,10 @@ const StudioToken& ink(Look::Ink ink) {
 }
 
 Readout* figureReadout(const Look::Figure& figure, QWidget* parent) {
-  auto* visual = new SymbolView(text(figure.symbol), ink(figure.symbolInk), QSize(16, 16),
+  auto* visual = new SymbolView(qText(figure.symbol), ink(figure.symbolInk), QSize(16, 16),
                                 figure.symbol == "checkmark" || figure.symbol == "arrow.triangle.pull" ? 13 : 14,
                                 figure.symbolBold ? StudioWeight::bold : StudioWeight::medium);
-  return new Readout(text(figure.label), text(figure.value), QString(), text(figure.caption), tone(figure.tone), visual,
+  return new Readout(qText(figure.label), qText(figure.value), QString(), qText(figure.caption), tone(figure.tone), visual,
                      parent);
 }
 
@@ -113,22 +115,22 @@ QWidget* repositoryCard(AppModel& model, const Look::RepositoryCard& look, QWidg
   row->setContentsMargins(18, 0, 18, 0);
   row->setSpacing(9);
   row->addWidget(new SymbolView("folder", Studio::ink3, QSize(16, 16), 14, StudioWeight::medium, header));
-  row->addWidget(new StudioText(text(look.name), Studio::font(13, StudioWeight::semibold), Studio::ink,
+  row->addWidget(new StudioText(qText(look.name), Studio::font(13, StudioWeight::semibold), Studio::ink,
                                 StudioText::Lines::one, Qt::AlignLeft, header));
   if (look.path) {
-    auto* path = new MiddleElidedText(text(*look.path), Studio::mono(11, StudioWeight::regular), Studio::ink3, header);
+    auto* path = middleElidedText(qText(*look.path), Studio::mono(11, StudioWeight::regular), Studio::ink3, header);
     path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     row->addWidget(path, 1);
   } else {
     row->addStretch(1);
   }
-  row->addWidget(new Chip(text(look.count), nullptr, false, header));
-  header->setAccessibleName(text(look.name + ", " + look.count));
+  row->addWidget(new Chip(qText(look.count), nullptr, false, header));
+  header->setAccessibleName(qText(look.name + ", " + look.count));
   stack->addWidget(header);
 
   const auto& lookups = model.pullRequests();
   for (const WorktreeInfo& info : look.worktrees) {
-    stack->addWidget(new PortsHairline(content));
+    stack->addWidget(new Hairline(content));
     std::optional<PullRequestLookup> lookup;
     if (auto found = lookups.find(info.path); found != lookups.end()) lookup = found->second;
     stack->addWidget(new WorktreeRow(model, info, std::move(lookup), content));
@@ -212,7 +214,7 @@ std::vector<WorktreeRow*> WorktreesScreen::rows() const {
 void WorktreesScreen::refresh() {
   look_ = presentWorktreesScreen(model_.worktrees(), model_.staleWorktrees(), model_.pullRequests(),
                                  model_.isScanningWorktrees(), model_.isCheckingPullRequests(), model_.home());
-  page_->header()->setSubtitle(text(look_.subtitle));
+  page_->header()->setSubtitle(qText(look_.subtitle));
   check_->setState(look_.checkEnabled, look_.checking);
   refresh_->setBusy(look_.scanning);
   switch (look_.content) {

@@ -8,7 +8,6 @@
 #include "Lanternwick/Screens/Main/MainWindow.hpp"
 #include "Lanternwick/Screens/Panel/MenuBarView.hpp"
 #include "Lanternwick/Screens/Overview/OverviewView.hpp"
-#include "Lanternwick/Screens/PlaceholderScreen.hpp"
 #include "Lanternwick/Screens/Settings/SettingsScreen.hpp"
 #include "Lanternwick/Screens/Worktrees/WorktreesScreen.hpp"
 #include "Lanternwick/Shell/AppDelegate.hpp"

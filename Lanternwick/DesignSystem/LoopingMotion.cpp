@@ -1,0 +1,155 @@
+#include "Lanternwick/DesignSystem/LoopingMotion.hpp"
+
+#include "Lanternwick/DesignSystem/Appearance.hpp"
+#include "Lanternwick/DesignSystem/Motion.hpp"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace lanternwick {
+namespace {
+
+// One timer for every running motion, so their repaints land in one frame.
+class FrameClock final : public QObject {
+ public:
+  static FrameClock& shared() {
+    static QPointer<FrameClock> clock;
+    if (!clock) clock = new FrameClock(qApp);
+    return *clock;
+  }
+  void add(LoopingMotion* motion, std::function<void()> tick) {
+    ticks_.emplace_back(motion, std::move(tick));
+    if (!timer_.isActive()) {
+      const QScreen* screen = QGuiApplication::primaryScreen();
+      const double rate = std::clamp(screen ? screen->refreshRate() : 60.0, 1.0, 60.0);
+      timer_.start(static_cast<int>(std::ceil(1000.0 / rate)));
+    }
+  }
+  void remove(LoopingMotion* motion) {
+    std::erase_if(ticks_, [motion](const auto& each) { return each.first == motion; });
+    if (ticks_.empty()) timer_.stop();
+  }
+
+ private:
+  explicit FrameClock(QObject* parent) : QObject(parent) {
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      const auto ticks = ticks_;  // a tick may stop its motion
+      for (const auto& [motion, tick] : ticks) tick();
+    });
+  }
+  QTimer timer_;
+  std::vector<std::pair<LoopingMotion*, std::function<void()>>> ticks_;
+};
+
+}  // namespace
+
+LoopingMotion::LoopingMotion(QWidget* widget, Options options, std::function<QRegion()> area)
+    : QObject(widget), widget_(widget), options_(std::move(options)), area_(std::move(area)) {
+  widget_->installEventFilter(this);
+  connect(&Appearance::shared(), &Appearance::reduceMotionChanged, this, [this] {
+    update();
+    widget_->update();
+  });
+}
+
+LoopingMotion::~LoopingMotion() {
+  if (running_) FrameClock::shared().remove(this);
+}
+
+void LoopingMotion::setWanted(bool wanted) {
+  wanted_ = wanted;
+  update();
+}
+
+void LoopingMotion::restart() {
+  banked_ = 0;
+  lastPhase_ = -1;
+  if (running_) clock_.restart();
+}
+
+qint64 LoopingMotion::elapsed() const { return banked_ + (running_ ? clock_.elapsed() : 0); }
+
+double LoopingMotion::phaseAt(qint64 milliseconds) const {
+  const qint64 period = std::max(1, options_.periodMilliseconds);
+  const qint64 loop = milliseconds / period;
+  double progress = static_cast<double>(milliseconds % period) / static_cast<double>(period);
+  if (options_.backAndForth && loop % 2 == 1) progress = 1 - progress;
+  double value = options_.curve.valueForProgress(progress);
+  if (options_.steps > 0) value = std::floor(value * options_.steps) / options_.steps;
+  return value;
+}
+
+double LoopingMotion::phase() const { return phaseAt(elapsed()); }
+
+void LoopingMotion::update() {
+  // The window is looked up each time: the widget may have moved to another.
+  QWindow* window = widget_->window()->windowHandle();
+  if (window != window_) {
+    if (window_) window_->removeEventFilter(this);
+    window_ = window;
+    if (window_) window_->installEventFilter(this);
+  }
+  const bool minimised = widget_->window()->windowState().testFlag(Qt::WindowMinimized);
+  const bool run = wanted_ && !motionReduced() && widget_->isVisible() && !obscured_ && !minimised;
+  if (run == running_) return;
+  if (run) {
+    clock_.restart();
+    running_ = true;
+    FrameClock::shared().add(this, [this] { frame(); });
+  } else {
+    banked_ += clock_.elapsed();
+    running_ = false;
+    FrameClock::shared().remove(this);
+  }
+}
+
+void LoopingMotion::frame() {
+  const qint64 now = elapsed();
+  if (lastFrame_ >= 0 && now - lastFrame_ < 1000 / std::max(1, options_.framesPerSecond) - 2) return;
+  const double phase = phaseAt(now);
+  if (phase == lastPhase_) return;
+  lastFrame_ = now;
+  lastPhase_ = phase;
+  if (area_) {
+    widget_->update(area_());
+  } else {
+    widget_->update();
+  }
+}
+
+bool LoopingMotion::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+      // A spontaneous hide is the window system's (minimised); the widget
+      // stays "visible" to Qt meanwhile.
+      if (watched == widget_ && event->spontaneous()) obscured_ = event->type() == QEvent::Hide;
+      update();
+      break;
+    case QEvent::Expose:
+      if (watched == window_) {
+        obscured_ = !window_->isExposed();
+        update();
+      }
+      break;
+    case QEvent::WindowStateChange:
+    case QEvent::ParentChange:
+      update();
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+}  // namespace lanternwick
