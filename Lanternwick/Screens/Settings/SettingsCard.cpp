@@ -1,5 +1,6 @@
 #include "Lanternwick/Screens/Settings/SettingsCard.hpp"
 
+#include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
@@ -35,15 +36,6 @@ class HeaderTile final : public QWidget {
  private:
   QString systemImage_;
   StudioTone tone_;
-};
-
-// A 1-point rule across its width, inset as asked.
-class Rule final : public QWidget {
- public:
-  explicit Rule(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
- protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Studio::color(Studio::line)); }
 };
 
 // The chip's remove button: a bold cross and nothing else.
@@ -103,7 +95,7 @@ SettingsCard::SettingsCard(const QString& title, const QString& systemImage, Stu
   auto* footerColumn = new QVBoxLayout(footerBlock_);
   footerColumn->setContentsMargins(0, 0, 0, 0);
   footerColumn->setSpacing(0);
-  footerColumn->addWidget(new Rule(footerBlock_));
+  footerColumn->addWidget(new Hairline(footerBlock_));
   footerText_ = new StudioText(footer, Studio::font(12, StudioWeight::regular), Studio::ink3, StudioText::Lines::wrap,
                                Qt::AlignLeft, footerBlock_);
   auto* footerPadding = new QVBoxLayout;
