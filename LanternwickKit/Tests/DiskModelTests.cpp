@@ -23,8 +23,8 @@ TEST(DiskModelTests, FormatBytesWritesDecimalMegabytesGigabytesAndTerabytes) {
       {0, "0 MB"},
       {-5, "0 MB"},
       {std::numeric_limits<int64_t>::min(), "0 MB"},
-      {1, "0 MB"},
-      {49'999, "0 MB"},
+      {1, "< 0.1 MB"},  // a few bytes never read as nothing
+      {49'999, "< 0.1 MB"},
       {50'000, "0.1 MB"},
       {999'999, "1 MB"},
       {300'000'000, "300 MB"},
@@ -59,6 +59,9 @@ TEST(DiskModelTests, FormatMemoryWritesBinaryMegabytesAndGigabytes) {
   const Case cases[] = {
       {0, "0 MB"},
       {-5, "0 MB"},
+      {1, "< 0.1 MB"},
+      {mebibyte / 20, "< 0.1 MB"},
+      {mebibyte / 20 + 1, "0.1 MB"},
       {mebibyte, "1 MB"},
       {1'000'000, "1 MB"},  // 0.95 MiB, not a decimal megabyte
       {300 * mebibyte + mebibyte / 4, "300.3 MB"},
