@@ -10,6 +10,7 @@
 #include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "LanternwickKit/System/ProcessRunner.hpp"
 #include "RuleEngine/Concurrency/Concurrently.hpp"
+#include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Regex.hpp"
 
@@ -102,6 +103,37 @@ std::string leadingParts(const std::string& glob) {
   return joined(parts, "/");
 }
 
+// The folder a transcript's session worked in: the "cwd" of the first of its
+// opening lines that records one, as an absolute path. Only the start of the
+// file is read, a cut line is not, and a link is not followed.
+std::optional<std::string> recordedWorkingFolder(const std::string& transcript) {
+  constexpr std::size_t headBytes = 256 * 1024;
+  auto file = openAt(AT_FDCWD, transcript, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (!file) return std::nullopt;
+  struct stat info = {};
+  if (::fstat(file->get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  std::string head(headBytes, '\0');
+  std::size_t filled = 0;
+  while (filled < head.size()) {
+    auto read = readSome(file->get(), std::span<char>(head).subspan(filled));
+    if (!read || *read == 0) break;
+    filled += *read;
+  }
+  head.resize(filled);
+  std::string_view rest = head;
+  for (std::size_t end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end + 1);
+    if (line.find("\"cwd\"") == std::string_view::npos) continue;
+    auto root = JSONParser{}.parse(line);
+    if (!root || !root->value.isObject()) continue;
+    const Node* cwd = root->value.lookup("cwd");
+    const OptionalView<std::string_view> text = cwd ? cwd->value.stringValue() : OptionalView<std::string_view>();
+    if (text && text->starts_with('/')) return std::string(*text);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 DiskScanner::DiskScanner(const RulePack& pack, SizeCache& sizes, const ProcessTable& table, Options options,
@@ -137,12 +169,6 @@ std::optional<Date> DiskScanner::modificationDate(const std::string& path) {
   if (!info) return std::nullopt;
   return Date(std::chrono::duration_cast<Date::duration>(std::chrono::seconds(info->st_mtim.tv_sec) +
                                                                  std::chrono::nanoseconds(info->st_mtim.tv_nsec)));
-}
-
-std::optional<int64_t> DiskScanner::fileSize(const std::string& path) {
-  auto info = ownAttributes(path);
-  if (!info) return std::nullopt;
-  return static_cast<int64_t>(info->st_size);
 }
 
 bool DiskScanner::isSymbolicLink(const std::string& path) {
@@ -323,8 +349,8 @@ DiskItem DiskScanner::worktreeItem(const WorktreeCandidate& candidate,
                     (state.changedFiles == 1 ? "change" : "changes") +
                     ". It goes to the Trash so they can be recovered.");
     safety = DiskItem::Safety::risky;
-  } else if (!state.branch && !state.isMerged) {
-    notes.push_back("Has commits that aren't on any branch. After removal they're only recoverable from git's reflog.");
+  } else if (state.hasCommitsOnNoBranch()) {
+    notes.push_back("Commits on no branch. After removal they're only recoverable from git's reflog.");
     safety = DiskItem::Safety::risky;
   } else if (state.isMerged) {
     notes.push_back("Clean and already merged.");
@@ -471,7 +497,9 @@ std::vector<DiskItem> DiskScanner::transcriptItems() const {
           if (!date || *date >= cutOff || isFolder(candidate)) continue;
           taken.push_back(candidate);
           ++files;
-          total += fileSize(candidate).value_or(0);
+          // Space on disk, as every other size: a transcript's length can
+          // be far from what removing it frees.
+          total += DirectorySize::size(candidate);
           if (!newest || *date > *newest) newest = date;
           if (entry.companionFolder.value_or(false)) {
             const std::string name = lastPathComponent(candidate);
@@ -487,8 +515,20 @@ std::vector<DiskItem> DiskScanner::transcriptItems() const {
         if (taken.empty()) continue;
         const std::string unit = entry.kind == PathKind::logs ? std::string("log ") + (files == 1 ? "file" : "files")
                                                               : std::string(files == 1 ? "session" : "sessions");
+        // Named after the project the sessions worked in, as they record it:
+        // the folder's own name mangles every slash into a dash.
+        std::string label = transcriptFolderLabel(folder, entry);
+        if (entry.kind == PathKind::transcripts) {
+          constexpr std::size_t filesAsked = 5;
+          for (std::size_t index = 0; index < taken.size() && index < filesAsked; ++index) {
+            const std::optional<std::string> project = recordedWorkingFolder(taken[index]);
+            if (!project) continue;
+            label = *project == discovery_.home() ? std::string("home folder") : lastPathComponent(*project);
+            break;
+          }
+        }
         items.push_back(DiskItem::make(
-            "transcripts:" + folder, DiskCategory::transcripts, tool.name + ": " + transcriptFolderLabel(folder, entry),
+            "transcripts:" + folder, DiskCategory::transcripts, tool.name + ": " + label,
             abbreviatePath(folder, discovery_.home()), total, newest, DiskItem::Safety::review, false,
             {std::to_string(files) + " " + unit + " older than " + std::to_string(options_.settings.transcriptAgeDays) +
              " days."},

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -353,7 +354,7 @@ TEST_F(DiskScanFixture, WorktreeItemsFollowGitsState) {
        trashWorktree},
       {"detached", detached, young, S::risky, false,
        {"Claude Code worktree, detached",
-        "Has commits that aren't on any branch. After removal they're only recoverable from git's reflog."},
+        "Commits on no branch. After removal they're only recoverable from git's reflog."},
        trashWorktree},
       {"merged and detached", mergedDetached, young, S::safe, true,
        {"Claude Code worktree, detached", "Clean and already merged."}, gitWorktree},
@@ -500,6 +501,48 @@ TEST_F(DiskScanFixture, AProjectOpenedThroughALinkedFolderIsInUseWhileAChildWork
 
 // MARK: old transcripts
 
+// A transcript folder's name turns every slash of the project's path into a
+// dash, so "landing-page" can't be told from a folder "page" in "landing":
+// the group takes the project's name from the folder its sessions record.
+TEST_F(DiskScanFixture, OldTranscriptsAreNamedAfterTheProjectTheyRecord) {
+  const Date now = dateAt(1'800'000'000);
+  const Date old = now - std::chrono::hours(24 * 100);
+  std::string encoded = home;
+  for (char& c : encoded) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
+  }
+  const std::string projects = home + "/.claude/projects";
+  struct Case {
+    std::string folder;
+    std::string firstLines;
+    std::string title;
+  };
+  const Case cases[] = {
+      {encoded + "-code-landing-page",
+       "{\"type\":\"summary\"}\n{\"type\":\"user\",\"cwd\":\"" + home + "/code/landing-page\"}\n",
+       "Claude Code: landing-page"},
+      {encoded, "{\"cwd\":\"" + home + "\"}\n", "Claude Code: home folder"},
+      {encoded + "-code-shop", "{\"type\":\"summary\"}\n", "Claude Code: code-shop"},
+      {encoded + "-work-api", "{\"cwd\":\"relative/api\"}\n{\"cwd\": 7}\n", "Claude Code: work-api"},
+  };
+  for (const Case& c : cases) writeFile(projects + "/" + c.folder + "/a.jsonl", c.firstLines);
+  for (const Case& c : cases) setModified(projects + "/" + c.folder + "/a.jsonl", old);
+
+  RulePack pack;
+  pack.tools = {toolWith("claude-code", "Claude Code",
+                         {leftover("~/.claude/projects/*", PathKind::transcripts, PathScope::global, "*.jsonl")})};
+  SizeCache sizes(std::nullopt);
+  const DiskScanner scanner(pack, sizes, noProcesses, {.home = home, .clock = fixedClock(now)});
+  const std::vector<DiskItem> items = scanner.transcriptItems();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    auto found = std::ranges::find_if(
+        items, [&](const DiskItem& item) { return item.id == "transcripts:" + projects + "/" + c.folder; });
+    ASSERT_NE(found, items.end());
+    EXPECT_EQ(found->title, c.title);
+  }
+}
+
 TEST_F(DiskScanFixture, OldTranscriptsByFolder) {
   const Date now = dateAt(1'800'000'000);
   const Date cutOff = now - std::chrono::hours(24 * 90);
@@ -510,6 +553,8 @@ TEST_F(DiskScanFixture, OldTranscriptsByFolder) {
   }
   const std::string folder = projects + "/" + encoded + "-code-shop";
   writeFile(folder + "/old.jsonl", std::string(100, 'x'));
+  // Sparse: 64 MiB long, a few blocks on disk.
+  ASSERT_EQ(::truncate((folder + "/old.jsonl").c_str(), 64 << 20), 0);
   writeFile(folder + "/old/tool-results/a.txt", "x");
   writeFile(folder + "/edge.jsonl", "x");
   writeFile(folder + "/new.jsonl", "x");
@@ -537,7 +582,8 @@ TEST_F(DiskScanFixture, OldTranscriptsByFolder) {
   EXPECT_EQ(items[1].title, "Claude Code: code-shop");
   EXPECT_EQ(items[1].notes, std::vector<std::string>{"1 session older than 90 days."});
   EXPECT_EQ(items[1].removal, Removal::trash({folder + "/old.jsonl", folder + "/old"}));
-  EXPECT_EQ(items[1].bytes, 100 + DirectorySize::size(folder + "/old"));
+  EXPECT_EQ(items[1].bytes, DirectorySize::size(folder + "/old.jsonl") + DirectorySize::size(folder + "/old"));
+  EXPECT_LT(items[1].bytes, 1 << 20) << "the space on disk, not the length";
   EXPECT_EQ(items[1].lastUsed, cutOff - 1s);
   EXPECT_EQ(items[1].safety, DiskItem::Safety::review);
   EXPECT_FALSE(items[1].selectedByDefault);
