@@ -10,7 +10,6 @@
 #include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "LanternwickKit/System/ProcessRunner.hpp"
 #include "RuleEngine/Concurrency/Concurrently.hpp"
-#include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Regex.hpp"
 
@@ -101,37 +100,6 @@ std::string leadingParts(const std::string& glob) {
     start = slash + 1;
   }
   return joined(parts, "/");
-}
-
-// The folder a transcript's session worked in: the "cwd" of the first of its
-// opening lines that records one, as an absolute path. Only the start of the
-// file is read, a cut line is not, and a link is not followed.
-std::optional<std::string> recordedWorkingFolder(const std::string& transcript) {
-  constexpr std::size_t headBytes = 256 * 1024;
-  auto file = openAt(AT_FDCWD, transcript, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-  if (!file) return std::nullopt;
-  struct stat info = {};
-  if (::fstat(file->get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  std::string head(headBytes, '\0');
-  std::size_t filled = 0;
-  while (filled < head.size()) {
-    auto read = readSome(file->get(), std::span<char>(head).subspan(filled));
-    if (!read || *read == 0) break;
-    filled += *read;
-  }
-  head.resize(filled);
-  std::string_view rest = head;
-  for (std::size_t end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
-    const std::string_view line = rest.substr(0, end);
-    rest.remove_prefix(end + 1);
-    if (line.find("\"cwd\"") == std::string_view::npos) continue;
-    auto root = JSONParser{}.parse(line);
-    if (!root || !root->value.isObject()) continue;
-    const Node* cwd = root->value.lookup("cwd");
-    const OptionalView<std::string_view> text = cwd ? cwd->value.stringValue() : OptionalView<std::string_view>();
-    if (text && text->starts_with('/')) return std::string(*text);
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -515,18 +483,7 @@ std::vector<DiskItem> DiskScanner::transcriptItems() const {
         if (taken.empty()) continue;
         const std::string unit = entry.kind == PathKind::logs ? std::string("log ") + (files == 1 ? "file" : "files")
                                                               : std::string(files == 1 ? "session" : "sessions");
-        // Named after the project the sessions worked in, as they record it:
-        // the folder's own name mangles every slash into a dash.
-        std::string label = transcriptFolderLabel(folder, entry);
-        if (entry.kind == PathKind::transcripts) {
-          constexpr std::size_t filesAsked = 5;
-          for (std::size_t index = 0; index < taken.size() && index < filesAsked; ++index) {
-            const std::optional<std::string> project = recordedWorkingFolder(taken[index]);
-            if (!project) continue;
-            label = *project == discovery_.home() ? std::string("home folder") : lastPathComponent(*project);
-            break;
-          }
-        }
+        const std::string label = transcriptFolderLabel(folder, entry);
         items.push_back(DiskItem::make(
             "transcripts:" + folder, DiskCategory::transcripts, tool.name + ": " + label,
             abbreviatePath(folder, discovery_.home()), total, newest, DiskItem::Safety::review, false,

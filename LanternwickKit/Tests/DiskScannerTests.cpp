@@ -18,7 +18,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -500,48 +499,6 @@ TEST_F(DiskScanFixture, AProjectOpenedThroughALinkedFolderIsInUseWhileAChildWork
 }
 
 // MARK: old transcripts
-
-// A transcript folder's name turns every slash of the project's path into a
-// dash, so "landing-page" can't be told from a folder "page" in "landing":
-// the group takes the project's name from the folder its sessions record.
-TEST_F(DiskScanFixture, OldTranscriptsAreNamedAfterTheProjectTheyRecord) {
-  const Date now = dateAt(1'800'000'000);
-  const Date old = now - std::chrono::hours(24 * 100);
-  std::string encoded = home;
-  for (char& c : encoded) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
-  }
-  const std::string projects = home + "/.claude/projects";
-  struct Case {
-    std::string folder;
-    std::string firstLines;
-    std::string title;
-  };
-  const Case cases[] = {
-      {encoded + "-code-landing-page",
-       "{\"type\":\"summary\"}\n{\"type\":\"user\",\"cwd\":\"" + home + "/code/landing-page\"}\n",
-       "Claude Code: landing-page"},
-      {encoded, "{\"cwd\":\"" + home + "\"}\n", "Claude Code: home folder"},
-      {encoded + "-code-shop", "{\"type\":\"summary\"}\n", "Claude Code: code-shop"},
-      {encoded + "-work-api", "{\"cwd\":\"relative/api\"}\n{\"cwd\": 7}\n", "Claude Code: work-api"},
-  };
-  for (const Case& c : cases) writeFile(projects + "/" + c.folder + "/a.jsonl", c.firstLines);
-  for (const Case& c : cases) setModified(projects + "/" + c.folder + "/a.jsonl", old);
-
-  RulePack pack;
-  pack.tools = {toolWith("claude-code", "Claude Code",
-                         {leftover("~/.claude/projects/*", PathKind::transcripts, PathScope::global, "*.jsonl")})};
-  SizeCache sizes(std::nullopt);
-  const DiskScanner scanner(pack, sizes, noProcesses, {.home = home, .clock = fixedClock(now)});
-  const std::vector<DiskItem> items = scanner.transcriptItems();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.folder);
-    auto found = std::ranges::find_if(
-        items, [&](const DiskItem& item) { return item.id == "transcripts:" + projects + "/" + c.folder; });
-    ASSERT_NE(found, items.end());
-    EXPECT_EQ(found->title, c.title);
-  }
-}
 
 TEST_F(DiskScanFixture, OldTranscriptsByFolder) {
   const Date now = dateAt(1'800'000'000);
