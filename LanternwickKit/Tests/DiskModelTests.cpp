@@ -134,7 +134,7 @@ TEST(DiskModelTests, DescribeJoinsUpToThreePhrasesWithAnOxfordComma) {
        "Move 1.2 GB to the Trash"},
       {"two phrases",
        {itemWith(300'000'000, Removal::gitWorktree("/w1", "/r")), itemWith(1, Removal::command({"tool", "clean"}))},
-       "Remove 1 worktree (300 MB) and clear 1 cache (0 MB)"},
+       "Remove 1 worktree (300 MB) and clear 1 cache (< 0.1 MB)"},
       {"three phrases",
        {itemWith(1'000'000'000, Removal::trash({"/a"})), itemWith(200'000'000, Removal::trash({"/b"})),
         itemWith(300'000'000, Removal::gitWorktree("/w", "/r")), itemWith(1'000'000'000, Removal::command({"a"})),
@@ -142,7 +142,7 @@ TEST(DiskModelTests, DescribeJoinsUpToThreePhrasesWithAnOxfordComma) {
        "Move 1.2 GB to the Trash, remove 1 worktree (300 MB), and clear 3 caches (2 GB)"},
       {"plural worktrees",
        {itemWith(1, Removal::gitWorktree("/w1", "/r")), itemWith(2, Removal::gitWorktree("/w2", "/r"))},
-       "Remove 2 worktrees (0 MB)"},
+       "Remove 2 worktrees (< 0.1 MB)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
