@@ -7,15 +7,13 @@
 namespace lanternwick::widget {
 namespace {
 
-// Counts are plain digits, and the words after them are the same for 1 as for
-// any other count ("1 agents running"): the widget has room for one form.
-QString counted(std::int64_t count, const char* words) {
-  return QString::number(count) + QLatin1Char(' ') + QLatin1String(words);
+// Counts are plain digits, followed by the words for one or for any other
+// count ("1 agent running", "2 agents running").
+QString counted(std::int64_t count, const char* one, const char* many) {
+  return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
 }
 
-QString systemTimeOfDay(const QDateTime& moment) {
-  return QLocale::system().toString(moment.toLocalTime().time(), QLocale::ShortFormat);
-}
+QString systemTimeOfDay(const QDateTime& moment) { return timeOfDayText(moment, QLocale::system()); }
 
 }  // namespace
 
@@ -46,10 +44,14 @@ StatusContent statusContent(const StatusEntry& entry, WidgetFamily family, QStri
     content.layout = StatusLayout::small;
     content.lines = {
         {StatusSymbol::servers,
-         leftBehind ? counted(s.serversLeftBehind, "left behind") : counted(s.devServers, "dev servers"), leftBehind},
+         leftBehind ? counted(s.serversLeftBehind, "left behind", "left behind")
+                    : counted(s.devServers, "dev server", "dev servers"),
+         leftBehind},
         {StatusSymbol::config,
-         errors ? counted(s.configErrors, "config errors") : counted(s.configIssues, "config notes"), errors},
-        {StatusSymbol::agents, counted(s.liveSessions, "agents running"), false},
+         errors ? counted(s.configErrors, "config error", "config errors")
+                : counted(s.configIssues, "config note", "config notes"),
+         errors},
+        {StatusSymbol::agents, counted(s.liveSessions, "agent running", "agents running"), false},
     };
     return content;
   }
@@ -59,15 +61,27 @@ StatusContent statusContent(const StatusEntry& entry, WidgetFamily family, QStri
                                           : QStringLiteral("Measuring disk");
   content.lines = {
       {StatusSymbol::servers,
-       leftBehind ? counted(s.serversLeftBehind, "servers left behind") : counted(s.devServers, "dev servers running"),
+       leftBehind ? counted(s.serversLeftBehind, "server left behind", "servers left behind")
+                  : counted(s.devServers, "dev server running", "dev servers running"),
        leftBehind},
       {StatusSymbol::agents,
-       counted(s.liveSessions, "agents, ") + counted(s.workingSessions, "working"), false},
+       counted(s.liveSessions, "agent, ", "agents, ") + counted(s.workingSessions, "working", "working"), false},
       {StatusSymbol::config,
-       errors ? counted(s.configErrors, "config errors") : counted(s.configIssues, "config issues"), errors},
+       errors ? counted(s.configErrors, "config error", "config errors")
+              : counted(s.configIssues, "config issue", "config issues"),
+       errors},
       {StatusSymbol::disk, disk, false},
   };
   return content;
+}
+
+QString timeOfDayText(const QDateTime& moment, const QLocale& locale) {
+  // The C locale (LANG=C.UTF-8) writes seconds in a short time; the app
+  // reads it as English, and so does its widget.
+  const QLocale shown = locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : locale;
+  QString text = shown.toString(moment.toLocalTime().time(), QLocale::ShortFormat);
+  text.replace(QChar(0x202F), QChar(' '));
+  return text;
 }
 
 StatusContent statusContent(const StatusEntry& entry, WidgetFamily family) {

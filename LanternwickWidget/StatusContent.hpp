@@ -8,6 +8,7 @@
 #include "LanternwickWidget/WidgetSnapshot.hpp"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 
 #include <optional>
@@ -61,6 +62,10 @@ struct StatusContent {
 
 inline constexpr auto emptyStateTitle = "Lanternwick";
 inline constexpr auto emptyStateCaption = "Open Lanternwick once to fill this in.";
+
+// A time of day in the locale's short form, as the app writes it: "10:55 AM"
+// for English and for the C locale.
+QString timeOfDayText(const QDateTime& moment, const QLocale& locale);
 
 // `timeOfDay` words the snapshot's `updated` in the medium layout.
 StatusContent statusContent(const StatusEntry& entry, WidgetFamily family, QString (*timeOfDay)(const QDateTime&));

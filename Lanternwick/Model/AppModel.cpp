@@ -273,7 +273,8 @@ std::vector<ProjectActivity> AppModel::projectActivity() const {
                                        .transcripts = transcriptSummaries(),
                                        .diskReport = diskReport(),
                                        .pricer = pricer,
-                                       .now = context_.clock.now()});
+                                       .now = context_.clock.now(),
+                                       .calendar = DayCalendar::current()});
 }
 
 QFuture<void> AppModel::prepareProjects() {

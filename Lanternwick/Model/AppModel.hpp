@@ -307,6 +307,9 @@ class AppModel final : public Area {
     return mcpActions_->copyMCPServer(listing, target, existing);
   }
   std::vector<std::string> mcpCopyTargets() const { return mcpActions_->mcpCopyTargets(); }
+  std::map<std::string, std::string> unavailableMCPCopyTargets() const {
+    return mcpActions_->unavailableMCPCopyTargets();
+  }
 
   // Turns launch at login on or off; on failure `lastError` says why and the
   // setting follows what the desktop has.

@@ -343,6 +343,10 @@ std::expected<void, HistoryError> ConfigHistory::restore(const Version& version)
     }
   }
 
+  // The file holds that text already: writing it back would change nothing
+  // and only add two versions of the same content.
+  if (readText(version.path) == text) return {};
+
   struct stat info = {};
   if (::lstat(version.path.c_str(), &info) == 0 && ::stat(version.path.c_str(), &info) == 0) {
     if (!save(version.path, "Before restoring an earlier version", {})) {

@@ -110,7 +110,8 @@ class ConfigHistory {
   // (`projectWriteDestination`), or below a folder of the project that is a
   // link now (`refuseLinkedProjectFolders`). The project is the one the
   // version was saved under; for a version that didn't record it,
-  // `projectFolderHolding` of its path.
+  // `projectFolderHolding` of its path. A file that holds the version's text
+  // already is left alone, and nothing is saved.
   [[nodiscard]] std::expected<void, HistoryError> restore(const Version& version);
 
   // Every version, newest first; equal dates keep the order they were added in.

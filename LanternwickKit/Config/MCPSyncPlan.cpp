@@ -193,6 +193,12 @@ const std::set<std::string>& MCPSyncPlan::supportedTools() {
   return tools;
 }
 
+std::optional<std::string> MCPSyncPlan::commandFor(std::string_view target) {
+  if (target == "claude-code") return "claude";
+  if (target == "codex") return "codex";
+  return std::nullopt;
+}
+
 std::expected<MCPSyncPlan, MCPSyncError> MCPSyncPlan::make(const std::string& name, const MCPDefinition& definition,
                                                            const std::string& target,
                                                            const std::optional<Existing>& existing,

@@ -61,6 +61,9 @@ struct MCPSyncPlan {
 
   // The tools a server can be copied to: "claude-code", "codex", "cursor".
   static const std::set<std::string>& supportedTools();
+  // The command a copy to `target` runs ("claude", "codex"); none for a
+  // tool whose file is edited in place.
+  static std::optional<std::string> commandFor(std::string_view target);
 
   // The plan that gives `target` the server `name` as `definition` sets it
   // up, or the one sentence saying why it can't be done. `existing` is the

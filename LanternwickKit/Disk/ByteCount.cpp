@@ -24,8 +24,12 @@ bool isASCIISpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 
 }  // namespace
 
+// A size above zero never reads as zero beside a bar that shows it.
+constexpr std::string_view belowATenth = "< 0.1 MB";
+
 std::string formatBytes(int64_t bytes) {
   if (bytes < 1) return "0 MB";
+  if (bytes < 50'000) return std::string(belowATenth);
   const auto count = static_cast<uint64_t>(bytes);  // below 2^63, so adding half a unit cannot overflow
   // Rounded first, so that 999.96 MB becomes "1 GB" rather than "1000 MB".
   if (uint64_t tenths = (count + 50'000) / 100'000; tenths < 10'000) return decimalText(tenths, 10, "MB");
@@ -40,6 +44,7 @@ std::string formatMemory(int64_t bytes) {
   constexpr uint64_t gibibyte = 1024 * mebibyte;
   if (bytes < 1) return "0 MB";
   const auto count = static_cast<uint64_t>(bytes);  // below 2^63, so adding half a unit cannot overflow
+  if (count < mebibyte && count * 20 < mebibyte) return std::string(belowATenth);  // rounds to no tenth
   // Rounded first, so that 1023.96 MB becomes "1 GB" rather than "1024 MB".
   if (count < gibibyte) {
     if (uint64_t tenths = (count * 10 + mebibyte / 2) / mebibyte; tenths < 10 * 1024) {

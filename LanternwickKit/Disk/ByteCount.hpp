@@ -12,7 +12,8 @@ namespace lanternwick {
 // A byte count in decimal units, megabytes, gigabytes and terabytes only:
 // "300 MB", "1.2 GB", "2 TB". Megabytes take at most one fraction digit,
 // gigabytes and terabytes two, rounded half up, trailing zeros dropped; a
-// count that rounds to 1000 of a unit is written in the next one. Anything
+// count that rounds to 1000 of a unit is written in the next one. A count
+// above zero that rounds to no tenth is "< 0.1 MB", never zero; anything
 // below one byte is "0 MB".
 std::string formatBytes(int64_t bytes);
 
@@ -20,7 +21,8 @@ std::string formatBytes(int64_t bytes);
 // gigabytes only, as memory is usually shown: "300 MB", "1.5 GB", and
 // "2048 GB" rather than terabytes. Megabytes take at most one fraction digit,
 // gigabytes two, rounded half up, trailing zeros dropped; a count that rounds
-// to 1024 MB is written in gigabytes. Anything below one byte is "0 MB".
+// to 1024 MB is written in gigabytes. A count above zero that rounds to no
+// tenth is "< 0.1 MB"; anything below one byte is "0 MB".
 std::string formatMemory(int64_t bytes);
 
 // The byte count a tool's size text stands for: a number, optional white

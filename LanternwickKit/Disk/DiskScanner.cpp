@@ -139,12 +139,6 @@ std::optional<Date> DiskScanner::modificationDate(const std::string& path) {
                                                                  std::chrono::nanoseconds(info->st_mtim.tv_nsec)));
 }
 
-std::optional<int64_t> DiskScanner::fileSize(const std::string& path) {
-  auto info = ownAttributes(path);
-  if (!info) return std::nullopt;
-  return static_cast<int64_t>(info->st_size);
-}
-
 bool DiskScanner::isSymbolicLink(const std::string& path) {
   auto info = ownAttributes(path);
   return info && S_ISLNK(info->st_mode);
@@ -323,8 +317,8 @@ DiskItem DiskScanner::worktreeItem(const WorktreeCandidate& candidate,
                     (state.changedFiles == 1 ? "change" : "changes") +
                     ". It goes to the Trash so they can be recovered.");
     safety = DiskItem::Safety::risky;
-  } else if (!state.branch && !state.isMerged) {
-    notes.push_back("Has commits that aren't on any branch. After removal they're only recoverable from git's reflog.");
+  } else if (state.hasCommitsOnNoBranch()) {
+    notes.push_back("Commits on no branch. After removal they're only recoverable from git's reflog.");
     safety = DiskItem::Safety::risky;
   } else if (state.isMerged) {
     notes.push_back("Clean and already merged.");
@@ -471,7 +465,9 @@ std::vector<DiskItem> DiskScanner::transcriptItems() const {
           if (!date || *date >= cutOff || isFolder(candidate)) continue;
           taken.push_back(candidate);
           ++files;
-          total += fileSize(candidate).value_or(0);
+          // Space on disk, as every other size: a transcript's length can
+          // be far from what removing it frees.
+          total += DirectorySize::size(candidate);
           if (!newest || *date > *newest) newest = date;
           if (entry.companionFolder.value_or(false)) {
             const std::string name = lastPathComponent(candidate);
@@ -487,8 +483,9 @@ std::vector<DiskItem> DiskScanner::transcriptItems() const {
         if (taken.empty()) continue;
         const std::string unit = entry.kind == PathKind::logs ? std::string("log ") + (files == 1 ? "file" : "files")
                                                               : std::string(files == 1 ? "session" : "sessions");
+        const std::string label = transcriptFolderLabel(folder, entry);
         items.push_back(DiskItem::make(
-            "transcripts:" + folder, DiskCategory::transcripts, tool.name + ": " + transcriptFolderLabel(folder, entry),
+            "transcripts:" + folder, DiskCategory::transcripts, tool.name + ": " + label,
             abbreviatePath(folder, discovery_.home()), total, newest, DiskItem::Safety::review, false,
             {std::to_string(files) + " " + unit + " older than " + std::to_string(options_.settings.transcriptAgeDays) +
              " days."},

@@ -80,7 +80,6 @@ class DiskScanner {
   static bool isInUseResolving(const std::string& folder, const std::set<std::string>& workingFolders);
   // Of the entry itself (a link's own): none when unreadable.
   static std::optional<Date> modificationDate(const std::string& path);
-  static std::optional<int64_t> fileSize(const std::string& path);
   static bool isSymbolicLink(const std::string& path);
 
   // Worktrees.

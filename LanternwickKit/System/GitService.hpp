@@ -47,6 +47,10 @@ struct WorktreeStatus {
   bool isBroken = true;  // the link to the repository cannot be followed
 
   bool hasChanges() const { return changedFiles > 0; }
+  // A detached HEAD that no base branch contains holds commits no branch
+  // keeps: removing the worktree leaves them to git's reflog alone, so such
+  // a worktree is never "Clean".
+  bool hasCommitsOnNoBranch() const { return !isBroken && repo && !branch && !isMerged; }
 
   bool operator==(const WorktreeStatus&) const = default;
 };

@@ -271,6 +271,15 @@ std::vector<Listener> readListeners(int directory, const SocketsByInode& sockets
   return listeners;
 }
 
+// Resident pages times the page size; none when statm can't be read.
+std::optional<std::uint64_t> readResidentBytes(int directory, const ProcClock& clock) {
+  ProcText statm;
+  if (!statm.read(directory, "statm")) return std::nullopt;
+  const std::optional<std::uint64_t> pages = parseProcStatmResidentPages(statm.text());
+  if (!pages) return std::nullopt;
+  return *pages * clock.pageSize;
+}
+
 void readListenerDetails(int directory, const ProcStat& stat, const std::set<std::string>& environmentNames,
                          ProcessRecord& record) {
   const ProcClock& clock = procClock();
@@ -286,12 +295,7 @@ void readListenerDetails(int directory, const ProcStat& stat, const std::set<std
     record.serviceUnit = parseUserServiceUnit(*cgroup);
   }
   record.cpuTimeNanos = clock.nanoseconds(stat.userTicks + stat.systemTicks);
-  ProcText statm;
-  if (statm.read(directory, "statm")) {
-    if (std::optional<std::uint64_t> pages = parseProcStatmResidentPages(statm.text())) {
-      record.residentBytes = *pages * clock.pageSize;
-    }
-  }
+  record.residentBytes = readResidentBytes(directory, clock);
 }
 
 // Calls `visit(directory, record)` for every readable process of the current user.
@@ -409,6 +413,8 @@ ProcessSnapshot LinuxProcessTable::sessionSnapshot() const {
     record.cwd = readRepairedPath(directory, "cwd");
     record.arguments = readArguments(directory);
     record.cpuTimeNanos = clock.nanoseconds(stat.userTicks + stat.systemTicks);
+    // A session tile shows its memory, and the helpers card adds theirs up.
+    record.residentBytes = readResidentBytes(directory, clock);
   });
   snapshot.takenAt = std::chrono::system_clock::now();
   return snapshot;

@@ -160,6 +160,23 @@ TEST(ConfigHistoryTests, RestoreSavesTheCurrentFileFirstAndRecordsTheRestore) {
   EXPECT_EQ(f.history.versions().size(), 4u);
 }
 
+// Writing back the text the file holds would change nothing and only add two
+// versions of the same content.
+TEST(ConfigHistoryTests, RestoringTheContentTheFileHoldsWritesNothingAndAddsNoVersion) {
+  HistoryFixture f;
+  writeText(f.file, "same\n");
+  auto current = f.history.save(f.file, "First saved", {});
+  ASSERT_TRUE(current);
+  struct stat before = {};
+  ASSERT_EQ(::stat(f.file.c_str(), &before), 0);
+  ASSERT_TRUE(f.history.restore(*current));
+  struct stat after = {};
+  ASSERT_EQ(::stat(f.file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "an atomic write would have replaced the file";
+  EXPECT_EQ(contentsOf(f.file), "same\n");
+  EXPECT_EQ(f.history.versions().size(), 1u);
+}
+
 TEST(ConfigHistoryTests, RestoreFailuresChangeNothing) {
   HistoryFixture f;
   writeText(f.file, "saved\n");

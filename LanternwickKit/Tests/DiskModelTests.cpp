@@ -23,8 +23,8 @@ TEST(DiskModelTests, FormatBytesWritesDecimalMegabytesGigabytesAndTerabytes) {
       {0, "0 MB"},
       {-5, "0 MB"},
       {std::numeric_limits<int64_t>::min(), "0 MB"},
-      {1, "0 MB"},
-      {49'999, "0 MB"},
+      {1, "< 0.1 MB"},  // a few bytes never read as nothing
+      {49'999, "< 0.1 MB"},
       {50'000, "0.1 MB"},
       {999'999, "1 MB"},
       {300'000'000, "300 MB"},
@@ -59,6 +59,9 @@ TEST(DiskModelTests, FormatMemoryWritesBinaryMegabytesAndGigabytes) {
   const Case cases[] = {
       {0, "0 MB"},
       {-5, "0 MB"},
+      {1, "< 0.1 MB"},
+      {mebibyte / 20, "< 0.1 MB"},
+      {mebibyte / 20 + 1, "0.1 MB"},
       {mebibyte, "1 MB"},
       {1'000'000, "1 MB"},  // 0.95 MiB, not a decimal megabyte
       {300 * mebibyte + mebibyte / 4, "300.3 MB"},
@@ -131,7 +134,7 @@ TEST(DiskModelTests, DescribeJoinsUpToThreePhrasesWithAnOxfordComma) {
        "Move 1.2 GB to the Trash"},
       {"two phrases",
        {itemWith(300'000'000, Removal::gitWorktree("/w1", "/r")), itemWith(1, Removal::command({"tool", "clean"}))},
-       "Remove 1 worktree (300 MB) and clear 1 cache (0 MB)"},
+       "Remove 1 worktree (300 MB) and clear 1 cache (< 0.1 MB)"},
       {"three phrases",
        {itemWith(1'000'000'000, Removal::trash({"/a"})), itemWith(200'000'000, Removal::trash({"/b"})),
         itemWith(300'000'000, Removal::gitWorktree("/w", "/r")), itemWith(1'000'000'000, Removal::command({"a"})),
@@ -139,7 +142,7 @@ TEST(DiskModelTests, DescribeJoinsUpToThreePhrasesWithAnOxfordComma) {
        "Move 1.2 GB to the Trash, remove 1 worktree (300 MB), and clear 3 caches (2 GB)"},
       {"plural worktrees",
        {itemWith(1, Removal::gitWorktree("/w1", "/r")), itemWith(2, Removal::gitWorktree("/w2", "/r"))},
-       "Remove 2 worktrees (0 MB)"},
+       "Remove 2 worktrees (< 0.1 MB)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -353,7 +353,7 @@ TEST_F(DiskScanFixture, WorktreeItemsFollowGitsState) {
        trashWorktree},
       {"detached", detached, young, S::risky, false,
        {"Claude Code worktree, detached",
-        "Has commits that aren't on any branch. After removal they're only recoverable from git's reflog."},
+        "Commits on no branch. After removal they're only recoverable from git's reflog."},
        trashWorktree},
       {"merged and detached", mergedDetached, young, S::safe, true,
        {"Claude Code worktree, detached", "Clean and already merged."}, gitWorktree},
@@ -510,6 +510,8 @@ TEST_F(DiskScanFixture, OldTranscriptsByFolder) {
   }
   const std::string folder = projects + "/" + encoded + "-code-shop";
   writeFile(folder + "/old.jsonl", std::string(100, 'x'));
+  // Sparse: 64 MiB long, a few blocks on disk.
+  ASSERT_EQ(::truncate((folder + "/old.jsonl").c_str(), 64 << 20), 0);
   writeFile(folder + "/old/tool-results/a.txt", "x");
   writeFile(folder + "/edge.jsonl", "x");
   writeFile(folder + "/new.jsonl", "x");
@@ -537,7 +539,8 @@ TEST_F(DiskScanFixture, OldTranscriptsByFolder) {
   EXPECT_EQ(items[1].title, "Claude Code: code-shop");
   EXPECT_EQ(items[1].notes, std::vector<std::string>{"1 session older than 90 days."});
   EXPECT_EQ(items[1].removal, Removal::trash({folder + "/old.jsonl", folder + "/old"}));
-  EXPECT_EQ(items[1].bytes, 100 + DirectorySize::size(folder + "/old"));
+  EXPECT_EQ(items[1].bytes, DirectorySize::size(folder + "/old.jsonl") + DirectorySize::size(folder + "/old"));
+  EXPECT_LT(items[1].bytes, 1 << 20) << "the space on disk, not the length";
   EXPECT_EQ(items[1].lastUsed, cutOff - 1s);
   EXPECT_EQ(items[1].safety, DiskItem::Safety::review);
   EXPECT_FALSE(items[1].selectedByDefault);

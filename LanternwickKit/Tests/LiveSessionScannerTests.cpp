@@ -423,6 +423,9 @@ TEST(LiveSessionScannerOnThisMachine, FindsAChildStartedUnderAToolsName) {
   EXPECT_EQ(found->toolID, named->id);
   EXPECT_EQ(found->process.arguments, std::vector<std::string>({program, "30"}));
   EXPECT_TRUE(found->process.cpuTimeNanos.has_value());
+  // Its memory, from statm: a running sleep holds at least a page.
+  ASSERT_TRUE(found->process.residentBytes.has_value()) << "a session's tile shows its memory";
+  EXPECT_GE(*found->process.residentBytes, static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)));
   EXPECT_EQ(found->activity, LiveSession::Activity::working);  // just started
 }
 

@@ -200,3 +200,32 @@ TEST(MCPSyncPlan, SupportedToolsAndHashing) {
 
 }  // namespace
 }  // namespace lanternwick
+
+namespace lanternwick {
+namespace {
+
+// Every command a plan runs is the one `commandFor` names, so a copy it
+// can't run is known before it is offered.
+TEST(MCPSyncPlan, EachRunStartsWithTheCommandItsToolNeeds) {
+  MCPDefinition definition;
+  definition.command = "npx";
+  definition.args = {"pkg"};
+  for (const std::string& target : MCPSyncPlan::supportedTools()) {
+    SCOPED_TRACE(target);
+    const auto plan = MCPSyncPlan::make("docs", definition, target, std::nullopt, "/home/u");
+    ASSERT_TRUE(plan);
+    const std::optional<std::string> command = MCPSyncPlan::commandFor(target);
+    bool runs = false;
+    for (const auto& step : plan->steps) {
+      if (const auto* run = std::get_if<MCPSyncPlan::Run>(&step)) {
+        runs = true;
+        EXPECT_EQ(run->arguments.front(), command);
+      }
+    }
+    EXPECT_EQ(runs, command.has_value());
+  }
+  EXPECT_EQ(MCPSyncPlan::commandFor("zed"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace lanternwick

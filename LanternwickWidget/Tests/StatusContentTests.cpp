@@ -48,25 +48,33 @@ TEST(StatusContent, WordsEachSizeAsTheAppsStatusSays) {
   };
   const Case cases[] = {
       {"two left behind, small", snapshot(2, 3, 0, 4, 10, 1, 0), WidgetFamily::small, "Needs a look",
-       {{"2 left behind", true}, {"4 config notes", false}, {"1 agents running", false}}},
+       {{"2 left behind", true}, {"4 config notes", false}, {"1 agent running", false}}},
       {"two left behind, medium", snapshot(2, 3, 0, 4, 10, 1, 0), WidgetFamily::medium, "Needs a look",
-       {{"2 servers left behind", true}, {"1 agents, 0 working", false}, {"4 config issues", false},
+       {{"2 servers left behind", true}, {"1 agent, 0 working", false}, {"4 config issues", false},
         {"10 bytes to reclaim", false}}},
       {"five issues and no errors, small", snapshot(0, 1, 0, 5, 0, 0, 0), WidgetFamily::small, "All clear",
-       {{"1 dev servers", false}, {"5 config notes", false}, {"0 agents running", false}}},
+       {{"1 dev server", false}, {"5 config notes", false}, {"0 agents running", false}}},
       {"five issues and no errors, medium", snapshot(0, 1, 0, 5, 0, 0, 0), WidgetFamily::medium, "All clear",
-       {{"1 dev servers running", false}, {"0 agents, 0 working", false}, {"5 config issues", false},
+       {{"1 dev server running", false}, {"0 agents, 0 working", false}, {"5 config issues", false},
         {"0 bytes to reclaim", false}}},
       {"errors turn the header", snapshot(0, 0, 3, 7, 1, 2, 2), WidgetFamily::small, "Needs a look",
        {{"0 dev servers", false}, {"3 config errors", true}, {"2 agents running", false}}},
       {"no disk report, medium", snapshot(0, 2, 0, 0, std::nullopt, 1, 1), WidgetFamily::medium, "All clear",
-       {{"2 dev servers running", false}, {"1 agents, 1 working", false}, {"0 config issues", false},
+       {{"2 dev servers running", false}, {"1 agent, 1 working", false}, {"0 config issues", false},
         {"Measuring disk", false}}},
       {"no disk report, small: no disk line", snapshot(0, 2, 0, 0, std::nullopt, 1, 1), WidgetFamily::small,
-       "All clear", {{"2 dev servers", false}, {"0 config notes", false}, {"1 agents running", false}}},
+       "All clear", {{"2 dev servers", false}, {"0 config notes", false}, {"1 agent running", false}}},
       {"an unknown family is medium", snapshot(0, 2, 0, 0, 1'500'000, 1, 1), WidgetFamily::other, "All clear",
-       {{"2 dev servers running", false}, {"1 agents, 1 working", false}, {"0 config issues", false},
+       {{"2 dev servers running", false}, {"1 agent, 1 working", false}, {"0 config issues", false},
         {"1.5 MB to reclaim", false}}},
+      {"one of each, small", snapshot(1, 1, 1, 1, 1, 1, 1), WidgetFamily::small, "Needs a look",
+       {{"1 left behind", true}, {"1 config error", true}, {"1 agent running", false}}},
+      {"one of each, medium", snapshot(1, 1, 1, 1, 1, 1, 1), WidgetFamily::medium, "Needs a look",
+       {{"1 server left behind", true}, {"1 agent, 1 working", false}, {"1 config error", true},
+        {"1 byte to reclaim", false}}},
+      {"one issue, medium", snapshot(0, 1, 0, 1, 1, 0, 0), WidgetFamily::medium, "All clear",
+       {{"1 dev server running", false}, {"0 agents, 0 working", false}, {"1 config issue", false},
+        {"1 byte to reclaim", false}}},
       {"the sample, small", sample, WidgetFamily::small, "All clear",
        {{"2 dev servers", false}, {"3 config notes", false}, {"2 agents running", false}}},
       {"the sample, medium", sample, WidgetFamily::medium, "All clear",
@@ -83,6 +91,24 @@ TEST(StatusContent, WordsEachSizeAsTheAppsStatusSays) {
     EXPECT_EQ(shownLines(content), c.lines);
     // The medium size tells when the app wrote the status, not when it was read.
     EXPECT_EQ(content.updatedTime.toStdString(), c.family == WidgetFamily::small ? "" : "09:30");
+  }
+}
+
+TEST(StatusContent, TheTimeOfDayReadsAsTheAppWritesItAlsoInTheCLocale) {
+  const QDateTime moment(QDate(2026, 12, 16), QTime(10, 55, 9), Qt::LocalTime);
+  struct Case {
+    const char* name;
+    QLocale locale;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"the C locale reads as English", QLocale::c(), "10:55 AM"},
+      {"English", QLocale(QLocale::English, QLocale::UnitedStates), "10:55 AM"},
+      {"German", QLocale(QLocale::German, QLocale::Germany), "10:55"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(timeOfDayText(moment, c.locale).toStdString(), c.expected);
   }
 }
 

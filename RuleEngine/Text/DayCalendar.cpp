@@ -101,6 +101,14 @@ DayCalendar::Day DayCalendar::day(Date date) const {
   return result;
 }
 
+std::string DayCalendar::firstDayOfLast(int days, Date now) const {
+  Day first = day(now);
+  // Stepping back a day at a time from each day's start keeps to calendar
+  // days, so a day of 23 or 25 hours doesn't shift the start.
+  for (int step = 1; step < days; ++step) first = day(first.start - std::chrono::seconds(1));
+  return first.key;
+}
+
 const std::string& DayKeyCache::key(Date date) {
   if (!filled_ || date < last_.start || date >= last_.end) {
     last_ = calendar_.day(date);

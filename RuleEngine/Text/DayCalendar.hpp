@@ -36,6 +36,11 @@ class DayCalendar {
   // The day `date` falls on. Safe to call from several threads at once.
   Day day(Date date) const;
 
+  // The key of the first of "the last `days` days": the day `now` falls on
+  // and the `days` - 1 calendar days before it. Every window of the last few
+  // days starts here, so two screens counting the same days agree.
+  std::string firstDayOfLast(int days, Date now) const;
+
   struct Zone;  // the ICU calendar, behind a lock
 
  private:

@@ -43,7 +43,8 @@ ActivityStripLook presentActivityStrip(const std::vector<ConfigHistory::Version>
   look.total = static_cast<int>(
       std::ranges::count_if(versions, [&](const ConfigHistory::Version& version) { return version.date >= windowStart; }));
   look.countText = look.total == 1 ? "1 saved version" : std::to_string(look.total) + " saved versions";
-  look.spokenLabel = std::to_string(look.total) + " changes in the last five weeks";
+  look.spokenLabel = (look.total == 1 ? std::string("1 change") : std::to_string(look.total) + " changes") +
+                     " in the last five weeks";
   look.firstDay = dateText(windowStart, DateTextStyle::monthDay, locale, zone);
   return look;
 }

@@ -1,8 +1,17 @@
 #include "Lanternwick/Model/Config/FindingsListPresenter.hpp"
 
 #include <algorithm>
+#include <set>
+#include <string_view>
 
 namespace lanternwick {
+
+std::size_t checkedFileCount(const DoctorReport& report) {
+  std::set<std::string_view> paths;
+  for (const auto& file : report.files)
+    if (file.format != FileFormat::directory) paths.insert(file.path);
+  return paths.size();
+}
 
 std::vector<SummaryReadoutLook> summaryReadouts(const DoctorReport& report) {
   using Tone = SummaryReadoutLook::Tone;
@@ -12,7 +21,7 @@ std::vector<SummaryReadoutLook> summaryReadouts(const DoctorReport& report) {
   const std::size_t warnings = report.count(Severity::warning);
   const std::size_t notes = report.count(Severity::info);
   return {
-      {"Files checked", std::to_string(report.files.size()),
+      {"Files checked", std::to_string(checkedFileCount(report)),
        projects == 1 ? "In 1 project" : "In " + std::to_string(projects) + " projects", Tone::neutral, "doc.text",
        Ink::ink3},
       {"Errors", std::to_string(errors), errors != 0 ? "Something won't run" : "Nothing broken",

@@ -36,6 +36,11 @@ struct SeverityPillLook {
   bool operator==(const SeverityPillLook&) const = default;
 };
 
+// The files a check read, as every screen counts them: each path once, the
+// folders discovery also lists (a skills folder) left out, so the count
+// agrees with the files the history watches.
+std::size_t checkedFileCount(const DoctorReport& report);
+
 // "Files checked", "Errors", "Warnings", "Notes": always the whole report.
 std::vector<SummaryReadoutLook> summaryReadouts(const DoctorReport& report);
 

@@ -99,12 +99,37 @@ HistoryDiffLook presentHistoryDiff(const std::vector<LineDiff::Entry>& diff) {
     look.rows.push_back({false, entry->kind, std::to_string(entry->number), marker, FixReport::maskSecrets(entry->text)});
   }
   if (diff.size() > shownDiffEntries)
-    look.footer = std::to_string(diff.size() - shownDiffEntries) + " more lines not shown.";
+    look.footer = std::to_string(diff.size() - shownDiffEntries) +
+                  (diff.size() - shownDiffEntries == 1 ? " more line not shown." : " more lines not shown.");
   return look;
 }
 
 std::string emptyDiffText(bool hasPreviousVersion) {
   return hasPreviousVersion ? "No changes from the version before." : "The first copy Lanternwick saved of this file.";
+}
+
+HistoryRowLook presentHistoryRow(const ConfigHistory::Version& version,
+                                 const std::vector<ConfigHistory::Version>& versions, bool firstSavedShown) {
+  const ConfigHistory::Version* newest = nullptr;
+  const ConfigHistory::Version* previous = nullptr;
+  for (const ConfigHistory::Version& other : versions) {
+    if (other.path != version.path) continue;
+    if (!newest) newest = &other;
+    // Newest first, so the first one saved strictly earlier is the one the
+    // diff is against, as `ConfigHistory::previousVersion` finds it.
+    if (!previous && other.date < version.date) previous = &other;
+  }
+  HistoryRowLook look;
+  if (newest && newest->hash == version.hash) {
+    look.currentChip = "Current";
+    look.canRestore = false;
+    look.restoreNote = "The file holds this version now.";
+  }
+  if (previous && !firstSavedShown && previous->reason == firstSavedReason) {
+    look.hiddenPreviousText = "This change is shown against the first copy Lanternwick saved, which the list hides.";
+    look.showFirstSavedButton = "Show first saved copies";
+  }
+  return look;
 }
 
 }  // namespace lanternwick

@@ -21,6 +21,9 @@ namespace lanternwick {
 // rules of the next, so "AGENTS.md" inside "/.cursor/" is Cursor's.
 std::optional<std::string> toolForConfigPath(std::string_view path);
 
+// The reason of the copy a scan saves of a file it meets for the first time.
+inline constexpr std::string_view firstSavedReason = "First saved";
+
 // The kinds of reason a version is saved for, told apart by their text.
 enum class HistoryReasonKind { afterUpdate, restored, other };
 HistoryReasonKind historyReasonKind(std::string_view reason);
@@ -41,7 +44,7 @@ struct HistoryDiffLook {
     bool operator==(const Row&) const = default;
   };
   std::vector<Row> rows;               // at most the first 400 entries
-  std::optional<std::string> footer;   // "1 more lines not shown."
+  std::optional<std::string> footer;   // "1 more line not shown.", "2 more lines not shown."
   std::size_t added = 0;
   std::size_t removed = 0;
 };
@@ -50,5 +53,26 @@ HistoryDiffLook presentHistoryDiff(const std::vector<LineDiff::Entry>& diff);
 
 // What an open row says for an empty diff.
 std::string emptyDiffText(bool hasPreviousVersion);
+
+// A row's standing beside the other versions of its file.
+struct HistoryRowLook {
+  // "Current" beside the reason when the version holds the file's content as
+  // the history last saved it (the text of its path's newest version); none
+  // otherwise.
+  std::optional<std::string> currentChip;
+  // A restore would write back what the file holds: not offered, and why.
+  bool canRestore = true;
+  std::optional<std::string> restoreNote;
+  // The version this one's diff is against is a first saved copy the filter
+  // hides: the sentence that says so, and the button that shows them.
+  std::optional<std::string> hiddenPreviousText;
+  std::optional<std::string> showFirstSavedButton;
+
+  bool operator==(const HistoryRowLook&) const = default;
+};
+
+// `versions` every saved version, newest first, as the model holds them.
+HistoryRowLook presentHistoryRow(const ConfigHistory::Version& version,
+                                 const std::vector<ConfigHistory::Version>& versions, bool firstSavedShown);
 
 }  // namespace lanternwick

@@ -10,11 +10,6 @@
 #include <set>
 
 namespace lanternwick {
-namespace {
-
-constexpr std::string_view firstSavedReason = "First saved";
-
-}  // namespace
 
 HistoryScreenLook presentHistoryScreen(const std::vector<ConfigHistory::Version>& versions, const HistoryFilter& filter,
                                        Date now, const DayCalendar& calendar,

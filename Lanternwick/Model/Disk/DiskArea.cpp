@@ -54,15 +54,17 @@ QFuture<void> DiskArea::scan(const RulePack& pack, const AppSettings& settings) 
   return Tasks::apply(job, this, [this, generation](DiskReport report) {
     setIsScanningDisk(false);
     if (generation != diskGeneration_) return rescan ? rescan() : Tasks::finished();
-    // Ticks carry over by id; a new item follows its default; blocked never.
-    std::set<std::string> oldIDs;
-    if (diskReport_)
-      for (const auto& item : diskReport_->items) oldIDs.insert(item.id);
+    // Ticks carry over by id; an item the user never saw follows its
+    // default; blocked never. The seen ids outlive a report a cleanup
+    // dropped, so what the user left unticked stays unticked.
     std::set<std::string> ticked;
+    std::set<std::string> seen;
     for (const auto& item : report.items) {
-      const bool tick = oldIDs.contains(item.id) ? diskSelection_.contains(item.id) : item.selectedByDefault;
+      const bool tick = seenDiskIDs_.contains(item.id) ? diskSelection_.contains(item.id) : item.selectedByDefault;
       if (tick && !item.blockedReason) ticked.insert(item.id);
+      seen.insert(item.id);
     }
+    seenDiskIDs_ = std::move(seen);
     setDiskSelection(std::move(ticked));
     setDiskReport(std::move(report));
     if (scanStored) scanStored();

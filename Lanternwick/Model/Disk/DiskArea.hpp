@@ -181,6 +181,8 @@ class DiskArea final : public Area {
   bool isScanningDisk_ = false;
   std::string diskProgress_;
   std::set<std::string> diskSelection_;
+  // The ids of the last report stored, kept when a cleanup drops it.
+  std::set<std::string> seenDiskIDs_;
   bool isCleaning_ = false;
   std::string cleanupProgress_;
   std::optional<std::vector<CleanupResult>> cleanupResults_;

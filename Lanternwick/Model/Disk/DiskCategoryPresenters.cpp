@@ -4,23 +4,15 @@
 #include "RuleEngine/Document/EnumText.hpp"
 
 #include <algorithm>
-#include <sstream>
 
 namespace lanternwick {
 
 SizeParts splitSize(std::int64_t bytes) {
-  std::istringstream pieces(formatBytes(bytes));
-  SizeParts parts;
-  std::string piece;
-  while (pieces >> piece) {
-    if (parts.figure.empty()) {
-      parts.figure = piece;
-    } else {
-      parts.unit += (parts.unit.empty() ? "" : " ") + piece;
-    }
-  }
-  if (parts.figure.empty()) parts.figure = "0";
-  return parts;
+  // The unit is the last word: "< 0.1 MB" is "< 0.1" and "MB".
+  const std::string text = formatBytes(bytes);
+  const std::size_t space = text.rfind(' ');
+  if (space == std::string::npos) return {text, ""};
+  return {text.substr(0, space), text.substr(space + 1)};
 }
 
 std::int64_t unblockedBytes(const DiskReport& report, DiskCategory category) {

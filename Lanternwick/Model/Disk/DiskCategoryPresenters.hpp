@@ -14,7 +14,7 @@
 namespace lanternwick {
 
 // A size as a large figure and a small unit: `formatBytes` split at its
-// spaces ("12.4 GB" is "12.4" over "GB"); "0" when there is no figure.
+// last space ("12.4 GB" is "12.4" over "GB", "< 0.1 MB" is "< 0.1" over "MB").
 struct SizeParts {
   std::string figure;
   std::string unit;

@@ -1,5 +1,7 @@
 #include "Lanternwick/Model/Inventory/InventoryPresenter.hpp"
 
+#include "Lanternwick/Model/Config/FindingsListPresenter.hpp"
+#include "LanternwickKit/Config/MCPSyncPlan.hpp"
 #include "LanternwickKit/Platform/LocalizedOrder.hpp"
 #include "RuleEngine/Text/DateText.hpp"
 #include "RuleEngine/Text/PathText.hpp"
@@ -94,13 +96,8 @@ int inventoryTileCount(InventoryKind kind, const std::optional<DoctorReport>& re
       return static_cast<int>(inventory.subagents.size());
     case InventoryKind::instructions:
       return static_cast<int>(inventory.instructions.size());
-    case InventoryKind::files: {
-      // A path the check recorded twice is still one file.
-      std::set<std::string> paths;
-      for (const auto& file : report->files)
-        if (file.format != FileFormat::directory) paths.insert(file.path);
-      return static_cast<int>(paths.size());
-    }
+    case InventoryKind::files:
+      return static_cast<int>(checkedFileCount(*report));
   }
   return 0;
 }
@@ -160,27 +157,40 @@ std::string MCPSyncChoice::id() const {
 }
 
 std::vector<MCPSyncChoice> mcpSyncChoices(const std::vector<Inventory::MCPServer>& entries,
-                                          const std::vector<std::string>& copyTargets) {
+                                          const std::vector<std::string>& copyTargets,
+                                          const std::map<std::string, std::string>& unavailable) {
   std::set<std::string> seen;
   std::vector<MCPSyncChoice> choices;
   for (const auto& entry : entries) {
     const std::string key = MCPDefinition::identityKey(entry.definition);
     if (!seen.insert(key).second) continue;
-    MCPSyncChoice choice{entry, {}};
+    MCPSyncChoice choice{entry, {}, std::nullopt};
+    std::vector<MCPSyncChoice> unreachable;
     for (const auto& target : copyTargets) {
       if (target == entry.tool) continue;
       const bool hasIt = std::ranges::any_of(entries, [&](const Inventory::MCPServer& other) {
         return other.tool == target && MCPDefinition::identityKey(other.definition) == key;
       });
-      if (!hasIt) choice.targets.push_back(target);
+      if (hasIt) continue;
+      if (const auto reason = unavailable.find(target); reason != unavailable.end()) {
+        unreachable.push_back({entry, {target}, reason->second});
+      } else {
+        choice.targets.push_back(target);
+      }
     }
     if (!choice.targets.empty()) choices.push_back(std::move(choice));
+    for (auto& other : unreachable) choices.push_back(std::move(other));
   }
   return choices;
 }
 
 std::string mcpChoiceTitle(const MCPSyncChoice& choice, const ToolNaming& naming) {
-  return "Use " + naming.name(choice.source.tool) + "'s setup in " + naming.names(choice.targets);
+  std::string title = "Use " + naming.name(choice.source.tool) + "'s setup in " + naming.names(choice.targets);
+  if (choice.unavailable && choice.targets.size() == 1) {
+    if (const auto command = MCPSyncPlan::commandFor(choice.targets.front()))
+      title += " (needs the " + *command + " command)";
+  }
+  return title;
 }
 
 std::string mcpSyncNote(const std::vector<std::string>& targets) {
@@ -212,6 +222,20 @@ bool mcpCardAllSame(const std::vector<Inventory::MCPServer>& entries) {
   std::set<std::string> targets;
   for (const auto& entry : entries) targets.insert(entry.target);
   return targets.size() == 1;
+}
+
+std::optional<MCPAgreementLook> mcpAgreement(const std::vector<Inventory::MCPServer>& shown,
+                                             const std::vector<Inventory::MCPServer>& all,
+                                             const std::vector<std::string>& copyTargets, const ToolNaming& naming) {
+  if (shown.size() < 2) return std::nullopt;
+  if (!mcpCardAllSame(shown)) return MCPAgreementLook{"Set up differently", false};
+  std::vector<std::string> missing;
+  for (const auto& target : copyTargets) {
+    const bool listed = std::ranges::any_of(all, [&](const Inventory::MCPServer& entry) { return entry.tool == target; });
+    if (!listed) missing.push_back(target);
+  }
+  if (!missing.empty()) return MCPAgreementLook{"Not set up in " + naming.names(missing), false};
+  return MCPAgreementLook{"Same everywhere", true};
 }
 
 MCPScopeLook mcpScope(const Inventory::MCPServer& entry, std::string_view home) {

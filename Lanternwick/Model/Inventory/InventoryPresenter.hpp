@@ -73,15 +73,22 @@ std::string mcpWorksText(const MCPCheckResult& result);
 struct MCPSyncChoice {
   Inventory::MCPServer source;
   std::vector<std::string> targets;
+  // The sentence why a copy to the (one) target can't run: the choice is
+  // shown, not offered.
+  std::optional<std::string> unavailable;
 
   bool operator==(const MCPSyncChoice&) const = default;
   std::string id() const;
 };
 
 // Each distinct setup, from the first entry that has it, offered to every
-// copy target that lacks exactly that setup under this name.
+// copy target that lacks exactly that setup under this name; a target in
+// `unavailable` gets a choice of its own that carries the reason.
 std::vector<MCPSyncChoice> mcpSyncChoices(const std::vector<Inventory::MCPServer>& entries,
-                                          const std::vector<std::string>& copyTargets);
+                                          const std::vector<std::string>& copyTargets,
+                                          const std::map<std::string, std::string>& unavailable = {});
+// "Use Claude Code's setup in Codex", and for a choice that can't run what
+// it needs: "Use Claude Code's setup in Codex (needs the codex command)".
 std::string mcpChoiceTitle(const MCPSyncChoice& choice, const ToolNaming& naming);
 std::string mcpSyncNote(const std::vector<std::string>& targets);
 // The target's own entry, which a copy replaces: its first among every entry.
@@ -91,6 +98,21 @@ std::optional<Inventory::MCPServer> mcpExistingEntry(const std::vector<Inventory
 // A card's header facts.
 bool mcpCardIsRemote(const std::vector<Inventory::MCPServer>& entries);
 bool mcpCardAllSame(const std::vector<Inventory::MCPServer>& entries);
+
+// A card's agreement chip, from its entries as they are now (a copy that
+// failed changed nothing, so it reads as before): none below two shown
+// entries; "Set up differently" when they differ; "Not set up in Codex" when
+// they agree but a copy target has no entry of the name; else "Same
+// everywhere", the only one that is `same`.
+struct MCPAgreementLook {
+  std::string text;
+  bool same = false;
+
+  bool operator==(const MCPAgreementLook&) const = default;
+};
+std::optional<MCPAgreementLook> mcpAgreement(const std::vector<Inventory::MCPServer>& shown,
+                                             const std::vector<Inventory::MCPServer>& all,
+                                             const std::vector<std::string>& copyTargets, const ToolNaming& naming);
 
 // An entry's scope line: its text, symbol and help.
 struct MCPScopeLook {

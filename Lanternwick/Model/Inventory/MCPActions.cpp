@@ -105,4 +105,17 @@ std::vector<std::string> MCPActions::mcpCopyTargets() const {
   return targets;
 }
 
+std::map<std::string, std::string> MCPActions::unavailableMCPCopyTargets() const {
+  std::map<std::string, std::string> unavailable;
+  const auto& report = area_.report();
+  // An empty list of versions means none were asked for: nothing is known.
+  if (!report || report->toolVersions.empty()) return unavailable;
+  for (const auto& target : mcpCopyTargets()) {
+    const std::optional<std::string> command = MCPSyncPlan::commandFor(target);
+    if (command && !report->toolVersions.contains(target))
+      unavailable[target] = "Needs the " + *command + " command, which isn't installed.";
+  }
+  return unavailable;
+}
+
 }  // namespace lanternwick

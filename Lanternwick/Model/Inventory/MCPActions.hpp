@@ -18,6 +18,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,10 @@ class MCPActions final : public QObject {
   // The tools a server can be copied to: in pack order, the supported ones
   // that have a listing or a found version in the last report.
   std::vector<std::string> mcpCopyTargets() const;
+  // The copy targets a copy can't reach, each with the sentence why: those
+  // whose copy runs the tool's own command while the last check, which
+  // asked every tool for its version, found none (the command isn't there).
+  std::map<std::string, std::string> unavailableMCPCopyTargets() const;
 
   static constexpr int checksAtOnce = 4;
 

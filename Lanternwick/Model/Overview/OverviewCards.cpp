@@ -1,5 +1,6 @@
 #include "Lanternwick/Model/Overview/OverviewCards.hpp"
 
+#include "Lanternwick/Model/Config/FindingsListPresenter.hpp"
 #include "Lanternwick/Model/Panel/PanelPresenter.hpp"
 #include "LanternwickKit/Disk/ByteCount.hpp"
 
@@ -47,7 +48,7 @@ std::string configDetail(const std::optional<DoctorReport>& report) {
   std::string joined = parts.front();
   for (std::size_t index = 1; index < parts.size(); ++index)
     joined += (index + 1 == parts.size() ? ", and " : ", ") + parts[index];
-  return joined + " across " + std::to_string(report->files.size()) + " files.";
+  return joined + " across " + counted(checkedFileCount(*report), "file", "files") + ".";
 }
 
 }  // namespace

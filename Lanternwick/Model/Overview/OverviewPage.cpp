@@ -1,5 +1,6 @@
 #include "Lanternwick/Model/Overview/OverviewPage.hpp"
 
+#include "Lanternwick/Model/Config/FindingsListPresenter.hpp"
 #include "Lanternwick/Model/Sessions/SessionsArea.hpp"
 
 #include <QDateTime>
@@ -29,7 +30,7 @@ std::string greeting(Date now) { return greeting(localTime(now).time().hour()); 
 
 std::string checkedSubtitle(const std::optional<DoctorReport>& report, const QLocale& locale) {
   if (!report) return "Checking" + ellipsis;
-  return "Checked at " + locale.toString(localTime(report->finishedAt).time(), QLocale::ShortFormat).toStdString();
+  return "Checked at " + shortTimeText(localTime(report->finishedAt).time(), locale).toStdString();
 }
 
 HeadlineLook headline(const std::optional<DoctorReport>& report, int leftBehindCount,
@@ -70,7 +71,7 @@ HeadlineLook headline(const std::optional<DoctorReport>& report, int leftBehindC
 
 std::vector<TextRun> checkLine(const DoctorReport& report) {
   return {{"Checked ", false},
-          {std::to_string(report.files.size()), true},
+          {std::to_string(checkedFileCount(report)), true},
           {" config files in ", false},
           {std::to_string(report.projects.size()), true},
           {" projects with rule pack ", false},

@@ -4,6 +4,7 @@
 // the headline with its stop and errors buttons, the check line, the agent
 // strip and the folder suggestions. Pure functions of the model's values.
 
+#include "Lanternwick/Model/DisplayLocale.hpp"
 #include "LanternwickKit/Config/Doctor.hpp"
 #include "LanternwickKit/Config/FolderSuggestions.hpp"
 #include "LanternwickKit/Sessions/LiveSession.hpp"
@@ -25,7 +26,7 @@ std::string greeting(Date now);
 
 // "Checking…" without a report, else "Checked at " and its end in the
 // locale's short time.
-std::string checkedSubtitle(const std::optional<DoctorReport>& report, const QLocale& locale = QLocale());
+std::string checkedSubtitle(const std::optional<DoctorReport>& report, const QLocale& locale = displayLocale());
 
 struct HeadlineLook {
   std::string systemImage;

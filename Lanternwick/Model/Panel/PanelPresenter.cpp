@@ -1,4 +1,5 @@
 #include "Lanternwick/Model/Panel/PanelPresenter.hpp"
+#include "Lanternwick/Model/Disk/DiskCategoryPresenters.hpp"
 
 #include "Lanternwick/Model/Sessions/SessionsArea.hpp"
 #include "LanternwickKit/Attention/NotificationPolicy.hpp"
@@ -41,18 +42,8 @@ PanelHeadline panelHeadline(const HeadlineInputs& inputs) {
 }
 
 std::pair<std::string, std::string> sizeParts(std::int64_t bytes) {
-  const std::string text = formatBytes(bytes);
-  std::vector<std::string> pieces;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t space = std::min(text.find(' ', start), text.size());
-    if (space > start) pieces.push_back(text.substr(start, space - start));
-    start = space + 1;
-  }
-  if (pieces.empty()) return {"0", ""};
-  std::string unit;
-  for (std::size_t index = 1; index < pieces.size(); ++index) unit += (index > 1 ? " " : "") + pieces[index];
-  return {pieces.front(), unit};
+  SizeParts parts = splitSize(bytes);
+  return {std::move(parts.figure), std::move(parts.unit)};
 }
 
 std::vector<PanelTile> panelTiles(const TileInputs& inputs) {

@@ -22,7 +22,8 @@ std::string percentText(double percent) {
 }  // namespace
 
 ServerRowLook presentServerRow(const DevServer& server, const std::unordered_set<ProcessIdentity>& stopping,
-                               const std::unordered_map<ProcessIdentity, std::vector<double>>& cpuHistory) {
+                               const std::unordered_map<ProcessIdentity, std::vector<double>>& cpuHistory,
+                               const std::optional<std::string>& uptime) {
   using Look = ServerRowLook;
   const bool isProtected = server.status == DevServer::Status::protected_;
   const ProcessIdentity identity = server.id();
@@ -36,6 +37,7 @@ ServerRowLook presentServerRow(const DevServer& server, const std::unordered_set
 
   look.command = server.command;
   look.statusText = statusText(server);
+  if (uptime && !uptime->empty()) look.statusText += " \u00B7 " + *uptime;
   look.spokenDescription = accessibilityDescription(server);
   look.statusTone = look.leftBehind ? Look::Tone::accent : isProtected ? Look::Tone::neutral : Look::Tone::green;
   look.sparklineTone = look.statusTone;

@@ -66,7 +66,10 @@ struct ServerRowLook {
   std::vector<MenuItem> menu;
 };
 
+// `uptime` how long the process has run, in the screens' compact form
+// ("12m"), follows the status; none when its start is unknown.
 ServerRowLook presentServerRow(const DevServer& server, const std::unordered_set<ProcessIdentity>& stopping,
-                               const std::unordered_map<ProcessIdentity, std::vector<double>>& cpuHistory);
+                               const std::unordered_map<ProcessIdentity, std::vector<double>>& cpuHistory,
+                               const std::optional<std::string>& uptime = std::nullopt);
 
 }  // namespace lanternwick

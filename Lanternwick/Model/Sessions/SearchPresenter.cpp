@@ -1,5 +1,6 @@
 #include "Lanternwick/Model/Sessions/SearchPresenter.hpp"
 
+#include "Lanternwick/Model/DisplayLocale.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
@@ -36,12 +37,8 @@ std::vector<std::pair<std::size_t, std::size_t>> snippetHighlights(std::string_v
 QString abbreviatedDateTime(Date date) {
   const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
   const QDateTime local = QDateTime::fromMSecsSinceEpoch(milliseconds).toLocalTime();
-  const QLocale locale;
-  QString time = locale.toString(local.time(), QLocale::ShortFormat);
-  // Newer locale data puts a narrow no-break space before AM/PM; a plain
-  // space reads the same and matches the rest of the app.
-  time.replace(QChar(0x202F), QChar(' '));
-  return locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + ", " + time;
+  const QLocale locale = displayLocale();
+  return locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + ", " + shortTimeText(local.time(), locale);
 }
 
 SearchResultLook presentSearchResult(const SessionStore::SearchResult& result, std::string_view toolName,

@@ -24,9 +24,11 @@ double costAxisStep(double maximum) {
 CostChartLook presentCostChart(const std::vector<UsageTotal>& days, std::string_view todayKey) {
   CostChartLook look;
   std::optional<QDate> first;
+  std::optional<QDate> last;
   for (const UsageTotal& day : days) {
     if (const std::optional<QDate> date = dayKeyDate(day.id)) {
       first = first ? std::min(*first, *date) : *date;
+      last = last ? std::max(*last, *date) : *date;
     }
   }
   double maximum = 0;
@@ -48,7 +50,7 @@ CostChartLook presentCostChart(const std::vector<UsageTotal>& days, std::string_
       const int slot = labels == 1 ? 0
                                    : static_cast<int>(std::lround(static_cast<double>(index) * (look.slotCount - 1) /
                                                                   (labels - 1)));
-      look.dayLabels.push_back({slot, shortDayText(first->addDays(slot))});
+      look.dayLabels.push_back({slot, shortDayText(first->addDays(slot), first->year() != last->year())});
     }
   }
   return look;

@@ -1,5 +1,6 @@
 #include "Lanternwick/Model/Sessions/UsagePresenter.hpp"
 
+#include "Lanternwick/Model/DisplayLocale.hpp"
 #include "LanternwickKit/Sessions/SessionStore.hpp"
 
 #include <QLocale>
@@ -12,14 +13,6 @@ namespace lanternwick {
 UsageRange usageRangeFromStored(const std::optional<std::string>& stored) {
   if (!stored) return UsageRange::month;
   return enumFromText<UsageRange>(*stored).value_or(UsageRange::month);
-}
-
-std::string usageStartDay(int days, Date now, const DayCalendar& calendar) {
-  DayCalendar::Day day = calendar.day(now);
-  // Stepping back a day at a time from each day's start keeps to calendar
-  // days, so a day of 23 or 25 hours doesn't shift the start.
-  for (int step = 1; step < days; ++step) day = calendar.day(day.start - std::chrono::seconds(1));
-  return day.key;
 }
 
 std::optional<QDate> dayKeyDate(std::string_view key) {
@@ -39,15 +32,17 @@ std::optional<QDate> dayKeyDate(std::string_view key) {
   return date;
 }
 
-QString shortDayText(const QDate& date) { return QLocale().toString(date, QStringLiteral("MMM d")); }
+QString shortDayText(const QDate& date, bool withYear) {
+  return displayLocale().toString(date, withYear ? QStringLiteral("MMM d, yyyy") : QStringLiteral("MMM d"));
+}
 
-QString dayKeyText(std::string_view key) {
-  if (const std::optional<QDate> date = dayKeyDate(key)) return shortDayText(*date);
+QString dayKeyText(std::string_view key, bool withYear) {
+  if (const std::optional<QDate> date = dayKeyDate(key)) return shortDayText(*date, withYear);
   return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
 }
 
 QString formatUSD(double amount, int minDigits, int maxDigits) {
-  const QLocale locale;
+  const QLocale locale = displayLocale();
   QString text = locale.toCurrencyString(amount, QStringLiteral("$"), maxDigits);
   if (maxDigits <= minDigits) return text;
   const QString point = locale.decimalPoint();
@@ -86,15 +81,20 @@ UsageLook presentUsage(const std::vector<TranscriptSummary>& summaries, const Us
                        Date now, const DayCalendar& calendar, std::string_view home,
                        const std::optional<std::string>& pricesChecked) {
   UsageSummary summary{SessionStore::usageRows(summaries), pricer};
-  if (range == UsageRange::week) summary = summary.since(usageStartDay(7, now, calendar));
-  if (range == UsageRange::month) summary = summary.since(usageStartDay(30, now, calendar));
+  if (range == UsageRange::week) summary = summary.since(calendar.firstDayOfLast(7, now));
+  if (range == UsageRange::month) summary = summary.since(calendar.firstDayOfLast(30, now));
 
   UsageLook look;
   look.overall = summary.overall();
   look.days = summary.byDay();
   look.projects = summary.byProject(home);
   look.models = summary.byModel();
-  if (!look.days.empty()) look.dateSpan = dayKeyText(look.days.front().id) + " to " + dayKeyText(look.days.back().id);
+  if (!look.days.empty()) {
+    const std::string& first = look.days.front().id;
+    const std::string& last = look.days.back().id;
+    const bool withYear = first.substr(0, 4) != last.substr(0, 4);
+    look.dateSpan = dayKeyText(first, withYear) + " to " + dayKeyText(last, withYear);
+  }
   look.costText = formatUSD(look.overall.cost, 0, 0);
   look.costCaption = look.overall.hasUnpriced ? QStringLiteral("Plus models without a known price")
                                               : QStringLiteral("Estimated from token counts");

@@ -32,16 +32,14 @@ inline constexpr std::string_view usageRangeKey = "Lanternwick.usageRange";
 // A stored text that names no range reads as the default, 30 days.
 UsageRange usageRangeFromStored(const std::optional<std::string>& stored);
 
-// The day key of the day `days` − 1 days before the one `now` falls on.
-std::string usageStartDay(int days, Date now, const DayCalendar& calendar);
-
 // "2025-06-09" (or "2025-6-9") as a date; none unless it holds exactly three
 // whole numbers that make a real day. Empty pieces between dashes are skipped.
 std::optional<QDate> dayKeyDate(std::string_view key);
-// The abbreviated month and the day, in the user's locale: "Jun 9".
-QString shortDayText(const QDate& date);
+// The abbreviated month and the day, in the user's locale: "Jun 9", and
+// "Jun 9, 2025" with the year, for dates that span more than one year.
+QString shortDayText(const QDate& date, bool withYear = false);
 // A day key as shown: its short date, or the key itself when it doesn't parse.
-QString dayKeyText(std::string_view key);
+QString dayKeyText(std::string_view key, bool withYear = false);
 
 // US dollars in the user's locale with at most `maxDigits` fraction digits,
 // trailing zero digits dropped down to `minDigits`: "$12.5", "$3.00", "$1,234".

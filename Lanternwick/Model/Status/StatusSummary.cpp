@@ -26,19 +26,11 @@ std::string statusSummary(int serversLeftBehind, std::int64_t configErrors,
   return summary + ".";
 }
 
-std::string projectCutoffDay(Date now) {
-  const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-  const QDate today = QDateTime::fromMSecsSinceEpoch(milliseconds).date();
-  const QDate cutoff = today.addDays(-30);
-  if (!cutoff.isValid()) return {};
-  return cutoff.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
-}
-
 std::vector<ProjectActivity> projectActivity(const ProjectInputs& inputs) {
   if (!inputs.report) return {};
   std::optional<std::vector<UsageRow>> usage;
   if (inputs.transcripts) {
-    const std::string cutoff = projectCutoffDay(inputs.now);
+    const std::string cutoff = inputs.calendar.firstDayOfLast(projectUsageDays, inputs.now);
     usage = SessionStore::usageRows(*inputs.transcripts);
     std::erase_if(*usage, [&](const UsageRow& row) { return row.day < cutoff; });
   }

@@ -29,10 +29,8 @@ namespace lanternwick {
 std::string statusSummary(int serversLeftBehind, std::int64_t configErrors,
                           std::optional<std::int64_t> reclaimableBytes);
 
-// The first day of usage the projects count: 30 calendar days before `now`'s
-// local date, as "yyyy-MM-dd" (the form usage rows name their day in, which
-// sorts as the dates do). Empty when no such date can be formed.
-std::string projectCutoffDay(Date now);
+// The projects count the usage of the last 30 days, as Usage's "30 days".
+constexpr int projectUsageDays = 30;
 
 // What the projects roll up from.
 struct ProjectInputs {
@@ -44,6 +42,7 @@ struct ProjectInputs {
   const std::optional<DiskReport>& diskReport;
   const UsagePricer& pricer;
   Date now;
+  const DayCalendar& calendar;
 };
 
 // One record per project root of the last check, in display order; none

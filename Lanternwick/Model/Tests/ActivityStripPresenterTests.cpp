@@ -54,7 +54,8 @@ TEST(ActivityStripPresenterTests, BarsCountTheDaysOfTheWindow) {
     ASSERT_EQ(look.bars.size(), 35u);
     EXPECT_EQ(look.total, c.total);
     EXPECT_EQ(look.countText, c.countText);
-    EXPECT_EQ(look.spokenLabel, std::to_string(c.total) + " changes in the last five weeks");
+    EXPECT_EQ(look.spokenLabel, (c.total == 1 ? std::string("1 change") : std::to_string(c.total) + " changes") +
+                                    " in the last five weeks");
     EXPECT_EQ(look.bars.back().fill, c.lastFill);
     EXPECT_EQ(look.bars.back().glows, c.lastGlows);
     EXPECT_EQ(look.bars.back().toolTip, c.lastToolTip);

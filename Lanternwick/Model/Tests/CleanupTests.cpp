@@ -111,7 +111,8 @@ TEST(CleanupTests, ProgressAndOutcomesArriveBeforeTheResultsAndPartlyCountsWhole
   EXPECT_EQ(model.freedHistory().lastAutomaticCleanup, std::nullopt);
   EXPECT_FALSE(model.isCleaning());
   EXPECT_EQ(harness.log().count("diskScan done"), scansBefore + 1) << "the cleanup rescans";
-  EXPECT_TRUE(model.diskSelection().size() == 4u) << "the rescan ticks the new report's items afresh";
+  EXPECT_TRUE(model.diskSelection().empty())
+      << "items the user saw keep their ticks, which the cleanup cleared: what stayed isn't ticked again";
 }
 
 TEST(CleanupTests, AStopBeforeTheFirstItemSkipsEveryItemAndFreesNothing) {

@@ -6,6 +6,7 @@
 #include "Lanternwick/Model/Disk/DiskScreenPresenter.hpp"
 #include "Lanternwick/Model/Disk/FreedPanelPresenter.hpp"
 #include "Lanternwick/Model/Disk/RecentlyCleanedPresenter.hpp"
+#include "Lanternwick/Model/Panel/PanelPresenter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -200,7 +201,16 @@ TEST(DiskPresentersTests, CardCountsBlockedItemsWhileTheLegendLeavesThemOut) {
   EXPECT_EQ(worth.reclaimable, (SizeParts{"0", "MB"}));
   EXPECT_EQ(worth.selectedBytes, "0 MB");
   EXPECT_EQ(worth.selectedRest, " selected. You'll see everything before anything is removed.");
-  EXPECT_EQ(splitSize(12'400'000'000), (SizeParts{"12.4", "GB"}));
+  struct Split {
+    std::int64_t bytes;
+    SizeParts parts;
+  };
+  for (const Split& c : {Split{12'400'000'000, {"12.4", "GB"}}, Split{0, {"0", "MB"}},
+                         Split{4'096, {"< 0.1", "MB"}}}) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(splitSize(c.bytes), c.parts);
+    EXPECT_EQ(sizeParts(c.bytes), std::make_pair(c.parts.figure, c.parts.unit));
+  }
 }
 
 FreedSpaceHistory::Entry freed(Date date, std::int64_t bytes) { return {date, bytes, false}; }

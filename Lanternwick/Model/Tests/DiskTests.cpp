@@ -4,6 +4,7 @@
 
 #include <QDir>
 
+#include <atomic>
 #include <fstream>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,6 +80,45 @@ TEST(DiskTests, TicksCarryOverByIdNewItemsFollowTheirDefaultAndBlockedOnesAreNev
   std::vector<std::string> selected;
   for (const auto& found : model.selectedDiskItems()) selected.push_back(found.id);
   EXPECT_EQ(selected, (std::vector<std::string>{"c", "e"}));
+}
+
+// The ids the user has seen outlive a report dropped by a cleanup, so the
+// rescan after it ticks only items it never listed.
+TEST(DiskTests, TheRescanAfterACleanupKeepsTheUsersUntickedItemsAndTicksOnlyNewOnes) {
+  struct Case {
+    std::string name;
+    bool scanOverlapsTheCleanup;
+  };
+  for (const Case& c : {Case{"a plain cleanup", false}, Case{"a scan held across the cleanup", true}}) {
+    SCOPED_TRACE(c.name);
+    ModelHarness harness(RulePack{});
+    AppModel& model = harness.model();
+    const DiskReport before{{item("a", 1, true), item("b", 10, true), item("c", 100, true), item("d", 5, false)}};
+    const DiskReport after{{item("a", 1, true), item("b", 10, true), item("d", 5, false), item("e", 7, true)}};
+    auto scans = std::make_shared<std::atomic<int>>(0);
+    harness.services().settings.diskScan = [scans, before, after] { return ++*scans <= 2 ? before : after; };
+    model.scanDisk();
+    ASSERT_TRUE(harness.settle());
+    ASSERT_TRUE(model.diskReport());
+    for (const auto& listed : model.diskReport()->items) model.setDiskItemSelected(listed, false);
+    model.setDiskItemSelected(model.diskReport()->items[2], true);
+    ASSERT_EQ(model.diskSelection(), (std::set<std::string>{"c"}));
+    std::shared_ptr<Gate> scanGate;
+    if (c.scanOverlapsTheCleanup) {
+      scanGate = harness.services().hold("diskScan");
+      model.scanDisk();
+      ASSERT_TRUE(scanGate->waitForWaiting(1));
+    } else {
+      ++*scans;
+    }
+    model.cleanSelected({});
+    ASSERT_TRUE(harness.deliverUntil([&] { return !model.isCleaning(); }));
+    if (scanGate) scanGate->open();
+    ASSERT_TRUE(harness.settle());
+    ASSERT_TRUE(model.diskReport());
+    EXPECT_EQ(model.diskReport()->items.back().id, "e");
+    EXPECT_EQ(model.diskSelection(), (std::set<std::string>{"e"}));
+  }
 }
 
 TEST(DiskTests, TheWeeklySummaryNeedsHalfAGigabyteAndAWeekAndNothingWhenSwitchedOff) {

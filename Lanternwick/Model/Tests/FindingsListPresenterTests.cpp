@@ -17,9 +17,20 @@ Finding finding(std::string rule, Severity severity) {
 DoctorReport report(std::vector<Finding> findings, std::size_t files, std::vector<std::string> projects) {
   DoctorReport made;
   made.findings = std::move(findings);
-  made.files.resize(files);
+  for (std::size_t index = 0; index < files; ++index) made.files.push_back({.path = "/p/f" + std::to_string(index)});
   made.projects = std::move(projects);
   return made;
+}
+
+// Discovery lists folders (a skills folder) beside the files it read, and a
+// file reached twice once per way: "Files checked" counts files, each once,
+// as the history's "Files watched" does.
+TEST(FindingsListPresenterTests, FilesCheckedCountsEachFileOnceAndNoFolder) {
+  DoctorReport made;
+  made.files = {{.path = "/h/.claude/settings.json"}, {.path = "/h/.claude/settings.json"},
+                {.path = "/h/.claude/skills", .format = FileFormat::directory}, {.path = "/h/.codex/config.toml"}};
+  EXPECT_EQ(checkedFileCount(made), 2u);
+  EXPECT_EQ(summaryReadouts(made).front().value, "2");
 }
 
 TEST(FindingsListPresenterTests, SummaryAndPillsCountTheWholeReport) {

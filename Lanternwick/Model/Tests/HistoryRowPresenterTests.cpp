@@ -123,12 +123,63 @@ TEST(HistoryRowPresenterTests, DiffShowsFourHundredEntriesMasked) {
   diff[2] = LineDiff::Line{2, LineDiff::Kind::removed, R"(  "apiKey": "sk-live-1234567890abcdef",)", 3};
   const HistoryDiffLook look = presentHistoryDiff(diff);
   EXPECT_EQ(look.rows.size(), 400u);
-  EXPECT_EQ(look.footer, "1 more lines not shown.");
+  EXPECT_EQ(look.footer, "1 more line not shown.");
   EXPECT_TRUE(look.rows[1].gap);
   EXPECT_EQ(look.rows[2].text.find("sk-live-1234567890abcdef"), std::string::npos) << look.rows[2].text;
   EXPECT_NE(look.rows[2].text.find("apiKey"), std::string::npos);
   EXPECT_EQ(look.added, 399u) << "counted over every entry, gaps left out";
   EXPECT_EQ(look.removed, 1u);
+}
+
+}  // namespace
+}  // namespace lanternwick
+
+namespace lanternwick {
+namespace {
+
+// After one edit the list shows the file as it is now, diffed against the
+// first copy the filter hides: that row is "Current" with no restore, and it
+// says where the version before went.
+TEST(HistoryRowPresenterTests, TheCurrentVersionOffersNoRestoreAndAHiddenFirstCopyIsNamed) {
+  using namespace std::chrono;
+  const sys_days day{June / 9 / 2025};
+  auto version = [&](std::string id, std::string path, int hour, std::string hash, std::string reason) {
+    ConfigHistory::Version made;
+    made.id = std::move(id);
+    made.path = std::move(path);
+    made.date = day + hours(hour);
+    made.hash = std::move(hash);
+    made.reason = std::move(reason);
+    return made;
+  };
+  const auto edited = version("B", "/h/.codex/config.toml", 10, "new", "Changed");
+  const auto first = version("A", "/h/.codex/config.toml", 9, "old", "First saved");
+  const auto before = version("C", "/h/.codex/config.toml", 11, "new2", "Before restoring an earlier version");
+  const auto restored = version("D", "/h/.codex/config.toml", 11, "old", "Restored the version from Jun 9, 2025 at 09:00");
+  const auto other = version("E", "/h/.claude/settings.json", 12, "old", "First saved");
+  const std::string hiddenText =
+      "This change is shown against the first copy Lanternwick saved, which the list hides.";
+
+  struct Case {
+    std::string name;
+    std::vector<ConfigHistory::Version> versions;  // newest first
+    ConfigHistory::Version row;
+    bool firstSavedShown;
+    HistoryRowLook expected;
+  };
+  const HistoryRowLook current{"Current", false, "The file holds this version now.", std::nullopt, std::nullopt};
+  const std::vector<Case> cases = {
+      {"the one edit, first copies hidden", {other, edited, first}, edited, false,
+       {"Current", false, "The file holds this version now.", hiddenText, "Show first saved copies"}},
+      {"the one edit, first copies shown", {other, edited, first}, edited, true, current},
+      {"the first copy, older than the file", {other, edited, first}, first, true, {}},
+      {"a restore makes the old text current again", {restored, before, edited, first}, first, true, current},
+      {"the version the restore replaced", {restored, before, edited, first}, before, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(presentHistoryRow(c.row, c.versions, c.firstSavedShown), c.expected);
+  }
 }
 
 }  // namespace

@@ -83,6 +83,38 @@ TEST(InventoryPresenterTests, CopyChoices) {
   }
 }
 
+// A copy whose tool command is missing can only fail: it is shown with what
+// it needs, never offered beside the ones that work.
+TEST(InventoryPresenterTests, ACopyToAToolWithoutItsCommandIsShownAsNeedingIt) {
+  const std::vector<std::string> targets = {"claude-code", "codex", "cursor"};
+  const std::map<std::string, std::string> noCodex = {{"codex", "Needs the codex command, which isn't installed."}};
+  struct Case {
+    std::string name;
+    std::vector<Inventory::MCPServer> entries;
+    std::vector<std::string> titles;
+    std::vector<bool> offered;
+  };
+  const std::vector<Case> cases = {
+      {"Codex lacks it", {entry("gh", "claude-code", "npx gh")},
+       {"Use Claude Code's setup in Cursor", "Use Claude Code's setup in Codex (needs the codex command)"},
+       {true, false}},
+      {"only Codex lacks it", {entry("gh", "claude-code", "npx gh"), entry("gh", "cursor", "npx gh")},
+       {"Use Claude Code's setup in Codex (needs the codex command)"}, {false}},
+      {"Codex has it already", {entry("gh", "codex", "npx gh")}, {"Use Codex's setup in Claude Code and Cursor"}, {true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> titles;
+    std::vector<bool> offered;
+    for (const auto& choice : mcpSyncChoices(c.entries, targets, noCodex)) {
+      titles.push_back(mcpChoiceTitle(choice, naming));
+      offered.push_back(!choice.unavailable);
+    }
+    EXPECT_EQ(titles, c.titles);
+    EXPECT_EQ(offered, c.offered);
+  }
+}
+
 TEST(InventoryPresenterTests, ChoicesAndTheReplacedEntryComeFromEveryEntryNotTheShownOnes) {
   const std::vector<Inventory::MCPServer> all = {entry("gh", "claude-code", "npx gh", "/home/u/app", "/a"),
                                                  entry("gh", "cursor", "npx gh", std::nullopt, "/b")};
@@ -137,6 +169,30 @@ TEST(InventoryPresenterTests, AgreementAndRemote) {
   EXPECT_FALSE(mcpCardIsRemote({remote, entry("r", "codex", "npx r")}));
   EXPECT_TRUE(mcpCardAllSame({remote, remote}));
   EXPECT_FALSE(mcpCardAllSame({remote, plain}));
+}
+
+// "Same everywhere" only when every tool a copy could reach has the server:
+// after a copy that failed, the entries read back still lack it there.
+TEST(InventoryPresenterTests, TheAgreementChipComesFromTheEntriesAsTheyAre) {
+  const std::vector<std::string> targets = {"claude-code", "codex", "cursor"};
+  const auto claude = entry("gh", "claude-code", "npx gh");
+  const auto cursor = entry("gh", "cursor", "npx gh");
+  const auto codex = entry("gh", "codex", "npx gh");
+  struct Case {
+    std::string name;
+    std::vector<Inventory::MCPServer> entries;
+    std::optional<MCPAgreementLook> expected;
+  };
+  const std::vector<Case> cases = {
+      {"one entry", {claude}, std::nullopt},
+      {"every tool alike", {claude, cursor, codex}, MCPAgreementLook{"Same everywhere", true}},
+      {"alike, but Codex lacks it", {claude, cursor}, MCPAgreementLook{"Not set up in Codex", false}},
+      {"set up differently", {claude, entry("gh", "cursor", "docker gh")}, MCPAgreementLook{"Set up differently", false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(mcpAgreement(c.entries, c.entries, targets, naming), c.expected);
+  }
 }
 
 TEST(InventoryPresenterTests, SharingTexts) {

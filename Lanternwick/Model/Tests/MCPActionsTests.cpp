@@ -156,6 +156,31 @@ TEST(MCPActionsTests, CopyTargetsAreSupportedToolsThatArePresent) {
   }
 }
 
+TEST(MCPActionsTests, ACopyTargetWhoseCommandTheCheckDidNotFindIsUnavailable) {
+  const RulePack pack = packWithTools({{"claude-code", "Claude Code"}, {"cursor", "Cursor"}, {"codex", "Codex"}});
+  struct Case {
+    std::string name;
+    std::map<std::string, std::string> versions;
+    std::map<std::string, std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"no versions asked for: nothing known", {}, {}},
+      {"Codex listed but its command not found", {{"claude-code", "2.0.0"}},
+       {{"codex", "Needs the codex command, which isn't installed."}}},
+      {"every command found", {{"claude-code", "2.0.0"}, {"codex", "0.31.0"}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelHarness harness(pack);
+    DoctorReport report;
+    report.inventory.mcpServers = {listing("a", "claude-code", "a"), listing("b", "cursor", "b"),
+                                   listing("c", "codex", "c")};
+    for (const auto& [tool, version] : c.versions) report.toolVersions.emplace(tool, *SemVer::parse(version));
+    harness.model().config().setReport(report);
+    EXPECT_EQ(harness.model().unavailableMCPCopyTargets(), c.expected);
+  }
+}
+
 TEST(MCPActionsTests, AProjectsOwnLocalServersStartOnlyInTrustedFolders) {
   ModelHarness harness(packWithTools({{"claude-code", "Claude Code"}}));
   AppModel& model = harness.model();

@@ -65,7 +65,7 @@ Finding finding(std::string rule, Severity severity, std::string title = "A titl
 DoctorReport report(std::vector<Finding> findings, std::size_t files, std::size_t projects = 1) {
   DoctorReport made;
   made.findings = std::move(findings);
-  made.files.resize(files);
+  for (std::size_t index = 0; index < files; ++index) made.files.push_back({.path = "/p/f" + std::to_string(index)});
   for (std::size_t index = 0; index < projects; ++index) made.projects.push_back("/p/" + std::to_string(index));
   return made;
 }
@@ -245,7 +245,7 @@ TEST(OverviewPresenterTests, ConfigCardCountsFindingsBySeverity) {
       {"three kinds",
        report({finding("e", V::error), finding("w", V::warning), finding("w", V::warning), finding("n", V::info)}, 4),
        CardTone::red, "4", "1 error, 2 warnings, and 1 note across 4 files.", "See all issues"},
-      {"one file", report({finding("w", V::warning)}, 1), CardTone::accent, "1", "1 warning across 1 files.",
+      {"one file", report({finding("w", V::warning)}, 1), CardTone::accent, "1", "1 warning across 1 file.",
        "See all issues"},
   };
   for (const Case& c : cases) {

@@ -104,6 +104,11 @@ TEST(ServerRowPresenterTests, TextsComeFromTheServersDescription) {
   made.agent = AgentLink{"claude", "Claude Code", std::nullopt, true};
   const Look look = presentServerRow(made, {}, {});
   EXPECT_EQ(look.statusText, "Started by Claude Code");
+  // How long it has run follows the status, as the process table read it.
+  EXPECT_EQ(presentServerRow(made, {}, {}, "12m").statusText, "Started by Claude Code \u00B7 12m");
+  made.status = DevServer::Status::orphaned;
+  EXPECT_EQ(presentServerRow(made, {}, {}, "2h 5m").statusText,
+            "Left behind: its Claude Code session ended \u00B7 2h 5m");
   EXPECT_EQ(look.spokenDescription, "Port 3000, npm run dev, shop. Started by Claude Code.");
   EXPECT_EQ(look.agentToolID, "claude");
   EXPECT_TRUE(look.cpuHistory.empty());

@@ -135,10 +135,9 @@ TEST(StatusTests, AddingAWatchedFolderAppendsItAndChecksUnlessAlreadyWatched) {
   EXPECT_EQ(model.store().load()->watchedFolders, model.storedSettings().watchedFolders);
 }
 
-TEST(StatusTests, ProjectUsageCountsFromTheCutoffDayOnAndNeedsAReport) {
-  // Noon UTC is 9 June in every zone from UTC-11 to UTC+11: the cutoff is 10 May.
+TEST(StatusTests, ProjectUsageCountsTheLastThirtyDaysAsUsageDoesAndNeedsAReport) {
   const Date now = sys_days{June / 9 / 2025} + hours(12);
-  EXPECT_EQ(projectCutoffDay(now), "2025-05-10");
+  const DayCalendar utc("UTC");
 
   auto row = [](std::string day, std::int64_t input) {
     UsageRow made;
@@ -152,7 +151,8 @@ TEST(StatusTests, ProjectUsageCountsFromTheCutoffDayOnAndNeedsAReport) {
   };
   TranscriptSummary transcript;
   transcript.tool = "claude-code";
-  transcript.rows = {row("2025-05-09", 1000), row("2025-05-10", 20), row("2025-06-09", 3)};
+  // 11 May is the 30th day back, counting today, as Usage's "30 days" starts.
+  transcript.rows = {row("2025-05-10", 1000), row("2025-05-11", 20), row("2025-06-09", 3)};
   const std::optional<std::vector<TranscriptSummary>> transcripts = std::vector{transcript};
   const std::optional<std::vector<TranscriptSummary>> notLoaded;
   const std::vector<LiveSession> sessions = {session(7, LiveSession::Activity::working)};
@@ -163,16 +163,16 @@ TEST(StatusTests, ProjectUsageCountsFromTheCutoffDayOnAndNeedsAReport) {
   const std::optional<DoctorReport> report = reportWith({}, {"/home/a/code"});
   const std::optional<DoctorReport> noReport;
 
-  auto projects = projectActivity({report, sessions, servers, worktrees, transcripts, disk, pricer, now});
+  auto projects = projectActivity({report, sessions, servers, worktrees, transcripts, disk, pricer, now, utc});
   ASSERT_EQ(projects.size(), 1u);
   ASSERT_TRUE(projects[0].usage.has_value());
-  EXPECT_EQ(projects[0].usage->tokens, 23) << "the cutoff day is kept, the day before it is not";
+  EXPECT_EQ(projects[0].usage->tokens, 23) << "the 30th day back is counted, the 31st is not";
 
-  projects = projectActivity({report, sessions, servers, worktrees, notLoaded, disk, pricer, now});
+  projects = projectActivity({report, sessions, servers, worktrees, notLoaded, disk, pricer, now, utc});
   ASSERT_EQ(projects.size(), 1u);
   EXPECT_FALSE(projects[0].usage.has_value()) << "usage not loaded is absent, not zero";
 
-  EXPECT_TRUE(projectActivity({noReport, sessions, servers, worktrees, transcripts, disk, pricer, now}).empty());
+  EXPECT_TRUE(projectActivity({noReport, sessions, servers, worktrees, transcripts, disk, pricer, now, utc}).empty());
 }
 
 TEST(StatusTests, ProjectsArePreparedWithTheUsageThenAWorktreeScanOnlyWhenNoneEnded) {

@@ -1,11 +1,15 @@
 // The Usage view's figures and texts, on the pinned Monday 2025-06-09 in UTC.
 
+#include "Lanternwick/Model/DisplayLocale.hpp"
+#include "Lanternwick/Model/Overview/OverviewPage.hpp"
 #include "Lanternwick/Model/Sessions/UsageChartsPresenter.hpp"
 #include "Lanternwick/Model/Sessions/UsagePresenter.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QLocale>
+
+#include <memory>
 
 namespace lanternwick {
 namespace {
@@ -56,9 +60,31 @@ TEST_F(UsagePresenterTests, RangesCountTheirCalendarDays) {
     for (const UsageTotal& day : look.days) counted.push_back(day.id);
     EXPECT_EQ(counted, c.counted);
   }
-  EXPECT_EQ(usageStartDay(7, monday, utc), "2025-06-03");
-  EXPECT_EQ(usageStartDay(30, monday, utc), "2025-05-11");
-  EXPECT_EQ(usageStartDay(1, monday, utc), "2025-06-09");
+}
+
+TEST_F(UsagePresenterTests, TheLastDaysAreTodayAndTheCalendarDaysBeforeIt) {
+  using namespace std::chrono;
+  const DayCalendar berlin("Europe/Berlin");
+  // Berlin's clocks went forward on 30 March 2025, a day of 23 hours.
+  const Date afterTheChange = sys_days{April / 1 / 2025} + hours(10);
+  struct Case {
+    std::string name;
+    const DayCalendar& calendar;
+    int days;
+    Date now;
+    std::string first;
+  };
+  const Case cases[] = {
+      {"a week", utc, 7, monday, "2025-06-03"},
+      {"thirty days", utc, 30, monday, "2025-05-11"},
+      {"today alone", utc, 1, monday, "2025-06-09"},
+      {"across a day of 23 hours", berlin, 3, afterTheChange, "2025-03-30"},
+      {"just after local midnight", berlin, 1, sys_days{June / 8 / 2025} + hours(22) + minutes(30), "2025-06-09"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.calendar.firstDayOfLast(c.days, c.now), c.first);
+  }
 }
 
 TEST_F(UsagePresenterTests, StoredRangeFallsBackToThirtyDays) {
@@ -149,6 +175,42 @@ TEST_F(UsagePresenterTests, MoneyDropsTrailingZeroesDownToTheMinimum) {
                         Case{1200.10, 0, 2, "$1,200.1"}}) {
     SCOPED_TRACE(c.amount);
     EXPECT_EQ(formatUSD(c.amount, c.minDigits, c.maxDigits), c.text);
+  }
+}
+
+// LANG=C.UTF-8 gives Qt's C locale, whose money reads "2,388$" and whose
+// short times carry seconds; the app reads it as English.
+TEST_F(UsagePresenterTests, TheCLocaleReadsAsEnglishAndSpansOverAYearShowTheYear) {
+  const QLocale previous;
+  const std::shared_ptr<void> restore(nullptr, [previous](void*) { QLocale::setDefault(previous); });
+  QLocale::setDefault(QLocale::c());
+  EXPECT_EQ(formatUSD(2388, 0, 0), "$2,388");
+  EXPECT_EQ(formatUSD(12.5, 2, 2), "$12.50");
+  EXPECT_EQ(shortTimeText(QTime(10, 55, 9)), "10:55 AM");
+  DoctorReport checked;
+  checked.finishedAt = std::chrono::sys_days{std::chrono::June / 9 / 2025} + std::chrono::hours(10) +
+                       std::chrono::minutes(55) + std::chrono::seconds(9);
+  EXPECT_EQ(checkedSubtitle(checked), "Checked at 10:55 AM");
+
+  struct Case {
+    std::string name;
+    std::vector<std::string> days;
+    QString span;
+    QString firstLabel;
+  };
+  const Case cases[] = {
+      {"within a year", {"2025-01-02", "2025-06-09"}, "Jan 2 to Jun 9", "Jan 2"},
+      {"over the turn of a year", {"2024-12-30", "2025-06-09"}, "Dec 30, 2024 to Jun 9, 2025", "Dec 30, 2024"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<UsageRow> rows;
+    for (const std::string& day : c.days) rows.push_back(row(day, "claude-x", 5));
+    const UsageLook look = presentUsage(summaries(rows), pricer(), UsageRange::all, monday, utc, "/home/u", std::nullopt);
+    EXPECT_EQ(look.dateSpan, c.span);
+    const CostChartLook chart = presentCostChart(look.days, "2025-06-09");
+    ASSERT_FALSE(chart.dayLabels.empty());
+    EXPECT_EQ(chart.dayLabels.front().text, c.firstLabel);
   }
 }
 

@@ -38,8 +38,12 @@ TEST(WorktreesPresentersTests, RowChipTakesTheFirstConditionThatHolds) {
     bool merged;
     std::string text;
     WorktreeRowLook::Tone tone;
+    std::optional<std::string> branch = "feature";
   };
   const Case cases[] = {
+      {"a detached HEAD merged nowhere holds commits cleaning could lose", false, 0, false, "Commits on no branch",
+       WorktreeRowLook::Tone::accent, std::nullopt},
+      {"a detached HEAD that is merged", false, 0, true, "Merged", WorktreeRowLook::Tone::green, std::nullopt},
       {"a missing repository outranks changes", true, 3, true, "Repository missing", WorktreeRowLook::Tone::red},
       {"changes outrank merged", false, 3, true, "3 changes", WorktreeRowLook::Tone::accent},
       {"one change", false, 1, false, "1 change", WorktreeRowLook::Tone::accent},
@@ -52,6 +56,7 @@ TEST(WorktreesPresentersTests, RowChipTakesTheFirstConditionThatHolds) {
                                            info.status.isBroken = c.broken;
                                            info.status.changedFiles = c.changes;
                                            info.status.isMerged = c.merged;
+                                           info.status.branch = c.branch;
                                          }),
                                          std::nullopt, now);
     EXPECT_EQ(look.chipText, c.text);

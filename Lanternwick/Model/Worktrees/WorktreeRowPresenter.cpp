@@ -78,6 +78,10 @@ WorktreeRowLook presentWorktreeRow(const WorktreeInfo& info, const std::optional
   } else if (status.changedFiles >= 1) {
     look.chipText = countText(status.changedFiles, "change", "changes");
     look.chipTone = Look::Tone::accent;
+  } else if (status.hasCommitsOnNoBranch()) {
+    // As Disk words it: cleaning it could lose those commits.
+    look.chipText = "Commits on no branch";
+    look.chipTone = Look::Tone::accent;
   } else if (status.isMerged) {
     look.chipText = "Merged";
     look.chipTone = Look::Tone::green;

@@ -143,6 +143,20 @@ HistoryRow::HistoryRow(AppModel& model, ConfigHistory::Version version, bool isL
   auto* bodyLayout = new QVBoxLayout(body_);
   bodyLayout->setContentsMargins(0, 0, 0, 0);
   bodyLayout->setSpacing(12);
+  hiddenPrevious_ = new QWidget(body_);
+  auto* hiddenLine = new QHBoxLayout(hiddenPrevious_);
+  hiddenLine->setContentsMargins(0, 0, 0, 0);
+  hiddenLine->setSpacing(8);
+  hiddenPreviousText_ = new StudioText(QString(), Studio::font(12, StudioWeight::regular), Studio::ink2,
+                                       StudioText::Lines::wrap, Qt::AlignLeft, hiddenPrevious_);
+  hiddenLine->addWidget(hiddenPreviousText_, 1);
+  showFirstSavedButton_ = symbolButton(QString(), "clock", StudioButtonStyle::Kind::ghost, hiddenPrevious_);
+  hiddenLine->addWidget(showFirstSavedButton_);
+  connect(showFirstSavedButton_, &QAbstractButton::clicked, this, [this] {
+    if (showFirstSaved_) showFirstSaved_();
+  });
+  hiddenPrevious_->hide();
+  bodyLayout->addWidget(hiddenPrevious_);
   diffArea_ = new QVBoxLayout;
   diffArea_->setContentsMargins(0, 0, 0, 0);
   bodyLayout->addLayout(diffArea_);
@@ -189,6 +203,17 @@ void HistoryRow::setVersion(ConfigHistory::Version version) {
   update();
 }
 
+void HistoryRow::setFirstSavedShown(bool shown, std::function<void()> showFirstSaved) {
+  showFirstSaved_ = std::move(showFirstSaved);
+  if (firstSavedShown_ == shown) return;
+  firstSavedShown_ = shown;
+  showHeader();
+}
+
+QString HistoryRow::hiddenPreviousText() const {
+  return hiddenPrevious_->isVisibleTo(this) ? hiddenPreviousText_->text() : QString();
+}
+
 void HistoryRow::setDiff(std::vector<LineDiff::Entry> diff) {
   diff_ = std::move(diff);
   showHeader();
@@ -214,6 +239,17 @@ void HistoryRow::showHeader() {
   auto* chip = new Chip(qText(version_.reason), tint, false, reasonHolder_);
   chip->setAttribute(Qt::WA_TransparentForMouseEvents);
   reasonHolder_->layout()->addWidget(chip);
+  const HistoryRowLook look = presentHistoryRow(version_, model_.historyVersions(), firstSavedShown_);
+  if (look.currentChip) {
+    auto* current = new Chip(qText(*look.currentChip), &Studio::blue, false, reasonHolder_);
+    current->setAttribute(Qt::WA_TransparentForMouseEvents);
+    reasonHolder_->layout()->addWidget(current);
+  }
+  restoreButton_->setEnabled(look.canRestore);
+  restoreButton_->setToolTip(look.restoreNote ? qText(*look.restoreNote).toHtmlEscaped() : QString());
+  hiddenPreviousText_->setText(qText(look.hiddenPreviousText.value_or("")));
+  showFirstSavedButton_->setText(qText(look.showFirstSavedButton.value_or("")));
+  hiddenPrevious_->setVisible(look.hiddenPreviousText.has_value());
   std::size_t added = 0, removed = 0;
   if (diff_) {
     const HistoryDiffLook look = presentHistoryDiff(*diff_);

@@ -42,6 +42,10 @@ class HistoryRow final : public QWidget {
   void setExpanded(bool expanded);
   // Updates the version shown (its id stays the row's).
   void setVersion(ConfigHistory::Version version);
+  // Whether the list shows first saved copies, and what shows them.
+  void setFirstSavedShown(bool shown, std::function<void()> showFirstSaved);
+  QString hiddenPreviousText() const;
+  QAbstractButton* showFirstSavedButton() const { return showFirstSavedButton_; }
 
   // The diff against the version before; none while it loads.
   const std::optional<std::vector<LineDiff::Entry>>& diff() const { return diff_; }
@@ -79,6 +83,8 @@ class HistoryRow final : public QWidget {
   bool expanded_;
   bool hovering_ = false;
   std::function<void(bool)> onExpandedChange_;
+  bool firstSavedShown_ = false;
+  std::function<void()> showFirstSaved_;
   std::optional<std::vector<LineDiff::Entry>> diff_;
 
   StudioText* time_ = nullptr;
@@ -95,6 +101,9 @@ class HistoryRow final : public QWidget {
   QAbstractButton* restoreButton_ = nullptr;
   QAbstractButton* openButton_ = nullptr;
   QAbstractButton* revealButton_ = nullptr;
+  QWidget* hiddenPrevious_ = nullptr;
+  StudioText* hiddenPreviousText_ = nullptr;
+  QAbstractButton* showFirstSavedButton_ = nullptr;
   StudioDialog* confirmation_ = nullptr;
 };
 

@@ -231,6 +231,7 @@ void HistoryView::showDays() {
                                [this, id = version.id](bool open) { setExpanded(id, open); });
         loadDiff(shown);
       }
+      shown->setFirstSavedShown(filter_.showFirstSaved, [this] { setShowFirstSaved(true); });
       kept.emplace(version.id, shown);
       order_.push_back(shown);
       days_->addWidget(shown);

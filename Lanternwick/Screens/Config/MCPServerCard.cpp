@@ -226,7 +226,9 @@ void MCPServerCard::setEntries(std::vector<Inventory::MCPServer> shown, std::vec
   refresh();
 }
 
-std::vector<MCPSyncChoice> MCPServerCard::syncChoices() const { return mcpSyncChoices(all_, model_.mcpCopyTargets()); }
+std::vector<MCPSyncChoice> MCPServerCard::syncChoices() const {
+  return mcpSyncChoices(all_, model_.mcpCopyTargets(), model_.unavailableMCPCopyTargets());
+}
 
 void MCPServerCard::refresh() {
   const bool remote = mcpCardIsRemote(shown_);
@@ -238,23 +240,27 @@ void MCPServerCard::refresh() {
   }
   subtitle_->setText(remote ? "Remote server" : "Runs on this computer");
 
+  const ToolNaming naming{[this](std::string_view id) { return model_.toolName(id); },
+                          [this](const std::vector<std::string>& ids) { return model_.toolNames(ids); }};
   clearLayout(agreementHolder_->layout());
   agreement_ = nullptr;
-  if (shown_.size() >= 2) {
-    const bool same = mcpCardAllSame(shown_);
-    agreement_ = new Chip(same ? "Same everywhere" : "Set up differently", same ? &Studio::green : &Studio::accent,
-                          false, agreementHolder_);
+  if (const auto agreement = mcpAgreement(shown_, all_, model_.mcpCopyTargets(), naming)) {
+    agreement_ = new Chip(qText(agreement->text), agreement->same ? &Studio::green : &Studio::accent, false,
+                          agreementHolder_);
     agreementHolder_->layout()->addWidget(agreement_);
   }
   agreementHolder_->setVisible(agreement_ != nullptr);
 
   menu_->clear();
-  const ToolNaming naming{[this](std::string_view id) { return model_.toolName(id); },
-                          [this](const std::vector<std::string>& ids) { return model_.toolNames(ids); }};
   const std::vector<MCPSyncChoice> choices = syncChoices();
   for (const MCPSyncChoice& choice : choices) {
     QAction* action = menu_->addAction(menuText(mcpChoiceTitle(choice, naming)));
     action->setData(qText(choice.id()));
+    if (choice.unavailable) {
+      action->setEnabled(false);
+      action->setToolTip(plainToolTip(qText(*choice.unavailable)));
+      continue;
+    }
     connect(action, &QAction::triggered, this, [this, choice] { choose(choice); });
   }
   copyButton_->setVisible(!choices.empty());

@@ -5,6 +5,7 @@
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/Model/DisplayLocale.hpp"
 
 #include <QBoxLayout>
 #include <QLinearGradient>
@@ -137,7 +138,7 @@ FreedPanel::FreedPanel(AppModel& model, QWidget* parent) : QWidget(parent), mode
 }
 
 void FreedPanel::refresh() {
-  look_ = presentFreedPanel(model_.freedHistory(), model_.context().clock.now(), WeekCalendar::current(), QLocale());
+  look_ = presentFreedPanel(model_.freedHistory(), model_.context().clock.now(), WeekCalendar::current(), displayLocale());
   figure_->setText(QString::fromStdString(look_.total.figure));
   unit_->setText(QString::fromStdString(look_.total.unit));
   chart_->setBars(look_.bars);

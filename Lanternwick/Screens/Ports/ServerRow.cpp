@@ -1,5 +1,6 @@
 #include "Lanternwick/Screens/Ports/ServerRow.hpp"
 
+#include "Lanternwick/DesignSystem/CompactText.hpp"
 #include "Lanternwick/DesignSystem/Motion.hpp"
 #include "Lanternwick/DesignSystem/Sparkline.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
@@ -196,7 +197,7 @@ ServerRow::ServerRow(AppModel& model, DevServer server, QWidget* parent)
     return true;
   }();
   (void)installed;
-  look_ = presentServerRow(server_, model_.stopping(), model_.cpuHistory());
+  look_ = presentServerRow(server_, model_.stopping(), model_.cpuHistory(), uptime());
   setAttribute(Qt::WA_Hover);
 
   auto* row = new QHBoxLayout(this);
@@ -324,7 +325,7 @@ void ServerRow::applyLook() {
 }
 
 void ServerRow::refreshStopControl() {
-  look_ = presentServerRow(server_, model_.stopping(), model_.cpuHistory());
+  look_ = presentServerRow(server_, model_.stopping(), model_.cpuHistory(), uptime());
   switch (look_.stopControl) {
     case ServerRowLook::StopControl::stopButton:
       stopSlot_->setCurrentIndex(0);
@@ -341,6 +342,11 @@ void ServerRow::refreshStopControl() {
 bool ServerRow::showsProgress() const { return stopSlot_->currentIndex() == 1; }
 
 void ServerRow::stop() { model_.stopServer(server_); }
+
+std::optional<std::string> ServerRow::uptime() const {
+  if (server_.process.startTime == Date{}) return std::nullopt;
+  return compactDuration(server_.process.startTime, model_.context().clock.now()).toStdString();
+}
 
 void ServerRow::openInBrowser() {
   if (look_.openURL) model_.desktop().openURL(*look_.openURL);

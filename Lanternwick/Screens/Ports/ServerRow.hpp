@@ -50,6 +50,8 @@ class ServerRow final : public QWidget {
 
  private:
   void refreshStopControl();
+  // How long the process has run ("12m"); none when its start is unknown.
+  std::optional<std::string> uptime() const;
   void applyLook();
   void updateBreathing();
 

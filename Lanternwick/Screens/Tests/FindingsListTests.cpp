@@ -42,7 +42,7 @@ Finding finding(std::string rule, Severity severity, int index = 0) {
 DoctorReport reportOf(std::vector<Finding> findings) {
   DoctorReport report;
   report.findings = std::move(findings);
-  report.files.resize(3);
+  for (const char* path : {"/tmp/x/a.json", "/tmp/x/b.json", "/tmp/x/c.md"}) report.files.push_back({.path = path});
   report.projects = {"/tmp/x"};
   return report;
 }
