@@ -252,9 +252,9 @@ void HistoryRow::showHeader() {
   hiddenPrevious_->setVisible(look.hiddenPreviousText.has_value());
   std::size_t added = 0, removed = 0;
   if (diff_) {
-    const HistoryDiffLook look = presentHistoryDiff(*diff_);
-    added = look.added;
-    removed = look.removed;
+    const HistoryDiffLook diffLook = presentHistoryDiff(*diff_);
+    added = diffLook.added;
+    removed = diffLook.removed;
   }
   added_->setText(QString("+%1").arg(added));
   added_->setVisible(added > 0);
