@@ -17,11 +17,6 @@ namespace lanternwick {
 
 namespace {
 
-QPointer<AppModel>& currentModel() {
-  static QPointer<AppModel> model;
-  return model;
-}
-
 // The settings' watched folders with "~" put in the home folder.
 std::vector<std::string> expandedFolders(const std::vector<std::string>& folders, const std::string& home) {
   std::vector<std::string> expanded;
@@ -128,7 +123,6 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
     }
   }
   makeScanners();
-  currentModel() = this;
 }
 
 void AppModel::makeScanners() {
@@ -224,7 +218,6 @@ AppModel::~AppModel() {
   config_.reset();
 }
 
-AppModel* AppModel::current() { return currentModel().data(); }
 
 void AppModel::follow(Area* area) { connect(area, &Area::changed, this, &Area::changed); }
 
@@ -430,6 +423,11 @@ int AppModel::attentionCount() const {
 QFuture<void> AppModel::runCheck() {
   return config_->runCheck(expandedFolders(storedSettings_.watchedFolders, home()),
                            storedSettings_.historyLimitMB * 1'048'576);
+}
+
+QFuture<void> AppModel::checkEverything() {
+  if (isChecking()) return Tasks::finished();
+  return Tasks::apply(refreshServers(), this, [this] { return runCheck(); });
 }
 
 std::vector<std::string> AppModel::watchedPaths() const {

@@ -70,9 +70,6 @@ class AppModel final : public Area {
   // the folder suggestions and the first disk scan 3 s in.
   void start();
 
-  // The one model of the process, while it lives; never keeps it alive.
-  static AppModel* current();
-
   // The areas, for the screens that draw one part of the app.
   ConfigArea& config() const { return *config_; }
   ServersArea& serversArea() const { return *servers_; }
@@ -138,6 +135,9 @@ class AppModel final : public Area {
   // The configuration check over the home folder and the watched folders,
   // and what follows it (see `ConfigArea::runCheck`).
   QFuture<void> runCheck();
+  // What "Check again" does: refreshes the servers, then runs the check,
+  // which reads the servers' projects. Does nothing while a check runs.
+  QFuture<void> checkEverything();
   std::string toolName(std::string_view id) const { return config_->toolName(id); }
   std::string toolNames(const std::vector<std::string>& ids) const { return config_->toolNames(ids); }
   std::vector<ToolUpdate> recentToolUpdates() const { return config_->recentToolUpdates(); }

@@ -61,7 +61,7 @@ void AppDelegate::launch() {
     hotKey_ = new HotKey(this);
     connect(hotKey_, &HotKey::pressed, this, &AppDelegate::showMainWindow);
     hotKey_->setChoice(savedHotKeyChoice(defaults_));
-    ShortcutControl::install(new HotKeyShortcutControl(*hotKey_));
+    shortcutControl_ = new HotKeyShortcutControl(*hotKey_);
   }
   // The desktop notifier is the model's NotificationSink (see main); a click
   // on one comes back through showSection.
@@ -123,7 +123,7 @@ void AppDelegate::quit() {
 }
 
 void AppDelegate::openSettings() {
-  if (!settingsWindow_) settingsWindow_ = new SettingsWindow(model_);
+  if (!settingsWindow_) settingsWindow_ = new SettingsWindow(model_, shortcutControl_);
   settingsWindow_->show();
   settingsWindow_->raise();
   settingsWindow_->activateWindow();

@@ -26,6 +26,7 @@ namespace lanternwick {
 class AppModel;
 class AppearancePortal;
 class HotKey;
+class ShortcutControl;
 class TrayIcon;
 class UserDefaults;
 
@@ -112,6 +113,8 @@ class AppDelegate final : public QObject {
   QPointer<SettingsWindow> settingsWindow_;
   AppearancePortal* portal_ = nullptr;
   HotKey* hotKey_ = nullptr;
+  // The hot key as the settings screen reaches it; a child of `hotKey_`.
+  ShortcutControl* shortcutControl_ = nullptr;
 };
 
 }  // namespace lanternwick

@@ -1,7 +1,7 @@
 #include "Lanternwick/Shell/AppWindows.hpp"
 
 #include "Lanternwick/Screens/Main/MainWindow.hpp"
-#include "Lanternwick/Screens/ScreenTable.hpp"
+#include "Lanternwick/Screens/Settings/SettingsScreen.hpp"
 
 #include <QCloseEvent>
 #include <QMenuBar>
@@ -33,12 +33,12 @@ void MainWindowHost::closeEvent(QCloseEvent* event) {
   emit closed();
 }
 
-SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent) : QWidget(parent) {
+SettingsWindow::SettingsWindow(AppModel& model, ShortcutControl* shortcut, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("settings"));
   setWindowTitle(QStringLiteral("Lanternwick Settings"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(makeScreen(Section::settings, model, this));
+  layout->addWidget(new SettingsScreen(model, this, shortcut));
   resize(defaultSize);
 }
 

@@ -167,6 +167,7 @@ WorktreeScan WorktreeOverview::scan(const std::vector<std::string>& projectRoots
                       [&](std::size_t index) { result.worktrees[index] = inspect(candidates[index]); });
 
   sortWorktrees(result.worktrees);
+  result.fstab = readFile(fstabPath).value_or(std::string());
   return result;
 }
 

@@ -64,6 +64,9 @@ bool isOnAnotherDisk(std::string_view path, std::string_view fstab);
 struct WorktreeScan {
   std::vector<WorktreeInfo> worktrees;  // by repository name, then newest first
   std::vector<StaleWorktree> staleRecords;  // repositories in order, records in git's order
+  // The text of the mount table as the scan read it (empty when it can't be
+  // read), which `isOnAnotherDisk` reads the stale records' folders against.
+  std::string fstab;
 
   bool operator==(const WorktreeScan&) const = default;
 };
@@ -87,6 +90,8 @@ class WorktreeOverview {
 
   // How many worktrees are inspected at once (each is read several times).
   std::size_t concurrency = 8;
+  // The mount table a scan reads into `WorktreeScan::fstab`.
+  std::string fstabPath = "/etc/fstab";
 
   // The git repositories under the settings' watched folders, as the
   // configuration check finds its projects.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace lanternwick {
 namespace {
@@ -138,6 +139,28 @@ TEST_F(WorktreeScanTests, CountsAgainstMasterWhenThereIsNoMainAndNothingWithoutA
   EXPECT_FALSE(scan.worktrees[1].base);
   EXPECT_FALSE(scan.worktrees[1].ahead);
   EXPECT_FALSE(scan.worktrees[1].behind);
+}
+
+TEST_F(WorktreeScanTests, CarriesTheMountTableItRead) {
+  const std::string table = "UUID=3 /srv/backup ext4 noauto,user 0 0\n";
+  {
+    std::ofstream(root + "/fstab") << table;
+  }
+  struct Case {
+    std::string name;
+    std::string path;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"read", root + "/fstab", table},
+      {"missing", root + "/no-fstab", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorktreeOverview scanner{testPack(), root, AppSettings()};
+    scanner.fstabPath = c.path;
+    EXPECT_EQ(scanner.scan({}, {}).fstab, c.expected);
+  }
 }
 
 TEST(WorktreeOrderTests, RepositoryNamesAsAFileBrowserThenNewestFirst) {

@@ -201,13 +201,6 @@ TEST(AppModelTests, ACheckRequestWhileOneRunsIsDroppedAndNoneRunsWithoutAPack) {
   EXPECT_EQ(withoutPack.model().packError(), "The built-in rule pack is missing.");
 }
 
-TEST(AppModelTests, CurrentFollowsTheLivingModel) {
-  {
-    ModelHarness harness(RulePack{});
-    EXPECT_EQ(AppModel::current(), &harness.model());
-  }
-  EXPECT_EQ(AppModel::current(), nullptr);
-}
 
 }  // namespace
 }  // namespace lanternwick

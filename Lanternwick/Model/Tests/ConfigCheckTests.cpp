@@ -56,6 +56,23 @@ std::shared_ptr<Gate> holdUtilityPool(ModelHarness& harness) {
 
 void writeFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
+TEST(ConfigCheckTests, CheckingEverythingRefreshesTheServersBeforeTheCheck) {
+  ModelHarness harness(packWithTool());
+  AppModel& model = harness.model();
+  auto scan = harness.services().hold("portScan");
+  model.checkEverything();
+  ASSERT_TRUE(scan->waitForWaiting(1));
+  harness.deliver();
+  EXPECT_EQ(harness.log().count("check"), 0) << "the check reads the servers' projects: it waits for the refresh";
+  scan->open();
+  ASSERT_TRUE(harness.settle());
+  std::vector<std::string> order;
+  for (const std::string& call : harness.log().calls()) {
+    if (call.starts_with("portScan") || call.starts_with("check")) order.push_back(call);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"portScan", "portScan done", "check", "check done"}));
+}
+
 TEST(ConfigCheckTests, ChecksRunOneAtATimeAndARequestAfterTheReportStartsANewOne) {
   ModelHarness harness(packWithTool());
   AppModel& model = harness.model();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QSignalSpy>
 
 #include <filesystem>
 #include <fstream>
@@ -45,6 +46,33 @@ TEST(WorktreesTests, AScanStoresAPresentListAndRefusesASecondWhileItRuns) {
   ASSERT_TRUE(model.worktrees().has_value()) << "an empty scan is a present, empty list";
   EXPECT_TRUE(model.worktrees()->empty());
   EXPECT_FALSE(model.isScanningWorktrees());
+}
+
+TEST(WorktreesTests, AScanKeepsTheMountTableItReadAndAnnouncesAChangeOfIt) {
+  ModelHarness harness(RulePack{});
+  AppModel& model = harness.model();
+  const std::vector<StaleWorktree> records{stale("/srv/backup/wt", "/r/shop")};
+  struct Case {
+    std::string name;
+    std::string fstab;
+    bool announced;
+  };
+  const Case cases[] = {
+      {"first table", "UUID=3 /srv/backup ext4 noauto 0 0\n", true},
+      {"same table, same records", "UUID=3 /srv/backup ext4 noauto 0 0\n", false},
+      {"new table, same records", "UUID=3 /srv/backup ext4 defaults 0 0\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scanning(harness, WorktreeScan{{}, records, c.fstab});
+    QSignalSpy spy(&model, &Area::changed);
+    model.scanWorktrees();
+    ASSERT_TRUE(harness.settle());
+    EXPECT_EQ(model.worktreesArea().fstab(), c.fstab);
+    bool staleAnnounced = false;
+    for (const auto& arguments : spy) staleAnnounced |= arguments.at(0).value<Field>() == Field::staleWorktrees;
+    EXPECT_EQ(staleAnnounced, c.announced);
+  }
 }
 
 TEST(WorktreesTests, WithoutAPackNothingIsScannedOrLookedUp) {

@@ -18,7 +18,12 @@ QFuture<void> WorktreesArea::scan(const std::optional<RulePack>& pack, const App
                                                     settings] { return service->scan(settings); });
   return Tasks::apply(job, this, [this](WorktreeScan found) {
     setWorktrees(std::move(found.worktrees));
-    setStaleWorktrees(std::move(found.staleRecords));
+    if (fstab_ != found.fstab) {
+      fstab_ = std::move(found.fstab);
+      changeStaleWorktrees([&](std::vector<StaleWorktree>& records) { records = std::move(found.staleRecords); });
+    } else {
+      setStaleWorktrees(std::move(found.staleRecords));
+    }
     setIsScanningWorktrees(false);
   });
 }

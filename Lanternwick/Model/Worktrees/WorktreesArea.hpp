@@ -69,6 +69,11 @@ class WorktreesArea final : public Area {
     touch(Field::staleWorktrees);
   }
 
+  // The mount table the last scan read, which tells the stale records on a
+  // disk that comes and goes; a change of it is announced as
+  // `Field::staleWorktrees`.
+  const std::string& fstab() const { return fstab_; }
+
   bool isScanningWorktrees() const { return isScanningWorktrees_; }
   void setIsScanningWorktrees(bool value) { assign(isScanningWorktrees_, value, Field::isScanningWorktrees); }
 
@@ -91,6 +96,7 @@ class WorktreesArea final : public Area {
   ModelContext& context_;
   std::optional<std::vector<WorktreeInfo>> worktrees_;
   std::vector<StaleWorktree> staleWorktrees_;
+  std::string fstab_;
   bool isScanningWorktrees_ = false;
   bool isPruningWorktrees_ = false;
   std::map<std::string, PullRequestLookup> pullRequests_;

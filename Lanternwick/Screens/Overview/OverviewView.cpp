@@ -112,10 +112,7 @@ OverviewView::OverviewView(AppModel& model, QWidget* parent) : QWidget(parent), 
   setObjectName(QString::fromUtf8(toText(Section::overview)));
   checkAgain_ = new RefreshButton(QStringLiteral("Check again"), model_.isChecking(), true,
                                   [this](std::function<void()> finished) {
-                                    // The check reads the servers' projects: the refresh ends first.
-                                    QFuture<void> check = Tasks::apply(model_.refreshServers(), this,
-                                                                       [this] { return model_.runCheck(); });
-                                    Tasks::apply(check, this, [finished] { finished(); });
+                                    Tasks::apply(model_.checkEverything(), this, [finished] { finished(); });
                                   });
 
   column_ = new QWidget;

@@ -317,10 +317,8 @@ void MenuBarView::openFinding(const std::string& ruleID) {
 }
 
 void MenuBarView::checkAgain() {
-  if (model_.isChecking()) return;
-  // The check reads the servers' projects, so the refresh ends first; the
-  // panel may close meanwhile, the model carries on.
-  Tasks::apply(model_.refreshServers(), &model_, [model = &model_] { return model->runCheck(); });
+  // The panel may close meanwhile: the model carries on.
+  model_.checkEverything();
 }
 
 QString MenuBarView::headlineText() const { return headline_->text(); }

@@ -57,8 +57,8 @@ constexpr const char* privacyMessage =
 
 }  // namespace
 
-SettingsScreen::SettingsScreen(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), picker_(std::make_shared<DialogFolderPicker>()) {
+SettingsScreen::SettingsScreen(AppModel& model, QWidget* parent, ShortcutControl* shortcut)
+    : QWidget(parent), model_(model), shortcutControl_(shortcut), picker_(std::make_shared<DialogFolderPicker>()) {
   setObjectName(QStringLiteral("settings"));
   hotKey_ = enumFromText<HotKeyChoice>(model_.context().defaults.string(hotKeyDefaultsKey).value_or("off"))
                 .value_or(HotKeyChoice::off);
@@ -105,8 +105,8 @@ SettingsScreen::SettingsScreen(AppModel& model, QWidget* parent)
         break;
     }
   });
-  if (ShortcutControl* control = ShortcutControl::installed())
-    connect(control, &ShortcutControl::availabilityChanged, this, &SettingsScreen::refreshShortcut);
+  if (shortcutControl_)
+    connect(shortcutControl_, &ShortcutControl::availabilityChanged, this, &SettingsScreen::refreshShortcut);
 }
 
 SettingsScreen::~SettingsScreen() = default;
@@ -407,7 +407,7 @@ void SettingsScreen::refreshPorts() {
 
 void SettingsScreen::refreshShortcut() {
   shortcut_->setChoice(hotKey_);
-  ShortcutControl* control = ShortcutControl::installed();
+  const ShortcutControl* control = shortcutControl_.data();
   const bool available = control == nullptr || control->canGrab();
   shortcut_->setEnabled(available);
   shortcutRow_->setDetail(available ? QString() : control->unavailableHint());
@@ -473,7 +473,7 @@ void SettingsScreen::resetPorts() {
 void SettingsScreen::chooseHotKey(HotKeyChoice choice) {
   hotKey_ = choice;
   (void)model_.context().defaults.setString(hotKeyDefaultsKey, std::string(toText(choice)));
-  if (ShortcutControl* control = ShortcutControl::installed()) control->setChoice(choice);
+  if (shortcutControl_) shortcutControl_->setChoice(choice);
   refreshShortcut();
 }
 

@@ -12,6 +12,7 @@
 #include "LanternwickKit/Config/FolderSuggestions.hpp"
 #include "LanternwickKit/System/AppSettings.hpp"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -37,13 +38,16 @@ class StudioStepper;
 class StudioTabs;
 class StudioToggle;
 class ShortcutButton;
+class ShortcutControl;
 
 class SettingsScreen final : public QWidget, public DemoControls {
   Q_OBJECT
  public:
   static constexpr std::string_view appearanceKey = "Lanternwick.appearance";
 
-  explicit SettingsScreen(AppModel& model, QWidget* parent = nullptr);
+  // `shortcut` registers the hot key chosen here; without one the choice is
+  // only stored.
+  explicit SettingsScreen(AppModel& model, QWidget* parent = nullptr, ShortcutControl* shortcut = nullptr);
   ~SettingsScreen() override;
 
   // The picker "Add folder…" opens; the desktop's folder dialog unless set.
@@ -100,6 +104,7 @@ class SettingsScreen final : public QWidget, public DemoControls {
   void refreshUpdates();
 
   AppModel& model_;
+  QPointer<ShortcutControl> shortcutControl_;
   std::shared_ptr<FolderPicker> picker_;
   HotKeyChoice hotKey_ = HotKeyChoice::off;
   bool picking_ = false;

@@ -1,8 +1,8 @@
 #pragma once
 
 // The system-wide shortcut as the settings screen reaches it. The shell owns
-// the real one and installs itself here at launch (a screen never includes
-// the shell); without one installed (tests, the screen kit) the screen only
+// the real one and hands it to the settings window it opens (a screen never
+// includes the shell); without one (tests, the screen kit) the screen only
 // stores the choice.
 
 #include "Lanternwick/Model/Settings/HotKeyChoice.hpp"
@@ -23,10 +23,6 @@ class ShortcutControl : public QObject {
   virtual QString unavailableHint() const = 0;
   // Replaces the registered shortcut; off removes it.
   virtual void setChoice(HotKeyChoice choice) = 0;
-
-  // The one installed now, if any; it uninstalls itself when destroyed.
-  static ShortcutControl* installed();
-  static void install(ShortcutControl* control);
 
  signals:
   // `canGrab` changed (a portal answers later).

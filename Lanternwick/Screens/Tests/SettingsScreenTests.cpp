@@ -310,8 +310,7 @@ TEST(SettingsScreenTests, DarkAppliesAtOnceAndIsKept) {
 TEST(SettingsScreenTests, ShortcutMenuStoresRegistersAndShowsTheChoice) {
   ModelHarness harness(pack());
   RecordingShortcut shortcut;
-  ShortcutControl::install(&shortcut);
-  SettingsScreen screen(harness.model());
+  SettingsScreen screen(harness.model(), nullptr, &shortcut);
   EXPECT_TRUE(screen.shortcutButton()->showsOff());
   std::unique_ptr<QMenu> menu(screen.shortcutButton()->makeMenu());
   QStringList titles;
@@ -337,7 +336,6 @@ TEST(SettingsScreenTests, ShortcutMenuStoresRegistersAndShowsTheChoice) {
   EXPECT_FALSE(screen.shortcutButton()->isEnabled());
   EXPECT_EQ(screen.shortcutRow()->detail(),
             QStringLiteral("Use your desktop's keyboard settings to run: lanternwick open"));
-  ShortcutControl::install(nullptr);
 }
 
 TEST(SettingsScreenTests, UpdatesCardShowsThePackAndOnlyAWebPrivacyAddress) {

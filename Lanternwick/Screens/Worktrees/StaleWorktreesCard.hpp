@@ -23,8 +23,7 @@ class SymbolView;
 class StaleWorktreesCard final : public QWidget {
   Q_OBJECT
  public:
-  // `fstab` is the text of /etc/fstab, read by the caller once per change of
-  // the records.
+  // `fstab` is the text of /etc/fstab as the worktree scan read it.
   StaleWorktreesCard(AppModel& model, std::vector<StaleWorktree> records, std::string fstab, bool expanded = false,
                      QWidget* parent = nullptr);
 

@@ -20,7 +20,6 @@
 #include "Lanternwick/DesignSystem/BusyButton.hpp"
 #include "Lanternwick/Screens/Worktrees/StaleWorktreesCard.hpp"
 #include "Lanternwick/Screens/Worktrees/WorktreeRow.hpp"
-#include "LanternwickKit/Platform/Files.hpp"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -142,7 +141,6 @@ QWidget* repositoryCard(AppModel& model, const Look::RepositoryCard& look, QWidg
 
 WorktreesScreen::WorktreesScreen(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
   setObjectName(QString::fromUtf8(toText(Section::worktrees)));
-  fstab_ = readFile("/etc/fstab").value_or(std::string());
 
   check_ = new BusyButton("Check pull requests", "arrow.triangle.pull");
   check_->button()->setToolTip("Asks GitHub about each branch with the gh command. Lanternwick only does this when you click.");
@@ -181,8 +179,6 @@ WorktreesScreen::WorktreesScreen(AppModel& model, QWidget* parent) : QWidget(par
   connect(&model_, &Area::changed, this, [this](Field field) {
     switch (field) {
       case Field::staleWorktrees:
-        fstab_ = readFile("/etc/fstab").value_or(std::string());
-        [[fallthrough]];
       case Field::worktrees:
       case Field::pullRequests:
         refresh();
@@ -252,7 +248,8 @@ void WorktreesScreen::rebuildList() {
   }
 
   if (look_.showsStale) {
-    stale_ = new StaleWorktreesCard(model_, model_.staleWorktrees(), fstab_, staleExpanded_, column);
+    stale_ = new StaleWorktreesCard(model_, model_.staleWorktrees(), model_.worktreesArea().fstab(), staleExpanded_,
+                                    column);
     connect(stale_, &StaleWorktreesCard::expandedChanged, this, [this](bool expanded) { staleExpanded_ = expanded; });
     appear(stale_, delay);
     stack->addWidget(stale_);

@@ -68,8 +68,6 @@ class WorktreesScreen final : public QWidget, public DemoControls {
   QAbstractButton* cleanupLink_ = nullptr;
   // Kept while the screen lives, so a new scan doesn't fold the card.
   bool staleExpanded_ = false;
-  // /etc/fstab as it was when the stale records last changed.
-  std::string fstab_;
 };
 
 }  // namespace lanternwick
