@@ -160,7 +160,7 @@ int runDemo(const DemoRun& run) {
       break;
     }
     case DemoRun::Window::settings:
-      window = std::make_unique<SettingsWindow>(model);
+      window = std::make_unique<SettingsWindow>(model, nullptr);
       window->show();
       controls = controlsIn(window.get());
       break;
