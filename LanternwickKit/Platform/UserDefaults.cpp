@@ -6,8 +6,10 @@
 #include "RuleEngine/Document/JSONWriter.hpp"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace lanternwick {
 
@@ -27,6 +29,17 @@ UserDefaults::UserDefaults(std::string filePath) : filePath_(std::move(filePath)
   }
   // A repeated key keeps its last value, as a JSON reader would.
   for (const Member& member : *members) values_.insert_or_assign(std::string(member.key()), member.value.value);
+  // The file is the app's own: one left readable by others (by hand, or by
+  // an older version) is made private now, since a value that doesn't change
+  // is never written again.
+  if (const int descriptor = ::open(filePath_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      descriptor >= 0) {
+    struct stat info = {};
+    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0) {
+      (void)::fchmod(descriptor, info.st_mode & 0700);
+    }
+    ::close(descriptor);
+  }
 }
 
 std::optional<Value> UserDefaults::value(std::string_view key) const {

@@ -70,11 +70,13 @@ HeadlineLook headline(const std::optional<DoctorReport>& report, int leftBehindC
 }
 
 std::vector<TextRun> checkLine(const DoctorReport& report) {
+  const std::size_t files = checkedFileCount(report);
+  const std::size_t projects = report.projects.size();
   return {{"Checked ", false},
-          {std::to_string(checkedFileCount(report)), true},
-          {" config files in ", false},
-          {std::to_string(report.projects.size()), true},
-          {" projects with rule pack ", false},
+          {std::to_string(files), true},
+          {files == 1 ? " config file in " : " config files in ", false},
+          {std::to_string(projects), true},
+          {projects == 1 ? " project with rule pack " : " projects with rule pack ", false},
           {report.packVersion, true},
           {".", false}};
 }

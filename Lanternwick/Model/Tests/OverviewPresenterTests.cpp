@@ -360,7 +360,7 @@ TEST(OverviewPresenterTests, CheckLineHasNoSingular) {
   EXPECT_FALSE(runs[0].figure);
   DoctorReport small = report({}, 1, 1);
   small.packVersion = "1.1.0";
-  EXPECT_EQ(plainText(checkLine(small)), "Checked 1 config files in 1 projects with rule pack 1.1.0.");
+  EXPECT_EQ(plainText(checkLine(small)), "Checked 1 config file in 1 project with rule pack 1.1.0.");
 }
 
 TEST(OverviewPresenterTests, AgentStripCountsAndOrdersTheSessions) {

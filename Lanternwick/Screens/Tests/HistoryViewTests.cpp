@@ -90,7 +90,7 @@ TEST_F(HistoryViewTests, RowsShowTheDiffAgainstTheVersionBefore) {
        ""},
       {"two far changes", sixty, replaced(replaced(sixty, "line5\n", "a\n"), "line50\n", "b\n"), false, 17, 1, "",
        QString::fromUtf8("+2 \u22122"), ""},
-      {"401 entries", numbered(199, "old"), numbered(201, "new"), false, 400, 0, "1 more lines not shown.",
+      {"401 entries", numbered(199, "old"), numbered(201, "new"), false, 400, 0, "1 more line not shown.",
        QString::fromUtf8("+201 \u2212199"), ""},
       {"missing saved text", forty, replaced(forty, "line1\n", "x\n"), true, 0, 0, "", "",
        "No changes from the version before."},

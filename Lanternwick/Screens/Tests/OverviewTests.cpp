@@ -71,6 +71,9 @@ void setReport(ModelHarness& harness, std::vector<Finding> findings) {
   DoctorReport report;
   report.findings = std::move(findings);
   report.files.resize(12);
+  for (std::size_t index = 0; index < report.files.size(); ++index) {
+    report.files[index].path = "/w/a/file" + std::to_string(index) + ".json";
+  }
   report.projects = {"/w/a", "/w/b", "/w/c"};
   report.packVersion = "1.1.0";
   harness.services().settings.check = [report](const auto&) { return report; };

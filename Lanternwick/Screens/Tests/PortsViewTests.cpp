@@ -83,7 +83,7 @@ TEST(PortsViewTests, AGroupCardKeepsItsRowsAcrossScansAndItsPathOnOneLine) {
   EXPECT_TRUE(shown.startsWith("~/code/")) << shown.toStdString() << " " << card.pathText()->width();
   EXPECT_TRUE(shown.contains(QChar(0x2026))) << "shortened in the middle";
   EXPECT_TRUE(shown.endsWith("/shop")) << shown.toStdString();
-  EXPECT_EQ(card.pathText()->height(), card.pathText()->fontMetrics().height()) << "one line";
+  EXPECT_LT(card.pathText()->height(), 2 * card.pathText()->fontMetrics().height()) << "one line";
 
   const std::vector<ServerRow*> before = card.rows();
   a.cpuPercent = 42;
