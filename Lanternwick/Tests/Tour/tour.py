@@ -101,13 +101,21 @@ class Tour:
         # The program scripts/tour built.
         self.app_process = subprocess.Popen([os.environ["LW_TOUR_APP"]], cwd=ROOT, env=environment,
                                             stdout=self.stderr_file, stderr=subprocess.STDOUT)
-        try:
-            window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Lanternwick$"],
-                                    capture_output=True, text=True, timeout=1200).stdout.split()[0]
-        except subprocess.TimeoutExpired:
-            raise TourFailure("the main window did not show within 20 minutes")
-        if self.app_process.poll() is not None:
-            raise TourFailure(f"the app ended at start with status {self.app_process.returncode}")
+        # Looked for again and again rather than with --sync, so an app that
+        # ends at start fails the tour at once, with its output.
+        deadline = time.monotonic() + 1200
+        window = None
+        while window is None:
+            if self.app_process.poll() is not None:
+                raise TourFailure(f"the app ended at start with status {self.app_process.returncode}")
+            if time.monotonic() > deadline:
+                raise TourFailure("the main window did not show within 20 minutes")
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Lanternwick$"],
+                                   capture_output=True, text=True).stdout.split()
+            if found:
+                window = found[0]
+            else:
+                time.sleep(0.5)
         xdotool("windowmove", "--sync", window, 0, 0)
         xdotool("windowsize", "--sync", window, 1600, 1000)
         self.app = App(self.app_process.pid)
