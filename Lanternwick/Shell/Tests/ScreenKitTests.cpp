@@ -39,20 +39,27 @@ class ScreenKitTests : public ::testing::Test {
       GTEST_SKIP() << "xvfb-run isn't installed, so no window can be drawn";
   }
 
-  // The program with `arguments` under its own virtual display and home.
-  Ending run(const QStringList& arguments) {
+  enum class Display { virtualX, offscreen };
+
+  // The program with `arguments` under its own virtual display (or none,
+  // drawing off screen) and home.
+  Ending run(const QStringList& arguments, Display display = Display::virtualX) {
     QProcess program;
     QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
     const QString home = folder_.path() + "/home";
     for (const QString& name : {QStringLiteral("HOME"), QStringLiteral("XDG_CONFIG_HOME"),
                                 QStringLiteral("XDG_DATA_HOME"), QStringLiteral("XDG_CACHE_HOME")})
       variables.insert(name, home);
-    variables.insert("QT_QPA_PLATFORM", "xcb");
+    variables.insert("QT_QPA_PLATFORM", display == Display::virtualX ? "xcb" : "offscreen");
     variables.insert("ASAN_OPTIONS", "detect_leaks=0");
     variables.remove("DBUS_SESSION_BUS_ADDRESS");
     program.setProcessEnvironment(variables);
-    program.start(QStringLiteral("xvfb-run"), QStringList{"-a", "-s", "-screen 0 1920x1200x24", LW_APP_PROGRAM} +
-                                                  arguments);
+    if (display == Display::virtualX) {
+      program.start(QStringLiteral("xvfb-run"), QStringList{"-a", "-s", "-screen 0 1920x1200x24", LW_APP_PROGRAM} +
+                                                    arguments);
+    } else {
+      program.start(QStringLiteral(LW_APP_PROGRAM), arguments);
+    }
     if (!program.waitForFinished(120'000)) program.kill();
     return {program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1,
             QString::fromUtf8(program.readAllStandardError())};
@@ -133,7 +140,10 @@ TEST_F(ScreenKitTests, RefusesWhatItDoesNotKnow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Ending result = run(c.arguments + QStringList{"--grab", out("never.png")});
+    // Refusals come before any picture: no display is needed, and none of
+    // xvfb-run's own failures (its clean-up races others' displays under a
+    // busy test run) can pass for the program's status.
+    const Ending result = run(c.arguments + QStringList{"--grab", out("never.png")}, Display::offscreen);
     EXPECT_EQ(result.status, c.status);
     EXPECT_TRUE(result.errors.contains(QString::fromUtf8(c.says))) << result.errors.toStdString();
   }
