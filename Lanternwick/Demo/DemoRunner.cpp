@@ -121,6 +121,9 @@ std::expected<DemoRun, std::string> parseDemoRun(const QStringList& arguments) {
       } else {
         return std::unexpected("There is no window \"" + *text + "\".");
       }
+    } else if (option == QLatin1String("--size")) {
+      if (*text != "default" && *text != "minimum") return std::unexpected("The size is default or minimum.");
+      run.minimumSize = *text == "minimum";
     } else if (option == QLatin1String("--grab")) {
       run.grab = *text;
     } else if (option == QLatin1String("--idle")) {
@@ -171,6 +174,9 @@ int runDemo(const DemoRun& run) {
       controls = controlsIn(window.get());
       break;
   }
+  // Qt holds a window at the least its layout allows: a screen that needs
+  // more than the window's declared minimum shows as a wider picture.
+  if (run.minimumSize && run.window != DemoRun::Window::panel) window->resize(1, 1);
   if (!waitUntilStill(harness, 0)) return fail(exitFailed, "The screen didn't come to rest within 10 seconds.");
 
   if (run.tab && (controls == nullptr || !controls->showDemoTab(*run.tab)))

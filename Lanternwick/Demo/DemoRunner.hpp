@@ -5,7 +5,11 @@
 //
 //   lanternwick --demo-state FILE [--now ISO-8601] [--appearance light|dark]
 //               [--section S] [--tab T] [--state key=value]...
-//               [--window main|settings|panel] --grab OUT.png [--idle SECONDS]
+//               [--window main|settings|panel] [--size default|minimum]
+//               --grab OUT.png [--idle SECONDS]
+//
+// With --size minimum the main or settings window is drawn at the smallest
+// size it allows (the panel has one size).
 //
 // With --idle the window stays open that long after the grab, untouched, and
 // the run prints "idle_cpu_percent=P": the process's CPU time (every thread)
@@ -38,6 +42,7 @@ struct DemoRun {
   std::optional<std::string> tab;
   std::vector<std::pair<std::string, std::string>> keys;
   Window window = Window::main;
+  bool minimumSize = false;
   std::string grab;
   int idleSeconds = 0;
 };

@@ -134,6 +134,7 @@ TEST_F(ScreenKitTests, RefusesWhatItDoesNotKnow) {
       {"unknown key", {"--demo-state", state, "--section", "ports", "--state", "nothing=1"}, 2, "no state key"},
       {"unknown option", {"--demo-state", state, "--colour", "red"}, 2, "isn't known"},
       {"bad time", {"--demo-state", state, "--now", "yesterday"}, 2, "ISO 8601"},
+      {"unknown size", {"--demo-state", state, "--size", "huge"}, 2, "default or minimum"},
       {"missing file", {"--demo-state", out("none.json")}, 1, "can't be read"},
       {"bad record", {"--demo-state", out("broken.json")}, 1, "servers[0]"},
       {"unknown field", {"--demo-state", out("unknown.json")}, 1, "unknown key \"serverz\""},
