@@ -21,12 +21,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace lanternwick {
 namespace {
 
 constexpr int exitFailed = 1;
 constexpr int exitUnknown = 2;
+// How long a screen may take to come to rest: generous, as a sanitizer
+// build on a loaded two-core machine is many times slower than a user's.
+constexpr int restSeconds = 30;
 
 int fail(int status, const std::string& sentence) {
   std::fprintf(stderr, "lanternwick: %s\n", sentence.c_str());
@@ -45,7 +49,7 @@ DemoControls* controlsIn(QWidget* window) {
 // Runs the event loop until the model's pools are idle (but for held jobs)
 // and a few turns in a row delivered nothing, and at least `minimumMs` went by.
 bool waitUntilStill(ModelHarness& harness, int minimumMs) {
-  QDeadlineTimer deadline(10'000);
+  QDeadlineTimer deadline(restSeconds * 1000);
   QElapsedTimer elapsed;
   elapsed.start();
   int quietTurns = 0;
@@ -177,7 +181,7 @@ int runDemo(const DemoRun& run) {
   // Qt holds a window at the least its layout allows: a screen that needs
   // more than the window's declared minimum shows as a wider picture.
   if (run.minimumSize && run.window != DemoRun::Window::panel) window->resize(1, 1);
-  if (!waitUntilStill(harness, 0)) return fail(exitFailed, "The screen didn't come to rest within 10 seconds.");
+  if (!waitUntilStill(harness, 0)) return fail(exitFailed, "The screen didn't come to rest within " + std::to_string(restSeconds) + " seconds.");
 
   if (run.tab && (controls == nullptr || !controls->showDemoTab(*run.tab)))
     return fail(exitUnknown, "The screen has no tab \"" + *run.tab + "\".");
@@ -202,7 +206,7 @@ int runDemo(const DemoRun& run) {
   // What a key waits for on the model's scheduler (a search's debounce, a
   // mark that clears later) runs on virtual time: move it on as far.
   if (settleMs > 0) harness.clock().advance(settleMs / 1000.0);
-  if (!waitUntilStill(harness, settleMs)) return fail(exitFailed, "The screen didn't come to rest within 10 seconds.");
+  if (!waitUntilStill(harness, settleMs)) return fail(exitFailed, "The screen didn't come to rest within " + std::to_string(restSeconds) + " seconds.");
 
   QWidget* target = dialog != nullptr ? dialog : window.get();
   const QPixmap picture = target->grab();
