@@ -261,7 +261,7 @@ TEST_F(AppInstanceTests, StartsInTheHomeFolderWithOnlyAbsolutePathEntries) {
   // the project's planted one must never run, the user's must, in the home
   // folder and with no relative PATH entry.
   const QString tools = app_->home() + "/tools";
-  writeScript(tools + "/xdg-mime", "#!/bin/sh\nprintf '%s\\n%s\\n' \"$PWD\" \"$PATH\" > \"$HOME/xdg-mime-ran\"\n");
+  writeScript(tools + "/xdg-mime", "#!/bin/sh\nprintf '%s\\n%s\\n' \"$PWD\" \"$PATH\" > \"$HOME/xdg-mime-part\" && mv \"$HOME/xdg-mime-part\" \"$HOME/xdg-mime-ran\"\n");
   writeScript(project.path() + "/node_modules/.bin/xdg-mime", "#!/bin/sh\ntouch \"$HOME/planted-ran\"\n");
   writeScript(project.path() + "/xdg-mime", "#!/bin/sh\ntouch \"$HOME/planted-ran\"\n");
   app_->setWorkingFolder(project.path());

@@ -191,7 +191,7 @@ TEST(ShellTextsTests, TheAppInstallsItsEntriesAndIconIntoTheDataHomeOnly) {
   ::mkdir(tools.c_str(), 0700);
   for (const char* name : {"xdg-mime", "update-desktop-database"}) {
     const std::string script = tools + "/" + name;
-    ASSERT_TRUE(writeFileAtomically(script, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$0.ran\"\n", 0700));
+    ASSERT_TRUE(writeFileAtomically(script, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$0.part\" && mv \"$0.part\" \"$0.ran\"\n", 0700));
   }
   const DesktopInstall install{.appProgram = "/opt/lw/lanternwick",
                                .widgetProgram = "/opt/lw/lanternwick-widget",
