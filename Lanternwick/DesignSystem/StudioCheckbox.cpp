@@ -17,6 +17,7 @@ namespace {
 constexpr double labelGap = 8;
 constexpr double ringWidth = 2;
 constexpr double boxRadius = 4;
+static_assert(StudioCheckbox::labelIndent == ringWidth + 1 + StudioCheckbox::boxSide + labelGap);
 
 }  // namespace
 

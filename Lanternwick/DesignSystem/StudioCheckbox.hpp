@@ -16,6 +16,8 @@ class StudioCheckbox final : public QAbstractButton {
   Q_OBJECT
  public:
   static constexpr double boxSide = 16;
+  // Where the label starts, for lines set under it.
+  static constexpr int labelIndent = 27;
 
   explicit StudioCheckbox(const QString& label, QWidget* parent = nullptr);
 

@@ -130,7 +130,7 @@ void CleanupReviewView::rebuild() {
         auto* label = new MarkdownLabel(note, Studio::font(12, StudioWeight::regular), Studio::ink2,
                                         openingIn(model_.desktop()), block);
         label->setLinksOnly();
-        label->setContentsMargins(24, 0, 0, 0);
+        label->setContentsMargins(StudioCheckbox::labelIndent, 0, 0, 0);
         column->addWidget(label);
       }
     }
