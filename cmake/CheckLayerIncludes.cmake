@@ -10,8 +10,10 @@
 
 set(problems "")
 
-# Files whose path (from the repository root) matches `allowed` are skipped.
-function(lw_check_includes folder pattern what allowed)
+# The lines of a folder's sources that match `lines` and then `pattern`, each
+# reported as "<file> <what>: <line>"; files whose path (from the repository
+# root) matches `allowed` are skipped.
+function(lw_check_lines folder lines pattern what allowed)
   file(GLOB_RECURSE sources ${SOURCE_DIR}/${folder}/*.hpp ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h
                             ${SOURCE_DIR}/${folder}/*.in)
   foreach(source IN LISTS sources)
@@ -19,13 +21,21 @@ function(lw_check_includes folder pattern what allowed)
     if(allowed AND relative MATCHES "${allowed}")
       continue()
     endif()
-    file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
-    foreach(line IN LISTS lines)
+    file(STRINGS ${source} found REGEX "${lines}")
+    foreach(line IN LISTS found)
       if(line MATCHES "${pattern}")
-        list(APPEND problems "${relative} includes ${what}: ${line}")
+        # A semicolon would split the report into list elements.
+        string(REPLACE ";" "" line "${line}")
+        string(STRIP "${line}" line)
+        list(APPEND problems "${relative} ${what}: ${line}")
       endif()
     endforeach()
   endforeach()
+  set(problems "${problems}" PARENT_SCOPE)
+endfunction()
+
+function(lw_check_includes folder pattern what allowed)
+  lw_check_lines(${folder} "^[ \t]*#[ \t]*include[ \t]*[<\"]" "${pattern}" "includes ${what}" "${allowed}")
   set(problems "${problems}" PARENT_SCOPE)
 endfunction()
 
@@ -90,23 +100,9 @@ lw_check_includes(Lanternwick/Screens "${shell_include}" "the shell" "")
 set(widget_foreign_include "#[ \t]*include[ \t]*[<\"](RuleEngine|LanternwickKit|Lanternwick)/")
 lw_check_includes(LanternwickWidget "${widget_foreign_include}" "a library the widget doesn't link" "")
 
-# Lines (not includes) a folder must not have; files whose path matches
-# `allowed` are skipped.
+# Lines (not includes) a folder must not have.
 function(lw_check_contents folder pattern what allowed)
-  file(GLOB_RECURSE sources ${SOURCE_DIR}/${folder}/*.hpp ${SOURCE_DIR}/${folder}/*.cpp)
-  foreach(source IN LISTS sources)
-    file(RELATIVE_PATH relative ${SOURCE_DIR} ${source})
-    if(allowed AND relative MATCHES "${allowed}")
-      continue()
-    endif()
-    file(STRINGS ${source} lines REGEX "${pattern}")
-    foreach(line IN LISTS lines)
-      # A semicolon would split the report into list elements.
-      string(REPLACE ";" "" line "${line}")
-      string(STRIP "${line}" line)
-      list(APPEND problems "${relative} ${what}: ${line}")
-    endforeach()
-  endforeach()
+  lw_check_lines(${folder} "${pattern}" "${pattern}" "${what}" "${allowed}")
   set(problems "${problems}" PARENT_SCOPE)
 endfunction()
 
