@@ -1,14 +1,25 @@
+#include "Lanternwick/DesignSystem/CardSectionHeader.hpp"
+#include "Lanternwick/DesignSystem/FilterPill.hpp"
 #include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/IconTile.hpp"
 #include "Lanternwick/DesignSystem/LiveDot.hpp"
 #include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
+#include "Lanternwick/DesignSystem/Readout.hpp"
 #include "Lanternwick/DesignSystem/RoundCheckbox.hpp"
+#include "Lanternwick/DesignSystem/Sparkline.hpp"
+#include "Lanternwick/DesignSystem/StatusPill.hpp"
+#include "Lanternwick/DesignSystem/StudioBanner.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioCheckbox.hpp"
+#include "Lanternwick/DesignSystem/StudioEmptyState.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioHeader.hpp"
 #include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/DesignSystem/StudioSheet.hpp"
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
+#include "Lanternwick/DesignSystem/StudioStepper.hpp"
+#include "Lanternwick/DesignSystem/StudioTabs.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/StudioToggle.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
@@ -20,10 +31,12 @@
 
 #include <QPainter>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lanternwick {
 namespace {
@@ -36,15 +49,26 @@ QColor shown(const StudioToken& token, const StudioToken& under, bool dark) {
 // The pixel of the image that shows the colour with the most neighbours
 // showing it too, so an edge or a glyph's smoothed rim that happens to match
 // is passed over for the inside of the shape; none unless two neighbours do.
-std::optional<QPoint> insideOf(const QImage& image, const QColor& color) {
+std::optional<QPoint> insideOf(const QImage& picture, const QColor& color) {
+  const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+  const int width = image.width(), height = image.height();
+  std::vector<bool> matching(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < width; ++x) {
+      const QRgb pixel = line[x];
+      matching[static_cast<std::size_t>(y) * width + x] =
+          std::abs(qRed(pixel) - color.red()) <= 1 && std::abs(qGreen(pixel) - color.green()) <= 1 &&
+          std::abs(qBlue(pixel) - color.blue()) <= 1 && std::abs(qAlpha(pixel) - color.alpha()) <= 1;
+    }
+  }
+  const auto matches = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < width && y < height && matching[static_cast<std::size_t>(y) * width + x];
+  };
   std::optional<QPoint> best;
   int bestCount = 1;
-  const auto matches = [&](int x, int y) {
-    return x >= 0 && y >= 0 && x < image.width() && y < image.height() &&
-           static_cast<bool>(colorNear(image.pixelColor(x, y), color, 1));
-  };
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
       if (!matches(x, y)) continue;
       int count = 0;
       for (int dy = -1; dy <= 1; ++dy)
@@ -153,6 +177,23 @@ TEST(AppearanceFollowTests, EveryComponentShowsItsTokenInTheAppearanceSwitchedTo
        },
        Studio::raised},
       {"sheet", [] { return new StudioSheet("Recently cleaned", 320); }, Studio::ground},
+      {"page header", [] { return new StudioHeader("Config", "Checked at 3:41 PM"); }, Studio::ink},
+      {"readout figure",
+       [] { return new Readout("Worktrees", "48", QString(), "1 outside agent folders", StudioTone::accent); },
+       Studio::accent},
+      {"filter pill, on", [] { return new FilterPill("All", 12, true, {}, [] {}); }, Studio::ink},
+      {"status pill", [] { return new StatusPill("Running", StudioTone::green, StatusPill::Motion::still); },
+       Studio::green},
+      {"icon tile", [] { return new IconTile("folder", StudioTone::accent, 40); }, Studio::accent},
+      {"section header", [] { return new CardSectionHeader("Development servers"); }, Studio::ink},
+      {"stepper", [] { return new StudioStepper(7, 1, 30, {"day", "days"}); }, Studio::ink},
+      {"tabs", [] { return new StudioTabs({{0, "7 days"}, {1, "30 days"}}, 0); }, Studio::ink},
+      {"empty state", [] { return new StudioEmptyState("clock", "No changes yet", "Nothing saved."); }, Studio::ink},
+      {"banner",
+       [] { return new StudioBanner("exclamationmark.triangle", "Stopped", "The server is gone.", StudioTone::red); },
+       Studio::ink},
+      {"sparkline",
+       [] { return new Sparkline({1, 4, 2, 8, 3, 9}, StudioTone::green, false); }, Studio::green},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
