@@ -2,13 +2,18 @@
 # the Kit, a Kit folder nothing of the folders after it, and nothing below the
 # app knows Qt) and when ICU is included
 # outside the text layer and the Kit's collation, or libgit2 outside the git
-# service. Run by CTest as
+# service; and when a screen or the shell does by hand what a design-system
+# component is for (colours a palette from a token, which keeps the colour of
+# the appearance it was made in; takes an icon from the desktop's theme; a
+# stock menu or check box). Run by CTest as
 #   cmake -DSOURCE_DIR=<repository root> -P cmake/CheckLayerIncludes.cmake
 
 set(problems "")
 
-# Files whose path (from the repository root) matches `allowed` are skipped.
-function(lw_check_includes folder pattern what allowed)
+# The lines of a folder's sources that match `lines` and then `pattern`, each
+# reported as "<file> <what>: <line>"; files whose path (from the repository
+# root) matches `allowed` are skipped.
+function(lw_check_lines folder lines pattern what allowed)
   file(GLOB_RECURSE sources ${SOURCE_DIR}/${folder}/*.hpp ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h
                             ${SOURCE_DIR}/${folder}/*.in)
   foreach(source IN LISTS sources)
@@ -16,13 +21,21 @@ function(lw_check_includes folder pattern what allowed)
     if(allowed AND relative MATCHES "${allowed}")
       continue()
     endif()
-    file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
-    foreach(line IN LISTS lines)
+    file(STRINGS ${source} found REGEX "${lines}")
+    foreach(line IN LISTS found)
       if(line MATCHES "${pattern}")
-        list(APPEND problems "${relative} includes ${what}: ${line}")
+        # A semicolon would split the report into list elements.
+        string(REPLACE ";" "" line "${line}")
+        string(STRIP "${line}" line)
+        list(APPEND problems "${relative} ${what}: ${line}")
       endif()
     endforeach()
   endforeach()
+  set(problems "${problems}" PARENT_SCOPE)
+endfunction()
+
+function(lw_check_includes folder pattern what allowed)
+  lw_check_lines(${folder} "^[ \t]*#[ \t]*include[ \t]*[<\"]" "${pattern}" "includes ${what}" "${allowed}")
   set(problems "${problems}" PARENT_SCOPE)
 endfunction()
 
@@ -87,7 +100,25 @@ lw_check_includes(Lanternwick/Screens "${shell_include}" "the shell" "")
 set(widget_foreign_include "#[ \t]*include[ \t]*[<\"](RuleEngine|LanternwickKit|Lanternwick)/")
 lw_check_includes(LanternwickWidget "${widget_foreign_include}" "a library the widget doesn't link" "")
 
+# Lines (not includes) a folder must not have.
+function(lw_check_contents folder pattern what allowed)
+  lw_check_lines(${folder} "${pattern}" "${pattern}" "${what}" "${allowed}")
+  set(problems "${problems}" PARENT_SCOPE)
+endfunction()
+
+# A palette coloured from a token keeps the colour of the appearance it was
+# made in; `TokenLabel` and the other components resolve tokens as they draw.
+set(token_palette [=[(setColor\(QPalette::[A-Za-z]+,[ 	]*Studio::|setPalette\([^;]*Studio::)]=])
+set(theme_icon [=[(QIcon::fromTheme|standardIcon\()]=])
+set(stock_control [=[(new[ 	]+QMenu[ 	]*[(;]|QCheckBox)]=])
+foreach(folder Lanternwick/Screens Lanternwick/Shell)
+  lw_check_contents(${folder} "${token_palette}" "colours a palette from a token (use a design-system component)" "")
+  lw_check_contents(${folder} "${theme_icon}" "takes an icon from the theme (use symbolIcon)" "")
+endforeach()
+lw_check_contents(Lanternwick/Screens "${stock_control}" "makes a stock menu or check box (use StudioMenu or StudioCheckbox)"
+                  "/Tests/")
+
 if(problems)
   list(JOIN problems "\n" text)
-  message(FATAL_ERROR "Includes a layer must not have:\n${text}")
+  message(FATAL_ERROR "Includes or lines a layer must not have:\n${text}")
 endif()

@@ -40,6 +40,10 @@
 #include "Lanternwick/DesignSystem/StudioToggle.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
 #include "Lanternwick/DesignSystem/AppMark.hpp"
+#include "Lanternwick/DesignSystem/StudioCheckbox.hpp"
+#include "Lanternwick/DesignSystem/StudioMenu.hpp"
+#include "Lanternwick/DesignSystem/StudioSheet.hpp"
+#include "Lanternwick/DesignSystem/TokenLabel.hpp"
 #include "Lanternwick/DesignSystem/Wordmark.hpp"
 
 #include <QApplication>
@@ -515,6 +519,19 @@ QWidget* viewsSheet() {
              {row({new RoundCheckbox(false, true), new RoundCheckbox(false, false), new RoundCheckbox(true, true),
                    new RoundCheckbox(true, false)},
                   16)});
+  auto* ticked = new StudioCheckbox(QStringLiteral("Include first saved copies"));
+  ticked->setChecked(true);
+  auto* disabledBox = new StudioCheckbox(QStringLiteral("Disabled"));
+  disabledBox->setEnabled(false);
+  auto* disabledTicked = new StudioCheckbox(QStringLiteral("Disabled, ticked"));
+  disabledTicked->setChecked(true);
+  disabledTicked->setEnabled(false);
+  sheet->add(QStringLiteral("checkbox"),
+             {row({new StudioCheckbox(QStringLiteral("Delete the stale worktrees")), ticked, disabledBox, disabledTicked},
+                  16)});
+  auto* tokenLabel = new TokenLabel(Studio::ink2);
+  tokenLabel->setText(QStringLiteral("A label in ink2 with <b>markup</b> shown as written"));
+  sheet->add(QStringLiteral("token label"), {tokenLabel});
   auto* sectionCard = new QWidget;
   auto* sectionLayout = new QVBoxLayout(sectionCard);
   sectionLayout->setContentsMargins(0, 0, 0, 0);
@@ -619,6 +636,27 @@ QWidget* dialogsSheet() {
   alert->setMessage(QStringLiteral("Couldn't write ~/.codex/config.toml: the file is read-only."));
   alert->addButton(QStringLiteral("OK"), StudioDialog::Role::cancel);
   sheet->add(QStringLiteral("alert"), {inlineDialog(alert)});
+
+  auto* menu = new StudioMenu;
+  menu->setWindowFlags(Qt::Widget);
+  QAction* reveal = menu->addAction(QStringLiteral("Show in Folder"));
+  menu->addAction(QStringLiteral("Open in Terminal"))->setEnabled(false);
+  menu->addSeparator();
+  QAction* chosen = menu->addAction(QStringLiteral("Copy to Codex"));
+  chosen->setCheckable(true);
+  chosen->setChecked(true);
+  menu->addAction(symbolIcon(QStringLiteral("doc.on.doc"), Studio::ink2), QStringLiteral("Copy Path"));
+  menu->setActiveAction(reveal);
+  sheet->add(QStringLiteral("menu"), {menu});
+
+  auto* recent = new StudioSheet(QStringLiteral("Recently cleaned"), 460);
+  recent->setWindowFlags(Qt::Widget);
+  recent->setWindowModality(Qt::NonModal);
+  recent->body()->addWidget(new StudioText(QStringLiteral("What went to the Trash can be put back until you empty the Trash."),
+                                           Studio::font(13, StudioWeight::regular), Studio::ink2, StudioText::Lines::wrap));
+  recent->addFooterButton(new StudioButton(QStringLiteral("Done"), {StudioButtonStyle::Kind::primary,
+                                                                     StudioButtonStyle::Size::regular}));
+  sheet->add(QStringLiteral("sheet"), {recent});
   return sheet;
 }
 

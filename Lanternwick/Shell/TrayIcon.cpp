@@ -1,11 +1,11 @@
 #include "Lanternwick/Shell/TrayIcon.hpp"
 
+#include "Lanternwick/DesignSystem/AccessibleElement.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Screens/Panel/MenuBarView.hpp"
 #include "Lanternwick/Shell/TrayLabel.hpp"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
@@ -44,15 +44,7 @@ StatusPanelWindow::StatusPanelWindow() : QWidget(nullptr, Qt::Popup | Qt::Framel
   // Qt gives a plain widget the role of a client area, even as a window: its
   // own interface says window, so AT-SPI lists the panel with the app's
   // other windows.
-  static const bool installed = [] {
-    QAccessible::installFactory([](const QString& className, QObject* object) -> QAccessibleInterface* {
-      if (className != QLatin1String(StatusPanelWindow::staticMetaObject.className()) || !object->isWidgetType())
-        return nullptr;
-      return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
-    });
-    return true;
-  }();
-  (void)installed;
+  setAccessibleElement(*this, {.role = QAccessible::Window, .keepsChildren = true});
 }
 
 void TrayIcon::refresh() {

@@ -1,5 +1,6 @@
 #include "Lanternwick/Screens/Config/ActivityStrip.hpp"
 
+#include "Lanternwick/DesignSystem/AccessibleElement.hpp"
 #include "Lanternwick/DesignSystem/Motion.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
@@ -11,7 +12,6 @@
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -48,34 +48,12 @@ QFont titleFont() {
   return font;
 }
 
-// The strip is one element: its parts are painted, not widgets.
-class ActivityStripAccessible final : public QAccessibleWidget {
- public:
-  explicit ActivityStripAccessible(QWidget* strip) : QAccessibleWidget(strip, QAccessible::Chart) {}
-  QString text(QAccessible::Text kind) const override {
-    if (kind == QAccessible::Name)
-      return qText(static_cast<ActivityStrip*>(widget())->look().spokenLabel);
-    return QAccessibleWidget::text(kind);
-  }
-  int childCount() const override { return 0; }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-};
-
-QAccessibleInterface* accessibleStrip(const QString& className, QObject* object) {
-  if (className == "lanternwick::ActivityStrip" && object && object->isWidgetType())
-    return new ActivityStripAccessible(static_cast<QWidget*>(object));
-  return nullptr;
-}
 
 }  // namespace
 
 ActivityStrip::ActivityStrip(ActivityStripLook look, QWidget* parent) : QWidget(parent), look_(std::move(look)) {
-  static const bool installed = [] {
-    QAccessible::installFactory(accessibleStrip);
-    return true;
-  }();
-  (void)installed;
+  // The strip is one element: its parts are painted, not widgets.
+  setAccessibleElement(*this, {.role = QAccessible::Chart, .name = [this] { return qText(look_.spokenLabel); }});
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setMouseTracking(true);
   const double lastStart = barDelayMilliseconds * std::max<std::size_t>(look_.bars.size(), 1) - barDelayMilliseconds;

@@ -1,5 +1,6 @@
 #include "Lanternwick/Screens/Config/FindingCard.hpp"
 
+#include "Lanternwick/DesignSystem/AccessibleElement.hpp"
 #include "Lanternwick/DesignSystem/IconTile.hpp"
 #include "Lanternwick/DesignSystem/Motion.hpp"
 #include "Lanternwick/DesignSystem/OpenFileButton.hpp"
@@ -16,7 +17,6 @@
 #include "Lanternwick/Screens/Config/FixBox.hpp"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QPainter>
@@ -101,34 +101,12 @@ class PlacesBadge final : public QWidget {
 class FindingCardHeader final : public QWidget {
  public:
   FindingCardHeader(QString spoken, QWidget* parent) : QWidget(parent), spoken_(std::move(spoken)) {
-    setProperty(headerProperty, true);
+    setAccessibleElement(*this, {.role = QAccessible::Heading, .name = [this] { return spoken_; }});
   }
-  static constexpr const char* headerProperty = "lanternwickFindingCardHeader";
-  const QString& spoken() const { return spoken_; }
 
  private:
   QString spoken_;
 };
-
-class FindingCardHeaderAccessible final : public QAccessibleWidget {
- public:
-  explicit FindingCardHeaderAccessible(QWidget* header) : QAccessibleWidget(header, QAccessible::Heading) {}
-  QString text(QAccessible::Text kind) const override {
-    if (kind == QAccessible::Name) return static_cast<FindingCardHeader*>(widget())->spoken();
-    return QAccessibleWidget::text(kind);
-  }
-  int childCount() const override { return 0; }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-};
-
-QAccessibleInterface* accessibleHeader(const QString& className, QObject* object) {
-  // The header has no meta-object of its own, so it is told apart by a property.
-  if (className == "QWidget" && object && object->isWidgetType() &&
-      object->property(FindingCardHeader::headerProperty).toBool())
-    return new FindingCardHeaderAccessible(static_cast<QWidget*>(object));
-  return nullptr;
-}
 
 // The card's content: it draws the severity bar over the card's leading edge.
 class CardContent final : public QWidget {
@@ -235,11 +213,6 @@ FindingCard::FindingCard(AppModel& model, std::vector<Finding> findings, bool hi
       ruleID_(findings_.empty() ? std::string() : findings_.front().ruleID),
       collapsedCount_(collapsedCount),
       highlighted_(highlighted) {
-  static const bool installed = [] {
-    QAccessible::installFactory(accessibleHeader);
-    return true;
-  }();
-  (void)installed;
   look_ = presentFindingCard(findings_, collapsedCount_, showAll_);
   const StudioTone tone = severityTone(look_.severity.tone);
 

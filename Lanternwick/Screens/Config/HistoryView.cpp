@@ -4,6 +4,7 @@
 #include "Lanternwick/DesignSystem/FilterPill.hpp"
 #include "Lanternwick/DesignSystem/Readout.hpp"
 #include "Lanternwick/DesignSystem/SearchField.hpp"
+#include "Lanternwick/DesignSystem/StudioCheckbox.hpp"
 #include "Lanternwick/DesignSystem/StudioColumn.hpp"
 #include "Lanternwick/DesignSystem/StudioEmptyState.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
@@ -17,7 +18,6 @@
 #include "Lanternwick/Screens/Config/HistoryRow.hpp"
 
 #include <QBoxLayout>
-#include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -77,13 +77,11 @@ HistoryView::HistoryView(AppModel& model, DiffLoader loader, QWidget* parent)
   stack->addLayout(filterRow);
   connect(search_, &SearchField::textChanged, this, [this](const QString& text) { setSearch(text.toStdString()); });
 
-  firstSaved_ = new QCheckBox("Include first saved copies", content);
+  firstSaved_ = new StudioCheckbox("Include first saved copies", content);
   firstSaved_->setFont(Studio::font(12, StudioWeight::regular));
-  QPalette palette = firstSaved_->palette();
-  palette.setColor(QPalette::WindowText, Studio::color(Studio::ink3));
-  firstSaved_->setPalette(palette);
-  stack->addWidget(firstSaved_);
-  connect(firstSaved_, &QCheckBox::toggled, this, &HistoryView::setShowFirstSaved);
+  firstSaved_->setLabelToken(Studio::ink2);
+  stack->addWidget(firstSaved_, 0, Qt::AlignLeft);
+  connect(firstSaved_, &QAbstractButton::toggled, this, &HistoryView::setShowFirstSaved);
 
   emptyState_ = new StudioEmptyState(
       "clock.arrow.circlepath", "No changes yet",

@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-class QCheckBox;
 class QScrollArea;
 class QThreadPool;
 class QVBoxLayout;
@@ -33,6 +32,7 @@ class FilterPill;
 class HistoryRow;
 class Readout;
 class SearchField;
+class StudioCheckbox;
 class Tasks;
 
 class HistoryView final : public QWidget {
@@ -59,7 +59,7 @@ class HistoryView final : public QWidget {
   HistoryRow* row(const std::string& versionID) const;
   std::vector<FilterPill*> pills() const { return pills_; }  // "All" first
   SearchField* searchField() const { return search_; }
-  QCheckBox* firstSavedSwitch() const { return firstSaved_; }
+  StudioCheckbox* firstSavedSwitch() const { return firstSaved_; }
   bool showsEmptyState() const;
   QString filesWatchedText() const;
   QScrollArea* scrollArea() const { return scroll_; }
@@ -87,7 +87,7 @@ class HistoryView final : public QWidget {
   SearchField* search_ = nullptr;
   QHBoxLayout* pillRow_ = nullptr;
   std::vector<FilterPill*> pills_;
-  QCheckBox* firstSaved_ = nullptr;
+  StudioCheckbox* firstSaved_ = nullptr;
   QWidget* emptyState_ = nullptr;
   QVBoxLayout* days_ = nullptr;
   std::vector<QWidget*> dayHeaders_;

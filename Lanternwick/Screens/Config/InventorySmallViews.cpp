@@ -11,6 +11,7 @@
 #include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/TokenLabel.hpp"
 #include "Lanternwick/Screens/DesktopLinks.hpp"
 
 #include <QBoxLayout>
@@ -248,8 +249,7 @@ void KindTile::paintEvent(QPaintEvent*) {
 
 CodeText::CodeText(const QString& text, int lineLimit, QWidget* parent)
     : QWidget(parent), lineLimit_(std::max(lineLimit, 1)) {
-  label_ = new QLabel(this);
-  label_->setTextFormat(Qt::PlainText);
+  label_ = new TokenLabel(Studio::ink2, this);
   label_->setWordWrap(true);
   label_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   label_->setFont(Studio::mono(11, StudioWeight::regular));
@@ -317,12 +317,6 @@ void CodeText::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()), 6, 6);
   painter.fillPath(shape, Studio::color(Studio::hover));
-  const QColor ink = Studio::color(Studio::ink2);
-  if (label_->palette().color(QPalette::WindowText) != ink) {
-    QPalette colours = label_->palette();
-    colours.setColor(QPalette::WindowText, ink);
-    label_->setPalette(colours);
-  }
 }
 
 }  // namespace lanternwick

@@ -8,6 +8,7 @@
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioDialog.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
@@ -24,7 +25,6 @@
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <QBoxLayout>
-#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -170,7 +170,7 @@ MCPServerCard::MCPServerCard(AppModel& model, std::string name, std::vector<Inve
   agreementRow->setContentsMargins(0, 0, 0, 0);
   header->addWidget(agreementHolder_);
   copyButton_ = new CopyMenuButton(content);
-  menu_ = new QMenu(copyButton_);
+  menu_ = new StudioMenu(copyButton_);
   copyButton_->setMenu(menu_);
   header->addWidget(copyButton_);
   checkButton_ = symbolButton("Check", "stethoscope", StudioButtonStyle::Kind::ghost, content);

@@ -22,11 +22,12 @@
 #include <vector>
 
 class QAbstractButton;
-class QMenu;
 class QToolButton;
 class QVBoxLayout;
 
 namespace lanternwick {
+
+class StudioMenu;
 
 class AppModel;
 class Chip;
@@ -61,7 +62,7 @@ class MCPServerCard final : public QWidget {
 
   // For tests and the kit.
   QToolButton* copyMenuButton() const { return copyButton_; }
-  QMenu* copyMenu() const { return menu_; }
+  StudioMenu* copyMenu() const { return menu_; }
   QAbstractButton* checkButton() const { return checkButton_; }
   QString subtitleText() const;
   QString headerSymbol() const { return headerSymbol_; }
@@ -93,7 +94,7 @@ class MCPServerCard final : public QWidget {
   Chip* agreement_ = nullptr;
   QWidget* agreementHolder_ = nullptr;
   QToolButton* copyButton_ = nullptr;
-  QMenu* menu_ = nullptr;
+  StudioMenu* menu_ = nullptr;
   QAbstractButton* checkButton_ = nullptr;
   QVBoxLayout* rows_ = nullptr;
   std::vector<MCPResultLabel*> results_;

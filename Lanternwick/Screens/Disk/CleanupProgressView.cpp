@@ -1,5 +1,6 @@
 #include "Lanternwick/Screens/Disk/CleanupProgressView.hpp"
 
+#include "Lanternwick/DesignSystem/AccessibleElement.hpp"
 #include "Lanternwick/DesignSystem/CardBackground.hpp"
 #include "Lanternwick/DesignSystem/Motion.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
@@ -11,7 +12,6 @@
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
@@ -113,49 +113,6 @@ class MarkSymbol final : public QWidget {
   const StudioToken* token_ = nullptr;
 };
 
-class BarAccessible final : public QAccessibleWidget {
- public:
-  explicit BarAccessible(CleanupProgressBar* bar) : QAccessibleWidget(bar, QAccessible::ProgressBar) {}
-  QString text(QAccessible::Text kind) const override {
-    if (kind == QAccessible::Name) return "Cleanup progress";
-    if (kind == QAccessible::Value) return static_cast<CleanupProgressBar*>(widget())->spokenValue();
-    return QAccessibleWidget::text(kind);
-  }
-};
-
-class RowAccessible final : public QAccessibleWidget {
- public:
-  explicit RowAccessible(CleanupProgressRow* row) : QAccessibleWidget(row, QAccessible::ListItem) {}
-  QString text(QAccessible::Text kind) const override {
-    if (kind == QAccessible::Name) {
-      const auto& look = static_cast<CleanupProgressRow*>(widget())->look();
-      return qText(look.title) + ", " + qText(look.status) + ", " + qText(look.sizeText);
-    }
-    return QAccessibleWidget::text(kind);
-  }
-  int childCount() const override { return 0; }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-
- private:
-};
-
-QAccessibleInterface* accessibleProgress(const QString& className, QObject* object) {
-  if (!object || !object->isWidgetType()) return nullptr;
-  if (className == "lanternwick::CleanupProgressBar")
-    return new BarAccessible(static_cast<CleanupProgressBar*>(object));
-  if (className == "lanternwick::CleanupProgressRow")
-    return new RowAccessible(static_cast<CleanupProgressRow*>(object));
-  return nullptr;
-}
-
-void installAccessibility() {
-  static const bool installed = [] {
-    QAccessible::installFactory(accessibleProgress);
-    return true;
-  }();
-  (void)installed;
-}
 
 class Divider final : public QWidget {
  public:
@@ -170,7 +127,10 @@ class Divider final : public QWidget {
 }  // namespace
 
 CleanupProgressBar::CleanupProgressBar(QWidget* parent) : QWidget(parent), move_(new QVariantAnimation(this)) {
-  installAccessibility();
+  setAccessibleElement(*this, {.role = QAccessible::ProgressBar,
+                               .name = [] { return QStringLiteral("Cleanup progress"); },
+                               .value = [this] { return spokenValue(); },
+                               .keepsChildren = true});
   setFixedHeight(6);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   move_->setDuration(300);
@@ -210,7 +170,9 @@ void CleanupProgressBar::paintEvent(QPaintEvent*) {
 
 CleanupProgressRow::CleanupProgressRow(CleanupProgressRowLook look, QWidget* parent)
     : QWidget(parent), look_(std::move(look)) {
-  installAccessibility();
+  setAccessibleElement(*this, {.role = QAccessible::ListItem, .name = [this] {
+                                 return qText(look_.title) + ", " + qText(look_.status) + ", " + qText(look_.sizeText);
+                               }});
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 9, 14, 9);
   row->setSpacing(12);

@@ -2,12 +2,12 @@
 
 #include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioCheckbox.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 
 #include <QBoxLayout>
-#include <QCheckBox>
 #include <QLabel>
 #include "Lanternwick/Screens/Disk/FittingScrollArea.hpp"
 #include "Lanternwick/Screens/DesktopLinks.hpp"
@@ -112,11 +112,11 @@ void CleanupReviewView::rebuild() {
     heading->addWidget(line(confirmationTitle, Studio::font(13, StudioWeight::semibold), Studio::accent, block), 1);
     column->addLayout(heading);
     for (const RiskyToggle& risky : look_.confirmations) {
-      auto* toggle = new QCheckBox(qText(risky.label), block);
+      auto* toggle = new StudioCheckbox(qText(risky.label), block);
       toggle->setFont(Studio::font(13, StudioWeight::regular));
       toggle->setChecked(risky.on);
       toggle->setProperty("itemID", qText(risky.id));
-      connect(toggle, &QCheckBox::toggled, this, [this, id = risky.id](bool on) {
+      connect(toggle, &QAbstractButton::toggled, this, [this, id = risky.id](bool on) {
         if (on) {
           confirmed_.insert(id);
         } else {
@@ -130,7 +130,7 @@ void CleanupReviewView::rebuild() {
         auto* label = new MarkdownLabel(note, Studio::font(12, StudioWeight::regular), Studio::ink2,
                                         openingIn(model_.desktop()), block);
         label->setLinksOnly();
-        label->setContentsMargins(24, 0, 0, 0);
+        label->setContentsMargins(StudioCheckbox::labelIndent, 0, 0, 0);
         column->addWidget(label);
       }
     }

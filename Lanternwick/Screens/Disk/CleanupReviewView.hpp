@@ -10,12 +10,11 @@
 
 #include <set>
 
-class QCheckBox;
-
 namespace lanternwick {
 
 class FittingScrollArea;
 class StudioButton;
+class StudioCheckbox;
 class StudioText;
 
 class CleanupReviewView final : public QWidget {
@@ -28,7 +27,7 @@ class CleanupReviewView final : public QWidget {
   QString summaryText() const;
   StudioButton* cleanUpButton() const { return cleanUp_; }
   StudioButton* cancelButton() const { return cancel_; }
-  std::vector<QCheckBox*> toggles() const { return toggles_; }
+  std::vector<StudioCheckbox*> toggles() const { return toggles_; }
 
  signals:
   void cancelled();
@@ -44,7 +43,7 @@ class CleanupReviewView final : public QWidget {
   StudioText* summary_ = nullptr;
   QWidget* sections_ = nullptr;
   FittingScrollArea* scroll_ = nullptr;
-  std::vector<QCheckBox*> toggles_;
+  std::vector<StudioCheckbox*> toggles_;
   StudioButton* cancel_ = nullptr;
   StudioButton* cleanUp_ = nullptr;
 };

@@ -1,7 +1,5 @@
 #include "Lanternwick/Screens/Disk/CleanupSheet.hpp"
 
-#include "Lanternwick/DesignSystem/StudioFonts.hpp"
-#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/Screens/Disk/CleanupProgressView.hpp"
 #include "Lanternwick/Screens/Disk/CleanupResultsView.hpp"
 #include "Lanternwick/Screens/Disk/CleanupReviewView.hpp"
@@ -11,22 +9,13 @@
 #include <QEvent>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QPainter>
 
 namespace lanternwick {
 
-CleanupSheet::CleanupSheet(AppModel& model, QWidget* parent) : QDialog(parent), model_(model) {
-  setWindowModality(Qt::WindowModal);
+CleanupSheet::CleanupSheet(AppModel& model, QWidget* parent)
+    : StudioSheet(QString(), 560, parent), model_(model) {
+  // Each stage brings its own heading and buttons.
   setWindowTitle("Clean Up");
-  setFixedWidth(560);
-  setFont(Studio::font(13, StudioWeight::regular));
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, Studio::color(Studio::ground));
-  setPalette(palette);
-  setAutoFillBackground(true);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(24, 24, 24, 24);
-  layout->setSpacing(0);
   followModel();
   connect(&model_, &Area::changed, this, [this](Field field) {
     if (field == Field::cleanupResults || field == Field::isCleaning) followModel();
@@ -42,7 +31,7 @@ void CleanupSheet::followModel() {
 void CleanupSheet::showStage(Stage stage) {
   stage_ = stage;
   if (content_) {
-    layout()->removeWidget(content_);
+    body()->removeWidget(content_);
     content_->deleteLater();
     content_->hide();
   }
@@ -69,8 +58,8 @@ void CleanupSheet::showStage(Stage stage) {
   }
   // At least 320 high in all; an explicit minimum on the sheet itself would
   // stop its layout from growing it to fit a longer stage.
-  content_->setMinimumHeight(320 - 2 * 24);
-  layout()->addWidget(content_);
+  content_->setMinimumHeight(320 - 2 * margin);
+  body()->addWidget(content_);
   adjustSize();
 }
 
@@ -88,7 +77,7 @@ void CleanupSheet::done() {
 
 void CleanupSheet::reject() {
   if (model_.isCleaning()) return;
-  QDialog::reject();
+  StudioSheet::reject();
 }
 
 void CleanupSheet::keyPressEvent(QKeyEvent* event) {
@@ -114,11 +103,11 @@ void CleanupSheet::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  QDialog::closeEvent(event);
+  StudioSheet::closeEvent(event);
 }
 
 bool CleanupSheet::event(QEvent* event) {
-  const bool handled = QDialog::event(event);
+  const bool handled = StudioSheet::event(event);
   followContentHeight(*this, *event);
   return handled;
 }

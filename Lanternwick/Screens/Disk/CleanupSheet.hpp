@@ -11,7 +11,7 @@
 
 #include "Lanternwick/Model/AppModel.hpp"
 
-#include <QDialog>
+#include "Lanternwick/DesignSystem/StudioSheet.hpp"
 
 namespace lanternwick {
 
@@ -19,7 +19,7 @@ class CleanupReviewView;
 class CleanupProgressView;
 class CleanupResultsView;
 
-class CleanupSheet final : public QDialog {
+class CleanupSheet final : public StudioSheet {
   Q_OBJECT
  public:
   enum class Stage { review, progress, results };

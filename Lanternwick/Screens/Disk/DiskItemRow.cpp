@@ -1,25 +1,26 @@
 #include "Lanternwick/Screens/Disk/DiskItemRow.hpp"
 
+#include "Lanternwick/DesignSystem/AccessibleElement.hpp"
 #include "Lanternwick/DesignSystem/Chip.hpp"
 #include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
 #include "Lanternwick/DesignSystem/RoundCheckbox.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
+#include "Lanternwick/DesignSystem/TokenLabel.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
 #include "Lanternwick/Screens/Disk/CategoryLook.hpp"
 #include "Lanternwick/Screens/DesktopLinks.hpp"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLinearGradient>
-#include <QMenu>
 #include <QPainter>
 
 namespace lanternwick {
@@ -76,35 +77,6 @@ class LockLine final : public QWidget {
   }
 };
 
-// The row as one element: its label, "Selected" or "Not selected", and a
-// default action that ticks it as a click does.
-class DiskItemRowAccessible final : public QAccessibleWidget {
- public:
-  explicit DiskItemRowAccessible(DiskItemRow* row) : QAccessibleWidget(row, QAccessible::Button) {}
-
-  QString text(QAccessible::Text kind) const override {
-    if (kind == QAccessible::Name) return QString::fromStdString(row()->look().accessibleLabel);
-    if (kind == QAccessible::Value) return QString::fromStdString(row()->look().accessibleValue);
-    return QAccessibleWidget::text(kind);
-  }
-  int childCount() const override { return 0; }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QStringList actionNames() const override { return {pressAction()}; }
-  void doAction(const QString& name) override {
-    if (name == pressAction()) row()->toggle();
-  }
-  QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
- private:
-  DiskItemRow* row() const { return static_cast<DiskItemRow*>(widget()); }
-};
-
-QAccessibleInterface* accessibleDiskItemRow(const QString& className, QObject* object) {
-  if (className == "lanternwick::DiskItemRow" && object && object->isWidgetType())
-    return new DiskItemRowAccessible(static_cast<DiskItemRow*>(object));
-  return nullptr;
-}
 
 }  // namespace
 
@@ -143,11 +115,12 @@ void SizeBar::paintEvent(QPaintEvent*) {
 
 DiskItemRow::DiskItemRow(AppModel& model, DiskItem item, std::int64_t largest, QWidget* parent)
     : QWidget(parent), model_(model), item_(std::move(item)), largest_(largest) {
-  static const bool installed = [] {
-    QAccessible::installFactory(accessibleDiskItemRow);
-    return true;
-  }();
-  (void)installed;
+  // The row as one element: its label, "Selected" or "Not selected", and a
+  // default action that ticks it as a click does.
+  setAccessibleElement(*this, {.role = QAccessible::Button,
+                               .name = [this] { return QString::fromStdString(look_.accessibleLabel); },
+                               .value = [this] { return QString::fromStdString(look_.accessibleValue); },
+                               .actions = {{QAccessibleActionInterface::pressAction(), [this] { toggle(); }}}});
   setAttribute(Qt::WA_Hover);
   setCursor(Qt::PointingHandCursor);
   look_ = presentDiskItemRow(item_, model_.diskSelection(), largest_, model_.home(), model_.context().clock.now());
@@ -194,8 +167,8 @@ DiskItemRow::DiskItemRow(AppModel& model, DiskItem item, std::int64_t largest, Q
                                         StudioText::Lines::one, Qt::AlignLeft, sizeColumn));
   row->addWidget(sizeColumn, 0, Qt::AlignVCenter);
 
-  size_ = new QLabel(qText(look_.sizeText), this);
-  size_->setTextFormat(Qt::PlainText);
+  size_ = new TokenLabel(look_.selected ? Studio::ink : Studio::ink2, this);
+  size_->setText(qText(look_.sizeText));
   QFont sizeFont = Studio::mono(15, StudioWeight::semibold);
   sizeFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
   size_->setFont(sizeFont);
@@ -218,9 +191,7 @@ void DiskItemRow::refresh() {
   look_ = presentDiskItemRow(item_, model_.diskSelection(), largest_, model_.home(), model_.context().clock.now());
   checkbox_->setOn(look_.selected);
   bar_->setDim(look_.barDimmed);
-  QPalette palette = size_->palette();
-  palette.setColor(QPalette::WindowText, Studio::color(look_.selected ? Studio::ink : Studio::ink2));
-  size_->setPalette(palette);
+  size_->setToken(look_.selected ? Studio::ink : Studio::ink2);
   update();
 }
 
@@ -233,8 +204,8 @@ void DiskItemRow::showInFolder() {
   if (look_.revealPath) model_.desktop().reveal(*look_.revealPath);
 }
 
-QMenu* DiskItemRow::makeMenu() {
-  auto* menu = new QMenu(this);
+StudioMenu* DiskItemRow::makeMenu() {
+  auto* menu = new StudioMenu(this);
   QAction* reveal = menu->addAction("Show in Folder");
   reveal->setEnabled(look_.revealPath.has_value());
   connect(reveal, &QAction::triggered, this, &DiskItemRow::showInFolder);
@@ -242,7 +213,7 @@ QMenu* DiskItemRow::makeMenu() {
 }
 
 void DiskItemRow::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu* menu = makeMenu();
+  StudioMenu* menu = makeMenu();
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->popup(event->globalPos());
 }

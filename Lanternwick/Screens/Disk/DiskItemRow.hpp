@@ -13,9 +13,12 @@
 #include <QWidget>
 
 class QLabel;
-class QMenu;
 
 namespace lanternwick {
+
+class TokenLabel;
+
+class StudioMenu;
 
 class RoundCheckbox;
 
@@ -60,7 +63,7 @@ class DiskItemRow final : public QWidget {
   // Reveals the item's place; nothing when it has none.
   void showInFolder();
   // The context menu as it would open now; the caller owns it.
-  QMenu* makeMenu();
+  StudioMenu* makeMenu();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -79,7 +82,7 @@ class DiskItemRow final : public QWidget {
   bool hovering_ = false;
   RoundCheckbox* checkbox_ = nullptr;
   SizeBar* bar_ = nullptr;
-  QLabel* size_ = nullptr;
+  TokenLabel* size_ = nullptr;
 };
 
 }  // namespace lanternwick

@@ -125,21 +125,9 @@ void RecentlyCleanedRow::putBack() {
   watcher->setFuture(model_.putBack(entry_));
 }
 
-RecentlyCleanedSheet::RecentlyCleanedSheet(AppModel& model, QWidget* parent) : QDialog(parent), model_(model) {
-  setWindowModality(Qt::WindowModal);
-  setWindowTitle("Recently cleaned");
-  setFixedWidth(600);
-  setFont(Studio::font(13, StudioWeight::regular));
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, Studio::color(Studio::ground));
-  setPalette(palette);
-  setAutoFillBackground(true);
-
-  auto* stack = new QVBoxLayout(this);
-  stack->setContentsMargins(24, 24, 24, 24);
-  stack->setSpacing(14);
-  stack->addWidget(new StudioText("Recently cleaned", Studio::font(20, StudioWeight::semibold), Studio::ink,
-                                  StudioText::Lines::one, Qt::AlignLeft, this));
+RecentlyCleanedSheet::RecentlyCleanedSheet(AppModel& model, QWidget* parent)
+    : StudioSheet("Recently cleaned", 600, parent), model_(model) {
+  QVBoxLayout* stack = body();
   stack->addWidget(new StudioText("What went to the Trash can be put back until you empty the Trash. Caches cleared by "
                                   "a tool's own command and worktrees removed with git are gone for good.",
                                   Studio::font(13, StudioWeight::regular), Studio::ink2, StudioText::Lines::wrap,
@@ -159,12 +147,9 @@ RecentlyCleanedSheet::RecentlyCleanedSheet(AppModel& model, QWidget* parent) : Q
   holderLayout->addStretch(1);
   scroll_ = new FittingScrollArea(holder, 420, this);
   stack->addWidget(scroll_);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
   auto* done = new StudioButton("Done", {StudioButtonStyle::Kind::primary, StudioButtonStyle::Size::regular}, this);
   connect(done, &QAbstractButton::clicked, this, &QDialog::accept);
-  buttons->addWidget(done);
-  stack->addLayout(buttons);
+  addFooterButton(done);
 
   tick_.setInterval(2000);
   connect(&tick_, &QTimer::timeout, this, &RecentlyCleanedSheet::refreshStates);

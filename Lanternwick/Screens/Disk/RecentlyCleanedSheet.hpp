@@ -6,10 +6,10 @@
 // shown), and Put Back for what is still in the Trash, through the model.
 // Return or Done closes it.
 
+#include "Lanternwick/DesignSystem/StudioSheet.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Disk/RecentlyCleanedPresenter.hpp"
 
-#include <QDialog>
 #include <QTimer>
 
 #include <map>
@@ -49,7 +49,7 @@ class RecentlyCleanedRow final : public QWidget {
   QWidget* spinner_ = nullptr;
 };
 
-class RecentlyCleanedSheet final : public QDialog {
+class RecentlyCleanedSheet final : public StudioSheet {
   Q_OBJECT
  public:
   explicit RecentlyCleanedSheet(AppModel& model, QWidget* parent = nullptr);

@@ -1,5 +1,6 @@
 #include "Lanternwick/Screens/Main/StudioSidebar.hpp"
 
+#include "Lanternwick/DesignSystem/AccessibleElement.hpp"
 #include "Lanternwick/DesignSystem/Appearance.hpp"
 #include "Lanternwick/DesignSystem/LiveDot.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
@@ -13,7 +14,6 @@
 #include "Lanternwick/Model/AppModel.hpp"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -26,30 +26,6 @@ namespace lanternwick {
 namespace {
 
 
-// A row is one element, named "Ports, 2", selected when it is the section shown.
-class NavRowAccessible final : public QAccessibleWidget {
- public:
-  explicit NavRowAccessible(NavRow* row) : QAccessibleWidget(row, QAccessible::PageTab) {}
-  QString text(QAccessible::Text kind) const override {
-    if (kind == QAccessible::Name) return qText(row()->text().accessibleName);
-    return QAccessibleWidget::text(kind);
-  }
-  QAccessible::State state() const override {
-    QAccessible::State state = QAccessibleWidget::state();
-    state.selectable = true;
-    state.selected = row()->text().selected;
-    return state;
-  }
-
- private:
-  NavRow* row() const { return static_cast<NavRow*>(widget()); }
-};
-
-QAccessibleInterface* navRowAccessible(const QString& className, QObject* object) {
-  if (className == QLatin1String("lanternwick::NavRow"))
-    if (auto* row = qobject_cast<NavRow*>(object)) return new NavRowAccessible(row);
-  return nullptr;
-}
 
 // The label shrinks its font down to 80 % before the text is cut.
 class ShrinkingLabel final : public QLabel {
@@ -88,11 +64,14 @@ class ShrinkingLabel final : public QLabel {
 }  // namespace
 
 NavRow::NavRow(QWidget* parent) : QWidget(parent) {
-  static const bool installed = [] {
-    QAccessible::installFactory(&navRowAccessible);
-    return true;
-  }();
-  (void)installed;
+  // A row is one element, named "Ports, 2", selected when it is the section shown.
+  setAccessibleElement(*this, {.role = QAccessible::PageTab,
+                               .name = [this] { return qText(text_.accessibleName); },
+                               .state = [this](QAccessible::State& state) {
+                                 state.selectable = true;
+                                 state.selected = text_.selected;
+                               },
+                               .keepsChildren = true});
   setAttribute(Qt::WA_Hover);
   setCursor(Qt::PointingHandCursor);
   setFixedHeight(34);

@@ -1,5 +1,6 @@
 #include "Lanternwick/Screens/Panel/StrayLine.hpp"
 
+#include "Lanternwick/DesignSystem/AccessibleElement.hpp"
 #include "Lanternwick/DesignSystem/CompactText.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
@@ -8,7 +9,6 @@
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
@@ -17,44 +17,15 @@
 namespace lanternwick {
 namespace {
 
-// The line as one element for screen readers, its Stop always offered.
-class StrayLineAccessible final : public QAccessibleWidget {
- public:
-  explicit StrayLineAccessible(StrayLine* line) : QAccessibleWidget(line, QAccessible::ListItem) {}
-
-  QString text(QAccessible::Text kind) const override {
-    if (kind == QAccessible::Name) return QString::fromStdString(line()->look().spokenDescription);
-    return QAccessibleWidget::text(kind);
-  }
-  int childCount() const override { return 0; }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QStringList actionNames() const override { return {QStringLiteral("Stop")}; }
-  QString localizedActionDescription(const QString& name) const override { return name; }
-  void doAction(const QString& name) override {
-    if (name == QLatin1String("Stop")) line()->stop();
-  }
-  QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
- private:
-  StrayLine* line() const { return static_cast<StrayLine*>(widget()); }
-};
-
-QAccessibleInterface* accessibleStrayLine(const QString& className, QObject* object) {
-  if (className == QLatin1String("lanternwick::StrayLine") && object && object->isWidgetType())
-    return new StrayLineAccessible(static_cast<StrayLine*>(object));
-  return nullptr;
-}
 
 }  // namespace
 
 StrayLine::StrayLine(AppModel& model, DevServer server, QWidget* parent)
     : QWidget(parent), model_(model), server_(std::move(server)) {
-  static const bool installed = [] {
-    QAccessible::installFactory(accessibleStrayLine);
-    return true;
-  }();
-  (void)installed;
+  // The line as one element for screen readers, its Stop always offered.
+  setAccessibleElement(*this, {.role = QAccessible::ListItem,
+                               .name = [this] { return QString::fromStdString(look_.spokenDescription); },
+                               .actions = {{QStringLiteral("Stop"), [this] { stop(); }}}});
   look_ = presentStrayLine(server_, model_.stopping());
 
   auto* row = new QHBoxLayout(this);

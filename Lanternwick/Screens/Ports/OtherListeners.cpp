@@ -1,11 +1,11 @@
 #include "Lanternwick/Screens/Ports/OtherListeners.hpp"
 
+#include "Lanternwick/DesignSystem/AccessibleElement.hpp"
 #include "Lanternwick/DesignSystem/AppIcon.hpp"
 #include "Lanternwick/DesignSystem/Chip.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,7 +13,6 @@
 namespace lanternwick {
 namespace {
 
-constexpr const char* headerProperty = "lwOtherListenersHeader";
 constexpr int animationMilliseconds = 200;
 
 
@@ -21,11 +20,20 @@ constexpr int animationMilliseconds = 200;
 // nothing itself (the card paints behind it).
 class ListenersHeader final : public QAbstractButton {
  public:
+  // Screen readers get it as one button, expanded or collapsed.
   explicit ListenersHeader(QWidget* parent) : QAbstractButton(parent) {
-    setProperty(headerProperty, true);
+    setAccessibleElement(*this, {.role = QAccessible::Button,
+                                 .name = [this] { return accessibleName(); },
+                                 .value = [this] { return expanded() ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"); },
+                                 .state = [this](QAccessible::State& state) {
+                                   state.expandable = true;
+                                   state.expanded = expanded();
+                                   state.collapsed = !state.expanded;
+                                 }});
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
   }
+  bool expanded() const { return property("lwExpanded").toBool(); }
   QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
   QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
@@ -38,48 +46,6 @@ class ListenersHeader final : public QAbstractButton {
     painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 12, 12);
   }
 };
-
-// Screen readers get the header as one button, expanded or collapsed, and a
-// row as one element named by its app and ports.
-class OneElementAccessible final : public QAccessibleWidget {
- public:
-  OneElementAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
-  QString text(QAccessible::Text kind) const override {
-    if (kind == QAccessible::Name) return widget()->accessibleName();
-    if (kind == QAccessible::Value && widget()->property(headerProperty).toBool()) {
-      return widget()->property("lwExpanded").toBool() ? "Expanded" : "Collapsed";
-    }
-    return QAccessibleWidget::text(kind);
-  }
-  QAccessible::State state() const override {
-    QAccessible::State state = QAccessibleWidget::state();
-    if (widget()->property(headerProperty).toBool()) {
-      state.expandable = true;
-      state.expanded = widget()->property("lwExpanded").toBool();
-      state.collapsed = !state.expanded;
-    }
-    return state;
-  }
-  int childCount() const override { return 0; }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-};
-
-QAccessibleInterface* accessibleListenerParts(const QString& className, QObject* object) {
-  if (!object || !object->isWidgetType()) return nullptr;
-  auto* widget = static_cast<QWidget*>(object);
-  if (className == "lanternwick::OtherListenerRow") return new OneElementAccessible(widget, QAccessible::ListItem);
-  if (widget->property(headerProperty).toBool()) return new OneElementAccessible(widget, QAccessible::Button);
-  return nullptr;
-}
-
-void installAccessibility() {
-  static const bool installed = [] {
-    QAccessible::installFactory(accessibleListenerParts);
-    return true;
-  }();
-  (void)installed;
-}
 
 // An app's icon at the row's 26 points, drawn from a pixmap twice that size.
 class IconView final : public QWidget {
@@ -118,7 +84,8 @@ QWidget* chipLine(const std::vector<std::string>& texts, int spacing, QWidget* p
 }  // namespace
 
 OtherListenerRow::OtherListenerRow(ListenerApp app, QWidget* parent) : QWidget(parent), app_(std::move(app)) {
-  installAccessibility();
+  // One element named by its app and ports.
+  setAccessibleElement(*this, {.role = QAccessible::ListItem, .name = [this] { return accessibleName(); }});
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(18, 9, 18, 9);
   row->setSpacing(12);
@@ -196,7 +163,6 @@ OtherListeners::OtherListeners(std::vector<DevServer> servers, bool expanded, QW
     : QWidget(parent), servers_(std::move(servers)), expanded_(expanded), progress_(this, expanded ? 1 : 0) {
   // In a scroll area a card keeps its height rather than squeeze its rows.
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-  installAccessibility();
   setAttribute(Qt::WA_Hover);
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);

@@ -1,21 +1,23 @@
 #include "Lanternwick/Screens/Ports/ServerRow.hpp"
 
+#include "Lanternwick/DesignSystem/AccessibleElement.hpp"
 #include "Lanternwick/DesignSystem/CompactText.hpp"
 #include "Lanternwick/DesignSystem/Motion.hpp"
 #include "Lanternwick/DesignSystem/Sparkline.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/Symbols.hpp"
+#include "Lanternwick/DesignSystem/TokenLabel.hpp"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLinearGradient>
-#include <QMenu>
 #include <QPainterPath>
 #include <QPainter>
 #include <QProgressBar>
@@ -48,13 +50,10 @@ const StudioToken& statusToken(ServerRowLook::Tone tone) {
   return Studio::ink3;
 }
 
-QLabel* textLabel(const QString& text, const QFont& font, const StudioToken& ink, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
+TokenLabel* textLabel(const QString& text, const QFont& font, const StudioToken& ink, QWidget* parent) {
+  auto* label = new TokenLabel(ink, parent);
+  label->setText(text);
   label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, Studio::color(ink));
-  label->setPalette(palette);
   return label;
 }
 
@@ -140,44 +139,10 @@ class PortBadge final : public QWidget {
   bool hovering_ = false;
 };
 
-// The row as one element for screen readers: named by the server's spoken
-// description, with "Stop" and "Open in Browser" as its actions.
-class ServerRowAccessible final : public QAccessibleWidget {
- public:
-  explicit ServerRowAccessible(ServerRow* row) : QAccessibleWidget(row, QAccessible::ListItem) {}
 
-  QString text(QAccessible::Text kind) const override {
-    if (kind == QAccessible::Name) return QString::fromStdString(row()->look().spokenDescription);
-    return QAccessibleWidget::text(kind);
-  }
-  int childCount() const override { return 0; }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QStringList actionNames() const override { return {"Stop", "Open in Browser"}; }
-  QString localizedActionDescription(const QString& name) const override { return name; }
-  void doAction(const QString& name) override {
-    if (name == "Stop") row()->stop();
-    if (name == "Open in Browser") row()->openInBrowser();
-  }
-  QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
- private:
-  ServerRow* row() const { return static_cast<ServerRow*>(widget()); }
-};
-
-QAccessibleInterface* accessibleServerRow(const QString& className, QObject* object) {
-  if (className == "lanternwick::ServerRow" && object && object->isWidgetType()) {
-    return new ServerRowAccessible(static_cast<ServerRow*>(object));
-  }
-  return nullptr;
-}
-
-StudioButton* iconButton(const QString& iconName, const QString& fallback, const QString& help, QWidget* parent) {
-  const QIcon icon = QIcon::fromTheme(iconName);
-  auto* button = new StudioButton(icon.isNull() ? fallback : QString(), {StudioButtonStyle::Kind::ghost,
-                                                                          StudioButtonStyle::Size::small},
-                                  parent);
-  if (!icon.isNull()) button->setIcon(icon);
+StudioButton* iconButton(const QString& symbol, const QString& help, QWidget* parent) {
+  auto* button = new StudioButton(QString(), {StudioButtonStyle::Kind::ghost, StudioButtonStyle::Size::small}, parent);
+  button->setIcon(symbolIcon(symbol, Studio::ink2));
   button->setToolTip(help);
   button->setAccessibleName(help);
   return button;
@@ -192,11 +157,12 @@ ServerRow::ServerRow(AppModel& model, DevServer server, QWidget* parent)
       breathing_(this,
                  {.periodMilliseconds = 1400, .backAndForth = true, .curve = QEasingCurve(QEasingCurve::InOutSine)},
                  [this] { return QRegion(0, 0, 2, height()); }) {
-  static const bool installed = [] {
-    QAccessible::installFactory(accessibleServerRow);
-    return true;
-  }();
-  (void)installed;
+  // The row as one element for screen readers: named by the server's spoken
+  // description, with "Stop" and "Open in Browser" as its actions.
+  setAccessibleElement(*this, {.role = QAccessible::ListItem,
+                               .name = [this] { return QString::fromStdString(look_.spokenDescription); },
+                               .actions = {{QStringLiteral("Stop"), [this] { stop(); }},
+                                           {QStringLiteral("Open in Browser"), [this] { openInBrowser(); }}}});
   look_ = presentServerRow(server_, model_.stopping(), model_.cpuHistory(), uptime());
   setAttribute(Qt::WA_Hover);
 
@@ -244,10 +210,10 @@ ServerRow::ServerRow(AppModel& model, DevServer server, QWidget* parent)
 
   auto* actions = new QHBoxLayout;
   actions->setSpacing(2);
-  auto* open = iconButton("web-browser", "Open", "Open in browser", this);
+  auto* open = iconButton("globe", "Open in browser", this);
   connect(open, &QAbstractButton::clicked, this, &ServerRow::openInBrowser);
   actions->addWidget(open);
-  auto* folder = iconButton("folder", "Folder", "Show in Folder", this);
+  auto* folder = iconButton("folder", "Show in Folder", this);
   folder->setEnabled(look_.folder.has_value());
   folderButton_ = folder;
   connect(folder, &QAbstractButton::clicked, this, &ServerRow::revealFolder);
@@ -310,9 +276,7 @@ void ServerRow::applyLook() {
     toolMark_ = mark;
   }
   statusLabel_->setText(QString::fromStdString(look_.statusText));
-  QPalette palette = statusLabel_->palette();
-  palette.setColor(QPalette::WindowText, Studio::color(look_.leftBehind ? Studio::accent : Studio::ink2));
-  statusLabel_->setPalette(palette);
+  statusLabel_->setToken(look_.leftBehind ? Studio::accent : Studio::ink2);
   static_cast<Sparkline*>(sparkline_)->setValues(look_.cpuHistory);
   cpuText_->setText(QString::fromStdString(look_.cpuText));
   memoryText_->setText(QString::fromStdString(look_.memoryText));
@@ -358,8 +322,8 @@ void ServerRow::revealFolder() {
 
 void ServerRow::copyProcessID() { model_.desktop().copyText(look_.processIDText); }
 
-QMenu* ServerRow::makeMenu() {
-  auto* menu = new QMenu(this);
+StudioMenu* ServerRow::makeMenu() {
+  auto* menu = new StudioMenu(this);
   for (const ServerRowLook::MenuItem& item : look_.menu) {
     if (item.isDivider()) {
       menu->addSeparator();
@@ -376,7 +340,7 @@ QMenu* ServerRow::makeMenu() {
 }
 
 void ServerRow::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu* menu = makeMenu();
+  StudioMenu* menu = makeMenu();
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->popup(event->globalPos());
 }

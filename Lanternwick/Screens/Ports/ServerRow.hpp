@@ -13,10 +13,13 @@
 #include <QWidget>
 
 class QLabel;
-class QMenu;
 class QStackedWidget;
 
 namespace lanternwick {
+
+class TokenLabel;
+
+class StudioMenu;
 
 class StudioText;
 
@@ -38,7 +41,7 @@ class ServerRow final : public QWidget {
   void copyProcessID();
 
   // The context menu as it would open now; the caller owns it.
-  QMenu* makeMenu();
+  StudioMenu* makeMenu();
   // Whether the stop slot shows the spinner now.
   bool showsProgress() const;
 
@@ -63,7 +66,7 @@ class ServerRow final : public QWidget {
   QWidget* badge_ = nullptr;
   StudioText* commandLabel_ = nullptr;
   QWidget* toolMark_ = nullptr;
-  QLabel* statusLabel_ = nullptr;
+  TokenLabel* statusLabel_ = nullptr;
   QWidget* sparkline_ = nullptr;
   QLabel* cpuText_ = nullptr;
   QLabel* memoryText_ = nullptr;

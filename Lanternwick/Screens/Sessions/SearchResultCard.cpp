@@ -6,6 +6,7 @@
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/StudioWell.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
+#include "Lanternwick/DesignSystem/TokenLabel.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 
@@ -103,15 +104,11 @@ void SearchResultCard::rebuild() {
   auto* project = new StudioText(qtext(look_.projectName), Studio::font(15, StudioWeight::semibold), Studio::ink);
   project->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   names->addWidget(project);
-  auto* source = new QLabel;
-  source->setTextFormat(Qt::PlainText);
+  auto* source = new TokenLabel(Studio::ink3);
   source->setFont(Studio::mono(11, StudioWeight::regular));
   source->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   source->setToolTip(plainToolTip(qtext(look_.sourceLine)));
   source->setText(qtext(look_.sourceLine));
-  QPalette palette = source->palette();
-  palette.setColor(QPalette::WindowText, Studio::color(Studio::ink3));
-  source->setPalette(palette);
   names->addWidget(source);
   header->addLayout(names, 1);
   if (look_.date) header->addWidget(new StudioText(*look_.date, Studio::mono(12, StudioWeight::regular), Studio::ink3));
@@ -125,7 +122,7 @@ void SearchResultCard::rebuild() {
     auto* line = new QHBoxLayout;
     line->setSpacing(10);
     line->addWidget(new RoleBadge(match.fromUser), 0, Qt::AlignTop);
-    auto* snippet = new QLabel;
+    auto* snippet = new TokenLabel(Studio::ink2);
     snippet->setObjectName(QStringLiteral("snippet"));
     snippet->setTextFormat(Qt::RichText);
     snippet->setText(highlightedSnippet(match.snippet, query_));
@@ -133,9 +130,6 @@ void SearchResultCard::rebuild() {
     snippet->setFont(Studio::font(13, StudioWeight::regular));
     snippet->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     snippet->setOpenExternalLinks(false);
-    QPalette snippetPalette = snippet->palette();
-    snippetPalette.setColor(QPalette::WindowText, Studio::color(Studio::ink2));
-    snippet->setPalette(snippetPalette);
     line->addWidget(snippet, 1);
     matches->addLayout(line);
   }

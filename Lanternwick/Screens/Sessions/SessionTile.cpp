@@ -1,9 +1,11 @@
 #include "Lanternwick/Screens/Sessions/SessionTile.hpp"
 
+#include "Lanternwick/DesignSystem/AccessibleElement.hpp"
 #include "Lanternwick/DesignSystem/Sparkline.hpp"
 #include "Lanternwick/DesignSystem/StatusPill.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/DesignSystem/StudioWell.hpp"
@@ -12,10 +14,8 @@
 #include "Lanternwick/Screens/Sessions/ReadoutText.hpp"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QContextMenuEvent>
-#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -56,25 +56,6 @@ StudioText* capsLabel(const QString& text) {
   return label;
 }
 
-// The tile as one element for screen readers, named by all its texts.
-class SessionTileAccessible final : public QAccessibleWidget {
- public:
-  explicit SessionTileAccessible(SessionTile* tile) : QAccessibleWidget(tile, QAccessible::ListItem) {}
-  QString text(QAccessible::Text kind) const override {
-    if (kind == QAccessible::Name) return static_cast<SessionTile*>(widget())->look().spoken;
-    return QAccessibleWidget::text(kind);
-  }
-  int childCount() const override { return 0; }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-};
-
-QAccessibleInterface* accessibleSessionTile(const QString& className, QObject* object) {
-  if (className == "lanternwick::SessionTile" && object && object->isWidgetType()) {
-    return new SessionTileAccessible(static_cast<SessionTile*>(object));
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -90,11 +71,8 @@ SessionTile::SessionTile(AppModel& model, LiveSession session, QWidget* parent)
                    return QRegion(rect()) - QRegion(card.adjusted(inset, inset, -inset, -inset));
                  }),
       lift_(this, 0) {
-  static const bool installed = [] {
-    QAccessible::installFactory(accessibleSessionTile);
-    return true;
-  }();
-  (void)installed;
+  // The tile as one element for screen readers, named by all its texts.
+  setAccessibleElement(*this, {.role = QAccessible::ListItem, .name = [this] { return look_.spoken; }});
   setAttribute(Qt::WA_Hover);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
@@ -266,8 +244,8 @@ void SessionTile::copyFolderPath() {
   if (look_.folder) model_.desktop().copyText(*look_.folder);
 }
 
-QMenu* SessionTile::makeMenu() {
-  auto* menu = new QMenu(this);
+StudioMenu* SessionTile::makeMenu() {
+  auto* menu = new StudioMenu(this);
   for (const QString& item : look_.menu) {
     QAction* action = menu->addAction(item);
     if (item == "Copy Process ID") connect(action, &QAction::triggered, this, &SessionTile::copyProcessID);
@@ -277,7 +255,7 @@ QMenu* SessionTile::makeMenu() {
 }
 
 void SessionTile::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu* menu = makeMenu();
+  StudioMenu* menu = makeMenu();
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->popup(event->globalPos());
 }

@@ -15,9 +15,10 @@
 #include "Lanternwick/DesignSystem/LoopingMotion.hpp"
 #include <QWidget>
 
-class QMenu;
 
 namespace lanternwick {
+
+class StudioMenu;
 
 class Sparkline;
 class StatusPill;
@@ -49,7 +50,7 @@ class SessionTile final : public QWidget {
   void copyProcessID();
   void copyFolderPath();
   // The context menu as it would open now; the caller owns it.
-  QMenu* makeMenu();
+  StudioMenu* makeMenu();
 
   // The parts, for a look from a test.
   StudioText* waitingText() const { return waitingLine_; }

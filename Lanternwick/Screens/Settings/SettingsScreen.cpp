@@ -9,6 +9,7 @@
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioColumn.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
 #include "Lanternwick/DesignSystem/StudioStepper.hpp"
 #include "Lanternwick/DesignSystem/StudioTabs.hpp"
@@ -23,7 +24,6 @@
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -568,8 +568,8 @@ void ShortcutButton::setChoice(HotKeyChoice choice) {
   updateGeometry();
 }
 
-QMenu* ShortcutButton::makeMenu() {
-  auto* menu = new QMenu;
+StudioMenu* ShortcutButton::makeMenu() {
+  auto* menu = new StudioMenu;
   for (HotKeyChoice choice : allCases<HotKeyChoice>()) {
     QAction* action = menu->addAction(QString::fromStdString(hotKeyLabel(choice)));
     connect(action, &QAction::triggered, this, [this, choice] { emit chosen(choice); });
@@ -579,7 +579,7 @@ QMenu* ShortcutButton::makeMenu() {
 
 void ShortcutButton::popUp() {
   if (!isEnabled()) return;
-  std::unique_ptr<QMenu> menu(makeMenu());
+  std::unique_ptr<StudioMenu> menu(makeMenu());
   menu->exec(mapToGlobal(QPoint(0, height())));
 }
 

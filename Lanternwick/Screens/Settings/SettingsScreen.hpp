@@ -21,11 +21,12 @@
 #include <string>
 #include <vector>
 
-class QMenu;
 class QScrollArea;
 class QVBoxLayout;
 
 namespace lanternwick {
+
+class StudioMenu;
 
 class AppModel;
 class FolderPicker;
@@ -141,7 +142,7 @@ class ShortcutButton final : public QWidget {
   QStringList faceKeys() const { return keys_; }
   bool showsOff() const { return keys_.isEmpty(); }
   // The menu as it would open now; the caller owns it.
-  QMenu* makeMenu();
+  StudioMenu* makeMenu();
 
  signals:
   void chosen(HotKeyChoice choice);

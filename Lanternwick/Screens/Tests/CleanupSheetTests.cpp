@@ -5,6 +5,7 @@
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "Lanternwick/Model/Tests/Support/ToolCacheHome.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioCheckbox.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/Screens/Disk/CleanupProgressView.hpp"
 #include "Lanternwick/Screens/Disk/CleanupResultsView.hpp"
@@ -15,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
-#include <QCheckBox>
 #include <QLayout>
 #include <QDir>
 #include <QFile>
@@ -229,7 +229,7 @@ TEST(CleanupSheetTests, ARealCleanupReachesTheResultsWithTheReminder) {
   CleanupSheet sheet(model);
   sheet.show();
   ASSERT_EQ(sheet.stage(), Stage::review);
-  for (QCheckBox* toggle : sheet.review()->toggles()) toggle->setChecked(true);
+  for (StudioCheckbox* toggle : sheet.review()->toggles()) toggle->setChecked(true);
   sheet.review()->cleanUpButton()->click();
   ASSERT_TRUE(harness.deliverEventually([&] { return sheet.stage() == Stage::results; }));
   EXPECT_EQ(sheet.results()->look().headline, "Done");

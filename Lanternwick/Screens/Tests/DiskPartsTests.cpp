@@ -17,6 +17,7 @@
 #include "Lanternwick/Testing/AppTesting.hpp"
 #include "Lanternwick/DesignSystem/RefreshButton.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioMenu.hpp"
 
 #include <gtest/gtest.h>
 

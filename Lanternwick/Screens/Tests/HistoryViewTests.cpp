@@ -1,9 +1,12 @@
 // The History screen and its rows on the offscreen platform, over the
 // model's real history in the harness's temporary folder.
 
+#include "Lanternwick/DesignSystem/Appearance.hpp"
 #include "Lanternwick/DesignSystem/FilterPill.hpp"
+#include "Lanternwick/DesignSystem/StudioCheckbox.hpp"
 #include "Lanternwick/DesignSystem/StudioDialog.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "Lanternwick/Screens/Config/ConfigView.hpp"
@@ -118,6 +121,31 @@ TEST_F(HistoryViewTests, RowsShowTheDiffAgainstTheVersionBefore) {
     EXPECT_EQ(std::ranges::count_if(diff->look().rows, [](const auto& shown) { return shown.gap; }), test.gaps);
     EXPECT_EQ(diff->look().footer.value_or(""), test.footer);
   }
+}
+
+// The "Include first saved copies" switch is drawn from the tokens: in dark,
+// ticked, its box is a solid block of the dark ink (a stock check box drew a
+// thin mark in the palette's colours, next to invisible on the dark ground).
+TEST_F(HistoryViewTests, FirstSavedSwitchShowsItsBoxInDark) {
+  HistoryView view(harness.model());
+  QAbstractButton* box = view.firstSavedSwitch();
+  ASSERT_NE(box, nullptr);
+  box->resize(box->sizeHint());
+  Appearance::shared().setMode(AppearanceMode::dark);
+  box->setChecked(true);
+  const QImage picture = box->grab().toImage();
+  Appearance::shared().setMode(AppearanceMode::automatic);
+  const QColor ink = Studio::resolve(Studio::ink, true);
+  int inked = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      const QColor pixel = picture.pixelColor(x, y);
+      inked += std::abs(pixel.red() - ink.red()) <= 2 && std::abs(pixel.green() - ink.green()) <= 2 &&
+               std::abs(pixel.blue() - ink.blue()) <= 2;
+    }
+  }
+  EXPECT_GE(inked, 150) << "the ticked box is a block of ink";
+  EXPECT_TRUE(view.filter().showFirstSaved) << "ticking it shows the first saved copies";
 }
 
 TEST_F(HistoryViewTests, AKeyInTheFileIsShownMasked) {

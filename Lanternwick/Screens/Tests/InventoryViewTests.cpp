@@ -4,6 +4,7 @@
 #include "Lanternwick/DesignSystem/SearchField.hpp"
 #include "Lanternwick/DesignSystem/StudioDialog.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"

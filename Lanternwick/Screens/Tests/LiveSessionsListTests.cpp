@@ -7,6 +7,7 @@
 #include "Lanternwick/DesignSystem/Readout.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "Lanternwick/Screens/Sessions/BackgroundHelpersCard.hpp"

@@ -12,6 +12,7 @@
 
 #include "Lanternwick/DesignSystem/Appearance.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
 #include <QAccessible>

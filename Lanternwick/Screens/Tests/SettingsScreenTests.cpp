@@ -8,6 +8,7 @@
 #include "Lanternwick/DesignSystem/StudioBanner.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/DesignSystem/StudioStepper.hpp"
 #include "Lanternwick/DesignSystem/StudioTabs.hpp"
 #include "Lanternwick/DesignSystem/StudioToggle.hpp"

@@ -9,6 +9,7 @@
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "Lanternwick/Screens/ScreenTable.hpp"
 #include "Lanternwick/DesignSystem/BusyButton.hpp"
+#include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/Screens/Worktrees/StaleWorktreesCard.hpp"
 #include "Lanternwick/Screens/Worktrees/WorktreeRow.hpp"
 #include "Lanternwick/Screens/Worktrees/WorktreesScreen.hpp"

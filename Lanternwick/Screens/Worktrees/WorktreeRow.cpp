@@ -4,6 +4,7 @@
 #include "Lanternwick/DesignSystem/MarkdownText.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
@@ -12,10 +13,10 @@
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
+#include "Lanternwick/DesignSystem/TokenLabel.hpp"
 
 #include <QBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -140,14 +141,11 @@ QWidget* pullRequestLine(const WorktreeRowLook::PullRequestLine& line, Desktop& 
                      0, Qt::AlignTop);
       // The message may quote a command in backticks; its Markdown is read,
       // every run of its text escaped.
-      auto* message = new QLabel(holder);
+      auto* message = new TokenLabel(Studio::ink3, holder);
       message->setTextFormat(Qt::RichText);
       message->setText(markdownText(qText(line.message)));
       message->setWordWrap(true);
       message->setFont(Studio::font(12, StudioWeight::regular));
-      QPalette palette = message->palette();
-      palette.setColor(QPalette::WindowText, Studio::color(Studio::ink3));
-      message->setPalette(palette);
       message->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
       QObject::connect(message, &QLabel::linkActivated, message,
                        [&desktop](const QString& address) { desktop.openURL(address.toStdString()); });
@@ -206,7 +204,7 @@ WorktreeRow::WorktreeRow(AppModel& model, WorktreeInfo info, std::optional<PullR
   open_ = new StudioButton("Open", {StudioButtonStyle::Kind::glass, StudioButtonStyle::Size::small}, this);
   open_->setIcon(symbolIcon("folder", Studio::ink));
   connect(open_, &QAbstractButton::clicked, this, [this] {
-    QMenu* menu = makeMenu();
+    StudioMenu* menu = makeMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(open_->mapToGlobal(QPoint(0, open_->height())));
   });
@@ -226,8 +224,8 @@ void WorktreeRow::openPullRequest() {
     model_.desktop().openURL(look_.pullRequest->url);
 }
 
-QMenu* WorktreeRow::makeMenu() {
-  auto* menu = new QMenu(this);
+StudioMenu* WorktreeRow::makeMenu() {
+  auto* menu = new StudioMenu(this);
   for (const std::string& item : look_.menu) {
     QAction* action = menu->addAction(qText(item));
     if (item == "Show in Folder") connect(action, &QAction::triggered, this, &WorktreeRow::revealFolder);

@@ -11,9 +11,10 @@
 
 #include <QWidget>
 
-class QMenu;
 
 namespace lanternwick {
+
+class StudioMenu;
 
 class StudioButton;
 
@@ -37,7 +38,7 @@ class WorktreeRow final : public QWidget {
   void openPullRequest();
 
   // The "Open" menu as it would open now; the caller owns it.
-  QMenu* makeMenu();
+  StudioMenu* makeMenu();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
