@@ -5,6 +5,7 @@
 
 #include "Lanternwick/Shell/TerminalLauncher.hpp"
 
+#include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "Lanternwick/Screens/Worktrees/WorktreeRow.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
