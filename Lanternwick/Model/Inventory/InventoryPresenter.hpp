@@ -63,6 +63,8 @@ struct MCPCardGroup {
   std::string name;
   std::vector<Inventory::MCPServer> shown;
   std::vector<Inventory::MCPServer> all;
+
+  bool operator==(const MCPCardGroup&) const = default;
 };
 std::vector<MCPCardGroup> mcpCardGroups(const std::vector<Inventory::MCPServer>& servers, std::string_view search);
 
