@@ -2,6 +2,9 @@
 
 #include "Lanternwick/Model/Sessions/UsagePresenter.hpp"
 #include "LanternwickKit/Disk/ByteCount.hpp"
+#include "Lanternwick/Model/DisplayLocale.hpp"
+#include "RuleEngine/Text/CompactDuration.hpp"
+#include "RuleEngine/Text/CompactNumber.hpp"
 #include "RuleEngine/Text/Date.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
@@ -23,10 +26,10 @@ std::string processKey(const ProcessRecord& process) {
   return std::to_string(process.pid) + "@" + isoDateText(process.startTime);
 }
 
-ProjectDetailRowLook sessionRow(const LiveSession& session, Date now, const ProjectTexts& texts) {
+ProjectDetailRowLook sessionRow(const LiveSession& session, Date now) {
   return {.id = processKey(session.process),
           .title = qText(session.toolName),
-          .value = sessionStateText(session, now, texts),
+          .value = sessionStateText(session, now),
           .mark = ProjectDetailRowLook::Mark::tool,
           .markName = qText(session.toolID),
           .target = Section::sessions};
@@ -84,9 +87,9 @@ ProjectDetailRowLook worktreeRow(const WorktreeInfo& worktree) {
           .target = Section::worktrees};
 }
 
-ProjectDetailRowLook usageRow(const UsageTotal& usage, const ProjectTexts& texts) {
+ProjectDetailRowLook usageRow(const UsageTotal& usage) {
   return {.id = "usage",
-          .title = texts.number(usage.tokens) + QStringLiteral(" tokens"),
+          .title = qText(compactNumberText(usage.tokens, displayLocaleName())) + QStringLiteral(" tokens"),
           .value = usage.cost > 0 ? QStringLiteral("about ") + formatUSD(usage.cost, 0, 0) : QString(),
           .markName = QStringLiteral("chart.bar.fill"),
           .target = Section::sessions};
@@ -140,7 +143,7 @@ ProjectsListLook presentProjectsList(bool hasReport, const std::vector<ProjectAc
   return look;
 }
 
-ProjectRowLook presentProjectRow(const ProjectActivity& project, std::string_view home, const ProjectTexts& texts) {
+ProjectRowLook presentProjectRow(const ProjectActivity& project, std::string_view home) {
   using Tint = ProjectChipLook::Tint;
   ProjectRowLook look{.name = qText(project.name()),
                       .path = qText(abbreviatePath(project.root, home)),
@@ -156,16 +159,18 @@ ProjectRowLook presentProjectRow(const ProjectActivity& project, std::string_vie
   if (const std::size_t issues = project.issueCount(); issues >= 1)
     look.chips.push_back({countText(issues, "issue"), Tint::red});
   if (project.usage && project.usage->tokens > 0)
-    look.chips.push_back({texts.number(project.usage->tokens) + QStringLiteral(" tokens"), Tint::secondary, true});
+    look.chips.push_back({qText(compactNumberText(project.usage->tokens, displayLocaleName())) + QStringLiteral(" tokens"),
+                          Tint::secondary, true});
   if (const std::int64_t bytes = project.diskBytes(); bytes >= 1)
     look.chips.push_back({qText(formatBytes(bytes)), Tint::secondary, true});
   return look;
 }
 
-QString sessionStateText(const LiveSession& session, Date now, const ProjectTexts& texts) {
+QString sessionStateText(const LiveSession& session, Date now) {
   switch (session.activity) {
     case LiveSession::Activity::working: return QStringLiteral("working");
-    case LiveSession::Activity::waiting: return QStringLiteral("waiting ") + texts.duration(session.lastSeen(), now);
+    case LiveSession::Activity::waiting:
+      return QStringLiteral("waiting ") + qText(compactDuration(session.lastSeen(), now));
     case LiveSession::Activity::idle: return QStringLiteral("idle");
   }
   return QString();
@@ -173,11 +178,11 @@ QString sessionStateText(const LiveSession& session, Date now, const ProjectText
 
 ProjectDetailLook presentProjectDetail(const ProjectActivity& project,
                                        const std::vector<std::vector<Finding>>& findingGroups, ProjectLoads loads,
-                                       std::string_view home, Date now, const ProjectTexts& texts) {
+                                       std::string_view home, Date now) {
   ProjectDetailLook look{.title = qText(project.name()), .subtitle = qText(abbreviatePath(project.root, home))};
 
   ProjectCardLook agents = card("Agents", QStringLiteral("Running now"), Section::sessions, "Sessions");
-  for (const LiveSession& session : project.sessions) agents.rows.push_back(sessionRow(session, now, texts));
+  for (const LiveSession& session : project.sessions) agents.rows.push_back(sessionRow(session, now));
   agents.emptyText = QStringLiteral("No agents running here.");
 
   ProjectCardLook servers = card("Dev servers", std::nullopt, Section::ports, "Ports");
@@ -196,7 +201,7 @@ ProjectDetailLook presentProjectDetail(const ProjectActivity& project,
                                                : QStringLiteral("Open Worktrees to look for them.");
 
   ProjectCardLook usage = card("Token use", QStringLiteral("Last 30 days, at API prices"), Section::sessions, "Sessions");
-  if (project.usage && project.usage->tokens != 0) usage.rows.push_back(usageRow(*project.usage, texts));
+  if (project.usage && project.usage->tokens != 0) usage.rows.push_back(usageRow(*project.usage));
   usage.emptyText = loads.transcriptsRead ? QStringLiteral("No agent sessions here in the last 30 days.")
                                           : QStringLiteral("Reading transcripts…");
 

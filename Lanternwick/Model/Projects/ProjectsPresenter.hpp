@@ -3,8 +3,7 @@
 // What the Projects screen and one project's page show, worked out from the
 // model's projects: the list's subtitle, search and rows with their chips,
 // and the page's six cards with their rows, figures, marks and the screens
-// they lead to. The short count and time texts come from the design system
-// through `ProjectTexts`, so the rules are tested without it.
+// they lead to.
 
 #include "Lanternwick/Model/Section.hpp"
 #include "LanternwickKit/Attention/ProjectActivity.hpp"
@@ -19,12 +18,6 @@
 #include <vector>
 
 namespace lanternwick {
-
-// The design system's short texts, handed in by the screens.
-struct ProjectTexts {
-  QString (*duration)(Date from, Date to);  // "3m"
-  QString (*number)(std::int64_t);          // "1.2K"
-};
 
 // "1 project" for exactly one project, else "<n> projects" followed by
 // ", <m> active" when m of them have a session or a server. Every project
@@ -72,11 +65,11 @@ struct ProjectRowLook {
   bool operator==(const ProjectRowLook&) const = default;
 };
 
-ProjectRowLook presentProjectRow(const ProjectActivity& project, std::string_view home, const ProjectTexts& texts);
+ProjectRowLook presentProjectRow(const ProjectActivity& project, std::string_view home);
 
 // A live session's state: "working", "idle", or "waiting " and how long
 // since its last activity (or its start, without one).
-QString sessionStateText(const LiveSession& session, Date now, const ProjectTexts& texts);
+QString sessionStateText(const LiveSession& session, Date now);
 
 struct ProjectDetailRowLook {
   enum class Mark { tool, symbol };
@@ -127,6 +120,6 @@ struct ProjectLoads {
 // them (one list per rule, most serious first), each list non-empty.
 ProjectDetailLook presentProjectDetail(const ProjectActivity& project,
                                        const std::vector<std::vector<Finding>>& findingGroups, ProjectLoads loads,
-                                       std::string_view home, Date now, const ProjectTexts& texts);
+                                       std::string_view home, Date now);
 
 }  // namespace lanternwick

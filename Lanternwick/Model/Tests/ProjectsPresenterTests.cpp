@@ -2,7 +2,6 @@
 // harness's pinned clock (Monday 2025-06-09, 15:41 UTC).
 
 #include "Lanternwick/Model/Projects/ProjectsPresenter.hpp"
-#include "RuleEngine/Text/CompactNumber.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +14,6 @@ using Activity = LiveSession::Activity;
 using Tint = ProjectChipLook::Tint;
 using Tone = ProjectDetailRowLook::Tone;
 using namespace std::chrono_literals;
-
-// Whole minutes stand in for the design system's duration; the Kit's own
-// compact notation in English for its numbers.
-QString minutes(Date from, Date to) {
-  return QString::number(std::chrono::duration_cast<std::chrono::minutes>(to - from).count()) + "m";
-}
-QString number(std::int64_t value) { return QString::fromStdString(compactNumberText(value, "en_US")); }
-const ProjectTexts texts{&minutes, &number};
 
 const Date now = std::chrono::sys_days{std::chrono::June / 9 / 2025} + 15h + 41min;
 const std::string home = "/home/u";
@@ -194,7 +185,7 @@ TEST_F(ProjectsPresenterTests, RowChips) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ProjectRowLook look = presentProjectRow(c.project, home, texts);
+    const ProjectRowLook look = presentProjectRow(c.project, home);
     EXPECT_EQ(chipTexts(look), c.chips);
     EXPECT_EQ(look.symbol, c.symbol);
     EXPECT_EQ(look.accentTile, c.accentTile);
@@ -220,7 +211,7 @@ TEST_F(ProjectsPresenterTests, RowChips) {
   };
   for (const Tinted& c : tinted) {
     SCOPED_TRACE(c.name);
-    const ProjectRowLook look = presentProjectRow(c.project, home, texts);
+    const ProjectRowLook look = presentProjectRow(c.project, home);
     const ProjectChipLook* shown = chip(look, c.text);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->tint, c.tint);
@@ -232,7 +223,7 @@ TEST_F(ProjectsPresenterTests, RowChips) {
   everything.findings = issues.findings;
   everything.usage = tokens.usage;
   everything.diskItems = disk.diskItems;
-  EXPECT_EQ(chipTexts(presentProjectRow(everything, home, texts)),
+  EXPECT_EQ(chipTexts(presentProjectRow(everything, home)),
             (std::vector<QString>{"1 waiting", "2 agents", "1 server", "1 issue", "1.2K tokens", "312 MB"}));
 }
 
@@ -266,7 +257,7 @@ TEST_F(ProjectsPresenterTests, DetailCardsAndTheirEmptyTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ProjectDetailLook look = presentProjectDetail(c.project, {}, c.loads, home, now, texts);
+    const ProjectDetailLook look = presentProjectDetail(c.project, {}, c.loads, home, now);
     EXPECT_EQ(look.title, "shop");
     EXPECT_EQ(look.subtitle, "~/code/shop");
     ASSERT_EQ(look.cards.size(), 6u);
@@ -279,7 +270,7 @@ TEST_F(ProjectsPresenterTests, DetailCardsAndTheirEmptyTexts) {
   }
 
   // Every card keeps its button, rows or not.
-  const ProjectDetailLook look = presentProjectDetail(bare, {}, {}, home, now, texts);
+  const ProjectDetailLook look = presentProjectDetail(bare, {}, {}, home, now);
   struct Header {
     QString title;
     std::optional<QString> detail;
@@ -322,7 +313,7 @@ TEST_F(ProjectsPresenterTests, DetailRowValuesAndMarks) {
        finding("deny", Severity::warning), finding("deny", Severity::warning), finding("deny", Severity::warning)},
       {finding("note", Severity::info, "A note")},
   };
-  const ProjectDetailLook look = presentProjectDetail(shop, groups, {true, true, true}, home, now, texts);
+  const ProjectDetailLook look = presentProjectDetail(shop, groups, {true, true, true}, home, now);
 
   EXPECT_EQ(shown(look.cards[0]), (std::vector<QString>{"Claude Code | waiting 3m", "Claude Code | waiting 7m",
                                                         "Claude Code | working", "Claude Code | idle"}));
@@ -354,7 +345,7 @@ TEST_F(ProjectsPresenterTests, DetailRowValuesAndMarks) {
   EXPECT_EQ(look.cards[5].rows[0].markName, "internaldrive");
 
   shop.usage->cost = 0;
-  EXPECT_EQ(shown(presentProjectDetail(shop, groups, {}, home, now, texts).cards[4]),
+  EXPECT_EQ(shown(presentProjectDetail(shop, groups, {}, home, now).cards[4]),
             std::vector<QString>{"1.2M tokens | "});
   for (const ProjectCardLook& card : look.cards) {
     for (const ProjectDetailRowLook& row : card.rows) {

@@ -112,7 +112,7 @@ void InventoryHookRow::setHook(const Inventory::Hook& hook) {
   titleLine->addWidget(new Chip(qText(model.toolName(hook.tool)), nullptr, false, content));
   titleLine->addStretch(1);
   stack->addLayout(titleLine);
-  auto* command = new CodeText(qText(homeShortened(hook.command, model.home())), 3, content);
+  auto* command = new CodeText(qText(shortenedHome(hook.command, model.home())), 3, content);
   command->setObjectName("hookCommand");
   command_ = command;
   stack->addWidget(command, 0, Qt::AlignLeft);

@@ -2,7 +2,7 @@
 
 #include "Lanternwick/DesignSystem/CardBackground.hpp"
 #include "Lanternwick/DesignSystem/CardSectionHeader.hpp"
-#include "Lanternwick/DesignSystem/FindingGroups.hpp"
+#include "Lanternwick/Model/Config/FindingGroups.hpp"
 #include "Lanternwick/DesignSystem/MiniRow.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
@@ -81,7 +81,7 @@ ProjectDetail::ProjectDetail(AppModel& model, ProjectActivity project, std::func
   auto* stack = new QVBoxLayout(column_);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(14);
-  look_ = presentProjectDetail(project_, {}, {}, model_.home(), model_.context().clock.now(), projectTexts());
+  look_ = presentProjectDetail(project_, {}, {}, model_.home(), model_.context().clock.now());
   cards_.resize(look_.cards.size());
   for (std::size_t index = 0; index < look_.cards.size(); ++index) {
     const ProjectCardLook& shown = look_.cards[index];
@@ -130,7 +130,7 @@ void ProjectDetail::refresh() {
                            .transcriptsRead = model_.transcriptSummaries().has_value(),
                            .diskMeasured = model_.diskReport().has_value()};
   look_ = presentProjectDetail(project_, findingLists(project_.findings), loads, model_.home(),
-                               model_.context().clock.now(), projectTexts());
+                               model_.context().clock.now());
   page_->header()->setSubtitle(look_.subtitle);
   for (std::size_t index = 0; index < cards_.size() && index < look_.cards.size(); ++index)
     fillCard(cards_[index], look_.cards[index]);

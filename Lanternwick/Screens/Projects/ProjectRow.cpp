@@ -2,7 +2,6 @@
 
 #include "Lanternwick/DesignSystem/CardBackground.hpp"
 #include "Lanternwick/DesignSystem/Chip.hpp"
-#include "Lanternwick/DesignSystem/CompactText.hpp"
 #include "Lanternwick/DesignSystem/IconTile.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
@@ -30,11 +29,6 @@ const StudioToken* chipTint(ProjectChipLook::Tint tint) {
 }
 
 }  // namespace
-
-const ProjectTexts& projectTexts() {
-  static const ProjectTexts texts{&compactDuration, &compactNumber};
-  return texts;
-}
 
 ProjectRow::ProjectRow(AppModel& model, ProjectActivity project, std::function<void()> open, QWidget* parent)
     : QAbstractButton(parent), model_(model), project_(std::move(project)), open_(std::move(open)) {
@@ -77,7 +71,7 @@ void ProjectRow::setProject(ProjectActivity project) {
 }
 
 void ProjectRow::refresh() {
-  ProjectRowLook next = presentProjectRow(project_, model_.home(), projectTexts());
+  ProjectRowLook next = presentProjectRow(project_, model_.home());
   if (tile_ && next == look_) return;
   const bool tileChanged = !tile_ || next.symbol != look_.symbol || next.accentTile != look_.accentTile;
   const bool chipsChanged = !tile_ || next.chips != look_.chips;
