@@ -78,7 +78,7 @@ void ProjectRow::refresh() {
   look_ = std::move(next);
 
   if (tileChanged) {
-    auto* tile = new IconTile(look_.symbol, look_.accentTile ? StudioTone::accent : StudioTone::neutral, tileSide);
+    auto* tile = new IconTile(qText(look_.symbol), look_.accentTile ? StudioTone::accent : StudioTone::neutral, tileSide);
     if (tile_) {
       delete line_->replaceWidget(tile_, tile);
       delete tile_;
@@ -87,19 +87,19 @@ void ProjectRow::refresh() {
     }
     tile_ = tile;
   }
-  name_->setText(look_.name);
-  path_->setText(look_.path);
+  name_->setText(qText(look_.name));
+  path_->setText(qText(look_.path));
   if (chipsChanged) {
     for (Chip* chip : chips_) delete chip;
     chips_.clear();
     for (const ProjectChipLook& shown : look_.chips) {
-      auto* chip = new Chip(shown.text, chipTint(shown.tint), shown.monospaced);
+      auto* chip = new Chip(qText(shown.text), chipTint(shown.tint), shown.monospaced);
       chipLine_->addWidget(chip);
       chips_.push_back(chip);
     }
   }
-  QStringList spoken{look_.name};
-  for (const ProjectChipLook& shown : look_.chips) spoken.push_back(shown.text);
+  QStringList spoken{qText(look_.name)};
+  for (const ProjectChipLook& shown : look_.chips) spoken.push_back(qText(shown.text));
   setAccessibleName(spoken.join(QStringLiteral(", ")));
   setToolTip(plainToolTip(QString::fromStdString(project_.root)));
 }
