@@ -5,7 +5,8 @@
 #include "Lanternwick/DesignSystem/CardBackground.hpp"
 #include "Lanternwick/DesignSystem/CardSectionHeader.hpp"
 #include "Lanternwick/DesignSystem/Chip.hpp"
-#include "Lanternwick/DesignSystem/CompactText.hpp"
+#include "RuleEngine/Text/CompactDuration.hpp"
+#include "RuleEngine/Text/CompactNumber.hpp"
 #include "Lanternwick/DesignSystem/FilterPill.hpp"
 #include "Lanternwick/DesignSystem/FlowLayout.hpp"
 #include "Lanternwick/DesignSystem/IconTile.hpp"
@@ -51,6 +52,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -590,10 +592,11 @@ QWidget* viewsSheet() {
   const auto now = Date{} + std::chrono::hours(24 * 20000);
   QStringList texts;
   for (long seconds : {59L, 3660L, 90000L}) {
-    texts << compactDuration(now - std::chrono::seconds(seconds), now) + QStringLiteral(" · ") +
-                 compactAgo(now - std::chrono::seconds(seconds), now);
+    texts << qText(compactDuration(now - std::chrono::seconds(seconds), now) + " · " +
+                   compactAgo(now - std::chrono::seconds(seconds), now));
   }
-  texts << compactNumber(1234) << compactNumber(1500000);
+  const std::string locale = QLocale().name().toStdString();
+  texts << qText(compactNumberText(1234, locale)) << qText(compactNumberText(1500000, locale));
   sheet->add(QStringLiteral("compact texts"),
              {new StudioText(texts.join(QStringLiteral("   ")), Studio::mono(12, StudioWeight::regular), Studio::ink2)});
   return sheet;

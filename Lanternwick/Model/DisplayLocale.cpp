@@ -8,6 +8,8 @@ QLocale displayLocale() {
   return locale;
 }
 
+std::string displayLocaleName() { return displayLocale().name().toStdString(); }
+
 QString shortTimeText(const QTime& time, const QLocale& locale) {
   QString text = locale.toString(time, QLocale::ShortFormat);
   text.replace(QChar(0x202F), QChar(' '));

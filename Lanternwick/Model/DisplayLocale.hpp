@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTime>
 
+#include <string>
+
 namespace lanternwick {
 
 // The user's locale, but English (United States) in place of the C locale
@@ -13,6 +15,8 @@ namespace lanternwick {
 // managers), whose money and times read as no one writes them ("2,388$",
 // seconds in every short time). The compact numbers read it as English too.
 QLocale displayLocale();
+// Its name ("en_US"), for the texts written below the app.
+std::string displayLocaleName();
 
 // A time of day in the locale's short form ("10:55 AM"), with a plain space
 // where newer locale data puts a narrow no-break one before AM/PM.

@@ -1,11 +1,8 @@
-#include "Lanternwick/DesignSystem/CompactText.hpp"
-#include "Lanternwick/DesignSystem/FindingGroups.hpp"
 #include "Lanternwick/DesignSystem/MarkdownText.hpp"
 #include "Lanternwick/Tests/Support/WidgetTesting.hpp"
 
 #include <gtest/gtest.h>
 
-#include <QLocale>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextDocument>
@@ -16,53 +13,6 @@
 
 namespace lanternwick {
 namespace {
-
-Finding finding(const char* rule, Severity severity, const char* path = "/p/a.json") {
-  Finding result;
-  result.ruleID = rule;
-  result.severity = severity;
-  result.path = path;
-  return result;
-}
-
-std::string describe(const std::vector<FindingGroup>& groups) {
-  std::string text;
-  for (const FindingGroup& group : groups) {
-    text += (text.empty() ? "" : " ") + group.ruleID + "[";
-    for (const Finding& f : group.findings) text += f.path.substr(f.path.size() - 1);
-    text += "]";
-  }
-  return text;
-}
-
-TEST(PresentationTextTests, FindingsGroupByRuleErrorsFirst) {
-  struct Case {
-    const char* name;
-    std::vector<Finding> findings;
-    const char* groups;
-  };
-  const Case cases[] = {
-      {"errors first, first seen within a severity",
-       {finding("A", Severity::warning, "/1"), finding("B", Severity::error, "/2"), finding("A", Severity::warning, "/3"),
-        finding("C", Severity::error, "/4")},
-       "B[2] C[4] A[13]"},
-      {"the first finding decides",
-       {finding("A", Severity::warning, "/1"), finding("A", Severity::error, "/2"), finding("B", Severity::info, "/3"),
-        finding("C", Severity::warning, "/4")},
-       "A[12] C[4] B[3]"},
-      {"one", {finding("A", Severity::info, "/1")}, "A[1]"},
-      {"none", {}, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::vector<FindingGroup> groups = groupFindings(c.findings);
-    EXPECT_EQ(describe(groups), c.groups);
-    for (const FindingGroup& group : groups) {
-      ASSERT_FALSE(group.findings.empty());
-      for (const Finding& f : group.findings) EXPECT_EQ(f.ruleID, group.ruleID);
-    }
-  }
-}
 
 // How the rich text reads once Qt has laid it out: its plain text, and the
 // runs that are code, links, bold or italic.
@@ -155,53 +105,6 @@ TEST(PresentationTextTests, OnlyWebLinksOpen) {
   for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "https:", "/etc/passwd", "mailto:a@b.example", ""}) {
     EXPECT_FALSE(isOpenableLink(QString::fromLatin1(address))) << address;
   }
-}
-
-TEST(PresentationTextTests, CompactDurationsAndAges) {
-  using std::chrono::seconds;
-  const Date start{std::chrono::hours(24 * 20000)};
-  struct Case {
-    std::int64_t seconds;
-    const char* duration;
-    const char* ago;
-  };
-  const Case cases[] = {
-      {0, "0s", "0s ago"},          {59, "59s", "59s ago"},         {60, "1m", "1m ago"},
-      {90, "1m", "1m ago"},         {3599, "59m", "59m ago"},       {3600, "1h", "1h ago"},
-      {3660, "1h 1m", "1h ago"},    {7199, "1h 59m", "1h ago"},     {86399, "23h 59m", "23h ago"},
-      {86400, "1d", "1d ago"},      {90000, "1d 1h", "1d ago"},     {172799, "1d 23h", "1d ago"},
-      {-5, "0s", "0s ago"},         {2 * 86400 + 59 * 60, "2d", "2d ago"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.seconds);
-    EXPECT_EQ(compactDuration(start, start + seconds(c.seconds)), QString::fromLatin1(c.duration));
-    EXPECT_EQ(compactAgo(start, start + seconds(c.seconds)), QString::fromLatin1(c.ago));
-  }
-  // Parts of a second are cut, not rounded.
-  EXPECT_EQ(compactDuration(start, start + std::chrono::milliseconds(59999)), QStringLiteral("59s"));
-}
-
-TEST(PresentationTextTests, CompactNumbersInTheLocale) {
-  struct Case {
-    const char* locale;
-    std::int64_t value;
-    const char* text;
-  };
-  const Case cases[] = {
-      {"en_US", 0, "0"},          {"en_US", 999, "999"},         {"en_US", 1234, "1.2K"},
-      {"en_US", 1500000, "1.5M"}, {"en_US", 3000000, "3M"},      {"en_US", 15340, "15.3K"},
-      {"de_DE", 999, "999"},      {"de_DE", 0, "0"},
-  };
-  const QLocale before;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.value));
-    QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
-    EXPECT_EQ(compactNumber(c.value), QString::fromUtf8(c.text));
-  }
-  // Another locale's own notation: the default locale is read at each call.
-  QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
-  EXPECT_NE(compactNumber(1500000), QStringLiteral("1.5M"));
-  QLocale::setDefault(before);
 }
 
 }  // namespace

@@ -30,6 +30,12 @@ TEST(PathText, AbbreviatePathShowsTheHomeFolderAsTilde) {
   }
 }
 
+TEST(PathText, ShortenedHomeShowsEveryHomePathInATextWithTilde) {
+  EXPECT_EQ(shortenedHome("node /home/u/a.js --root=/home/u/b /home/u", "/home/u"), "node ~/a.js --root=~/b /home/u");
+  EXPECT_EQ(shortenedHome("/home/user/x", "/home/u"), "/home/user/x");
+  EXPECT_EQ(shortenedHome("/home/u/a", ""), "/home/u/a");
+}
+
 TEST(PathText, ParentFolderAndLastComponent) {
   struct Case {
     const char* path;

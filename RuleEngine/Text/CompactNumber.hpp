@@ -15,4 +15,10 @@ namespace lanternwick {
 // locale's data. Never empty: when ICU fails the plain decimal digits come back.
 std::string compactNumberText(std::int64_t value, std::string_view locale);
 
+// The compact text split for a readout, so the unit can be drawn smaller:
+// the leading run of numbers (any script), "." and "," ("1.2" of "1.2K"),
+// and what follows it ("K", possibly empty).
+std::string readoutNumber(std::int64_t value, std::string_view locale);
+std::string readoutUnit(std::int64_t value, std::string_view locale);
+
 }  // namespace lanternwick

@@ -12,6 +12,22 @@ std::string abbreviatePath(std::string_view path, std::string_view home) {
   return std::string(path);
 }
 
+std::string shortenedHome(std::string_view text, std::string_view home) {
+  if (home.empty()) return std::string(text);
+  const std::string needle = std::string(home) + "/";
+  std::string result;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t at = text.find(needle, from);
+    if (at == std::string_view::npos) break;
+    result.append(text.substr(from, at - from));
+    result += "~/";
+    from = at + needle.size();
+  }
+  result.append(text.substr(from));
+  return result;
+}
+
 std::string parentFolder(std::string_view path) {
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
   if (path == "/") return {};

@@ -22,6 +22,11 @@ std::string lastPathComponent(std::string_view path);
 // whose name merely begins with the home folder's name included).
 std::string abbreviatePath(std::string_view path, std::string_view home);
 
+// Every occurrence of the home folder followed by "/" in a text (a command
+// line, a message) as "~/": "node ~/a.js" for "node /home/u/a.js". The home
+// folder alone, without a "/" after it, stays as written.
+std::string shortenedHome(std::string_view text, std::string_view home);
+
 // The path with every trailing "/" dropped: "/a" for "/a//", "/" for "/" and
 // "//". Other doubled slashes stay as written.
 std::string withoutTrailingSlash(std::string_view path);

@@ -1,6 +1,7 @@
 #include "Lanternwick/Model/Config/ConfigNoticesPresenter.hpp"
 
 #include "Lanternwick/Model/Config/FindingCardPresenter.hpp"
+#include "RuleEngine/Text/CompactDuration.hpp"
 
 #include <algorithm>
 
@@ -34,7 +35,7 @@ std::optional<RecentFixBannerLook> presentRecentFixBanner(const std::vector<Conf
 std::vector<ToolUpdateCardLook> presentToolUpdateCards(
     const std::optional<RulePack>& pack, const std::vector<ToolUpdate>& updates,
     const std::function<std::string(std::string_view)>& toolName,
-    const std::function<std::string(Date)>& ago) {
+    Date now) {
   std::vector<ToolUpdateCardLook> cards;
   if (!pack) return cards;
   for (const ToolUpdate& update : updates) {
@@ -42,7 +43,7 @@ std::vector<ToolUpdateCardLook> presentToolUpdateCards(
     card.id = update.id();
     card.toolID = update.tool;
     card.headline = toolName(update.tool) + " updated to " + update.to;
-    card.detail = "From " + update.from + ", " + ago(update.date);
+    card.detail = "From " + update.from + ", " + compactAgo(update.date, now);
     for (const ReleaseNote& note : update.releaseNotes(*pack))
       card.notes.push_back({note.version, openableSource(note.source), note.notes});
     if (card.notes.empty()) card.noNotesText = "The rule pack has no config changes noted for these versions.";

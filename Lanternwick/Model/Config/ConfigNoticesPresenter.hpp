@@ -51,10 +51,10 @@ struct ToolUpdateCardLook {
 };
 
 // No cards without a pack. `toolName` is the model's display name of a tool
-// id; `ago` says how long ago a date was ("3d ago").
+// id; each card says how long before `now` its update was ("3d ago").
 std::vector<ToolUpdateCardLook> presentToolUpdateCards(
     const std::optional<RulePack>& pack, const std::vector<ToolUpdate>& updates,
     const std::function<std::string(std::string_view)>& toolName,
-    const std::function<std::string(Date)>& ago);
+    Date now);
 
 }  // namespace lanternwick

@@ -20,6 +20,11 @@ constexpr auto textTable(ConfigTab) {
       {{ConfigTab::findings, "Findings"}, {ConfigTab::inventory, "Inventory"}, {ConfigTab::history, "History"}});
 }
 
+// "Checked at " and the time of day in the short time style: the one way
+// every screen says when the last check ended. Empty `locale` and
+// `timeZone`: the user's.
+std::string checkedAtText(Date finishedAt, std::string_view locale = {}, std::string_view timeZone = {});
+
 // "Checking…" while a check runs; empty before the first report; else
 // "Checked at " and the report's time of day in the short time style.
 // Empty `locale` and `timeZone`: the user's.

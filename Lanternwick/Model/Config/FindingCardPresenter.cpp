@@ -41,14 +41,7 @@ FindingInstanceLook presentFindingInstance(const Finding& finding, const std::st
   FindingInstanceLook look;
   look.place = abbreviatePath(finding.path, home);
   look.lineText = ":" + std::to_string(finding.line);
-  look.message = finding.message;
-  if (!home.empty()) {
-    const std::string prefix = home + "/";
-    for (std::size_t at = look.message.find(prefix); at != std::string::npos;
-         at = look.message.find(prefix, at + 2)) {
-      look.message.replace(at, prefix.size(), "~/");
-    }
-  }
+  look.message = shortenedHome(finding.message, home);
   if (finding.changedIn) look.changedIn = "Changed in " + toolName + " " + *finding.changedIn;
   look.openHelp = "Open in your editor at line " + std::to_string(finding.line);
   return look;

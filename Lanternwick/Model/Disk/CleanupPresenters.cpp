@@ -3,6 +3,7 @@
 #include "LanternwickKit/Disk/ByteCount.hpp"
 #include "LanternwickKit/Disk/CleanupService.hpp"
 #include "LanternwickKit/Disk/CleanupSummary.hpp"
+#include "RuleEngine/Text/CountText.hpp"
 
 #include <algorithm>
 
@@ -24,10 +25,6 @@ ReviewSection section(ReviewSection::Kind kind, std::string title, std::string n
   }
   made.totalText = formatBytes(total);
   return made;
-}
-
-std::string counted(std::size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 }  // namespace

@@ -102,22 +102,6 @@ int inventoryTileCount(InventoryKind kind, const std::optional<DoctorReport>& re
   return 0;
 }
 
-std::string homeShortened(std::string_view text, std::string_view home) {
-  if (home.empty()) return std::string(text);
-  const std::string needle = std::string(home) + "/";
-  std::string result;
-  std::size_t from = 0;
-  while (true) {
-    const std::size_t at = text.find(needle, from);
-    if (at == std::string_view::npos) break;
-    result.append(text.substr(from, at - from));
-    result += "~/";
-    from = at + needle.size();
-  }
-  result.append(text.substr(from));
-  return result;
-}
-
 bool mcpNamePrecedes(const std::string& a, const std::string& b) {
   const std::weak_ordering order = localizedCaseInsensitiveCompare(a, b);
   if (order != std::weak_ordering::equivalent) return order == std::weak_ordering::less;

@@ -51,9 +51,6 @@ bool inventoryMatches(std::string_view search, std::initializer_list<std::string
 // The tile's count, from the whole inventory and report, never the search.
 int inventoryTileCount(InventoryKind kind, const std::optional<DoctorReport>& report);
 
-// Every occurrence of the home folder followed by "/" as "~/".
-std::string homeShortened(std::string_view text, std::string_view home);
-
 // The MCP servers' names in card order: a file browser's order, ignoring
 // case, digits by value; names alike under it by their raw text.
 bool mcpNamePrecedes(const std::string& a, const std::string& b);
@@ -63,6 +60,8 @@ struct MCPCardGroup {
   std::string name;
   std::vector<Inventory::MCPServer> shown;
   std::vector<Inventory::MCPServer> all;
+
+  bool operator==(const MCPCardGroup&) const = default;
 };
 std::vector<MCPCardGroup> mcpCardGroups(const std::vector<Inventory::MCPServer>& servers, std::string_view search);
 

@@ -3,6 +3,7 @@
 #include "Lanternwick/Model/Config/FindingsListPresenter.hpp"
 #include "Lanternwick/Model/Panel/PanelPresenter.hpp"
 #include "LanternwickKit/Disk/ByteCount.hpp"
+#include "RuleEngine/Text/CountText.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -12,10 +13,6 @@ namespace lanternwick {
 namespace {
 
 const std::string ellipsis = "\u2026";
-
-std::string counted(std::size_t count, const std::string& one, const std::string& many) {
-  return count == 1 ? "1 " + one : std::to_string(count) + " " + many;
-}
 
 std::string serverRowID(const DevServer& server) {
   const auto start = std::chrono::duration_cast<std::chrono::seconds>(server.process.startTime.time_since_epoch());

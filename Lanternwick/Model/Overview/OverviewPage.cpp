@@ -1,7 +1,9 @@
 #include "Lanternwick/Model/Overview/OverviewPage.hpp"
 
+#include "Lanternwick/Model/Config/ConfigScreenPresenter.hpp"
 #include "Lanternwick/Model/Config/FindingsListPresenter.hpp"
 #include "Lanternwick/Model/Sessions/SessionsArea.hpp"
+#include "RuleEngine/Text/CountText.hpp"
 
 #include <QDateTime>
 #include <QTime>
@@ -30,7 +32,7 @@ std::string greeting(Date now) { return greeting(localTime(now).time().hour()); 
 
 std::string checkedSubtitle(const std::optional<DoctorReport>& report, const QLocale& locale) {
   if (!report) return "Checking" + ellipsis;
-  return "Checked at " + shortTimeText(localTime(report->finishedAt).time(), locale).toStdString();
+  return checkedAtText(report->finishedAt, locale.name().toStdString());
 }
 
 HeadlineLook headline(const std::optional<DoctorReport>& report, int leftBehindCount,
@@ -74,9 +76,9 @@ std::vector<TextRun> checkLine(const DoctorReport& report) {
   const std::size_t projects = report.projects.size();
   return {{"Checked ", false},
           {std::to_string(files), true},
-          {files == 1 ? " config file in " : " config files in ", false},
+          {" " + std::string(pluralNoun(files, "config file", "config files")) + " in ", false},
           {std::to_string(projects), true},
-          {projects == 1 ? " project with rule pack " : " projects with rule pack ", false},
+          {" " + std::string(pluralNoun(projects, "project", "projects")) + " with rule pack ", false},
           {report.packVersion, true},
           {".", false}};
 }
@@ -130,9 +132,8 @@ std::vector<AgentChipLook> agentChips(std::vector<LiveSession> sessions) {
 }
 
 SuggestionLook suggestionLook(const FolderSuggestion& suggestion) {
-  const std::string count = std::to_string(suggestion.projectCount);
   return {"Watch " + suggestion.folder + "?",
-          "You've run agents in " + count + (suggestion.projectCount == 1 ? " project" : " projects") +
+          "You've run agents in " + counted(suggestion.projectCount, "project", "projects") +
               " there. Lanternwick checks their configs once it's watched."};
 }
 

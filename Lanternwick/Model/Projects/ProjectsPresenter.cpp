@@ -2,6 +2,10 @@
 
 #include "Lanternwick/Model/Sessions/UsagePresenter.hpp"
 #include "LanternwickKit/Disk/ByteCount.hpp"
+#include "Lanternwick/Model/DisplayLocale.hpp"
+#include "RuleEngine/Text/CompactDuration.hpp"
+#include "RuleEngine/Text/CompactNumber.hpp"
+#include "RuleEngine/Text/CountText.hpp"
 #include "RuleEngine/Text/Date.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
@@ -11,36 +15,27 @@
 namespace lanternwick {
 namespace {
 
-QString qText(const std::string& text) { return QString::fromStdString(text); }
-
-// "1 agent", "0 agents", "2 agents".
-QString countText(std::size_t count, const char* singular) {
-  return QString::number(count) + QLatin1Char(' ') + QLatin1String(singular) +
-         (count == 1 ? QString() : QStringLiteral("s"));
-}
-
 std::string processKey(const ProcessRecord& process) {
   return std::to_string(process.pid) + "@" + isoDateText(process.startTime);
 }
 
-ProjectDetailRowLook sessionRow(const LiveSession& session, Date now, const ProjectTexts& texts) {
+ProjectDetailRowLook sessionRow(const LiveSession& session, Date now) {
   return {.id = processKey(session.process),
-          .title = qText(session.toolName),
-          .value = sessionStateText(session, now, texts),
+          .title = session.toolName,
+          .value = sessionStateText(session, now),
           .mark = ProjectDetailRowLook::Mark::tool,
-          .markName = qText(session.toolID),
+          .markName = session.toolID,
           .target = Section::sessions};
 }
 
 ProjectDetailRowLook serverRow(const DevServer& server) {
-  QStringList ports;
-  for (std::int64_t port : server.ports) ports.push_back(QLatin1Char(':') + QString::number(port));
-  QString value = ports.join(QLatin1Char(' '));
-  if (server.isLeftBehind()) value += QStringLiteral("  left behind");
+  std::string value;
+  for (std::int64_t port : server.ports) value += (value.empty() ? ":" : " :") + std::to_string(port);
+  if (server.isLeftBehind()) value += "  left behind";
   return {.id = processKey(server.process),
-          .title = qText(server.command),
+          .title = server.command,
           .value = value,
-          .markName = QStringLiteral("server.rack"),
+          .markName = "server.rack",
           .tone = server.isLeftBehind() ? ProjectDetailRowLook::Tone::accent : ProjectDetailRowLook::Tone::ink3,
           .target = Section::ports};
 }
@@ -48,21 +43,21 @@ ProjectDetailRowLook serverRow(const DevServer& server) {
 ProjectDetailRowLook findingGroupRow(const std::vector<Finding>& group) {
   const Finding& first = group.front();
   ProjectDetailRowLook row{.id = first.ruleID,
-                           .title = qText(first.title),
-                           .value = group.size() == 1 ? QString() : QString::number(group.size()) + QChar(0x00D7),
+                           .title = first.title,
+                           .value = group.size() == 1 ? std::string() : std::to_string(group.size()) + "\u00D7",
                            .target = Section::config,
                            .focusGroup = first.ruleID};
   switch (first.severity) {
     case Severity::error:
-      row.markName = QStringLiteral("xmark.octagon.fill");
+      row.markName = "xmark.octagon.fill";
       row.tone = ProjectDetailRowLook::Tone::red;
       break;
     case Severity::warning:
-      row.markName = QStringLiteral("exclamationmark.triangle.fill");
+      row.markName = "exclamationmark.triangle.fill";
       row.tone = ProjectDetailRowLook::Tone::accent;
       break;
     case Severity::info:
-      row.markName = QStringLiteral("info.circle.fill");
+      row.markName = "info.circle.fill";
       row.tone = ProjectDetailRowLook::Tone::blue;
       break;
   }
@@ -70,50 +65,46 @@ ProjectDetailRowLook findingGroupRow(const std::vector<Finding>& group) {
 }
 
 ProjectDetailRowLook worktreeRow(const WorktreeInfo& worktree) {
-  QString value;
+  std::string value;
   if (worktree.status.changedFiles >= 1) {
-    value = QString::number(worktree.status.changedFiles) + QStringLiteral(" changed");
+    value = std::to_string(worktree.status.changedFiles) + " changed";
   } else if (worktree.status.isMerged) {
-    value = QStringLiteral("merged");
+    value = "merged";
   }
   return {.id = worktree.path,
-          .title = qText(worktree.name()),
+          .title = worktree.name(),
           .value = value,
           .mark = ProjectDetailRowLook::Mark::tool,
-          .markName = qText(worktree.toolID),
+          .markName = worktree.toolID,
           .target = Section::worktrees};
 }
 
-ProjectDetailRowLook usageRow(const UsageTotal& usage, const ProjectTexts& texts) {
+ProjectDetailRowLook usageRow(const UsageTotal& usage) {
   return {.id = "usage",
-          .title = texts.number(usage.tokens) + QStringLiteral(" tokens"),
-          .value = usage.cost > 0 ? QStringLiteral("about ") + formatUSD(usage.cost, 0, 0) : QString(),
-          .markName = QStringLiteral("chart.bar.fill"),
+          .title = compactNumberText(usage.tokens, displayLocaleName()) + " tokens",
+          .value = usage.cost > 0 ? "about " + formatUSD(usage.cost, 0, 0).toStdString() : std::string(),
+          .markName = "chart.bar.fill",
           .target = Section::sessions};
 }
 
 ProjectDetailRowLook diskRow(const DiskItem& item) {
   return {.id = item.id,
-          .title = qText(item.title),
-          .value = qText(formatBytes(item.bytes)),
-          .markName = QStringLiteral("internaldrive"),
+          .title = item.title,
+          .value = formatBytes(item.bytes),
+          .markName = "internaldrive",
           .target = Section::disk};
 }
 
-ProjectCardLook card(const char* title, std::optional<QString> detail, Section target, const char* targetName) {
-  return {.title = QString::fromUtf8(title),
-          .detail = std::move(detail),
-          .target = target,
-          .buttonText = QStringLiteral("Open ") + QString::fromUtf8(targetName)};
+ProjectCardLook card(const char* title, std::optional<std::string> detail, Section target, const char* targetName) {
+  return {.title = title, .detail = std::move(detail), .target = target, .buttonText = "Open " + std::string(targetName)};
 }
 
 }  // namespace
 
-QString projectsSubtitle(const std::vector<ProjectActivity>& projects) {
-  if (projects.size() == 1) return QStringLiteral("1 project");
+std::string projectsSubtitle(const std::vector<ProjectActivity>& projects) {
   const auto active = std::count_if(projects.begin(), projects.end(), [](const auto& p) { return p.isActive(); });
-  QString text = QString::number(projects.size()) + QStringLiteral(" projects");
-  if (active >= 1) text += QStringLiteral(", ") + QString::number(active) + QStringLiteral(" active");
+  std::string text = counted(projects.size(), "project", "projects");
+  if (projects.size() != 1 && active >= 1) text += ", " + std::to_string(active) + " active";
   return text;
 }
 
@@ -140,70 +131,72 @@ ProjectsListLook presentProjectsList(bool hasReport, const std::vector<ProjectAc
   return look;
 }
 
-ProjectRowLook presentProjectRow(const ProjectActivity& project, std::string_view home, const ProjectTexts& texts) {
+ProjectRowLook presentProjectRow(const ProjectActivity& project, std::string_view home) {
   using Tint = ProjectChipLook::Tint;
-  ProjectRowLook look{.name = qText(project.name()),
-                      .path = qText(abbreviatePath(project.root, home)),
-                      .symbol = project.isActive() ? QStringLiteral("folder.fill") : QStringLiteral("folder"),
+  ProjectRowLook look{.name = project.name(),
+                      .path = abbreviatePath(project.root, home),
+                      .symbol = project.isActive() ? "folder.fill" : "folder",
                       .accentTile = project.waitingCount() >= 1};
   if (const std::size_t waiting = project.waitingCount(); waiting >= 1)
-    look.chips.push_back({QString::number(waiting) + QStringLiteral(" waiting"), Tint::accent});
-  if (!project.sessions.empty()) look.chips.push_back({countText(project.sessions.size(), "agent"), Tint::secondary});
+    look.chips.push_back({std::to_string(waiting) + " waiting", Tint::accent});
+  if (!project.sessions.empty())
+    look.chips.push_back({counted(project.sessions.size(), "agent", "agents"), Tint::secondary});
   if (!project.servers.empty()) {
-    look.chips.push_back({countText(project.servers.size(), "server"),
+    look.chips.push_back({counted(project.servers.size(), "server", "servers"),
                           project.leftBehindCount() >= 1 ? Tint::accent : Tint::secondary});
   }
   if (const std::size_t issues = project.issueCount(); issues >= 1)
-    look.chips.push_back({countText(issues, "issue"), Tint::red});
+    look.chips.push_back({counted(issues, "issue", "issues"), Tint::red});
   if (project.usage && project.usage->tokens > 0)
-    look.chips.push_back({texts.number(project.usage->tokens) + QStringLiteral(" tokens"), Tint::secondary, true});
+    look.chips.push_back(
+        {compactNumberText(project.usage->tokens, displayLocaleName()) + " tokens", Tint::secondary, true});
   if (const std::int64_t bytes = project.diskBytes(); bytes >= 1)
-    look.chips.push_back({qText(formatBytes(bytes)), Tint::secondary, true});
+    look.chips.push_back({formatBytes(bytes), Tint::secondary, true});
   return look;
 }
 
-QString sessionStateText(const LiveSession& session, Date now, const ProjectTexts& texts) {
+std::string sessionStateText(const LiveSession& session, Date now) {
   switch (session.activity) {
-    case LiveSession::Activity::working: return QStringLiteral("working");
-    case LiveSession::Activity::waiting: return QStringLiteral("waiting ") + texts.duration(session.lastSeen(), now);
-    case LiveSession::Activity::idle: return QStringLiteral("idle");
+    case LiveSession::Activity::working: return "working";
+    case LiveSession::Activity::waiting: return "waiting " + compactDuration(session.lastSeen(), now);
+    case LiveSession::Activity::idle: return "idle";
   }
-  return QString();
+  return {};
 }
 
 ProjectDetailLook presentProjectDetail(const ProjectActivity& project,
                                        const std::vector<std::vector<Finding>>& findingGroups, ProjectLoads loads,
-                                       std::string_view home, Date now, const ProjectTexts& texts) {
-  ProjectDetailLook look{.title = qText(project.name()), .subtitle = qText(abbreviatePath(project.root, home))};
+                                       std::string_view home, Date now) {
+  ProjectDetailLook look{.title = project.name(), .subtitle = abbreviatePath(project.root, home)};
 
-  ProjectCardLook agents = card("Agents", QStringLiteral("Running now"), Section::sessions, "Sessions");
-  for (const LiveSession& session : project.sessions) agents.rows.push_back(sessionRow(session, now, texts));
-  agents.emptyText = QStringLiteral("No agents running here.");
+  ProjectCardLook agents = card("Agents", "Running now", Section::sessions, "Sessions");
+  for (const LiveSession& session : project.sessions) agents.rows.push_back(sessionRow(session, now));
+  agents.emptyText = "No agents running here.";
 
   ProjectCardLook servers = card("Dev servers", std::nullopt, Section::ports, "Ports");
   for (const DevServer& server : project.servers) servers.rows.push_back(serverRow(server));
-  servers.emptyText = QStringLiteral("No dev servers running here.");
+  servers.emptyText = "No dev servers running here.";
 
   ProjectCardLook config = card("Config", std::nullopt, Section::config, "Config");
   for (const std::vector<Finding>& group : findingGroups) {
     if (!group.empty()) config.rows.push_back(findingGroupRow(group));
   }
-  config.emptyText = QStringLiteral("No config issues in this project.");
+  config.emptyText = "No config issues in this project.";
 
   ProjectCardLook worktrees = card("Worktrees", std::nullopt, Section::worktrees, "Worktrees");
   for (const WorktreeInfo& worktree : project.worktrees) worktrees.rows.push_back(worktreeRow(worktree));
-  worktrees.emptyText = loads.worktreesScanned ? QStringLiteral("No extra worktrees for this project.")
-                                               : QStringLiteral("Open Worktrees to look for them.");
+  worktrees.emptyText = loads.worktreesScanned ? "No extra worktrees for this project."
+                                               : "Open Worktrees to look for them.";
 
-  ProjectCardLook usage = card("Token use", QStringLiteral("Last 30 days, at API prices"), Section::sessions, "Sessions");
-  if (project.usage && project.usage->tokens != 0) usage.rows.push_back(usageRow(*project.usage, texts));
-  usage.emptyText = loads.transcriptsRead ? QStringLiteral("No agent sessions here in the last 30 days.")
-                                          : QStringLiteral("Reading transcripts…");
+  ProjectCardLook usage = card("Token use", "Last 30 days, at API prices", Section::sessions, "Sessions");
+  if (project.usage && project.usage->tokens != 0) usage.rows.push_back(usageRow(*project.usage));
+  usage.emptyText = loads.transcriptsRead ? "No agent sessions here in the last 30 days."
+                                          : "Reading transcripts…";
 
-  ProjectCardLook disk = card("Disk", QStringLiteral("Leftovers you could clear"), Section::disk, "Disk");
+  ProjectCardLook disk = card("Disk", "Leftovers you could clear", Section::disk, "Disk");
   for (const DiskItem& item : project.diskItems) disk.rows.push_back(diskRow(item));
   disk.emptyText =
-      loads.diskMeasured ? QStringLiteral("Nothing to clear here.") : QStringLiteral("Open Disk to measure them.");
+      loads.diskMeasured ? "Nothing to clear here." : "Open Disk to measure them.";
 
   look.cards = {std::move(agents), std::move(servers), std::move(config),
                 std::move(worktrees), std::move(usage), std::move(disk)};

@@ -3,14 +3,11 @@
 // What the Projects screen and one project's page show, worked out from the
 // model's projects: the list's subtitle, search and rows with their chips,
 // and the page's six cards with their rows, figures, marks and the screens
-// they lead to. The short count and time texts come from the design system
-// through `ProjectTexts`, so the rules are tested without it.
+// they lead to.
 
 #include "Lanternwick/Model/Section.hpp"
 #include "LanternwickKit/Attention/ProjectActivity.hpp"
 #include "RuleEngine/RulePack/Finding.hpp"
-
-#include <QString>
 
 #include <cstdint>
 #include <optional>
@@ -20,16 +17,10 @@
 
 namespace lanternwick {
 
-// The design system's short texts, handed in by the screens.
-struct ProjectTexts {
-  QString (*duration)(Date from, Date to);  // "3m"
-  QString (*number)(std::int64_t);          // "1.2K"
-};
-
 // "1 project" for exactly one project, else "<n> projects" followed by
 // ", <m> active" when m of them have a session or a server. Every project
 // counts, whatever a search shows.
-QString projectsSubtitle(const std::vector<ProjectActivity>& projects);
+std::string projectsSubtitle(const std::vector<ProjectActivity>& projects);
 
 // The projects whose whole root holds the search text, compared without
 // regard to case and used as typed (a single space already filters), in the
@@ -42,7 +33,7 @@ struct ProjectsListLook {
   enum class Content { loading, noProjects, list };
 
   Content content = Content::loading;
-  QString subtitle;
+  std::string subtitle;
   std::vector<ProjectActivity> shown;  // the projects the search lets through
   bool noMatches = false;              // the list, emptied by the search
 };
@@ -53,7 +44,7 @@ ProjectsListLook presentProjectsList(bool hasReport, const std::vector<ProjectAc
 struct ProjectChipLook {
   enum class Tint { secondary, accent, red };
 
-  QString text;
+  std::string text;
   Tint tint = Tint::secondary;
   bool monospaced = false;
 
@@ -61,9 +52,9 @@ struct ProjectChipLook {
 };
 
 struct ProjectRowLook {
-  QString name;
-  QString path;    // the root with "~"
-  QString symbol;  // "folder.fill" while active, else "folder"
+  std::string name;
+  std::string path;    // the root with "~"
+  std::string symbol;  // "folder.fill" while active, else "folder"
   bool accentTile = false;  // a session waits
   // Waiting, agents, servers, issues, tokens, disk: each only when there is
   // something to say.
@@ -72,21 +63,21 @@ struct ProjectRowLook {
   bool operator==(const ProjectRowLook&) const = default;
 };
 
-ProjectRowLook presentProjectRow(const ProjectActivity& project, std::string_view home, const ProjectTexts& texts);
+ProjectRowLook presentProjectRow(const ProjectActivity& project, std::string_view home);
 
 // A live session's state: "working", "idle", or "waiting " and how long
 // since its last activity (or its start, without one).
-QString sessionStateText(const LiveSession& session, Date now, const ProjectTexts& texts);
+std::string sessionStateText(const LiveSession& session, Date now);
 
 struct ProjectDetailRowLook {
   enum class Mark { tool, symbol };
   enum class Tone { ink3, accent, red, blue };
 
   std::string id;
-  QString title;
-  QString value;
+  std::string title;
+  std::string value;
   Mark mark = Mark::symbol;
-  QString markName;  // a tool id or a symbol name
+  std::string markName;  // a tool id or a symbol name
   Tone tone = Tone::ink3;
   // The screen a click leads to, and for a finding group the rule the Config
   // screen scrolls to (set before the screen changes).
@@ -97,19 +88,19 @@ struct ProjectDetailRowLook {
 };
 
 struct ProjectCardLook {
-  QString title;
-  std::optional<QString> detail;
+  std::string title;
+  std::optional<std::string> detail;
   Section target = Section::overview;
-  QString buttonText;  // "Open Sessions"
+  std::string buttonText;  // "Open Sessions"
   std::vector<ProjectDetailRowLook> rows;
-  QString emptyText;  // shown without rows
+  std::string emptyText;  // shown without rows
 
   bool operator==(const ProjectCardLook&) const = default;
 };
 
 struct ProjectDetailLook {
-  QString title;
-  QString subtitle;  // the root with "~"
+  std::string title;
+  std::string subtitle;  // the root with "~"
   std::vector<ProjectCardLook> cards;  // agents, servers, config, worktrees, token use, disk
 
   bool operator==(const ProjectDetailLook&) const = default;
@@ -127,6 +118,6 @@ struct ProjectLoads {
 // them (one list per rule, most serious first), each list non-empty.
 ProjectDetailLook presentProjectDetail(const ProjectActivity& project,
                                        const std::vector<std::vector<Finding>>& findingGroups, ProjectLoads loads,
-                                       std::string_view home, Date now, const ProjectTexts& texts);
+                                       std::string_view home, Date now);
 
 }  // namespace lanternwick

@@ -1,6 +1,7 @@
 #include "Lanternwick/Model/Servers/PortGroups.hpp"
 
 #include "LanternwickKit/Disk/ByteCount.hpp"
+#include "RuleEngine/Text/CountText.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,10 +11,6 @@
 
 namespace lanternwick {
 namespace {
-
-std::string counted(std::size_t count, const std::string& singular, const std::string& plural) {
-  return std::to_string(count) + " " + (count == 1 ? singular : plural);
-}
 
 std::string projectKey(const DevServer& server) { return server.project ? server.project->root : std::string(); }
 

@@ -1,9 +1,12 @@
 #include "Lanternwick/Model/Sessions/LiveSessionsPresenter.hpp"
 
 #include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/DisplayLocale.hpp"
 #include "Lanternwick/Model/Sessions/UsagePresenter.hpp"
 #include "LanternwickKit/Disk/ByteCount.hpp"
 #include "LanternwickKit/Sessions/SessionStore.hpp"
+#include "RuleEngine/Text/CompactDuration.hpp"
+#include "RuleEngine/Text/CompactNumber.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <algorithm>
@@ -32,7 +35,7 @@ std::string sessionFolderName(const LiveSession& session) {
 
 SessionTileLook presentSessionTile(const LiveSession& session,
                                    const std::unordered_map<ProcessIdentity, std::vector<double>>& cpuHistory,
-                                   std::string_view home, Date now, const CompactTexts& texts) {
+                                   std::string_view home, Date now) {
   SessionTileLook look;
   look.folderName = sessionFolderName(session);
   if (session.process.cwd) {
@@ -57,16 +60,17 @@ SessionTileLook presentSessionTile(const LiveSession& session,
       break;
   }
   if (const auto found = cpuHistory.find(session.id()); found != cpuHistory.end()) look.cpuHistory = found->second;
-  look.started = texts.duration(session.process.startTime, now);
-  look.lastActivity = session.lastActivity ? texts.ago(*session.lastActivity, now) : unknownFigure;
+  look.started = qtext(compactDuration(session.process.startTime, now));
+  look.lastActivity = session.lastActivity ? qtext(compactAgo(*session.lastActivity, now)) : unknownFigure;
   look.cpu = session.cpuPercent ? percentText(*session.cpuPercent) + "%" : unknownFigure;
   look.memory = session.process.residentBytes
                     ? qtext(formatMemory(static_cast<std::int64_t>(*session.process.residentBytes)))
                     : unknownFigure;
   look.waiting = session.activity == LiveSession::Activity::waiting;
   if (look.waiting) {
-    look.waitingLine = session.lastActivity ? "Waiting on you for " + texts.duration(*session.lastActivity, now)
-                                            : QStringLiteral("Waiting on you");
+    look.waitingLine = session.lastActivity
+                           ? "Waiting on you for " + qtext(compactDuration(*session.lastActivity, now))
+                           : QStringLiteral("Waiting on you");
   }
   look.processIDText = std::to_string(session.process.pid);
   look.menu.push_back(QStringLiteral("Copy Process ID"));
@@ -79,8 +83,9 @@ SessionTileLook presentSessionTile(const LiveSession& session,
   return look;
 }
 
-QString helperDetailLine(const LiveSession& helper, Date now, const CompactTexts& texts) {
-  QStringList parts{"PID " + QString::number(helper.process.pid), "up " + texts.duration(helper.process.startTime, now)};
+QString helperDetailLine(const LiveSession& helper, Date now) {
+  QStringList parts{"PID " + QString::number(helper.process.pid),
+                    "up " + qtext(compactDuration(helper.process.startTime, now))};
   if (helper.process.residentBytes) {
     parts << qtext(formatMemory(static_cast<std::int64_t>(*helper.process.residentBytes)));
   }
@@ -105,7 +110,7 @@ std::vector<LiveToolEntry> liveToolEntries(const std::vector<LiveSession>& sessi
   return entries;
 }
 
-LiveListLook presentLiveList(const AppModel& model, const std::optional<std::string>& tool, const CompactTexts& texts) {
+LiveListLook presentLiveList(const AppModel& model, const std::optional<std::string>& tool) {
   LiveListLook look;
   const std::vector<LiveSession>& sessions = model.liveSessions();
   const std::vector<LiveSession>& helpers = model.backgroundHelpers();
@@ -149,11 +154,13 @@ LiveListLook presentLiveList(const AppModel& model, const std::optional<std::str
   } else {
     const LiveSession& first = *waiting.front();
     QString caption = qtext(sessionFolderName(first));
-    if (first.lastActivity) caption += ", for " + texts.duration(*first.lastActivity, now);
+    if (first.lastActivity) caption += ", for " + qtext(compactDuration(*first.lastActivity, now));
     look.waiting = {QStringLiteral("Waiting on you"), QString::number(waiting.size()), QString(), caption, true};
   }
   if (const std::optional<UsageTotal> today = model.todayUsage()) {
-    look.tokens = {QStringLiteral("Tokens today"), texts.readoutNumber(today->tokens), texts.readoutUnit(today->tokens),
+    const std::string locale = displayLocaleName();
+    look.tokens = {QStringLiteral("Tokens today"), qtext(readoutNumber(today->tokens, locale)),
+                   qtext(readoutUnit(today->tokens, locale)),
                    today->cost > 0 ? "About " + formatUSD(today->cost, 0, 0) + " at API prices"
                                    : QStringLiteral("No priced tokens yet"),
                    false};

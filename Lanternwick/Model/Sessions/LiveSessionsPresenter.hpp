@@ -3,8 +3,7 @@
 // What the live sessions list, its tiles and the helpers card show, worked
 // out from the model's live state: the order and filter of the tiles, the
 // tool pills, the four headline figures, each tile's texts and tones, and a
-// helper's detail line. The short time and count texts come from the design
-// system through `CompactTexts`, so the rules are tested without it.
+// helper's detail line.
 
 #include "LanternwickKit/Sessions/LiveSession.hpp"
 #include "LanternwickKit/Sessions/UsageSummary.hpp"
@@ -22,14 +21,6 @@
 namespace lanternwick {
 
 class AppModel;
-
-// The design system's short texts, handed in by the screens.
-struct CompactTexts {
-  QString (*duration)(Date from, Date to);  // "2h 5m"
-  QString (*ago)(Date from, Date to);       // "3m ago"
-  QString (*readoutNumber)(std::int64_t);   // "1.2" of "1.2K"
-  QString (*readoutUnit)(std::int64_t);     // "K" of "1.2K"
-};
 
 // The folder a session works in, by its last component; "Unknown folder"
 // without one.
@@ -61,10 +52,10 @@ struct SessionTileLook {
 
 SessionTileLook presentSessionTile(const LiveSession& session,
                                    const std::unordered_map<ProcessIdentity, std::vector<double>>& cpuHistory,
-                                   std::string_view home, Date now, const CompactTexts& texts);
+                                   std::string_view home, Date now);
 
 // "PID 7 · up 2h · 412 MB"; the memory only when known.
-QString helperDetailLine(const LiveSession& helper, Date now, const CompactTexts& texts);
+QString helperDetailLine(const LiveSession& helper, Date now);
 
 struct LiveToolEntry {
   std::string id;
@@ -103,6 +94,6 @@ struct LiveListLook {
   std::vector<double> cpuHistory;
 };
 
-LiveListLook presentLiveList(const AppModel& model, const std::optional<std::string>& tool, const CompactTexts& texts);
+LiveListLook presentLiveList(const AppModel& model, const std::optional<std::string>& tool);
 
 }  // namespace lanternwick

@@ -2,6 +2,7 @@
 
 #include "LanternwickKit/Disk/ByteCount.hpp"
 #include "LanternwickKit/Sessions/SessionStore.hpp"
+#include "RuleEngine/Text/CountText.hpp"
 
 #include <QDate>
 #include <QDateTime>
@@ -11,10 +12,6 @@
 namespace lanternwick {
 
 namespace {
-
-std::string counted(std::int64_t count, const std::string& one, const std::string& many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 }  // namespace
 

@@ -156,15 +156,15 @@ RulePack packWithNotes() {
 
 TEST(FindingsListPresenterTests, ToolUpdateCardsFollowThePacksNotes) {
   const auto name = [](std::string_view id) { return id == "codex" ? std::string("Codex") : std::string(id); };
-  const auto ago = [](Date) { return std::string("3d ago"); };
   const ToolUpdate update{"codex", "0.29.1", "0.32.0", {}};
+  const Date now = update.date + std::chrono::hours(80);
 
-  EXPECT_TRUE(presentToolUpdateCards(std::nullopt, {update}, name, ago).empty()) << "nothing without a pack";
+  EXPECT_TRUE(presentToolUpdateCards(std::nullopt, {update}, name, now).empty()) << "nothing without a pack";
 
   const auto cards = presentToolUpdateCards(packWithNotes(), {update, ToolUpdate{"codex", "0.32.0", "0.33.0", {}},
                                                               ToolUpdate{"codex", "soon", "later", {}},
                                                               ToolUpdate{"zed", "1.0.0", "1.1.0", {}}},
-                                            name, ago);
+                                            name, now);
   ASSERT_EQ(cards.size(), 4u) << "two updates of one tool are two cards";
   EXPECT_EQ(cards[0].headline, "Codex updated to 0.32.0");
   EXPECT_EQ(cards[0].detail, "From 0.29.1, 3d ago");

@@ -151,8 +151,6 @@ TEST(InventoryPresenterTests, SyncNoteInTargetOrder) {
 }
 
 TEST(InventoryPresenterTests, HomeAndScope) {
-  EXPECT_EQ(homeShortened("node /home/u/a.js --root=/home/u/b /home/u", "/home/u"), "node ~/a.js --root=~/b /home/u");
-  EXPECT_EQ(homeShortened("/home/user/x", "/home/u"), "/home/user/x");
   EXPECT_EQ(mcpScope(entry("a", "codex", "x", "/home/u/code/app"), "/home/u"),
             (MCPScopeLook{"app", "folder", "Only in ~/code/app"}));
   EXPECT_EQ(mcpScope(entry("a", "codex", "x"), "/home/u"),

@@ -14,16 +14,6 @@ namespace {
 using Activity = LiveSession::Activity;
 using namespace std::chrono_literals;
 
-// Whole minutes (or hours) stand in for the design system's short texts.
-QString minutes(Date from, Date to) {
-  const auto span = std::chrono::duration_cast<std::chrono::minutes>(to - from).count();
-  return span >= 60 && span % 60 == 0 ? QString::number(span / 60) + "h" : QString::number(span) + "m";
-}
-QString agoText(Date from, Date to) { return minutes(from, to) + " ago"; }
-QString number(std::int64_t value) { return QString::number(value); }
-QString noUnit(std::int64_t) { return {}; }
-const CompactTexts texts{&minutes, &agoText, &number, &noUnit};
-
 const Date now = std::chrono::sys_days{std::chrono::June / 9 / 2025} + 15h + 41min;
 
 LiveSession session(std::int32_t pid, Activity activity, std::string tool = "claude-code",
@@ -88,7 +78,7 @@ TEST(LiveSessionsPresenterTests, TileTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const SessionTileLook look = presentSessionTile(c.session, {}, "/home/u", now, texts);
+    const SessionTileLook look = presentSessionTile(c.session, {}, "/home/u", now);
     EXPECT_EQ(look.folderName, c.folderName);
     EXPECT_EQ(look.pathLine, c.pathLine);
     EXPECT_EQ(look.pillText, c.pill);
@@ -104,16 +94,16 @@ TEST(LiveSessionsPresenterTests, TileTexts) {
   }
   const LiveSession known = session(5, Activity::working);
   const SessionTileLook withHistory =
-      presentSessionTile(known, {{known.id(), {1, 2, 3}}}, "/home/u", now, texts);
+      presentSessionTile(known, {{known.id(), {1, 2, 3}}}, "/home/u", now);
   EXPECT_EQ(withHistory.cpuHistory, (std::vector<double>{1, 2, 3}));
   EXPECT_EQ(withHistory.folder, "/home/u/shop") << "the full path, not the ~ form";
 }
 
 TEST(LiveSessionsPresenterTests, HelperDetailLeavesOutUnknownMemory) {
   LiveSession seven = helper(7);
-  EXPECT_EQ(helperDetailLine(seven, now, texts), "PID 7 · up 2h");
+  EXPECT_EQ(helperDetailLine(seven, now), "PID 7 · up 2h");
   seven.process.residentBytes = 1536ull * 1024 * 1024;
-  EXPECT_EQ(helperDetailLine(seven, now, texts), "PID 7 · up 2h · 1.5 GB");
+  EXPECT_EQ(helperDetailLine(seven, now), "PID 7 · up 2h · 1.5 GB");
 }
 
 TEST(LiveSessionsPresenterTests, ToolEntriesByScalarOrderThenId) {
@@ -133,11 +123,11 @@ TEST(LiveSessionsPresenterTests, ToolEntriesByScalarOrderThenId) {
 TEST(LiveSessionsPresenterTests, ListLayoutsFiltersAndOrder) {
   ModelHarness harness(RulePack{});
   harness.model().sessions().setBackgroundHelpers({helper(90)});
-  EXPECT_EQ(presentLiveList(harness.model(), std::nullopt, texts).layout, LiveListLook::Layout::loading)
+  EXPECT_EQ(presentLiveList(harness.model(), std::nullopt).layout, LiveListLook::Layout::loading)
       << "before the first scan, even with helpers known";
 
   scan(harness, {helper(90), helper(91, "codex", "Codex")});
-  const LiveListLook empty = presentLiveList(harness.model(), "codex", texts);
+  const LiveListLook empty = presentLiveList(harness.model(), "codex");
   EXPECT_EQ(empty.layout, LiveListLook::Layout::empty);
   EXPECT_EQ(pids(empty.helpers), (std::vector<std::int32_t>{90, 91})) << "every helper, whatever tool was chosen";
 
@@ -149,7 +139,7 @@ TEST(LiveSessionsPresenterTests, ListLayoutsFiltersAndOrder) {
   LiveSession codex = session(6, Activity::working, "codex", "Codex");
   scan(harness, {session(1, Activity::idle), unknownWaiting, codex, quietWaiting, busyWaiting, helper(90),
                  helper(91, "codex", "Codex")});
-  const LiveListLook all = presentLiveList(harness.model(), std::nullopt, texts);
+  const LiveListLook all = presentLiveList(harness.model(), std::nullopt);
   EXPECT_EQ(all.layout, LiveListLook::Layout::list);
   EXPECT_EQ(pids(all.shown), (std::vector<std::int32_t>{3, 4, 5, 6, 1}));
   EXPECT_EQ(all.pills, (std::vector<LiveListLook::Pill>{{"All", 5, true, std::nullopt},
@@ -157,13 +147,13 @@ TEST(LiveSessionsPresenterTests, ListLayoutsFiltersAndOrder) {
                                                         {"Codex", 1, false, "codex"}}));
   EXPECT_EQ(pids(all.helpers), (std::vector<std::int32_t>{90, 91}));
 
-  const LiveListLook chosen = presentLiveList(harness.model(), "codex", texts);
+  const LiveListLook chosen = presentLiveList(harness.model(), "codex");
   EXPECT_EQ(pids(chosen.shown), (std::vector<std::int32_t>{6}));
   EXPECT_EQ(pids(chosen.helpers), (std::vector<std::int32_t>{91}));
   EXPECT_TRUE(chosen.pills[2].on);
 
   scan(harness, {session(1, Activity::idle), helper(90), helper(91, "codex", "Codex")});
-  const LiveListLook ended = presentLiveList(harness.model(), "codex", texts);
+  const LiveListLook ended = presentLiveList(harness.model(), "codex");
   EXPECT_TRUE(ended.shown.empty());
   EXPECT_EQ(ended.pills.size(), 2u) << "the ended tool's pill is gone";
   EXPECT_TRUE(std::ranges::none_of(ended.pills, &LiveListLook::Pill::on));
@@ -182,7 +172,7 @@ TEST(LiveSessionsPresenterTests, Readouts) {
   shop.lastActivity = now - 3min;
   shop.cpuPercent = 40;  // its tile comes first, but the caption names the model's first
   scan(harness, {session(1, Activity::working), noFolder, shop, session(4, Activity::idle)});
-  LiveListLook look = presentLiveList(harness.model(), std::nullopt, texts);
+  LiveListLook look = presentLiveList(harness.model(), std::nullopt);
   EXPECT_EQ(look.running, (LiveReadoutLook{"Running", "4", "", "1 working, 2 waiting, 1 idle", false}));
   EXPECT_EQ(look.waiting, (LiveReadoutLook{"Waiting on you", "2", "", "Unknown folder", true}));
   EXPECT_EQ(look.tokens, (LiveReadoutLook{"Tokens today", "…", "", "Reading transcripts…", false}));
@@ -193,7 +183,7 @@ TEST(LiveSessionsPresenterTests, Readouts) {
   harness.services().settings.usage = [] { return std::vector<TranscriptSummary>{}; };
   harness.model().loadUsage();
   ASSERT_TRUE(harness.settle());
-  look = presentLiveList(harness.model(), std::nullopt, texts);
+  look = presentLiveList(harness.model(), std::nullopt);
   EXPECT_EQ(look.waiting.caption, "shop, for 3m");
   EXPECT_EQ(look.tokens, (LiveReadoutLook{"Tokens today", "0", "", "No priced tokens yet", false}));
 
@@ -211,9 +201,10 @@ TEST(LiveSessionsPresenterTests, Readouts) {
   harness.model().loadUsage();
   ASSERT_TRUE(harness.settle());
   scan(harness, {session(1, Activity::working)});
-  look = presentLiveList(harness.model(), std::nullopt, texts);
+  look = presentLiveList(harness.model(), std::nullopt);
   EXPECT_EQ(look.tokens.caption, "About $3 at API prices");
-  EXPECT_EQ(look.tokens.value, "3000000");
+  EXPECT_EQ(look.tokens.value, "3");
+  EXPECT_EQ(look.tokens.unit, "M");
   EXPECT_EQ(look.dailyTokens.size(), 3u) << "a point per used day";
   EXPECT_EQ(look.waiting, (LiveReadoutLook{"Waiting on you", "0", "", "Nobody's waiting", false}));
   EXPECT_EQ(look.cpu.value, "0") << "no CPU known";
@@ -242,7 +233,7 @@ TEST(LiveSessionsPresenterTests, TheTokenSparklineKeepsTheLast14UsedDays) {
     scan(harness, {session(1, Activity::working)});  // the readouts show with a session
     std::vector<double> expected;
     for (int day = c.firstShown; day <= c.days; ++day) expected.push_back(day * 1000.0);
-    EXPECT_EQ(presentLiveList(harness.model(), std::nullopt, texts).dailyTokens, expected);
+    EXPECT_EQ(presentLiveList(harness.model(), std::nullopt).dailyTokens, expected);
   }
 }
 

@@ -2,7 +2,6 @@
 // harness's pinned clock (Monday 2025-06-09, 15:41 UTC).
 
 #include "Lanternwick/Model/Projects/ProjectsPresenter.hpp"
-#include "RuleEngine/Text/CompactNumber.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +14,6 @@ using Activity = LiveSession::Activity;
 using Tint = ProjectChipLook::Tint;
 using Tone = ProjectDetailRowLook::Tone;
 using namespace std::chrono_literals;
-
-// Whole minutes stand in for the design system's duration; the Kit's own
-// compact notation in English for its numbers.
-QString minutes(Date from, Date to) {
-  return QString::number(std::chrono::duration_cast<std::chrono::minutes>(to - from).count()) + "m";
-}
-QString number(std::int64_t value) { return QString::fromStdString(compactNumberText(value, "en_US")); }
-const ProjectTexts texts{&minutes, &number};
 
 const Date now = std::chrono::sys_days{std::chrono::June / 9 / 2025} + 15h + 41min;
 const std::string home = "/home/u";
@@ -83,13 +74,13 @@ ProjectActivity active(std::string root) {
   return made;
 }
 
-std::vector<QString> chipTexts(const ProjectRowLook& look) {
-  std::vector<QString> found;
+std::vector<std::string> chipTexts(const ProjectRowLook& look) {
+  std::vector<std::string> found;
   for (const ProjectChipLook& chip : look.chips) found.push_back(chip.text);
   return found;
 }
 
-const ProjectChipLook* chip(const ProjectRowLook& look, const QString& text) {
+const ProjectChipLook* chip(const ProjectRowLook& look, const std::string& text) {
   for (const ProjectChipLook& shown : look.chips)
     if (shown.text == text) return &shown;
   return nullptr;
@@ -106,7 +97,7 @@ TEST_F(ProjectsPresenterTests, SubtitleAndContent) {
     const char* name;
     bool hasReport;
     std::vector<ProjectActivity> projects;
-    QString subtitle;
+    std::string subtitle;
     Content content;
   };
   const Case cases[] = {
@@ -159,8 +150,8 @@ TEST_F(ProjectsPresenterTests, RowChips) {
   struct Case {
     const char* name;
     ProjectActivity project;
-    std::vector<QString> chips;
-    QString symbol;
+    std::vector<std::string> chips;
+    std::string symbol;
     bool accentTile;
   };
   ProjectActivity oneAgent = active("/home/u/code/shop");
@@ -194,7 +185,7 @@ TEST_F(ProjectsPresenterTests, RowChips) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ProjectRowLook look = presentProjectRow(c.project, home, texts);
+    const ProjectRowLook look = presentProjectRow(c.project, home);
     EXPECT_EQ(chipTexts(look), c.chips);
     EXPECT_EQ(look.symbol, c.symbol);
     EXPECT_EQ(look.accentTile, c.accentTile);
@@ -205,7 +196,7 @@ TEST_F(ProjectsPresenterTests, RowChips) {
   struct Tinted {
     const char* name;
     ProjectActivity project;
-    QString text;
+    std::string text;
     Tint tint;
     bool monospaced;
   };
@@ -220,7 +211,7 @@ TEST_F(ProjectsPresenterTests, RowChips) {
   };
   for (const Tinted& c : tinted) {
     SCOPED_TRACE(c.name);
-    const ProjectRowLook look = presentProjectRow(c.project, home, texts);
+    const ProjectRowLook look = presentProjectRow(c.project, home);
     const ProjectChipLook* shown = chip(look, c.text);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->tint, c.tint);
@@ -232,14 +223,14 @@ TEST_F(ProjectsPresenterTests, RowChips) {
   everything.findings = issues.findings;
   everything.usage = tokens.usage;
   everything.diskItems = disk.diskItems;
-  EXPECT_EQ(chipTexts(presentProjectRow(everything, home, texts)),
-            (std::vector<QString>{"1 waiting", "2 agents", "1 server", "1 issue", "1.2K tokens", "312 MB"}));
+  EXPECT_EQ(chipTexts(presentProjectRow(everything, home)),
+            (std::vector<std::string>{"1 waiting", "2 agents", "1 server", "1 issue", "1.2K tokens", "312 MB"}));
 }
 
 // The texts of a card's rows, or its empty text.
-std::vector<QString> shown(const ProjectCardLook& card) {
+std::vector<std::string> shown(const ProjectCardLook& card) {
   if (card.rows.empty()) return {card.emptyText};
-  std::vector<QString> found;
+  std::vector<std::string> found;
   for (const ProjectDetailRowLook& row : card.rows) found.push_back(row.title + " | " + row.value);
   return found;
 }
@@ -252,7 +243,7 @@ TEST_F(ProjectsPresenterTests, DetailCardsAndTheirEmptyTexts) {
     const char* name;
     ProjectActivity project;
     ProjectLoads loads;
-    std::vector<QString> worktrees, usage, disk;
+    std::vector<std::string> worktrees, usage, disk;
   };
   const Case cases[] = {
       {"nothing loaded", bare, {}, {"Open Worktrees to look for them."}, {"Reading transcripts…"},
@@ -266,24 +257,24 @@ TEST_F(ProjectsPresenterTests, DetailCardsAndTheirEmptyTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ProjectDetailLook look = presentProjectDetail(c.project, {}, c.loads, home, now, texts);
+    const ProjectDetailLook look = presentProjectDetail(c.project, {}, c.loads, home, now);
     EXPECT_EQ(look.title, "shop");
     EXPECT_EQ(look.subtitle, "~/code/shop");
     ASSERT_EQ(look.cards.size(), 6u);
-    EXPECT_EQ(shown(look.cards[0]), std::vector<QString>{"No agents running here."});
-    EXPECT_EQ(shown(look.cards[1]), std::vector<QString>{"No dev servers running here."});
-    EXPECT_EQ(shown(look.cards[2]), std::vector<QString>{"No config issues in this project."});
+    EXPECT_EQ(shown(look.cards[0]), std::vector<std::string>{"No agents running here."});
+    EXPECT_EQ(shown(look.cards[1]), std::vector<std::string>{"No dev servers running here."});
+    EXPECT_EQ(shown(look.cards[2]), std::vector<std::string>{"No config issues in this project."});
     EXPECT_EQ(shown(look.cards[3]), c.worktrees);
     EXPECT_EQ(shown(look.cards[4]), c.usage);
     EXPECT_EQ(shown(look.cards[5]), c.disk);
   }
 
   // Every card keeps its button, rows or not.
-  const ProjectDetailLook look = presentProjectDetail(bare, {}, {}, home, now, texts);
+  const ProjectDetailLook look = presentProjectDetail(bare, {}, {}, home, now);
   struct Header {
-    QString title;
-    std::optional<QString> detail;
-    QString button;
+    std::string title;
+    std::optional<std::string> detail;
+    std::string button;
     Section target;
   };
   const Header headers[] = {
@@ -295,7 +286,7 @@ TEST_F(ProjectsPresenterTests, DetailCardsAndTheirEmptyTexts) {
       {"Disk", "Leftovers you could clear", "Open Disk", Section::disk},
   };
   for (std::size_t index = 0; index < std::size(headers); ++index) {
-    SCOPED_TRACE(headers[index].title.toStdString());
+    SCOPED_TRACE(headers[index].title);
     EXPECT_EQ(look.cards[index].title, headers[index].title);
     EXPECT_EQ(look.cards[index].detail, headers[index].detail);
     EXPECT_EQ(look.cards[index].buttonText, headers[index].button);
@@ -322,20 +313,20 @@ TEST_F(ProjectsPresenterTests, DetailRowValuesAndMarks) {
        finding("deny", Severity::warning), finding("deny", Severity::warning), finding("deny", Severity::warning)},
       {finding("note", Severity::info, "A note")},
   };
-  const ProjectDetailLook look = presentProjectDetail(shop, groups, {true, true, true}, home, now, texts);
+  const ProjectDetailLook look = presentProjectDetail(shop, groups, {true, true, true}, home, now);
 
-  EXPECT_EQ(shown(look.cards[0]), (std::vector<QString>{"Claude Code | waiting 3m", "Claude Code | waiting 7m",
+  EXPECT_EQ(shown(look.cards[0]), (std::vector<std::string>{"Claude Code | waiting 3m", "Claude Code | waiting 7m",
                                                         "Claude Code | working", "Claude Code | idle"}));
   EXPECT_EQ(look.cards[0].rows[0].mark, ProjectDetailRowLook::Mark::tool);
   EXPECT_EQ(look.cards[0].rows[0].markName, "claude-code");
 
   EXPECT_EQ(shown(look.cards[1]),
-            (std::vector<QString>{"next dev | :3000 :3001  left behind", "next dev | :5173", "next dev |   left behind"}));
+            (std::vector<std::string>{"next dev | :3000 :3001  left behind", "next dev | :5173", "next dev |   left behind"}));
   EXPECT_EQ(look.cards[1].rows[0].markName, "server.rack");
   EXPECT_EQ(look.cards[1].rows[0].tone, Tone::accent);
   EXPECT_EQ(look.cards[1].rows[1].tone, Tone::ink3);
 
-  EXPECT_EQ(shown(look.cards[2]), (std::vector<QString>{"Hook command not found | ",
+  EXPECT_EQ(shown(look.cards[2]), (std::vector<std::string>{"Hook command not found | ",
                                                         "Deny rule doesn't cover search tools | 4×", "A note | "}));
   const Tone tones[] = {Tone::red, Tone::accent, Tone::blue};
   const char* marks[] = {"xmark.octagon.fill", "exclamationmark.triangle.fill", "info.circle.fill"};
@@ -346,19 +337,19 @@ TEST_F(ProjectsPresenterTests, DetailRowValuesAndMarks) {
   }
   EXPECT_EQ(look.cards[2].rows[1].focusGroup, "deny");
 
-  EXPECT_EQ(shown(look.cards[3]), (std::vector<QString>{"fix-login | 2 changed", "old | merged", "spike | "}));
+  EXPECT_EQ(shown(look.cards[3]), (std::vector<std::string>{"fix-login | 2 changed", "old | merged", "spike | "}));
   EXPECT_EQ(look.cards[3].rows[0].markName, "codex");
-  EXPECT_EQ(shown(look.cards[4]), std::vector<QString>{"1.2M tokens | about $12"});
+  EXPECT_EQ(shown(look.cards[4]), std::vector<std::string>{"1.2M tokens | about $12"});
   EXPECT_EQ(look.cards[4].rows[0].markName, "chart.bar.fill");
-  EXPECT_EQ(shown(look.cards[5]), std::vector<QString>{"node_modules | 312 MB"});
+  EXPECT_EQ(shown(look.cards[5]), std::vector<std::string>{"node_modules | 312 MB"});
   EXPECT_EQ(look.cards[5].rows[0].markName, "internaldrive");
 
   shop.usage->cost = 0;
-  EXPECT_EQ(shown(presentProjectDetail(shop, groups, {}, home, now, texts).cards[4]),
-            std::vector<QString>{"1.2M tokens | "});
+  EXPECT_EQ(shown(presentProjectDetail(shop, groups, {}, home, now).cards[4]),
+            std::vector<std::string>{"1.2M tokens | "});
   for (const ProjectCardLook& card : look.cards) {
     for (const ProjectDetailRowLook& row : card.rows) {
-      EXPECT_EQ(row.target, card.target) << row.title.toStdString();
+      EXPECT_EQ(row.target, card.target) << row.title;
       EXPECT_EQ(row.focusGroup.has_value(), card.target == Section::config);
     }
   }

@@ -1,6 +1,7 @@
 #include "Lanternwick/Model/Worktrees/WorktreeRowPresenter.hpp"
 
 #include "Lanternwick/Model/Seams.hpp"
+#include "RuleEngine/Text/CountText.hpp"
 #include "RuleEngine/Text/RelativeDate.hpp"
 
 namespace lanternwick {
@@ -13,10 +14,6 @@ std::string lowercased(std::string_view text) {
   for (char& c : result)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return result;
-}
-
-std::string countText(std::int64_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
 std::optional<WorktreeRowLook::PullRequestLine> pullRequestLine(const std::optional<PullRequestLookup>& lookup) {
@@ -76,7 +73,7 @@ WorktreeRowLook presentWorktreeRow(const WorktreeInfo& info, const std::optional
     look.chipText = "Repository missing";
     look.chipTone = Look::Tone::red;
   } else if (status.changedFiles >= 1) {
-    look.chipText = countText(status.changedFiles, "change", "changes");
+    look.chipText = counted(status.changedFiles, "change", "changes");
     look.chipTone = Look::Tone::accent;
   } else if (status.hasCommitsOnNoBranch()) {
     // As Disk words it: cleaning it could lose those commits.

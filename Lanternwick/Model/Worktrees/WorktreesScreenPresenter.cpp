@@ -1,6 +1,7 @@
 #include "Lanternwick/Model/Worktrees/WorktreesScreenPresenter.hpp"
 
 #include "LanternwickKit/Platform/LocalizedOrder.hpp"
+#include "RuleEngine/Text/CountText.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <algorithm>
@@ -10,10 +11,6 @@ namespace lanternwick {
 namespace {
 
 using Look = WorktreesScreenLook;
-
-std::string countText(std::size_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
 
 std::string lowercased(std::string_view text) {
   std::string result(text);
@@ -94,7 +91,7 @@ std::vector<Look::RepositoryCard> cards(const std::vector<WorktreeInfo>& worktre
       if (!first) return false;
       return !second || *first > *second;
     });
-    card.count = countText(card.worktrees.size(), "worktree", "worktrees");
+    card.count = counted(card.worktrees.size(), "worktree", "worktrees");
     if (const auto& repo = card.worktrees.front().status.repo) card.path = abbreviatePath(*repo, home);
   }
   return cards;
@@ -119,8 +116,8 @@ WorktreesScreenLook presentWorktreesScreen(const std::optional<std::vector<Workt
   } else {
     std::set<std::string> names;
     for (const WorktreeInfo& info : *worktrees) names.insert(info.repoName());
-    look.subtitle = countText(worktrees->size(), "worktree", "worktrees") + " in " +
-                    countText(names.size(), "repository", "repositories");
+    look.subtitle = counted(worktrees->size(), "worktree", "worktrees") + " in " +
+                    counted(names.size(), "repository", "repositories");
   }
   if (worktrees->empty() && stale.empty()) {
     look.content = Look::Content::empty;

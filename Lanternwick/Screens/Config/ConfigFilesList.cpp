@@ -23,34 +23,6 @@ namespace {
 
 constexpr int sectionSpacing = 22;
 
-// Brings a list of widgets kept by id in line with `ids`: a kept widget is
-// updated, a new id gets a new widget, a gone id's widget is deleted, and the
-// layout is refilled in the new order. Returns the widgets in that order.
-template <typename View, typename Make, typename Update>
-std::vector<View*> keepByID(std::map<std::string, View*>& kept, QVBoxLayout* layout,
-                            const std::vector<std::string>& ids, Make make, Update update) {
-  std::map<std::string, View*> next;
-  std::vector<View*> order;
-  for (std::size_t index = 0; index < ids.size(); ++index) {
-    if (next.contains(ids[index])) continue;
-    View* view = nullptr;
-    if (auto found = kept.find(ids[index]); found != kept.end()) {
-      view = found->second;
-      kept.erase(found);
-      update(view, index);
-    } else {
-      view = make(index);
-    }
-    next.emplace(ids[index], view);
-    order.push_back(view);
-  }
-  for (auto& [id, view] : kept) delete view;
-  kept = std::move(next);
-  for (View* view : order) layout->removeWidget(view);
-  for (View* view : order) layout->addWidget(view);
-  return order;
-}
-
 }  // namespace
 
 ConfigFilesList::ConfigFilesList(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
@@ -58,6 +30,14 @@ ConfigFilesList::ConfigFilesList(AppModel& model, QWidget* parent) : QWidget(par
   stack_->setContentsMargins(0, 0, 0, 0);
   stack_->setSpacing(sectionSpacing);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  sections_ = std::make_unique<KeyedList<ConfigFileSection, std::string, ConfigFileSectionView>>(
+      stack_, KeyedList<ConfigFileSection, std::string, ConfigFileSectionView>::Parts{
+                  .key = [](const ConfigFileSection& section) { return section.toolID; },
+                  .make = [this](const ConfigFileSection& section,
+                                 std::size_t) { return new ConfigFileSectionView(model_, section, this); },
+                  .update = [](ConfigFileSectionView& view, const ConfigFileSection& section,
+                               std::size_t) { view.setSection(section); },
+              });
   refresh();
   connect(&model_, &Area::changed, this, [this](Field field) {
     if (field == Field::report || field == Field::pack) refresh();
@@ -72,7 +52,7 @@ void ConfigFilesList::setSearch(const QString& search) {
 
 bool ConfigFilesList::showsEmptyState() const { return empty_ != nullptr; }
 
-std::vector<ConfigFileSectionView*> ConfigFilesList::sections() const { return order_; }
+std::vector<ConfigFileSectionView*> ConfigFilesList::sections() const { return sections_->widgets(); }
 
 void ConfigFilesList::refresh() {
   ConfigFilesLook look =
@@ -83,28 +63,19 @@ void ConfigFilesList::refresh() {
   const bool emptyTextsChanged = look.emptyTitle != look_.emptyTitle || look.emptyMessage != look_.emptyMessage;
   look_ = std::move(look);
 
-  if (look_.sections.empty()) {
-    if (empty_ && emptyTextsChanged) {
-      delete empty_;
-      empty_ = nullptr;
-    }
-    if (!empty_) {
-      empty_ = new StudioEmptyState("doc.questionmark", QString::fromStdString(look_.emptyTitle),
-                                    QString::fromStdString(look_.emptyMessage));
-      empty_->setMinimumHeight(emptyStateHeight);
-      stack_->insertWidget(0, empty_);
-    }
-  } else {
+  // The empty state goes before the sections are shown, so it is never
+  // among them in the layout.
+  if (empty_ && (emptyTextsChanged || !look_.sections.empty())) {
     delete empty_;
     empty_ = nullptr;
   }
-
-  std::vector<std::string> ids;
-  for (const ConfigFileSection& section : look_.sections) ids.push_back(section.toolID);
-  order_ = keepByID(
-      sections_, stack_, ids,
-      [this](std::size_t index) { return new ConfigFileSectionView(model_, look_.sections[index], this); },
-      [this](ConfigFileSectionView* view, std::size_t index) { view->setSection(look_.sections[index]); });
+  sections_->show(look_.sections);
+  if (look_.sections.empty() && !empty_) {
+    empty_ = new StudioEmptyState("doc.questionmark", QString::fromStdString(look_.emptyTitle),
+                                  QString::fromStdString(look_.emptyMessage));
+    empty_->setMinimumHeight(emptyStateHeight);
+    stack_->addWidget(empty_);
+  }
   updateGeometry();
 }
 
@@ -116,9 +87,24 @@ ConfigFileSectionView::ConfigFileSectionView(AppModel& model, const ConfigFileSe
   count_ = new StudioText(QString(), Studio::mono(12, StudioWeight::regular), Studio::ink2);
   stack->addWidget(new CardSectionHeader(QString::fromStdString(section.title), std::nullopt, count_));
   auto* rows = new QWidget;
-  rowsLayout_ = new QVBoxLayout(rows);
-  rowsLayout_->setContentsMargins(0, 0, 0, 0);
-  rowsLayout_->setSpacing(0);
+  auto* rowsLayout = new QVBoxLayout(rows);
+  rowsLayout->setContentsMargins(0, 0, 0, 0);
+  rowsLayout->setSpacing(0);
+  rows_ = std::make_unique<KeyedList<ConfigFileRow, std::string, ConfigFileRowView>>(
+      rowsLayout, KeyedList<ConfigFileRow, std::string, ConfigFileRowView>::Parts{
+                      .key = [](const ConfigFileRow& row) { return row.path; },
+                      .make =
+                          [this](const ConfigFileRow& row, std::size_t index) {
+                            auto* view = new ConfigFileRowView(model_, row);
+                            view->setLineAbove(index > 0);
+                            return view;
+                          },
+                      .update =
+                          [](ConfigFileRowView& view, const ConfigFileRow& row, std::size_t index) {
+                            view.setRow(row);
+                            view.setLineAbove(index > 0);
+                          },
+                  });
   stack->addWidget(new StudioCard(rows, 16, 0));
   setSection(section);
 }
@@ -126,14 +112,10 @@ ConfigFileSectionView::ConfigFileSectionView(AppModel& model, const ConfigFileSe
 void ConfigFileSectionView::setSection(const ConfigFileSection& section) {
   section_ = section;
   count_->setText(QString::fromStdString(section_.countText));
-  std::vector<std::string> paths;
-  for (const ConfigFileRow& row : section_.rows) paths.push_back(row.path);
-  order_ = keepByID(
-      rows_, rowsLayout_, paths,
-      [this](std::size_t index) { return new ConfigFileRowView(model_, section_.rows[index]); },
-      [this](ConfigFileRowView* view, std::size_t index) { view->setRow(section_.rows[index]); });
-  for (std::size_t index = 0; index < order_.size(); ++index) order_[index]->setLineAbove(index > 0);
+  rows_->show(section_.rows);
 }
+
+std::vector<ConfigFileRowView*> ConfigFileSectionView::rows() const { return rows_->widgets(); }
 
 QString ConfigFileSectionView::countText() const { return count_->text(); }
 

@@ -8,11 +8,12 @@
 // Sections are kept by tool id and rows by path, so typing in the search
 // only hides and shows what is already there and never moves the page.
 
+#include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/Model/Config/ConfigFilesPresenter.hpp"
 
 #include <QWidget>
 
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,8 +57,7 @@ class ConfigFilesList final : public QWidget {
   bool filled_ = false;
   QVBoxLayout* stack_ = nullptr;
   StudioEmptyState* empty_ = nullptr;
-  std::map<std::string, ConfigFileSectionView*> sections_;  // by tool id
-  std::vector<ConfigFileSectionView*> order_;
+  std::unique_ptr<KeyedList<ConfigFileSection, std::string, ConfigFileSectionView>> sections_;  // by tool id
 };
 
 // One tool's header line and card of files.
@@ -69,15 +69,13 @@ class ConfigFileSectionView final : public QWidget {
   void setSection(const ConfigFileSection& section);
   const ConfigFileSection& section() const { return section_; }
   QString countText() const;
-  std::vector<ConfigFileRowView*> rows() const { return order_; }  // in the card's order
+  std::vector<ConfigFileRowView*> rows() const;  // in the card's order
 
  private:
   AppModel& model_;
   ConfigFileSection section_;
   StudioText* count_ = nullptr;
-  QVBoxLayout* rowsLayout_ = nullptr;
-  std::map<std::string, ConfigFileRowView*> rows_;  // by path
-  std::vector<ConfigFileRowView*> order_;
+  std::unique_ptr<KeyedList<ConfigFileRow, std::string, ConfigFileRowView>> rows_;  // by path
 };
 
 // One file: the kind's symbol, the shortened path over what the file is to

@@ -2,7 +2,7 @@
 
 #include "Lanternwick/DesignSystem/Appear.hpp"
 #include "Lanternwick/DesignSystem/FilterPill.hpp"
-#include "Lanternwick/DesignSystem/FindingGroups.hpp"
+#include "Lanternwick/Model/Config/FindingGroups.hpp"
 #include "Lanternwick/DesignSystem/Motion.hpp"
 #include "Lanternwick/DesignSystem/Readout.hpp"
 #include "Lanternwick/DesignSystem/StudioBanner.hpp"

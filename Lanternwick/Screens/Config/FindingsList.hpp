@@ -9,7 +9,7 @@
 // places shown, a fix under way) and the filter and scroll position survive
 // a new check.
 
-#include "Lanternwick/DesignSystem/FindingGroups.hpp"
+#include "Lanternwick/Model/Config/FindingGroups.hpp"
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Config/FindingsListPresenter.hpp"

@@ -16,6 +16,7 @@
 #include "Lanternwick/Model/Tasks.hpp"
 #include "Lanternwick/Screens/Config/ActivityStrip.hpp"
 #include "Lanternwick/Screens/Config/HistoryRow.hpp"
+#include "RuleEngine/Text/Date.hpp"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -144,11 +145,16 @@ void HistoryView::setExpanded(const std::string& versionID, bool expanded) {
   if (HistoryRow* shown = row(versionID)) shown->setExpanded(expanded);
 }
 
-std::vector<HistoryRow*> HistoryView::rows() const { return order_; }
+std::vector<HistoryRow*> HistoryView::rows() const {
+  std::vector<HistoryRow*> shown;
+  if (!list_) return shown;
+  for (QWidget* widget : list_->widgets())
+    if (auto* row = qobject_cast<HistoryRow*>(widget)) shown.push_back(row);
+  return shown;
+}
 
 HistoryRow* HistoryView::row(const std::string& versionID) const {
-  auto found = rows_.find(versionID);
-  return found == rows_.end() ? nullptr : found->second;
+  return list_ ? qobject_cast<HistoryRow*>(list_->find("version|" + versionID)) : nullptr;
 }
 
 bool HistoryView::showsEmptyState() const { return !emptyState_->isHidden(); }
@@ -192,52 +198,65 @@ void HistoryView::showPills() {
   for (FilterPill* pill : pills_) pillRow_->addWidget(pill);
 }
 
-void HistoryView::showDays() {
-  for (QWidget* header : dayHeaders_) header->deleteLater();
-  dayHeaders_.clear();
-  while (QLayoutItem* item = days_->takeAt(0)) delete item;
-
-  std::map<std::string, HistoryRow*> kept;
-  order_.clear();
-  for (const HistoryDaySection& day : look_.days) {
-    auto* header = new QWidget;
-    auto* headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(dayHeaderInset, 0, 0, 10);
-    headerLayout->setSpacing(10);
-    headerLayout->addWidget(new StudioText(qText(day.title), Studio::font(13, StudioWeight::semibold), Studio::ink,
-                                           StudioText::Lines::one, Qt::AlignLeft, header),
+QWidget* HistoryView::makeDayHeader(const HistoryListEntry& entry) {
+  auto* header = new QWidget;
+  auto* headerLayout = new QHBoxLayout(header);
+  headerLayout->setContentsMargins(dayHeaderInset, 0, 0, 10);
+  headerLayout->setSpacing(10);
+  headerLayout->addWidget(new StudioText(qText(entry.dayTitle), Studio::font(13, StudioWeight::semibold), Studio::ink,
+                                         StudioText::Lines::one, Qt::AlignLeft, header),
+                          0, Qt::AlignBottom);
+  if (entry.fullDate) {
+    headerLayout->addWidget(new StudioText(qText(*entry.fullDate), Studio::font(12, StudioWeight::regular),
+                                           Studio::ink3, StudioText::Lines::one, Qt::AlignLeft, header),
                             0, Qt::AlignBottom);
-    if (day.fullDate) {
-      headerLayout->addWidget(new StudioText(qText(*day.fullDate), Studio::font(12, StudioWeight::regular),
-                                             Studio::ink3, StudioText::Lines::one, Qt::AlignLeft, header),
-                              0, Qt::AlignBottom);
-    }
-    headerLayout->addStretch(1);
-    dayHeaders_.push_back(header);
-    days_->addWidget(header);
+  }
+  headerLayout->addStretch(1);
+  return header;
+}
+
+void HistoryView::showDays() {
+  // Day headers and version rows are one list kept by id: a header's id
+  // holds its texts (it has nothing else to keep), so a renamed day is a new
+  // header; a version's row, its diff and its open state stay while it's listed.
+  if (!list_) {
+    list_ = std::make_unique<KeyedList<HistoryListEntry, std::string>>(
+        days_, KeyedList<HistoryListEntry, std::string>::Parts{
+                   .key = [](const HistoryListEntry& entry) { return entry.id; },
+                   .make = [this](const HistoryListEntry& entry, std::size_t) -> QWidget* {
+                     if (!entry.version) return makeDayHeader(entry);
+                     auto* made = new HistoryRow(model_, *entry.version, entry.last, entry.expanded,
+                                                 [this, id = entry.version->id](bool open) { setExpanded(id, open); });
+                     made->setFirstSavedShown(entry.firstSavedShown, [this] { setShowFirstSaved(true); });
+                     loadDiff(made);
+                     return made;
+                   },
+                   .update =
+                       [this](QWidget& widget, const HistoryListEntry& entry, std::size_t) {
+                         auto* shown = qobject_cast<HistoryRow*>(&widget);
+                         if (!shown || !entry.version) return;
+                         shown->setVersion(*entry.version);
+                         shown->setLast(entry.last);
+                         shown->setExpanded(entry.expanded);
+                         shown->setFirstSavedShown(entry.firstSavedShown, [this] { setShowFirstSaved(true); });
+                       },
+                   // Rows no longer listed go, and their diffs with them.
+                   .discard = [](QWidget* gone) {
+                     gone->hide();
+                     gone->deleteLater();
+                   },
+               });
+  }
+  std::vector<HistoryListEntry> entries;
+  for (const HistoryDaySection& day : look_.days) {
+    entries.push_back({"day|" + isoDateText(day.dayStart) + "|" + day.title + "|" + day.fullDate.value_or(""),
+                       day.title, day.fullDate, std::nullopt, false, false, false});
     for (const ConfigHistory::Version& version : day.versions) {
-      const bool isLast = look_.lastVersionID == version.id;
-      HistoryRow* shown = nullptr;
-      if (auto found = rows_.find(version.id); found != rows_.end()) {
-        shown = found->second;
-        rows_.erase(found);
-        shown->setVersion(version);
-        shown->setLast(isLast);
-        shown->setExpanded(expanded_.contains(version.id));
-      } else {
-        shown = new HistoryRow(model_, version, isLast, expanded_.contains(version.id),
-                               [this, id = version.id](bool open) { setExpanded(id, open); });
-        loadDiff(shown);
-      }
-      shown->setFirstSavedShown(filter_.showFirstSaved, [this] { setShowFirstSaved(true); });
-      kept.emplace(version.id, shown);
-      order_.push_back(shown);
-      days_->addWidget(shown);
+      entries.push_back({"version|" + version.id, {}, std::nullopt, version, look_.lastVersionID == version.id,
+                         expanded_.contains(version.id), filter_.showFirstSaved});
     }
   }
-  // Rows no longer listed go, and their diffs with them.
-  for (auto& [id, gone] : rows_) gone->deleteLater();
-  rows_ = std::move(kept);
+  list_->show(entries);
   emptyState_->setVisible(look_.days.empty());
 }
 

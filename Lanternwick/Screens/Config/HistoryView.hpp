@@ -8,6 +8,7 @@
 // reaches its row only while the row lives, and closing the tab drops the
 // diffs still queued.
 
+#include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/Model/Config/HistoryScreenPresenter.hpp"
 #include "LanternwickKit/Config/LineDiff.hpp"
 
@@ -16,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -66,9 +68,22 @@ class HistoryView final : public QWidget {
   QThreadPool& diffPool() const { return *pool_; }
 
  private:
+  // A day's header (no version) or a version's row of the timeline.
+  struct HistoryListEntry {
+    std::string id;
+    std::string dayTitle;
+    std::optional<std::string> fullDate;
+    std::optional<ConfigHistory::Version> version;
+    bool last = false;
+    bool expanded = false;
+    bool firstSavedShown = false;
+    bool operator==(const HistoryListEntry&) const = default;
+  };
+
   void showVersions();
   void showPills();
   void showDays();
+  QWidget* makeDayHeader(const HistoryListEntry& entry);
   void loadDiff(HistoryRow* row);
 
   AppModel& model_;
@@ -90,9 +105,7 @@ class HistoryView final : public QWidget {
   StudioCheckbox* firstSaved_ = nullptr;
   QWidget* emptyState_ = nullptr;
   QVBoxLayout* days_ = nullptr;
-  std::vector<QWidget*> dayHeaders_;
-  std::map<std::string, HistoryRow*> rows_;  // by version id
-  std::vector<HistoryRow*> order_;
+  std::unique_ptr<KeyedList<HistoryListEntry, std::string>> list_;
 };
 
 }  // namespace lanternwick

@@ -56,6 +56,17 @@ void clearLayout(QLayout* layout) {
   }
 }
 
+// Puts a row's card in its place: a changed row is drawn anew inside the
+// same row widget, which the list keeps.
+void replaceCard(QWidget* row, QWidget*& card, QWidget* made) {
+  if (card) {
+    row->layout()->removeWidget(card);
+    discard(card);
+  }
+  row->layout()->addWidget(made);
+  card = made;
+}
+
 StudioText* pathLine(const std::string& text, QWidget* parent) {
   auto* path = new StudioText(qText(text), Studio::mono(11, StudioWeight::regular), Studio::ink2,
                               StudioText::Lines::one, Qt::AlignLeft, parent);
@@ -75,7 +86,17 @@ QWidget* makeFilesKindView(AppModel& model, const QString& search, QWidget* pare
 
 void setFilesKindSearch(QWidget* view, const QString& search) { static_cast<ConfigFilesList*>(view)->setSearch(search); }
 
-InventoryHookRow::InventoryHookRow(AppModel& model, const Inventory::Hook& hook, QWidget* parent) : QWidget(parent) {
+InventoryHookRow::InventoryHookRow(AppModel& model, const Inventory::Hook& hook, QWidget* parent)
+    : QWidget(parent), model_(model) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  setHook(hook);
+}
+
+void InventoryHookRow::setHook(const Inventory::Hook& hook) {
+  if (card_ && hook == hook_) return;
+  hook_ = hook;
+  AppModel& model = model_;
   auto* content = new QWidget;
   auto* row = new QHBoxLayout(content);
   row->setContentsMargins(0, 0, 0, 0);
@@ -91,7 +112,7 @@ InventoryHookRow::InventoryHookRow(AppModel& model, const Inventory::Hook& hook,
   titleLine->addWidget(new Chip(qText(model.toolName(hook.tool)), nullptr, false, content));
   titleLine->addStretch(1);
   stack->addLayout(titleLine);
-  auto* command = new CodeText(qText(homeShortened(hook.command, model.home())), 3, content);
+  auto* command = new CodeText(qText(shortenedHome(hook.command, model.home())), 3, content);
   command->setObjectName("hookCommand");
   command_ = command;
   stack->addWidget(command, 0, Qt::AlignLeft);
@@ -102,9 +123,7 @@ InventoryHookRow::InventoryHookRow(AppModel& model, const Inventory::Hook& hook,
   row->addWidget(makeOpenFileButton(qText(hook.path), static_cast<int>(hook.line), qText(shortPath), editorOf(model),
                                     content),
                  0, Qt::AlignTop);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(cardBackground(content, 16));
+  replaceCard(this, card_, cardBackground(content, 16));
   setAccessibleName(qText(hook.event + ", " + model.toolName(hook.tool) + ", " + hook.command));
 }
 
@@ -113,6 +132,21 @@ QString InventoryHookRow::commandText() const { return static_cast<CodeText*>(co
 InventoryItemRow::InventoryItemRow(AppModel& model, InventoryShares& shares, Inventory::Item item, Options options,
                                    QWidget* parent)
     : QWidget(parent), model_(model), shares_(shares), item_(std::move(item)), options_(std::move(options)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  build();
+  connect(&shares_, &InventoryShares::changed, this, &InventoryItemRow::refresh);
+  refresh();
+}
+
+void InventoryItemRow::setItem(Inventory::Item item) {
+  if (item == item_) return;
+  item_ = std::move(item);
+  build();
+  refresh();
+}
+
+void InventoryItemRow::build() {
   auto* content = new QWidget;
   auto* row = new QHBoxLayout(content);
   row->setContentsMargins(0, 0, 0, 0);
@@ -159,12 +193,8 @@ InventoryItemRow::InventoryItemRow(AppModel& model, InventoryShares& shares, Inv
   }
   row->addWidget(makeOpenFileButton(qText(item_.path), 1, qText(shortPath), editorOf(model_), content), 0,
                  Qt::AlignTop);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(cardBackground(content, 16));
+  replaceCard(this, card_, cardBackground(content, 16));
   setAccessibleName(qText(item_.name + ", " + shortPath));
-  connect(&shares_, &InventoryShares::changed, this, &InventoryItemRow::refresh);
-  refresh();
 }
 
 void InventoryItemRow::setSameNameCount(int count) {
@@ -276,6 +306,7 @@ InventoryView::InventoryView(AppModel& model, QWidget* parent)
   list_->setContentsMargins(0, 0, 0, 0);
   list_->setSpacing(12);
   stack->addLayout(list_);
+  makeLists();
   stack->addStretch(1);
 
   scroll_ = pageScrollArea(new StudioColumn(content, 20, 36), this);
@@ -348,16 +379,65 @@ void InventoryView::refreshTools() {
   checkAll_->setEnabled(model_.checkingMCP().empty());
 }
 
+// The lists of every kind share the page's column; one kind shows at a time,
+// so the others are empty and their rows come first, before the empty state.
+void InventoryView::makeLists() {
+  cards_ = std::make_unique<KeyedList<MCPCardGroup, std::string, MCPServerCard>>(
+      list_, KeyedList<MCPCardGroup, std::string, MCPServerCard>::Parts{
+                 .key = [](const MCPCardGroup& group) { return group.name; },
+                 .make =
+                     [this](const MCPCardGroup& group, std::size_t) {
+                       auto* card = new MCPServerCard(model_, group.name, group.shown, group.all);
+                       card->setCheckHandler(
+                           [this](std::vector<Inventory::MCPServer> entries) { requestChecks(std::move(entries)); });
+                       return card;
+                     },
+                 .update = [](MCPServerCard& card, const MCPCardGroup& group,
+                              std::size_t) { card.setEntries(group.shown, group.all); },
+                 .discard = [](MCPServerCard* card) { discard(card); },
+             });
+  hooks_ = std::make_unique<KeyedList<Inventory::Hook, std::string, InventoryHookRow>>(
+      list_, KeyedList<Inventory::Hook, std::string, InventoryHookRow>::Parts{
+                 .key = [](const Inventory::Hook& hook) { return hook.id(); },
+                 .make = [this](const Inventory::Hook& hook,
+                                std::size_t) { return new InventoryHookRow(model_, hook); },
+                 .update = [](InventoryHookRow& row, const Inventory::Hook& hook, std::size_t) { row.setHook(hook); },
+                 .discard = [](InventoryHookRow* row) { discard(row); },
+             });
+  items_ = std::make_unique<KeyedList<ItemRow, std::string, InventoryItemRow>>(
+      list_, KeyedList<ItemRow, std::string, InventoryItemRow>::Parts{
+                 .key = [](const ItemRow& row) { return row.item.path; },
+                 .make =
+                     [this](const ItemRow& row, std::size_t) {
+                       const bool skills = kind_ == InventoryKind::skills;
+                       auto* made = new InventoryItemRow(
+                           model_, *shares_, row.item,
+                           {qText(inventoryKindSymbol(kind_)), skills, skills || kind_ == InventoryKind::instructions});
+                       made->setSameNameCount(row.sameNameCount);
+                       return made;
+                     },
+                 .update =
+                     [](InventoryItemRow& shown, const ItemRow& row, std::size_t) {
+                       shown.setItem(row.item);
+                       shown.refresh();
+                       shown.setSameNameCount(row.sameNameCount);
+                     },
+                 .discard = [](InventoryItemRow* row) { discard(row); },
+                 // The chips and the share line show the skill use and the
+                 // shares, which change without the items.
+                 .updateEqualRows = true,
+             });
+}
+
 void InventoryView::clearList() {
-  for (auto& [name, card] : cards_) discard(card);
-  for (auto& [id, row] : hooks_) discard(row);
-  for (auto& [id, row] : items_) discard(row);
-  cards_.clear();
-  hooks_.clear();
-  items_.clear();
-  if (filesView_) discard(filesView_);
+  cards_->show({});
+  hooks_->show({});
+  items_->show({});
+  if (filesView_) {
+    list_->removeWidget(filesView_);
+    discard(filesView_);
+  }
   filesView_ = nullptr;
-  while (QLayoutItem* item = list_->takeAt(0)) delete item;
 }
 
 void InventoryView::refreshList() {
@@ -369,14 +449,13 @@ void InventoryView::refreshList() {
       showHooks();
       break;
     case InventoryKind::skills:
-      showItems(model_.report() ? model_.report()->inventory.skills : std::vector<Inventory::Item>{}, true, true);
+      showItems(model_.report() ? model_.report()->inventory.skills : std::vector<Inventory::Item>{});
       break;
     case InventoryKind::subagents:
-      showItems(model_.report() ? model_.report()->inventory.subagents : std::vector<Inventory::Item>{}, false, false);
+      showItems(model_.report() ? model_.report()->inventory.subagents : std::vector<Inventory::Item>{});
       break;
     case InventoryKind::instructions:
-      showItems(model_.report() ? model_.report()->inventory.instructions : std::vector<Inventory::Item>{}, false,
-                true);
+      showItems(model_.report() ? model_.report()->inventory.instructions : std::vector<Inventory::Item>{});
       break;
     case InventoryKind::files:
       showFiles();
@@ -384,24 +463,21 @@ void InventoryView::refreshList() {
   }
 }
 
-void InventoryView::placeInOrder(const std::vector<QWidget*>& widgets) {
-  // Taking the items out and back keeps the widgets (and the page's scroll).
-  while (QLayoutItem* item = list_->takeAt(0)) delete item;
-  for (QWidget* widget : widgets) list_->addWidget(widget);
-  showEmpty(widgets.empty());
-}
-
 void InventoryView::showEmpty(bool empty) {
   const QString title = qText(inventoryEmptyTitle(kind_, search_.toStdString()));
   const QString message = qText(inventoryEmptyMessage(search_.toStdString()));
   if (!empty) {
-    if (empty_) discard(empty_);
+    if (empty_) {
+      list_->removeWidget(empty_);
+      discard(empty_);
+    }
     empty_ = nullptr;
     emptyTitle_.clear();
     emptyMessage_.clear();
     return;
   }
   if (empty_ && (emptyTitle_ != title || emptyMessage_ != message)) {
+    list_->removeWidget(empty_);
     discard(empty_);
     empty_ = nullptr;
   }
@@ -410,81 +486,35 @@ void InventoryView::showEmpty(bool empty) {
     empty_->setMinimumHeight(320);
     emptyTitle_ = title;
     emptyMessage_ = message;
+    list_->addWidget(empty_);
   }
-  list_->addWidget(empty_);
 }
 
 void InventoryView::showMCP() {
   const std::vector<Inventory::MCPServer> servers =
       model_.report() ? model_.report()->inventory.mcpServers : std::vector<Inventory::MCPServer>{};
-  std::vector<MCPCardGroup> groups = mcpCardGroups(servers, search_.toStdString());
-  std::map<std::string, MCPServerCard*> kept;
-  std::vector<QWidget*> order;
-  for (MCPCardGroup& group : groups) {
-    MCPServerCard* card = nullptr;
-    if (auto found = cards_.find(group.name); found != cards_.end()) {
-      card = found->second;
-      cards_.erase(found);
-      card->setEntries(std::move(group.shown), std::move(group.all));
-    } else {
-      card = new MCPServerCard(model_, group.name, std::move(group.shown), std::move(group.all));
-      card->setCheckHandler([this](std::vector<Inventory::MCPServer> entries) { requestChecks(std::move(entries)); });
-    }
-    kept[group.name] = card;
-    order.push_back(card);
-  }
-  for (auto& [name, card] : cards_) discard(card);
-  cards_ = std::move(kept);
-  placeInOrder(order);
+  cards_->show(mcpCardGroups(servers, search_.toStdString()));
+  showEmpty(cards_->empty());
 }
 
 void InventoryView::showHooks() {
-  std::map<std::string, InventoryHookRow*> kept;
-  std::vector<QWidget*> order;
+  std::vector<Inventory::Hook> shown;
   if (model_.report()) {
-    for (const Inventory::Hook& hook : model_.report()->inventory.hooks) {
-      if (!inventoryMatches(search_.toStdString(), {hook.event, hook.command, hook.path})) continue;
-      const std::string id = hook.id();
-      if (kept.contains(id)) continue;
-      InventoryHookRow* row = nullptr;
-      if (auto found = hooks_.find(id); found != hooks_.end()) {
-        row = found->second;
-        hooks_.erase(found);
-      } else {
-        row = new InventoryHookRow(model_, hook);
-      }
-      kept[id] = row;
-      order.push_back(row);
-    }
+    for (const Inventory::Hook& hook : model_.report()->inventory.hooks)
+      if (inventoryMatches(search_.toStdString(), {hook.event, hook.command, hook.path})) shown.push_back(hook);
   }
-  for (auto& [id, row] : hooks_) discard(row);
-  hooks_ = std::move(kept);
-  placeInOrder(order);
+  hooks_->show(shown);
+  showEmpty(hooks_->empty());
 }
 
-void InventoryView::showItems(const std::vector<Inventory::Item>& items, bool skillExtras, bool sharing) {
+void InventoryView::showItems(const std::vector<Inventory::Item>& items) {
   const std::map<std::string, int> counts = sameNameCounts(items);
-  std::map<std::string, InventoryItemRow*> kept;
-  std::vector<QWidget*> order;
-  for (const Inventory::Item& item : items) {
-    if (!inventoryMatches(search_.toStdString(), {item.name, item.detail, item.path})) continue;
-    if (kept.contains(item.path)) continue;
-    InventoryItemRow* row = nullptr;
-    if (auto found = items_.find(item.path); found != items_.end() && found->second->item() == item) {
-      row = found->second;
-      items_.erase(found);
-      row->refresh();
-    } else {
-      row = new InventoryItemRow(model_, *shares_, item,
-                                 {qText(inventoryKindSymbol(kind_)), skillExtras, sharing});
-    }
-    row->setSameNameCount(counts.at(item.name));
-    kept[item.path] = row;
-    order.push_back(row);
-  }
-  for (auto& [id, row] : items_) discard(row);
-  items_ = std::move(kept);
-  placeInOrder(order);
+  std::vector<ItemRow> shown;
+  for (const Inventory::Item& item : items)
+    if (inventoryMatches(search_.toStdString(), {item.name, item.detail, item.path}))
+      shown.push_back({item, counts.at(item.name)});
+  items_->show(shown);
+  showEmpty(items_->empty());
 }
 
 void InventoryView::showFiles() {
@@ -493,33 +523,16 @@ void InventoryView::showFiles() {
     setFilesKindSearch(filesView_, search_);
   } else {
     filesView_ = makeFilesKindView(model_, search_, nullptr);
+    list_->addWidget(filesView_);
   }
-  while (QLayoutItem* item = list_->takeAt(0)) delete item;
-  list_->addWidget(filesView_);
-  if (empty_) discard(empty_);
-  empty_ = nullptr;
+  showEmpty(false);
 }
 
-std::vector<MCPServerCard*> InventoryView::cards() const {
-  std::vector<MCPServerCard*> shown;
-  for (int index = 0; index < list_->count(); ++index)
-    if (auto* card = qobject_cast<MCPServerCard*>(list_->itemAt(index)->widget())) shown.push_back(card);
-  return shown;
-}
+std::vector<MCPServerCard*> InventoryView::cards() const { return cards_->widgets(); }
 
-std::vector<InventoryHookRow*> InventoryView::hookRows() const {
-  std::vector<InventoryHookRow*> shown;
-  for (int index = 0; index < list_->count(); ++index)
-    if (auto* row = qobject_cast<InventoryHookRow*>(list_->itemAt(index)->widget())) shown.push_back(row);
-  return shown;
-}
+std::vector<InventoryHookRow*> InventoryView::hookRows() const { return hooks_->widgets(); }
 
-std::vector<InventoryItemRow*> InventoryView::itemRows() const {
-  std::vector<InventoryItemRow*> shown;
-  for (int index = 0; index < list_->count(); ++index)
-    if (auto* row = qobject_cast<InventoryItemRow*>(list_->itemAt(index)->widget())) shown.push_back(row);
-  return shown;
-}
+std::vector<InventoryItemRow*> InventoryView::itemRows() const { return items_->widgets(); }
 
 QString InventoryView::emptyTitle() const { return empty_ ? emptyTitle_ : QString(); }
 QString InventoryView::emptyMessage() const { return empty_ ? emptyMessage_ : QString(); }

@@ -13,6 +13,7 @@
 // "instructions", "files"), `search=<text>`, and `copy=<server name>`, which
 // opens the confirmation of that card's first copy choice.
 
+#include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/Model/Inventory/InventoryPresenter.hpp"
 #include "Lanternwick/Screens/DemoControls.hpp"
 #include "LanternwickKit/Config/Inventory.hpp"
@@ -22,6 +23,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,9 +50,14 @@ class InventoryHookRow final : public QWidget {
   Q_OBJECT
  public:
   InventoryHookRow(AppModel& model, const Inventory::Hook& hook, QWidget* parent = nullptr);
+  // Draws a changed hook anew in this row.
+  void setHook(const Inventory::Hook& hook);
   QString commandText() const;
 
  private:
+  AppModel& model_;
+  Inventory::Hook hook_;
+  QWidget* card_ = nullptr;
   QWidget* command_ = nullptr;
 };
 
@@ -67,6 +74,8 @@ class InventoryItemRow final : public QWidget {
   InventoryItemRow(AppModel& model, InventoryShares& shares, Inventory::Item item, Options options,
                    QWidget* parent = nullptr);
   const Inventory::Item& item() const { return item_; }
+  // Draws a changed item (same path) anew in this row.
+  void setItem(Inventory::Item item);
   void setSameNameCount(int count);
   // Redraws the chips and the share parts from the model and the shares.
   void refresh();
@@ -81,11 +90,14 @@ class InventoryItemRow final : public QWidget {
   QString statusText() const;
 
  private:
+  void build();
+
   AppModel& model_;
   InventoryShares& shares_;
   Inventory::Item item_;
   Options options_;
   int sameNameCount_ = 1;
+  QWidget* card_ = nullptr;
   QWidget* chips_ = nullptr;
   Chip* duplicate_ = nullptr;
   Chip* use_ = nullptr;
@@ -141,13 +153,13 @@ class InventoryView final : public QWidget, public DemoControls {
   void refreshTiles();
   void refreshTools();
   void refreshList();
+  void makeLists();
   void clearList();
   void showMCP();
   void showHooks();
-  void showItems(const std::vector<Inventory::Item>& items, bool skillExtras, bool sharing);
+  void showItems(const std::vector<Inventory::Item>& items);
   void showFiles();
   void showEmpty(bool empty);
-  void placeInOrder(const std::vector<QWidget*>& widgets);
   void loadSkillUseIfNeeded();
   void askTrust(std::vector<Inventory::MCPServer> servers, std::set<std::string> asked);
 
@@ -164,9 +176,15 @@ class InventoryView final : public QWidget, public DemoControls {
   StudioEmptyState* empty_ = nullptr;
   QString emptyTitle_;
   QString emptyMessage_;
-  std::map<std::string, MCPServerCard*> cards_;
-  std::map<std::string, InventoryHookRow*> hooks_;
-  std::map<std::string, InventoryItemRow*> items_;
+  // An item row with the count of items of its name in the kind's list.
+  struct ItemRow {
+    Inventory::Item item;
+    int sameNameCount = 1;
+    bool operator==(const ItemRow&) const = default;
+  };
+  std::unique_ptr<KeyedList<MCPCardGroup, std::string, MCPServerCard>> cards_;
+  std::unique_ptr<KeyedList<Inventory::Hook, std::string, InventoryHookRow>> hooks_;
+  std::unique_ptr<KeyedList<ItemRow, std::string, InventoryItemRow>> items_;
   QWidget* filesView_ = nullptr;
   QPointer<StudioDialog> trustConfirmation_;
 };

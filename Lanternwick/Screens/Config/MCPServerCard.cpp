@@ -299,7 +299,7 @@ void MCPServerCard::rebuildRows() {
 
     auto* details = new QVBoxLayout;
     details->setSpacing(3);
-    auto* target = new CodeText(qText(homeShortened(entry.target, model_.home())), 1, row);
+    auto* target = new CodeText(qText(shortenedHome(entry.target, model_.home())), 1, row);
     details->addWidget(target, 0, Qt::AlignLeft);
     targets_.push_back(target);
     auto* result = new MCPResultLabel(

@@ -2,7 +2,6 @@
 
 #include "Lanternwick/DesignSystem/Appear.hpp"
 #include "Lanternwick/DesignSystem/CardBackground.hpp"
-#include "Lanternwick/DesignSystem/CompactText.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
@@ -78,7 +77,7 @@ void ToolUpdateCards::refresh() {
   const Date now = model_.context().clock.now();
   std::vector<ToolUpdateCardLook> looks = presentToolUpdateCards(
       model_.pack(), model_.recentToolUpdates(), [this](std::string_view id) { return model_.toolName(id); },
-      [now](Date date) { return compactAgo(date, now).toStdString(); });
+      now);
   if (built_ && looks == looks_) return;
   built_ = true;
   looks_ = std::move(looks);

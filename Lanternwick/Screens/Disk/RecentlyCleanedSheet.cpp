@@ -22,14 +22,6 @@ namespace lanternwick {
 namespace {
 
 
-class Line final : public QWidget {
- public:
-  explicit Line(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
- protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Studio::color(Studio::line)); }
-};
-
 // A one-line text cut in the middle, so a path keeps both ends.
 class MiddleCut final : public QWidget {
  public:
@@ -161,47 +153,37 @@ RecentlyCleanedSheet::RecentlyCleanedSheet(AppModel& model, QWidget* parent)
 }
 
 void RecentlyCleanedSheet::rebuild() {
-  const std::vector<RecentlyCleaned::Entry> entries = model_.recentlyCleaned().entries();
-  auto* layout = static_cast<QVBoxLayout*>(list_->layout());
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (!qobject_cast<RecentlyCleanedRow*>(item->widget())) delete item->widget();
-    delete item;
-  }
-  std::map<std::string, RecentlyCleanedRow*> kept;
-  order_.clear();
-  for (const RecentlyCleaned::Entry& entry : entries) {
-    RecentlyCleanedRow* row = nullptr;
+  if (!rows_) {
     // A row keeps its put back's state while the list changes around it.
-    if (auto found = rows_.find(entry.id); found != rows_.end()) {
-      row = found->second;
-      rows_.erase(found);
-      row->setEntry(entry);
-    } else {
-      row = new RecentlyCleanedRow(model_, entry, list_);
-    }
-    if (!order_.empty()) layout->addWidget(new Line(list_));
-    layout->addWidget(row);
-    kept[entry.id] = row;
-    order_.push_back(entry.id);
+    rows_ = std::make_unique<KeyedList<RecentlyCleaned::Entry, std::string, RecentlyCleanedRow>>(
+        static_cast<QVBoxLayout*>(list_->layout()),
+        KeyedList<RecentlyCleaned::Entry, std::string, RecentlyCleanedRow>::Parts{
+            .key = [](const RecentlyCleaned::Entry& entry) { return entry.id; },
+            .make = [this](const RecentlyCleaned::Entry& entry,
+                           std::size_t) { return new RecentlyCleanedRow(model_, entry, list_); },
+            .update = [](RecentlyCleanedRow& row, const RecentlyCleaned::Entry& entry,
+                         std::size_t) { row.setEntry(entry); },
+            .discard = [](RecentlyCleanedRow* gone) {
+              gone->hide();
+              gone->deleteLater();
+            },
+            .separators = true,
+        });
   }
-  for (auto& [id, gone] : rows_) gone->deleteLater();
-  rows_ = std::move(kept);
+  const std::vector<RecentlyCleaned::Entry> entries = model_.recentlyCleaned().entries();
+  rows_->show(entries);
   empty_->setVisible(entries.empty());
   scroll_->setVisible(!entries.empty());
-  layout->activate();
+  list_->layout()->activate();
   adjustSize();
 }
 
-std::vector<RecentlyCleanedRow*> RecentlyCleanedSheet::rows() const {
-  std::vector<RecentlyCleanedRow*> out;
-  for (const std::string& id : order_) out.push_back(rows_.at(id));
-  return out;
-}
+std::vector<RecentlyCleanedRow*> RecentlyCleanedSheet::rows() const { return rows_->widgets(); }
 
 bool RecentlyCleanedSheet::showsEmptyText() const { return !empty_->isHidden(); }
 
 void RecentlyCleanedSheet::refreshStates() {
-  for (auto& [id, row] : rows_) row->refresh();
+  for (RecentlyCleanedRow* row : rows_->widgets()) row->refresh();
 }
 
 void RecentlyCleanedSheet::showEvent(QShowEvent* event) {

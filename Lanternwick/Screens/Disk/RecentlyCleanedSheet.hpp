@@ -6,13 +6,14 @@
 // shown), and Put Back for what is still in the Trash, through the model.
 // Return or Done closes it.
 
+#include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/DesignSystem/StudioSheet.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Disk/RecentlyCleanedPresenter.hpp"
 
 #include <QTimer>
 
-#include <map>
+#include <memory>
 
 class QVBoxLayout;
 
@@ -71,8 +72,7 @@ class RecentlyCleanedSheet final : public StudioSheet {
   void rebuild();
 
   AppModel& model_;
-  std::map<std::string, RecentlyCleanedRow*> rows_;
-  std::vector<std::string> order_;
+  std::unique_ptr<KeyedList<RecentlyCleaned::Entry, std::string, RecentlyCleanedRow>> rows_;
   StudioText* empty_ = nullptr;
   FittingScrollArea* scroll_ = nullptr;
   QWidget* list_ = nullptr;

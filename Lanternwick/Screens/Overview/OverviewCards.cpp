@@ -1,7 +1,7 @@
 #include "Lanternwick/Screens/Overview/OverviewCards.hpp"
 
 #include "Lanternwick/DesignSystem/Appear.hpp"
-#include "Lanternwick/DesignSystem/FindingGroups.hpp"
+#include "Lanternwick/Model/Config/FindingGroups.hpp"
 #include "Lanternwick/DesignSystem/LiveDot.hpp"
 #include "Lanternwick/DesignSystem/MiniRow.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"

@@ -1,7 +1,7 @@
 #include "Lanternwick/Screens/Overview/OverviewView.hpp"
 
 #include "Lanternwick/DesignSystem/Appear.hpp"
-#include "Lanternwick/DesignSystem/FindingGroups.hpp"
+#include "Lanternwick/Model/Config/FindingGroups.hpp"
 #include "Lanternwick/DesignSystem/RefreshButton.hpp"
 #include "Lanternwick/DesignSystem/StudioBanner.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"

@@ -1,7 +1,7 @@
 #include "Lanternwick/Screens/Panel/StrayLine.hpp"
 
 #include "Lanternwick/DesignSystem/AccessibleElement.hpp"
-#include "Lanternwick/DesignSystem/CompactText.hpp"
+#include "RuleEngine/Text/CompactDuration.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
@@ -49,7 +49,7 @@ void StrayLine::stop() { model_.stopServer(server_); }
 
 void StrayLine::refresh() {
   look_ = presentStrayLine(server_, model_.stopping());
-  const QString age = compactDuration(server_.process.startTime, model_.context().clock.now());
+  const QString age = qText(compactDuration(server_.process.startTime, model_.context().clock.now()));
   detail_->setText(QString::fromStdString(strayLineDetail(look_, age.toStdString())));
   showControl();
 }

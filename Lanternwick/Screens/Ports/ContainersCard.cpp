@@ -3,7 +3,7 @@
 #include "Lanternwick/DesignSystem/CardBackground.hpp"
 #include "Lanternwick/DesignSystem/CardSectionHeader.hpp"
 #include "Lanternwick/DesignSystem/Chip.hpp"
-#include "Lanternwick/DesignSystem/CompactText.hpp"
+#include "RuleEngine/Text/CompactDuration.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
@@ -171,7 +171,7 @@ void ContainersCard::refreshRows() {
   std::vector<ContainerRowLook> looks;
   for (const Container& container : containers_) {
     const std::optional<std::string> uptime =
-        container.startedAt ? std::optional<std::string>(compactDuration(*container.startedAt, now).toStdString())
+        container.startedAt ? std::optional<std::string>(compactDuration(*container.startedAt, now))
                             : std::nullopt;
     looks.push_back(presentContainerRow(container, model_.home(), uptime));
   }

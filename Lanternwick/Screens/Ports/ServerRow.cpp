@@ -1,7 +1,7 @@
 #include "Lanternwick/Screens/Ports/ServerRow.hpp"
 
 #include "Lanternwick/DesignSystem/AccessibleElement.hpp"
-#include "Lanternwick/DesignSystem/CompactText.hpp"
+#include "RuleEngine/Text/CompactDuration.hpp"
 #include "Lanternwick/DesignSystem/Motion.hpp"
 #include "Lanternwick/DesignSystem/Sparkline.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
@@ -309,7 +309,7 @@ void ServerRow::stop() { model_.stopServer(server_); }
 
 std::optional<std::string> ServerRow::uptime() const {
   if (server_.process.startTime == Date{}) return std::nullopt;
-  return compactDuration(server_.process.startTime, model_.context().clock.now()).toStdString();
+  return compactDuration(server_.process.startTime, model_.context().clock.now());
 }
 
 void ServerRow::openInBrowser() {

@@ -2,7 +2,7 @@
 
 #include "Lanternwick/DesignSystem/CardBackground.hpp"
 #include "Lanternwick/DesignSystem/CardSectionHeader.hpp"
-#include "Lanternwick/DesignSystem/FindingGroups.hpp"
+#include "Lanternwick/Model/Config/FindingGroups.hpp"
 #include "Lanternwick/DesignSystem/MiniRow.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
@@ -55,8 +55,8 @@ class RowSymbol final : public QWidget {
 };
 
 QWidget* leadMark(const ProjectDetailRowLook& row) {
-  if (row.mark == ProjectDetailRowLook::Mark::tool) return new ToolMark(row.markName, ToolMark::Size::small);
-  return new RowSymbol(row.markName, toneToken(row.tone));
+  if (row.mark == ProjectDetailRowLook::Mark::tool) return new ToolMark(qText(row.markName), ToolMark::Size::small);
+  return new RowSymbol(qText(row.markName), toneToken(row.tone));
 }
 
 std::vector<std::vector<Finding>> findingLists(const std::vector<Finding>& findings) {
@@ -81,19 +81,20 @@ ProjectDetail::ProjectDetail(AppModel& model, ProjectActivity project, std::func
   auto* stack = new QVBoxLayout(column_);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(14);
-  look_ = presentProjectDetail(project_, {}, {}, model_.home(), model_.context().clock.now(), projectTexts());
+  look_ = presentProjectDetail(project_, {}, {}, model_.home(), model_.context().clock.now());
   cards_.resize(look_.cards.size());
   for (std::size_t index = 0; index < look_.cards.size(); ++index) {
     const ProjectCardLook& shown = look_.cards[index];
     Card& card = cards_[index];
-    card.button = new StudioButton(shown.buttonText, smallGhost);
+    card.button = new StudioButton(qText(shown.buttonText), smallGhost);
     const Section target = shown.target;
     connect(card.button, &QAbstractButton::clicked, this, [this, target] { model_.setSelection(target); });
     auto* content = new QWidget;
     auto* lines = new QVBoxLayout(content);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(8);
-    lines->addWidget(new CardSectionHeader(shown.title, shown.detail, card.button));
+    const std::optional<QString> detail = shown.detail ? std::optional<QString>(qText(*shown.detail)) : std::nullopt;
+    lines->addWidget(new CardSectionHeader(qText(shown.title), detail, card.button));
     card.body = new QWidget;
     auto* body = new QVBoxLayout(card.body);
     body->setContentsMargins(0, 0, 0, 0);
@@ -106,7 +107,7 @@ ProjectDetail::ProjectDetail(AppModel& model, ProjectActivity project, std::func
   stack->addStretch(1);
 
   QScrollArea* scroll = pageScrollArea(new StudioColumn(column_, 20, 36));
-  page_ = new StudioPage(look_.title, look_.subtitle, scroll, nullptr, {back_, reveal_});
+  page_ = new StudioPage(qText(look_.title), qText(look_.subtitle), scroll, nullptr, {back_, reveal_});
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(page_);
@@ -130,8 +131,8 @@ void ProjectDetail::refresh() {
                            .transcriptsRead = model_.transcriptSummaries().has_value(),
                            .diskMeasured = model_.diskReport().has_value()};
   look_ = presentProjectDetail(project_, findingLists(project_.findings), loads, model_.home(),
-                               model_.context().clock.now(), projectTexts());
-  page_->header()->setSubtitle(look_.subtitle);
+                               model_.context().clock.now());
+  page_->header()->setSubtitle(qText(look_.subtitle));
   for (std::size_t index = 0; index < cards_.size() && index < look_.cards.size(); ++index)
     fillCard(cards_[index], look_.cards[index]);
 }
@@ -147,15 +148,15 @@ void ProjectDetail::fillCard(Card& card, const ProjectCardLook& look) {
   card.rows.clear();
   card.empty = nullptr;
   if (look.rows.empty()) {
-    card.empty = new StudioText(look.emptyText, Studio::font(12, StudioWeight::regular), Studio::ink3,
+    card.empty = new StudioText(qText(look.emptyText), Studio::font(12, StudioWeight::regular), Studio::ink3,
                                 StudioText::Lines::wrap);
     body->addWidget(card.empty);
     card.empty->show();
     return;
   }
   for (const ProjectDetailRowLook& row : look.rows) {
-    auto* mini = new MiniRow(row.title, row.value, [this, row] { follow(row); }, leadMark(row));
-    mini->setToolTip(plainToolTip(row.title));
+    auto* mini = new MiniRow(qText(row.title), qText(row.value), [this, row] { follow(row); }, leadMark(row));
+    mini->setToolTip(plainToolTip(qText(row.title)));
     MiniRow::addTo(*body, mini);
     card.rows.push_back(mini);
   }

@@ -2,7 +2,6 @@
 
 #include "Lanternwick/DesignSystem/CardBackground.hpp"
 #include "Lanternwick/DesignSystem/Chip.hpp"
-#include "Lanternwick/DesignSystem/CompactText.hpp"
 #include "Lanternwick/DesignSystem/IconTile.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
@@ -30,11 +29,6 @@ const StudioToken* chipTint(ProjectChipLook::Tint tint) {
 }
 
 }  // namespace
-
-const ProjectTexts& projectTexts() {
-  static const ProjectTexts texts{&compactDuration, &compactNumber};
-  return texts;
-}
 
 ProjectRow::ProjectRow(AppModel& model, ProjectActivity project, std::function<void()> open, QWidget* parent)
     : QAbstractButton(parent), model_(model), project_(std::move(project)), open_(std::move(open)) {
@@ -77,14 +71,14 @@ void ProjectRow::setProject(ProjectActivity project) {
 }
 
 void ProjectRow::refresh() {
-  ProjectRowLook next = presentProjectRow(project_, model_.home(), projectTexts());
+  ProjectRowLook next = presentProjectRow(project_, model_.home());
   if (tile_ && next == look_) return;
   const bool tileChanged = !tile_ || next.symbol != look_.symbol || next.accentTile != look_.accentTile;
   const bool chipsChanged = !tile_ || next.chips != look_.chips;
   look_ = std::move(next);
 
   if (tileChanged) {
-    auto* tile = new IconTile(look_.symbol, look_.accentTile ? StudioTone::accent : StudioTone::neutral, tileSide);
+    auto* tile = new IconTile(qText(look_.symbol), look_.accentTile ? StudioTone::accent : StudioTone::neutral, tileSide);
     if (tile_) {
       delete line_->replaceWidget(tile_, tile);
       delete tile_;
@@ -93,19 +87,19 @@ void ProjectRow::refresh() {
     }
     tile_ = tile;
   }
-  name_->setText(look_.name);
-  path_->setText(look_.path);
+  name_->setText(qText(look_.name));
+  path_->setText(qText(look_.path));
   if (chipsChanged) {
     for (Chip* chip : chips_) delete chip;
     chips_.clear();
     for (const ProjectChipLook& shown : look_.chips) {
-      auto* chip = new Chip(shown.text, chipTint(shown.tint), shown.monospaced);
+      auto* chip = new Chip(qText(shown.text), chipTint(shown.tint), shown.monospaced);
       chipLine_->addWidget(chip);
       chips_.push_back(chip);
     }
   }
-  QStringList spoken{look_.name};
-  for (const ProjectChipLook& shown : look_.chips) spoken.push_back(shown.text);
+  QStringList spoken{qText(look_.name)};
+  for (const ProjectChipLook& shown : look_.chips) spoken.push_back(qText(shown.text));
   setAccessibleName(spoken.join(QStringLiteral(", ")));
   setToolTip(plainToolTip(QString::fromStdString(project_.root)));
 }

@@ -21,9 +21,6 @@ class StudioText;
 class StudioCard;
 class StudioText;
 
-// The design system's short texts, as the projects' presenters take them.
-const ProjectTexts& projectTexts();
-
 class ProjectRow final : public QAbstractButton {
   Q_OBJECT
  public:

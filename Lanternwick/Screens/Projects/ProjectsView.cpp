@@ -6,6 +6,7 @@
 #include "Lanternwick/DesignSystem/StudioEmptyState.hpp"
 #include "Lanternwick/DesignSystem/StudioLoading.hpp"
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Screens/Projects/ProjectDetail.hpp"
 #include "Lanternwick/Screens/Projects/ProjectRow.hpp"
 
@@ -111,7 +112,7 @@ void ProjectsView::showList() {
 void ProjectsView::refresh() {
   projects_ = model_.projectActivity();
   look_ = presentProjectsList(model_.report().has_value(), projects_, search_.toStdString());
-  listPage_->header()->setSubtitle(look_.subtitle);
+  listPage_->header()->setSubtitle(qText(look_.subtitle));
   switch (look_.content) {
     case ProjectsListLook::Content::loading: body_->setCurrentIndex(loadingIndex); break;
     case ProjectsListLook::Content::noProjects: body_->setCurrentIndex(noProjectsIndex); break;

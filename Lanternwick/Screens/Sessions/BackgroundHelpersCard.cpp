@@ -7,7 +7,6 @@
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Sessions/LiveSessionsPresenter.hpp"
-#include "Lanternwick/Screens/Sessions/ReadoutText.hpp"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -90,7 +89,7 @@ void BackgroundHelpersCard::rebuild() {
   for (const LiveSession& helper : helpers_) {
     if (!first) rows_->addWidget(new Hairline);
     first = false;
-    rows_->addWidget(new HelperRow(helper, helperDetailLine(helper, now, compactTexts())));
+    rows_->addWidget(new HelperRow(helper, helperDetailLine(helper, now)));
   }
   // The rows' heights reach the layouts above only through the widgets'
   // geometry; a card filled before it is first shown would otherwise keep

@@ -13,7 +13,6 @@
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Screens/Sessions/BackgroundHelpersCard.hpp"
-#include "Lanternwick/Screens/Sessions/ReadoutText.hpp"
 #include "Lanternwick/Screens/Sessions/SessionTile.hpp"
 
 
@@ -189,7 +188,7 @@ void LiveSessionsList::loadUsageOnce() {
 
 void LiveSessionsList::refresh() {
   const LiveListLook previous = look_;
-  look_ = presentLiveList(model_, tool_, compactTexts());
+  look_ = presentLiveList(model_, tool_);
   switch (look_.layout) {
     case LiveListLook::Layout::loading:
       stack_->setCurrentWidget(loading_);

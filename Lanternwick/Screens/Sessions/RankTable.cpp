@@ -1,6 +1,7 @@
 #include "Lanternwick/Screens/Sessions/RankTable.hpp"
 
-#include "Lanternwick/DesignSystem/CompactText.hpp"
+#include "Lanternwick/Model/DisplayLocale.hpp"
+#include "RuleEngine/Text/CompactNumber.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
@@ -124,7 +125,7 @@ RankRow::RankRow(RankRowLook look, const RankTable& table, QWidget* parent)
     mark->move(0, (height() - mark->height()) / 2);
   }
   // One element for screen readers: the label, the tokens and the cost.
-  setAccessibleName(QString::fromStdString(look_.label) + ", " + compactNumber(look_.tokens) + " tokens, " +
+  setAccessibleName(qText(look_.label + ", " + compactNumberText(look_.tokens, displayLocaleName()) + " tokens, ") +
                     look_.costText);
 }
 
@@ -189,7 +190,7 @@ void RankRow::paintEvent(QPaintEvent*) {
   painter.setFont(tokensFont());
   painter.setPen(Studio::color(Studio::ink3));
   painter.drawText(QRectF(tokensLeft, 0, tokensWidth, height()), Qt::AlignRight | Qt::AlignVCenter,
-                   compactNumber(look_.tokens));
+                   qText(compactNumberText(look_.tokens, displayLocaleName())));
 
   painter.setFont(costFont(costScale()));
   painter.setPen(Studio::color(look_.priced ? Studio::ink : Studio::ink3));

@@ -11,7 +11,6 @@
 #include "Lanternwick/DesignSystem/StudioWell.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
-#include "Lanternwick/Screens/Sessions/ReadoutText.hpp"
 
 #include <QAccessible>
 #include <QBoxLayout>
@@ -153,7 +152,7 @@ void SessionTile::setSession(LiveSession session) {
 
 void SessionTile::refresh() {
   const SessionTileLook previous = look_;
-  look_ = presentSessionTile(session_, model_.cpuHistory(), model_.home(), model_.context().clock.now(), compactTexts());
+  look_ = presentSessionTile(session_, model_.cpuHistory(), model_.home(), model_.context().clock.now());
   folderName_->setText(QString::fromStdString(look_.folderName));
   path_->setText(QString::fromStdString(look_.pathLine.value_or("")));
   path_->setVisible(look_.pathLine.has_value());

@@ -12,7 +12,8 @@
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Screens/Sessions/CostChart.hpp"
 #include "Lanternwick/Screens/Sessions/RankTable.hpp"
-#include "Lanternwick/Screens/Sessions/ReadoutText.hpp"
+#include "Lanternwick/Model/DisplayLocale.hpp"
+#include "RuleEngine/Text/CompactNumber.hpp"
 
 
 #include <QBoxLayout>
@@ -201,13 +202,16 @@ void UsageView::fillLoaded() {
   headline_->addWidget(new Readout(QStringLiteral("At API prices"), look_.costText, QString(), look_.costCaption,
                                    StudioTone::neutral, sparkline),
                        1);
-  headline_->addWidget(new Readout(QStringLiteral("Tokens"), readoutNumber(look_.overall.tokens),
-                                   readoutUnit(look_.overall.tokens), QStringLiteral("Input, output, and cache"),
-                                   StudioTone::neutral, new CountMark(CountMark::Kind::number)),
+  const std::string locale = displayLocaleName();
+  headline_->addWidget(new Readout(QStringLiteral("Tokens"), qText(readoutNumber(look_.overall.tokens, locale)),
+                                   qText(readoutUnit(look_.overall.tokens, locale)),
+                                   QStringLiteral("Input, output, and cache"), StudioTone::neutral,
+                                   new CountMark(CountMark::Kind::number)),
                        1);
-  headline_->addWidget(new Readout(QStringLiteral("Responses"), readoutNumber(look_.overall.messages),
-                                   readoutUnit(look_.overall.messages), QStringLiteral("Model replies and Codex sessions"),
-                                   StudioTone::neutral, new CountMark(CountMark::Kind::bubbles)),
+  headline_->addWidget(new Readout(QStringLiteral("Responses"), qText(readoutNumber(look_.overall.messages, locale)),
+                                   qText(readoutUnit(look_.overall.messages, locale)),
+                                   QStringLiteral("Model replies and Codex sessions"), StudioTone::neutral,
+                                   new CountMark(CountMark::Kind::bubbles)),
                        1);
 
   if (look_.days.empty()) {

@@ -234,6 +234,26 @@ TEST_F(HistoryViewTests, FiltersLastRowAndOpenRowsAcrossNewLists) {
   EXPECT_TRUE(view.expandedIDs().contains(claude.id));
 }
 
+TEST_F(HistoryViewTests, ANewListKeepsTheRowOfEveryVersionStillListed) {
+  const auto first = save(file(), "a\n");
+  const auto second = save(file(), "b\n");
+  list();
+  HistoryView view(harness.model());
+  const std::vector<HistoryRow*> shown = view.rows();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_TRUE(shown[1]->isLast());
+
+  list();
+  EXPECT_EQ(view.rows(), shown) << "an equal list";
+  const auto third = save(file(".codex/config.toml"), "x\n");
+  list();
+  ASSERT_EQ(view.rows().size(), 3u);
+  EXPECT_EQ(view.rows()[0]->version().id, third.id);
+  EXPECT_EQ(view.row(second.id), shown[0]);
+  EXPECT_EQ(view.row(first.id), shown[1]);
+  EXPECT_TRUE(view.row(first.id)->isLast());
+}
+
 TEST_F(HistoryViewTests, ClosingTheTabDropsTheDiffsStillWaiting) {
   auto gate = std::make_shared<Gate>();
   gate->close();

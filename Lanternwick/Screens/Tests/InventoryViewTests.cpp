@@ -9,6 +9,7 @@
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "Lanternwick/Model/Tests/Support/ConfigRecords.hpp"
+#include "Lanternwick/Screens/Config/ConfigFilesList.hpp"
 #include "Lanternwick/Screens/Config/InventoryShares.hpp"
 #include "Lanternwick/Screens/Config/InventorySmallViews.hpp"
 #include "Lanternwick/Screens/Config/InventoryView.hpp"
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace lanternwick {
 namespace {
@@ -275,6 +277,78 @@ TEST_F(InventoryViewTests, TilesCountTheWholeInventoryAndTheSearchFiltersEachKin
   view.setKind(InventoryKind::subagents);
   EXPECT_EQ(view.emptyTitle(), "No subagents found");
   EXPECT_EQ(view.emptyMessage(), "Nothing like this is set up in your watched projects.");
+}
+
+// A new report with the same ids keeps every card and row widget of the
+// kind shown; what changed under an id is redrawn in the same widget.
+TEST_F(InventoryViewTests, ANewReportKeepsTheWidgetsOfEveryIdAndRedrawsThemInPlace) {
+  Inventory before;
+  before.mcpServers = {entry("db", "claude-code", "pg", "/w/shop"), entry("gh", "codex", "npx gh")};
+  before.hooks = {{"PreToolUse", "/bin/x.sh", "claude-code", "/w/.claude/settings.json", 4},
+                  {"Stop", "/bin/y.sh", "codex", "/w/hooks.json", 2}};
+  before.skills = {{"pdf", "PDF tools", {"claude-code"}, "/w/a/pdf"}, {"lint", "", {"claude-code"}, "/w/lint"}};
+  DiscoveredFile settings;
+  settings.path = "/w/.claude/settings.json";
+  settings.tools = {"claude-code"};
+  settings.format = FileFormat::json;
+  DiscoveredFile agents;
+  agents.path = "/w/AGENTS.md";
+  agents.tools = {"claude-code"};
+  agents.format = FileFormat::markdown;
+
+  Inventory after = before;
+  after.mcpServers[1].target = "npx gh --verbose";
+  after.hooks[1].event = "SubagentStop";  // not part of a hook's id
+  after.skills[0].name = "pdf2";          // an item's id is its path
+
+  using Widgets = std::function<std::vector<QWidget*>(const InventoryView&)>;
+  struct Case {
+    const char* name;
+    InventoryKind kind;
+    Widgets widgets;
+    std::function<std::string(const InventoryView&)> changed;  // a text the change shows
+    std::string before;
+    std::string after;
+  };
+  const auto all = [](const auto& list) { return std::vector<QWidget*>(list.begin(), list.end()); };
+  const std::vector<Case> cases = {
+      {"MCP cards", InventoryKind::mcp, [&](const InventoryView& view) { return all(view.cards()); },
+       [](const InventoryView& view) { return view.cards()[1]->shownEntries()[0].target; }, "npx gh",
+       "npx gh --verbose"},
+      {"hook rows", InventoryKind::hooks, [&](const InventoryView& view) { return all(view.hookRows()); },
+       [](const InventoryView& view) { return view.hookRows()[1]->accessibleName().toStdString(); },
+       "Stop, Codex, /bin/y.sh", "SubagentStop, Codex, /bin/y.sh"},
+      {"skill rows", InventoryKind::skills, [&](const InventoryView& view) { return all(view.itemRows()); },
+       [](const InventoryView& view) { return view.itemRows()[0]->accessibleName().toStdString(); },
+       "pdf, /w/a/pdf", "pdf2, /w/a/pdf"},
+      {"config file rows", InventoryKind::files,
+       [&](const InventoryView& view) {
+         std::vector<QWidget*> widgets;
+         for (ConfigFileSectionView* section : view.filesList()->sections()) {
+           widgets.push_back(section);
+           for (ConfigFileRowView* row : section->rows()) widgets.push_back(row);
+         }
+         return widgets;
+       },
+       [](const InventoryView& view) { return view.filesList()->sections()[0]->countText().toStdString(); }, "1 file",
+       "2 files"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setInventory(before, {settings});
+    InventoryView view(model());
+    view.setKind(c.kind);
+    const std::vector<QWidget*> shown = c.widgets(view);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(c.changed(view), c.before);
+
+    setInventory(before, {settings});
+    EXPECT_EQ(c.widgets(view), shown) << "an equal report";
+    setInventory(after, {settings, agents});
+    const std::vector<QWidget*> kept = c.widgets(view);
+    for (QWidget* widget : shown) EXPECT_NE(std::ranges::find(kept, widget), kept.end()) << "the same ids";
+    EXPECT_EQ(c.changed(view), c.after);
+  }
 }
 
 TEST_F(InventoryViewTests, SkillsShowDuplicatesAndUseOnceTheTranscriptsAreLoaded) {

@@ -14,6 +14,9 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include <algorithm>
+#include <vector>
+
 namespace lanternwick {
 namespace {
 
@@ -88,6 +91,18 @@ TEST(RecentlyCleanedSheetTests, AnEmptiedTrashReadsNoLongerInTheTrash) {
   reopened.show();
   EXPECT_EQ(reopened.rows()[0]->look().stateText, "No longer in the Trash");
   EXPECT_FALSE(reopened.rows()[0]->putBackButton()->isVisibleTo(&reopened));
+}
+
+TEST(RecentlyCleanedSheetTests, ANewEntryKeepsTheRowsOfTheOthers) {
+  ModelHarness harness(RulePack{});
+  harness.model().recordCleanup({trashed(harness, "one", {"f"})}, false);
+  RecentlyCleanedSheet sheet(harness.model());
+  ASSERT_EQ(sheet.rows().size(), 1u);
+  RecentlyCleanedRow* first = sheet.rows()[0];
+  harness.model().recordCleanup({trashed(harness, "two", {"g"})}, false);
+  const std::vector<RecentlyCleanedRow*> rows = sheet.rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_NE(std::ranges::find(rows, first), rows.end());
 }
 
 TEST(RecentlyCleanedSheetTests, EmptyLogAndReturnCloses) {

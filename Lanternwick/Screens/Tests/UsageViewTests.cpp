@@ -11,9 +11,9 @@
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "Lanternwick/Screens/Sessions/CostChart.hpp"
 #include "Lanternwick/Screens/Sessions/RankTable.hpp"
-#include "Lanternwick/Screens/Sessions/ReadoutText.hpp"
 #include "Lanternwick/Screens/Sessions/UsageView.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
+#include "RuleEngine/Text/CompactNumber.hpp"
 
 #include <gtest/gtest.h>
 
@@ -68,14 +68,6 @@ class UsageViewTests : public ::testing::Test {
   }
 };
 
-TEST_F(UsageViewTests, ReadoutSplitsTheCompactNumber) {
-  EXPECT_EQ(readoutNumber(1234), "1.2");
-  EXPECT_EQ(readoutUnit(1234), "K");
-  EXPECT_EQ(readoutNumber(999), "999");
-  EXPECT_EQ(readoutUnit(999), "");
-  EXPECT_EQ(readoutNumber(0), "0");
-}
-
 TEST_F(UsageViewTests, LoadsOnceWhenShownWithoutSummariesAndShowsProgress) {
   ModelHarness harness(pricedPack());
   auto gate = harness.services().hold("usage");
@@ -118,7 +110,7 @@ TEST_F(UsageViewTests, AnEmptyRangeShowsZeroesAndNothingInTheTables) {
   EXPECT_EQ(readouts[0]->value(), "$0");
   EXPECT_EQ(view.look().costCaption, "Estimated from token counts");
   EXPECT_EQ(readouts[1]->value(), "0");
-  EXPECT_EQ(readoutUnit(view.look().overall.tokens), "");
+  EXPECT_EQ(readoutUnit(view.look().overall.tokens, "en_US"), "");
   EXPECT_EQ(readouts[2]->value(), "0");
   EXPECT_TRUE(view.projectTable()->showsNothing());
   EXPECT_TRUE(view.modelTable()->showsNothing());

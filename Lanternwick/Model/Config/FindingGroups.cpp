@@ -1,4 +1,4 @@
-#include "Lanternwick/DesignSystem/FindingGroups.hpp"
+#include "Lanternwick/Model/Config/FindingGroups.hpp"
 
 #include <algorithm>
 #include <unordered_map>
