@@ -10,6 +10,7 @@
 #include "Lanternwick/Shell/DesktopEntry.hpp"
 #include "Lanternwick/Shell/DesktopInstall.hpp"
 #include "Lanternwick/Shell/DesktopServices.hpp"
+#include "Lanternwick/Shell/HotKey.hpp"
 #include "Lanternwick/Shell/Notifier.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"
 #include "LanternwickKit/Platform/StartingPlace.hpp"
@@ -122,8 +123,10 @@ int lanternwick::runApp(int argc, char** argv, const DemoEntry& demo) {
   for (const std::string& problem : installed.problems) lanternwick::logError("desktop entry", problem);
   auto defaults = std::make_shared<lanternwick::UserDefaults>();
   auto notifier = std::make_shared<lanternwick::Notifier>(session);
-  lanternwick::AppModel model(lanternwick::machineDependencies(defaults, notifier));
+  auto hotKey = std::make_shared<lanternwick::HotKey>();
+  lanternwick::AppModel model(lanternwick::machineDependencies(defaults, notifier, hotKey));
   lanternwick::AppDelegate::Options shellOptions;
+  shellOptions.hotKey = hotKey.get();
   shellOptions.postNotice = [notifier](const std::string& title, const std::string& body) {
     notifier->postNotice("background", title, body, lanternwick::Section::overview);
   };
