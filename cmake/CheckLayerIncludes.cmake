@@ -95,6 +95,14 @@ lw_check_includes(Lanternwick/DesignSystem "${design_upper_include}" "a layer ab
 set(shell_include "#[ \t]*include[ \t]*[<\"]Lanternwick/Shell/")
 lw_check_includes(Lanternwick/Screens "${shell_include}" "the shell" "")
 
+# The screen kit and the model's fakes are for the kit's own program and the
+# tests: the app's screens and shell reach neither.
+set(kit_fakes_include "#[ \t]*include[ \t]*[<\"]Lanternwick/(Demo|Model/Testing)/")
+set(tests_allowed "^Lanternwick/(Screens|Shell)/(.*/)?Tests/")
+foreach(layer Screens Shell)
+  lw_check_includes(Lanternwick/${layer} "${kit_fakes_include}" "the screen kit or the model's fakes" "${tests_allowed}")
+endforeach()
+
 # The desktop widget is a program of its own that links Qt alone: no rule
 # engine, Kit or app header, not even in its tests.
 set(widget_foreign_include "#[ \t]*include[ \t]*[<\"](RuleEngine|LanternwickKit|Lanternwick)/")

@@ -167,7 +167,7 @@ int runDemo(const DemoRun& run) {
       break;
     }
     case DemoRun::Window::settings:
-      window = std::make_unique<SettingsWindow>(model, nullptr);
+      window = std::make_unique<SettingsWindow>(model);
       window->show();
       controls = controlsIn(window.get());
       break;

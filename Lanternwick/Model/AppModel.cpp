@@ -62,8 +62,10 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
   sessions_ = std::make_unique<SessionsArea>(context_);
   disk_ = std::make_unique<DiskArea>(context_, std::make_shared<SizeCache>(std::nullopt));
   worktrees_ = std::make_unique<WorktreesArea>(context_);
+  preferences_ = std::make_unique<ViewPreferences>(*dependencies_.defaults, *dependencies_.hotKey);
+  preferences_->saveFailed = [this](std::string sentence) { setLastError(std::move(sentence)); };
   for (Area* area : std::initializer_list<Area*>{config_.get(), servers_.get(), sessions_.get(), disk_.get(),
-                                                  worktrees_.get()})
+                                                  worktrees_.get(), preferences_.get()})
     follow(area);
   config_->reportStored = [this](const DoctorReport& report) {
     writeWidgetSnapshot();
@@ -137,6 +139,7 @@ void AppModel::makeScanners() {
 
 void AppModel::start() {
   QPointer<AppModel> model(this);
+  preferences_->registerHotKey();
   // Task 1: the first check, then the watcher.
   context_.scheduler.schedule(0, this, [this] { Tasks::apply(runCheck(), this, [this] { startWatching(); }); });
   // Task 2: every 30 minutes a check, a rule-pack check when one is due, a disk scan.
@@ -211,6 +214,7 @@ AppModel::~AppModel() {
   // running own copies of what they use and their results are dropped.
   mcpActions_.reset();
   configActions_.reset();
+  preferences_.reset();
   worktrees_.reset();
   disk_.reset();
   sessions_.reset();

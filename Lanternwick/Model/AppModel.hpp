@@ -19,6 +19,7 @@
 #include "Lanternwick/Model/Servers/ServerGroups.hpp"
 #include "Lanternwick/Model/Servers/ServersArea.hpp"
 #include "Lanternwick/Model/Sessions/SessionsArea.hpp"
+#include "Lanternwick/Model/Settings/ViewPreferences.hpp"
 #include "Lanternwick/Model/Worktrees/WorktreesArea.hpp"
 #include "LanternwickKit/Attention/NotificationPolicy.hpp"
 #include "LanternwickKit/Attention/ProjectActivity.hpp"
@@ -56,6 +57,7 @@ class AppModel final : public Area {
     std::shared_ptr<EditorLauncher> editor;
     std::shared_ptr<Autostart> autostart;
     std::shared_ptr<Desktop> desktop;
+    std::shared_ptr<GlobalHotKey> hotKey;
     // The built-in rule pack, or why it couldn't be loaded.
     std::expected<RulePack, std::string> bundledPack = std::unexpected(std::string("No rule pack was given."));
   };
@@ -65,9 +67,10 @@ class AppModel final : public Area {
   explicit AppModel(Dependencies dependencies, QObject* parent = nullptr);
   ~AppModel() override;
 
-  // Starts the five start-up tasks, each at a later turn of the event loop:
-  // the first check (then the watcher), the half-hourly loop, the live loop,
-  // the folder suggestions and the first disk scan 3 s in.
+  // Registers the stored shortcut and starts the five start-up tasks, each
+  // at a later turn of the event loop: the first check (then the watcher),
+  // the half-hourly loop, the live loop, the folder suggestions and the
+  // first disk scan 3 s in.
   void start();
 
   // The areas, for the screens that draw one part of the app.
@@ -76,6 +79,9 @@ class AppModel final : public Area {
   SessionsArea& sessions() const { return *sessions_; }
   DiskArea& disk() const { return *disk_; }
   WorktreesArea& worktreesArea() const { return *worktrees_; }
+  // The appearance, the shortcut and the views' choices; a failed save of
+  // one goes to `lastError`.
+  ViewPreferences& preferences() const { return *preferences_; }
   const ModelContext& context() const { return context_; }
 
   // The root's own properties.
@@ -258,6 +264,7 @@ class AppModel final : public Area {
   const std::optional<std::vector<TranscriptSummary>>& transcriptSummaries() const {
     return sessions_->transcriptSummaries();
   }
+  const std::optional<TextMap<SkillUse>>& skillUsage() const { return sessions_->skillUsage(); }
   bool isLoadingUsage() const { return sessions_->isLoadingUsage(); }
   const std::string& usageProgress() const { return sessions_->usageProgress(); }
   const std::vector<SessionStore::SearchResult>& searchResults() const { return sessions_->searchResults(); }
@@ -387,6 +394,7 @@ class AppModel final : public Area {
   std::unique_ptr<SessionsArea> sessions_;
   std::unique_ptr<DiskArea> disk_;
   std::unique_ptr<WorktreesArea> worktrees_;
+  std::unique_ptr<ViewPreferences> preferences_;
   std::unique_ptr<ConfigActions> configActions_;
   std::unique_ptr<MCPActions> mcpActions_;
 };

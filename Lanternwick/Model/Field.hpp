@@ -16,6 +16,12 @@ enum class Field {
   storedSettings,
   notificationState,
   lastWidgetSnapshot,
+  // view preferences
+  appearance,
+  hotKey,
+  hotKeyAvailability,
+  usageRange,
+  showsOtherListeners,
   // configuration
   pack,
   packError,
@@ -55,6 +61,7 @@ enum class Field {
   sessionStore,
   sessionCPUHistory,
   transcriptSummaries,
+  skillUsage,
   isLoadingUsage,
   usageProgress,
   searchResults,
@@ -77,6 +84,7 @@ enum class Field {
   cleanupStop,
   freedHistory,
   recentlyCleaned,
+  recentlyCleanedStates,
   freeSpace,
   puttingBack,
   // worktrees

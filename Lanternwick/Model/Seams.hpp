@@ -2,11 +2,14 @@
 
 // The model's ways out to the desktop, each an interface so that tests and
 // the screen kit hand in recording fakes: the build's Info keys, posted
-// notifications, the widget's snapshot file, the editor and launch at login.
-// The real notifier, editor launcher and autostart file live with the shell.
+// notifications, the widget's snapshot file, the editor, launch at login and
+// the system-wide shortcut. The real notifier, editor launcher, autostart
+// file and hot key live with the shell.
 
+#include "Lanternwick/Model/Settings/HotKeyChoice.hpp"
 #include "LanternwickKit/Attention/NotificationPolicy.hpp"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,6 +82,22 @@ class Autostart {
   virtual bool isEnabled() const = 0;
   // The failure sentence, or none.
   virtual std::optional<std::string> setEnabled(bool enabled) = 0;
+};
+
+// The one system-wide shortcut that brings up the main window.
+class GlobalHotKey {
+ public:
+  virtual ~GlobalHotKey() = default;
+  // Whether this desktop lets the app take a shortcut at all.
+  virtual bool canGrab() const = 0;
+  // What to tell the user when it can't.
+  virtual std::string unavailableHint() const = 0;
+  // Replaces the registered combination; off removes it. Never fails
+  // visibly: one that can't be had leaves none registered.
+  virtual void setChoice(HotKeyChoice choice) = 0;
+  // Called on the GUI thread when `canGrab` may have changed (a portal
+  // answers later); replaces the handler before, none removes it.
+  virtual void onAvailabilityChanged(std::function<void()> handler) = 0;
 };
 
 class URLOpener {

@@ -5,7 +5,6 @@
 #include "Lanternwick/DesignSystem/EndEditingOnClickOutside.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Panel/QuitAfterCleanup.hpp"
-#include "Lanternwick/Screens/Settings/ShortcutControl.hpp"
 #include "Lanternwick/Shell/AppLinks.hpp"
 #include "Lanternwick/Shell/AppWindows.hpp"
 #include "Lanternwick/Shell/AppearancePortal.hpp"
@@ -17,23 +16,6 @@
 #include <QWindow>
 
 namespace lanternwick {
-namespace {
-
-// The settings screen's way to the shortcut: it lives as long as the hot key.
-class HotKeyShortcutControl final : public ShortcutControl {
- public:
-  explicit HotKeyShortcutControl(HotKey& hotKey) : ShortcutControl(&hotKey), hotKey_(hotKey) {
-    connect(&hotKey_, &HotKey::stateChanged, this, &ShortcutControl::availabilityChanged);
-  }
-  bool canGrab() const override { return hotKey_.canGrab(); }
-  QString unavailableHint() const override { return HotKey::desktopSettingsHint(); }
-  void setChoice(HotKeyChoice choice) override { hotKey_.setChoice(choice); }
-
- private:
-  HotKey& hotKey_;
-};
-
-}  // namespace
 
 AppDelegate::AppDelegate(AppModel& model, UserDefaults& defaults, Options options)
     : model_(model), defaults_(defaults), options_(options) {}
@@ -44,25 +26,22 @@ AppDelegate::~AppDelegate() {
   delete settingsWindow_;
 }
 
-void AppDelegate::applyAppearance(const QString& modeText) {
-  Appearance::shared().setMode(appearanceModeFromText(modeText));
+void AppDelegate::applyAppearance(AppearanceChoice choice) {
+  const std::string_view text = toText(choice);
+  Appearance::shared().setMode(appearanceModeFromText(QString::fromUtf8(text.data(), qsizetype(text.size()))));
 }
 
 void AppDelegate::launch() {
   // The app lives in the tray: closing its last window keeps it running.
   QApplication::setQuitOnLastWindowClosed(false);
-  applyAppearance(QString::fromStdString(defaults_.string(appearanceKey).value_or("auto")));
+  applyAppearance(model_.preferences().appearance());
   if (options_.followPortal && portal_ == nullptr) {
     portal_ = new AppearancePortal(Appearance::shared(), this);
     portal_->watch(QDBusConnection::sessionBus());
   }
   EndEditingOnClickOutside::install();
-  if (options_.grabHotKey && hotKey_ == nullptr) {
-    hotKey_ = new HotKey(this);
-    connect(hotKey_, &HotKey::pressed, this, &AppDelegate::showMainWindow);
-    hotKey_->setChoice(savedHotKeyChoice(defaults_));
-    shortcutControl_ = new HotKeyShortcutControl(*hotKey_);
-  }
+  // The model registers the stored shortcut when it starts.
+  if (options_.hotKey) connect(options_.hotKey, &HotKey::pressed, this, &AppDelegate::showMainWindow, Qt::UniqueConnection);
   // The desktop notifier is the model's NotificationSink (see main); a click
   // on one comes back through showSection.
 
@@ -123,7 +102,7 @@ void AppDelegate::quit() {
 }
 
 void AppDelegate::openSettings() {
-  if (!settingsWindow_) settingsWindow_ = new SettingsWindow(model_, shortcutControl_);
+  if (!settingsWindow_) settingsWindow_ = new SettingsWindow(model_);
   settingsWindow_->show();
   settingsWindow_->raise();
   settingsWindow_->activateWindow();

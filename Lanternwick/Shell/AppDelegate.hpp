@@ -9,6 +9,7 @@
 //   delegate.handleArguments(arguments, token, false);
 
 #include "Lanternwick/Model/Section.hpp"
+#include "Lanternwick/Model/Settings/ViewPreferences.hpp"
 #include "Lanternwick/Shell/AppWindows.hpp"
 
 #include <QObject>
@@ -26,7 +27,6 @@ namespace lanternwick {
 class AppModel;
 class AppearancePortal;
 class HotKey;
-class ShortcutControl;
 class TrayIcon;
 class UserDefaults;
 
@@ -38,8 +38,9 @@ class AppDelegate final : public QObject {
     bool allowTray = true;
     // Follows the desktop portal on the session bus (the app; never tests).
     bool followPortal = true;
-    // Takes the saved system-wide shortcut (the app; never tests).
-    bool grabHotKey = true;
+    // The system-wide shortcut the model registers; a press shows the main
+    // window. The app's; none in tests.
+    HotKey* hotKey = nullptr;
     // Treats the desktop as having a tray even where Qt finds none (tests:
     // the offscreen platform has none).
     bool assumeTray = false;
@@ -48,7 +49,6 @@ class AppDelegate final : public QObject {
     std::function<void(const std::string&, const std::string&)> postNotice;
   };
 
-  static constexpr std::string_view appearanceKey = "Lanternwick.appearance";
   static constexpr std::string_view openSectionKey = "LanternwickOpenSection";
   // Set once the notice that the app runs on without a window was posted.
   static constexpr std::string_view backgroundNoticeKey = "Lanternwick.backgroundNoticePosted";
@@ -87,8 +87,8 @@ class AppDelegate final : public QObject {
   // Raises the next window with the token a second start was given.
   void useActivationToken(const QString& token);
 
-  // Applies a mode text ("auto", "light", "dark") to the design system.
-  static void applyAppearance(const QString& modeText);
+  // Applies the chosen appearance to the design system.
+  static void applyAppearance(AppearanceChoice choice);
 
   QString selectionName() const;
   AppModel& model() const { return model_; }
@@ -97,7 +97,7 @@ class AppDelegate final : public QObject {
   SettingsWindow* settingsWindow() const { return settingsWindow_; }
   TrayIcon* tray() const { return tray_.get(); }
   // The system-wide shortcut; none in tests (see Options).
-  HotKey* hotKey() const { return hotKey_; }
+  HotKey* hotKey() const { return options_.hotKey; }
 
  private:
   bool anyWindowVisible() const;
@@ -112,9 +112,6 @@ class AppDelegate final : public QObject {
   QPointer<MainWindowHost> mainWindow_;
   QPointer<SettingsWindow> settingsWindow_;
   AppearancePortal* portal_ = nullptr;
-  HotKey* hotKey_ = nullptr;
-  // The hot key as the settings screen reaches it; a child of `hotKey_`.
-  ShortcutControl* shortcutControl_ = nullptr;
 };
 
 }  // namespace lanternwick

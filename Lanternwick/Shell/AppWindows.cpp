@@ -33,12 +33,12 @@ void MainWindowHost::closeEvent(QCloseEvent* event) {
   emit closed();
 }
 
-SettingsWindow::SettingsWindow(AppModel& model, ShortcutControl* shortcut, QWidget* parent) : QWidget(parent) {
+SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("settings"));
   setWindowTitle(QStringLiteral("Lanternwick Settings"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new SettingsScreen(model, this, shortcut));
+  layout->addWidget(new SettingsScreen(model, this));
   resize(defaultSize);
 }
 

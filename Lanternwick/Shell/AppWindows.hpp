@@ -11,7 +11,6 @@ namespace lanternwick {
 
 class AppModel;
 class MainWindow;
-class ShortcutControl;
 
 class MainWindowHost final : public QMainWindow {
   Q_OBJECT
@@ -39,8 +38,7 @@ class SettingsWindow final : public QWidget {
   Q_OBJECT
  public:
   static constexpr QSize defaultSize{980, 720};
-  // `shortcut` (maybe none) registers the hot key the screen's menu chooses.
-  SettingsWindow(AppModel& model, ShortcutControl* shortcut, QWidget* parent = nullptr);
+  explicit SettingsWindow(AppModel& model, QWidget* parent = nullptr);
 };
 
 }  // namespace lanternwick

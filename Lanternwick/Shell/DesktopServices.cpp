@@ -26,7 +26,8 @@ void DesktopURLOpener::open(const std::string& url) {
 }
 
 AppModel::Dependencies machineDependencies(std::shared_ptr<UserDefaults> defaults,
-                                           std::shared_ptr<NotificationSink> notifier) {
+                                           std::shared_ptr<NotificationSink> notifier,
+                                           std::shared_ptr<GlobalHotKey> hotKey) {
   auto clock = std::make_shared<SystemClock>();
   AppModel::Dependencies dependencies{
       .home = homeFolder(),
@@ -42,6 +43,7 @@ AppModel::Dependencies machineDependencies(std::shared_ptr<UserDefaults> default
       .editor = std::make_shared<SchemeEditorLauncher>(std::make_shared<DesktopURLOpener>()),
       .autostart = std::make_shared<AutostartFile>(QCoreApplication::applicationFilePath().toStdString(), configHome()),
       .desktop = std::make_shared<FreedesktopDesktop>(),
+      .hotKey = std::move(hotKey),
   };
   if (auto pack = RulePackStore::loadBundled(resourceFolder())) {
     dependencies.bundledPack = std::move(*pack);

@@ -28,8 +28,10 @@ class NoNotifications final : public NotificationSink {
 };
 
 // The model's dependencies on this machine: the user's home and folders, the
-// system clock, the machine's services and the desktop seams above.
+// system clock, the machine's services and the desktop seams above, with the
+// notifier and the hot key the caller made.
 AppModel::Dependencies machineDependencies(std::shared_ptr<UserDefaults> defaults,
-                                           std::shared_ptr<NotificationSink> notifier);
+                                           std::shared_ptr<NotificationSink> notifier,
+                                           std::shared_ptr<GlobalHotKey> hotKey);
 
 }  // namespace lanternwick

@@ -1,7 +1,6 @@
 #include "Lanternwick/Shell/HotKey.hpp"
 
 #include "Lanternwick/Shell/GlobalShortcutsPortal.hpp"
-#include "LanternwickKit/Platform/UserDefaults.hpp"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -76,12 +75,6 @@ QString refusalText(std::uint8_t errorCode) {
 
 }  // namespace
 
-HotKeyChoice savedHotKeyChoice(const UserDefaults& defaults) {
-  const auto text = defaults.string(hotKeyDefaultsKey);
-  if (!text) return HotKeyChoice::off;
-  return enumFromText<HotKeyChoice>(*text).value_or(HotKeyChoice::off);
-}
-
 std::optional<HotKeyCombination> hotKeyCombination(HotKeyChoice choice) {
   switch (choice) {
     case HotKeyChoice::off: return std::nullopt;
@@ -112,6 +105,9 @@ QString portalTriggerText(const HotKeyCombination& combination) {
 }
 
 HotKey::HotKey(QObject* parent) : QObject(parent) {
+  connect(this, &HotKey::stateChanged, this, [this] {
+    if (availabilityChanged_) availabilityChanged_();
+  });
   const QString platform = QGuiApplication::platformName();
   // Under XWayland an X grab fires only while an X window has the focus, so
   // a Wayland session asks its portal whichever way Qt draws.

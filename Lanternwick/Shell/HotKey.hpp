@@ -15,6 +15,7 @@
 // (or on any other platform) nothing is grabbed and `canGrab` says so, so
 // the settings screen can offer `desktopSettingsHint` instead.
 
+#include "Lanternwick/Model/Seams.hpp"
 #include "Lanternwick/Model/Settings/HotKeyChoice.hpp"
 
 #include <QAbstractNativeEventFilter>
@@ -22,6 +23,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -30,11 +32,7 @@ struct xcb_connection_t;
 
 namespace lanternwick {
 
-class UserDefaults;
 class GlobalShortcutsPortal;
-
-// The stored choice; missing or any other text (a misspelt value) is off.
-HotKeyChoice savedHotKeyChoice(const UserDefaults& defaults);
 
 // A choice as keys: control is Ctrl, option is Alt, command is Super.
 struct HotKeyCombination {
@@ -54,7 +52,9 @@ QString hotKeyCombinationText(const HotKeyCombination& combination);
 // "CTRL+ALT+space", "CTRL+ALT+LOGO+a".
 QString portalTriggerText(const HotKeyCombination& combination);
 
-class HotKey final : public QObject, public QAbstractNativeEventFilter {
+// The model's hot key on the desktop (it registers the user's choice); the
+// shell listens to `pressed`.
+class HotKey final : public QObject, public QAbstractNativeEventFilter, public GlobalHotKey {
   Q_OBJECT
  public:
   // Works on the running application's display: X11 when the GUI runs on
@@ -67,16 +67,19 @@ class HotKey final : public QObject, public QAbstractNativeEventFilter {
   // Replaces the registered combination with this one; off removes it.
   // Never fails visibly: a combination that can't be had is logged once and
   // leaves none registered.
-  void setChoice(HotKeyChoice choice);
+  void setChoice(HotKeyChoice choice) override;
   HotKeyChoice choice() const { return choice_; }
 
   // Whether this desktop lets the app take a shortcut at all.
-  bool canGrab() const;
+  bool canGrab() const override;
   // Whether the chosen combination is in force now.
   bool isActive() const;
 
   // What the settings screen shows when `canGrab` is false.
   static QString desktopSettingsHint();
+  std::string unavailableHint() const override { return desktopSettingsHint().toStdString(); }
+  // Called with `stateChanged`.
+  void onAvailabilityChanged(std::function<void()> handler) override { availabilityChanged_ = std::move(handler); }
 
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -105,6 +108,7 @@ class HotKey final : public QObject, public QAbstractNativeEventFilter {
   bool filterInstalled_ = false;
   // Wayland.
   GlobalShortcutsPortal* portal_ = nullptr;
+  std::function<void()> availabilityChanged_;
 };
 
 }  // namespace lanternwick

@@ -19,6 +19,8 @@ void onGUIThread(QPointer<DiskArea> area, Step step) {
       Qt::QueuedConnection);
 }
 
+constexpr double recentlyCleanedTickSeconds = 2;
+
 std::int64_t freedBytes(const std::vector<CleanupResult>& results) {
   std::int64_t total = 0;
   for (const auto& result : results) total += result.outcome.freesSpace() ? result.item.bytes : 0;
@@ -250,6 +252,50 @@ QFuture<RecentlyCleaned::PutBackOutcome> DiskArea::putBack(const RecentlyCleaned
     promise->finish();
   });
   return result;
+}
+
+void DiskArea::recentlyCleanedChanged() {
+  touch(Field::recentlyCleaned);
+  refreshRecentlyCleanedStates();
+}
+
+void DiskArea::setRecentlyCleanedShown(bool shown) {
+  if (recentlyCleanedShown_ == shown) return;
+  recentlyCleanedShown_ = shown;
+  if (!shown) {
+    if (statesTick_) statesTick_->cancel();
+    statesTick_.reset();
+    return;
+  }
+  refreshRecentlyCleanedStates();
+  scheduleStatesTick();
+}
+
+void DiskArea::scheduleStatesTick() {
+  statesTick_ = context_.scheduler.schedule(recentlyCleanedTickSeconds, this, [this] {
+    refreshRecentlyCleanedStates();
+    scheduleStatesTick();
+  });
+}
+
+void DiskArea::refreshRecentlyCleanedStates() {
+  // One reading at a time: a request meanwhile reads once more after it,
+  // so the last reading always saw the latest list.
+  if (readingStates_) {
+    statesAgain_ = true;
+    return;
+  }
+  readingStates_ = true;
+  auto job = context_.tasks.run(Priority::utility, [log = recentlyCleaned_] {
+    std::map<std::string, RecentlyCleaned::State> states;
+    for (const RecentlyCleaned::Entry& entry : log->entries()) states[entry.id] = RecentlyCleaned::state(entry);
+    return states;
+  });
+  Tasks::apply(job, this, [this](std::map<std::string, RecentlyCleaned::State> states) {
+    readingStates_ = false;
+    assign(recentlyCleanedStates_, std::move(states), Field::recentlyCleanedStates);
+    if (std::exchange(statesAgain_, false)) refreshRecentlyCleanedStates();
+  });
 }
 
 void DiskArea::forgetSizes(const std::vector<DiskItem>& items) {

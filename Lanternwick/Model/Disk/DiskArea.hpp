@@ -82,7 +82,17 @@ class DiskArea final : public Area {
   // The recently-cleaned list; a class with its own lock, so every change is
   // announced with `recentlyCleanedChanged`.
   RecentlyCleaned& recentlyCleaned() const { return *recentlyCleaned_; }
-  void recentlyCleanedChanged() { touch(Field::recentlyCleaned); }
+  // Announces a change of the list and reads where its entries are now.
+  void recentlyCleanedChanged();
+
+  // Where each entry of the list is now, by id, read from the disk on the
+  // utility pool: after every change of the list, at once when asked and,
+  // while the list shows, every 2 s (the user may empty the Trash meanwhile).
+  // An entry not read yet has none.
+  const std::map<std::string, RecentlyCleaned::State>& recentlyCleanedStates() const { return recentlyCleanedStates_; }
+  // The list shows (reads now, then every 2 s) or no longer shows (stops).
+  void setRecentlyCleanedShown(bool shown);
+  void refreshRecentlyCleanedStates();
 
   const std::optional<DiskReport>& diskReport() const { return diskReport_; }
   void setDiskReport(std::optional<DiskReport> value) { assignAlways(diskReport_, std::move(value), Field::diskReport); }
@@ -168,12 +178,19 @@ class DiskArea final : public Area {
                                                    bool reportsProgress);
   void forgetSizes(const std::vector<DiskItem>& items);
   void diskChanged();
+  void scheduleStatesTick();
 
   ModelContext& context_;
   std::shared_ptr<SizeCache> sizeCache_;
   std::shared_ptr<RecentlyCleaned> recentlyCleaned_;
   std::uint64_t diskGeneration_ = 0;
   std::set<std::string> puttingBack_;
+  std::map<std::string, RecentlyCleaned::State> recentlyCleanedStates_;
+  // A reading runs; `statesAgain_`: the list changed since it started.
+  bool readingStates_ = false;
+  bool statesAgain_ = false;
+  bool recentlyCleanedShown_ = false;
+  std::shared_ptr<ScheduledCall> statesTick_;
   // The cleanup running now, and the flag that stops it when the app quits.
   std::optional<QFuture<std::vector<CleanupResult>>> runningCleanup_;
   StopFlag quitting_;

@@ -18,17 +18,20 @@ std::string recentlyCleanedStateText(RecentlyCleaned::State state, DiskCategory 
   return {};
 }
 
-RecentlyCleanedRowLook presentRecentlyCleanedRow(const RecentlyCleaned::Entry& entry, RecentlyCleaned::State state,
-                                                 Date now, bool working, bool cleaning, std::string_view localeID) {
+RecentlyCleanedRowLook presentRecentlyCleanedRow(const RecentlyCleaned::Entry& entry,
+                                                 std::optional<RecentlyCleaned::State> state, Date now, bool working,
+                                                 bool cleaning, std::string_view localeID) {
   using State = RecentlyCleaned::State;
   RecentlyCleanedRowLook look;
   look.title = entry.title;
   look.subtitle = entry.subtitle;
   look.toolID = entry.toolID;
   look.weeklyChip = entry.automatic;
-  look.stateText = recentlyCleanedStateText(state, entry.category);
-  look.details = relativeDateText(entry.date, now, localeID) + " \u00B7 " + formatBytes(entry.bytes) + " \u00B7 " +
-                 look.stateText;
+  look.details = relativeDateText(entry.date, now, localeID) + " \u00B7 " + formatBytes(entry.bytes);
+  if (state) {
+    look.stateText = recentlyCleanedStateText(*state, entry.category);
+    look.details += " \u00B7 " + look.stateText;
+  }
   look.showsPutBack = state == State::inTrash || state == State::partlyInTrash;
   look.putBackEnabled = look.showsPutBack && !working && !cleaning;
   look.showsSpinner = look.showsPutBack && working;

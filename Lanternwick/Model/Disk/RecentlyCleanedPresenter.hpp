@@ -2,7 +2,8 @@
 
 // One entry of the recently-cleaned sheet: its details line (when, size and
 // where it is now), its weekly-cleanup chip, and whether Put Back shows and
-// works. The entry's state is read from the disk by the caller.
+// works. The entry's state is read from the disk by the model; until it is,
+// the row says nothing of where the entry is and offers no Put Back.
 
 #include "LanternwickKit/Disk/RecentlyCleaned.hpp"
 #include "RuleEngine/Text/Date.hpp"
@@ -29,8 +30,9 @@ struct RecentlyCleanedRowLook {
 std::string recentlyCleanedStateText(RecentlyCleaned::State state, DiskCategory category);
 
 // `working` is this entry's put back running; `cleaning` any cleanup.
-RecentlyCleanedRowLook presentRecentlyCleanedRow(const RecentlyCleaned::Entry& entry, RecentlyCleaned::State state,
-                                                 Date now, bool working, bool cleaning,
+RecentlyCleanedRowLook presentRecentlyCleanedRow(const RecentlyCleaned::Entry& entry,
+                                                 std::optional<RecentlyCleaned::State> state, Date now, bool working,
+                                                 bool cleaning,
                                                  std::string_view localeID = {});
 
 }  // namespace lanternwick

@@ -71,17 +71,34 @@ QFuture<void> SessionsArea::loadUsage() {
   setUsageProgress("");
   QPointer<SessionsArea> area(this);
   auto job = context_.tasks.run(Priority::utility, [store = sessionStore_, area] {
-    return store->refresh([area](std::int64_t done, std::int64_t total) {
+    std::vector<TranscriptSummary> summaries = store->refresh([area](std::int64_t done, std::int64_t total) {
       onGUIThread(area, [line = std::to_string(done) + " of " + std::to_string(total) + " sessions"](
                             SessionsArea& self) { self.setUsageProgress(line); });
     });
+    TextMap<SkillUse> skills = SessionStore::skillUsage(summaries);
+    return std::pair{std::move(summaries), std::move(skills)};
   });
   // The result comes through the same queue as the progress lines, after them.
-  usageLoad_ = Tasks::apply(job, this, [this](std::vector<TranscriptSummary> summaries) {
-    setTranscriptSummaries(std::move(summaries));
+  usageLoad_ = Tasks::apply(job, this, [this](std::pair<std::vector<TranscriptSummary>, TextMap<SkillUse>> loaded) {
+    storeSummaries(std::move(loaded.first), std::move(loaded.second));
     setIsLoadingUsage(false);
   });
   return usageLoad_;
+}
+
+void SessionsArea::setTranscriptSummaries(std::optional<std::vector<TranscriptSummary>> value) {
+  if (!value) {
+    assign(skillUsage_, std::nullopt, Field::skillUsage);
+    assign(transcriptSummaries_, std::nullopt, Field::transcriptSummaries);
+    return;
+  }
+  TextMap<SkillUse> skills = SessionStore::skillUsage(*value);
+  storeSummaries(std::move(*value), std::move(skills));
+}
+
+void SessionsArea::storeSummaries(std::vector<TranscriptSummary> summaries, TextMap<SkillUse> skills) {
+  assign(skillUsage_, std::move(skills), Field::skillUsage);
+  assign(transcriptSummaries_, std::move(summaries), Field::transcriptSummaries);
 }
 
 void SessionsArea::search(std::string_view query) {

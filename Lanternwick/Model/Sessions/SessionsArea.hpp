@@ -89,13 +89,12 @@ class SessionsArea final : public Area {
   }
 
   const std::optional<std::vector<TranscriptSummary>>& transcriptSummaries() const { return transcriptSummaries_; }
-  void setTranscriptSummaries(std::optional<std::vector<TranscriptSummary>> value) { assign(transcriptSummaries_, std::move(value), Field::transcriptSummaries); }
-  // For a change made in place: announced even when nothing changed.
-  template <typename Change>
-  void changeTranscriptSummaries(Change change) {
-    change(transcriptSummaries_);
-    touch(Field::transcriptSummaries);
-  }
+  // Stores the summaries with the skill usage they give (announced first, so
+  // a screen drawing the summaries finds it current).
+  void setTranscriptSummaries(std::optional<std::vector<TranscriptSummary>> value);
+  // Per skill name, the count and the latest use over every summary; none
+  // before the first usage load. Made once per load, off the GUI thread.
+  const std::optional<TextMap<SkillUse>>& skillUsage() const { return skillUsage_; }
 
   bool isLoadingUsage() const { return isLoadingUsage_; }
   void setIsLoadingUsage(bool value) { assign(isLoadingUsage_, value, Field::isLoadingUsage); }
@@ -137,6 +136,7 @@ class SessionsArea final : public Area {
   void setSearchStop(StopFlag value) { assign(searchStop_, std::move(value), Field::searchStop); }
 
  private:
+  void storeSummaries(std::vector<TranscriptSummary> summaries, TextMap<SkillUse> skills);
   ModelContext& context_;
   std::vector<LiveSession> liveSessions_;
   std::vector<LiveSession> backgroundHelpers_;
@@ -145,6 +145,7 @@ class SessionsArea final : public Area {
   std::shared_ptr<TranscriptService> sessionStore_;
   std::vector<double> sessionCPUHistory_;
   std::optional<std::vector<TranscriptSummary>> transcriptSummaries_;
+  std::optional<TextMap<SkillUse>> skillUsage_;
   bool isLoadingUsage_ = false;
   QFuture<void> usageLoad_;
   std::string usageProgress_;

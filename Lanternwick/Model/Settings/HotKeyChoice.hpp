@@ -1,14 +1,16 @@
 #pragma once
 
 // The system-wide shortcut the user picks in the settings, by its stored
-// name. The shell grabs it (Shell/HotKey); the settings screen offers and
-// stores it; both read the same user-defaults key.
+// name. The view preferences keep it and register it through the model's
+// hot key (Shell/HotKey on the desktop); the settings screen offers it.
 
 #include "RuleEngine/Document/EnumText.hpp"
 
 #include <string_view>
 
 namespace lanternwick {
+
+class UserDefaults;
 
 enum class HotKeyChoice { off, controlOptionCommandA, optionCommandA, controlOptionSpace };
 
@@ -19,7 +21,10 @@ constexpr auto textTable(HotKeyChoice) {
                                   {HotKeyChoice::controlOptionSpace, "controlOptionSpace"}});
 }
 
-// Where the settings screen stores the choice, as its text.
+// Where the choice is kept, as its text.
 inline constexpr std::string_view hotKeyDefaultsKey = "Lanternwick.hotKey";
+
+// The stored choice; missing or any other text (a misspelt value) is off.
+HotKeyChoice savedHotKeyChoice(const UserDefaults& defaults);
 
 }  // namespace lanternwick

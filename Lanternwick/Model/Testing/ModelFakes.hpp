@@ -194,6 +194,26 @@ class RecordingDesktop final : public Desktop {
   }
 };
 
+// Records every registration; `setGrabs` changes what the desktop allows
+// and announces it, as a portal answering later does.
+class RecordingHotKey final : public GlobalHotKey {
+ public:
+  std::vector<HotKeyChoice> registered;
+  bool grabs = true;
+  std::string hint = "Use your desktop's keyboard settings to run: lanternwick open";
+  bool canGrab() const override { return grabs; }
+  std::string unavailableHint() const override { return hint; }
+  void setChoice(HotKeyChoice choice) override { registered.push_back(choice); }
+  void onAvailabilityChanged(std::function<void()> handler) override { handler_ = std::move(handler); }
+  void setGrabs(bool value) {
+    grabs = value;
+    if (handler_) handler_();
+  }
+
+ private:
+  std::function<void()> handler_;
+};
+
 class FakeAutostart final : public Autostart {
  public:
   bool enabled = false;

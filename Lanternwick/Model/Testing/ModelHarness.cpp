@@ -19,6 +19,7 @@ ModelHarness::ModelHarness(Options options)
   services_ = std::make_shared<FakeServiceFactory>(log_);
   defaults_ = std::make_shared<UserDefaults>(folder_.path().toStdString() + "/defaults.json");
   if (options.storedSettings) SettingsStore(*defaults_).save(*options.storedSettings);
+  if (options.prepareDefaults) options.prepareDefaults(*defaults_);
   build_ = std::make_shared<FakeBuildInfo>();
   build_->keys = options.buildKeys;
   services_->settings.installedPack = options.installedPack;
@@ -26,6 +27,7 @@ ModelHarness::ModelHarness(Options options)
   widget_ = std::make_shared<RecordingWidgetWriter>();
   editor_ = std::make_shared<RecordingEditor>();
   autostart_ = std::make_shared<FakeAutostart>();
+  hotKey_ = std::make_shared<RecordingHotKey>();
   desktop_ = std::make_shared<RecordingDesktop>();
 
   AppModel::Dependencies dependencies{
@@ -42,6 +44,7 @@ ModelHarness::ModelHarness(Options options)
       .editor = editor_,
       .autostart = options.realAutostart ? options.realAutostart : std::shared_ptr<Autostart>(autostart_),
       .desktop = desktop_,
+      .hotKey = hotKey_,
   };
   if (options.pack) {
     dependencies.bundledPack = std::move(*options.pack);

@@ -33,6 +33,8 @@ class ModelHarness {
     std::map<std::string, std::string, std::less<>> buildKeys;
     // Lays out the home folder before the model starts.
     std::function<void(const std::string& home)> prepareHome;
+    // Stores keys in the user defaults before the model reads them.
+    std::function<void(UserDefaults& defaults)> prepareDefaults;
     // What an updater finds installed (none: the bundled pack).
     std::optional<RulePack> installedPack;
     // The widget snapshot's writer instead of the recording one (which
@@ -56,6 +58,7 @@ class ModelHarness {
   RecordingWidgetWriter& widget() { return *widget_; }
   RecordingEditor& editor() { return *editor_; }
   FakeAutostart& autostart() { return *autostart_; }
+  RecordingHotKey& hotKey() { return *hotKey_; }
   RecordingDesktop& desktop() { return *desktop_; }
   FakeBuildInfo& build() { return *build_; }
   Tasks& tasks() { return *tasks_; }
@@ -93,6 +96,7 @@ class ModelHarness {
   std::shared_ptr<RecordingWidgetWriter> widget_;
   std::shared_ptr<RecordingEditor> editor_;
   std::shared_ptr<FakeAutostart> autostart_;
+  std::shared_ptr<RecordingHotKey> hotKey_;
   std::shared_ptr<RecordingDesktop> desktop_;
   std::unique_ptr<AppModel> model_;
 };

@@ -282,6 +282,66 @@ TEST(CleanupTests, ACleanupRecordedDuringAPutBackStaysInTheLogAndASecondPutBackI
   EXPECT_EQ(harness.log().count("diskScan done"), scansBefore);
 }
 
+// What lies in the Trash is read on the utility pool, never on the GUI
+// thread: after a change of the log, and every 2 s while the list shows.
+TEST(CleanupTests, RecentlyCleanedStatesAreReadOnTheUtilityPoolWhileTheListShows) {
+  ModelHarness harness(RulePack{});
+  AppModel& model = harness.model();
+  DiskArea& disk = model.disk();
+  using State = RecentlyCleaned::State;
+  const std::string trash = harness.home() + "/.local/share/Trash/files";
+  auto putInTrash = [&](const std::string& name) {
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(trash)));
+    QFile file(QString::fromStdString(trash + "/" + name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  };
+  auto emptyTrash = [&] { ASSERT_TRUE(QDir(QString::fromStdString(trash)).removeRecursively()); };
+  auto cleaned = [&](const std::string& id) {
+    putInTrash(id);
+    return CleanupResult{item(id, 10), Outcome::done(), {{harness.home() + "/" + id, trash + "/" + id}}};
+  };
+  auto statesNow = [&] {
+    std::map<std::string, State> byTitle;
+    for (const auto& entry : model.recentlyCleaned().entries())
+      if (auto found = disk.recentlyCleanedStates().find(entry.id); found != disk.recentlyCleanedStates().end())
+        byTitle[entry.title] = found->second;
+    return byTitle;
+  };
+
+  auto pool = holdPool(harness, Priority::utility);
+  model.recordCleanup({cleaned("first")}, false);
+  harness.deliver();
+  EXPECT_TRUE(disk.recentlyCleanedStates().empty()) << "read on the utility pool, not while recording";
+  pool->open();
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(statesNow(), (std::map<std::string, State>{{"Item first", State::inTrash}}));
+
+  // Not shown: an emptied Trash is not noticed, however long it waits.
+  emptyTrash();
+  harness.advance(10);
+  EXPECT_EQ(statesNow(), (std::map<std::string, State>{{"Item first", State::inTrash}}));
+
+  disk.setRecentlyCleanedShown(true);
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(statesNow(), (std::map<std::string, State>{{"Item first", State::gone}})) << "read when it shows";
+  putInTrash("first");
+  harness.advance(2);
+  EXPECT_EQ(statesNow(), (std::map<std::string, State>{{"Item first", State::inTrash}})) << "and every 2 s";
+
+  model.recordCleanup({cleaned("second")}, false);
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(statesNow(), (std::map<std::string, State>{{"Item first", State::inTrash}, {"Item second", State::inTrash}}));
+
+  disk.setRecentlyCleanedShown(false);
+  emptyTrash();
+  harness.advance(10);
+  EXPECT_EQ(statesNow(), (std::map<std::string, State>{{"Item first", State::inTrash}, {"Item second", State::inTrash}}))
+      << "no reading once hidden";
+  disk.refreshRecentlyCleanedStates();
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(statesNow(), (std::map<std::string, State>{{"Item first", State::gone}, {"Item second", State::gone}}));
+}
+
 TEST(CleanupTests, QuittingStopsTheCleanupAfterTheItemInProgress) {
   ModelHarness harness(RulePack{});
   reporting(harness, {item("a", 1), item("b", 2), item("c", 3)});

@@ -343,6 +343,15 @@ TEST(DiskPresentersTests, RecentlyCleanedStateWordsAndPutBack) {
     EXPECT_FALSE(working.putBackEnabled);
     EXPECT_EQ(working.showsSpinner, c.putBack);
   }
+
+  // Before the model has read where it is: no state words and no Put Back.
+  RecentlyCleaned::Entry entry;
+  entry.bytes = 1'200'000'000;
+  entry.date = now - hours(48);
+  const RecentlyCleanedRowLook unread = presentRecentlyCleanedRow(entry, std::nullopt, now, false, false, "en_US");
+  EXPECT_EQ(unread.details, "2 days ago \u00B7 1.2 GB");
+  EXPECT_EQ(unread.stateText, "");
+  EXPECT_FALSE(unread.showsPutBack);
 }
 
 }  // namespace

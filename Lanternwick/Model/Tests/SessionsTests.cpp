@@ -156,6 +156,38 @@ TEST(SessionsTests, ASecondUsageLoadWhileOneRunsIsDroppedAndProgressComesBeforeT
   EXPECT_EQ(model.todayUsage(), (UsageTotal{"all", "All", 0, 0, false, 0}));
 }
 
+TEST(SessionsTests, SkillUsageIsMadeOnceALoadEndsAndIsCurrentWhenTheSummariesAreAnnounced) {
+  ModelHarness harness(RulePack{});
+  AppModel& model = harness.model();
+  const Date earlier = harness.clock().now() - std::chrono::hours(30);
+  const Date later = harness.clock().now() - std::chrono::hours(2);
+  harness.services().settings.usage = [earlier, later] {
+    TranscriptSummary first;
+    first.skills = {{"review", SkillUse{2, earlier}}, {"deploy", SkillUse{1, std::nullopt}}};
+    TranscriptSummary second;
+    second.skills = {{"review", SkillUse{3, later}}};
+    return std::vector<TranscriptSummary>{first, second, TranscriptSummary{}};
+  };
+  EXPECT_EQ(model.skillUsage(), std::nullopt) << "no load yet";
+
+  std::vector<std::optional<TextMap<SkillUse>>> usageWhenAnnounced;
+  QObject::connect(&model, &AppModel::changed, &model, [&](Field field) {
+    if (field == Field::transcriptSummaries) usageWhenAnnounced.push_back(model.skillUsage());
+  });
+  model.loadUsage();
+  ASSERT_TRUE(harness.settle());
+
+  const TextMap<SkillUse> expected{{"deploy", SkillUse{1, std::nullopt}}, {"review", SkillUse{5, later}}};
+  EXPECT_EQ(model.skillUsage(), expected);
+  EXPECT_EQ(usageWhenAnnounced, (std::vector<std::optional<TextMap<SkillUse>>>{expected}));
+
+  // Summaries stored from elsewhere (the screen kit) carry theirs too.
+  model.sessions().setTranscriptSummaries(std::vector<TranscriptSummary>{});
+  EXPECT_EQ(model.skillUsage(), TextMap<SkillUse>{});
+  model.sessions().setTranscriptSummaries(std::nullopt);
+  EXPECT_EQ(model.skillUsage(), std::nullopt);
+}
+
 TEST(SessionsTests, ShortQueriesClearAndTypingQuicklyRunsOneSearchForTheWholeText) {
   ModelHarness harness(RulePack{});
   AppModel& model = harness.model();

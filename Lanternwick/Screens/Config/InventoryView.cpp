@@ -24,7 +24,6 @@
 #include "Lanternwick/Screens/Config/InventorySmallViews.hpp"
 #include "Lanternwick/Screens/Config/MCPServerCard.hpp"
 #include "Lanternwick/Screens/DesktopLinks.hpp"
-#include "LanternwickKit/Sessions/SessionStore.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <QBoxLayout>
@@ -213,11 +212,10 @@ void InventoryItemRow::refresh() {
       duplicate_->setToolTip(plainToolTip("Skills with the same name in several folders. Only one of them is used."));
       chips_->layout()->addWidget(duplicate_);
     }
-    if (const auto& summaries = model_.transcriptSummaries()) {
-      const auto usage = SessionStore::skillUsage(*summaries);
-      const auto found = usage.find(item_.name);
+    if (const auto& usage = model_.skillUsage()) {
+      const auto found = usage->find(item_.name);
       const SkillUseChip look =
-          skillUseChip(found == usage.end() ? std::nullopt : std::optional<SkillUse>(found->second));
+          skillUseChip(found == usage->end() ? std::nullopt : std::optional<SkillUse>(found->second));
       use_ = new Chip(qText(look.text), look.used ? &Studio::green : nullptr, false, chips_);
       use_->setToolTip(look.help.empty() ? QString() : plainToolTip(qText(look.help)));
       chips_->layout()->addWidget(use_);

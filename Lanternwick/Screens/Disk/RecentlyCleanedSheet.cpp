@@ -77,7 +77,7 @@ RecentlyCleanedRow::RecentlyCleanedRow(AppModel& model, RecentlyCleaned::Entry e
   row->addWidget(button_, 0, Qt::AlignVCenter);
   refresh();
   connect(&model_, &Area::changed, this, [this](Field field) {
-    if (field == Field::isCleaning) refresh();
+    if (field == Field::isCleaning || field == Field::recentlyCleanedStates) refresh();
   });
 }
 
@@ -87,8 +87,10 @@ void RecentlyCleanedRow::setEntry(RecentlyCleaned::Entry entry) {
 }
 
 void RecentlyCleanedRow::refresh() {
-  look_ = presentRecentlyCleanedRow(entry_, RecentlyCleaned::state(entry_), model_.context().clock.now(), working_,
-                                    model_.isCleaning());
+  const auto& states = model_.disk().recentlyCleanedStates();
+  const auto state = states.find(entry_.id);
+  look_ = presentRecentlyCleanedRow(entry_, state == states.end() ? std::nullopt : std::optional(state->second),
+                                    model_.context().clock.now(), working_, model_.isCleaning());
   details_->setText(qText(look_.details));
   button_->setVisible(look_.showsPutBack);
   button_->setEnabled(look_.putBackEnabled);
@@ -143,13 +145,15 @@ RecentlyCleanedSheet::RecentlyCleanedSheet(AppModel& model, QWidget* parent)
   connect(done, &QAbstractButton::clicked, this, &QDialog::accept);
   addFooterButton(done);
 
-  tick_.setInterval(2000);
-  connect(&tick_, &QTimer::timeout, this, &RecentlyCleanedSheet::refreshStates);
   if (parent) parent->window()->installEventFilter(this);
   rebuild();
   connect(&model_, &Area::changed, this, [this](Field field) {
     if (field == Field::recentlyCleaned) rebuild();
   });
+}
+
+RecentlyCleanedSheet::~RecentlyCleanedSheet() {
+  if (shown_) model_.disk().setRecentlyCleanedShown(false);
 }
 
 void RecentlyCleanedSheet::rebuild() {
@@ -182,18 +186,17 @@ std::vector<RecentlyCleanedRow*> RecentlyCleanedSheet::rows() const { return row
 
 bool RecentlyCleanedSheet::showsEmptyText() const { return !empty_->isHidden(); }
 
-void RecentlyCleanedSheet::refreshStates() {
-  for (RecentlyCleanedRow* row : rows_->widgets()) row->refresh();
-}
+void RecentlyCleanedSheet::refreshStates() { model_.disk().refreshRecentlyCleanedStates(); }
 
 void RecentlyCleanedSheet::showEvent(QShowEvent* event) {
-  refreshStates();
-  tick_.start();
+  shown_ = true;
+  model_.disk().setRecentlyCleanedShown(true);
   QDialog::showEvent(event);
 }
 
 void RecentlyCleanedSheet::hideEvent(QHideEvent* event) {
-  tick_.stop();
+  shown_ = false;
+  model_.disk().setRecentlyCleanedShown(false);
   QDialog::hideEvent(event);
 }
 

@@ -1,17 +1,16 @@
 #pragma once
 
 // The recently-cleaned list, window-modal on the main window: each entry
-// with where it is now (read from the Trash on disk when the sheet opens,
-// when the log changes, when the window comes forward and every 2 s while
-// shown), and Put Back for what is still in the Trash, through the model.
-// Return or Done closes it.
+// with where it is now (as the model reads it from the Trash: when the sheet
+// opens, when the log changes, when the window comes forward and every 2 s
+// while shown), and Put Back for what is still in the Trash, through the
+// model. Return or Done closes it.
 
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/DesignSystem/StudioSheet.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Disk/RecentlyCleanedPresenter.hpp"
 
-#include <QTimer>
 
 #include <memory>
 
@@ -29,7 +28,7 @@ class RecentlyCleanedRow final : public QWidget {
   RecentlyCleanedRow(AppModel& model, RecentlyCleaned::Entry entry, QWidget* parent = nullptr);
 
   void setEntry(RecentlyCleaned::Entry entry);
-  // Reads the entry's state from the disk again.
+  // Draws the entry with the state the model read last.
   void refresh();
   void putBack();
 
@@ -54,11 +53,12 @@ class RecentlyCleanedSheet final : public StudioSheet {
   Q_OBJECT
  public:
   explicit RecentlyCleanedSheet(AppModel& model, QWidget* parent = nullptr);
+  ~RecentlyCleanedSheet() override;
 
   // The rows shown, in the log's order.
   std::vector<RecentlyCleanedRow*> rows() const;
   bool showsEmptyText() const;
-  // Reads every entry's state from the disk again.
+  // Asks the model to read every entry's state from the disk again.
   void refreshStates();
 
  protected:
@@ -76,7 +76,7 @@ class RecentlyCleanedSheet final : public StudioSheet {
   StudioText* empty_ = nullptr;
   FittingScrollArea* scroll_ = nullptr;
   QWidget* list_ = nullptr;
-  QTimer tick_;
+  bool shown_ = false;
 };
 
 }  // namespace lanternwick

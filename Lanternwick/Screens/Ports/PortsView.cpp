@@ -45,7 +45,6 @@ QVBoxLayout* column(QWidget* widget, int spacing) {
 
 PortsView::PortsView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
   setObjectName(QString::fromUtf8(toText(Section::ports)));
-  showOthers_ = model_.context().defaults.boolean(showOtherListenersKey).value_or(false);
 
   stopStray_ = new StudioButton(QString(), {StudioButtonStyle::Kind::accent, StudioButtonStyle::Size::small});
   stopStray_->setIcon(symbolIcon("stop.circle", Studio::accent));
@@ -312,12 +311,9 @@ void PortsView::refreshOthers() {
     return;
   }
   if (!others_) {
-    others_ = new OtherListeners(std::move(others), showOthers_, othersSlot_);
-    connect(others_, &OtherListeners::expandedChanged, this, [this](bool expanded) {
-      showOthers_ = expanded;
-      // A setting that can't be saved only costs the card its state at the next launch.
-      (void)model_.context().defaults.setBoolean(showOtherListenersKey, expanded);
-    });
+    others_ = new OtherListeners(std::move(others), model_.preferences().showsOtherListeners(), othersSlot_);
+    connect(others_, &OtherListeners::expandedChanged, this,
+            [this](bool expanded) { model_.preferences().setShowsOtherListeners(expanded); });
     othersSlot_->layout()->addWidget(others_);
   } else {
     others_->setServers(std::move(others));

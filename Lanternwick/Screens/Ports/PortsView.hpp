@@ -38,8 +38,6 @@ class StudioButton;
 class StudioPage;
 class StudioText;
 
-inline constexpr const char* showOtherListenersKey = "Lanternwick.showOtherListeners";
-
 class PortsView final : public QWidget, public DemoControls {
   Q_OBJECT
  public:
@@ -93,7 +91,6 @@ class PortsView final : public QWidget, public DemoControls {
   AppModel& model_;
   PortsFilter filter_ = PortsFilter::all;
   QString lookupText_;
-  bool showOthers_ = false;
   std::optional<ServerGroup> confirmStopAll_;
   bool confirmStopStray_ = false;
   bool viewing_ = false;

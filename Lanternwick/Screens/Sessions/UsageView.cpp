@@ -64,15 +64,17 @@ std::optional<std::string> pricesChecked(const AppModel& model) {
 }  // namespace
 
 UsageView::UsageView(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model),
-      range_(usageRangeFromStored(model.context().defaults.string(usageRangeKey))) {
+    : QWidget(parent), model_(model) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   stack_ = new QStackedWidget(this);
   layout->addWidget(stack_);
   refresh();
   connect(&model_, &Area::changed, this, [this](Field field) {
-    if (field == Field::transcriptSummaries || field == Field::usageProgress || field == Field::pack) refresh();
+    if (field == Field::usageRange && tabs_) tabs_->setSelection(static_cast<int>(range()));
+    if (field == Field::transcriptSummaries || field == Field::usageProgress || field == Field::pack ||
+        field == Field::usageRange)
+      refresh();
   });
 }
 
@@ -87,13 +89,9 @@ std::vector<Readout*> UsageView::readouts() const {
   return found;
 }
 
-void UsageView::setRange(UsageRange range) {
-  (void)model_.context().defaults.setString(usageRangeKey, std::string(toText(range)));
-  if (range == range_) return;
-  range_ = range;
-  if (tabs_) tabs_->setSelection(static_cast<int>(range));
-  refresh();
-}
+UsageRange UsageView::range() const { return model_.preferences().usageRange(); }
+
+void UsageView::setRange(UsageRange range) { model_.preferences().setUsageRange(range); }
 
 void UsageView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -106,7 +104,7 @@ void UsageView::refresh() {
     buildLoading();
     return;
   }
-  look_ = presentUsage(*model_.transcriptSummaries(), model_.usagePricer(), range_, model_.context().clock.now(),
+  look_ = presentUsage(*model_.transcriptSummaries(), model_.usagePricer(), range(), model_.context().clock.now(),
                        DayCalendar::current(), model_.home(), pricesChecked(model_));
   if (!loaded_) buildLoaded();
   fillLoaded();
@@ -151,7 +149,7 @@ void UsageView::buildLoaded() {
     const std::string_view title = toText(range);
     options.push_back({static_cast<int>(range), QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()))});
   }
-  tabs_ = new StudioTabs(options, static_cast<int>(range_));
+  tabs_ = new StudioTabs(options, static_cast<int>(range()));
   connect(tabs_, &StudioTabs::selectionChanged, this,
           [this](const QVariant& value) { setRange(static_cast<UsageRange>(value.toInt())); });
   header->addWidget(tabs_);

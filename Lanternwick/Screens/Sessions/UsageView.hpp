@@ -3,7 +3,7 @@
 // The Usage tab: tokens and what they would cost at API prices over 7 days,
 // 30 days or all time, with the cost by day and the totals by project and by
 // model. It reads the model's transcript summaries, asks for them when they
-// are missing, and keeps the chosen range in the user defaults.
+// are missing; the chosen range is one of the model's view preferences.
 
 #include "Lanternwick/Model/Sessions/UsagePresenter.hpp"
 
@@ -28,7 +28,7 @@ class UsageView final : public QWidget {
  public:
   explicit UsageView(AppModel& model, QWidget* parent = nullptr);
 
-  UsageRange range() const { return range_; }
+  UsageRange range() const;
   // Chooses a range as its tab does: stored, and everything recomputed.
   void setRange(UsageRange range);
 
@@ -58,7 +58,6 @@ class UsageView final : public QWidget {
   void fillLoaded();
 
   AppModel& model_;
-  UsageRange range_;
   UsageLook look_;
   QStackedWidget* stack_ = nullptr;
   QWidget* loading_ = nullptr;

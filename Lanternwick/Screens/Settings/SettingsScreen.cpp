@@ -19,7 +19,6 @@
 #include "Lanternwick/Model/Settings/SettingsPresenter.hpp"
 #include "Lanternwick/Screens/Settings/FolderPicker.hpp"
 #include "Lanternwick/Screens/Settings/SettingsCard.hpp"
-#include "Lanternwick/Screens/Settings/ShortcutControl.hpp"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
@@ -57,11 +56,9 @@ constexpr const char* privacyMessage =
 
 }  // namespace
 
-SettingsScreen::SettingsScreen(AppModel& model, QWidget* parent, ShortcutControl* shortcut)
-    : QWidget(parent), model_(model), shortcutControl_(shortcut), picker_(std::make_shared<DialogFolderPicker>()) {
+SettingsScreen::SettingsScreen(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), picker_(std::make_shared<DialogFolderPicker>()) {
   setObjectName(QStringLiteral("settings"));
-  hotKey_ = enumFromText<HotKeyChoice>(model_.context().defaults.string(hotKeyDefaultsKey).value_or("off"))
-                .value_or(HotKeyChoice::off);
 
   // The page column: at most 960 wide and centred, as every screen's.
   auto* body = new QWidget;
@@ -101,12 +98,14 @@ SettingsScreen::SettingsScreen(AppModel& model, QWidget* parent, ShortcutControl
       case Field::rulePackStatus:
         refresh();
         break;
+      case Field::hotKey:
+      case Field::hotKeyAvailability:
+        refreshShortcut();
+        break;
       default:
         break;
     }
   });
-  if (shortcutControl_)
-    connect(shortcutControl_, &ShortcutControl::availabilityChanged, this, &SettingsScreen::refreshShortcut);
 }
 
 SettingsScreen::~SettingsScreen() = default;
@@ -227,8 +226,7 @@ QWidget* SettingsScreen::makeRightColumn() {
 
   auto* general = new SettingsCard(QStringLiteral("General"), QStringLiteral("gearshape"), StudioTone::neutral);
   auto* appearanceRow = new SettingRow(QStringLiteral("Appearance"));
-  QString mode = qText(model_.context().defaults.string(appearanceKey).value_or("auto"));
-  if (mode != "light" && mode != "dark") mode = QStringLiteral("auto");
+  const QString mode = qText(toText(model_.preferences().appearance()));
   appearance_ = new StudioTabs({{QStringLiteral("auto"), QStringLiteral("Auto")},
                                 {QStringLiteral("light"), QStringLiteral("Light")},
                                 {QStringLiteral("dark"), QStringLiteral("Dark")}},
@@ -406,11 +404,11 @@ void SettingsScreen::refreshPorts() {
 }
 
 void SettingsScreen::refreshShortcut() {
-  shortcut_->setChoice(hotKey_);
-  const ShortcutControl* control = shortcutControl_.data();
-  const bool available = control == nullptr || control->canGrab();
+  const ViewPreferences& preferences = model_.preferences();
+  shortcut_->setChoice(preferences.hotKey());
+  const bool available = preferences.canGrabHotKey();
   shortcut_->setEnabled(available);
-  shortcutRow_->setDetail(available ? QString() : control->unavailableHint());
+  shortcutRow_->setDetail(available ? QString() : qText(preferences.hotKeyUnavailableHint()));
 }
 
 void SettingsScreen::refreshUpdates() {
@@ -471,18 +469,19 @@ void SettingsScreen::resetPorts() {
 }
 
 void SettingsScreen::chooseHotKey(HotKeyChoice choice) {
-  hotKey_ = choice;
-  (void)model_.context().defaults.setString(hotKeyDefaultsKey, std::string(toText(choice)));
-  if (shortcutControl_) shortcutControl_->setChoice(choice);
+  model_.preferences().setHotKey(choice);
   refreshShortcut();
 }
+
+HotKeyChoice SettingsScreen::hotKeyChoice() const { return model_.preferences().hotKey(); }
 
 void SettingsScreen::chooseAppearance(const QString& mode) {
   if (appearance_->selection().toString() != mode) {
     const QSignalBlocker blocker(appearance_);
     appearance_->setSelection(mode);
   }
-  (void)model_.context().defaults.setString(appearanceKey, mode.toStdString());
+  model_.preferences().setAppearance(
+      enumFromText<AppearanceChoice>(mode.toStdString()).value_or(AppearanceChoice::automatic));
   Appearance::shared().setMode(appearanceModeFromText(mode));
 }
 

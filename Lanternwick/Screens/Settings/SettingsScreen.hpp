@@ -4,15 +4,14 @@
 // settings window and in the main window's settings section. Every control
 // saves the whole settings record through the model the moment it changes
 // (a typed stepper value when its editing ends); the appearance and the
-// system-wide shortcut are kept in user defaults under their own keys and
-// take effect at once. Nothing here is kept but what is being typed.
+// system-wide shortcut are the model's view preferences and take effect at
+// once. Nothing here is kept but what is being typed.
 
 #include "Lanternwick/Model/Settings/HotKeyChoice.hpp"
 #include "Lanternwick/Screens/DemoControls.hpp"
 #include "LanternwickKit/Config/FolderSuggestions.hpp"
 #include "LanternwickKit/System/AppSettings.hpp"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -39,16 +38,11 @@ class StudioStepper;
 class StudioTabs;
 class StudioToggle;
 class ShortcutButton;
-class ShortcutControl;
 
 class SettingsScreen final : public QWidget, public DemoControls {
   Q_OBJECT
  public:
-  static constexpr std::string_view appearanceKey = "Lanternwick.appearance";
-
-  // `shortcut` registers the hot key chosen here; without one the choice is
-  // only stored.
-  explicit SettingsScreen(AppModel& model, QWidget* parent = nullptr, ShortcutControl* shortcut = nullptr);
+  explicit SettingsScreen(AppModel& model, QWidget* parent = nullptr);
   ~SettingsScreen() override;
 
   // The picker "Add folder…" opens; the desktop's folder dialog unless set.
@@ -67,9 +61,9 @@ class SettingsScreen final : public QWidget, public DemoControls {
   void removePort(std::int64_t port);
   void resetPorts();
 
-  // The shortcut and the appearance, stored under their keys and applied.
+  // The shortcut and the appearance, kept by the model and applied.
   void chooseHotKey(HotKeyChoice choice);
-  HotKeyChoice hotKeyChoice() const { return hotKey_; }
+  HotKeyChoice hotKeyChoice() const;
   void chooseAppearance(const QString& mode);
 
   // What tests look at; the switches and steppers are also found by their
@@ -105,9 +99,7 @@ class SettingsScreen final : public QWidget, public DemoControls {
   void refreshUpdates();
 
   AppModel& model_;
-  QPointer<ShortcutControl> shortcutControl_;
   std::shared_ptr<FolderPicker> picker_;
-  HotKeyChoice hotKey_ = HotKeyChoice::off;
   bool picking_ = false;
 
   QScrollArea* scroll_ = nullptr;

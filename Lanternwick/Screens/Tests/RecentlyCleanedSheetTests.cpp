@@ -61,6 +61,7 @@ TEST(RecentlyCleanedSheetTests, PutBackLeavesWhatANewFileOccupiesInTheTrash) {
   RecentlyCleanedSheet sheet(harness.model());
   sheet.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+  ASSERT_TRUE(harness.settle());
   ASSERT_EQ(sheet.rows().size(), 1u);
   RecentlyCleanedRow& row = *sheet.rows()[0];
   EXPECT_GT(row.height(), 40) << "the list stands as tall as its rows";
@@ -83,12 +84,14 @@ TEST(RecentlyCleanedSheetTests, AnEmptiedTrashReadsNoLongerInTheTrash) {
   {
     RecentlyCleanedSheet sheet(harness.model());
     sheet.show();
+    ASSERT_TRUE(harness.settle());
     EXPECT_EQ(sheet.rows()[0]->look().stateText, "In the Trash");
   }
   // The Trash emptied meanwhile (as `gio trash --empty` would).
   ASSERT_TRUE(QDir(QString::fromStdString(SystemTrash::homeTrashFolder())).removeRecursively());
   RecentlyCleanedSheet reopened(harness.model());
   reopened.show();
+  ASSERT_TRUE(harness.settle());
   EXPECT_EQ(reopened.rows()[0]->look().stateText, "No longer in the Trash");
   EXPECT_FALSE(reopened.rows()[0]->putBackButton()->isVisibleTo(&reopened));
 }
@@ -130,6 +133,8 @@ TEST(RecentlyCleanedSheetTests, PutBackWaitsWhileACleanupRuns) {
   ASSERT_TRUE(harness.settle());
   RecentlyCleanedSheet sheet(harness.model());
   sheet.show();
+  ASSERT_TRUE(harness.settle());
+  for (RecentlyCleanedRow* row : sheet.rows()) ASSERT_TRUE(row->putBackButton()->isEnabled());
   auto gate = harness.services().hold("clean");
   harness.model().cleanSelected({});
   ASSERT_TRUE(gate->waitForWaiting(1));

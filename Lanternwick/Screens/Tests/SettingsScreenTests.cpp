@@ -17,7 +17,6 @@
 #include "Lanternwick/Screens/Settings/FolderPicker.hpp"
 #include "Lanternwick/Screens/Settings/SettingsCard.hpp"
 #include "Lanternwick/Screens/Settings/SettingsScreen.hpp"
-#include "Lanternwick/Screens/Settings/ShortcutControl.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
 #include "LanternwickKit/System/SettingsStore.hpp"
 
@@ -64,17 +63,6 @@ class FakePicker final : public FolderPicker {
     ++asked;
     return answer;
   }
-};
-
-class RecordingShortcut final : public ShortcutControl {
- public:
-  bool grabs = true;
-  std::vector<HotKeyChoice> registered;
-  bool canGrab() const override { return grabs; }
-  QString unavailableHint() const override {
-    return QStringLiteral("Use your desktop's keyboard settings to run: lanternwick open");
-  }
-  void setChoice(HotKeyChoice choice) override { registered.push_back(choice); }
 };
 
 // Lets the widgets a refresh let go of be deleted.
@@ -298,10 +286,10 @@ TEST(SettingsScreenTests, DarkAppliesAtOnceAndIsKept) {
   QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center().toPoint());
   EXPECT_TRUE(Appearance::shared().isDark());
   EXPECT_NE(card->grab().toImage().pixel(100, 5), before) << "the open screen repaints dark";
-  EXPECT_EQ(harness.defaults().string(SettingsScreen::appearanceKey), "dark");
+  EXPECT_EQ(harness.defaults().string(appearanceKey), "dark");
 
   screen.reset();
-  EXPECT_EQ(UserDefaults(harness.defaults().filePath()).string(SettingsScreen::appearanceKey), "dark")
+  EXPECT_EQ(UserDefaults(harness.defaults().filePath()).string(appearanceKey), "dark")
       << "kept for the next start";
   SettingsScreen again(harness.model());
   EXPECT_EQ(again.appearanceTabs()->selection().toString(), QStringLiteral("dark"));
@@ -310,8 +298,8 @@ TEST(SettingsScreenTests, DarkAppliesAtOnceAndIsKept) {
 
 TEST(SettingsScreenTests, ShortcutMenuStoresRegistersAndShowsTheChoice) {
   ModelHarness harness(pack());
-  RecordingShortcut shortcut;
-  SettingsScreen screen(harness.model(), nullptr, &shortcut);
+  RecordingHotKey& shortcut = harness.hotKey();
+  SettingsScreen screen(harness.model());
   EXPECT_TRUE(screen.shortcutButton()->showsOff());
   std::unique_ptr<QMenu> menu(screen.shortcutButton()->makeMenu());
   QStringList titles;
@@ -332,8 +320,7 @@ TEST(SettingsScreenTests, ShortcutMenuStoresRegistersAndShowsTheChoice) {
   EXPECT_TRUE(screen.shortcutButton()->isEnabled());
   EXPECT_EQ(screen.shortcutRow()->detail(), QString());
 
-  shortcut.grabs = false;
-  emit shortcut.availabilityChanged();
+  shortcut.setGrabs(false);
   EXPECT_FALSE(screen.shortcutButton()->isEnabled());
   EXPECT_EQ(screen.shortcutRow()->detail(),
             QStringLiteral("Use your desktop's keyboard settings to run: lanternwick open"));

@@ -144,8 +144,10 @@ TEST_F(UsageViewTests, ShowsTheRangesFiguresAndStoresTheRange) {
   EXPECT_EQ(harness.defaults().string(usageRangeKey), "7 days");
   UsageView next(harness.model());
   EXPECT_EQ(next.range(), UsageRange::week) << "a new view reads the stored range back";
-  (void)harness.defaults().setString(usageRangeKey, "fortnight");
-  EXPECT_EQ(UsageView(harness.model()).range(), UsageRange::month);
+  ModelHarness misspelt(ModelHarness::Options{
+      .pack = pricedPack(),
+      .prepareDefaults = [](UserDefaults& defaults) { (void)defaults.setString(usageRangeKey, "fortnight"); }});
+  EXPECT_EQ(UsageView(misspelt.model()).range(), UsageRange::month);
 }
 
 TEST_F(UsageViewTests, TodaysBarIsInkUntilMidnight) {

@@ -12,6 +12,7 @@
 #include "Lanternwick/Screens/Worktrees/WorktreesScreen.hpp"
 #include "Lanternwick/Shell/AppDelegate.hpp"
 #include "Lanternwick/Shell/AppWindows.hpp"
+#include "Lanternwick/Shell/HotKey.hpp"
 #include "Lanternwick/Shell/TrayIcon.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
 #include "LanternwickKit/Platform/UserDefaults.hpp"
@@ -29,7 +30,7 @@ namespace {
 [[maybe_unused]] ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new OffscreenAppEnvironment);
 
-const AppDelegate::Options noTray{.allowTray = false, .followPortal = false, .grabHotKey = false};
+const AppDelegate::Options noTray{.allowTray = false, .followPortal = false};
 
 struct Shell {
   ModelHarness harness{std::nullopt};
@@ -73,6 +74,21 @@ TEST(AppDelegateTests, ASecondStartWithoutArgumentsReopensOnlyWhenNoWindowShows)
   MainWindowHost* first = shell.delegate.mainWindow();
   shell.delegate.handleArguments({}, QString(), true);
   EXPECT_EQ(shell.delegate.mainWindow(), first) << "one main window, brought forward";
+}
+
+TEST(AppDelegateTests, ThePressedShortcutBringsTheMainWindowBack) {
+  ModelHarness harness(std::nullopt);
+  // The offscreen platform grabs nothing: only the press is ours to make.
+  HotKey hotKey;
+  AppDelegate::Options options = noTray;
+  options.hotKey = &hotKey;
+  AppDelegate delegate(harness.model(), harness.defaults(), options);
+  delegate.launch();
+  ASSERT_NE(delegate.mainWindow(), nullptr);
+  delegate.mainWindow()->close();
+  ASSERT_FALSE(delegate.isMainWindowVisible());
+  emit hotKey.pressed();
+  EXPECT_TRUE(delegate.isMainWindowVisible());
 }
 
 TEST(AppDelegateTests, TheOpenSectionDefaultOpensItsSectionAtStartAndStays) {
@@ -173,7 +189,7 @@ TEST(AppDelegateTests, TheFirstCloseWithoutATrayPostsOneNoticeEver) {
 // even with one; later runs start in the tray.
 TEST(AppDelegateTests, TheFirstRunOpensTheMainWindowEvenWithATray) {
   const AppDelegate::Options withTray{
-      .allowTray = true, .followPortal = false, .grabHotKey = false, .assumeTray = true};
+      .allowTray = true, .followPortal = false, .assumeTray = true};
   ModelHarness first(std::nullopt);
   ASSERT_TRUE(first.model().isFirstRun());
   AppDelegate firstRun(first.model(), first.defaults(), withTray);
@@ -198,9 +214,11 @@ TEST(AppDelegateTests, TheSavedAppearanceForcesTheTheme) {
                         {"auto", AppearanceMode::automatic}, {"sepia", AppearanceMode::automatic}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.saved);
-    Shell shell;
-    ASSERT_TRUE(shell.harness.defaults().setString(AppDelegate::appearanceKey, c.saved).has_value());
-    shell.delegate.launch();
+    ModelHarness harness(ModelHarness::Options{.prepareDefaults = [&](UserDefaults& defaults) {
+      ASSERT_TRUE(defaults.setString(appearanceKey, c.saved).has_value());
+    }});
+    AppDelegate delegate(harness.model(), harness.defaults(), noTray);
+    delegate.launch();
     EXPECT_EQ(Appearance::shared().mode(), c.mode);
   }
   Appearance::shared().setMode(AppearanceMode::light);

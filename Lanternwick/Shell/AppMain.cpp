@@ -1,0 +1,145 @@
+#include "Lanternwick/Shell/AppMain.hpp"
+
+#include "Lanternwick/DesignSystem/AppMark.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
+#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Shell/AppBus.hpp"
+#include "Lanternwick/Shell/AppDelegate.hpp"
+#include "Lanternwick/Shell/CommandLine.hpp"
+#include "Lanternwick/Shell/DesktopEntry.hpp"
+#include "Lanternwick/Shell/DesktopInstall.hpp"
+#include "Lanternwick/Shell/DesktopServices.hpp"
+#include "Lanternwick/Shell/HotKey.hpp"
+#include "Lanternwick/Shell/Notifier.hpp"
+#include "LanternwickKit/Platform/Paths.hpp"
+#include "LanternwickKit/Platform/StartingPlace.hpp"
+#include "LanternwickKit/Platform/SystemLog.hpp"
+#include "LanternwickKit/Platform/UserDefaults.hpp"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+namespace {
+
+QStringList argumentsOf(int argc, char** argv) {
+  QStringList arguments;
+  for (int index = 1; index < argc; ++index) arguments << QString::fromLocal8Bit(argv[index]);
+  return arguments;
+}
+
+}  // namespace
+
+int lanternwick::runApp(int argc, char** argv, const DemoEntry& demo) {
+  const lanternwick::CommandLine command = lanternwick::parseCommandLine(argumentsOf(argc, argv), demo != nullptr);
+  using Kind = lanternwick::CommandLine::Kind;
+  // Before any child, thread or Qt helper starts: not the folder it was
+  // started from, and no relative PATH entry (a project's programs). The
+  // screen kit keeps its folder: its file arguments are relative to it, and
+  // it starts nothing.
+  if (command.kind != Kind::demo) lanternwick::settleStartingPlace(lanternwick::homeFolder());
+  switch (command.kind) {
+    case Kind::invalid:
+      std::fprintf(stderr, "lanternwick: %s\n", command.error.c_str());
+      return 2;
+    case Kind::help:
+      std::cout << lanternwick::usageText();
+      return std::cout.flush().good() ? 0 : 1;
+    case Kind::version:
+      std::cout << "Lanternwick " << lanternwick::appVersionText(lanternwick::BuiltInfo{}) << "\n";
+      return std::cout.flush().good() ? 0 : 1;
+    case Kind::desktopEntry: {
+      auto entry = lanternwick::desktopEntryText(command.arguments.front().toStdString());
+      if (!entry) {
+        std::fprintf(stderr, "lanternwick: %s\n", entry.error().c_str());
+        return 1;
+      }
+      std::cout << *entry;
+      return std::cout.flush().good() ? 0 : 1;
+    }
+    case Kind::query: {
+      // Only asks the running app; never starts it, and needs no display
+      // (ssh, cron): the session bus is all it uses.
+      QCoreApplication application(argc, argv);
+      const lanternwick::CommandReply reply =
+          lanternwick::queryRunningInstance(QDBusConnection::sessionBus(), command.arguments);
+      if (!reply.text.empty()) std::cout << reply.text << "\n";
+      return reply.exitStatus;
+    }
+    case Kind::run:
+    case Kind::demo: break;
+  }
+
+  // A tray utility lives all day, and its checks parse on several threads:
+  // with a heap per thread, glibc keeps tens of megabytes free at the end of
+  // each one after a large file. One heap keeps the resident size flat
+  // (bench/ResidentMemoryBenchmark) and costs the checks no measurable time.
+  ::mallopt(M_ARENA_MAX, 1);
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Lanternwick"));
+  QApplication::setDesktopFileName(QStringLiteral("lanternwick"));
+  const QStringList& arguments = command.arguments;
+  // A picture of one screen from a demo state: no bus name, no tray, nothing
+  // of the machine.
+  if (command.kind == Kind::demo) return demo(arguments);
+  const QString token = lanternwick::startActivationToken();
+
+  QDBusConnection session = QDBusConnection::sessionBus();
+  lanternwick::AppBus bus;
+  if (!bus.claim(session)) {
+    // Another start owns the name: it gets the arguments. (Without a bus, or
+    // when the name couldn't be had with no one owning it, this one runs on
+    // its own.)
+    if (session.isConnected() && session.interface() != nullptr &&
+        session.interface()->isServiceRegistered(QString::fromLatin1(lanternwick::appBusName)).value()) {
+      if (auto forwarded = lanternwick::forwardToRunningInstance(session, arguments, token); !forwarded) {
+        std::fprintf(stderr, "lanternwick: %s\n", forwarded.error().c_str());
+        return 1;
+      }
+      return 0;
+    }
+    std::fprintf(stderr, "lanternwick: no name on the session bus, so a second start can't reach this one.\n");
+  }
+
+  lanternwick::Studio::registerFonts();
+  QApplication::setWindowIcon(lanternwick::appIcon());
+  // The launcher, the link handler and the widget's entry, so that links
+  // and the widget's click reach this program without an install step.
+  const std::string program = QCoreApplication::applicationFilePath().toStdString();
+  const lanternwick::DesktopInstallReport installed = lanternwick::installDesktopFiles({
+      .appProgram = program,
+      .widgetProgram = lanternwick::widgetProgramBeside(program),
+      .dataHome = lanternwick::dataHome(),
+      .pathFolders = lanternwick::absolutePathFolders(),
+  });
+  for (const std::string& problem : installed.problems) lanternwick::logError("desktop entry", problem);
+  auto defaults = std::make_shared<lanternwick::UserDefaults>();
+  auto notifier = std::make_shared<lanternwick::Notifier>(session);
+  auto hotKey = std::make_shared<lanternwick::HotKey>();
+  lanternwick::AppModel model(lanternwick::machineDependencies(defaults, notifier, hotKey));
+  lanternwick::AppDelegate::Options shellOptions;
+  shellOptions.hotKey = hotKey.get();
+  shellOptions.postNotice = [notifier](const std::string& title, const std::string& body) {
+    notifier->postNotice("background", title, body, lanternwick::Section::overview);
+  };
+  lanternwick::AppDelegate delegate(model, *defaults, shellOptions);
+  // A click on one of our notifications opens the screen of its kind.
+  QObject::connect(notifier.get(), &lanternwick::Notifier::sectionRequested, &delegate,
+                   [&](lanternwick::Section section) {
+                     model.setSelection(section);
+                     delegate.showMainWindow();
+                   });
+  bus.setDelegate(&delegate);
+  delegate.launch();
+  model.start();
+  delegate.handleArguments(arguments, token, false);
+  return application.exec();
+}
