@@ -148,7 +148,10 @@ DoctorReport Doctor::check(const std::vector<std::string>& projectRoots, bool in
     inventoryParts.push_back(std::move(slot.inventory));
   }
   slots.clear();
-  if (versions.valid()) report.toolVersions = versions.get();
+  if (versions.valid()) {
+    report.toolVersions = versions.get();
+    report.versionsProbed = true;
+  }
 
   // Joining the inventory and the tool-presence test need nothing the rules
   // give: they are done while the rules run, and waited for on leaving.

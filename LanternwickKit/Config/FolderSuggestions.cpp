@@ -1,6 +1,6 @@
 #include "LanternwickKit/Config/FolderSuggestions.hpp"
 
-#include "LanternwickKit/Platform/ReadOnlyFile.hpp"
+#include "LanternwickKit/Config/RecordedWorkingFolder.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "LanternwickKit/System/FolderGlob.hpp"
 #include "RuleEngine/Text/PathText.hpp"
@@ -13,22 +13,6 @@
 namespace lanternwick {
 
 namespace {
-
-// The first `limit` bytes of a regular file (see ReadOnlyFile: a FIFO or a
-// device among an agent's files is refused before a byte is read).
-std::optional<std::string> readStartOfRegularFile(const std::string& path, std::size_t limit) {
-  std::expected<ReadOnlyFile, FileError> file = ReadOnlyFile::open(path);
-  if (!file) return std::nullopt;
-  std::string bytes(limit, '\0');
-  std::size_t length = 0;
-  while (length < limit) {
-    std::size_t count = file->readAt(bytes.data() + length, limit - length, static_cast<off_t>(length));
-    if (count == 0) break;
-    length += count;
-  }
-  bytes.resize(length);
-  return bytes;
-}
 
 using FileTime = std::chrono::nanoseconds;
 
@@ -110,19 +94,7 @@ std::set<std::string> FolderSuggestions::recentWorkingFolders() const {
 }
 
 std::optional<std::string> FolderSuggestions::workingFolder(const std::string& path, const Regex& pattern) const {
-  std::optional<std::string> bytes =
-      readStartOfRegularFile(path, static_cast<std::size_t>(std::max<int64_t>(bytesPerFile, 0)));
-  if (!bytes) return std::nullopt;
-  const std::string text = repairedUTF8(*bytes);
-  std::optional<RegexMatch> match = pattern.firstMatch(text);
-  if (!match || match->groups.empty() || !match->groups[0]) return std::nullopt;
-  const auto [begin, end] = *match->groups[0];
-  std::string folder;
-  for (std::size_t index = begin; index < end; ++index) {
-    if (text[index] == '\\' && index + 1 < end && text[index + 1] == '/') continue;
-    folder += text[index];
-  }
-  return folder;
+  return recordedWorkingFolder(path, pattern, static_cast<std::size_t>(std::max<int64_t>(bytesPerFile, 0)));
 }
 
 std::optional<std::string> FolderSuggestions::repositoryRoot(std::string_view start) const {

@@ -1,5 +1,6 @@
 #include "LanternwickKit/Disk/DiskScanner.hpp"
 
+#include "LanternwickKit/Config/RecordedWorkingFolder.hpp"
 #include "LanternwickKit/Disk/ByteCount.hpp"
 #include "LanternwickKit/Disk/CachedEnvironments.hpp"
 #include "LanternwickKit/Disk/DirectorySize.hpp"
@@ -7,9 +8,11 @@
 #include "LanternwickKit/Disk/Protection.hpp"
 #include "LanternwickKit/Disk/RunningPrograms.hpp"
 #include "LanternwickKit/Disk/Simulators.hpp"
+#include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "LanternwickKit/System/ProcessRunner.hpp"
 #include "RuleEngine/Concurrency/Concurrently.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Regex.hpp"
 
@@ -23,6 +26,7 @@
 #include <filesystem>
 #include <limits>
 #include <type_traits>
+#include <unordered_set>
 
 namespace lanternwick {
 namespace {
@@ -163,7 +167,7 @@ DiskReport DiskScanner::scan(const std::function<void(const std::string&)>& prog
   const std::set<std::string> workingFolders = table_->workingFolders();
 
   report("Checking worktrees");
-  const std::vector<WorktreeCandidate> candidates = worktreeCandidates(roots);
+  const std::vector<WorktreeCandidate> candidates = listWorktrees(git_, roots, worktreeCandidates(roots)).worktrees;
   std::vector<DiskItem> worktreeItems = mapPresent(candidates, options_.concurrency, [&](const WorktreeCandidate& candidate) {
     return std::optional<DiskItem>(worktreeItem(candidate, workingFolders));
   });
@@ -270,6 +274,37 @@ std::vector<DiskScanner::WorktreeCandidate> DiskScanner::worktreeCandidates(
   return candidates;
 }
 
+DiskScanner::WorktreeListing DiskScanner::listWorktrees(const GitService& git,
+                                                       const std::vector<std::string>& projectRoots,
+                                                       const std::vector<WorktreeCandidate>& agentCandidates) {
+  WorktreeListing listing;
+  std::unordered_set<std::string> knownFolders;
+  for (const WorktreeCandidate& candidate : agentCandidates) {
+    if (knownFolders.insert(canonicalPath(candidate.path)).second) listing.worktrees.push_back(candidate);
+  }
+
+  std::set<std::string> repositoryPaths;
+  for (const std::string& root : projectRoots) {
+    if (auto repository = GitService::mainRepository(root)) repositoryPaths.insert(*repository);
+  }
+  for (const WorktreeCandidate& candidate : listing.worktrees) {
+    if (auto repository = GitService::mainRepository(candidate.path)) repositoryPaths.insert(*repository);
+  }
+  std::unordered_set<std::string> canonicalRepositories;
+  for (const std::string& repository : repositoryPaths) {
+    if (!canonicalRepositories.insert(canonicalPath(repository)).second) continue;
+    for (GitService::ListedWorktree& listed : git.worktreeList(repository)) {
+      if (listed.isMain) continue;
+      if (listed.prunableReason) {
+        listing.prunable.emplace_back(repository, std::move(listed));
+      } else if (knownFolders.insert(canonicalPath(listed.path)).second) {
+        listing.worktrees.push_back({listed.path, std::string(WorktreeCandidate::gitToolID)});
+      }
+    }
+  }
+  return listing;
+}
+
 std::optional<std::string> DiskScanner::repoNameFromPath(const std::string& path) {
   std::vector<std::string> parts;
   std::size_t start = 0;
@@ -299,8 +334,9 @@ DiskItem DiskScanner::worktreeItem(const WorktreeCandidate& candidate,
                                           : repoNameFromPath(path).value_or("Unknown repo");
   // Without any date git can give, the worktree counts as older than any limit.
   const double age = state.lastActivity ? ageInDays(now_, *state.lastActivity) : std::numeric_limits<double>::infinity();
+  const bool byAgent = candidate.toolID != WorktreeCandidate::gitToolID;
   const ToolSpec* tool = pack_->tool(candidate.toolID);
-  const std::string toolName = tool ? tool->name : candidate.toolID;
+  const std::string toolName = !byAgent ? std::string("Git") : tool ? tool->name : candidate.toolID;
 
   std::vector<std::string> notes = {toolName + " worktree" +
                                     (state.branch ? " on " + *state.branch : std::string(", detached"))};
@@ -362,7 +398,9 @@ DiskItem DiskScanner::worktreeItem(const WorktreeCandidate& candidate,
 
   const bool inUse = isInUseResolving(path, workingFolders);
   DiskItem item = DiskItem::make("worktree:" + path, DiskCategory::worktrees, repoName + " / " + folderName,
-                                 abbreviatePath(path, discovery_.home()), bytes, state.lastActivity, safety, selected && !inUse,
+                                 abbreviatePath(path, discovery_.home()), bytes, state.lastActivity, safety,
+                                 // A worktree someone made by hand is offered, never ticked for them.
+                                 selected && byAgent && !inUse,
                                  std::move(notes), std::move(*removal),
                                  inUse ? std::optional<std::string>(worktreeInUseSentence) : std::nullopt,
                                  candidate.toolID);
@@ -445,6 +483,26 @@ std::string DiskScanner::transcriptFolderLabel(const std::string& folder, const 
   return label;
 }
 
+std::optional<std::string> DiskScanner::recordedProject(const std::vector<std::string>& newestFirst,
+                                                        const Regex& cwdPattern) {
+  std::optional<std::string> project;
+  const std::size_t read = std::min(newestFirst.size(), transcriptsReadForName);
+  for (std::size_t index = 0; index < read; ++index) {
+    std::optional<std::string> folder = recordedWorkingFolder(newestFirst[index], cwdPattern, transcriptBytesReadForName);
+    if (!folder || !folder->starts_with('/')) continue;
+    const std::string recorded = withoutTrailingSlash(*folder);
+    // Sessions of several projects in one folder name none of them.
+    if (project && *project != recorded) return std::nullopt;
+    project = recorded;
+  }
+  return project;
+}
+
+std::string DiskScanner::projectLabel(const std::string& project) const {
+  if (project == discovery_.home()) return "home folder";
+  return displaySafeText(abbreviatePath(project, discovery_.home()));
+}
+
 std::vector<DiskItem> DiskScanner::transcriptItems() const {
   std::vector<DiskItem> items;
   const Date cutOff = now_ - std::chrono::seconds(options_.settings.transcriptAgeDays * 86400);
@@ -454,9 +512,14 @@ std::vector<DiskItem> DiskScanner::transcriptItems() const {
         continue;
       }
       if (!entry.sampleFiles) continue;
+      std::optional<Regex> cwdPattern;
+      if (entry.cwdPattern) {
+        if (auto compiled = Regex::compile(*entry.cwdPattern)) cwdPattern = std::move(*compiled);
+      }
       for (const std::string& folder : folderGlob_.glob(discovery_.expandTilde(entry.path))) {
         if (!isFolder(folder)) continue;
         std::vector<std::string> taken;
+        std::vector<std::pair<Date, std::string>> sessions;  // the taken files but companions, with their dates
         int64_t total = 0;
         int64_t files = 0;
         std::optional<Date> newest;
@@ -464,6 +527,7 @@ std::vector<DiskItem> DiskScanner::transcriptItems() const {
           const std::optional<Date> date = modificationDate(candidate);
           if (!date || *date >= cutOff || isFolder(candidate)) continue;
           taken.push_back(candidate);
+          sessions.emplace_back(*date, candidate);
           ++files;
           // Space on disk, as every other size: a transcript's length can
           // be far from what removing it frees.
@@ -483,7 +547,14 @@ std::vector<DiskItem> DiskScanner::transcriptItems() const {
         if (taken.empty()) continue;
         const std::string unit = entry.kind == PathKind::logs ? std::string("log ") + (files == 1 ? "file" : "files")
                                                               : std::string(files == 1 ? "session" : "sessions");
-        const std::string label = transcriptFolderLabel(folder, entry);
+        std::optional<std::string> project;
+        if (cwdPattern) {
+          std::ranges::sort(sessions, std::greater());
+          std::vector<std::string> newestFirst;
+          for (const auto& [date, path] : sessions) newestFirst.push_back(path);
+          project = recordedProject(newestFirst, *cwdPattern);
+        }
+        const std::string label = project ? projectLabel(*project) : transcriptFolderLabel(folder, entry);
         items.push_back(DiskItem::make(
             "transcripts:" + folder, DiskCategory::transcripts, tool.name + ": " + label,
             abbreviatePath(folder, discovery_.home()), total, newest, DiskItem::Safety::review, false,

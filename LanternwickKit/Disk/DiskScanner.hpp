@@ -1,6 +1,7 @@
 #pragma once
-// The disk scan: finds what agent work leaves on the disk (worktrees, build
-// output of projects left alone, old transcripts and logs, package caches with
+// The disk scan: finds what agent work leaves on the disk (worktrees, the
+// agents' and every other one the worktrees screen lists, build output of
+// projects left alone, old transcripts and logs, package caches with
 // the old copies of tool environments inside them, simulator runtimes),
 // measures it and returns one sorted `DiskReport`, every item that touches a
 // protected path blocked.
@@ -19,6 +20,7 @@
 #include "LanternwickKit/System/SystemFacts.hpp"
 #include "RuleEngine/RulePack/RulePack.hpp"
 #include "RuleEngine/Text/Clock.hpp"
+#include "RuleEngine/Text/Regex.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -27,17 +29,33 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lanternwick {
 
 class DiskScanner {
  public:
-  // One agent worktree folder a tool's leftover pattern reached.
+  // One worktree folder: one a tool's leftover pattern reached, or one only
+  // git's list of a repository names.
   struct WorktreeCandidate {
+    static constexpr std::string_view gitToolID = "git";
+
     std::string path;
-    std::string toolID;
+    std::string toolID;  // the tool whose worktree folder holds it, or "git"
     bool operator==(const WorktreeCandidate&) const = default;
+  };
+
+  // The worktrees the disk scan and the worktrees screen both list, so that
+  // one never offers to clean up what the other doesn't show.
+  struct WorktreeListing {
+    std::vector<WorktreeCandidate> worktrees;
+    // The records git keeps of worktrees that can be pruned, each with the
+    // repository that keeps it.
+    std::vector<std::pair<std::string, GitService::ListedWorktree>> prunable;
+
+    bool operator==(const WorktreeListing&) const = default;
   };
 
   struct Options {
@@ -82,17 +100,34 @@ class DiskScanner {
   static std::optional<Date> modificationDate(const std::string& path);
   static bool isSymbolicLink(const std::string& path);
 
-  // Worktrees.
+  // Worktrees: the agents' ones the tools' leftover patterns reach.
   std::vector<WorktreeCandidate> worktreeCandidates(const std::vector<std::string>& projectRoots) const;
+  // The agents' worktrees, then every other linked worktree git lists in the
+  // repositories that hold the project roots and those worktrees; each folder
+  // once, however it was reached (a worktree found through a symbolic link
+  // and listed by git under its real path is the agent's, once).
+  static WorktreeListing listWorktrees(const GitService& git, const std::vector<std::string>& projectRoots,
+                                       const std::vector<WorktreeCandidate>& agentCandidates);
   DiskItem worktreeItem(const WorktreeCandidate& candidate, const std::set<std::string>& workingFolders) const;
   static std::optional<std::string> repoNameFromPath(const std::string& path);
 
   // Build output of one project root.
   std::optional<DiskItem> buildOutputItem(const std::string& root, const std::set<std::string>& workingFolders) const;
 
-  // Old transcripts and logs.
+  // Old transcripts and logs. A folder of transcripts is named after the
+  // project its sessions record (the rule pack's `cwdPattern`), else after
+  // the folder.
   std::vector<DiskItem> transcriptItems() const;
   std::string transcriptFolderLabel(const std::string& folder, const PathSpec& entry) const;
+  // The absolute working folder the sessions record, of the first
+  // `transcriptsReadForName` of them, each read only at its start; nothing
+  // when none records one or two record different ones.
+  static std::optional<std::string> recordedProject(const std::vector<std::string>& newestFirst,
+                                                    const Regex& cwdPattern);
+  static constexpr std::size_t transcriptsReadForName = 8;
+  static constexpr std::size_t transcriptBytesReadForName = 64 * 1024;
+  // "home folder", or the project's path as the Disk screen writes paths.
+  std::string projectLabel(const std::string& project) const;
 
   // Package caches and their environments.
   std::optional<DiskItem> packageCacheItem(const PackageCacheSpec& cache) const;

@@ -7,8 +7,6 @@
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <algorithm>
-#include <set>
-#include <unordered_set>
 
 namespace lanternwick {
 namespace {
@@ -129,37 +127,11 @@ WorktreeScan WorktreeOverview::scan() const {
 
 WorktreeScan WorktreeOverview::scan(const std::vector<std::string>& projectRoots,
                                     const std::vector<Candidate>& agentCandidates) const {
-  // Each folder once, however it was reached: a worktree found through a
-  // symbolic link and listed by git under its real path is one worktree.
-  std::vector<Candidate> candidates;
-  std::unordered_set<std::string> knownFolders;
-  for (const Candidate& candidate : agentCandidates) {
-    if (knownFolders.insert(canonicalPath(candidate.path)).second) candidates.push_back(candidate);
-  }
-
-  std::set<std::string> repositoryPaths;
-  for (const std::string& root : projectRoots) {
-    if (auto repository = GitService::mainRepository(root)) repositoryPaths.insert(*repository);
-  }
-  for (const Candidate& candidate : candidates) {
-    if (auto repository = GitService::mainRepository(candidate.path)) repositoryPaths.insert(*repository);
-  }
-  std::vector<std::string> repositories;
-  std::unordered_set<std::string> canonicalRepositories;
-  for (const std::string& repository : repositoryPaths) {
-    if (canonicalRepositories.insert(canonicalPath(repository)).second) repositories.push_back(repository);
-  }
-
+  DiskScanner::WorktreeListing listing = DiskScanner::listWorktrees(git_, projectRoots, agentCandidates);
+  const std::vector<Candidate>& candidates = listing.worktrees;
   WorktreeScan result;
-  for (const std::string& repository : repositories) {
-    for (const GitService::ListedWorktree& listed : git_.worktreeList(repository)) {
-      if (listed.isMain) continue;
-      if (listed.prunableReason) {
-        result.staleRecords.push_back({listed.path, repository, listed.branch, *listed.prunableReason});
-      } else if (knownFolders.insert(canonicalPath(listed.path)).second) {
-        candidates.push_back({listed.path, std::string(WorktreeInfo::gitToolID)});
-      }
-    }
+  for (auto& [repository, listed] : listing.prunable) {
+    result.staleRecords.push_back({std::move(listed.path), repository, std::move(listed.branch), *listed.prunableReason});
   }
 
   result.worktrees.resize(candidates.size());

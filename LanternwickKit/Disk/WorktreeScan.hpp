@@ -21,7 +21,7 @@
 namespace lanternwick {
 
 struct WorktreeInfo {
-  static constexpr std::string_view gitToolID = "git";
+  static constexpr std::string_view gitToolID = DiskScanner::WorktreeCandidate::gitToolID;
 
   std::string path;  // as found; also the identity
   std::string toolID;  // the tool whose worktree folder holds it, or "git"

@@ -9,6 +9,7 @@
 #include "LanternwickKit/Tests/Support/GitTestEnvironment.hpp"
 #include "LanternwickKit/Tests/Support/LibGit2Leaks.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -570,6 +571,58 @@ TEST_F(DiskScanFixture, OldTranscriptsByFolder) {
                          Label{"/x/-home-jos\u00e9", PathKind::transcripts, "home folder"}}) {
     SCOPED_TRACE(l.folder);
     EXPECT_EQ(usersJose.transcriptFolderLabel(l.folder, leftover("x", l.kind)), l.label);
+  }
+}
+
+// A folder of transcripts is named after the project its sessions record,
+// read from their start only; a folder that records none, or several, keeps
+// the folder's own name.
+TEST_F(DiskScanFixture, TranscriptGroupsAreNamedAfterTheProjectTheirSessionsRecord) {
+  const Date now = dateAt(1'800'000'000);
+  const Date old = now - std::chrono::hours(24 * 100);
+  const std::string projects = home + "/.claude/projects";
+  const std::string summary = "{\"type\":\"summary\",\"summary\":\"Landing page\"}\n";
+  auto line = [](const std::string& cwd) { return "{\"type\":\"user\",\"cwd\":\"" + cwd + "\"}\n"; };
+  struct Case {
+    std::string name;
+    std::vector<std::string> sessions;  // the contents of each file
+    std::string title;
+  };
+  const Case cases[] = {
+      {"recorded after a summary line", {summary + line(home + "/code/landing-page"), line(home + "/code/landing-page")},
+       "Claude Code: ~/code/landing-page"},
+      {"slashes written as JSON may", {line("\\/srv\\/www\\/site")}, "Claude Code: /srv/www/site"},
+      {"the home folder", {line(home)}, "Claude Code: home folder"},
+      {"none recorded", {summary}, "Claude Code: code-landing-page"},
+      {"two projects", {line(home + "/code/a"), line(home + "/code/b")}, "Claude Code: code-landing-page"},
+      {"a relative folder", {line("code/landing-page")}, "Claude Code: code-landing-page"},
+      {"past the part that is read", {std::string(70'000, ' ') + line(home + "/code/far")},
+       "Claude Code: code-landing-page"},
+      {"machine text made plain", {line(home + "/code/\u202Egnp.exe")}, "Claude Code: ~/code/\uFFFDgnp.exe"},
+  };
+  PathSpec spec = leftover("~/.claude/projects/*", PathKind::transcripts, PathScope::global, "*.jsonl", true);
+  spec.cwdPattern = R"re("cwd"\s*:\s*"([^"]+)")re";
+  RulePack pack;
+  pack.tools = {toolWith("claude-code", "Claude Code", {spec})};
+  SizeCache sizes(std::nullopt);
+  const DiskScanner scanner(pack, sizes, noProcesses, {.home = home, .clock = fixedClock(now)});
+  std::string encoded = home;
+  for (char& c : encoded) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
+  }
+  const std::string folder = projects + "/" + encoded + "-code-landing-page";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(projects);
+    for (std::size_t index = 0; index < c.sessions.size(); ++index) {
+      const std::string file = folder + "/" + std::to_string(index) + ".jsonl";
+      writeFile(file, c.sessions[index]);
+      setModified(file, old - std::chrono::minutes(index));
+    }
+    const std::vector<DiskItem> items = scanner.transcriptItems();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].title, c.title);
+    EXPECT_EQ(items[0].subtitle, abbreviatePath(folder, home));
   }
 }
 

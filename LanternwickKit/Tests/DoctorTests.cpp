@@ -119,6 +119,7 @@ TEST(DoctorRun, ChecksFourToolsAndTwoProjects) {
   auto started = std::chrono::system_clock::now();
   DoctorReport report = doctor.run({"~/code"}, true, false);
 
+  EXPECT_TRUE(report.versionsProbed) << "asked, whatever the commands answered";
   EXPECT_EQ(report.projects, (Strings{blog, shop}));
   EXPECT_EQ(pathsOf(report.files),
             (Strings{home / ".claude.json", home / ".claude/CLAUDE.md", home / ".claude/agents/reviewer.md",
@@ -202,6 +203,7 @@ TEST(DoctorRun, WithoutWatchedFoldersOrProbesOnlyGlobalFilesAndPresence) {
   EXPECT_EQ(report.unreadableReasons.at(home / ".codex/config.toml"),
             "Could not read " + home / ".codex/config.toml" + ": Is a directory.");
   EXPECT_TRUE(report.toolVersions.empty());
+  EXPECT_FALSE(report.versionsProbed);
   // Claude's command is on the PATH, Codex's folder exists, and so does Cursor's.
   EXPECT_EQ(report.installedTools, (Strings{"claude-code", "codex", "cursor"}));
   EXPECT_EQ(report.count(Severity::error), 0u);

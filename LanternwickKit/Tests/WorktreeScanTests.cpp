@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace lanternwick {
 namespace {
@@ -139,6 +140,49 @@ TEST_F(WorktreeScanTests, CountsAgainstMasterWhenThereIsNoMainAndNothingWithoutA
   EXPECT_FALSE(scan.worktrees[1].base);
   EXPECT_FALSE(scan.worktrees[1].ahead);
   EXPECT_FALSE(scan.worktrees[1].behind);
+}
+
+// The worktrees screen sends its merged, clean worktrees to Disk: Disk lists
+// every worktree the screen lists, one made by hand beside the repository
+// too, and reads each as the screen does.
+TEST_F(WorktreeScanTests, DiskListsEveryWorktreeTheScreenListsAndReadsItAlike) {
+  ASSERT_TRUE(service.gitPath());
+  const std::string repository = makeRepository("code/api-server");
+  const std::string agent = root + "/.claude/worktrees/fix-login";
+  const std::string hotfix = root + "/code/api-server-hotfix";
+  const std::string feature = root + "/elsewhere/feature";
+  git(repository, {"worktree", "add", "-q", "-b", "fix-login", agent});
+  git(repository, {"worktree", "add", "-q", "-b", "hotfix", hotfix});
+  git(repository, {"worktree", "add", "-q", "-b", "feature", feature});
+  commit(feature, "feature.txt", "new\n");
+
+  const WorktreeScan scan = overview.scan();
+  SizeCache sizes(std::nullopt);
+  EmptyProcessTable table;
+  const DiskScanner scanner(testPack(), sizes, table, {.home = root, .settings = overview.settings()});
+  const DiskReport report = scanner.scan();
+
+  std::map<std::string, bool> screenMerged;
+  for (const WorktreeInfo& info : scan.worktrees) {
+    screenMerged[info.path] = info.status.isMerged && info.status.changedFiles <= 0;
+  }
+  std::map<std::string, bool> diskMerged;
+  for (const DiskItem& item : report.items) {
+    if (item.category != DiskCategory::worktrees) continue;
+    ASSERT_TRUE(item.id.starts_with("worktree:")) << item.id;
+    diskMerged[item.id.substr(9)] = std::ranges::find(item.notes, "Clean and already merged.") != item.notes.end();
+  }
+  EXPECT_EQ(screenMerged, (std::map<std::string, bool>{{agent, true}, {feature, false}, {hotfix, true}}));
+  EXPECT_EQ(diskMerged, screenMerged);
+  for (const DiskItem& item : report.items) {
+    SCOPED_TRACE(item.id);
+    // Only what an agent left is ticked for the user.
+    EXPECT_EQ(item.selectedByDefault, item.id == "worktree:" + agent);
+    EXPECT_EQ(item.toolID, item.id == "worktree:" + agent ? "claude-code" : "git");
+  }
+  const auto byHand = std::ranges::find(report.items, "worktree:" + hotfix, &DiskItem::id);
+  ASSERT_NE(byHand, report.items.end());
+  EXPECT_EQ(byHand->notes.front(), "Git worktree on hotfix");
 }
 
 TEST_F(WorktreeScanTests, CarriesTheMountTableItRead) {

@@ -108,8 +108,8 @@ std::vector<std::string> MCPActions::mcpCopyTargets() const {
 std::map<std::string, std::string> MCPActions::unavailableMCPCopyTargets() const {
   std::map<std::string, std::string> unavailable;
   const auto& report = area_.report();
-  // An empty list of versions means none were asked for: nothing is known.
-  if (!report || report->toolVersions.empty()) return unavailable;
+  // Versions never asked for tell nothing; a version found means they were.
+  if (!report || (!report->versionsProbed && report->toolVersions.empty())) return unavailable;
   for (const auto& target : mcpCopyTargets()) {
     const std::optional<std::string> command = MCPSyncPlan::commandFor(target);
     if (command && !report->toolVersions.contains(target))

@@ -60,6 +60,40 @@ TEST(CleanupPresentersTests, ReviewGroupsBySectionAndAsksAboutRiskyItems) {
   EXPECT_EQ(confirmed.itemsToClean.size(), 3u);
 }
 
+// Every stage names an item as the Disk screen lists it: a project's build
+// output by the project, old transcripts by the project their sessions
+// record, never by the folders or files that move.
+TEST(CleanupPresentersTests, EveryStageNamesTheProjectNotWhatMoves) {
+  struct Case {
+    std::string name;
+    std::string title;
+    Removal removal;
+    std::int64_t bytes;
+    std::string sizeText;
+  };
+  const Case cases[] = {
+      {"build output", "landing-page",
+       Removal::trash({"/home/ana/code/landing-page/dist", "/home/ana/code/landing-page/node_modules"}), 7'300'000,
+       "7.3 MB"},
+      {"transcripts", "Claude Code: ~/code/landing-page",
+       Removal::trash({"/home/ana/.claude/projects/-home-ana-code-landing-page/a.jsonl"}), 420'000, "0.4 MB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DiskItem made = item("id", c.removal, Safety::review, c.bytes);
+    made.title = c.title;
+    const CleanupReviewLook review = presentCleanupReview({made}, {});
+    ASSERT_EQ(review.sections.size(), 1u);
+    EXPECT_EQ(review.sections[0].lines, (std::vector<ReviewLine>{{"id", c.title, c.sizeText}}));
+    const CleanupProgressLook progress = presentCleanupProgress({made}, {}, 0, false, 0);
+    ASSERT_EQ(progress.rows.size(), 1u);
+    EXPECT_EQ(progress.rows[0].title, c.title);
+    const CleanupResultsLook results =
+        presentCleanupResults({{made, Outcome::failed("Permission denied.")}});
+    EXPECT_EQ(results.problems, (std::vector<CleanupProblem>{{c.title, "Couldn't remove it: Permission denied."}}));
+  }
+}
+
 TEST(CleanupPresentersTests, OnlyUnconfirmedRiskyItemsLeaveCleanUpDisabled) {
   const std::vector<DiskItem> selected = {item("a", trash, Safety::risky), item("b", trash, Safety::risky)};
   const CleanupReviewLook none = presentCleanupReview(selected, {});

@@ -162,12 +162,18 @@ TEST(MCPActionsTests, ACopyTargetWhoseCommandTheCheckDidNotFindIsUnavailable) {
     std::string name;
     std::map<std::string, std::string> versions;
     std::map<std::string, std::string> expected;
+    bool probed = false;
   };
   const std::vector<Case> cases = {
       {"no versions asked for: nothing known", {}, {}},
       {"Codex listed but its command not found", {{"claude-code", "2.0.0"}},
        {{"codex", "Needs the codex command, which isn't installed."}}},
       {"every command found", {{"claude-code", "2.0.0"}, {"codex", "0.31.0"}}, {}},
+      {"asked for and no command found",
+       {},
+       {{"claude-code", "Needs the claude command, which isn't installed."},
+        {"codex", "Needs the codex command, which isn't installed."}},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,6 +182,7 @@ TEST(MCPActionsTests, ACopyTargetWhoseCommandTheCheckDidNotFindIsUnavailable) {
     report.inventory.mcpServers = {listing("a", "claude-code", "a"), listing("b", "cursor", "b"),
                                    listing("c", "codex", "c")};
     for (const auto& [tool, version] : c.versions) report.toolVersions.emplace(tool, *SemVer::parse(version));
+    report.versionsProbed = c.probed;
     harness.model().config().setReport(report);
     EXPECT_EQ(harness.model().unavailableMCPCopyTargets(), c.expected);
   }

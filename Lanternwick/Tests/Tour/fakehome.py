@@ -2,8 +2,9 @@
 this one: a git project "shop" with a skill written with the old front-matter
 key, an MCP server whose command is not on the PATH, an agent worktree and a
 node_modules left alone for 60 days; a transcript of a session in shop; a
-project "api" outside the watched folders; and user defaults watching
-~/Projects with one extra protected port."""
+project "api" outside the watched folders; an MCP server of Cursor's, which
+can be copied to Claude Code only with a claude command; and user defaults
+watching ~/Projects with one extra protected port."""
 
 import hashlib
 import json

@@ -259,6 +259,97 @@ class Tour:
         wait_until("SKILL.md byte-identical to the original after Undo", lambda: (
             skill.read_bytes() == original, "SKILL.md still reads " + self.tools_line()), 20)
 
+    def history_rows(self, path_text):
+        """The History rows of a file, newest first: for each, the nearest
+        enclosing control that holds its Restore button."""
+        rows = []
+        for label in self.main().find_all(name=path_text):
+            row = next((a for a in label.ancestors()
+                        if a.find(role="push button", starts="Restore this version")), None)
+            if row is not None and row not in rows:
+                rows.append(row)
+        return rows
+
+    def open_history_row(self, path_text, index, count):
+        """Opens the index-th of `count` rows of a file (its Restore button
+        shows once it is open) and gives back its body."""
+        def rows_shown():
+            labels = self.main().find_all(name=path_text)
+            return labels if len(labels) == count else (False, f"{len(labels)} rows of {path_text}")
+        label = wait_until(f"{count} History rows of {path_text}", rows_shown, 60)[index]
+        self.app.click(label)
+        return wait_until(f"row {index + 1} of {path_text} open", lambda: next(
+            (a for a in label.ancestors() if a.find(role="push button", starts="Restore this version")), None), 10)
+
+    def step_history(self):
+        """History: an edit of CLAUDE.md is "Current" (Restore off); its first saved copy, restored, is on disk again."""
+        claude_md = self.home.shop / "CLAUDE.md"
+        original = claude_md.read_bytes()
+        wait_until("the first saved copy of CLAUDE.md in the state folder", lambda: (
+            any(copy.read_bytes() == original for copy in self.history_copies()), "no copy of it yet"), 60)
+        edited = original + b"\nRun the tests before every commit.\n"
+        claude_md.write_bytes(edited)
+        wait_until("a saved copy of the edited CLAUDE.md", lambda: (
+            any(copy.read_bytes() == edited for copy in self.history_copies()), "no copy of the edit yet"), 60)
+        self.open_section("Config")
+        self.app.click_named("the Config tabs", "page tab", "History")
+        path_text = "~/Projects/shop/CLAUDE.md"
+        row = self.open_history_row(path_text, 0, 1)
+        if row.find(name="Current") is None:
+            raise TourFailure(f"the open row of the edited {path_text} is not marked \"Current\"")
+        restore = row.find(role="push button", starts="Restore this version")
+        if restore.enabled:
+            raise TourFailure(f"the row of {path_text}'s current content offers Restore")
+        self.app.click_named("the open row's note on the hidden first copy", "push button",
+                             "Show first saved copies", within=row)
+        first = self.open_history_row(path_text, 1, 2)
+        if first.find(name="Current") is not None:
+            raise TourFailure(f"the first saved copy of {path_text} is marked \"Current\"")
+        self.app.click_named("the first saved copy's Restore", "push button", "Restore this version\u2026",
+                             within=first)
+        dialog = wait_until("the Restore confirmation", lambda: next(
+            (w for w in self.app.windows() if w.role in ("dialog", "alert")
+             and w.find(role="push button", name="Restore") is not None), None), 10)
+        self.app.click_named("the confirmation's Restore", "push button", "Restore", within=dialog)
+        wait_until("CLAUDE.md byte-identical to its first saved copy", lambda: (
+            claude_md.read_bytes() == original, f"CLAUDE.md holds {len(claude_md.read_bytes())} bytes"), 20)
+
+    def claude_code_files(self):
+        """Claude Code's MCP files as they are on disk (None for one that isn't there)."""
+        paths = [self.home.home / ".claude.json", self.home.shop / ".mcp.json", self.home.home / ".claude" / "settings.json"]
+        return {str(path): path.read_bytes() if path.exists() else None for path in paths}
+
+    def step_mcp_copy(self):
+        """Inventory: Cursor's server isn't offered as copied to Claude Code, whose command is missing; its files stay."""
+        if subprocess.run(["sh", "-c", "command -v claude"], capture_output=True).returncode == 0:
+            raise TourFailure("claude is on the tour's PATH, so a copy to Claude Code would work")
+        before = self.claude_code_files()
+        self.open_section("Config")
+        self.app.click_named("the Config tabs", "page tab", "Inventory")
+        name = self.text_shown("the MCP card of Cursor's server \"notes\"", 60, name="notes")
+        card = next((a for a in name.ancestors() if a.find(name="Make Them Match")), None)
+        if card is None:
+            raise TourFailure("the card of \"notes\" offers no \"Make Them Match\"")
+        # Qt's menu of the button isn't on the accessibility bus: the keys
+        # choose its first item that can be chosen, and a copy that could run
+        # asks to go ahead in a dialog.
+        self.app.click(card.find(name="Make Them Match"))
+        time.sleep(1)
+        press_keys("Down")
+        press_keys("Return")
+        time.sleep(2)
+        asked = next((w for w in self.app.windows() if w.role in ("dialog", "alert")), None)
+        if asked is not None:
+            cancel = asked.find(role="push button", name="Cancel")
+            if cancel is not None:
+                self.app.click(cancel)
+            raise TourFailure(f"the copy of \"notes\" to Claude Code is offered as working: {asked.name!r} asked")
+        press_keys("Escape")
+        after = self.claude_code_files()
+        changed = [path for path in before if before[path] != after[path]]
+        if changed:
+            raise TourFailure(f"Claude Code's files changed: {', '.join(changed)}")
+
     def step_worktrees(self):
         """Worktrees: shop's card lists the agent's worktree."""
         self.open_section("Worktrees")
@@ -334,6 +425,35 @@ class Tour:
         listing = self.gio_trash()
         if node_modules not in listing:
             raise TourFailure(f"gio trash --list does not list {node_modules}: {listing.strip()!r}")
+
+    def step_selection(self):
+        """After cleaning one ticked item the rescan ticks no other; Review moves nothing else to the Trash."""
+        self.close_sheets()
+        self.open_section("Disk")
+        wait_until("the rescan after the cleanup, without shop's node_modules", lambda: (
+            self.main().find(starts="Scanned in") is not None
+            and self.main().find(role="push button", starts="shop, ", contains="node_modules") is None,
+            "still scanning, or shop's node_modules still listed"), 180)
+        self.text_shown("the Disk row of the agent's worktree", 30, role="push button",
+                        contains=self.home.worktree.name)
+        selected = self.main().find(contains=" selected \u00b7 ")
+        trashed = self.trash_entries()
+        review = self.text_shown("the action bar's Review\u2026", 10, role="push button", name="Review\u2026")
+        if review.enabled:
+            # Whatever the review holds is what the rescan ticked by itself.
+            self.app.click(review)
+            clean = self.app.wait_for("the review sheet's \"Clean Up\"", 15, role="push button", name="Clean Up")
+            self.app.click(clean)
+            self.text_shown("the cleanup results' Done", 120, role="push button", name="Done")
+            self.close_sheets()
+        if selected is not None or review.enabled:
+            raise TourFailure("the rescan ticked what the user hadn't: the action bar read "
+                              + repr(selected.name if selected else "Review enabled"))
+        if len(trashed) != 1 or self.trash_entries() != trashed:
+            raise TourFailure(f"the Trash holds more than node_modules: {self.trash_entries()}")
+        if not (self.home.worktree / ".git").exists():
+            raise TourFailure(f"the worktree {self.home.worktree} is gone")
+        self.text_shown("the action bar reading \"Nothing selected\"", 10, name="Nothing selected")
 
     def step_put_back(self):
         """"Recently cleaned", "Put Back": node_modules is back, same hashes, out of the Trash."""
@@ -451,9 +571,12 @@ STEPS = [
     ("1", "01-overview", "step_overview", []),
     ("2", "02-stop", "step_stop", []),
     ("3", "03-fix-and-undo", "step_fix_and_undo", []),
+    ("3h", "03h-history", "step_history", []),
+    ("3m", "03m-mcp-copy", "step_mcp_copy", []),
     ("4a", "04a-worktrees", "step_worktrees", []),
     ("4b", "04b-disk-scan", "step_disk_scan", ["stop"]),
     ("5", "05-clean-up", "step_clean_up", ["4b"]),
+    ("5s", "05s-selection", "step_selection", ["5"]),
     ("6", "06-put-back", "step_put_back", ["5"]),
     ("7", "07-resume-command", "step_resume_command", []),
     ("8", "08-add-folder", "step_add_folder", []),
@@ -463,7 +586,7 @@ STEPS = [
 ]
 # Not in the full tour: the stop from the Servers screen, for a build without the Overview.
 EXTRA_STEPS = [("2p", "02p-stop-on-ports", "step_stop_on_ports", [])]
-ORDER = ["1", "2", "2p", "3", "4a", "4b", "5", "6", "7", "8", "8l", "8w", "9"]
+ORDER = ["1", "2", "2p", "3", "3h", "3m", "4a", "4b", "5", "5s", "6", "7", "8", "8l", "8w", "9"]
 
 
 def chosen_steps(text):
