@@ -18,6 +18,7 @@ class QStackedWidget;
 
 namespace lanternwick {
 
+class StudioSpinner;
 class StudioText;
 
 class ServerRow final : public QWidget {
@@ -44,6 +45,7 @@ class ServerRow final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -63,12 +65,13 @@ class ServerRow final : public QWidget {
   QWidget* badge_ = nullptr;
   StudioText* commandLabel_ = nullptr;
   QWidget* toolMark_ = nullptr;
-  QLabel* statusLabel_ = nullptr;
+  StudioText* statusLabel_ = nullptr;
   QWidget* sparkline_ = nullptr;
   QLabel* cpuText_ = nullptr;
   QLabel* memoryText_ = nullptr;
   QWidget* folderButton_ = nullptr;
   QWidget* stopButton_ = nullptr;
+  StudioSpinner* spinner_ = nullptr;
   LoopingMotion breathing_;  // the left-behind stripe
 };
 
