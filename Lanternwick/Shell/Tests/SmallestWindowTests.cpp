@@ -10,11 +10,14 @@
 #ifdef LW_DEMO
 #include "Lanternwick/Demo/DemoState.hpp"
 #include "Lanternwick/DesignSystem/Readout.hpp"
+#include "Lanternwick/DesignSystem/StudioEmptyState.hpp"
 #include "Lanternwick/DesignSystem/StudioHeader.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Screens/DemoControls.hpp"
 #include "Lanternwick/Screens/Main/MainWindow.hpp"
+#include "Lanternwick/Screens/Sessions/BackgroundHelpersCard.hpp"
+#include "Lanternwick/Screens/Sessions/LiveSessionsList.hpp"
 #include "Lanternwick/Screens/Settings/SettingsCard.hpp"
 
 #include <QAbstractButton>
@@ -124,8 +127,8 @@ struct Shown {
   std::unique_ptr<MainWindowHost> host;
 };
 
-Shown smallestMainWindow(Section section) {
-  auto loaded = DemoState::load(demoState, demoNow);
+Shown smallestMainWindow(Section section, const std::string& state = demoState) {
+  auto loaded = DemoState::load(state, demoNow);
   if (!loaded) ADD_FAILURE() << loaded.error();
   Shown shown{std::move(*loaded), nullptr};
   shown.state->model().setSelection(section);
@@ -181,6 +184,32 @@ TEST(SmallestWindowTests, NothingThatMustShowIsCutOnTheScreens) {
     EXPECT_EQ(shown.host->size(), MainWindowHost::minimumContentSize);
     const QStringList cut = cutParts(*shown.host->content().screen());
     EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+  }
+}
+
+// With no session the helpers card stands right under the message, which
+// keeps its sentence on one line where it fits, at the smallest and the
+// usual size.
+TEST(SmallestWindowTests, TheEmptySessionsListKeepsTheHelpersUnderItsMessage) {
+  for (const bool smallest : {true, false}) {
+    SCOPED_TRACE(smallest ? "smallest" : "usual size");
+    Shown shown = smallestMainWindow(Section::sessions, LW_SOURCE_DIR "/Lanternwick/Demo/sessions-empty.json");
+    if (!smallest) {
+      shown.host->resize(MainWindowHost::defaultSize);
+      settle(shown.state->harness());
+    }
+    auto* list = shown.host->content().screen()->findChild<LiveSessionsList*>();
+    ASSERT_NE(list, nullptr);
+    BackgroundHelpersCard* card = list->helpersCard();
+    ASSERT_NE(card, nullptr);
+    auto* empty = list->findChild<StudioEmptyState*>();
+    ASSERT_NE(empty, nullptr);
+    const StudioText& message = *empty->message();
+    const int messageBottom = message.mapTo(shown.host.get(), QPoint(0, message.height())).y();
+    const int cardTop = card->mapTo(shown.host.get(), QPoint(0, 0)).y();
+    EXPECT_GE(cardTop, messageBottom);
+    EXPECT_LE(cardTop - messageBottom, 80) << "the card follows the message, not the window's foot";
+    EXPECT_EQ(message.heightForWidth(message.width()), message.heightForWidth(2000)) << "the sentence on one line";
   }
 }
 
