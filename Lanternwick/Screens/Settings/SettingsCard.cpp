@@ -8,6 +8,7 @@
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 
 #include <QBoxLayout>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <cmath>

@@ -24,11 +24,13 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
+#include <string>
 #endif
 
 namespace lanternwick {
