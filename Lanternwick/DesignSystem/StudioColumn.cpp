@@ -13,7 +13,12 @@ StudioColumn::StudioColumn(QWidget* content, int top, int bottom, QWidget* paren
     : QWidget(parent), content_(content), top_(top), bottom_(bottom) {
   content_->setParent(this);
   setProperty(shadowHostProperty, true);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  // A scroll area asks a widget without a layout for its height at a width
+  // only when its size policy says so; else it would size the column by its
+  // minimum, and content that grows taller as it narrows would be cut.
+  QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
 }
 
 QRect StudioColumn::contentRect(const QRect& area) const {

@@ -3,6 +3,7 @@
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
@@ -44,11 +45,15 @@ StudioHeader::StudioHeader(const QString& title, const QString& subtitle, QWidge
   setAccessibleName(title);
   // The subtitle is painted, so a screen reader hears it as the description.
   setAccessibleDescription(subtitle);
-  for (QWidget* action : actions_) action->setParent(this);
+  for (QWidget* action : actions_) {
+    action->setParent(this);
+    action->installEventFilter(this);
+  }
   // The centre piece is laid over the row, so it is raised above the actions.
   if (center_) {
     center_->setParent(this);
     center_->raise();
+    center_->installEventFilter(this);
   }
 }
 
@@ -56,13 +61,22 @@ void StudioHeader::setTitle(const QString& title) {
   if (title == title_) return;
   title_ = title;
   setAccessibleName(title);
-  update();
+  placePieces();
 }
 
 void StudioHeader::setSubtitle(const QString& subtitle) {
   subtitle_ = subtitle;
   setAccessibleDescription(subtitle);
-  update();
+  placePieces();
+}
+
+QString StudioHeader::shownSubtitle() const {
+  return QFontMetricsF(subtitleFont()).elidedText(subtitle_, Qt::ElideRight, subtitleRect().width());
+}
+
+double StudioHeader::textWidth() const {
+  return std::max(QFontMetricsF(titleFont()).horizontalAdvance(title_),
+                  QFontMetricsF(subtitleFont()).horizontalAdvance(subtitle_));
 }
 
 QSize StudioHeader::sizeHint() const { return {columnWidth, height}; }
@@ -74,7 +88,9 @@ QRectF StudioHeader::titleRect() const {
   const QFontMetricsF title(titleFont()), subtitle(subtitleFont());
   const double block = title.height() + titleSpacing + subtitle.height();
   const QRect content = contentRect();
-  return QRectF(content.left(), (height - block) / 2, content.width(), title.height());
+  // Until the pieces are placed the text may take the whole column.
+  const int room = textRoom_ < 0 ? content.width() : textRoom_;
+  return QRectF(content.left(), (height - block) / 2, std::max(0, room), title.height());
 }
 
 QRectF StudioHeader::subtitleRect() const {
@@ -83,21 +99,48 @@ QRectF StudioHeader::subtitleRect() const {
 }
 
 void StudioHeader::resizeEvent(QResizeEvent* event) {
+  placePieces();
+  WindowDragArea::resizeEvent(event);
+}
+
+bool StudioHeader::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::LayoutRequest:
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+      placePieces();
+      break;
+    default:
+      break;
+  }
+  return WindowDragArea::eventFilter(watched, event);
+}
+
+void StudioHeader::placePieces() {
   const QRect content = contentRect();
   int right = content.right() + 1;
   for (auto it = actions_.rbegin(); it != actions_.rend(); ++it) {
     QWidget* action = *it;
     const QSize size = preferredSize(*action);
-    right -= size.width();
-    action->setGeometry(right, (height - size.height()) / 2, size.width(), size.height());
-    right -= actionSpacing;
+    action->setGeometry(right - size.width(), (height - size.height()) / 2, size.width(), size.height());
+    if (action->isHidden()) continue;
+    right -= size.width() + actionSpacing;
   }
-  if (center_) {
+  int textEnd = right;
+  if (center_ && !center_->isHidden()) {
+    // Centred in the column, unless that would cover the title or the
+    // subtitle and there is room for it between them and the actions: then
+    // just after the text. With no such room it stays centred and the text
+    // is cut before it.
     const QSize size = preferredSize(*center_);
-    center_->setGeometry(content.left() + (content.width() - size.width()) / 2, (height - size.height()) / 2, size.width(),
-                         size.height());
+    const int afterText = content.left() + static_cast<int>(std::ceil(textWidth())) + 2 * actionSpacing;
+    int left = content.left() + (content.width() - size.width()) / 2;
+    if (afterText > left && afterText + size.width() <= right) left = afterText;
+    center_->setGeometry(left, (height - size.height()) / 2, size.width(), size.height());
+    textEnd = left - actionSpacing;
   }
-  WindowDragArea::resizeEvent(event);
+  textRoom_ = textEnd - content.left();
+  update();
 }
 
 void StudioHeader::paintEvent(QPaintEvent*) {
@@ -105,11 +148,14 @@ void StudioHeader::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::TextAntialiasing);
   painter.setFont(titleFont());
   painter.setPen(Studio::color(Studio::ink));
-  painter.drawText(titleRect(), Qt::AlignLeft | Qt::AlignVCenter, title_);
+  const QRectF titleBox = titleRect();
+  painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(titleFont()).elidedText(title_, Qt::ElideRight, titleBox.width()));
   painter.setFont(subtitleFont());
   painter.setPen(Studio::color(Studio::ink3));
   // An empty subtitle still takes its line, so every header is as tall.
-  painter.drawText(subtitleRect(), Qt::AlignLeft | Qt::AlignVCenter, subtitle_.isEmpty() ? QStringLiteral(" ") : subtitle_);
+  painter.drawText(subtitleRect(), Qt::AlignLeft | Qt::AlignVCenter,
+                   subtitle_.isEmpty() ? QStringLiteral(" ") : shownSubtitle());
 
   const QRect content = contentRect();
   QLinearGradient hairline(content.left(), 0, content.right() + 1, 0);

@@ -24,9 +24,13 @@ class StudioHeader final : public WindowDragArea {
   void setTitle(const QString& title);
   void setSubtitle(const QString& subtitle);
   const QString& title() const { return title_; }
+  const QString& subtitle() const { return subtitle_; }
+  // The subtitle as painted: cut with an ellipsis when its room is too narrow.
+  QString shownSubtitle() const;
   // The centred column of the header's content, inset by the margin.
   QRect contentRect() const;
-  // Where the title and the subtitle are drawn.
+  // Where the title and the subtitle are drawn: from the column's left edge
+  // to the centre piece, or to the actions when there is none.
   QRectF titleRect() const;
   QRectF subtitleRect() const;
 
@@ -36,12 +40,21 @@ class StudioHeader final : public WindowDragArea {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // An action or the centre piece that shows, hides or asks for another size
+  // is placed again: one added to an action's layout after the header was
+  // laid out would otherwise keep no size at all.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void placePieces();
+  // How wide the text runs on the title and the subtitle line, uncut.
+  double textWidth() const;
+
   QString title_;
   QString subtitle_;
   QWidget* center_;
   QList<QWidget*> actions_;
+  int textRoom_ = -1;  // the text's width up to the pieces; -1 until placed
 };
 
 // The 960-wide column with its 28 margins, centred in a width.

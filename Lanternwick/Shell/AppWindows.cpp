@@ -4,7 +4,8 @@
 #include "Lanternwick/Screens/Settings/SettingsScreen.hpp"
 
 #include <QCloseEvent>
-#include <QMenuBar>
+#include <QAction>
+#include <QKeySequence>
 #include <QVBoxLayout>
 
 namespace lanternwick {
@@ -16,16 +17,19 @@ MainWindowHost::MainWindowHost(AppModel& model, QWidget* parent)
   setCentralWidget(content_);
   content_->setMinimumSize(minimumContentSize);
   resize(defaultSize);
-  QMenu* menu = menuBar()->addMenu(QStringLiteral("&Lanternwick"));
-  QAction* settings = menu->addAction(QStringLiteral("Settings…"));
-  settings->setShortcut(QKeySequence::Preferences);
-  connect(settings, &QAction::triggered, this, &MainWindowHost::settingsRequested);
-  // Packages update the app; it never downloads and runs code of its own.
-  menu->addAction(QStringLiteral("Check for Updates…"))->setEnabled(false);
-  menu->addSeparator();
-  QAction* quit = menu->addAction(QStringLiteral("&Quit"));
-  quit->setShortcut(QKeySequence::Quit);
-  connect(quit, &QAction::triggered, this, &MainWindowHost::quitRequested);
+  // No menu strip across the window: Settings and Quit answer their keys
+  // anywhere in it; the Settings section and the tray's menu reach them too.
+  const auto windowKey = [this](const QString& text, const QKeySequence& keys) {
+    auto* action = new QAction(text, this);
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+    return action;
+  };
+  connect(windowKey(QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma)), &QAction::triggered, this,
+          &MainWindowHost::settingsRequested);
+  connect(windowKey(QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q)), &QAction::triggered, this,
+          &MainWindowHost::quitRequested);
 }
 
 void MainWindowHost::closeEvent(QCloseEvent* event) {
@@ -39,6 +43,7 @@ SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent) : QWidget(paren
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(new SettingsScreen(model, this));
+  setMinimumSize(minimumSize);
   resize(defaultSize);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 // The app's two windows around the screens: the main window ("main",
-// 1240 by 820, at least 900 by 560, with the app's menu) and the settings
-// window (980 by 720). Both keep the desktop's own decorations.
+// 1240 by 820, at least 900 by 560) and the settings window (980 by 720, at
+// least 680 by 560: the room the main window leaves a section at its
+// smallest). Both keep the desktop's own decorations and no menu strip:
+// Settings and Quit answer their keys anywhere in the main window.
 
 #include <QMainWindow>
 #include <QWidget>
@@ -38,6 +40,7 @@ class SettingsWindow final : public QWidget {
   Q_OBJECT
  public:
   static constexpr QSize defaultSize{980, 720};
+  static constexpr QSize minimumSize{680, 560};
   explicit SettingsWindow(AppModel& model, QWidget* parent = nullptr);
 };
 

@@ -1,6 +1,7 @@
 #include "Lanternwick/Screens/Ports/PortsView.hpp"
 
 #include "Lanternwick/DesignSystem/Appear.hpp"
+#include "Lanternwick/DesignSystem/EvenGridLayout.hpp"
 #include "Lanternwick/DesignSystem/FilterPill.hpp"
 #include "Lanternwick/DesignSystem/LiveDot.hpp"
 #include "Lanternwick/DesignSystem/Readout.hpp"
@@ -56,9 +57,7 @@ PortsView::PortsView(AppModel& model, QWidget* parent) : QWidget(parent), model_
   column_ = new QWidget;
   auto* stack = column(column_, 16);
   summary_ = new QWidget(column_);
-  auto* summaryLine = new QHBoxLayout(summary_);
-  summaryLine->setContentsMargins(0, 0, 0, 0);
-  summaryLine->setSpacing(12);
+  new EvenGridLayout(12, summary_);
   stack->addWidget(summary_);
   appear(summary_, 0);
 
@@ -241,7 +240,7 @@ void PortsView::refreshSummary() {
        },
        look_.cpuValue},
   };
-  auto* line = static_cast<QHBoxLayout*>(summary_->layout());
+  QLayout* line = summary_->layout();
   readouts_.resize(std::size(made), {std::string(), nullptr});
   for (std::size_t index = 0; index < std::size(made); ++index) {
     auto& [key, widget] = readouts_[index];
@@ -251,7 +250,7 @@ void PortsView::refreshSummary() {
         delete line->replaceWidget(widget, next);
         delete widget;
       } else {
-        line->addWidget(next, 1);
+        line->addWidget(next);
       }
       key = made[index].key;
       widget = next;

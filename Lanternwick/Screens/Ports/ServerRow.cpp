@@ -8,9 +8,10 @@
 #include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioSpinner.hpp"
+#include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
-#include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/TokenLabel.hpp"
 
 #include <QAccessible>
@@ -20,11 +21,15 @@
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QPainter>
-#include <QProgressBar>
 #include <QStackedWidget>
 
 namespace lanternwick {
 namespace {
+
+// Wide enough for "Protected"; Stop and the spinner sit at its right end.
+constexpr int stopSlotWidth = 64;
+// Below this width a row drops its CPU sparkline, so the command keeps room.
+constexpr int compactWidth = 780;
 
 StudioTone tone(ServerRowLook::Tone tone) {
   switch (tone) {
@@ -140,6 +145,8 @@ class PortBadge final : public QWidget {
 };
 
 
+// Drawn by the design system, so the row looks the same on a desktop
+// without an icon theme.
 StudioButton* iconButton(const QString& symbol, const QString& help, QWidget* parent) {
   auto* button = new StudioButton(QString(), {StudioButtonStyle::Kind::ghost, StudioButtonStyle::Size::small}, parent);
   button->setIcon(symbolIcon(symbol, Studio::ink2));
@@ -185,9 +192,11 @@ ServerRow::ServerRow(AppModel& model, DevServer server, QWidget* parent)
   toolMark_ = new ToolMark(QString::fromStdString(look_.agentToolID.value_or("")), ToolMark::Size::small, this);
   toolMark_->setProperty("lwTool", QString::fromStdString(look_.agentToolID.value_or("")));
   status->addWidget(toolMark_);
-  statusLabel_ = textLabel(QString::fromStdString(look_.statusText), Studio::font(12, StudioWeight::regular), statusInk, this);
-  status->addWidget(statusLabel_);
-  status->addStretch(1);
+  // Cut at its end when the row is narrow: the command and the actions come first.
+  statusLabel_ = new StudioText(QString::fromStdString(look_.statusText), Studio::font(12, StudioWeight::regular),
+                                statusInk, StudioText::Lines::one, Qt::AlignLeft, this);
+  statusLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  status->addWidget(statusLabel_, 1);
   middle->addLayout(status);
   row->addLayout(middle, 1);
 
@@ -220,7 +229,7 @@ ServerRow::ServerRow(AppModel& model, DevServer server, QWidget* parent)
   actions->addWidget(folder);
 
   stopSlot_ = new QStackedWidget(this);
-  stopSlot_->setFixedWidth(84);
+  stopSlot_->setFixedWidth(stopSlotWidth);
   auto* stopButton = new StudioButton("Stop",
                                       {look_.stopIsAccent ? StudioButtonStyle::Kind::accent : StudioButtonStyle::Kind::glass,
                                        StudioButtonStyle::Size::small},
@@ -233,11 +242,14 @@ ServerRow::ServerRow(AppModel& model, DevServer server, QWidget* parent)
   stopLayout->addStretch(1);
   stopLayout->addWidget(stopButton);
   stopSlot_->addWidget(stopHolder);
-  auto* spinner = new QProgressBar(stopSlot_);
-  spinner->setRange(0, 0);
-  spinner->setTextVisible(false);
-  spinner->setFixedHeight(6);
-  stopSlot_->addWidget(spinner);
+  // While the model stops it: a small spinner where Stop was.
+  auto* spinnerHolder = new QWidget(stopSlot_);
+  auto* spinnerLayout = new QHBoxLayout(spinnerHolder);
+  spinnerLayout->setContentsMargins(0, 0, 0, 0);
+  spinnerLayout->addStretch(1);
+  spinner_ = new StudioSpinner(16, spinnerHolder);
+  spinnerLayout->addWidget(spinner_, 0, Qt::AlignVCenter);
+  stopSlot_->addWidget(spinnerHolder);
   auto* protectedLabel = textLabel("Protected", Studio::font(12, StudioWeight::regular), Studio::ink3, stopSlot_);
   protectedLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   protectedLabel->setToolTip("On the protected list, so Lanternwick won't stop it");
@@ -343,6 +355,11 @@ void ServerRow::contextMenuEvent(QContextMenuEvent* event) {
   StudioMenu* menu = makeMenu();
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->popup(event->globalPos());
+}
+
+void ServerRow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  sparkline_->setVisible(width() >= compactWidth);
 }
 
 void ServerRow::enterEvent(QEnterEvent*) {

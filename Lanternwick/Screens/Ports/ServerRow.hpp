@@ -21,6 +21,7 @@ class TokenLabel;
 
 class StudioMenu;
 
+class StudioSpinner;
 class StudioText;
 
 class ServerRow final : public QWidget {
@@ -47,6 +48,7 @@ class ServerRow final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -66,12 +68,13 @@ class ServerRow final : public QWidget {
   QWidget* badge_ = nullptr;
   StudioText* commandLabel_ = nullptr;
   QWidget* toolMark_ = nullptr;
-  TokenLabel* statusLabel_ = nullptr;
+  StudioText* statusLabel_ = nullptr;
   QWidget* sparkline_ = nullptr;
   QLabel* cpuText_ = nullptr;
   QLabel* memoryText_ = nullptr;
   QWidget* folderButton_ = nullptr;
   QWidget* stopButton_ = nullptr;
+  StudioSpinner* spinner_ = nullptr;
   LoopingMotion breathing_;  // the left-behind stripe
 };
 

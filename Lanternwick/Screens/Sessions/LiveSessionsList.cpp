@@ -3,6 +3,7 @@
 #include "Lanternwick/DesignSystem/Appear.hpp"
 #include "Lanternwick/DesignSystem/FilterPill.hpp"
 #include "Lanternwick/DesignSystem/LiveDot.hpp"
+#include "Lanternwick/DesignSystem/EvenGridLayout.hpp"
 #include "Lanternwick/DesignSystem/Readout.hpp"
 #include "Lanternwick/DesignSystem/Sparkline.hpp"
 #include "Lanternwick/DesignSystem/StudioColumn.hpp"
@@ -61,6 +62,7 @@ class WaitingMark final : public QWidget {
 };
 
 constexpr int tileGap = 14;
+constexpr int emptyMessageWidth = 480;
 // Tiles paint their glow in margins of their own; the grid's gaps make up
 // for them so the cards stand 14 apart, and the other rows stand in by the
 // same margin so they line up with the cards.
@@ -81,11 +83,19 @@ LiveSessionsList::LiveSessionsList(AppModel& model, QWidget* parent) : QWidget(p
   auto* emptyColumn = new QVBoxLayout(emptyContent);
   emptyColumn->setContentsMargins(0, 0, 0, 0);
   emptyColumn->setSpacing(16);
-  emptyColumn->addWidget(new StudioEmptyState(QStringLiteral("terminal"), QStringLiteral("No agents running"),
-                                              QStringLiteral("Claude Code, Codex, and Cursor sessions show up here while they run.")),
-                         1);
+  // The message and the helpers card under it stand together in the middle,
+  // the card right after the text rather than at the window's foot.
+  auto* emptyState = new StudioEmptyState(QStringLiteral("terminal"), QStringLiteral("No agents running"),
+                                          QStringLiteral("Claude Code, Codex, and Cursor sessions show up here while they run."));
+  // One line where it fits; else it wraps where the room ends, not before "they run."
+  emptyState->message()->setMaximumTextWidth(emptyMessageWidth);
+  emptyState->message()->setMaximumWidth(emptyMessageWidth);
+  emptyState->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  emptyColumn->addStretch(1);
+  emptyColumn->addWidget(emptyState);
   emptyHelpers_ = new BackgroundHelpersCard(model_, {});
-  emptyColumn->addWidget(new StudioColumn(emptyHelpers_, 20, 36));
+  emptyColumn->addWidget(new StudioColumn(emptyHelpers_, 0, 36));
+  emptyColumn->addStretch(1);
   empty_ = emptyContent;
   stack_->addWidget(empty_);
 
@@ -114,9 +124,8 @@ void LiveSessionsList::buildList() {
   column->setSpacing(16);
 
   auto* headline = new QWidget;
-  headline_ = new QHBoxLayout(headline);
+  headline_ = new EvenGridLayout(12, headline);
   headline_->setContentsMargins(sideInset, 0, sideInset, 0);
-  headline_->setSpacing(12);
   appear(headline, 0);
   column->addWidget(headline);
 
@@ -232,8 +241,7 @@ void LiveSessionsList::fillReadouts(const LiveListLook& previous) {
   }
   const auto add = [this](const LiveReadoutLook& readout, QWidget* viz) {
     headline_->addWidget(new Readout(readout.label, readout.value, readout.unit, readout.caption,
-                                     readout.accent ? StudioTone::accent : StudioTone::neutral, viz),
-                         1);
+                                     readout.accent ? StudioTone::accent : StudioTone::neutral, viz));
   };
   add(look_.running, new LiveDot(StudioTone::green, true));
   add(look_.waiting, new WaitingMark(look_.waiting.accent));

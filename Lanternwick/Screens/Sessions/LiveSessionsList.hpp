@@ -24,6 +24,8 @@ class QStackedWidget;
 
 namespace lanternwick {
 
+class EvenGridLayout;
+
 class AppModel;
 class BackgroundHelpersCard;
 class FilterPill;
@@ -71,7 +73,7 @@ class LiveSessionsList final : public QWidget {
   QWidget* empty_ = nullptr;
   BackgroundHelpersCard* emptyHelpers_ = nullptr;
   QScrollArea* scroll_ = nullptr;
-  QHBoxLayout* headline_ = nullptr;
+  EvenGridLayout* headline_ = nullptr;
   Sparkline* tokensSparkline_ = nullptr;
   Sparkline* cpuSparkline_ = nullptr;
   QHBoxLayout* pillRow_ = nullptr;

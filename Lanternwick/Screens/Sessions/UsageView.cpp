@@ -1,6 +1,7 @@
 #include "Lanternwick/Screens/Sessions/UsageView.hpp"
 
 #include "Lanternwick/DesignSystem/Appear.hpp"
+#include "Lanternwick/DesignSystem/EvenGridLayout.hpp"
 #include "Lanternwick/DesignSystem/Readout.hpp"
 #include "Lanternwick/DesignSystem/Sparkline.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
@@ -159,9 +160,7 @@ void UsageView::buildLoaded() {
   content_->addLayout(header);
 
   auto* headline = new QWidget;
-  headline_ = new QHBoxLayout(headline);
-  headline_->setContentsMargins(0, 0, 0, 0);
-  headline_->setSpacing(12);
+  headline_ = new EvenGridLayout(12, headline);
   appear(headline, 0);
   content_->addWidget(headline);
 
@@ -198,19 +197,16 @@ void UsageView::fillLoaded() {
   auto* sparkline = new Sparkline(costs, StudioTone::blue, true);
   sparkline->setFixedSize(72, 22);
   headline_->addWidget(new Readout(QStringLiteral("At API prices"), look_.costText, QString(), look_.costCaption,
-                                   StudioTone::neutral, sparkline),
-                       1);
+                                   StudioTone::neutral, sparkline));
   const std::string locale = displayLocaleName();
   headline_->addWidget(new Readout(QStringLiteral("Tokens"), qText(readoutNumber(look_.overall.tokens, locale)),
                                    qText(readoutUnit(look_.overall.tokens, locale)),
                                    QStringLiteral("Input, output, and cache"), StudioTone::neutral,
-                                   new CountMark(CountMark::Kind::number)),
-                       1);
+                                   new CountMark(CountMark::Kind::number)));
   headline_->addWidget(new Readout(QStringLiteral("Responses"), qText(readoutNumber(look_.overall.messages, locale)),
                                    qText(readoutUnit(look_.overall.messages, locale)),
                                    QStringLiteral("Model replies and Codex sessions"), StudioTone::neutral,
-                                   new CountMark(CountMark::Kind::bubbles)),
-                       1);
+                                   new CountMark(CountMark::Kind::bubbles)));
 
   if (look_.days.empty()) {
     delete costCard_;

@@ -15,6 +15,8 @@ class QHBoxLayout;
 
 namespace lanternwick {
 
+class EvenGridLayout;
+
 class AppModel;
 class CostChart;
 class RankTable;
@@ -66,7 +68,7 @@ class UsageView final : public QWidget {
   QVBoxLayout* content_ = nullptr;
   StudioTabs* tabs_ = nullptr;
   StudioText* span_ = nullptr;
-  QHBoxLayout* headline_ = nullptr;
+  EvenGridLayout* headline_ = nullptr;
   StudioCard* costCard_ = nullptr;
   StudioText* today_ = nullptr;
   CostChart* chart_ = nullptr;

@@ -8,9 +8,12 @@
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 
 #include <QBoxLayout>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <cmath>
+
+#include <algorithm>
 
 namespace lanternwick {
 namespace {
@@ -134,6 +137,13 @@ SettingRow::SettingRow(const QString& label, const QString& detail, bool mono, Q
   label_ = new StudioText(label,
                           mono ? Studio::mono(13, StudioWeight::regular) : Studio::font(13, StudioWeight::regular),
                           Studio::ink, StudioText::Lines::wrap, Qt::AlignLeft, this);
+  // The label wraps between words, never inside one ("Appearan" / "ce"),
+  // however wide the control beside it is; a path wider than this may.
+  const QFontMetrics metrics(label_->font());
+  int widestWord = 0;
+  for (const QString& word : label.split(u' ', Qt::SkipEmptyParts))
+    widestWord = std::max(widestWord, metrics.horizontalAdvance(word));
+  label_->setMinimumWidth(std::min(widestWord, 200));
   detail_ = new StudioText(detail, Studio::font(12, StudioWeight::regular), Studio::ink3, StudioText::Lines::one,
                            Qt::AlignLeft, this);
   detail_->setVisible(!detail.isEmpty());

@@ -13,9 +13,12 @@
 #include "Lanternwick/DesignSystem/Appearance.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioMenu.hpp"
+#include "Lanternwick/DesignSystem/StudioSpinner.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
+#include <QAbstractButton>
 #include <QAccessible>
+#include <QIcon>
 #include <QImage>
 #include <QMenu>
 #include <QScrollArea>
@@ -57,11 +60,33 @@ TEST(ServerRowTests, ActionsReachTheModelAndTheDesktop) {
   row.stop();
   ASSERT_TRUE(gate->waitForWaiting(1));
   EXPECT_TRUE(row.showsProgress()) << "a spinner while the model stops it";
+  auto* spinner = row.findChild<StudioSpinner*>();
+  ASSERT_NE(spinner, nullptr);
+  EXPECT_TRUE(spinner->isVisible());
+  EXPECT_LE(spinner->width(), 24) << "a small spinner where Stop was, not a bar across the slot";
   row.stop();  // a second press while it stops asks for nothing more
   gate->open();
   ASSERT_TRUE(harness.settle());
   EXPECT_EQ(harness.log().count("stop 4242 done"), 1);
   EXPECT_FALSE(row.showsProgress());
+}
+
+TEST(ServerRowTests, RowActionsShowSymbolsWithoutAnIconTheme) {
+  const QString theme = QIcon::themeName();
+  QIcon::setThemeName(QString());
+  ModelHarness harness(RulePack{});
+  ServerRow row(harness.model(), server(4242, DevServer::Status::running));
+  for (const QString& name : {QStringLiteral("Open in browser"), QStringLiteral("Show in Folder")}) {
+    SCOPED_TRACE(name.toStdString());
+    QAbstractButton* found = nullptr;
+    for (QAbstractButton* button : row.findChildren<QAbstractButton*>())
+      if (button->accessibleName() == name) found = button;
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->text(), QString()) << "a symbol, never a word in its place";
+    EXPECT_FALSE(found->icon().isNull());
+    EXPECT_FALSE(found->icon().pixmap(16, 16).isNull());
+  }
+  QIcon::setThemeName(theme);
 }
 
 TEST(ServerRowTests, MenuFollowsThePresenter) {

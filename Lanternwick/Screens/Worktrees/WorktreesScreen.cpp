@@ -2,6 +2,7 @@
 
 #include "Lanternwick/DesignSystem/Appear.hpp"
 #include "Lanternwick/DesignSystem/Chip.hpp"
+#include "Lanternwick/DesignSystem/EvenGridLayout.hpp"
 #include "Lanternwick/DesignSystem/Readout.hpp"
 #include "Lanternwick/DesignSystem/RefreshButton.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
@@ -232,10 +233,8 @@ void WorktreesScreen::rebuildList() {
   stack->setSpacing(16);
 
   auto* summary = new QWidget(column);
-  auto* figures = new QHBoxLayout(summary);
-  figures->setContentsMargins(0, 0, 0, 0);
-  figures->setSpacing(12);
-  for (const Look::Figure& figure : look_.figures) figures->addWidget(figureReadout(figure, summary), 1);
+  auto* figures = new EvenGridLayout(12, summary);
+  for (const Look::Figure& figure : look_.figures) figures->addWidget(figureReadout(figure, summary));
   appear(summary, 0);
   stack->addWidget(summary);
 

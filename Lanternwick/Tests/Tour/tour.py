@@ -551,13 +551,11 @@ class Tour:
                 os.kill(widget_pid, signal.SIGTERM)
 
     def step_quit(self):
-        """Quit from the window's menu: the app ends with status 0 within 10 s."""
+        """Quit by its key in the main window (Ctrl+Q): the app ends with status 0 within 10 s."""
         self.close_sheets()
-        menu = self.app.wait_for("the window's Lanternwick menu", 10, role="menu item", name="Lanternwick",
-                                 within=self.main())
-        self.app.click(menu)
-        quit_item = self.app.wait_for("Quit in the Lanternwick menu", 10, role="menu item", name="Quit")
-        self.app.click(quit_item)
+        # A click on a section brings the window to the front, so the key reaches it.
+        self.open_section("Overview")
+        press_keys("ctrl+q")
         try:
             status = self.app_process.wait(10)
         except subprocess.TimeoutExpired:
