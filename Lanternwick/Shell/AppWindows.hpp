@@ -4,20 +4,21 @@
 // 1240 by 820, at least 900 by 560, with the app's menu) and the settings
 // window (980 by 720). Both keep the desktop's own decorations.
 
+#include "Lanternwick/Screens/Main/MainWindow.hpp"
+
 #include <QMainWindow>
 #include <QWidget>
 
 namespace lanternwick {
 
 class AppModel;
-class MainWindow;
 class ShortcutControl;
 
 class MainWindowHost final : public QMainWindow {
   Q_OBJECT
  public:
   static constexpr QSize defaultSize{1240, 820};
-  static constexpr QSize minimumContentSize{900, 560};
+  static constexpr QSize minimumContentSize = MainWindow::smallestSize;
 
   explicit MainWindowHost(AppModel& model, QWidget* parent = nullptr);
   MainWindow& content() const { return *content_; }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ namespace lanternwick {
 
 class AppModel;
 class FilterPill;
+class FlowLayout;
 class HistoryRow;
 class Readout;
 class SearchField;
@@ -65,10 +67,14 @@ class HistoryView final : public QWidget {
   QScrollArea* scrollArea() const { return scroll_; }
   QThreadPool& diffPool() const { return *pool_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void showVersions();
   void showPills();
   void showDays();
+  void arrangeHeader();
   void loadDiff(HistoryRow* row);
 
   AppModel& model_;
@@ -82,10 +88,12 @@ class HistoryView final : public QWidget {
 
   QScrollArea* scroll_ = nullptr;
   QHBoxLayout* headerRow_ = nullptr;
+  QWidget* header_ = nullptr;
+  std::optional<bool> headerBeside_;
   QWidget* strip_ = nullptr;
   Readout* filesWatched_ = nullptr;
   SearchField* search_ = nullptr;
-  QHBoxLayout* pillRow_ = nullptr;
+  FlowLayout* pillRow_ = nullptr;
   std::vector<FilterPill*> pills_;
   QCheckBox* firstSaved_ = nullptr;
   QWidget* emptyState_ = nullptr;
