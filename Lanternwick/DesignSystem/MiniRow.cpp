@@ -63,8 +63,15 @@ double MiniRow::valueWidth() const { return std::ceil(QFontMetricsF(valueFont())
 
 QRectF MiniRow::titleRect() const {
   const double left = padding + leadSlot + spacing;
-  const double right = width() - padding - valueWidth() - (value_.isEmpty() ? 0 : minimumGap + spacing);
-  return QRectF(left, 0, std::max(0.0, right - left), height());
+  const double valueRoom = valueShown() ? valueWidth() + minimumGap + spacing : 0;
+  return QRectF(left, 0, std::max(0.0, width() - padding - valueRoom - left), height());
+}
+
+bool MiniRow::valueShown() const {
+  if (value_.isEmpty()) return false;
+  // The value is the secondary text: it gives its room up before the title is cut.
+  const double room = width() - padding - valueWidth() - minimumGap - spacing - (padding + leadSlot + spacing);
+  return QFontMetricsF(titleFont()).horizontalAdvance(title_) <= room + 0.5;
 }
 
 bool MiniRow::titleCut() const {
@@ -77,9 +84,7 @@ QSize MiniRow::sizeHint() const {
   return {static_cast<int>(std::ceil(content)) + 2 * padding, rowHeight};
 }
 
-QSize MiniRow::minimumSizeHint() const {
-  return {static_cast<int>(leadSlot + spacing + valueWidth()) + 2 * padding + spacing + minimumGap, rowHeight};
-}
+QSize MiniRow::minimumSizeHint() const { return {static_cast<int>(leadSlot + spacing) + 2 * padding, rowHeight}; }
 
 void MiniRow::resizeEvent(QResizeEvent* event) {
   if (lead_) {
@@ -110,6 +115,7 @@ void MiniRow::paintEvent(QPaintEvent*) {
   painter.setPen(Studio::color(Studio::ink));
   painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(titleFont()).elidedText(title_, Qt::ElideRight, title.width()));
+  if (!valueShown()) return;
   painter.setFont(valueFont());
   painter.setPen(Studio::color(Studio::ink2));
   painter.drawText(QRectF(width() - padding - valueWidth(), 0, valueWidth(), height()), Qt::AlignRight | Qt::AlignVCenter,

@@ -1,7 +1,8 @@
 #pragma once
 
 // A compact clickable row: a small mark in a 16-wide slot, a title cut with
-// an ellipsis, and a figure at the right, 32 high. Its hover highlight reaches
+// an ellipsis, and a figure at the right, 32 high; the figure is left out
+// where the title would otherwise be cut. Its hover highlight reaches
 // 8 past the column it sits in on each side while its text lines up with the
 // column: add it to a layout with MiniRow::addTo, which gives the row 8 more
 // on each side than the layout's own cell.
@@ -31,6 +32,8 @@ class MiniRow final : public QAbstractButton {
   QString title() const { return title_; }
   // Whether the title had to be cut at the current width.
   bool titleCut() const;
+  // Whether the figure shows at the current width.
+  bool valueShown() const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;

@@ -103,6 +103,18 @@ Readout::Figure Readout::figure(const QString& value) const {
 
 double Readout::figureScale() const { return figure(value_).scale; }
 
+double Readout::labelRoom() const { return width() - 2.0 * paddingSide - (viz_ ? viz_->width() + vizGap : 0); }
+
+bool Readout::labelCut() const {
+  return QFontMetricsF(labelFont()).horizontalAdvance(label_.toUpper()) > labelRoom() + 0.5;
+}
+
+bool Readout::captionCut() const {
+  return QFontMetricsF(captionFont()).horizontalAdvance(caption_) > width() - 2.0 * paddingSide + 0.5;
+}
+
+QRect Readout::vizGeometry() const { return viz_ ? viz_->geometry() : QRect(); }
+
 bool Readout::figureCut() const { return figure(value_).value != value_; }
 
 QRectF Readout::figureRect() const {
@@ -118,8 +130,15 @@ QRectF Readout::unitRect() const {
   return QRectF(paddingSide + f.valueWidth + unitGap, f.baseline - metrics.ascent(), f.unitWidth, metrics.height());
 }
 
+QSize Readout::vizSize() const {
+  // A visual of a fixed size often has no size hint of its own: its fixed
+  // size is then what it takes.
+  const QSize hint = viz_->sizeHint();
+  return (hint.isValid() ? hint : viz_->minimumSize()).expandedTo(viz_->minimumSize());
+}
+
 QSize Readout::sizeHint() const {
-  const double labelWidth = QFontMetricsF(labelFont()).horizontalAdvance(label_.toUpper()) + (viz_ ? vizGap + viz_->sizeHint().width() : 0);
+  const double labelWidth = QFontMetricsF(labelFont()).horizontalAdvance(label_.toUpper()) + (viz_ ? vizGap + vizSize().width() : 0);
   const double figureWidth = QFontMetricsF(valueFont(1)).horizontalAdvance(value_) +
                              (unit_.isEmpty() ? 0 : unitGap + QFontMetricsF(unitFont(1)).horizontalAdvance(unit_));
   const double captionWidth = QFontMetricsF(captionFont()).horizontalAdvance(caption_);
@@ -133,7 +152,7 @@ QSize Readout::minimumSizeHint() const { return {2 * paddingSide + 60, sizeHint(
 
 void Readout::resizeEvent(QResizeEvent* event) {
   if (viz_) {
-    QSize size = viz_->sizeHint().boundedTo(QSize(width() / 2, labelLine));
+    const QSize size = vizSize().boundedTo(QSize(width() / 2, labelLine));
     viz_->setGeometry(width() - paddingSide - size.width(), paddingTop + (labelLine - size.height()) / 2, size.width(),
                       size.height());
   }
@@ -171,9 +190,9 @@ void Readout::paintEvent(QPaintEvent*) {
   const QFont label = labelFont();
   painter.setFont(label);
   painter.setPen(Studio::color(Studio::ink3));
-  const double labelRoom = width() - 2.0 * paddingSide - (viz_ ? viz_->width() + vizGap : 0);
-  painter.drawText(QRectF(paddingSide, paddingTop, labelRoom, labelLine), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(label).elidedText(label_.toUpper(), Qt::ElideRight, labelRoom));
+  const double room = labelRoom();
+  painter.drawText(QRectF(paddingSide, paddingTop, room, labelLine), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(label).elidedText(label_.toUpper(), Qt::ElideRight, room));
 
   const double change = change_.value();
   if (change < 1) paintFigure(painter, previous_, 1 - change);

@@ -34,6 +34,11 @@ class Readout final : public QWidget {
   // Where the figure and the unit are drawn, in widget coordinates.
   QRectF figureRect() const;
   QRectF unitRect() const;
+  // Whether the label or the caption is cut at the current width.
+  bool labelCut() const;
+  bool captionCut() const;
+  // Where the visual at the label's line sits (none: empty).
+  QRect vizGeometry() const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -50,6 +55,8 @@ class Readout final : public QWidget {
   };
   Figure figure(const QString& value) const;
   double figureLineTop() const;
+  QSize vizSize() const;
+  double labelRoom() const;
   int figureLineHeight() const;
   void paintFigure(QPainter& painter, const QString& value, double opacity);
   void updateAccessibleName();

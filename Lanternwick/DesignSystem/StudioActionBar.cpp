@@ -47,7 +47,9 @@ StudioActionBar::StudioActionBar(const QString& summary, const QString& caption,
   auto* column = new QVBoxLayout;
   column->setSpacing(2);
   column->addWidget(new StudioText(summary, Studio::font(13, StudioWeight::semibold), Studio::ink));
-  column->addWidget(new StudioText(caption, Studio::font(12, StudioWeight::regular), Studio::ink3));
+  // The caption says what the action will do: it wraps rather than lose its end.
+  column->addWidget(new StudioText(caption, Studio::font(12, StudioWeight::regular), Studio::ink3,
+                                   StudioText::Lines::wrap));
   row->addLayout(column, 1);
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(8);
@@ -69,9 +71,9 @@ QRect StudioActionBar::areaFor(QSize page, int barHeight) {
 
 void StudioActionBar::place() {
   if (!page_) return;
-  const int barHeight = sizeHint().height();
+  const int width = std::min(maximumWidth, std::max(0, page_->width() - 2 * sideMargin));
+  const int barHeight = std::max(sizeHint().height(), layout()->heightForWidth(width));
   const QRect area = areaFor(page_->size(), barHeight);
-  const int width = std::min(maximumWidth, std::max(0, area.width() - 2 * sideMargin));
   fade_->setGeometry(area);
   setGeometry(area.left() + (area.width() - width) / 2, area.top() + topMargin, width, barHeight);
   fade_->raise();

@@ -111,6 +111,11 @@ int StudioText::heightForWidth(int width) const {
   return std::max(static_cast<int>(std::ceil(metrics.height())), static_cast<int>(std::ceil(bounds.height())));
 }
 
+double StudioText::baseline() const {
+  const QFontMetricsF metrics(shownFont());
+  return (height() - metrics.height()) / 2 + metrics.ascent();
+}
+
 void StudioText::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::TextAntialiasing);

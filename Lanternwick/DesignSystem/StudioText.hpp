@@ -55,6 +55,8 @@ class StudioText final : public QWidget {
   QString elidedText() const;
   // Whether the one line had to be cut to fit.
   bool cut() const;
+  // Where the one line's baseline lies, in the widget's coordinates.
+  double baseline() const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;

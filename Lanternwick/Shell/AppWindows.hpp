@@ -6,19 +6,20 @@
 // smallest). Both keep the desktop's own decorations and no menu strip:
 // Settings and Quit answer their keys anywhere in the main window.
 
+#include "Lanternwick/Screens/Main/MainWindow.hpp"
+
 #include <QMainWindow>
 #include <QWidget>
 
 namespace lanternwick {
 
 class AppModel;
-class MainWindow;
 
 class MainWindowHost final : public QMainWindow {
   Q_OBJECT
  public:
   static constexpr QSize defaultSize{1240, 820};
-  static constexpr QSize minimumContentSize{900, 560};
+  static constexpr QSize minimumContentSize = MainWindow::smallestSize;
 
   explicit MainWindowHost(AppModel& model, QWidget* parent = nullptr);
   MainWindow& content() const { return *content_; }

@@ -17,6 +17,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 
 namespace lanternwick {
 namespace {
@@ -69,6 +70,43 @@ QSize ActivityStrip::sizeHint() const {
 
 QSize ActivityStrip::minimumSizeHint() const { return {240, sizeHint().height()}; }
 
+namespace {
+
+const QString& titleText() {
+  static const QString text = QStringLiteral("CHANGES, LAST 5 WEEKS");
+  return text;
+}
+QFont countFont() { return Studio::mono(12, StudioWeight::regular); }
+QFont axisFont() { return Studio::mono(10, StudioWeight::regular); }
+constexpr double legendSquare = 14, minimumGap = 12;
+const QString& editsText() {
+  static const QString text = QStringLiteral("Edits");
+  return text;
+}
+const QString& afterText() {
+  static const QString text = QStringLiteral("After a tool update");
+  return text;
+}
+
+}  // namespace
+
+int ActivityStrip::wholeWidth() const {
+  const double title = QFontMetricsF(titleFont()).horizontalAdvance(titleText()) + minimumGap +
+                       QFontMetricsF(countFont()).horizontalAdvance(qText(look_.countText));
+  const QFontMetricsF axis(axisFont());
+  const double axisRow = axis.horizontalAdvance(qText(look_.firstDay)) + axis.horizontalAdvance(QStringLiteral("Today")) +
+                         2 * legendSquare + axis.horizontalAdvance(editsText()) + axis.horizontalAdvance(afterText()) +
+                         3 * minimumGap;
+  return static_cast<int>(std::ceil(std::max(title, axisRow) + 2 * sidePadding));
+}
+
+bool ActivityStrip::showsLegends() const { return width() >= wholeWidth(); }
+
+bool ActivityStrip::titleCut() const {
+  const double room = width() - 2 * sidePadding - minimumGap - QFontMetricsF(countFont()).horizontalAdvance(qText(look_.countText));
+  return QFontMetricsF(titleFont()).horizontalAdvance(titleText()) > room + 0.5;
+}
+
 void ActivityStrip::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (shown_) return;
@@ -120,11 +158,15 @@ void ActivityStrip::paintEvent(QPaintEvent*) {
   fillShape(painter, card, 20, Studio::color(Studio::surface));
   innerBorder(painter, card, 20, 1, Studio::color(Studio::line));
 
+  // The count keeps its room; the title is cut before it runs into it.
   const QRectF titleRow(sidePadding, topPadding, width() - 2 * sidePadding, titleHeight);
+  const double countWidth = QFontMetricsF(countFont()).horizontalAdvance(qText(look_.countText));
+  const double titleRoom = std::max(0.0, titleRow.width() - countWidth - minimumGap);
   painter.setFont(titleFont());
   painter.setPen(Studio::color(Studio::ink3));
-  painter.drawText(titleRow, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("CHANGES, LAST 5 WEEKS"));
-  painter.setFont(Studio::mono(12, StudioWeight::regular));
+  painter.drawText(QRectF(titleRow.left(), titleRow.top(), titleRoom, titleRow.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(titleFont()).elidedText(titleText(), Qt::ElideRight, titleRoom));
+  painter.setFont(countFont());
   painter.setPen(Studio::color(Studio::ink2));
   painter.drawText(titleRow, Qt::AlignRight | Qt::AlignVCenter, qText(look_.countText));
 
@@ -150,25 +192,30 @@ void ActivityStrip::paintEvent(QPaintEvent*) {
 
   const QRectF axis(sidePadding, topPadding + titleHeight + spacing + barHeight + spacing, width() - 2 * sidePadding,
                     axisHeight);
-  const QFont axisFont = Studio::mono(10, StudioWeight::regular);
-  painter.setFont(axisFont);
+  painter.setFont(axisFont());
   painter.setPen(Studio::color(Studio::ink3));
   painter.drawText(axis, Qt::AlignLeft | Qt::AlignVCenter, qText(look_.firstDay));
   painter.drawText(axis, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Today"));
-  // The two legends share the middle, each a small square and its word.
-  const QFontMetricsF metrics(axisFont);
-  const QString edits = QStringLiteral("Edits"), after = QStringLiteral("After a tool update");
-  const double editsWidth = 14 + metrics.horizontalAdvance(edits);
-  const double afterWidth = 14 + metrics.horizontalAdvance(after);
-  const double gap = (axis.width() - editsWidth - afterWidth) / 3;
-  double x = axis.left() + gap;
+  // The two legends share the room between the dates, each a small square
+  // and its word; where they would run into the dates they are left out.
+  if (!showsLegends()) return;
+  const QFontMetricsF metrics(axisFont());
+  const QString& edits = editsText();
+  const QString& after = afterText();
+  const double editsWidth = legendSquare + metrics.horizontalAdvance(edits);
+  const double afterWidth = legendSquare + metrics.horizontalAdvance(after);
+  const double left = axis.left() + metrics.horizontalAdvance(qText(look_.firstDay));
+  const double right = axis.right() - metrics.horizontalAdvance(QStringLiteral("Today"));
+  const double gap = (right - left - editsWidth - afterWidth) / 3;
+  double x = left + gap;
   const double squareTop = axis.center().y() - 4;
   for (const auto& [text, color, textWidth] :
        {std::tuple{edits, Studio::color(Studio::blue, 0.55), editsWidth},
         std::tuple{after, Studio::color(Studio::accent), afterWidth}}) {
     fillShape(painter, QRectF(x, squareTop, 8, 8), 2, color);
     painter.setPen(Studio::color(Studio::ink3));
-    painter.drawText(QRectF(x + 14, axis.top(), textWidth, axis.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter.drawText(QRectF(x + legendSquare, axis.top(), textWidth, axis.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     text);
     x += textWidth + gap;
   }
 }

@@ -27,6 +27,11 @@ class ActivityStrip final : public QWidget {
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  // The width at which the title, the count, the dates and the legends all
+  // show whole; narrower, the legends are left out and the title is cut.
+  int wholeWidth() const;
+  bool showsLegends() const;
+  bool titleCut() const;
 
  protected:
   bool event(QEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "Lanternwick/DesignSystem/Appear.hpp"
 #include "Lanternwick/DesignSystem/FilterPill.hpp"
+#include "Lanternwick/DesignSystem/FittingGrid.hpp"
 #include "Lanternwick/Model/Config/FindingGroups.hpp"
 #include "Lanternwick/DesignSystem/Motion.hpp"
 #include "Lanternwick/DesignSystem/Readout.hpp"
@@ -111,12 +112,10 @@ FindingsList::FindingsList(AppModel& model, QWidget* parent) : QWidget(parent), 
   auto* stack = new QVBoxLayout(content);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(14);
-  // The figures are the content's own children, so their shadows fall on it
-  // rather than being cut at the edge of a row of their own.
-  summary_ = content;
-  summaryRow_ = new QHBoxLayout;
-  summaryRow_->setSpacing(12);
-  stack->addLayout(summaryRow_);
+  // The figures cast their shadows onto the page's column, past the edge of
+  // their grid; two to a row where four would cut their names.
+  summary_ = new FittingGrid(12, content);
+  stack->addWidget(summary_);
   fixBanner_ = new RecentFixBanner(model_, content);
   stack->addWidget(fixBanner_);
   toolUpdates_ = new ToolUpdateCards(model_, content);
@@ -213,15 +212,15 @@ void FindingsList::fillSummary() {
     return;
   }
   const bool first = readouts_.empty();
-  clear(summaryRow_);
+  summary_->clear();
   readouts_.clear();
   summaryLooks_ = looks;
   for (const SummaryReadoutLook& look : looks) {
     const int size = look.symbol == "doc.text" ? 13 : 14;
     auto* readout = new Readout(qText(look.label), qText(look.value), QString(), qText(look.caption),
                                 readoutTone(look.tone),
-                                new ReadoutSymbol(qText(look.symbol), symbolToken(look.symbolInk), size), summary_);
-    summaryRow_->addWidget(readout);
+                                new ReadoutSymbol(qText(look.symbol), symbolToken(look.symbolInk), size));
+    summary_->addWidget(readout);
     readouts_.push_back(readout);
     if (first) appear(readout, 0);
   }
@@ -304,7 +303,7 @@ void FindingsList::scrollToRule(const std::string& ruleID) {
   // arrived): let them run first, so the card's place is where it is drawn.
   for (int pass = 0; pass < 3; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   QScrollBar* bar = scroll_->verticalScrollBar();
-  const int target = std::clamp(cardTop(found), bar->minimum(), bar->maximum());
+  const int target = std::clamp(cardTop(found) - revealMargin, bar->minimum(), bar->maximum());
   scrolling_.stop();
   if (motionReduced() || !isVisible()) {
     bar->setValue(target);

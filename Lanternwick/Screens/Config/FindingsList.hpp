@@ -23,12 +23,12 @@
 #include <string>
 #include <vector>
 
-class QHBoxLayout;
 class QScrollArea;
 class QStackedLayout;
 
 namespace lanternwick {
 
+class FittingGrid;
 class FilterPill;
 class FindingCard;
 class RecentFixBanner;
@@ -57,8 +57,10 @@ class FindingsList final : public QWidget {
   QScrollArea* scrollArea() const { return scroll_; }
   // Where a card's top lies in the scrolled column.
   int cardTop(const FindingCard* card) const;
-  // The focus step's scroll: the rule's card to the top of the view (or the
-  // list's end); nothing when no card of the rule shows.
+  // The focus step's scroll: the rule's card to `revealMargin` below the top
+  // of the view (or the list's end), so it and its outline show whole;
+  // nothing when no card of the rule shows.
+  static constexpr int revealMargin = 16;
   void scrollToRule(const std::string& ruleID);
 
  private:
@@ -75,8 +77,7 @@ class FindingsList final : public QWidget {
   QStackedLayout* pages_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QWidget* column_ = nullptr;
-  QWidget* summary_ = nullptr;
-  QHBoxLayout* summaryRow_ = nullptr;
+  FittingGrid* summary_ = nullptr;
   std::vector<Readout*> readouts_;
   std::vector<SummaryReadoutLook> summaryLooks_;
   RecentFixBanner* fixBanner_ = nullptr;

@@ -1,6 +1,7 @@
 #include "Lanternwick/Screens/Config/HistoryRow.hpp"
 
 #include "Lanternwick/DesignSystem/Chip.hpp"
+#include "Lanternwick/DesignSystem/DropToFit.hpp"
 #include "Lanternwick/DesignSystem/IconTile.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioDialog.hpp"
@@ -25,6 +26,8 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPushButton>
+
+#include <ranges>
 
 namespace lanternwick {
 namespace {
@@ -236,15 +239,18 @@ void HistoryRow::showHeader() {
     case HistoryReasonKind::other:
       break;
   }
-  auto* chip = new Chip(qText(version_.reason), tint, false, reasonHolder_);
-  chip->setAttribute(Qt::WA_TransparentForMouseEvents);
-  reasonHolder_->layout()->addWidget(chip);
+  chips_.clear();
   const HistoryRowLook look = presentHistoryRow(version_, model_.historyVersions(), firstSavedShown_);
   if (look.currentChip) {
     auto* current = new Chip(qText(*look.currentChip), &Studio::blue, false, reasonHolder_);
     current->setAttribute(Qt::WA_TransparentForMouseEvents);
-    reasonHolder_->layout()->addWidget(current);
+    chips_.push_back(current);
   }
+  auto* chip = new Chip(qText(version_.reason), tint, false, reasonHolder_);
+  chip->setAttribute(Qt::WA_TransparentForMouseEvents);
+  chips_.push_back(chip);
+  // The reason shows first; it is also the first to give way to the path.
+  for (QWidget* shown : chips_ | std::views::reverse) reasonHolder_->layout()->addWidget(shown);
   restoreButton_->setEnabled(look.canRestore);
   restoreButton_->setToolTip(look.restoreNote ? qText(*look.restoreNote).toHtmlEscaped() : QString());
   hiddenPreviousText_->setText(qText(look.hiddenPreviousText.value_or("")));
@@ -260,6 +266,12 @@ void HistoryRow::showHeader() {
   added_->setVisible(added > 0);
   removed_->setText(QString::fromUtf8("\u2212%1").arg(removed));
   removed_->setVisible(removed > 0);
+  dropUntilWhole(*path_, chips_);
+}
+
+void HistoryRow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  dropUntilWhole(*path_, chips_);
 }
 
 void HistoryRow::showBody() {

@@ -71,6 +71,7 @@ class HistoryRow final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -92,6 +93,8 @@ class HistoryRow final : public QWidget {
   QAbstractButton* header_ = nullptr;
   StudioText* path_ = nullptr;
   QWidget* reasonHolder_ = nullptr;
+  // The chips beside the path, in the order they give way to it.
+  std::vector<QWidget*> chips_;
   StudioText* added_ = nullptr;
   StudioText* removed_ = nullptr;
   QWidget* chevron_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "Lanternwick/DesignSystem/Appear.hpp"
 #include "Lanternwick/DesignSystem/FilterPill.hpp"
+#include "Lanternwick/DesignSystem/FlowLayout.hpp"
 #include "Lanternwick/DesignSystem/Readout.hpp"
 #include "Lanternwick/DesignSystem/SearchField.hpp"
 #include "Lanternwick/DesignSystem/StudioCheckbox.hpp"
@@ -19,6 +20,7 @@
 #include "RuleEngine/Text/Date.hpp"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -29,6 +31,8 @@ namespace {
 
 constexpr int diffThreads = 2;
 constexpr int dayHeaderInset = 104;
+constexpr int minimumSearchWidth = 220;
+constexpr int filesWatchedWidth = 290;
 
 
 // The shield before "Files watched".
@@ -59,22 +63,27 @@ HistoryView::HistoryView(AppModel& model, DiffLoader loader, QWidget* parent)
   headerRow_->setAlignment(Qt::AlignTop);
   filesWatched_ = new Readout("Files watched", "0", QString(), "Across Claude Code, Codex, and Cursor",
                               StudioTone::neutral, shieldMark(), header);
-  filesWatched_->setFixedWidth(290);
   headerRow_->addWidget(filesWatched_, 0, Qt::AlignTop);
   header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  header->installEventFilter(this);
+  header_ = header;
   appear(header, 0);
   stack->addWidget(header);
 
   auto* filterRow = new QHBoxLayout;
   filterRow->setSpacing(8);
   search_ = new SearchField("Filter by file", QString(), 240, QString("Ctrl+F"), true, content);
-  // As wide as the pills leave.
+  // As wide as the pills leave, and never narrower than a usable field: many
+  // tools' pills wrap onto more rows instead.
   search_->setMaximumWidth(QWIDGETSIZE_MAX);
+  search_->setMinimumWidth(minimumSearchWidth);
   search_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  filterRow->addWidget(search_, 1);
-  pillRow_ = new QHBoxLayout;
-  pillRow_->setSpacing(8);
-  filterRow->addLayout(pillRow_);
+  filterRow->addWidget(search_, 1, Qt::AlignTop);
+  auto* pills = new QWidget(content);
+  pillRow_ = new FlowLayout(8, pills);
+  pillRow_->setContentsMargins(0, 0, 0, 0);
+  pills->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  filterRow->addWidget(pills, 0, Qt::AlignVCenter);
   stack->addLayout(filterRow);
   connect(search_, &SearchField::textChanged, this, [this](const QString& text) { setSearch(text.toStdString()); });
 
@@ -179,13 +188,38 @@ void HistoryView::showVersions() {
     }
     strip_ = made;
   }
+  arrangeHeader();
   filesWatched_->setValue(QString::number(look_.filesWatched));
   showPills();
   showDays();
 }
 
+bool HistoryView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == header_ && event->type() == QEvent::Resize) arrangeHeader();
+  return QWidget::eventFilter(watched, event);
+}
+
+void HistoryView::arrangeHeader() {
+  // The strip and the figure side by side where the strip shows whole beside
+  // it, else the figure under the strip, as wide.
+  auto* strip = qobject_cast<ActivityStrip*>(strip_);
+  const bool beside = !strip || header_->width() >= strip->wholeWidth() + headerRow_->spacing() + filesWatchedWidth;
+  if (headerBeside_ == beside) return;
+  headerBeside_ = beside;
+  headerRow_->setDirection(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  if (beside) {
+    filesWatched_->setFixedWidth(filesWatchedWidth);
+  } else {
+    filesWatched_->setMinimumWidth(0);
+    filesWatched_->setMaximumWidth(QWIDGETSIZE_MAX);
+  }
+}
+
 void HistoryView::showPills() {
-  for (FilterPill* pill : pills_) pill->deleteLater();
+  for (FilterPill* pill : pills_) {
+    pill->hide();
+    pill->deleteLater();
+  }
   pills_.clear();
   const FilterPill::Options plain{std::nullopt, nullptr, std::nullopt, std::nullopt};
   pills_.push_back(new FilterPill("All", look_.baseCount, !filter_.tool, plain, [this] { setTool(std::nullopt); }));

@@ -31,6 +31,7 @@ namespace lanternwick {
 
 class AppModel;
 class FilterPill;
+class FlowLayout;
 class HistoryRow;
 class Readout;
 class SearchField;
@@ -67,6 +68,9 @@ class HistoryView final : public QWidget {
   QScrollArea* scrollArea() const { return scroll_; }
   QThreadPool& diffPool() const { return *pool_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   // A day's header (no version) or a version's row of the timeline.
   struct HistoryListEntry {
@@ -84,6 +88,7 @@ class HistoryView final : public QWidget {
   void showPills();
   void showDays();
   QWidget* makeDayHeader(const HistoryListEntry& entry);
+  void arrangeHeader();
   void loadDiff(HistoryRow* row);
 
   AppModel& model_;
@@ -97,10 +102,12 @@ class HistoryView final : public QWidget {
 
   QScrollArea* scroll_ = nullptr;
   QHBoxLayout* headerRow_ = nullptr;
+  QWidget* header_ = nullptr;
+  std::optional<bool> headerBeside_;
   QWidget* strip_ = nullptr;
   Readout* filesWatched_ = nullptr;
   SearchField* search_ = nullptr;
-  QHBoxLayout* pillRow_ = nullptr;
+  FlowLayout* pillRow_ = nullptr;
   std::vector<FilterPill*> pills_;
   StudioCheckbox* firstSaved_ = nullptr;
   QWidget* emptyState_ = nullptr;

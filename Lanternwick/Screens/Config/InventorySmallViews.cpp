@@ -23,6 +23,8 @@
 namespace lanternwick {
 namespace {
 
+QFont titleFont() { return Studio::font(12, StudioWeight::regular); }
+
 // A widget that goes stops drawing now; it is deleted once control is back
 // in the event loop (it may be the sender of what is running).
 void discard(QWidget* widget) {
@@ -198,7 +200,12 @@ void KindTile::updateAccessibleName() {
   setAccessibleDescription(on_ ? "selected" : QString());
 }
 
-QSize KindTile::sizeHint() const { return {120, 12 + 28 + 8 + 16 + 12}; }
+QSize KindTile::sizeHint() const {
+  const int title = QFontMetrics(titleFont()).horizontalAdvance(title_);
+  return {std::max(90, 14 + title + 14), 12 + 28 + 8 + 16 + 12};
+}
+
+bool KindTile::titleCut() const { return QFontMetrics(titleFont()).horizontalAdvance(title_) > width() - 28; }
 QSize KindTile::minimumSizeHint() const { return {60, sizeHint().height()}; }
 
 void KindTile::enterEvent(QEnterEvent* event) {
@@ -238,10 +245,9 @@ void KindTile::paintEvent(QPaintEvent*) {
                    Qt::AlignLeft | Qt::AlignVCenter, QString::number(count_));
   paintSymbol(painter, symbol_, QRectF(content.right() - 14, content.top() + (countHeight - 14) / 2.0, 14, 14),
               symbolInk);
-  const QFont titleFont = Studio::font(12, StudioWeight::regular);
-  painter.setFont(titleFont);
+  painter.setFont(titleFont());
   painter.setPen(titleInk);
-  const QFontMetrics titleMetrics(titleFont);
+  const QFontMetrics titleMetrics(titleFont());
   const QRect titleBox(content.left(), content.top() + countHeight + 8, content.width(), titleMetrics.height());
   painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
                    titleMetrics.elidedText(title_, Qt::ElideRight, titleBox.width()));

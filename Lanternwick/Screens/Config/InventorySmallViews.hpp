@@ -60,6 +60,8 @@ class KindTile final : public QAbstractButton {
   void setOn(bool on);
   bool isOn() const { return on_; }
   bool hovering() const { return hovering_; }
+  // Whether the kind's name is cut at the current width.
+  bool titleCut() const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;

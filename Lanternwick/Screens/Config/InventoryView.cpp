@@ -1,6 +1,7 @@
 #include "Lanternwick/Screens/Config/InventoryView.hpp"
 
 #include "Lanternwick/DesignSystem/Appear.hpp"
+#include "Lanternwick/DesignSystem/FittingGrid.hpp"
 #include "Lanternwick/DesignSystem/CardBackground.hpp"
 #include "Lanternwick/DesignSystem/Chip.hpp"
 #include "Lanternwick/DesignSystem/IconTile.hpp"
@@ -271,28 +272,31 @@ InventoryView::InventoryView(AppModel& model, QWidget* parent)
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(14);
 
-  auto* tileRow = new QHBoxLayout;
-  tileRow->setSpacing(8);
+  // The kinds in one row, or in two where their names wouldn't show whole.
+  auto* tileGrid = new FittingGrid(8, content);
   int position = 0;
   for (InventoryKind kind : inventoryKinds) {
-    auto* tile = new KindTile(qText(inventoryKindTitle(kind)), 0, qText(inventoryKindSymbol(kind)), content);
+    auto* tile = new KindTile(qText(inventoryKindTitle(kind)), 0, qText(inventoryKindSymbol(kind)));
     tiles_[kind] = tile;
-    tileRow->addWidget(tile, 1);
+    tileGrid->addWidget(tile);
     appear(tile, 0.03 * position++);
     connect(tile, &QAbstractButton::clicked, this, [this, kind] { setKind(kind); });
   }
-  stack->addLayout(tileRow);
+  stack->addWidget(tileGrid);
 
   auto* toolRow = new QHBoxLayout;
   toolRow->setSpacing(12);
   searchField_ = new SearchField(qText(inventorySearchPrompt(kind_)), QString(), 240, QString("Ctrl+F"), true, content);
   searchField_->setMaximumWidth(QWIDGETSIZE_MAX);
+  // Wide enough for its prompt; the note beside it wraps onto more lines first.
+  searchField_->setMinimumWidth(240);
   searchField_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   toolRow->addWidget(searchField_, 1);
   note_ = new StudioText(
       "Checking starts each local server and calls each remote one, the way your agent would. Only when you click.",
       Studio::font(12, StudioWeight::regular), Studio::ink3, StudioText::Lines::wrap, Qt::AlignLeft, content);
-  note_->setFixedWidth(300);
+  note_->setMaximumWidth(300);
+  note_->setMinimumWidth(160);
   toolRow->addWidget(note_);
   checkAll_ = symbolButton("Check all", "bolt.horizontal", StudioButtonStyle::Kind::glass, content);
   toolRow->addWidget(checkAll_);

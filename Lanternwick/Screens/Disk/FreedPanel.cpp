@@ -1,5 +1,6 @@
 #include "Lanternwick/Screens/Disk/FreedPanel.hpp"
 
+#include "Lanternwick/DesignSystem/FigureText.hpp"
 #include "Lanternwick/DesignSystem/Motion.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
@@ -8,10 +9,12 @@
 #include "Lanternwick/Model/DisplayLocale.hpp"
 
 #include <QBoxLayout>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
 #include <memory>
 
 namespace lanternwick {
@@ -95,24 +98,25 @@ FreedPanel::FreedPanel(AppModel& model, QWidget* parent) : QWidget(parent), mode
 
   auto* header = new QHBoxLayout;
   header->setSpacing(4);
-  auto* label = new StudioText("Freed so far", Studio::font(11, StudioWeight::semibold), Studio::ink3,
-                               StudioText::Lines::one, Qt::AlignLeft, content);
-  label->setLetterSpacing(0.9);
-  label->setCapitals(true);
-  header->addWidget(label, 0, Qt::AlignBottom);
+  QFont figureFont = Studio::mono(28, StudioWeight::medium);
+  figureFont.setLetterSpacing(QFont::AbsoluteSpacing, -1);
+  figure_ = new FigureText({figureFont, Studio::mono(13, StudioWeight::regular), 4,
+                            [] { return Studio::color(Studio::green); }, [] { return Studio::color(Studio::ink2); }},
+                           content);
+  figure_->setFigure("0", "MB");
+  const QFont labelFont = Studio::font(11, StudioWeight::semibold);
+  label_ = new StudioText("Freed so far", labelFont, Studio::ink3, StudioText::Lines::one, Qt::AlignLeft, content);
+  label_->setLetterSpacing(0.9);
+  label_->setCapitals(true);
+  // The label stands on the figure's baseline.
+  auto* labelHolder = new QVBoxLayout;
+  labelHolder->setContentsMargins(
+      0, static_cast<int>(std::lround(figure_->baseline() - QFontMetricsF(labelFont).ascent())), 0, 0);
+  labelHolder->addWidget(label_);
+  labelHolder->addStretch(1);
+  header->addLayout(labelHolder);
   header->addStretch(1);
-  figure_ = new StudioText("0", Studio::mono(28, StudioWeight::medium), Studio::green, StudioText::Lines::one,
-                           Qt::AlignLeft, content);
-  figure_->setLetterSpacing(-1);
-  unit_ = new StudioText("MB", Studio::mono(13, StudioWeight::regular), Studio::ink2, StudioText::Lines::one,
-                         Qt::AlignLeft, content);
-  header->addWidget(figure_, 0, Qt::AlignBottom);
-  auto* unitHolder = new QVBoxLayout;
-  unitHolder->setContentsMargins(0, 0, 0,
-                                 QFontMetrics(Studio::mono(28, StudioWeight::medium)).descent() -
-                                     QFontMetrics(Studio::mono(13, StudioWeight::regular)).descent());
-  unitHolder->addWidget(unit_);
-  header->addLayout(unitHolder);
+  header->addWidget(figure_, 0, Qt::AlignTop);
   stack->addLayout(header);
   stack->addSpacing(16);
 
@@ -139,8 +143,7 @@ FreedPanel::FreedPanel(AppModel& model, QWidget* parent) : QWidget(parent), mode
 
 void FreedPanel::refresh() {
   look_ = presentFreedPanel(model_.freedHistory(), model_.context().clock.now(), WeekCalendar::current(), displayLocale());
-  figure_->setText(QString::fromStdString(look_.total.figure));
-  unit_->setText(QString::fromStdString(look_.total.unit));
+  figure_->setFigure(QString::fromStdString(look_.total.figure), QString::fromStdString(look_.total.unit));
   chart_->setBars(look_.bars);
   while (QLayoutItem* item = datesLayout_->takeAt(0)) {
     delete item->widget();

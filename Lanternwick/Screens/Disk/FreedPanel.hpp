@@ -13,6 +13,7 @@ class QHBoxLayout;
 
 namespace lanternwick {
 
+class FigureText;
 class StudioText;
 class FreedChart;
 
@@ -23,14 +24,16 @@ class FreedPanel final : public QWidget {
 
   const FreedPanelLook& look() const { return look_; }
   QStringList dateTexts() const;
+  FigureText* figureText() const { return figure_; }
+  StudioText* label() const { return label_; }
 
  private:
   void refresh();
 
   AppModel& model_;
   FreedPanelLook look_;
-  StudioText* figure_ = nullptr;
-  StudioText* unit_ = nullptr;
+  StudioText* label_ = nullptr;
+  FigureText* figure_ = nullptr;
   FreedChart* chart_ = nullptr;
   QWidget* dates_ = nullptr;
   QHBoxLayout* datesLayout_ = nullptr;

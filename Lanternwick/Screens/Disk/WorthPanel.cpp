@@ -1,5 +1,6 @@
 #include "Lanternwick/Screens/Disk/WorthPanel.hpp"
 
+#include "Lanternwick/DesignSystem/FigureText.hpp"
 #include "Lanternwick/DesignSystem/FlowLayout.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
@@ -39,24 +40,13 @@ WorthPanel::WorthPanel(AppModel& model, QWidget* parent) : QWidget(parent), mode
   stack->addWidget(panelLabel("Worth a look", content));
   stack->addSpacing(8);
 
-  auto* figures = new QHBoxLayout;
-  figures->setSpacing(8);
-  figure_ = new StudioText("0", Studio::mono(48, StudioWeight::medium), Studio::ink, StudioText::Lines::one,
-                           Qt::AlignLeft, content);
-  figure_->setLetterSpacing(-2);
-  unit_ = new StudioText("MB", Studio::mono(22, StudioWeight::regular), Studio::ink2, StudioText::Lines::one,
-                         Qt::AlignLeft, content);
-  figures->addWidget(figure_, 0, Qt::AlignBottom);
-  // The unit sits on the figure's baseline: lift it by the difference of
-  // the two faces' descents.
-  auto* unitHolder = new QVBoxLayout;
-  unitHolder->setContentsMargins(0, 0, 0,
-                                 QFontMetrics(Studio::mono(48, StudioWeight::medium)).descent() -
-                                     QFontMetrics(Studio::mono(22, StudioWeight::regular)).descent());
-  unitHolder->addWidget(unit_);
-  figures->addLayout(unitHolder);
-  figures->addStretch(1);
-  stack->addLayout(figures);
+  QFont figureFont = Studio::mono(48, StudioWeight::medium);
+  figureFont.setLetterSpacing(QFont::AbsoluteSpacing, -2);
+  figure_ = new FigureText({figureFont, Studio::mono(22, StudioWeight::regular), 8,
+                            [] { return Studio::color(Studio::ink); }, [] { return Studio::color(Studio::ink2); }},
+                           content);
+  figure_->setFigure("0", "MB");
+  stack->addWidget(figure_);
   stack->addSpacing(8);
 
   auto* selected = new QHBoxLayout;
@@ -99,8 +89,7 @@ WorthPanel::WorthPanel(AppModel& model, QWidget* parent) : QWidget(parent), mode
 void WorthPanel::refresh() {
   const WorthPanelLook look =
       presentWorthPanel(model_.reclaimableBytes(), selectedBytes(model_), model_.diskReport().value_or(DiskReport{}));
-  figure_->setText(qText(look.reclaimable.figure));
-  unit_->setText(qText(look.reclaimable.unit));
+  figure_->setFigure(qText(look.reclaimable.figure), qText(look.reclaimable.unit));
   selectedBytes_->setText(qText(look.selectedBytes));
   selectedRest_->setText(qText(look.selectedRest));
   setAccessibleName("Worth a look: " + qText(look.reclaimable.figure) + " " + qText(look.reclaimable.unit));
@@ -127,8 +116,8 @@ void WorthPanel::refreshLegend() {
   }
 }
 
-QString WorthPanel::figure() const { return figure_->text(); }
-QString WorthPanel::unit() const { return unit_->text(); }
+QString WorthPanel::figure() const { return figure_->value(); }
+QString WorthPanel::unit() const { return figure_->unit(); }
 QString WorthPanel::selectedLine() const { return selectedBytes_->text() + selectedRest_->text(); }
 QStringList WorthPanel::legendTexts() const { return legendTexts_; }
 

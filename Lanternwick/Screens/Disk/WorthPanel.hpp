@@ -13,6 +13,7 @@ class QHBoxLayout;
 namespace lanternwick {
 
 class CategoryMeter;
+class FigureText;
 class FlowLayout;
 class StudioText;
 
@@ -23,6 +24,7 @@ class WorthPanel final : public QWidget {
 
   QString figure() const;
   QString unit() const;
+  FigureText* figureText() const { return figure_; }
   QString selectedLine() const;
   CategoryMeter* meter() const { return meter_; }
   // The legend's entries as shown: short title and size.
@@ -33,8 +35,7 @@ class WorthPanel final : public QWidget {
   void refreshLegend();
 
   AppModel& model_;
-  StudioText* figure_ = nullptr;
-  StudioText* unit_ = nullptr;
+  FigureText* figure_ = nullptr;
   StudioText* selectedBytes_ = nullptr;
   StudioText* selectedRest_ = nullptr;
   CategoryMeter* meter_ = nullptr;

@@ -26,6 +26,8 @@ class MainWindow final : public QWidget, public DemoControls {
   static constexpr int sidebarMinimum = 200;
   static constexpr int sidebarIdeal = 220;
   static constexpr int sidebarMaximum = 260;
+  // The least the window around it may give: every screen lays out in it.
+  static constexpr QSize smallestSize{900, 560};
 
   explicit MainWindow(AppModel& model, QWidget* parent = nullptr);
 

@@ -1,5 +1,6 @@
 #include "Lanternwick/Screens/Overview/SummaryCard.hpp"
 
+#include "Lanternwick/DesignSystem/FigureText.hpp"
 #include "Lanternwick/DesignSystem/IconTile.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr int inset = 18;
 constexpr int hoverMilliseconds = 200;
-constexpr int fadeMilliseconds = 300;
 constexpr double restingGap = 4, hoveredGap = 8;
 constexpr double chevronSide = 10;
 
@@ -55,68 +55,6 @@ class GlowContent final : public QWidget {
 
  private:
   StudioTone tone_;
-};
-
-// The large figure and its unit on one baseline; a new value cross-fades in.
-class FigureView final : public QWidget {
- public:
-  explicit FigureView(const SummaryCard::Fields& fields) : fade_(this, 1) { setFields(fields); }
-
-  void setFields(const SummaryCard::Fields& fields) {
-    if (fields.value != value_) {
-      previous_ = value_;
-      previousUnit_ = unit_;
-      value_ = fields.value;
-      unit_ = fields.unit;
-      fade_.jumpTo(0);
-      fade_.animateTo(1, fadeMilliseconds, easeOut());
-    } else {
-      unit_ = fields.unit;
-    }
-    tone_ = fields.tone;
-    setAccessibleName(unit_.isEmpty() ? value_ : value_ + QLatin1Char(' ') + unit_);
-    updateGeometry();
-    update();
-  }
-
-  QSize sizeHint() const override {
-    const QFontMetricsF figure(valueFont());
-    double width = figure.horizontalAdvance(value_);
-    if (!unit_.isEmpty()) width += 6 + QFontMetricsF(unitFont()).horizontalAdvance(unit_);
-    return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(figure.height()))};
-  }
-  QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    const double t = fade_.value();
-    if (t < 1 && !previous_.isEmpty()) paintFigure(painter, previous_, previousUnit_, 1 - t);
-    paintFigure(painter, value_, unit_, t);
-  }
-
- private:
-  void paintFigure(QPainter& painter, const QString& value, const QString& unit, double opacity) {
-    const QFontMetricsF figure(valueFont());
-    const double baseline = figure.ascent();
-    const double width = this->width();
-    painter.setOpacity(opacity);
-    painter.setFont(valueFont());
-    painter.setPen(SummaryCard::figureColor(tone_));
-    const QString shown = figure.elidedText(value, Qt::ElideRight, width);
-    painter.drawText(QPointF(0, baseline), shown);
-    if (unit.isEmpty()) return;
-    const double left = figure.horizontalAdvance(shown) + 6;
-    if (left >= width) return;
-    painter.setFont(unitFont());
-    painter.setPen(Studio::color(Studio::ink2));
-    painter.drawText(QPointF(left, baseline), QFontMetricsF(unitFont()).elidedText(unit, Qt::ElideRight, width - left));
-  }
-
-  QString value_, unit_, previous_, previousUnit_;
-  StudioTone tone_ = StudioTone::neutral;
-  AnimatedValue fade_;
 };
 
 // The link at the card's foot: its text and a chevron, the whole row
@@ -217,7 +155,9 @@ SummaryCard::SummaryCard(Fields fields, std::function<void()> open, QWidget* viz
   column_->addWidget(header);
 
   column_->addSpacing(8);
-  figure_ = new FigureView(fields_);
+  figure_ = new FigureText({valueFont(), unitFont(), 6, [this] { return figureColor(fields_.tone); },
+                            [] { return Studio::color(Studio::ink2); }});
+  figure_->setFigure(fields_.value, fields_.unit);
   column_->addWidget(figure_);
 
   detail_ = new StudioText(fields_.detail, Studio::font(13, StudioWeight::regular), Studio::ink2,
@@ -270,7 +210,8 @@ void SummaryCard::setFields(Fields fields) {
     static_cast<GlowContent*>(content_)->setTone(fields_.tone);
   }
   title_->setText(fields_.title);
-  static_cast<FigureView*>(figure_)->setFields(fields_);
+  figure_->setFigure(fields_.value, fields_.unit);
+  figure_->update();
   detail_->setText(fields_.detail);
   static_cast<LinkRow*>(link_)->setLink(fields_.link);
   updateGeometry();

@@ -11,6 +11,7 @@
 // offset inside the card's own slot (the slot keeps 2 px above the card), so
 // the neighbours in the layout never move.
 
+#include "Lanternwick/DesignSystem/FigureText.hpp"
 #include "Lanternwick/DesignSystem/Motion.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
@@ -68,7 +69,7 @@ class SummaryCard final : public QWidget {
   double chevronGap() const;
   StudioCard* card() const { return card_; }
   QAbstractButton* linkButton() const { return link_; }
-  QWidget* figure() const { return figure_; }
+  FigureText* figure() const { return figure_; }
   StudioText* detail() const { return detail_; }
 
   QSize sizeHint() const override;
@@ -92,7 +93,7 @@ class SummaryCard final : public QWidget {
   StudioCard* card_;
   IconTile* tile_ = nullptr;
   StudioText* title_;
-  QWidget* figure_;
+  FigureText* figure_;
   StudioText* detail_;
   QWidget* vizSlot_;
   QWidget* rowsSlot_;

@@ -69,15 +69,20 @@ class SummaryTile final : public QAbstractButton {
  public:
   SummaryTile(PanelTile tile, QWidget* parent) : QAbstractButton(parent), tile_(std::move(tile)) {
     setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // As tall as the row, whose height the tile with the most lines sets.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setAccessibleName(QString::fromStdString(tile_.title + ", " + tile_.value + ", " + tile_.detail));
   }
-  QSize sizeHint() const override {
-    const int height = 10 + QFontMetrics(labelFont()).height() + 4 + QFontMetrics(valueFont()).height() + 4 +
-                       QFontMetrics(Studio::font(11, StudioWeight::regular)).height() + 10;
-    return {100, height};
-  }
+  QSize sizeHint() const override { return {100, heightForWidth(100)}; }
   QSize minimumSizeHint() const override { return {60, sizeHint().height()}; }
+  bool hasHeightForWidth() const override { return true; }
+  // The detail wraps onto a second line rather than lose its end.
+  int heightForWidth(int width) const override {
+    return 10 + QFontMetrics(labelFont()).height() + 4 + QFontMetrics(valueFont()).height() + 4 +
+           detailHeight(width - 24) + 10;
+  }
+  // The detail as drawn at the current width, one entry a line.
+  QStringList detailLines() const { return wrapped(QString::fromStdString(tile_.detail), width() - 24); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -103,8 +108,8 @@ class SummaryTile final : public QAbstractButton {
     };
     line(QString::fromStdString(tile_.title), labelFont(), Studio::color(Studio::ink3));
     line(QString::fromStdString(tile_.value), valueFont(), Studio::color(figureToken(tile_.tone)));
-    line(QString::fromStdString(tile_.detail), Studio::font(11, StudioWeight::regular),
-         Studio::color(detailToken(tile_.tone)));
+    for (const QString& part : detailLines())
+      line(part, detailFont(), Studio::color(detailToken(tile_.tone)));
   }
 
  private:
@@ -112,6 +117,29 @@ class SummaryTile final : public QAbstractButton {
     QFont font = Studio::mono(22, StudioWeight::medium);
     font.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
     return font;
+  }
+
+  static QFont detailFont() { return Studio::font(11, StudioWeight::regular); }
+
+  // The text broken at spaces into lines of at most `width`; a word wider
+  // than that is cut on its line.
+  static QStringList wrapped(const QString& text, int width) {
+    const QFontMetrics metrics(detailFont());
+    QStringList lines;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+      if (!lines.isEmpty() && metrics.horizontalAdvance(lines.back() + QLatin1Char(' ') + word) <= width) {
+        lines.back() += QLatin1Char(' ') + word;
+      } else {
+        lines << word;
+      }
+    }
+    if (lines.isEmpty()) lines << QString();
+    return lines;
+  }
+
+  int detailHeight(int width) const {
+    const int lines = static_cast<int>(wrapped(QString::fromStdString(tile_.detail), width).size());
+    return lines * QFontMetrics(detailFont()).height() + (lines - 1) * 4;
   }
 
   PanelTile tile_;
@@ -323,6 +351,11 @@ void MenuBarView::checkAgain() {
 
 QString MenuBarView::headlineText() const { return headline_->text(); }
 QColor MenuBarView::headlineColor() const { return headline_->color(); }
+
+QStringList MenuBarView::tileDetailLines(Section section) const {
+  auto* tile = dynamic_cast<SummaryTile*>(tileButton(section));
+  return tile ? tile->detailLines() : QStringList();
+}
 
 QAbstractButton* MenuBarView::tileButton(Section section) const {
   for (std::size_t index = 0; index < tiles_.size(); ++index) {

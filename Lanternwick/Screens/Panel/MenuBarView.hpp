@@ -51,6 +51,8 @@ class MenuBarView final : public QWidget {
   QColor headlineColor() const;
   const std::vector<PanelTile>& tiles() const { return tiles_; }
   QAbstractButton* tileButton(Section section) const;
+  // A tile's detail as drawn, one entry a line.
+  QStringList tileDetailLines(Section section) const;
   std::vector<StrayLine*> strayLines() const { return strayLines_; }
   StudioButton* showAllButton() const { return showAll_; }
   const std::vector<AgentRowLook>& agents() const { return agents_; }

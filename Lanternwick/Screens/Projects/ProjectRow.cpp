@@ -1,5 +1,6 @@
 #include "Lanternwick/Screens/Projects/ProjectRow.hpp"
 
+#include "Lanternwick/DesignSystem/DropToFit.hpp"
 #include "Lanternwick/DesignSystem/CardBackground.hpp"
 #include "Lanternwick/DesignSystem/Chip.hpp"
 #include "Lanternwick/DesignSystem/IconTile.hpp"
@@ -98,10 +99,18 @@ void ProjectRow::refresh() {
       chips_.push_back(chip);
     }
   }
+  fitChips();
   QStringList spoken{qText(look_.name)};
   for (const ProjectChipLook& shown : look_.chips) spoken.push_back(qText(shown.text));
   setAccessibleName(spoken.join(QStringLiteral(", ")));
   setToolTip(plainToolTip(QString::fromStdString(project_.root)));
+}
+
+void ProjectRow::fitChips() { dropUntilWhole(*path_, {chips_.begin(), chips_.end()}); }
+
+void ProjectRow::resizeEvent(QResizeEvent* event) {
+  QAbstractButton::resizeEvent(event);
+  fitChips();
 }
 
 void ProjectRow::setHovering(bool hovering) {

@@ -44,9 +44,12 @@ class ProjectRow final : public QAbstractButton {
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void refresh();
+  // Chips from the last give way while the path is cut.
+  void fitChips();
   void setHovering(bool hovering);
 
   AppModel& model_;

@@ -148,13 +148,14 @@ TEST(FindingsListTests, FocusScrollsTheCardToTheTopMarksItAndClearsAfterTwoPoint
     FindingCard* card = cardOf(list, c.rule);
     EXPECT_EQ(card != nullptr, c.scrolls);
     if (card) {
-      const int expected = std::min(list.cardTop(card), fixture.bar()->maximum());
+      const int expected = std::min(list.cardTop(card) - FindingsList::revealMargin, fixture.bar()->maximum());
       EXPECT_GT(expected, 0);
       EXPECT_EQ(fixture.bar()->value(), expected);
       if (c.rule == "w9") {
         EXPECT_EQ(fixture.bar()->value(), fixture.bar()->maximum());
       } else {
-        EXPECT_EQ(card->mapTo(list.scrollArea()->viewport(), QPoint(0, 0)).y(), 0) << "the card's top at the top";
+        EXPECT_EQ(card->mapTo(list.scrollArea()->viewport(), QPoint(0, 0)).y(), FindingsList::revealMargin)
+            << "the card's top a margin below the top, its outline whole";
       }
       EXPECT_TRUE(card->drawsSelected());
     } else {
@@ -204,7 +205,7 @@ TEST(FindingsListTests, AFocusWaitsForTheFindingsLayout) {
   harness.advance(0.1);
   FindingCard* card = cardOf(list, "w4");
   ASSERT_NE(card, nullptr);
-  EXPECT_EQ(list.scrollArea()->verticalScrollBar()->value(), list.cardTop(card));
+  EXPECT_EQ(list.scrollArea()->verticalScrollBar()->value(), list.cardTop(card) - FindingsList::revealMargin);
   harness.advance(2.0);
   EXPECT_EQ(model.focusedFindingGroup(), std::nullopt);
 

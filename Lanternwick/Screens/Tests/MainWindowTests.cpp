@@ -111,7 +111,8 @@ TEST(MainWindowTests, AFocusedFindingGroupOpensConfigScrolledToIt) {
     if (shownCard->ruleID() == "w6") card = shownCard;
   ASSERT_NE(card, nullptr);
   EXPECT_GT(list->scrollArea()->verticalScrollBar()->value(), 0);
-  EXPECT_EQ(card->mapTo(list->scrollArea()->viewport(), QPoint(0, 0)).y(), 0) << "the group's card at the top";
+  EXPECT_EQ(card->mapTo(list->scrollArea()->viewport(), QPoint(0, 0)).y(), FindingsList::revealMargin)
+      << "the group's card at the top, a margin below it";
   EXPECT_TRUE(card->drawsSelected());
 }
 

@@ -1,0 +1,266 @@
+// The screens at the smallest size the main window allows, filled from the
+// screen kit's demo states: every action stays inside the window and every
+// text that must show whole does.
+
+#include "Lanternwick/Demo/DemoState.hpp"
+#include "Lanternwick/DesignSystem/MiniRow.hpp"
+#include "Lanternwick/DesignSystem/Readout.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/DesignSystem/FigureText.hpp"
+#include "Lanternwick/DesignSystem/FilterPill.hpp"
+#include "Lanternwick/DesignSystem/SearchField.hpp"
+#include "Lanternwick/Screens/Config/ActivityStrip.hpp"
+#include "Lanternwick/Screens/Config/FindingCard.hpp"
+#include "Lanternwick/Screens/Config/FindingsList.hpp"
+#include "Lanternwick/Screens/Config/HistoryView.hpp"
+#include "Lanternwick/Screens/Config/InventorySmallViews.hpp"
+#include "Lanternwick/Screens/DemoControls.hpp"
+#include "Lanternwick/Screens/Disk/FreedPanel.hpp"
+#include "Lanternwick/Screens/Disk/WorthPanel.hpp"
+#include "Lanternwick/Screens/Main/MainWindow.hpp"
+#include "Lanternwick/Screens/Panel/MenuBarView.hpp"
+#include "Lanternwick/Screens/Panel/PanelHost.hpp"
+#include "Lanternwick/Testing/AppTesting.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontMetricsF>
+#include <QLineEdit>
+#include <QTest>
+#include <QScrollArea>
+#include <QThread>
+
+namespace lanternwick {
+namespace {
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new OffscreenAppEnvironment);
+
+const Date demoNow = std::chrono::sys_days{std::chrono::June / 9 / 2025} + std::chrono::hours(15) + std::chrono::minutes(41);
+
+// Runs the event loop until the model's pools are idle and a few turns in a
+// row delivered nothing.
+void settle(ModelHarness& harness) {
+  int quietTurns = 0;
+  for (int turn = 0; turn < 2000 && quietTurns < 5; ++turn) {
+    const bool delivered = QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
+    QApplication::sendPostedEvents();
+    quietTurns = harness.poolsIdle() && !delivered ? quietTurns + 1 : 0;
+    QThread::msleep(1);
+  }
+}
+
+DemoControls* controlsIn(QWidget* window) {
+  if (auto* controls = dynamic_cast<DemoControls*>(window)) return controls;
+  for (QWidget* child : window->findChildren<QWidget*>())
+    if (auto* controls = dynamic_cast<DemoControls*>(child)) return controls;
+  return nullptr;
+}
+
+// Whether the widget is drawn: shown, and not hidden by any of its parents
+// up to the window.
+bool shownIn(const QWidget* widget, const QWidget* window) { return widget->isVisibleTo(window); }
+
+// The horizontal span a widget may use: the window's, narrowed by every
+// scroll area's viewport it sits in (nothing scrolls sideways).
+std::pair<int, int> reachableSpan(const QWidget* widget, const QWidget* window) {
+  int left = 0, right = window->width();
+  for (const QWidget* parent = widget->parentWidget(); parent && parent != window; parent = parent->parentWidget()) {
+    if (auto* scroll = qobject_cast<const QAbstractScrollArea*>(parent)) {
+      const QPoint origin = scroll->viewport()->mapTo(window, QPoint(0, 0));
+      left = std::max(left, origin.x());
+      right = std::min(right, origin.x() + scroll->viewport()->width());
+    }
+  }
+  return {left, right};
+}
+
+struct Screen {
+  const char* name;
+  const char* state;
+  Section section;
+  const char* tab = nullptr;
+  std::vector<std::pair<std::string, std::string>> keys = {};
+};
+
+class SmallestWindowTests : public ::testing::Test {
+ protected:
+  SmallestWindowTests() { Studio::registerFonts(); }
+
+  // The main window at its smallest, on the screen; the state's keys applied.
+  std::unique_ptr<MainWindow> open(const Screen& screen) {
+    auto loaded = DemoState::load(std::string(LW_DEMO_DIR) + "/" + screen.state, demoNow);
+    EXPECT_TRUE(loaded.has_value()) << (loaded ? std::string() : loaded.error());
+    if (!loaded) return nullptr;
+    state_ = std::move(*loaded);
+    state_->model().setSelection(screen.section);
+    auto window = std::make_unique<MainWindow>(state_->model());
+    window->resize(MainWindow::smallestSize);
+    window->show();
+    settle(state_->harness());
+    DemoControls* controls = controlsIn(window->screen());
+    EXPECT_NE(controls, nullptr);
+    if (screen.tab) {
+      EXPECT_TRUE(controls->showDemoTab(screen.tab));
+    }
+    settle(state_->harness());
+    int settleMs = 0;
+    for (const auto& [key, value] : screen.keys) {
+      const DemoKeyOutcome outcome = controls->applyDemoKey(key, value);
+      EXPECT_EQ(outcome.kind, DemoKeyOutcome::Kind::applied) << key;
+      settleMs = std::max(settleMs, outcome.settleMs);
+    }
+    if (settleMs > 0) state_->harness().clock().advance(settleMs / 1000.0);
+    settle(state_->harness());
+    return window;
+  }
+
+  std::unique_ptr<DemoState> state_;
+};
+
+// What lies outside the window or is cut, as lines a failure prints.
+QStringList faults(QWidget* window) {
+  QStringList found;
+  if (window->size() != MainWindow::smallestSize)
+    found << QString("the window is %1 by %2").arg(window->width()).arg(window->height());
+  for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+    if (!shownIn(button, window) || button->width() == 0) continue;
+    const auto [left, right] = reachableSpan(button, window);
+    const int x = button->mapTo(window, QPoint(0, 0)).x();
+    if (x < left || x + button->width() > right)
+      found << "button " + (button->text().isEmpty() ? button->accessibleName() : button->text()) + " is outside";
+  }
+  for (StudioText* text : window->findChildren<StudioText*>()) {
+    if (!shownIn(text, window)) continue;
+    if (text->cut()) found << "\"" + text->shownText() + "\" is cut to \"" + text->elidedText() + "\"";
+  }
+  for (Readout* readout : window->findChildren<Readout*>()) {
+    if (!shownIn(readout, window)) continue;
+    if (readout->labelCut()) found << "the label of " + readout->accessibleName() + " is cut";
+    if (readout->captionCut()) found << "the caption of " + readout->accessibleName() + " is cut";
+    if (!readout->rect().contains(readout->vizGeometry())) found << "the visual of " + readout->accessibleName() + " is outside";
+  }
+  // A row's figure gives way first: a title is cut only once its row shows it alone.
+  for (MiniRow* row : window->findChildren<MiniRow*>())
+    if (shownIn(row, window) && row->titleCut() && row->valueShown()) found << "the row " + row->title() + " is cut";
+  for (KindTile* tile : window->findChildren<KindTile*>())
+    if (shownIn(tile, window) && tile->titleCut()) found << "the tile " + tile->accessibleName() + " is cut";
+  for (ActivityStrip* strip : window->findChildren<ActivityStrip*>()) {
+    if (!shownIn(strip, window)) continue;
+    if (strip->titleCut()) found << "the strip's title is cut";
+    if (!strip->showsLegends()) found << "the strip's legends are left out";
+  }
+  return found;
+}
+
+TEST_F(SmallestWindowTests, EveryScreenFitsTheSmallestWindow) {
+  const Screen screens[] = {
+      {"overview", "demo.json", Section::overview},
+      {"projects", "demo.json", Section::projects},
+      {"project detail", "demo.json", Section::projects, nullptr, {{"open", "/home/dana/work/shop"}}},
+      {"disk", "demo.json", Section::disk},
+      {"findings", "demo.json", Section::config},
+      {"finding cards", "config-cards.json", Section::config},
+      {"history", "demo.json", Section::config, "history", {{"expand", "6A1D0C8E-0000-4000-8000-000000000005"}}},
+      {"history days", "demo.json", Section::config, "history"},
+      {"inventory", "demo.json", Section::config, "inventory"},
+      {"inventory servers", "demo.json", Section::config, "inventory", {{"kind", "mcp"}}},
+      {"inventory skills", "demo.json", Section::config, "inventory", {{"kind", "skills"}}},
+      {"inventory files", "demo.json", Section::config, "inventory", {{"kind", "files"}}},
+  };
+  for (const Screen& screen : screens) {
+    SCOPED_TRACE(screen.name);
+    std::unique_ptr<MainWindow> window = open(screen);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(faults(window.get()).join('\n').toStdString(), "");
+  }
+}
+
+TEST_F(SmallestWindowTests, TheHistoryFilterKeepsItsRoomBesideEveryToolsPill) {
+  std::unique_ptr<MainWindow> window = open({"history", "demo.json", Section::config, "history"});
+  ASSERT_NE(window, nullptr);
+  auto* history = window->findChild<HistoryView*>();
+  ASSERT_NE(history, nullptr);
+  history->firstSavedSwitch()->setChecked(true);
+  settle(state_->harness());
+  ASSERT_GT(history->pills().size(), 2u) << history->pills().size();
+  QLineEdit* edit = history->searchField()->edit();
+  EXPECT_GE(edit->width(), 100);
+  for (FilterPill* pill : history->pills()) {
+    SCOPED_TRACE(pill->accessibleName().toStdString());
+    const auto [left, right] = reachableSpan(pill, window.get());
+    const int x = pill->mapTo(window.get(), QPoint(0, 0)).x();
+    EXPECT_TRUE(x >= left && x + pill->width() <= right);
+  }
+  edit->setFocus();
+  QTest::keyClicks(edit, "codex");
+  EXPECT_EQ(history->searchField()->text(), "codex");
+}
+
+TEST_F(SmallestWindowTests, DiskFiguresStandOnOneBaseline) {
+  std::unique_ptr<MainWindow> window = open({"disk", "demo.json", Section::disk});
+  ASSERT_NE(window, nullptr);
+  auto* worth = window->findChild<WorthPanel*>();
+  auto* freed = window->findChild<FreedPanel*>();
+  ASSERT_NE(worth, nullptr);
+  ASSERT_NE(freed, nullptr);
+  struct Case {
+    const char* name;
+    FigureText* figure;
+  };
+  for (const Case& c : {Case{"worth", worth->figureText()}, Case{"freed", freed->figureText()}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.figure->unit().isEmpty());
+    EXPECT_FALSE(c.figure->unitRect().isEmpty()) << "the unit shows";
+    EXPECT_EQ(c.figure->unitRect().left(), c.figure->valueRect().right() + (c.figure == worth->figureText() ? 8 : 4));
+  }
+  // The label over the freed total stands on the total's baseline.
+  const double figureBaseline = freed->figureText()->mapTo(freed, QPoint(0, 0)).y() + freed->figureText()->baseline();
+  const double labelBaseline = freed->label()->mapTo(freed, QPoint(0, 0)).y() + freed->label()->baseline();
+  EXPECT_NEAR(labelBaseline, figureBaseline, 1.0);
+}
+
+TEST_F(SmallestWindowTests, AFocusedCardShowsWholeWithAMargin) {
+  std::unique_ptr<MainWindow> window =
+      open({"focus", "demo.json", Section::config, nullptr, {{"focus", "claude-deny-rule-search-tools"}}});
+  ASSERT_NE(window, nullptr);
+  auto* list = window->findChild<FindingsList*>();
+  ASSERT_NE(list, nullptr);
+  FindingCard* focused = nullptr;
+  for (FindingCard* card : list->shownCards())
+    if (card->drawsSelected()) focused = card;
+  ASSERT_NE(focused, nullptr);
+  QWidget* viewport = list->scrollArea()->viewport();
+  const QRect shown(focused->mapTo(viewport, QPoint(0, 0)), focused->size());
+  EXPECT_GE(shown.top(), 8) << "the outline clear of the view's top";
+  EXPECT_TRUE(viewport->rect().contains(QRect(shown.topLeft(), QSize(shown.width(), 1))));
+}
+
+TEST_F(SmallestWindowTests, ThePanelsDiskTileWrapsItsDetail) {
+  auto loaded = DemoState::load(std::string(LW_DEMO_DIR) + "/demo.json", demoNow);
+  ASSERT_TRUE(loaded.has_value());
+  state_ = std::move(*loaded);
+  state_->harness().services().settings.freeBytes = 19'920'000'000;
+  state_->model().checkLowSpace();
+  settle(state_->harness());
+  InertPanelHost host;
+  MenuBarView panel(state_->model(), host);
+  panel.adjustSize();
+  panel.show();
+  settle(state_->harness());
+  const QStringList lines = panel.tileDetailLines(Section::disk);
+  EXPECT_EQ(lines.join(' '), "Only 19.92 GB free");
+  EXPECT_GT(lines.size(), 1);
+  QAbstractButton* tile = panel.tileButton(Section::disk);
+  const QFontMetrics metrics(Studio::font(11, StudioWeight::regular));
+  for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), tile->width() - 24) << line.toStdString();
+}
+
+}  // namespace
+}  // namespace lanternwick
