@@ -45,6 +45,13 @@ void FittingGrid::resizeEvent(QResizeEvent* event) {
   arrange();
 }
 
+// A grid given its width while hidden (a page laid out before it shows)
+// arranges itself once it shows.
+void FittingGrid::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  arrange();
+}
+
 void FittingGrid::arrange() {
   std::vector<int> widths;
   for (QWidget* widget : widgets_) widths.push_back(widget->sizeHint().width());

@@ -6,6 +6,7 @@
 #include "Lanternwick/DesignSystem/MiniRow.hpp"
 #include "Lanternwick/DesignSystem/Readout.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioCheckbox.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/DesignSystem/FigureText.hpp"
@@ -29,7 +30,6 @@
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QCheckBox>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QTest>
