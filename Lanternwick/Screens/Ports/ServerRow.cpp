@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QPainter>
 #include <QProgressBar>
@@ -190,7 +191,10 @@ ServerRow::ServerRow(AppModel& model, DevServer server, QWidget* parent)
       model_(model),
       server_(std::move(server)),
       breathing_(this,
-                 {.periodMilliseconds = 1400, .backAndForth = true, .curve = QEasingCurve(QEasingCurve::InOutSine)},
+                 {.periodMilliseconds = 1400,
+                  .backAndForth = true,
+                  .curve = QEasingCurve(QEasingCurve::InOutSine),
+                  .framesPerSecond = 12},  // an opacity drifting, not a shape moving
                  [this] { return QRegion(0, 0, 2, height()); }) {
   static const bool installed = [] {
     QAccessible::installFactory(accessibleServerRow);
@@ -391,8 +395,9 @@ void ServerRow::leaveEvent(QEvent*) {
   update();
 }
 
-void ServerRow::paintEvent(QPaintEvent*) {
+void ServerRow::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
+  breathing_.paintBeneath(painter, event->region());
   if (look_.background == ServerRowLook::Background::leftBehindWash) {
     QLinearGradient wash(0, 0, width() * 0.55, 0);
     wash.setColorAt(0, Studio::color(Studio::accentWash));
