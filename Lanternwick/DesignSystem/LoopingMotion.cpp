@@ -123,8 +123,12 @@ void LoopingMotion::update() {
     window_ = window;
     if (window_) window_->installEventFilter(this);
   }
+  watchAncestors();
   const bool minimised = widget_->window()->windowState().testFlag(Qt::WindowMinimized);
-  const bool run = wanted_ && !motionReduced() && widget_->isVisible() && !obscured_ && !minimised;
+  // Shown but with nothing of it left inside its ancestors (scrolled out of
+  // the page, or in a section closed to no height) is not seen either.
+  const bool seen = widget_->isVisible() && !widget_->visibleRegion().isEmpty();
+  const bool run = wanted_ && !motionReduced() && seen && !obscured_ && !minimised;
   if (run == running_) return;
   if (run) {
     clock_.restart();
@@ -137,6 +141,23 @@ void LoopingMotion::update() {
     FrameClock::shared().remove(this);
   }
   backdrop_.setOn(running_);
+}
+
+void LoopingMotion::watchAncestors() {
+  std::size_t index = 0;
+  bool same = true;
+  for (QWidget* each = widget_->parentWidget(); each; each = each->isWindow() ? nullptr : each->parentWidget()) {
+    same = same && index < ancestors_.size() && ancestors_[index] == each;
+    ++index;
+  }
+  if (same && index == ancestors_.size()) return;
+  for (const QPointer<QWidget>& each : ancestors_)
+    if (each) each->removeEventFilter(this);
+  ancestors_.clear();
+  for (QWidget* each = widget_->parentWidget(); each; each = each->isWindow() ? nullptr : each->parentWidget()) {
+    each->installEventFilter(this);
+    ancestors_.emplace_back(each);
+  }
 }
 
 void LoopingMotion::frame() {
@@ -173,6 +194,8 @@ bool LoopingMotion::eventFilter(QObject* watched, QEvent* event) {
       break;
     case QEvent::WindowStateChange:
     case QEvent::ParentChange:
+    case QEvent::Move:  // the widget or an ancestor: a page scrolled, a section closed
+    case QEvent::Resize:
       update();
       break;
     default:

@@ -2,8 +2,8 @@
 
 // A repeating motion of one widget (a ping, a breath, a turning spinner) that
 // costs nothing while nobody can see it. It runs only while its owner wants
-// it, motion is allowed, the widget is shown and its window is exposed and
-// not minimised; it pauses otherwise and goes on where it was. Every running
+// it, motion is allowed, the widget is shown and not scrolled or clipped out
+// of view, and its window is exposed and not minimised; it pauses otherwise and goes on where it was. Every running
 // motion is driven by one shared frame clock, ticking as often as the fastest
 // of them asks and never faster than the screen refreshes; each frame
 // repaints only the area the owner names, and only when the phase moved by a
@@ -24,6 +24,7 @@
 #include <QWindow>
 
 #include <functional>
+#include <vector>
 
 class QPainter;
 class QWidget;
@@ -63,6 +64,7 @@ class LoopingMotion final : public QObject {
 
  private:
   void update();
+  void watchAncestors();
   void frame();
   qint64 elapsed() const;
   double phaseAt(qint64 milliseconds) const;
@@ -71,6 +73,7 @@ class LoopingMotion final : public QObject {
   Options options_;
   std::function<QRegion()> area_;
   QPointer<QWindow> window_;
+  std::vector<QPointer<QWidget>> ancestors_;  // watched for moves that take the widget out of view
   bool wanted_ = false;
   bool running_ = false;
   bool obscured_ = false;  // the window was unexposed or minimised

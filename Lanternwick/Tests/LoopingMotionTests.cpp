@@ -10,6 +10,7 @@
 
 #include <QHBoxLayout>
 #include <QPaintEvent>
+#include <QScrollBar>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -54,9 +55,9 @@ class EventCounter final : public QObject {
   }
 };
 
-// A window on the ground colour with a page column holding a card (which
-// casts its shadow into the column) and, inside the card, the animated widget
-// beside a label-sized block.
+// A window on the ground colour with a page that scrolls: a page column
+// holding a card (which casts its shadow into the column) and a long block
+// below it; inside the card, the animated widget beside a label-sized block.
 struct CardScene {
   explicit CardScene(QWidget* moving) : animated(moving) {
     window.setAutoFillBackground(true);
@@ -76,10 +77,13 @@ struct CardScene {
     layout->setContentsMargins(0, 0, 0, 0);
     card = new StudioCard(content);
     layout->addWidget(card);
-    layout->addStretch();
-    column = new StudioColumn(holder, 20, 36, &window);
+    auto* below = new QWidget;
+    below->setFixedSize(10, 800);
+    layout->addWidget(below);
+    column = new StudioColumn(holder, 20, 36);
+    scroll = pageScrollArea(column, &window);
     window.resize(420, 240);
-    column->resize(window.size());
+    scroll->resize(window.size());
   }
   bool show() {
     window.show();
@@ -93,6 +97,7 @@ struct CardScene {
   QWidget* content;
   StudioCard* card;
   StudioColumn* column;
+  QScrollArea* scroll;
 };
 
 struct Animated {
@@ -184,6 +189,8 @@ TEST(LoopingMotionTests, AnimationsStopWhileTheirWindowIsHiddenOrTheyAreNotShown
       {"window minimised", [](CardScene& scene) { scene.window.showMinimized(); }},
       {"card hidden", [](CardScene& scene) { scene.card->hide(); }},
       {"widget hidden", [](CardScene& scene) { scene.animated->hide(); }},
+      {"scrolled out of view",
+       [](CardScene& scene) { scene.scroll->verticalScrollBar()->setValue(scene.scroll->verticalScrollBar()->maximum()); }},
   };
   for (const Animated& each : animatedWidgets) {
     for (const Case& c : cases) {
