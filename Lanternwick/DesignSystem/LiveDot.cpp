@@ -15,9 +15,10 @@ LiveDot::LiveDot(StudioTone tone, bool live, double scale, QWidget* parent)
       tone_(tone),
       live_(live),
       scale_(scale),
-      // A ring that grows 14 pixels in 1.8 s, fastest at first, moves about a
-      // pixel a frame at 24.
-      ping_(this, {.periodMilliseconds = 1800, .curve = easeOut(), .framesPerSecond = 24}) {
+      // A soft ring that grows 14 pixels in 1.8 s, fastest at first, moves
+      // about a pixel a frame at 20; the level bars keep the same rate, so
+      // both land on one tick of the frame clock.
+      ping_(this, {.periodMilliseconds = 1800, .curve = easeOut(), .framesPerSecond = 20}) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setFixedSize(sizeHint());

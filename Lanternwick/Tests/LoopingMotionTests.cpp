@@ -109,9 +109,9 @@ struct Animated {
 
 const Animated animatedWidgets[] = {
     {"live dot", [] { return new LiveDot(StudioTone::green, true); },
-     [](QWidget* widget) { return static_cast<LiveDot*>(widget)->pinging(); }, 24},
+     [](QWidget* widget) { return static_cast<LiveDot*>(widget)->pinging(); }, 20},
     {"level bars", [] { return new LevelBars([] { return Studio::color(Studio::accent); }); },
-     [](QWidget* widget) { return static_cast<LevelBars*>(widget)->running(); }, 24},
+     [](QWidget* widget) { return static_cast<LevelBars*>(widget)->running(); }, 20},
     {"spinner", [] { return new StudioSpinner(16); },
      [](QWidget* widget) { return static_cast<StudioSpinner*>(widget)->spinning(); }, 12},
 };
