@@ -1,9 +1,9 @@
 #include "Lanternwick/DesignSystem/LevelBars.hpp"
 
 #include "Lanternwick/DesignSystem/Motion.hpp"
-#include "Lanternwick/DesignSystem/Painting.hpp"
 
 #include <QDateTime>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -12,7 +12,7 @@
 namespace lanternwick {
 
 LevelBars::LevelBars(std::function<QColor()> color, QWidget* parent)
-    : QWidget(parent), color_(std::move(color)), motion_(this, {.periodMilliseconds = 1000, .framesPerSecond = 24}) {
+    : QWidget(parent), color_(std::move(color)), motion_(this, {.periodMilliseconds = 1000, .framesPerSecond = 20}) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFixedSize(sizeHint());
   motion_.setWanted(true);
@@ -32,15 +32,18 @@ double LevelBars::referenceSeconds() {
   return static_cast<double>(QDateTime::currentMSecsSinceEpoch() - referenceEpoch * 1000) / 1000.0;
 }
 
-void LevelBars::paintEvent(QPaintEvent*) {
+void LevelBars::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
+  motion_.paintBeneath(painter, event->region());
   painter.setRenderHint(QPainter::Antialiasing);
   std::array<double, 4> bars{6, 6, 6, 6};
   if (!motionReduced()) bars = heights(referenceSeconds());
-  const QColor colour = color_();
+  // Rounded rectangles drawn directly: no path to build each frame.
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(color_());
   for (std::size_t i = 0; i < bars.size(); ++i) {
     const QRectF bar(static_cast<double>(i) * (barWidth + barSpacing), frameHeight - bars[i], barWidth, bars[i]);
-    fillShape(painter, bar, barWidth / 2, colour);
+    painter.drawRoundedRect(bar, barWidth / 2, barWidth / 2);
   }
 }
 

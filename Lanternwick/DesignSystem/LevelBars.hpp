@@ -2,7 +2,7 @@
 
 // Four bars 2 wide and 1.5 apart that swing between 3 and 10 high, out of
 // step, about once a second: a mark of ongoing activity. 12.5 by 10. The
-// bars redraw at most 24 times a second, only while they can be seen and
+// bars redraw 20 times a second, only while they can be seen and
 // motion is allowed; with reduced motion every bar stands still at 6.
 
 #include "Lanternwick/DesignSystem/LoopingMotion.hpp"

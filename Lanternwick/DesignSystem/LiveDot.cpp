@@ -3,6 +3,7 @@
 #include "Lanternwick/DesignSystem/Motion.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -14,7 +15,10 @@ LiveDot::LiveDot(StudioTone tone, bool live, double scale, QWidget* parent)
       tone_(tone),
       live_(live),
       scale_(scale),
-      ping_(this, {.periodMilliseconds = 1800, .curve = easeOut()}) {
+      // A soft ring that grows 14 pixels in 1.8 s, fastest at first, moves
+      // about a pixel a frame at 20; the level bars keep the same rate, so
+      // both land on one tick of the frame clock.
+      ping_(this, {.periodMilliseconds = 1800, .curve = easeOut(), .framesPerSecond = 20}) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setFixedSize(sizeHint());
@@ -34,8 +38,9 @@ QRectF LiveDot::dotFrame() const {
 
 double LiveDot::pingPhase() const { return pinging() ? ping_.phase() : 0.0; }
 
-void LiveDot::paintEvent(QPaintEvent*) {
+void LiveDot::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
+  ping_.paintBeneath(painter, event->region());
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF dot = dotFrame();
   const QColor colour = Studio::color(tone_);
@@ -46,14 +51,34 @@ void LiveDot::paintEvent(QPaintEvent*) {
     ring.setAlphaF(static_cast<float>(colour.alphaF() * 0.6 * (1.0 - phase)));
     const QRectF ringRect(dot.center() - QPointF(dot.width(), dot.height()) * ringScale / 2,
                           dot.size() * ringScale);
-    fillShape(painter, ringRect, ringRect.width() / 2, ring);
+    // A plain ellipse: no path to build each frame.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ring);
+    painter.drawEllipse(ringRect);
   }
+  painter.drawImage(QPointF(0, 0), still(colour, painter.device()->devicePixelRatioF()));
+}
+
+const QImage& LiveDot::still(const QColor& colour, double scale) {
+  // The glow and the dot stay the same from frame to frame; only the ring
+  // under them grows.
+  if (!still_.isNull() && stillColour_ == colour && still_.devicePixelRatio() == scale &&
+      still_.size() == size() * scale)
+    return still_;
+  still_ = QImage(size() * scale, QImage::Format_ARGB32_Premultiplied);
+  still_.setDevicePixelRatio(scale);
+  still_.fill(Qt::transparent);
+  stillColour_ = colour;
+  QPainter painter(&still_);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF dot = dotFrame();
   if (tone_ != StudioTone::neutral) {
     QColor glow = colour;
     glow.setAlphaF(static_cast<float>(colour.alphaF() * 0.6));
     drawShadow(painter, dot, dot.width() / 2, glow, 4 * scale_, QPointF(0, 0));
   }
   fillShape(painter, dot, dot.width() / 2, colour);
+  return still_;
 }
 
 }  // namespace lanternwick

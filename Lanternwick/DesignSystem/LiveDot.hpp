@@ -9,6 +9,8 @@
 #include "Lanternwick/DesignSystem/LoopingMotion.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
+#include <QColor>
+#include <QImage>
 #include <QWidget>
 
 namespace lanternwick {
@@ -33,10 +35,14 @@ class LiveDot final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  const QImage& still(const QColor& colour, double scale);
+
   StudioTone tone_;
   bool live_;
   double scale_;
   LoopingMotion ping_;
+  QImage still_;  // the glow and the dot, drawn once
+  QColor stillColour_;
 };
 
 }  // namespace lanternwick

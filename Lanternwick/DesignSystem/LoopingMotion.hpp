@@ -2,11 +2,19 @@
 
 // A repeating motion of one widget (a ping, a breath, a turning spinner) that
 // costs nothing while nobody can see it. It runs only while its owner wants
-// it, motion is allowed, the widget is shown and its window is exposed and
-// not minimised; it pauses otherwise and goes on where it was. Every running
-// motion is driven by one shared frame clock at the screen's refresh rate (at
-// most 60 a second), and each frame repaints only the area the owner names,
-// and only when the phase moved by a step the owner can show.
+// it, motion is allowed, the widget is shown and not scrolled or clipped out
+// of view, and its window is exposed and not minimised; it pauses otherwise and goes on where it was. Every running
+// motion is driven by one shared frame clock, ticking as often as the fastest
+// of them asks and never faster than the screen refreshes; each frame
+// repaints only the area the owner names, and only when the phase moved by a
+// step the owner can show.
+//
+// While it runs the widget paints opaque over its backdrop (what lies beneath
+// it, kept as an image), so a frame repaints the widget alone and never the
+// card, the shadow or the page under it: the owner's paintEvent starts with
+// `paintBeneath`.
+
+#include "Lanternwick/DesignSystem/Backdrop.hpp"
 
 #include <QEasingCurve>
 #include <QElapsedTimer>
@@ -16,7 +24,9 @@
 #include <QWindow>
 
 #include <functional>
+#include <vector>
 
+class QPainter;
 class QWidget;
 
 namespace lanternwick {
@@ -29,7 +39,7 @@ class LoopingMotion final : public QObject {
     bool backAndForth = false;  // 0 to 1 and back, one way per period (a breath)
     QEasingCurve curve = QEasingCurve(QEasingCurve::Linear);
     int steps = 0;                 // a phase in so many steps (a spinner's spokes); 0: smooth
-    int framesPerSecond = 60;      // at most this many repaints a second
+    int framesPerSecond = 20;      // at most this many repaints a second
   };
 
   // `area` is the part of the widget a frame changes; empty: the whole widget.
@@ -45,12 +55,16 @@ class LoopingMotion final : public QObject {
   double phase() const;
   // Starts the phase again from 0 (a motion that comes back later).
   void restart();
+  // Paints what lies beneath the area of the widget while the motion runs
+  // (the widget is opaque then); nothing otherwise.
+  void paintBeneath(QPainter& painter, const QRegion& area) { backdrop_.paint(painter, area); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void update();
+  void watchAncestors();
   void frame();
   qint64 elapsed() const;
   double phaseAt(qint64 milliseconds) const;
@@ -59,13 +73,15 @@ class LoopingMotion final : public QObject {
   Options options_;
   std::function<QRegion()> area_;
   QPointer<QWindow> window_;
+  std::vector<QPointer<QWidget>> ancestors_;  // watched for moves that take the widget out of view
   bool wanted_ = false;
   bool running_ = false;
   bool obscured_ = false;  // the window was unexposed or minimised
   QElapsedTimer clock_;
   qint64 banked_ = 0;      // milliseconds run before the last pause
-  qint64 lastFrame_ = -1;  // elapsed time of the last repaint
+  double nextFrame_ = 0;   // elapsed time the next repaint is due
   double lastPhase_ = -1;
+  Backdrop backdrop_;
 };
 
 }  // namespace lanternwick

@@ -3,6 +3,7 @@
 #include "Lanternwick/DesignSystem/Motion.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -15,14 +16,15 @@ constexpr int spokes = 12;
 }  // namespace
 
 StudioSpinner::StudioSpinner(int side, QWidget* parent)
-    : QWidget(parent), side_(side), turn_(this, {.periodMilliseconds = 1000, .steps = spokes}) {
+    : QWidget(parent), side_(side), turn_(this, {.periodMilliseconds = 1000, .steps = spokes, .framesPerSecond = spokes}) {
   setFixedSize(side_, side_);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   turn_.setWanted(true);
 }
 
-void StudioSpinner::paintEvent(QPaintEvent*) {
+void StudioSpinner::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
+  turn_.paintBeneath(painter, event->region());
   painter.setRenderHint(QPainter::Antialiasing);
   const int lead = spinning() ? static_cast<int>(std::lround(turn_.phase() * spokes)) % spokes : 0;
   const double radius = side_ / 2.0;

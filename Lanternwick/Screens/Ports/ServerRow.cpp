@@ -19,6 +19,7 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QPainter>
 #include <QStackedWidget>
@@ -162,7 +163,10 @@ ServerRow::ServerRow(AppModel& model, DevServer server, QWidget* parent)
       model_(model),
       server_(std::move(server)),
       breathing_(this,
-                 {.periodMilliseconds = 1400, .backAndForth = true, .curve = QEasingCurve(QEasingCurve::InOutSine)},
+                 {.periodMilliseconds = 1400,
+                  .backAndForth = true,
+                  .curve = QEasingCurve(QEasingCurve::InOutSine),
+                  .framesPerSecond = 12},  // an opacity drifting, not a shape moving
                  [this] { return QRegion(0, 0, 2, height()); }) {
   // The row as one element for screen readers: named by the server's spoken
   // description, with "Stop" and "Open in Browser" as its actions.
@@ -372,8 +376,9 @@ void ServerRow::leaveEvent(QEvent*) {
   update();
 }
 
-void ServerRow::paintEvent(QPaintEvent*) {
+void ServerRow::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
+  breathing_.paintBeneath(painter, event->region());
   if (look_.background == ServerRowLook::Background::leftBehindWash) {
     QLinearGradient wash(0, 0, width() * 0.55, 0);
     wash.setColorAt(0, Studio::color(Studio::accentWash));

@@ -15,6 +15,7 @@
 #include <QAccessible>
 #include <QBoxLayout>
 #include <QContextMenuEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -63,7 +64,10 @@ SessionTile::SessionTile(AppModel& model, LiveSession session, QWidget* parent)
       model_(model),
       session_(std::move(session)),
       breathing_(this,
-                 {.periodMilliseconds = 1500, .backAndForth = true, .curve = QEasingCurve(QEasingCurve::InOutSine)},
+                 {.periodMilliseconds = 1500,
+                  .backAndForth = true,
+                  .curve = QEasingCurve(QEasingCurve::InOutSine),
+                  .framesPerSecond = 12},  // a glow brightening and dimming
                  [this] {
                    const int inset = static_cast<int>(cardRadius);
                    const QRect card = paintedCardRect().toAlignedRect();
@@ -259,8 +263,9 @@ void SessionTile::contextMenuEvent(QContextMenuEvent* event) {
   menu->popup(event->globalPos());
 }
 
-void SessionTile::paintEvent(QPaintEvent*) {
+void SessionTile::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
+  breathing_.paintBeneath(painter, event->region());
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF card = paintedCardRect();
   const double hover = lift_.value();
