@@ -18,7 +18,7 @@ LiveDot::LiveDot(StudioTone tone, bool live, double scale, QWidget* parent)
       // A soft ring that grows 14 pixels in 1.8 s, fastest at first, moves
       // about a pixel a frame at 20; the level bars keep the same rate, so
       // both land on one tick of the frame clock.
-      ping_(this, {.periodMilliseconds = 1800, .curve = easeOut(), .framesPerSecond = 20}) {
+      ping_(this, {.periodMilliseconds = 1800, .curve = easeOut(), .framesPerSecond = 15}) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setFixedSize(sizeHint());

@@ -39,7 +39,7 @@ class LoopingMotion final : public QObject {
     bool backAndForth = false;  // 0 to 1 and back, one way per period (a breath)
     QEasingCurve curve = QEasingCurve(QEasingCurve::Linear);
     int steps = 0;                 // a phase in so many steps (a spinner's spokes); 0: smooth
-    int framesPerSecond = 20;      // at most this many repaints a second
+    int framesPerSecond = 15;      // at most this many repaints a second
   };
 
   // `area` is the part of the widget a frame changes; empty: the whole widget.
