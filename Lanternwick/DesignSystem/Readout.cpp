@@ -131,10 +131,10 @@ QRectF Readout::unitRect() const {
 }
 
 QSize Readout::vizSize() const {
-  // A visual of a fixed size often has no size hint of its own: its fixed
-  // size is then what it takes.
+  // A visual of a fixed size often has no size hint of its own, or one its
+  // fixed size overrules: its fixed size is then what it takes.
   const QSize hint = viz_->sizeHint();
-  return (hint.isValid() ? hint : viz_->minimumSize()).expandedTo(viz_->minimumSize());
+  return (hint.isValid() ? hint : viz_->minimumSize()).boundedTo(viz_->maximumSize()).expandedTo(viz_->minimumSize());
 }
 
 QSize Readout::sizeHint() const {

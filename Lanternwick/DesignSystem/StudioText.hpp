@@ -43,6 +43,7 @@ class StudioText final : public QWidget {
   void setLetterSpacing(double pixels);
   // Shown in capitals (the text itself stays as given).
   void setCapitals(bool capitals);
+  bool capitals() const { return capitals_; }
   // Where one line loses text when too long: Qt::ElideRight (the default) or
   // Qt::ElideMiddle ("~/code/…/web"), which also shows the whole text as a tooltip.
   void setElideMode(Qt::TextElideMode mode);

@@ -8,6 +8,7 @@
 #include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
+#include "Lanternwick/DesignSystem/EvenGridLayout.hpp"
 #include "Lanternwick/DesignSystem/StudioWell.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
@@ -115,19 +116,22 @@ SessionTile::SessionTile(AppModel& model, LiveSession session, QWidget* parent)
   wellColumn->addWidget(sparklineHolder_);
   column->addWidget(well);
 
-  auto* figures = new QHBoxLayout;
-  figures->setSpacing(8);
+  // The four figures in a line, or two lines of two where a narrow tile
+  // would cut their captions.
+  auto* figures = new EvenGridLayout(8);
   for (const char* label : {"Started", "Last activity", "CPU", "Memory"}) {
-    auto* cell = new QVBoxLayout;
+    auto* cellWidget = new QWidget;
+    auto* cell = new QVBoxLayout(cellWidget);
+    cell->setContentsMargins(0, 0, 0, 0);
     cell->setSpacing(3);
     auto* caption = capsLabel(QString::fromUtf8(label));
-    caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    caption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     cell->addWidget(caption);
     auto* value = new StudioText(QString(), Studio::mono(13, StudioWeight::regular), Studio::ink);
     value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     cell->addWidget(value);
     figures_.push_back(value);
-    figures->addLayout(cell, 1);
+    figures->addWidget(cellWidget);
   }
   column->addLayout(figures);
 

@@ -113,6 +113,9 @@ QStringList cutParts(const QWidget& root) {
           cut << "header piece over the subtitle " + describe(*piece);
       }
     }
+    // A caption in capitals names what stands under it: never cut.
+    if (auto* text = qobject_cast<const StudioText*>(widget); text && text->capitals() && text->cut())
+      cut << "caption cut: " + text->shownText();
     if (auto* row = qobject_cast<const SettingRow*>(widget)) {
       const StudioText& label = *row->labelText();
       const QFontMetrics metrics(label.font());
