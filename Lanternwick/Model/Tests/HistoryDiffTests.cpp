@@ -59,6 +59,30 @@ class HistoryDiffTests : public ::testing::Test {
     return recorder;
   }
 
+  // Saves `count` versions of one file and asks for each one's diff with
+  // the loader held at a gate; returns once two wait there.
+  struct Held {
+    std::vector<std::string> ids;  // the versions', in the order asked
+    std::shared_ptr<Recorder> recorder;
+    std::vector<QFuture<Diff>> diffs;
+  };
+  Held askHeld(int count) {
+    std::vector<ConfigHistory::Version> versions;
+    for (int index = 0; index < count; ++index) versions.push_back(save(std::to_string(index) + "\n"));
+    Held held{{}, recordDiffs(), {}};
+    for (const auto& version : versions) {
+      held.ids.push_back(version.id);
+      held.diffs.push_back(harness.model().config().loadDiff(version));
+    }
+    EXPECT_TRUE(held.recorder->gate.waitForWaiting(2));
+    return held;
+  }
+
+  static std::vector<std::string> sorted(std::vector<std::string> ids) {
+    std::ranges::sort(ids);
+    return ids;
+  }
+
   ModelHarness harness{std::nullopt};
 };
 
@@ -82,83 +106,56 @@ TEST_F(HistoryDiffTests, AVersionsDiffArrivesAgainstTheVersionBefore) {
 }
 
 TEST_F(HistoryDiffTests, NeverMoreThanTwoRunAtOnceAndEveryRequestIsAnswered) {
-  std::vector<ConfigHistory::Version> versions;
-  for (int index = 0; index < 7; ++index) versions.push_back(save(std::to_string(index) + "\n"));
-  auto recorder = recordDiffs();
-  std::vector<QFuture<Diff>> diffs;
-  for (const auto& version : versions) diffs.push_back(harness.model().config().loadDiff(version));
-
-  ASSERT_TRUE(recorder->gate.waitForWaiting(2));
+  Held held = askHeld(7);
   harness.deliver();
   QThread::msleep(50);  // room for a third to start, were it let
-  EXPECT_EQ(recorder->gate.waiting(), 2) << "the harness's pools are four wide";
-  recorder->gate.open();
+  EXPECT_EQ(held.recorder->gate.waiting(), 2) << "the harness's pools are four wide";
+  held.recorder->gate.open();
   ASSERT_TRUE(harness.settle());
 
-  EXPECT_LE(recorder->mostAtOnce.load(), ConfigArea::diffsAtOnce);
+  EXPECT_LE(held.recorder->mostAtOnce.load(), ConfigArea::diffsAtOnce);
   // Each started once; the first two before any other (two started together
   // may reach the loader in either order).
-  std::vector<std::string> ids;
-  for (const auto& version : versions) ids.push_back(version.id);
-  std::vector<std::string> asked = recorder->asked;
-  ASSERT_EQ(asked.size(), ids.size());
-  std::ranges::sort(asked.begin(), asked.begin() + 2);
-  std::ranges::sort(ids.begin(), ids.begin() + 2);
-  EXPECT_TRUE(std::ranges::equal(asked.begin(), asked.begin() + 2, ids.begin(), ids.begin() + 2));
-  std::ranges::sort(asked);
-  std::ranges::sort(ids);
-  EXPECT_EQ(asked, ids);
-  for (std::size_t index = 0; index < diffs.size(); ++index) {
+  const std::vector<std::string>& asked = held.recorder->asked;
+  ASSERT_EQ(asked.size(), held.ids.size());
+  EXPECT_EQ(sorted({asked[0], asked[1]}), sorted({held.ids[0], held.ids[1]}));
+  EXPECT_EQ(sorted(asked), sorted(held.ids));
+  for (std::size_t index = 0; index < held.diffs.size(); ++index) {
     SCOPED_TRACE(index);
-    ASSERT_TRUE(diffs[index].isFinished());
-    ASSERT_EQ(diffs[index].resultCount(), 1);
-    EXPECT_EQ(presentHistoryDiff(diffs[index].result()).added, index == 0 ? 0 : 1);
+    ASSERT_TRUE(held.diffs[index].isFinished());
+    ASSERT_EQ(held.diffs[index].resultCount(), 1);
+    EXPECT_EQ(presentHistoryDiff(held.diffs[index].result()).added, index == 0 ? 0 : 1);
   }
 }
 
 TEST_F(HistoryDiffTests, ACancelledRequestDeliversNothingAndOneStillWaitingNeverRuns) {
-  std::vector<ConfigHistory::Version> versions;
-  for (int index = 0; index < 4; ++index) versions.push_back(save(std::to_string(index) + "\n"));
-  auto recorder = recordDiffs();
-  std::vector<QFuture<Diff>> diffs;
-  for (const auto& version : versions) diffs.push_back(harness.model().config().loadDiff(version));
-  ASSERT_TRUE(recorder->gate.waitForWaiting(2));
-
-  diffs[0].cancel();  // running
-  diffs[2].cancel();  // waiting
-  recorder->gate.open();
+  Held held = askHeld(4);
+  held.diffs[0].cancel();  // running
+  held.diffs[2].cancel();  // waiting
+  held.recorder->gate.open();
   ASSERT_TRUE(harness.settle());
 
-  std::vector<std::string> asked = recorder->asked;
-  std::ranges::sort(asked);
-  std::vector<std::string> ran = {versions[0].id, versions[1].id, versions[3].id};
-  std::ranges::sort(ran);
-  EXPECT_EQ(asked, ran) << "the one cancelled while it waited never ran";
-  for (std::size_t index = 0; index < diffs.size(); ++index) {
+  EXPECT_EQ(sorted(held.recorder->asked), sorted({held.ids[0], held.ids[1], held.ids[3]}))
+      << "the one cancelled while it waited never ran";
+  for (std::size_t index = 0; index < held.diffs.size(); ++index) {
     SCOPED_TRACE(index);
-    EXPECT_TRUE(diffs[index].isFinished());
-    EXPECT_EQ(diffs[index].resultCount(), index == 0 || index == 2 ? 0 : 1);
+    EXPECT_TRUE(held.diffs[index].isFinished());
+    EXPECT_EQ(held.diffs[index].resultCount(), index == 0 || index == 2 ? 0 : 1);
   }
 }
 
 TEST_F(HistoryDiffTests, QuittingFinishesEveryRequestWithoutWaitingForTheRunningOnes) {
-  std::vector<ConfigHistory::Version> versions;
-  for (int index = 0; index < 4; ++index) versions.push_back(save(std::to_string(index) + "\n"));
-  auto recorder = recordDiffs();
-  std::vector<QFuture<Diff>> diffs;
-  for (const auto& version : versions) diffs.push_back(harness.model().config().loadDiff(version));
-  ASSERT_TRUE(recorder->gate.waitForWaiting(2));
-
+  Held held = askHeld(4);
   harness.quit();  // two still run, held at the gate
-  for (std::size_t index = 2; index < diffs.size(); ++index) {
+  for (std::size_t index = 2; index < held.diffs.size(); ++index) {
     SCOPED_TRACE(index);
-    EXPECT_TRUE(diffs[index].isFinished());
-    EXPECT_EQ(diffs[index].resultCount(), 0);
+    EXPECT_TRUE(held.diffs[index].isFinished());
+    EXPECT_EQ(held.diffs[index].resultCount(), 0);
   }
-  recorder->gate.open();
+  held.recorder->gate.open();
   ASSERT_TRUE(harness.settle());
-  EXPECT_EQ(recorder->asked.size(), 2u);
-  for (const auto& diff : diffs) EXPECT_EQ(diff.resultCount(), 0);
+  EXPECT_EQ(held.recorder->asked.size(), 2u);
+  for (const auto& diff : held.diffs) EXPECT_EQ(diff.resultCount(), 0);
 }
 
 }  // namespace
