@@ -75,6 +75,7 @@ class AppModel final : public Area {
 
   // The areas, for the screens that draw one part of the app.
   ConfigArea& config() const { return *config_; }
+  ConfigActions& configActions() const { return *configActions_; }
   ServersArea& serversArea() const { return *servers_; }
   SessionsArea& sessions() const { return *sessions_; }
   DiskArea& disk() const { return *disk_; }
@@ -221,8 +222,6 @@ class AppModel final : public Area {
   const std::optional<RulePack>& bundledPack() const { return config_->bundledPack(); }
   const std::optional<DoctorReport>& report() const { return config_->report(); }
   bool isChecking() const { return config_->isChecking(); }
-  ConfigHistory& configHistory() const { return config_->configHistory(); }
-  const std::vector<ConfigHistory::Version>& historyVersions() const { return config_->historyVersions(); }
   const std::map<std::string, MCPCheckResult>& mcpResults() const { return config_->mcpResults(); }
   const std::set<std::string>& checkingMCP() const { return config_->checkingMCP(); }
   const std::vector<FolderSuggestion>& allSuggestions() const { return config_->allSuggestions(); }
@@ -291,7 +290,6 @@ class AppModel final : public Area {
 
   // Fixes, restores, sharing and write-ups (see `ConfigActions`); each
   // asynchronous one answers with a failure sentence or none.
-  void restore(const ConfigHistory::Version& version) { configActions_->restore(version); }
   QFuture<std::optional<std::string>> applyFixes(const std::vector<Finding>& findings) {
     return configActions_->applyFixes(findings);
   }
