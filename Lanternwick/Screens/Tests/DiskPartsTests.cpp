@@ -8,6 +8,7 @@
 #include "Lanternwick/Screens/Disk/CategoryLook.hpp"
 #include "Lanternwick/Screens/Disk/CategoryMeter.hpp"
 #include "Lanternwick/Screens/Disk/CleanupResultsView.hpp"
+#include "Lanternwick/Screens/Disk/CleanupReviewView.hpp"
 #include "Lanternwick/Screens/Disk/CleanupSheet.hpp"
 #include "Lanternwick/Screens/Disk/DiskScreen.hpp"
 #include "Lanternwick/Screens/Disk/DiskItemRow.hpp"
@@ -236,6 +237,24 @@ TEST(DiskPartsTests, ShowingTheScreenScansOnlyWhenNothingIsThereOrRunning) {
     ASSERT_TRUE(harness.settle());
     EXPECT_EQ(harness.log().count("diskScan done"), 1) << "a report: no scan";
   }
+}
+
+TEST(DiskPartsTests, CleanUpInTheScreensSheetCleansTheTickedItems) {
+  ModelHarness harness(RulePack{});
+  DiskItem ticked = item("a", DiskCategory::buildOutput, GB);
+  ticked.selectedByDefault = true;
+  scan(harness, {ticked, item("b", DiskCategory::buildOutput, GB)});
+  const auto made = diskScreen(harness.model());
+  DiskScreen& screen = *made;
+  screen.show();
+  CleanupSheet* sheet = screen.openCleanupSheet();
+  ASSERT_EQ(sheet->stage(), CleanupSheet::Stage::review);
+  sheet->review()->cleanUpButton()->click();
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(sheet->stage(), CleanupSheet::Stage::results);
+  ASSERT_TRUE(harness.model().disk().cleanupResults().has_value());
+  ASSERT_EQ(harness.model().disk().cleanupResults()->size(), 1u) << "the ticked item only";
+  EXPECT_EQ(harness.model().disk().cleanupResults()->front().item.id, "a");
 }
 
 TEST(DiskPartsTests, ClearEmptiesTheSelectionAndAFinishedCleanupOpensTheSheet) {
