@@ -164,7 +164,10 @@ TEST(TerminalLauncherTests, AWorktreesOpenInTerminalRunsTheTerminalInTheFolderWi
   harness.desktop().terminal = [terminalEnvironment](const std::string& path) {
     return startTerminal(path, terminalEnvironment);
   };
-  WorktreeRow row(harness.model(), worktree(folder.toStdString(), "/r/shop"), std::nullopt);
+  WorktreeRow row(
+      harness.model().worktrees(), harness.desktop(),
+      [&harness](const std::string& path) { harness.model().openTerminal(path); },
+      worktree(folder.toStdString(), "/r/shop"), std::nullopt);
   std::unique_ptr<QMenu> menu(row.makeMenu());
   menuAction(*menu, "Open in Terminal")->trigger();
   for (int wait = 0; wait < 100 && !QFile::exists(record); ++wait) QTest::qWait(50);
@@ -184,7 +187,10 @@ TEST(TerminalLauncherTests, AWorktreesOpenInTerminalWithoutATerminalProgramTheFa
   bare.insert("PATH", emptyPath.path());
   ModelHarness harness(RulePack{});
   harness.desktop().terminal = [bare](const std::string& path) { return startTerminal(path, bare); };
-  WorktreeRow row(harness.model(), worktree(emptyPath.path().toStdString(), "/r/shop"), std::nullopt);
+  WorktreeRow row(
+      harness.model().worktrees(), harness.desktop(),
+      [&harness](const std::string& path) { harness.model().openTerminal(path); },
+      worktree(emptyPath.path().toStdString(), "/r/shop"), std::nullopt);
   row.openInTerminal();
   EXPECT_EQ(harness.model().lastError(), "Couldn't find a terminal program. Set $TERMINAL.");
 }
