@@ -34,7 +34,7 @@ void readConfigFiles(const DecodingNode& value, DemoSetup& setup) {
   std::vector<DemoConfigFile> read;
   decodeInto(value, read);
   setup.steps.push_back([read = std::move(read)](ModelHarness& harness) {
-    DoctorReport report = harness.model().report().value_or(DoctorReport{});
+    DoctorReport report = harness.model().config().report().value_or(DoctorReport{});
     report.files.clear();
     for (const DemoConfigFile& entry : read) {
       DiscoveredFile file;

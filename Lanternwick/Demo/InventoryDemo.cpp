@@ -153,7 +153,7 @@ void readMcpResults(const DecodingNode& value, DemoSetup& setup) {
   std::vector<DemoMCPResult> read;
   decodeInto(value, read);
   setup.steps.push_back([read = std::move(read)](ModelHarness& harness) {
-    const auto& report = harness.model().report();
+    const auto& report = harness.model().config().report();
     if (!report) return;
     std::map<std::string, MCPCheckResult> results;
     for (const DemoMCPResult& result : read) {

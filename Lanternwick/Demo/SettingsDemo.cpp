@@ -14,7 +14,8 @@ void readAllSuggestions(const DecodingNode& value, DemoSetup& setup) {
   setup.steps.push_back([suggestions = std::move(suggestions)](ModelHarness& harness) {
     harness.services().settings.suggestions = suggestions;
     AppModel& model = harness.model();
-    if (model.pack()) model.config().setAllSuggestions(harness.services().suggestFolders(*model.pack(), model.home()));
+    if (model.config().pack())
+      model.config().setAllSuggestions(harness.services().suggestFolders(*model.config().pack(), model.home()));
   });
 }
 

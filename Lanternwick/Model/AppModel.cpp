@@ -128,13 +128,13 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
 }
 
 void AppModel::makeScanners() {
-  if (!pack()) return;
-  servers_->setPortScanner(context_.services.portScanner(*pack(), context_.home));
-  sessions_->setLiveScanner(context_.services.liveSessionScanner(*pack(), context_.home));
+  if (!config_->pack()) return;
+  servers_->setPortScanner(context_.services.portScanner(*config_->pack(), context_.home));
+  sessions_->setLiveScanner(context_.services.liveSessionScanner(*config_->pack(), context_.home));
   // The cache file's name carries its format's version: a file of an older
   // format is never read, and the first refresh reads every transcript.
   sessions_->setSessionStore(
-      context_.services.transcripts(*pack(), context_.home, context_.stateFolder + "/sessions-cache-2.json"));
+      context_.services.transcripts(*config_->pack(), context_.home, context_.stateFolder + "/sessions-cache-2.json"));
 }
 
 void AppModel::start() {
@@ -193,8 +193,8 @@ void AppModel::waitForNextLivePass(int notedViewers, int tick) {
 }
 
 void AppModel::loadSuggestions() {
-  if (!pack()) return;
-  auto job = context_.tasks.run(Priority::utility, [services = dependencies_.services, pack = *pack(),
+  if (!config_->pack()) return;
+  auto job = context_.tasks.run(Priority::utility, [services = dependencies_.services, pack = *config_->pack(),
                                                     home = context_.home] {
     return services->suggestFolders(pack, home);
   });
@@ -235,7 +235,7 @@ void AppModel::saveSettings(AppSettings settings) {
 
 void AppModel::writeWidgetSnapshot() {
   auto reclaimable = disk_->diskReport() ? std::optional(disk_->reclaimableBytes()) : std::nullopt;
-  auto snapshot = widgetSnapshot(context_.clock.now(), leftBehindCount(), devServers(), report(), reclaimable,
+  auto snapshot = widgetSnapshot(context_.clock.now(), leftBehindCount(), devServers(), config_->report(), reclaimable,
                                  liveSessions());
   // The widget is woken by the file changing: a new time alone isn't news.
   if (lastWidgetSnapshot_ && lastWidgetSnapshot_->sameStatus(snapshot)) return;
@@ -247,7 +247,8 @@ void AppModel::writeWidgetSnapshot() {
 }
 
 std::string AppModel::statusSummary() const {
-  const std::int64_t errors = report() ? static_cast<std::int64_t>(report()->count(Severity::error)) : 0;
+  const std::int64_t errors =
+      config_->report() ? static_cast<std::int64_t>(config_->report()->count(Severity::error)) : 0;
   auto reclaimable = disk_->diskReport() ? std::optional(disk_->reclaimableBytes()) : std::nullopt;
   return lanternwick::statusSummary(leftBehindCount(), errors, reclaimable);
 }
@@ -261,9 +262,10 @@ void AppModel::addWatchedFolder(const std::string& path) {
 
 std::vector<ProjectActivity> AppModel::projectActivity() const {
   const UsagePricer pricer =
-      pack() && pack()->defaults.modelPrices ? UsagePricer(*pack()->defaults.modelPrices) : UsagePricer();
+      config_->pack() && config_->pack()->defaults.modelPrices ? UsagePricer(*config_->pack()->defaults.modelPrices)
+                                                               : UsagePricer();
   const auto servers = devServers();
-  return lanternwick::projectActivity({.report = report(),
+  return lanternwick::projectActivity({.report = config_->report(),
                                        .liveSessions = liveSessions(),
                                        .devServers = servers,
                                        .worktrees = worktrees_->worktrees(),
@@ -282,11 +284,11 @@ QFuture<void> AppModel::prepareProjects() {
 }
 
 void AppModel::postConfigIssueNotifications(const DoctorReport& report) {
-  if (!pack()) return;
+  if (!config_->pack()) return;
   // The state records what was seen whether or not the user wants to hear
   // of it, and is saved before anything is posted.
   NotificationPolicy::State state = notificationState_;
-  auto due = policy_.configIssues(report, *pack(), state);
+  auto due = policy_.configIssues(report, *config_->pack(), state);
   setNotificationState(state);
   (void)NotificationPolicy::saveState(context_.defaults, state);
   if (!storedSettings_.notifyConfigIssues) return;
@@ -310,9 +312,9 @@ void AppModel::viewerAppeared() {
 void AppModel::viewerDisappeared() { servers_->setLiveViewers(std::max(0, servers_->liveViewers() - 1)); }
 
 QFuture<void> AppModel::refreshServers() {
-  if (!servers_->portScanner() || !pack()) return Tasks::finished();
+  if (!servers_->portScanner() || !config_->pack()) return Tasks::finished();
   auto job = context_.tasks.run(Priority::utility, [scanner = servers_->portScanner(),
-                                                    ports = storedSettings_.protectedPorts(*pack())] {
+                                                    ports = storedSettings_.protectedPorts(*config_->pack())] {
     return scanner->scan(ports);
   });
   return Tasks::apply(job, this, [this](std::vector<DevServer> scanned) {
@@ -352,7 +354,7 @@ QFuture<void> AppModel::autoStopLeftBehindServers() {
 QFuture<void> AppModel::autoStopNext(std::shared_ptr<std::vector<DevServer>> candidates, std::size_t index) {
   if (index == candidates->size()) {
     std::vector<std::int64_t> ports;
-    if (pack()) ports = storedSettings_.protectedPorts(*pack());
+    if (config_->pack()) ports = storedSettings_.protectedPorts(*config_->pack());
     auto job = context_.tasks.run(Priority::utility, [scanner = servers_->portScanner(), ports] {
       return scanner ? scanner->scan(ports) : std::vector<DevServer>{};
     });
@@ -430,7 +432,7 @@ QFuture<void> AppModel::runCheck() {
 }
 
 QFuture<void> AppModel::checkEverything() {
-  if (isChecking()) return Tasks::finished();
+  if (config_->isChecking()) return Tasks::finished();
   return Tasks::apply(refreshServers(), this, [this] { return runCheck(); });
 }
 
@@ -441,20 +443,21 @@ std::vector<std::string> AppModel::watchedPaths() const {
   // names a managed file there.
   paths.push_back("/etc/claude-code");
   paths.push_back("/etc/codex");
-  const bool namesCursorFolder = pack() && std::ranges::any_of(pack()->tools, [](const ToolSpec& tool) {
-    return std::ranges::any_of(tool.configFiles,
-                               [](const PathSpec& spec) { return spec.path.starts_with("/etc/cursor/"); });
-  });
+  const bool namesCursorFolder =
+      config_->pack() && std::ranges::any_of(config_->pack()->tools, [](const ToolSpec& tool) {
+        return std::ranges::any_of(tool.configFiles,
+                                   [](const PathSpec& spec) { return spec.path.starts_with("/etc/cursor/"); });
+      });
   if (namesCursorFolder) paths.push_back("/etc/cursor");
   for (auto& folder : expandedFolders(storedSettings_.watchedFolders, home())) paths.push_back(std::move(folder));
   return paths;
 }
 
 void AppModel::startWatching() {
-  if (!pack()) return;
+  if (!config_->pack()) return;
   // The filter runs on the watcher's thread with its own discovery over its
   // own copy of the pack.
-  auto filterPack = std::make_shared<const RulePack>(*pack());
+  auto filterPack = std::make_shared<const RulePack>(*config_->pack());
   auto discovery = std::make_shared<const ConfigDiscovery>(*filterPack, ConfigDiscovery::Options{.home = home()});
   auto filter = [filterPack, discovery](const std::string& path) {
     std::optional<std::string> root;
@@ -491,7 +494,7 @@ void AppModel::startWatching() {
 void AppModel::scheduleRecheck() {
   if (auto pending = config_->recheckTask()) pending->cancel();
   config_->setRecheckTask(context_.scheduler.schedule(recheckDelay, this, [this] {
-    if (isChecking()) {
+    if (config_->isChecking()) {
       recheckPending_ = true;
       return;
     }
@@ -545,7 +548,7 @@ QFuture<void> AppModel::checkRulePackUpdate() {
 
 void AppModel::applyRulePack(RulePack newPack) {
   config_->setPack(std::move(newPack));
-  servers_->setPortScanner(context_.services.portScanner(*pack(), context_.home));
+  servers_->setPortScanner(context_.services.portScanner(*config_->pack(), context_.home));
 }
 
 void AppModel::post(const PendingNotification& notification) {
@@ -595,33 +598,34 @@ QFuture<void> AppModel::checkLowSpace() {
 }
 
 QFuture<void> AppModel::scanDisk() {
-  if (!pack()) return Tasks::finished();
-  return disk_->scan(*pack(), storedSettings_);
+  if (!config_->pack()) return Tasks::finished();
+  return disk_->scan(*config_->pack(), storedSettings_);
 }
 
 QFuture<void> AppModel::cleanSelected(const std::set<std::string>& confirmed) {
   // Without a pack no report was stored, so nothing is ticked.
-  if (!pack()) return Tasks::finished();
-  return disk_->cleanSelected(*pack(), confirmed);
+  if (!config_->pack()) return Tasks::finished();
+  return disk_->cleanSelected(*config_->pack(), confirmed);
 }
 
 QFuture<void> AppModel::runWeeklyCleanup() {
-  if (!pack()) return Tasks::finished();
-  return disk_->runWeeklyCleanup(*pack(), storedSettings_.autoCleanWeekly);
+  if (!config_->pack()) return Tasks::finished();
+  return disk_->runWeeklyCleanup(*config_->pack(), storedSettings_.autoCleanWeekly);
 }
 
 UsagePricer AppModel::usagePricer() const {
-  return UsagePricer(pack() ? pack()->defaults.modelPrices.value_or(std::vector<ModelPrice>{}) : std::vector<ModelPrice>{});
+  return UsagePricer(config_->pack() ? config_->pack()->defaults.modelPrices.value_or(std::vector<ModelPrice>{})
+                                     : std::vector<ModelPrice>{});
 }
 
 std::shared_ptr<ContainerService> AppModel::containerScanner() const {
-  if (!pack()) return nullptr;
-  return context_.services.containers(*pack(), context_.home);
+  if (!config_->pack()) return nullptr;
+  return context_.services.containers(*config_->pack(), context_.home);
 }
 
 QFuture<void> AppModel::refreshContainers(bool force) {
-  if (!pack()) return Tasks::finished();
-  return servers_->refreshContainers(force, containerScanner(), storedSettings_.protectedPorts(*pack()));
+  if (!config_->pack()) return Tasks::finished();
+  return servers_->refreshContainers(force, containerScanner(), storedSettings_.protectedPorts(*config_->pack()));
 }
 
 QFuture<std::optional<std::string>> AppModel::stopContainer(const Container& container) {

@@ -75,7 +75,9 @@ class AppModel final : public Area {
 
   // The areas, for the screens that draw one part of the app.
   ConfigArea& config() const { return *config_; }
+  // Fixes, restores, sharing and write-ups; the inventory's MCP checks and copies.
   ConfigActions& configActions() const { return *configActions_; }
+  MCPActions& mcpActions() const { return *mcpActions_; }
   ServersArea& serversArea() const { return *servers_; }
   SessionsArea& sessions() const { return *sessions_; }
   DiskArea& disk() const { return *disk_; }
@@ -145,11 +147,6 @@ class AppModel final : public Area {
   // What "Check again" does: refreshes the servers, then runs the check,
   // which reads the servers' projects. Does nothing while a check runs.
   QFuture<void> checkEverything();
-  std::string toolName(std::string_view id) const { return config_->toolName(id); }
-  std::string toolNames(const std::vector<std::string>& ids) const { return config_->toolNames(ids); }
-  std::vector<ToolUpdate> recentToolUpdates() const { return config_->recentToolUpdates(); }
-  void dismissToolUpdate(const ToolUpdate& update) { config_->dismissToolUpdate(update); }
-  std::optional<ConfigFixer> fixer() const { return config_->fixer(); }
 
   // What follows a stored report on the root: the widget snapshot and the
   // configuration-issue notifications.
@@ -203,26 +200,6 @@ class AppModel final : public Area {
   QFuture<std::optional<std::string>> stopContainer(const Container& container);
 
   // Forwarded properties of the areas.
-  const std::optional<RulePack>& pack() const { return config_->pack(); }
-  const std::optional<std::string>& packError() const { return config_->packError(); }
-  const std::optional<RulePack>& bundledPack() const { return config_->bundledPack(); }
-  const std::optional<DoctorReport>& report() const { return config_->report(); }
-  bool isChecking() const { return config_->isChecking(); }
-  const std::map<std::string, MCPCheckResult>& mcpResults() const { return config_->mcpResults(); }
-  const std::set<std::string>& checkingMCP() const { return config_->checkingMCP(); }
-  const std::vector<FolderSuggestion>& allSuggestions() const { return config_->allSuggestions(); }
-  const std::string& rulePackStatus() const { return config_->rulePackStatus(); }
-  const std::shared_ptr<RulePackUpdateService>& packUpdater() const { return config_->packUpdater(); }
-  FileWatchService* watcher() const { return config_->watcher(); }
-  const std::shared_ptr<ScheduledCall>& recheckTask() const { return config_->recheckTask(); }
-  const std::vector<ToolUpdate>& toolUpdates() const { return config_->toolUpdates(); }
-  const TextMap<std::string>& knownToolVersions() const { return config_->knownToolVersions(); }
-  const std::vector<std::string>& dismissedUpdates() const { return config_->dismissedUpdates(); }
-  const std::set<std::string>& fixableFindings() const { return config_->fixableFindings(); }
-  const std::vector<ConfigFixer::Applied>& recentFixes() const { return config_->recentFixes(); }
-  const std::map<std::string, std::vector<ConfigFixer::Applied>>& recentShares() const {
-    return config_->recentShares();
-  }
 
   const std::vector<DevServer>& servers() const { return servers_->servers(); }
   bool hasScannedPorts() const { return servers_->hasScannedPorts(); }
@@ -257,34 +234,6 @@ class AppModel final : public Area {
   const std::string& lastSearch() const { return sessions_->lastSearch(); }
   const StopFlag& searchStop() const { return sessions_->searchStop(); }
 
-  // Fixes, restores, sharing and write-ups (see `ConfigActions`); each
-  // asynchronous one answers with a failure sentence or none.
-  QFuture<std::optional<std::string>> applyFixes(const std::vector<Finding>& findings) {
-    return configActions_->applyFixes(findings);
-  }
-  QFuture<std::optional<std::string>> undoLastFix() { return configActions_->undoLastFix(); }
-  std::optional<SharePlan> sharePlan(const Inventory::Item& item) const { return configActions_->sharePlan(item); }
-  QFuture<std::optional<std::string>> runShare(const SharePlan& plan, const Inventory::Item& item) {
-    return configActions_->runShare(plan, item);
-  }
-  QFuture<std::optional<std::string>> undoShare(const Inventory::Item& item) { return configActions_->undoShare(item); }
-  std::string fixReport(const std::vector<Finding>& findings) const { return configActions_->fixReport(findings); }
-  void openInEditor(const std::string& path, int line) { configActions_->openInEditor(path, line); }
-
-  // The inventory's MCP checks and copies (see `MCPActions`).
-  // A project's own servers start only as the settings trust them.
-  QFuture<void> checkMCPServers(const std::vector<Inventory::MCPServer>& servers) {
-    return mcpActions_->checkMCPServers(servers, storedSettings_.trustedProjects);
-  }
-  QFuture<std::optional<std::string>> copyMCPServer(const Inventory::MCPServer& listing, const std::string& target,
-                                                    const std::optional<Inventory::MCPServer>& existing) {
-    return mcpActions_->copyMCPServer(listing, target, existing);
-  }
-  std::vector<std::string> mcpCopyTargets() const { return mcpActions_->mcpCopyTargets(); }
-  std::map<std::string, std::string> unavailableMCPCopyTargets() const {
-    return mcpActions_->unavailableMCPCopyTargets();
-  }
-
   // Turns launch at login on or off; on failure `lastError` says why and the
   // setting follows what the desktop has.
   void setLaunchAtLogin(bool on);
@@ -292,10 +241,10 @@ class AppModel final : public Area {
   // The worktrees' actions that need the pack and the settings (the rest is
   // `WorktreesArea`'s); a prune ends with a scan, so the stale records show
   // what git still keeps.
-  QFuture<void> scanWorktrees() { return worktrees_->scan(pack(), storedSettings_); }
+  QFuture<void> scanWorktrees() { return worktrees_->scan(config_->pack(), storedSettings_); }
   QFuture<void> pruneStaleWorktrees() {
     if (worktrees_->isPruningWorktrees()) return Tasks::finished();
-    return Tasks::apply(worktrees_->prune(pack()), this, [this] { return scanWorktrees(); });
+    return Tasks::apply(worktrees_->prune(config_->pack()), this, [this] { return scanWorktrees(); });
   }
   // Opens a terminal in a worktree's folder; a failure goes to `lastError`,
   // since a window that never opens would otherwise look like success.

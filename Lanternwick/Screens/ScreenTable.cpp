@@ -2,6 +2,7 @@
 
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Screens/Config/ConfigView.hpp"
+#include "Lanternwick/Screens/Config/HistoryView.hpp"
 #include "Lanternwick/Screens/Disk/DiskScreen.hpp"
 #include "Lanternwick/Screens/Overview/OverviewView.hpp"
 #include "Lanternwick/Screens/Ports/PortsView.hpp"
@@ -20,7 +21,9 @@ namespace {
 
 QWidget* overview(AppModel& model, QWidget* parent) { return new OverviewView(model, parent); }
 QWidget* ports(AppModel& model, QWidget* parent) { return new PortsView(model, parent); }
-QWidget* configView(AppModel& model, QWidget* parent) { return new ConfigView(model, parent); }
+QWidget* configView(AppModel& model, QWidget* parent) {
+  return new ConfigView(model.config(), configLinks(model), parent);
+}
 QWidget* sessionsScreen(AppModel& model, QWidget* parent) { return new SessionsScreen(model, parent); }
 QWidget* diskScreen(AppModel& model, QWidget* parent) {
   return new DiskScreen(
@@ -62,5 +65,27 @@ ScreenMaker screenMaker(Section section) {
 }
 
 QWidget* makeScreen(Section section, AppModel& model, QWidget* parent) { return screenMaker(section)(model, parent); }
+
+ConfigLinks configLinks(AppModel& model) {
+  return {
+      .actions = model.configActions(),
+      .mcp = model.mcpActions(),
+      .sessions = model.sessions(),
+      .desktop = model.desktop(),
+      .focus = {.owner = model,
+                .current = [&model] { return model.focusedFindingGroup(); },
+                .set = [&model](std::optional<std::string> group) { model.setFocusedFindingGroup(std::move(group)); }},
+      .checkAgain = [&model] { return model.runCheck(); },
+      .trustedProjects = [&model] { return model.settings().trustedProjects; },
+      .setTrustedProjects =
+          [&model](std::vector<TrustedProject> projects) {
+            AppSettings settings = model.settings();
+            settings.trustedProjects = std::move(projects);
+            model.saveSettings(std::move(settings));
+          },
+      .makeHistory = [&model]() -> QWidget* { return new HistoryView(model.config(), {model.configActions(), model.desktop(), model.context().clock, model.home()});
+      },
+  };
+}
 
 }  // namespace lanternwick

@@ -39,6 +39,9 @@ class ConfigArea final : public Area {
   explicit ConfigArea(ModelContext& context, QObject* parent = nullptr);
   ~ConfigArea() override;
 
+  // The home folder, time and the services the area was given.
+  const ModelContext& context() const { return context_; }
+
   const std::optional<RulePack>& pack() const { return pack_; }
   // A new pack gets a new checker at the next check.
   void setPack(std::optional<RulePack> value) {

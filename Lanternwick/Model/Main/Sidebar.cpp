@@ -31,7 +31,7 @@ SidebarFacts SidebarFacts::of(const AppModel& model) {
   facts.hasDiskReport = model.disk().diskReport().has_value();
   facts.reclaimableBytes = facts.hasDiskReport ? model.disk().reclaimableBytes() : 0;
   if (model.worktrees().worktrees()) facts.worktrees = static_cast<int>(model.worktrees().worktrees()->size());
-  if (const auto& report = model.report()) {
+  if (const auto& report = model.config().report()) {
     facts.findings = static_cast<int>(report->findings.size());
     facts.findingsNeedYou = std::any_of(report->findings.begin(), report->findings.end(), [](const Finding& f) {
       return f.severity == Severity::error || f.severity == Severity::warning;

@@ -191,14 +191,14 @@ TEST(AppModelTests, ACheckRequestWhileOneRunsIsDroppedAndNoneRunsWithoutAPack) {
   check->open();
   ASSERT_TRUE(harness.settle());
   EXPECT_EQ(harness.log().count("check done"), 1);
-  EXPECT_TRUE(harness.model().report().has_value());
-  EXPECT_FALSE(harness.model().isChecking());
+  EXPECT_TRUE(harness.model().config().report().has_value());
+  EXPECT_FALSE(harness.model().config().isChecking());
 
   ModelHarness withoutPack(std::nullopt);
   withoutPack.model().runCheck();
   ASSERT_TRUE(withoutPack.settle());
   EXPECT_EQ(withoutPack.log().count("check"), 0);
-  EXPECT_EQ(withoutPack.model().packError(), "The built-in rule pack is missing.");
+  EXPECT_EQ(withoutPack.model().config().packError(), "The built-in rule pack is missing.");
 }
 
 

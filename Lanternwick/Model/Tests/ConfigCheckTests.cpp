@@ -88,7 +88,7 @@ TEST(ConfigCheckTests, ChecksRunOneAtATimeAndARequestAfterTheReportStartsANewOne
   auto gate = holdUtilityPool(harness);
   ASSERT_TRUE(gate->waitForWaiting(1));
   model.runCheck();
-  while (model.isChecking()) harness.deliver();
+  while (model.config().isChecking()) harness.deliver();
   model.runCheck();
   while (harness.log().count("check done") < 3) harness.deliver();
   gate->open();
@@ -121,17 +121,17 @@ TEST(ConfigCheckTests, AnOlderSequenceNeverLandsOnANewerReport) {
   auto gate = holdUtilityPool(harness);
   ASSERT_TRUE(gate->waitForWaiting(1));
   model.runCheck();  // its history step waits behind the gate
-  while (harness.log().count("check done") < 1 || model.isChecking()) harness.deliver();
+  while (harness.log().count("check done") < 1 || model.config().isChecking()) harness.deliver();
   model.runCheck();
-  while (harness.log().count("check done") < 2 || model.isChecking()) harness.deliver();
+  while (harness.log().count("check done") < 2 || model.config().isChecking()) harness.deliver();
   gate->open();
   ASSERT_TRUE(harness.settle());
 
-  ASSERT_EQ(model.toolUpdates().size(), 1u);
-  EXPECT_EQ(model.toolUpdates()[0].from, "1.0.0");
-  EXPECT_EQ(model.toolUpdates()[0].to, "1.2.0");
-  EXPECT_EQ(model.knownToolVersions().at("claude"), "1.2.0");
-  EXPECT_EQ(model.report()->toolVersions.at("claude").description(), "1.2.0");
+  ASSERT_EQ(model.config().toolUpdates().size(), 1u);
+  EXPECT_EQ(model.config().toolUpdates()[0].from, "1.0.0");
+  EXPECT_EQ(model.config().toolUpdates()[0].to, "1.2.0");
+  EXPECT_EQ(model.config().knownToolVersions().at("claude"), "1.2.0");
+  EXPECT_EQ(model.config().report()->toolVersions.at("claude").description(), "1.2.0");
 }
 
 TEST(ConfigCheckTests, ToolUpdatesAreRecordedNotifiedAndNamedInTheHistory) {
@@ -143,7 +143,7 @@ TEST(ConfigCheckTests, ToolUpdatesAreRecordedNotifiedAndNamedInTheHistory) {
 
   model.runCheck();
   ASSERT_TRUE(harness.settle());
-  EXPECT_TRUE(model.toolUpdates().empty()) << "the first check only records";
+  EXPECT_TRUE(model.config().toolUpdates().empty()) << "the first check only records";
   EXPECT_TRUE(harness.notifier().posted.empty());
   ASSERT_EQ(model.config().historyVersions().size(), 1u);
   EXPECT_EQ(model.config().historyVersions()[0].reason, "First saved");
@@ -151,8 +151,8 @@ TEST(ConfigCheckTests, ToolUpdatesAreRecordedNotifiedAndNamedInTheHistory) {
   writeFile(file, "{\"a\": 1}");
   model.runCheck();
   ASSERT_TRUE(harness.settle());
-  ASSERT_EQ(model.toolUpdates().size(), 1u);
-  EXPECT_EQ(model.toolUpdates()[0].to, "1.1.0");
+  ASSERT_EQ(model.config().toolUpdates().size(), 1u);
+  EXPECT_EQ(model.config().toolUpdates()[0].to, "1.1.0");
   ASSERT_EQ(model.config().historyVersions().size(), 2u);
   EXPECT_EQ(model.config().historyVersions()[0].reason, "After Claude Code updated to 1.1.0");
   ASSERT_EQ(harness.notifier().posted.size(), 1u);
@@ -169,14 +169,14 @@ TEST(ConfigCheckTests, RecentUpdatesLeaveOutOldAndDismissedOnes) {
   const ToolUpdate old{"claude", "0.9.0", "1.0.0", now - std::chrono::hours(24 * 20)};
   const ToolUpdate dismissed{"codex", "1.0.0", "2.0.0", now};
   model.config().setToolUpdates({fresh, old, dismissed});
-  model.dismissToolUpdate(dismissed);
-  model.dismissToolUpdate(dismissed);
-  EXPECT_EQ(model.recentToolUpdates(), std::vector{fresh});
-  EXPECT_EQ(model.dismissedUpdates().size(), 2u) << "dismissing twice stores the id twice";
+  model.config().dismissToolUpdate(dismissed);
+  model.config().dismissToolUpdate(dismissed);
+  EXPECT_EQ(model.config().recentToolUpdates(), std::vector{fresh});
+  EXPECT_EQ(model.config().dismissedUpdates().size(), 2u) << "dismissing twice stores the id twice";
 
   ModelHarness restarted(packWithTool());
   (void)restarted;  // a model over other defaults knows nothing of it
-  EXPECT_TRUE(restarted.model().dismissedUpdates().empty());
+  EXPECT_TRUE(restarted.model().config().dismissedUpdates().empty());
 }
 
 TEST(ConfigCheckTests, ToolNamesReadAsAList) {
@@ -189,7 +189,7 @@ TEST(ConfigCheckTests, ToolNamesReadAsAList) {
   for (const Case& c : {Case{{}, ""}, Case{{"claude"}, "Claude Code"}, Case{{"claude", "x"}, "Claude Code and x"},
                         Case{{"any", "claude", "x"}, "All tools, Claude Code, and x"}}) {
     SCOPED_TRACE(c.expected);
-    EXPECT_EQ(model.toolNames(c.ids), c.expected);
+    EXPECT_EQ(model.config().toolNames(c.ids), c.expected);
   }
 }
 

@@ -62,12 +62,13 @@ T resultOf(ModelHarness& harness, QFuture<T> future) {
 
 TEST(FixesAndSharingTests, FixesNeedAFinishedCheck) {
   ModelHarness harness(fixPack());
-  EXPECT_EQ(resultOf(harness, harness.model().applyFixes({finding("renamed", harness.home() + "/a.json")})),
+  EXPECT_EQ(resultOf(harness,
+                     harness.model().configActions().applyFixes({finding("renamed", harness.home() + "/a.json")})),
             "Check your configs first.");
   EXPECT_EQ(harness.log().count("check"), 0);
 
   ModelHarness withoutPack(std::nullopt);
-  EXPECT_EQ(resultOf(withoutPack, withoutPack.model().applyFixes({})), "Check your configs first.");
+  EXPECT_EQ(resultOf(withoutPack, withoutPack.model().configActions().applyFixes({})), "Check your configs first.");
 }
 
 TEST(FixesAndSharingTests, TheFirstFailureStopsTheFixesAndWhatWentBeforeStays) {
@@ -79,29 +80,29 @@ TEST(FixesAndSharingTests, TheFirstFailureStopsTheFixesAndWhatWentBeforeStays) {
   storeReport(model, findings);
   writeText(b, newSettings);  // changed since the check: its fix is refused
 
-  EXPECT_EQ(resultOf(harness, model.applyFixes(findings)),
+  EXPECT_EQ(resultOf(harness, model.configActions().applyFixes(findings)),
             "The file has changed since the last check, so Lanternwick left it alone. Check again and retry.");
   EXPECT_EQ(contentsOf(a), newSettings);
   EXPECT_EQ(contentsOf(c), oldSettings) << "the third fix was tried";
-  ASSERT_EQ(model.recentFixes().size(), 1u);
-  EXPECT_EQ(model.recentFixes()[0].path, a);
+  ASSERT_EQ(model.config().recentFixes().size(), 1u);
+  EXPECT_EQ(model.config().recentFixes()[0].path, a);
   EXPECT_EQ(harness.log().count("check done"), 1) << "the check runs after a failed fix too";
   EXPECT_EQ(model.config().historyVersions().size(), 1u);
 
   // Undo puts the saved text back and empties the record.
-  EXPECT_EQ(resultOf(harness, model.undoLastFix()), std::nullopt);
+  EXPECT_EQ(resultOf(harness, model.configActions().undoLastFix()), std::nullopt);
   EXPECT_EQ(contentsOf(a), oldSettings);
-  EXPECT_TRUE(model.recentFixes().empty());
+  EXPECT_TRUE(model.config().recentFixes().empty());
   EXPECT_EQ(harness.log().count("check done"), 2);
 
   // A finding that isn't fixable is ignored, and the empty result still
   // replaces the record.
   storeReport(model, {finding("renamed", a)});
-  EXPECT_EQ(resultOf(harness, model.applyFixes({finding("renamed", a)})), std::nullopt);
-  ASSERT_EQ(model.recentFixes().size(), 1u);
+  EXPECT_EQ(resultOf(harness, model.configActions().applyFixes({finding("renamed", a)})), std::nullopt);
+  ASSERT_EQ(model.config().recentFixes().size(), 1u);
   model.config().setReport(DoctorReport{});
-  EXPECT_EQ(resultOf(harness, model.applyFixes({finding("renamed", a)})), std::nullopt);
-  EXPECT_TRUE(model.recentFixes().empty());
+  EXPECT_EQ(resultOf(harness, model.configActions().applyFixes({finding("renamed", a)})), std::nullopt);
+  EXPECT_TRUE(model.config().recentFixes().empty());
 }
 
 TEST(FixesAndSharingTests, OneFixPerRuleAndFile) {
@@ -112,8 +113,8 @@ TEST(FixesAndSharingTests, OneFixPerRuleAndFile) {
   // Two findings of one rule in one file: a second rename would be refused.
   const std::vector<Finding> findings = {finding("renamed", a, 2), finding("renamed", a, 3)};
   storeReport(model, findings);
-  EXPECT_EQ(resultOf(harness, model.applyFixes(findings)), std::nullopt);
-  EXPECT_EQ(model.recentFixes().size(), 1u);
+  EXPECT_EQ(resultOf(harness, model.configActions().applyFixes(findings)), std::nullopt);
+  EXPECT_EQ(model.config().recentFixes().size(), 1u);
   EXPECT_EQ(contentsOf(a), newSettings);
 }
 
@@ -128,16 +129,16 @@ TEST(FixesAndSharingTests, UndoingAFixThatCreatedAFileMovesItToTheTrash) {
   writeText(local, "{}");
   storeReport(model, {finding("ignore", local)});
 
-  EXPECT_EQ(resultOf(harness, model.applyFixes({finding("ignore", local)})), std::nullopt);
-  ASSERT_EQ(model.recentFixes().size(), 1u);
-  EXPECT_TRUE(model.recentFixes()[0].created);
+  EXPECT_EQ(resultOf(harness, model.configActions().applyFixes({finding("ignore", local)})), std::nullopt);
+  ASSERT_EQ(model.config().recentFixes().size(), 1u);
+  EXPECT_TRUE(model.config().recentFixes()[0].created);
   EXPECT_EQ(contentsOf(repo + "/.gitignore"), "/.claude/settings.local.json\n");
 
-  EXPECT_EQ(resultOf(harness, model.undoLastFix()), std::nullopt);
+  EXPECT_EQ(resultOf(harness, model.configActions().undoLastFix()), std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(repo + "/.gitignore"));
   const auto trashed = SystemTrash::entries(SystemTrash::homeTrashFolder());
   EXPECT_EQ(std::ranges::count(trashed, repo + "/.gitignore", &SystemTrash::Entry::originalPath), 1);
-  EXPECT_TRUE(model.recentFixes().empty());
+  EXPECT_TRUE(model.config().recentFixes().empty());
 }
 
 TEST(FixesAndSharingTests, ARestoreFailureIsTheErrorLine) {
@@ -175,26 +176,26 @@ TEST(FixesAndSharingTests, ShareRecordsFollowTheirLastRun) {
   ModelHarness harness(fixPack());
   AppModel& model = harness.model();
   const Inventory::Item item{"CLAUDE.md", "3 lines", {"claude"}, harness.home() + "/.claude/CLAUDE.md"};
-  EXPECT_EQ(model.sharePlan(item), std::nullopt) << "no report yet";
+  EXPECT_EQ(model.configActions().sharePlan(item), std::nullopt) << "no report yet";
   storeReport(model, {finding("renamed", harness.home() + "/other.json")});
-  EXPECT_EQ(model.sharePlan(item), std::nullopt) << "not among the report's files";
+  EXPECT_EQ(model.configActions().sharePlan(item), std::nullopt) << "not among the report's files";
 
   model.config().setRecentShares({{item.path, {ConfigFixer::Applied{"/x", "Copied.", std::nullopt, true}}}});
   const SharePlan empty{SharePlan::Kind::instructions, item.path, {}, std::nullopt};
   // A failed run answers with the runner's sentence, keeps the record and runs no check.
-  EXPECT_EQ(resultOf(harness, model.runShare(empty, item)), "Couldn't read CLAUDE.md.");
-  EXPECT_EQ(model.recentShares().size(), 1u);
+  EXPECT_EQ(resultOf(harness, model.configActions().runShare(empty, item)), "Couldn't read CLAUDE.md.");
+  EXPECT_EQ(model.config().recentShares().size(), 1u);
   EXPECT_EQ(harness.log().count("check"), 0);
 
   // A run that wrote nothing removes the item's record.
   std::filesystem::create_directories(harness.home() + "/.claude");
   writeText(item.path, "Be brief.\n");
-  EXPECT_EQ(resultOf(harness, model.runShare(empty, item)), std::nullopt);
-  EXPECT_TRUE(model.recentShares().empty());
+  EXPECT_EQ(resultOf(harness, model.configActions().runShare(empty, item)), std::nullopt);
+  EXPECT_TRUE(model.config().recentShares().empty());
   EXPECT_EQ(harness.log().count("check done"), 1);
 
   // Undo with no record does nothing at all.
-  EXPECT_EQ(resultOf(harness, model.undoShare(item)), std::nullopt);
+  EXPECT_EQ(resultOf(harness, model.configActions().undoShare(item)), std::nullopt);
   EXPECT_EQ(harness.log().count("check done"), 1);
 }
 
@@ -209,13 +210,13 @@ TEST(FixesAndSharingTests, AShareCopiesAndItsUndoTrashesTheCopy) {
   const Inventory::Item item{"CLAUDE.md", "1 line", {"claude"}, source};
   const SharePlan plan{SharePlan::Kind::instructions, source, {{destination, {"codex"}, false}}, std::nullopt};
 
-  EXPECT_EQ(resultOf(harness, model.runShare(plan, item)), std::nullopt);
+  EXPECT_EQ(resultOf(harness, model.configActions().runShare(plan, item)), std::nullopt);
   EXPECT_EQ(contentsOf(destination), "Be brief.\n");
-  ASSERT_EQ(model.recentShares().count(source), 1u);
+  ASSERT_EQ(model.config().recentShares().count(source), 1u);
 
-  EXPECT_EQ(resultOf(harness, model.undoShare(item)), std::nullopt);
+  EXPECT_EQ(resultOf(harness, model.configActions().undoShare(item)), std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(destination));
-  EXPECT_TRUE(model.recentShares().empty());
+  EXPECT_TRUE(model.config().recentShares().empty());
   EXPECT_EQ(contentsOf(source), "Be brief.\n");
 }
 
@@ -223,9 +224,10 @@ TEST(FixesAndSharingTests, TheWriteUpLeavesOutFilesItCantRead) {
   ModelHarness harness(fixPack());
   const std::string a = harness.home() + "/a.json";
   writeText(a, oldSettings);
-  const std::string withFile = harness.model().fixReport({finding("renamed", a, 2)});
+  const std::string withFile = harness.model().configActions().fixReport({finding("renamed", a, 2)});
   EXPECT_NE(withFile.find("\"allow\""), std::string::npos) << withFile;
-  const std::string without = harness.model().fixReport({finding("renamed", harness.home() + "/gone.json", 2)});
+  const std::string without =
+      harness.model().configActions().fixReport({finding("renamed", harness.home() + "/gone.json", 2)});
   EXPECT_FALSE(without.empty());
   EXPECT_EQ(without.find("\"allow\""), std::string::npos) << without;
 }

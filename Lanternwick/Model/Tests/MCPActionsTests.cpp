@@ -63,24 +63,25 @@ TEST(MCPActionsTests, AtMostFourChecksRunAndEachResultLandsAsItEnds) {
     return MCPCheckResult::failure("No answer from " + *definition.command + ".");
   };
 
-  QFuture<void> done = model.checkMCPServers(servers);
-  EXPECT_EQ(model.checkingMCP().size(), 10u);
+  QFuture<void> done = model.mcpActions().checkMCPServers(servers);
+  EXPECT_EQ(model.config().checkingMCP().size(), 10u);
   for (int index = 0; index < 4; ++index) ASSERT_TRUE(checks->gates.at(servers[index].name)->waitForWaiting(1));
   QThread::msleep(50);
   EXPECT_EQ(checks->gates.at(servers[4].name)->waiting(), 0);
 
   // A listing still being checked isn't checked twice.
-  EXPECT_TRUE(model.checkMCPServers({servers[0]}).isFinished());
+  EXPECT_TRUE(model.mcpActions().checkMCPServers({servers[0]}).isFinished());
   harness.deliver();
   EXPECT_EQ(harness.log().count("mcpCheck server-0"), 2) << "one check: its start and the fake's record of it";
 
   for (int index = 0; index < 10; ++index) {
     SCOPED_TRACE(index);
     checks->gates.at(servers[index].name)->open();
-    ASSERT_TRUE(harness.deliverUntil([&] { return model.mcpResults().contains(servers[index].id()); }));
-    EXPECT_EQ(model.mcpResults().size(), static_cast<std::size_t>(index + 1));
-    EXPECT_EQ(model.checkingMCP().size(), static_cast<std::size_t>(9 - index));
-    EXPECT_EQ(model.mcpResults().at(servers[index].id()).message, "No answer from " + servers[index].name + ".");
+    ASSERT_TRUE(harness.deliverUntil([&] { return model.config().mcpResults().contains(servers[index].id()); }));
+    EXPECT_EQ(model.config().mcpResults().size(), static_cast<std::size_t>(index + 1));
+    EXPECT_EQ(model.config().checkingMCP().size(), static_cast<std::size_t>(9 - index));
+    EXPECT_EQ(model.config().mcpResults().at(servers[index].id()).message,
+              "No answer from " + servers[index].name + ".");
     if (index + 4 < 10) {
       ASSERT_TRUE(checks->gates.at(servers[index + 4].name)->waitForWaiting(1));
     }
@@ -88,7 +89,7 @@ TEST(MCPActionsTests, AtMostFourChecksRunAndEachResultLandsAsItEnds) {
   ASSERT_TRUE(harness.settle());
   EXPECT_TRUE(done.isFinished());
   EXPECT_EQ(checks->most, 4);
-  EXPECT_TRUE(model.checkMCPServers({}).isFinished());
+  EXPECT_TRUE(model.mcpActions().checkMCPServers({}).isFinished());
 }
 
 TEST(MCPActionsTests, ACopyIsSavedUnderItsLabelAndFollowedByACheck) {
@@ -106,7 +107,8 @@ TEST(MCPActionsTests, ACopyIsSavedUnderItsLabelAndFollowedByACheck) {
     return std::nullopt;
   };
 
-  auto copied = model.copyMCPServer(listing("files", "claude-code", "/usr/bin/files-server"), "cursor", std::nullopt);
+  auto copied =
+      model.mcpActions().copyMCPServer(listing("files", "claude-code", "/usr/bin/files-server"), "cursor", std::nullopt);
   ASSERT_TRUE(harness.settle());
   ASSERT_TRUE(copied.isFinished());
   EXPECT_EQ(copied.result(), std::nullopt);
@@ -118,7 +120,8 @@ TEST(MCPActionsTests, ACopyIsSavedUnderItsLabelAndFollowedByACheck) {
   EXPECT_EQ(harness.log().count("check done"), 1);
 
   // A plan that can't be made: its sentence, nothing run, nothing reloaded.
-  auto refused = model.copyMCPServer(listing("files", "claude-code", "/usr/bin/files-server"), "zed", std::nullopt);
+  auto refused =
+      model.mcpActions().copyMCPServer(listing("files", "claude-code", "/usr/bin/files-server"), "zed", std::nullopt);
   const auto expected =
       MCPSyncPlan::make("files", listing("", "", "/usr/bin/files-server").definition, "zed", std::nullopt, home);
   ASSERT_FALSE(expected);
@@ -152,7 +155,7 @@ TEST(MCPActionsTests, CopyTargetsAreSupportedToolsThatArePresent) {
       report.toolVersions.emplace("codex", *SemVer::parse("1.0.0"));
       harness.model().config().setReport(report);
     }
-    EXPECT_EQ(harness.model().mcpCopyTargets(), c.expected);
+    EXPECT_EQ(harness.model().mcpActions().mcpCopyTargets(), c.expected);
   }
 }
 
@@ -184,7 +187,7 @@ TEST(MCPActionsTests, ACopyTargetWhoseCommandTheCheckDidNotFindIsUnavailable) {
     for (const auto& [tool, version] : c.versions) report.toolVersions.emplace(tool, *SemVer::parse(version));
     report.versionsProbed = c.probed;
     harness.model().config().setReport(report);
-    EXPECT_EQ(harness.model().unavailableMCPCopyTargets(), c.expected);
+    EXPECT_EQ(harness.model().mcpActions().unavailableMCPCopyTargets(), c.expected);
   }
 }
 
@@ -221,14 +224,14 @@ TEST(MCPActionsTests, AProjectsOwnLocalServersStartOnlyInTrustedFolders) {
     settings.trustedProjectFolders = c.trustedFolders;
     settings.trustedProjects = c.trusted;
     model.saveSettings(settings);
-    (void)model.checkMCPServers({fromProject, fromUsersFile, remote});
+    (void)model.mcpActions().checkMCPServers({fromProject, fromUsersFile, remote}, model.settings().trustedProjects);
     ASSERT_TRUE(harness.settle());
     EXPECT_EQ(harness.log().count("mcpCheck ./server.sh"), 2 * c.projectChecks);
     EXPECT_EQ(harness.log().count("mcpCheck ./other.sh"), 2) << "the user's own file runs as written";
     EXPECT_EQ(harness.log().count("mcpCheck \x1fhttps://mcp.example.com"), 2 * c.projectChecks) << "a project's address too";
-    ASSERT_EQ(model.mcpResults().size(), 3u);
+    ASSERT_EQ(model.config().mcpResults().size(), 3u);
     for (const auto& server : {fromProject, remote}) {
-      const MCPCheckResult& result = model.mcpResults().at(server.id());
+      const MCPCheckResult& result = model.config().mcpResults().at(server.id());
       if (c.projectChecks == 0) {
         EXPECT_EQ(result.kind, MCPCheckResult::Kind::cannotCheck);
         EXPECT_EQ(result.message, "Not checked: this project's commands haven't been allowed to run.");
@@ -236,7 +239,7 @@ TEST(MCPActionsTests, AProjectsOwnLocalServersStartOnlyInTrustedFolders) {
         EXPECT_EQ(result.kind, MCPCheckResult::Kind::ok);
       }
     }
-    EXPECT_TRUE(model.checkingMCP().empty());
+    EXPECT_TRUE(model.config().checkingMCP().empty());
   }
 }
 

@@ -35,9 +35,9 @@ TEST(RealServicesTests, ACheckFindsABrokenSettingsFileAndSavesItsVersion) {
   std::ofstream(settings) << "{ \"permissions\": { \"allow\": [ }";
 
   harness.model().runCheck();
-  ASSERT_TRUE(harness.deliverUntil([&] { return harness.model().report().has_value(); }));
+  ASSERT_TRUE(harness.deliverUntil([&] { return harness.model().config().report().has_value(); }));
   ASSERT_TRUE(harness.deliverUntil([&] { return !harness.model().config().historyVersions().empty(); }));
-  const auto& findings = harness.model().report()->findings;
+  const auto& findings = harness.model().config().report()->findings;
   EXPECT_TRUE(std::ranges::any_of(findings, [&](const Finding& finding) { return finding.path == settings; }))
       << findings.size() << " findings, none for the broken file";
   EXPECT_EQ(harness.model().config().historyVersions().front().path, settings);
@@ -85,11 +85,11 @@ TEST(RealServicesTests, TheWatcherRechecksForASettingsFileOnly) {
   harness.model().startWatching();
   auto waitForRecheck = [&](int milliseconds) {
     QDeadlineTimer deadline(milliseconds);
-    while (!deadline.hasExpired() && !harness.model().recheckTask()) {
+    while (!deadline.hasExpired() && !harness.model().config().recheckTask()) {
       harness.deliver();
       QThread::msleep(10);
     }
-    return harness.model().recheckTask() != nullptr;
+    return harness.model().config().recheckTask() != nullptr;
   };
   std::ofstream(harness.home() + "/.claude/projects/-home-u-shop/0b6c.jsonl") << "{}\n";
   std::ofstream(harness.home() + "/.claude/node_modules/x/settings.json") << "{}";

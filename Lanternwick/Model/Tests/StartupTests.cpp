@@ -82,11 +82,11 @@ TEST(StartupTests, ALaterStartOffersSuggestionsButNeverAddsThem) {
 TEST(StartupTests, WithoutAPackTheErrorIsKeptNoServiceIsMadeAndLowSpaceIsStillRead) {
   ModelHarness harness(std::nullopt);
   AppModel& model = harness.model();
-  EXPECT_EQ(model.packError(), "The built-in rule pack is missing.");
+  EXPECT_EQ(model.config().packError(), "The built-in rule pack is missing.");
   EXPECT_EQ(model.portScanner(), nullptr);
   EXPECT_EQ(model.liveScanner(), nullptr);
   EXPECT_EQ(model.sessionStore(), nullptr);
-  EXPECT_EQ(model.packUpdater(), nullptr);
+  EXPECT_EQ(model.config().packUpdater(), nullptr);
   harness.services().settings.freeBytes = 5'000'000'000;
   model.start();
   harness.advance(0);
@@ -95,7 +95,7 @@ TEST(StartupTests, WithoutAPackTheErrorIsKeptNoServiceIsMadeAndLowSpaceIsStillRe
   EXPECT_GE(harness.log().count("freeBytes"), 3);
   EXPECT_EQ(model.disk().freeSpace(), 5'000'000'000);
   EXPECT_EQ(harness.log().count("check"), 0);
-  EXPECT_EQ(model.watcher(), nullptr);
+  EXPECT_EQ(model.config().watcher(), nullptr);
 }
 
 TEST(StartupTests, TheUpdaterNeedsBothKeysAndAUsableAddress) {
@@ -116,7 +116,7 @@ TEST(StartupTests, TheUpdaterNeedsBothKeysAndAUsableAddress) {
     auto pack = RulePack{};
     pack.version = "1.0.0";
     ModelHarness harness(ModelHarness::Options{.pack = pack, .buildKeys = c.keys});
-    EXPECT_EQ(harness.model().packUpdater() != nullptr, c.updater);
+    EXPECT_EQ(harness.model().config().packUpdater() != nullptr, c.updater);
     EXPECT_EQ(harness.services().updaterConfiguration().has_value(), c.updater);
   }
 }
@@ -130,11 +130,11 @@ TEST(StartupTests, AnInstalledNewerPackDrivesTheModelFromTheStart) {
       .pack = bundled,
       .buildKeys = {{"LWRulePackURL", "https://packs.example/p.json"}, {"LWRulePackPublicKey", "k"}},
       .installedPack = installed});
-  EXPECT_EQ(harness.model().pack()->version, "2.0.0");
-  EXPECT_EQ(harness.model().bundledPack()->version, "1.0.0");
+  EXPECT_EQ(harness.model().config().pack()->version, "2.0.0");
+  EXPECT_EQ(harness.model().config().bundledPack()->version, "1.0.0");
 
   ModelHarness withoutAddress(ModelHarness::Options{.pack = bundled, .installedPack = installed});
-  EXPECT_EQ(withoutAddress.model().pack()->version, "1.0.0");
+  EXPECT_EQ(withoutAddress.model().config().pack()->version, "1.0.0");
 }
 
 TEST(StartupTests, TheFirstRulePackCheckComesWithTheFirstHalfHourlyPassWhenDue) {
@@ -252,14 +252,14 @@ TEST(StartupTests, RulePackUpdateStatusesAndWhatANewPackReplaces) {
     const auto liveScanner = model.liveScanner();
     const auto portScanner = model.portScanner();
     model.checkRulePackUpdate();
-    EXPECT_EQ(model.rulePackStatus(), "Checking\u2026");
+    EXPECT_EQ(model.config().rulePackStatus(), "Checking\u2026");
     harness.services().settings.installedPack = installed;
     gate->open();
     ASSERT_TRUE(harness.settle());
-    EXPECT_EQ(model.rulePackStatus(), c.status);
+    EXPECT_EQ(model.config().rulePackStatus(), c.status);
     EXPECT_TRUE(harness.defaults().number(AppModel::lastRulePackCheckKey).has_value());
     const bool updated = c.outcome.kind == RulePackUpdater::Outcome::Kind::updated;
-    EXPECT_EQ(model.pack()->version, updated ? "1.3.0" : "");
+    EXPECT_EQ(model.config().pack()->version, updated ? "1.3.0" : "");
     EXPECT_EQ(model.liveScanner(), liveScanner);
     EXPECT_EQ(model.portScanner() != portScanner, updated);
     EXPECT_EQ(harness.log().count("check done"), updated ? 1 : 0);

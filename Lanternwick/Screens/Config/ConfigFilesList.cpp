@@ -6,7 +6,8 @@
 #include "Lanternwick/DesignSystem/StudioEmptyState.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
-#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Config/ConfigActions.hpp"
+#include "Lanternwick/Model/Config/ConfigArea.hpp"
 #include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
@@ -25,7 +26,8 @@ constexpr int sectionSpacing = 22;
 
 }  // namespace
 
-ConfigFilesList::ConfigFilesList(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+ConfigFilesList::ConfigFilesList(ConfigArea& config, ConfigActions& actions, QWidget* parent)
+    : QWidget(parent), config_(config), actions_(actions) {
   stack_ = new QVBoxLayout(this);
   stack_->setContentsMargins(0, 0, 0, 0);
   stack_->setSpacing(sectionSpacing);
@@ -34,12 +36,12 @@ ConfigFilesList::ConfigFilesList(AppModel& model, QWidget* parent) : QWidget(par
       stack_, KeyedList<ConfigFileSection, std::string, ConfigFileSectionView>::Parts{
                   .key = [](const ConfigFileSection& section) { return section.toolID; },
                   .make = [this](const ConfigFileSection& section,
-                                 std::size_t) { return new ConfigFileSectionView(model_, section, this); },
+                                 std::size_t) { return new ConfigFileSectionView(actions_, section, this); },
                   .update = [](ConfigFileSectionView& view, const ConfigFileSection& section,
                                std::size_t) { view.setSection(section); },
               });
   refresh();
-  connect(&model_, &Area::changed, this, [this](Field field) {
+  connect(&config_, &Area::changed, this, [this](Field field) {
     if (field == Field::report || field == Field::pack) refresh();
   });
 }
@@ -56,8 +58,8 @@ std::vector<ConfigFileSectionView*> ConfigFilesList::sections() const { return s
 
 void ConfigFilesList::refresh() {
   ConfigFilesLook look =
-      presentConfigFiles(model_.report(), model_.pack(), search_.toStdString(), model_.home(),
-                         [this](std::string_view id) { return model_.toolName(id); });
+      presentConfigFiles(config_.report(), config_.pack(), search_.toStdString(), config_.context().home,
+                         [this](std::string_view id) { return config_.toolName(id); });
   if (filled_ && look == look_) return;
   filled_ = true;
   const bool emptyTextsChanged = look.emptyTitle != look_.emptyTitle || look.emptyMessage != look_.emptyMessage;
@@ -79,8 +81,8 @@ void ConfigFilesList::refresh() {
   updateGeometry();
 }
 
-ConfigFileSectionView::ConfigFileSectionView(AppModel& model, const ConfigFileSection& section, QWidget* parent)
-    : QWidget(parent), model_(model) {
+ConfigFileSectionView::ConfigFileSectionView(ConfigActions& actions, const ConfigFileSection& section, QWidget* parent)
+    : QWidget(parent), actions_(actions) {
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(8);
@@ -95,7 +97,7 @@ ConfigFileSectionView::ConfigFileSectionView(AppModel& model, const ConfigFileSe
                       .key = [](const ConfigFileRow& row) { return row.path; },
                       .make =
                           [this](const ConfigFileRow& row, std::size_t index) {
-                            auto* view = new ConfigFileRowView(model_, row);
+                            auto* view = new ConfigFileRowView(actions_, row);
                             view->setLineAbove(index > 0);
                             return view;
                           },
@@ -119,7 +121,7 @@ std::vector<ConfigFileRowView*> ConfigFileSectionView::rows() const { return row
 
 QString ConfigFileSectionView::countText() const { return count_->text(); }
 
-ConfigFileRowView::ConfigFileRowView(AppModel& model, const ConfigFileRow& row, QWidget* parent)
+ConfigFileRowView::ConfigFileRowView(ConfigActions& actions, const ConfigFileRow& row, QWidget* parent)
     : QWidget(parent), row_(row) {
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);
@@ -146,7 +148,7 @@ ConfigFileRowView::ConfigFileRowView(AppModel& model, const ConfigFileRow& row, 
   // same file for its whole life, since rows are kept by path.
   const std::string path = row_.path;
   open_ = makeOpenFileButton(QString::fromStdString(row_.path), 1, QString::fromStdString(row_.shownPath),
-                             [&model, path](const QString&, int) { model.openInEditor(path, 1); });
+                             [&actions, path](const QString&, int) { actions.openInEditor(path, 1); });
   line->addWidget(open_, 0, Qt::AlignVCenter);
   stack->addLayout(line);
   setRow(row);

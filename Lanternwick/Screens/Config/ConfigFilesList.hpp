@@ -21,7 +21,8 @@ class QVBoxLayout;
 
 namespace lanternwick {
 
-class AppModel;
+class ConfigActions;
+class ConfigArea;
 class ConfigFileRowView;
 class ConfigFileSectionView;
 class StudioText;
@@ -35,7 +36,7 @@ class ConfigFilesList final : public QWidget {
  public:
   static constexpr int emptyStateHeight = 320;
 
-  explicit ConfigFilesList(AppModel& model, QWidget* parent = nullptr);
+  ConfigFilesList(ConfigArea& config, ConfigActions& actions, QWidget* parent = nullptr);
 
   // The inventory's search text: keeps the files whose path holds it, case
   // ignored, as typed.
@@ -51,7 +52,8 @@ class ConfigFilesList final : public QWidget {
  private:
   void refresh();
 
-  AppModel& model_;
+  ConfigArea& config_;
+  ConfigActions& actions_;
   QString search_;
   ConfigFilesLook look_;
   bool filled_ = false;
@@ -64,7 +66,7 @@ class ConfigFilesList final : public QWidget {
 class ConfigFileSectionView final : public QWidget {
   Q_OBJECT
  public:
-  ConfigFileSectionView(AppModel& model, const ConfigFileSection& section, QWidget* parent = nullptr);
+  ConfigFileSectionView(ConfigActions& actions, const ConfigFileSection& section, QWidget* parent = nullptr);
 
   void setSection(const ConfigFileSection& section);
   const ConfigFileSection& section() const { return section_; }
@@ -72,7 +74,7 @@ class ConfigFileSectionView final : public QWidget {
   std::vector<ConfigFileRowView*> rows() const;  // in the card's order
 
  private:
-  AppModel& model_;
+  ConfigActions& actions_;
   ConfigFileSection section_;
   StudioText* count_ = nullptr;
   std::unique_ptr<KeyedList<ConfigFileRow, std::string, ConfigFileRowView>> rows_;  // by path
@@ -83,7 +85,7 @@ class ConfigFileSectionView final : public QWidget {
 class ConfigFileRowView final : public QWidget {
   Q_OBJECT
  public:
-  ConfigFileRowView(AppModel& model, const ConfigFileRow& row, QWidget* parent = nullptr);
+  ConfigFileRowView(ConfigActions& actions, const ConfigFileRow& row, QWidget* parent = nullptr);
 
   void setRow(const ConfigFileRow& row);
   const ConfigFileRow& row() const { return row_; }

@@ -5,7 +5,7 @@
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
 #include "Lanternwick/DesignSystem/StudioTabs.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
-#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Config/ConfigArea.hpp"
 #include "Lanternwick/Screens/Config/FindingCard.hpp"
 #include "Lanternwick/Screens/Config/FindingsList.hpp"
 #include "Lanternwick/Screens/Config/HistoryRow.hpp"
@@ -28,21 +28,22 @@ std::optional<ConfigTab> tabFromKitName(std::string_view name) {
 
 }  // namespace
 
-ConfigView::ConfigView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+ConfigView::ConfigView(ConfigArea& config, ConfigLinks links, QWidget* parent)
+    : QWidget(parent), config_(config), links_(std::move(links)) {
   setObjectName(QString::fromUtf8(toText(Section::config)));
   QList<TabOption> options;
   for (const ConfigTab tab : allCases<ConfigTab>()) options.push_back({static_cast<int>(tab), qText(toText(tab))});
   tabs_ = new StudioTabs(options, static_cast<int>(tab_));
   connect(tabs_, &StudioTabs::selectionChanged, this,
           [this](const QVariant& value) { showTab(static_cast<ConfigTab>(value.toInt())); });
-  checkAgain_ = new RefreshButton(QStringLiteral("Check again"), model_.isChecking(), true,
+  checkAgain_ = new RefreshButton(QStringLiteral("Check again"), config_.isChecking(), true,
                                   [this](std::function<void()> finished) {
                                     auto* watcher = new QFutureWatcher<void>(this);
                                     connect(watcher, &QFutureWatcher<void>::finished, this, [watcher, finished] {
                                       finished();
                                       watcher->deleteLater();
                                     });
-                                    watcher->setFuture(model_.runCheck());
+                                    watcher->setFuture(links_.checkAgain());
                                   });
   holder_ = new QWidget;
   new QVBoxLayout(holder_);
@@ -54,19 +55,12 @@ ConfigView::ConfigView(AppModel& model, QWidget* parent) : QWidget(parent), mode
 
   makeBody();
   updateHeader();
-  connect(&model_, &Area::changed, this, [this](Field field) {
-    switch (field) {
-      case Field::isChecking:
-      case Field::report:
-        updateHeader();
-        break;
-      case Field::focusedFindingGroup:
-        // Only a new group to go to: clearing the focus leaves the tab alone.
-        if (model_.focusedFindingGroup()) showTab(ConfigTab::findings);
-        break;
-      default:
-        break;
-    }
+  connect(&config_, &Area::changed, this, [this](Field field) {
+    if (field == Field::isChecking || field == Field::report) updateHeader();
+  });
+  connect(&links_.focus.owner, &Area::changed, this, [this](Field field) {
+    // Only a new group to go to: clearing the focus leaves the tab alone.
+    if (field == Field::focusedFindingGroup && links_.focus.current()) showTab(ConfigTab::findings);
   });
 }
 
@@ -82,14 +76,13 @@ void ConfigView::showTab(ConfigTab tab) {
 void ConfigView::makeBody() {
   switch (tab_) {
     case ConfigTab::findings:
-      body_ = new FindingsList(model_);
+      body_ = new FindingsList(config_, links_);
       break;
     case ConfigTab::inventory:
-      body_ = new InventoryView(model_);
+      body_ = new InventoryView(config_, links_);
       break;
     case ConfigTab::history:
-      body_ = new HistoryView(model_.config(),
-                              {model_.configActions(), model_.desktop(), model_.context().clock, model_.home()});
+      body_ = links_.makeHistory();
       break;
   }
   holder_->layout()->addWidget(body_);
@@ -111,13 +104,13 @@ std::vector<FindingCard*> ConfigView::cards() const {
 
 QString ConfigView::subtitle() const {
   std::optional<Date> finished;
-  if (const auto& report = model_.report()) finished = report->finishedAt;
-  return QString::fromStdString(configSubtitle(model_.isChecking(), finished));
+  if (const auto& report = config_.report()) finished = report->finishedAt;
+  return QString::fromStdString(configSubtitle(config_.isChecking(), finished));
 }
 
 void ConfigView::updateHeader() {
   page_->header()->setSubtitle(subtitle());
-  checkAgain_->setBusy(model_.isChecking());
+  checkAgain_->setBusy(config_.isChecking());
 }
 
 bool ConfigView::showDemoTab(std::string_view tab) {
@@ -139,7 +132,7 @@ DemoKeyOutcome ConfigView::applyDemoKey(std::string_view key, std::string_view v
   if (key == "focus") {
     // The kit's clock stands still, so the focus step's wait never ends
     // there: the card is scrolled to at once and stays marked.
-    model_.setFocusedFindingGroup(std::string(value));
+    links_.focus.set(std::string(value));
     if (FindingsList* list = findings()) list->scrollToRule(std::string(value));
     return DemoKeyOutcome::applied(nullptr, 500);
   }

@@ -13,6 +13,7 @@
 // shown tab's view (the inventory's `kind=` and `search=`).
 
 #include "Lanternwick/Model/Config/ConfigScreenPresenter.hpp"
+#include "Lanternwick/Screens/Config/ConfigLinks.hpp"
 #include "Lanternwick/Screens/DemoControls.hpp"
 
 #include <QWidget>
@@ -21,7 +22,7 @@
 
 namespace lanternwick {
 
-class AppModel;
+class ConfigArea;
 class FindingCard;
 class FindingsList;
 class HistoryView;
@@ -33,7 +34,7 @@ class StudioTabs;
 class ConfigView final : public QWidget, public DemoControls {
   Q_OBJECT
  public:
-  explicit ConfigView(AppModel& model, QWidget* parent = nullptr);
+  ConfigView(ConfigArea& config, ConfigLinks links, QWidget* parent = nullptr);
 
   ConfigTab tab() const { return tab_; }
   void showTab(ConfigTab tab);
@@ -58,7 +59,8 @@ class ConfigView final : public QWidget, public DemoControls {
   void makeBody();
   void updateHeader();
 
-  AppModel& model_;
+  ConfigArea& config_;
+  ConfigLinks links_;
   ConfigTab tab_ = ConfigTab::findings;
   StudioPage* page_ = nullptr;
   StudioTabs* tabs_ = nullptr;

@@ -156,9 +156,10 @@ QWidget* indented(QWidget* child, QWidget* parent) {
 
 }  // namespace
 
-FindingInstance::FindingInstance(AppModel& model, Finding finding, QWidget* parent)
-    : QWidget(parent), model_(model), finding_(std::move(finding)) {
-  look_ = presentFindingInstance(finding_, model_.home(), model_.toolName(finding_.tool));
+FindingInstance::FindingInstance(ConfigArea& config, ConfigActions& actions, Desktop& desktop, Finding finding,
+                                 QWidget* parent)
+    : QWidget(parent), config_(config), actions_(actions), desktop_(desktop), finding_(std::move(finding)) {
+  look_ = presentFindingInstance(finding_, config_.context().home, config_.toolName(finding_.tool));
   setAttribute(Qt::WA_Hover);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 11, 14, 11);
@@ -167,7 +168,7 @@ FindingInstance::FindingInstance(AppModel& model, Finding finding, QWidget* pare
   auto* texts = new QVBoxLayout;
   texts->setSpacing(4);
   texts->addWidget(new PlaceLine(qText(look_.place), qText(look_.lineText), this));
-  message_ = new MarkdownLabel(look_.message, Studio::font(12, StudioWeight::regular), Studio::ink2, openingIn(model_.desktop()), this);
+  message_ = new MarkdownLabel(look_.message, Studio::font(12, StudioWeight::regular), Studio::ink2, openingIn(desktop_), this);
   texts->addWidget(message_);
   if (look_.changedIn) {
     texts->addWidget(new StudioText(qText(*look_.changedIn), Studio::font(11, StudioWeight::regular), Studio::ink3,
@@ -187,9 +188,9 @@ FindingInstance::FindingInstance(AppModel& model, Finding finding, QWidget* pare
   row->addWidget(open_);
 }
 
-void FindingInstance::reveal() { model_.desktop().reveal(finding_.path); }
+void FindingInstance::reveal() { desktop_.reveal(finding_.path); }
 
-void FindingInstance::open() { model_.openInEditor(finding_.path, static_cast<int>(finding_.line)); }
+void FindingInstance::open() { actions_.openInEditor(finding_.path, static_cast<int>(finding_.line)); }
 
 void FindingInstance::paintEvent(QPaintEvent*) {
   if (hovering_) QPainter(this).fillRect(rect(), Studio::color(Studio::hover));
@@ -205,10 +206,12 @@ void FindingInstance::leaveEvent(QEvent*) {
   update();
 }
 
-FindingCard::FindingCard(AppModel& model, std::vector<Finding> findings, bool highlighted, std::size_t collapsedCount,
-                         QWidget* parent)
+FindingCard::FindingCard(ConfigArea& config, ConfigActions& actions, Desktop& desktop, std::vector<Finding> findings,
+                         bool highlighted, std::size_t collapsedCount, QWidget* parent)
     : QWidget(parent),
-      model_(model),
+      config_(config),
+      actions_(actions),
+      desktop_(desktop),
       findings_(std::move(findings)),
       ruleID_(findings_.empty() ? std::string() : findings_.front().ruleID),
       collapsedCount_(collapsedCount),
@@ -248,7 +251,7 @@ FindingCard::FindingCard(AppModel& model, std::vector<Finding> findings, bool hi
   placesStack->addWidget(toggleRow_);
   stack->addWidget(indented(places_, content));
 
-  fixBox_ = new FixBox(model_, findings_, content);
+  fixBox_ = new FixBox(config_, actions_, desktop_, findings_, content);
   stack->addWidget(indented(fixBox_, content));
 
   fillPlaces();
@@ -292,7 +295,7 @@ QWidget* FindingCard::makeHeader(QWidget* parent) {
   marks->setSpacing(6);
   for (const std::string& tool : look_.toolIDs) {
     auto* mark = new ToolMark(qText(tool), ToolMark::Size::medium, header);
-    mark->setToolTip(plainToolTip(qText(model_.toolName(tool))));
+    mark->setToolTip(plainToolTip(qText(config_.toolName(tool))));
     mark->setObjectName("toolMark");
     marks->addWidget(mark);
   }
@@ -321,7 +324,7 @@ void FindingCard::fillPlaces() {
   }
   for (std::size_t index = 0; index < look_.listedCount && index < findings_.size(); ++index) {
     if (index > 0) rows->addWidget(new Hairline(rows_));
-    rows->addWidget(new FindingInstance(model_, findings_[index], rows_));
+    rows->addWidget(new FindingInstance(config_, actions_, desktop_, findings_[index], rows_));
   }
   toggleRow_->setVisible(look_.toggleTitle.has_value());
   toggle_->setText(qText(look_.toggleTitle.value_or("")));

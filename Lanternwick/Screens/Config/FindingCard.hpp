@@ -6,7 +6,8 @@
 // `collapsedCount` places until asked for the rest; the badge always counts
 // them all.
 
-#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Config/ConfigActions.hpp"
+#include "Lanternwick/Model/Config/ConfigArea.hpp"
 #include "Lanternwick/Model/Config/FindingCardPresenter.hpp"
 
 #include <QVariantAnimation>
@@ -17,6 +18,7 @@
 
 namespace lanternwick {
 
+class Desktop;
 class FixBox;
 class MarkdownLabel;
 class StudioButton;
@@ -27,7 +29,8 @@ class StudioCard;
 class FindingInstance final : public QWidget {
   Q_OBJECT
  public:
-  FindingInstance(AppModel& model, Finding finding, QWidget* parent = nullptr);
+  FindingInstance(ConfigArea& config, ConfigActions& actions, Desktop& desktop, Finding finding,
+                  QWidget* parent = nullptr);
 
   const Finding& finding() const { return finding_; }
   const FindingInstanceLook& look() const { return look_; }
@@ -44,7 +47,9 @@ class FindingInstance final : public QWidget {
   void leaveEvent(QEvent* event) override;
 
  private:
-  AppModel& model_;
+  ConfigArea& config_;
+  ConfigActions& actions_;
+  Desktop& desktop_;
   Finding finding_;
   FindingInstanceLook look_;
   bool hovering_ = false;
@@ -57,8 +62,8 @@ class FindingCard final : public QWidget {
   Q_OBJECT
  public:
   // `findings` is the group, never empty; they share one rule id.
-  FindingCard(AppModel& model, std::vector<Finding> findings, bool highlighted, std::size_t collapsedCount,
-              QWidget* parent = nullptr);
+  FindingCard(ConfigArea& config, ConfigActions& actions, Desktop& desktop, std::vector<Finding> findings,
+              bool highlighted, std::size_t collapsedCount, QWidget* parent = nullptr);
 
   const std::string& ruleID() const { return ruleID_; }
   // A new report's findings of the same rule; the card keeps its state.
@@ -87,7 +92,9 @@ class FindingCard final : public QWidget {
   void fillPlaces();
   void updateSurface();
 
-  AppModel& model_;
+  ConfigArea& config_;
+  ConfigActions& actions_;
+  Desktop& desktop_;
   std::vector<Finding> findings_;
   std::string ruleID_;
   std::size_t collapsedCount_;

@@ -104,7 +104,8 @@ void clear(QLayout* layout) {
 
 }  // namespace
 
-FindingsList::FindingsList(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+FindingsList::FindingsList(ConfigArea& config, ConfigLinks links, QWidget* parent)
+    : QWidget(parent), config_(config), links_(std::move(links)) {
   pages_ = new QStackedLayout(this);
   pages_->addWidget(new StudioLoading(QString::fromUtf8("Checking your agent configs\u2026")));
 
@@ -116,9 +117,9 @@ FindingsList::FindingsList(AppModel& model, QWidget* parent) : QWidget(parent), 
   // their grid; two to a row where four would cut their names.
   summary_ = new FittingGrid(12, content);
   stack->addWidget(summary_);
-  fixBanner_ = new RecentFixBanner(model_, content);
+  fixBanner_ = new RecentFixBanner(config_, links_.actions, content);
   stack->addWidget(fixBanner_);
-  toolUpdates_ = new ToolUpdateCards(model_, content);
+  toolUpdates_ = new ToolUpdateCards(config_, links_.desktop, content);
   stack->addWidget(toolUpdates_);
   noIssues_ = new StudioBanner("checkmark.seal.fill", "No config issues",
                                "Every config file parses, and every hook, script, and MCP command points somewhere real.",
@@ -146,8 +147,8 @@ FindingsList::FindingsList(AppModel& model, QWidget* parent) : QWidget(parent), 
       cards, KeyedList<FindingGroup, std::string, FindingCard>::Parts{
                  .key = [](const FindingGroup& group) { return group.ruleID; },
                  .make = [this](const FindingGroup& group, std::size_t) {
-                   auto* card = new FindingCard(model_, group.findings, model_.focusedFindingGroup() == group.ruleID, 3,
-                                                cardsHolder_);
+                   auto* card = new FindingCard(config_, links_.actions, links_.desktop, group.findings,
+                                                links_.focus.current() == group.ruleID, 3, cardsHolder_);
                    card->setProperty("newCard", true);
                    return card;
                  },
@@ -170,8 +171,10 @@ FindingsList::FindingsList(AppModel& model, QWidget* parent) : QWidget(parent), 
           [this](const QVariant& value) { scroll_->verticalScrollBar()->setValue(value.toInt()); });
 
   showReport();
-  connect(&model_, &Area::changed, this, [this](Field field) {
+  connect(&config_, &Area::changed, this, [this](Field field) {
     if (field == Field::report) showReport();
+  });
+  connect(&links_.focus.owner, &Area::changed, this, [this](Field field) {
     if (field == Field::focusedFindingGroup) {
       updateHighlights();
       if (layout_ == Layout::findings) revealFocusedGroup();
@@ -180,7 +183,7 @@ FindingsList::FindingsList(AppModel& model, QWidget* parent) : QWidget(parent), 
 }
 
 void FindingsList::showReport() {
-  const std::optional<DoctorReport>& report = model_.report();
+  const std::optional<DoctorReport>& report = config_.report();
   const Layout before = layout_;
   layout_ = !report ? Layout::loading : report->findings.empty() ? Layout::noFindings : Layout::findings;
   pages_->setCurrentIndex(layout_ == Layout::loading ? 0 : 1);
@@ -200,7 +203,7 @@ void FindingsList::showReport() {
 }
 
 void FindingsList::fillSummary() {
-  const std::vector<SummaryReadoutLook> looks = summaryReadouts(*model_.report());
+  const std::vector<SummaryReadoutLook> looks = summaryReadouts(*config_.report());
   if (looks == summaryLooks_) return;
   const bool sameKinds = std::ranges::equal(looks, summaryLooks_, [](const auto& a, const auto& b) {
     return a.caption == b.caption && a.tone == b.tone && a.symbolInk == b.symbolInk;
@@ -228,7 +231,7 @@ void FindingsList::fillSummary() {
 
 void FindingsList::fillPills() {
   clear(pillHolder_->layout());
-  for (const SeverityPillLook& look : severityPills(*model_.report(), filter_)) {
+  for (const SeverityPillLook& look : severityPills(*config_.report(), filter_)) {
     FilterPill::Options options;
     if (look.severity) options.dot = pillDot(*look.severity);
     const std::optional<Severity> severity = look.severity;
@@ -240,8 +243,8 @@ void FindingsList::fillPills() {
 
 void FindingsList::setFilter(std::optional<Severity> filter) {
   filter_ = filter;
-  if (!model_.report()) return;
-  const std::vector<SeverityPillLook> looks = severityPills(*model_.report(), filter_);
+  if (!config_.report()) return;
+  const std::vector<SeverityPillLook> looks = severityPills(*config_.report(), filter_);
   const std::vector<FilterPill*> shown = pills();
   for (std::size_t index = 0; index < shown.size() && index < looks.size(); ++index) shown[index]->setOn(looks[index].on);
   applyFilter();
@@ -280,18 +283,18 @@ std::vector<FilterPill*> FindingsList::pills() const {
 int FindingsList::cardTop(const FindingCard* card) const { return card->mapTo(column_, QPoint(0, 0)).y(); }
 
 void FindingsList::updateHighlights() {
-  for (const std::string& rule : cards_->keys()) cards_->find(rule)->setHighlighted(model_.focusedFindingGroup() == rule);
+  for (const std::string& rule : cards_->keys()) cards_->find(rule)->setHighlighted(links_.focus.current() == rule);
 }
 
 void FindingsList::revealFocusedGroup() {
-  const std::optional<std::string> focus = model_.focusedFindingGroup();
+  const std::optional<std::string> focus = links_.focus.current();
   if (!focus) return;
   setFilter(std::nullopt);
-  Scheduler& scheduler = model_.context().scheduler;
+  Scheduler& scheduler = config_.context().scheduler;
   scheduler.schedule(focusWaitSeconds, this, [this, rule = *focus, &scheduler] {
     scrollToRule(rule);
     scheduler.schedule(focusMarkSeconds, this, [this, rule] {
-      if (model_.focusedFindingGroup() == rule) model_.setFocusedFindingGroup(std::nullopt);
+      if (links_.focus.current() == rule) links_.focus.set(std::nullopt);
     });
   });
 }

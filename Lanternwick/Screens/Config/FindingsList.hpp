@@ -11,8 +11,9 @@
 
 #include "Lanternwick/Model/Config/FindingGroups.hpp"
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
-#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Config/ConfigArea.hpp"
 #include "Lanternwick/Model/Config/FindingsListPresenter.hpp"
+#include "Lanternwick/Screens/Config/ConfigLinks.hpp"
 
 #include <QVariantAnimation>
 #include <QWidget>
@@ -39,7 +40,7 @@ class ToolUpdateCards;
 class FindingsList final : public QWidget {
   Q_OBJECT
  public:
-  explicit FindingsList(AppModel& model, QWidget* parent = nullptr);
+  FindingsList(ConfigArea& config, ConfigLinks links, QWidget* parent = nullptr);
 
   // Which of the three layouts shows.
   enum class Layout { loading, noFindings, findings };
@@ -71,7 +72,8 @@ class FindingsList final : public QWidget {
   void revealFocusedGroup();
   void updateHighlights();
 
-  AppModel& model_;
+  ConfigArea& config_;
+  ConfigLinks links_;
   Layout layout_ = Layout::loading;
   std::optional<Severity> filter_;
   QStackedLayout* pages_ = nullptr;

@@ -56,18 +56,19 @@ class FixHeading final : public QWidget {
 
 }  // namespace
 
-FixBox::FixBox(AppModel& model, std::vector<Finding> findings, QWidget* parent)
-    : QWidget(parent), model_(model), findings_(std::move(findings)) {
-  look_ = presentFixBox(findings_, model_.fixableFindings(), fixing_, copied_);
+FixBox::FixBox(ConfigArea& config, ConfigActions& actions, Desktop& desktop, std::vector<Finding> findings,
+               QWidget* parent)
+    : QWidget(parent), config_(config), actions_(actions), desktop_(desktop), findings_(std::move(findings)) {
+  look_ = presentFixBox(findings_, config_.fixableFindings(), fixing_, copied_);
   const Finding first = findings_.empty() ? Finding{} : findings_.front();
 
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(14, 12, 14, 12);
   stack->setSpacing(8);
   stack->addWidget(new FixHeading(this));
-  fixText_ = new MarkdownLabel(first.fix, Studio::font(13, StudioWeight::regular), Studio::ink2, openingIn(model_.desktop()), this);
+  fixText_ = new MarkdownLabel(first.fix, Studio::font(13, StudioWeight::regular), Studio::ink2, openingIn(desktop_), this);
   stack->addWidget(fixText_);
-  error_ = new MarkdownLabel("", Studio::font(12, StudioWeight::regular), Studio::red, openingIn(model_.desktop()), this);
+  error_ = new MarkdownLabel("", Studio::font(12, StudioWeight::regular), Studio::red, openingIn(desktop_), this);
   error_->hide();
   stack->addWidget(error_);
 
@@ -92,7 +93,7 @@ FixBox::FixBox(AppModel& model, std::vector<Finding> findings, QWidget* parent)
   stack->addLayout(buttons);
 
   refresh();
-  connect(&model_, &Area::changed, this, [this](Field field) {
+  connect(&config_, &Area::changed, this, [this](Field field) {
     if (field == Field::fixableFindings) refresh();
   });
 }
@@ -108,7 +109,7 @@ void FixBox::setFindings(std::vector<Finding> findings) {
 }
 
 void FixBox::refresh() {
-  look_ = presentFixBox(findings_, model_.fixableFindings(), fixing_, copied_);
+  look_ = presentFixBox(findings_, config_.fixableFindings(), fixing_, copied_);
   sourceButton_->setToolTip(look_.sourceURL ? plainToolTip(qText(*look_.sourceURL)) : QString());
   fixButton_->setVisible(look_.fixTitle.has_value());
   fixButton_->setText(qText(look_.fixTitle.value_or("")));
@@ -126,7 +127,7 @@ void FixBox::fix() {
   fixing_ = true;
   fixError_.reset();
   refresh();
-  Tasks::apply(model_.applyFixes(fixableOf(findings_, model_.fixableFindings())), this,
+  Tasks::apply(actions_.applyFixes(fixableOf(findings_, config_.fixableFindings())), this,
                [this](std::optional<std::string> failure) {
                  fixError_ = std::move(failure);
                  fixing_ = false;
@@ -135,11 +136,11 @@ void FixBox::fix() {
 }
 
 void FixBox::copy() {
-  model_.desktop().copyText(model_.fixReport(findings_));
+  desktop_.copyText(actions_.fixReport(findings_));
   copied_ = true;
   refresh();
   // Not cancelled by a later copy: the first copy's wait ends "Copied".
-  model_.context().scheduler.schedule(copiedSeconds, this, [this] {
+  config_.context().scheduler.schedule(copiedSeconds, this, [this] {
     copied_ = false;
     refresh();
   });
@@ -147,11 +148,11 @@ void FixBox::copy() {
 
 void FixBox::openInEditor() {
   if (findings_.empty()) return;
-  model_.openInEditor(findings_.front().path, static_cast<int>(findings_.front().line));
+  actions_.openInEditor(findings_.front().path, static_cast<int>(findings_.front().line));
 }
 
 void FixBox::openSource() {
-  if (look_.sourceURL) model_.desktop().openURL(*look_.sourceURL);
+  if (look_.sourceURL) desktop_.openURL(*look_.sourceURL);
 }
 
 void FixBox::paintEvent(QPaintEvent*) {

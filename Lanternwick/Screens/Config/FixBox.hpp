@@ -5,7 +5,8 @@
 // open the file, open the rule's source). Its state (copied, fixing, the
 // last failure) starts afresh whenever the box is made.
 
-#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Config/ConfigActions.hpp"
+#include "Lanternwick/Model/Config/ConfigArea.hpp"
 #include "Lanternwick/Model/Config/FindingCardPresenter.hpp"
 
 #include <QWidget>
@@ -16,6 +17,7 @@
 
 namespace lanternwick {
 
+class Desktop;
 class MarkdownLabel;
 class StudioButton;
 
@@ -23,7 +25,8 @@ class FixBox final : public QWidget {
   Q_OBJECT
  public:
   // `findings` is the card's group, never empty.
-  FixBox(AppModel& model, std::vector<Finding> findings, QWidget* parent = nullptr);
+  FixBox(ConfigArea& config, ConfigActions& actions, Desktop& desktop, std::vector<Finding> findings,
+         QWidget* parent = nullptr);
 
   const FixBoxLook& look() const { return look_; }
   // A new report's findings of the same rule; a fix or copy under way goes on.
@@ -48,7 +51,9 @@ class FixBox final : public QWidget {
  private:
   void refresh();
 
-  AppModel& model_;
+  ConfigArea& config_;
+  ConfigActions& actions_;
+  Desktop& desktop_;
   std::vector<Finding> findings_;
   bool copied_ = false;
   bool fixing_ = false;

@@ -1,7 +1,8 @@
 #include "Lanternwick/Screens/Config/InventoryShares.hpp"
 
 #include "Lanternwick/DesignSystem/StudioDialog.hpp"
-#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Config/ConfigActions.hpp"
+#include "Lanternwick/Model/Config/ConfigArea.hpp"
 #include "Lanternwick/Model/Inventory/InventoryPresenter.hpp"
 #include "Lanternwick/Model/Tasks.hpp"
 #include "Lanternwick/DesignSystem/Hairline.hpp"
@@ -14,31 +15,32 @@
 namespace lanternwick {
 namespace {
 
-ToolNaming naming(const AppModel& model) {
-  return {[&model](std::string_view id) { return model.toolName(id); },
-          [&model](const std::vector<std::string>& ids) { return model.toolNames(ids); }};
+ToolNaming naming(const ConfigArea& config) {
+  return {[&config](std::string_view id) { return config.toolName(id); },
+          [&config](const std::vector<std::string>& ids) { return config.toolNames(ids); }};
 }
 
 }  // namespace
 
-InventoryShares::InventoryShares(AppModel& model, QObject* parent) : QObject(parent), model_(model) {}
+InventoryShares::InventoryShares(ConfigArea& config, ConfigActions& actions, QObject* parent)
+    : QObject(parent), config_(config), actions_(actions) {}
 
 std::optional<std::string> InventoryShares::shareHelp(const Inventory::Item& item) const {
-  if (model_.recentShares().contains(item.path)) return std::nullopt;
-  const std::optional<SharePlan> plan = model_.sharePlan(item);
+  if (config_.recentShares().contains(item.path)) return std::nullopt;
+  const std::optional<SharePlan> plan = actions_.sharePlan(item);
   if (!plan) return std::nullopt;
-  return "Give it to " + shareReachText(*plan, naming(model_)) + " too";
+  return "Give it to " + shareReachText(*plan, naming(config_)) + " too";
 }
 
 StudioDialog* InventoryShares::requestShare(const Inventory::Item& item, QWidget* over) {
   if (dialog_ || sharing_) return nullptr;
-  std::optional<SharePlan> plan = model_.sharePlan(item);
+  std::optional<SharePlan> plan = actions_.sharePlan(item);
   if (!plan) return nullptr;
   pending_ = PendingShare{item, *plan};
   // The "@" note reads the file as it is when the dialog opens.
   const std::optional<std::string> source =
-      plan->kind == SharePlan::Kind::instructions ? model_.config().configHistory().readText(plan->source) : std::nullopt;
-  const ShareDialogText text = shareDialogText(*plan, item, naming(model_), model_.home(), source);
+      plan->kind == SharePlan::Kind::instructions ? config_.configHistory().readText(plan->source) : std::nullopt;
+  const ShareDialogText text = shareDialogText(*plan, item, naming(config_), config_.context().home, source);
   dialog_ = new StudioDialog(over);
   dialog_->setTitle(qText(text.title));
   dialog_->setMessage(qText(text.message));
@@ -71,7 +73,7 @@ void InventoryShares::confirm() {
   sharing_ = share.item.path;
   emit changed();
   // Dropped with the page: a share that ends after it is gone changes nothing here.
-  Tasks::apply(model_.runShare(share.plan, share.item), this,
+  Tasks::apply(actions_.runShare(share.plan, share.item), this,
                [this, path = share.item.path](std::optional<std::string> failure) {
                  sharing_.reset();
                  finish(path, std::move(failure));
@@ -89,7 +91,7 @@ void InventoryShares::cancel() {
 }
 
 void InventoryShares::undo(const Inventory::Item& item) {
-  Tasks::apply(model_.undoShare(item), this, [this, path = item.path](std::optional<std::string> failure) {
+  Tasks::apply(actions_.undoShare(item), this, [this, path = item.path](std::optional<std::string> failure) {
     finish(path, std::move(failure));
   });
 }

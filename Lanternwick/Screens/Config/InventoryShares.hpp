@@ -20,7 +20,8 @@ class QWidget;
 
 namespace lanternwick {
 
-class AppModel;
+class ConfigActions;
+class ConfigArea;
 class StudioDialog;
 
 class InventoryShares final : public QObject {
@@ -31,7 +32,7 @@ class InventoryShares final : public QObject {
     SharePlan plan;
   };
 
-  explicit InventoryShares(AppModel& model, QObject* parent = nullptr);
+  InventoryShares(ConfigArea& config, ConfigActions& actions, QObject* parent = nullptr);
 
   const std::optional<PendingShare>& pendingShare() const { return pending_; }
   const std::optional<std::string>& sharing() const { return sharing_; }
@@ -54,7 +55,8 @@ class InventoryShares final : public QObject {
  private:
   void finish(const std::string& path, std::optional<std::string> failure);
 
-  AppModel& model_;
+  ConfigArea& config_;
+  ConfigActions& actions_;
   std::optional<PendingShare> pending_;
   std::optional<std::string> sharing_;
   std::map<std::string, std::string> errors_;

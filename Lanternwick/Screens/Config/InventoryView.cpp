@@ -14,8 +14,11 @@
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
-#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Config/ConfigActions.hpp"
+#include "Lanternwick/Model/Config/ConfigArea.hpp"
+#include "Lanternwick/Model/Inventory/MCPActions.hpp"
 #include "Lanternwick/Model/Inventory/ProjectTrust.hpp"
+#include "Lanternwick/Model/Sessions/SessionsArea.hpp"
 #include "Lanternwick/Screens/Config/ConfigFilesList.hpp"
 #include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
@@ -44,8 +47,8 @@ void discard(QWidget* widget) {
 }
 
 
-OpenInEditor editorOf(AppModel& model) {
-  return [&model](const QString& path, int line) { model.openInEditor(path.toStdString(), line); };
+OpenInEditor editorOf(ConfigActions& actions) {
+  return [&actions](const QString& path, int line) { actions.openInEditor(path.toStdString(), line); };
 }
 
 void clearLayout(QLayout* layout) {
@@ -78,16 +81,17 @@ StudioText* pathLine(const std::string& text, QWidget* parent) {
 }  // namespace
 
 // The Files kind is the config files list, filtered by the page's search.
-QWidget* makeFilesKindView(AppModel& model, const QString& search, QWidget* parent) {
-  auto* list = new ConfigFilesList(model, parent);
+QWidget* makeFilesKindView(ConfigArea& config, ConfigActions& actions, const QString& search, QWidget* parent) {
+  auto* list = new ConfigFilesList(config, actions, parent);
   list->setSearch(search);
   return list;
 }
 
 void setFilesKindSearch(QWidget* view, const QString& search) { static_cast<ConfigFilesList*>(view)->setSearch(search); }
 
-InventoryHookRow::InventoryHookRow(AppModel& model, const Inventory::Hook& hook, QWidget* parent)
-    : QWidget(parent), model_(model) {
+InventoryHookRow::InventoryHookRow(ConfigArea& config, ConfigActions& actions, const Inventory::Hook& hook,
+                                   QWidget* parent)
+    : QWidget(parent), config_(config), actions_(actions) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   setHook(hook);
@@ -96,7 +100,6 @@ InventoryHookRow::InventoryHookRow(AppModel& model, const Inventory::Hook& hook,
 void InventoryHookRow::setHook(const Inventory::Hook& hook) {
   if (card_ && hook == hook_) return;
   hook_ = hook;
-  AppModel& model = model_;
   auto* content = new QWidget;
   auto* row = new QHBoxLayout(content);
   row->setContentsMargins(0, 0, 0, 0);
@@ -109,29 +112,37 @@ void InventoryHookRow::setHook(const Inventory::Hook& hook) {
   titleLine->setSpacing(8);
   titleLine->addWidget(new StudioText(qText(hook.event), Studio::font(13, StudioWeight::semibold), Studio::ink,
                                       StudioText::Lines::one, Qt::AlignLeft, content));
-  titleLine->addWidget(new Chip(qText(model.toolName(hook.tool)), nullptr, false, content));
+  titleLine->addWidget(new Chip(qText(config_.toolName(hook.tool)), nullptr, false, content));
   titleLine->addStretch(1);
   stack->addLayout(titleLine);
-  auto* command = new CodeText(qText(shortenedHome(hook.command, model.home())), 3, content);
+  auto* command = new CodeText(qText(shortenedHome(hook.command, config_.context().home)), 3, content);
   command->setObjectName("hookCommand");
   command_ = command;
   stack->addWidget(command, 0, Qt::AlignLeft);
-  const std::string shortPath = abbreviatePath(hook.path, model.home());
+  const std::string shortPath = abbreviatePath(hook.path, config_.context().home);
   stack->addWidget(pathLine(shortPath + ":" + std::to_string(hook.line), content));
   row->addLayout(stack, 1);
   row->addSpacing(12);
-  row->addWidget(makeOpenFileButton(qText(hook.path), static_cast<int>(hook.line), qText(shortPath), editorOf(model),
+  row->addWidget(makeOpenFileButton(qText(hook.path), static_cast<int>(hook.line), qText(shortPath), editorOf(actions_),
                                     content),
                  0, Qt::AlignTop);
   replaceCard(this, card_, cardBackground(content, 16));
-  setAccessibleName(qText(hook.event + ", " + model.toolName(hook.tool) + ", " + hook.command));
+  setAccessibleName(qText(hook.event + ", " + config_.toolName(hook.tool) + ", " + hook.command));
 }
 
 QString InventoryHookRow::commandText() const { return static_cast<CodeText*>(command_)->text(); }
 
-InventoryItemRow::InventoryItemRow(AppModel& model, InventoryShares& shares, Inventory::Item item, Options options,
+InventoryItemRow::InventoryItemRow(ConfigArea& config, ConfigActions& actions, const SessionsArea& sessions,
+                                   Desktop& desktop, InventoryShares& shares, Inventory::Item item, Options options,
                                    QWidget* parent)
-    : QWidget(parent), model_(model), shares_(shares), item_(std::move(item)), options_(std::move(options)) {
+    : QWidget(parent),
+      config_(config),
+      actions_(actions),
+      sessions_(sessions),
+      desktop_(desktop),
+      shares_(shares),
+      item_(std::move(item)),
+      options_(std::move(options)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   build();
@@ -159,7 +170,7 @@ void InventoryItemRow::build() {
   nameLine->addWidget(new StudioText(qText(item_.name), Studio::font(13, StudioWeight::semibold), Studio::ink,
                                      StudioText::Lines::one, Qt::AlignLeft, content));
   for (const std::string& tool : item_.tools)
-    nameLine->addWidget(new Chip(qText(model_.toolName(tool)), nullptr, false, content));
+    nameLine->addWidget(new Chip(qText(config_.toolName(tool)), nullptr, false, content));
   chips_ = new QWidget(content);
   auto* chipRow = new QHBoxLayout(chips_);
   chipRow->setContentsMargins(0, 0, 0, 0);
@@ -172,7 +183,7 @@ void InventoryItemRow::build() {
                                   StudioText::Lines::wrap, Qt::AlignLeft, content);
     stack->addWidget(detail);
   }
-  const std::string shortPath = abbreviatePath(item_.path, model_.home());
+  const std::string shortPath = abbreviatePath(item_.path, config_.context().home);
   stack->addWidget(pathLine(shortPath, content));
   if (options_.sharing) {
     status_ = new QWidget(content);
@@ -191,7 +202,7 @@ void InventoryItemRow::build() {
     row->addWidget(shareSpinner_, 0, Qt::AlignTop);
     connect(share_, &QAbstractButton::clicked, this, [this] { shares_.requestShare(item_, this); });
   }
-  row->addWidget(makeOpenFileButton(qText(item_.path), 1, qText(shortPath), editorOf(model_), content), 0,
+  row->addWidget(makeOpenFileButton(qText(item_.path), 1, qText(shortPath), editorOf(actions_), content), 0,
                  Qt::AlignTop);
   replaceCard(this, card_, cardBackground(content, 16));
   setAccessibleName(qText(item_.name + ", " + shortPath));
@@ -213,7 +224,7 @@ void InventoryItemRow::refresh() {
       duplicate_->setToolTip(plainToolTip("Skills with the same name in several folders. Only one of them is used."));
       chips_->layout()->addWidget(duplicate_);
     }
-    if (const auto& usage = model_.skillUsage()) {
+    if (const auto& usage = sessions_.skillUsage()) {
       const auto found = usage->find(item_.name);
       const SkillUseChip look =
           skillUseChip(found == usage->end() ? std::nullopt : std::optional<SkillUse>(found->second));
@@ -236,13 +247,13 @@ void InventoryItemRow::refresh() {
   undo_ = nullptr;
   statusText_.clear();
   const auto error = shares_.shareErrors().find(item_.path);
-  const auto shared = model_.recentShares().find(item_.path);
+  const auto shared = config_.recentShares().find(item_.path);
   if (error != shares_.shareErrors().end()) {
     auto* label = new MarkdownLabel(error->second, Studio::font(12, StudioWeight::regular), Studio::red,
-                                    openingIn(model_.desktop()), status_);
+                                    openingIn(desktop_), status_);
     statusText_ = label->shownText();
     status_->layout()->addWidget(label);
-  } else if (shared != model_.recentShares().end() && !shared->second.empty()) {
+  } else if (shared != config_.recentShares().end() && !shared->second.empty()) {
     auto* mark = new QLabel(status_);
     mark->setPixmap(symbolIcon("checkmark.circle.fill", Studio::green).pixmap(12, 12));
     status_->layout()->addWidget(mark);
@@ -265,8 +276,11 @@ QString InventoryItemRow::statusText() const { return statusText_; }
 
 ConfigFilesList* InventoryView::filesList() const { return qobject_cast<ConfigFilesList*>(filesView_); }
 
-InventoryView::InventoryView(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), shares_(new InventoryShares(model, this)) {
+InventoryView::InventoryView(ConfigArea& config, ConfigLinks links, QWidget* parent)
+    : QWidget(parent),
+      config_(config),
+      links_(std::move(links)),
+      shares_(new InventoryShares(config_, links_.actions, this)) {
   auto* content = new QWidget;
   auto* stack = new QVBoxLayout(content);
   stack->setContentsMargins(0, 0, 0, 0);
@@ -316,7 +330,7 @@ InventoryView::InventoryView(AppModel& model, QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scroll_);
 
-  connect(&model_, &Area::changed, this, [this](Field field) {
+  connect(&config_, &Area::changed, this, [this](Field field) {
     switch (field) {
       case Field::report:
       case Field::pack:
@@ -326,13 +340,16 @@ InventoryView::InventoryView(AppModel& model, QWidget* parent)
       case Field::checkingMCP:
         refreshTools();
         break;
-      case Field::transcriptSummaries:
       case Field::recentShares:
         if (kind_ == InventoryKind::skills || kind_ == InventoryKind::instructions) refreshList();
         break;
       default:
         break;
     }
+  });
+  connect(&links_.sessions, &Area::changed, this, [this](Field field) {
+    if (field == Field::transcriptSummaries && (kind_ == InventoryKind::skills || kind_ == InventoryKind::instructions))
+      refreshList();
   });
   refreshTiles();
   refreshTools();
@@ -361,13 +378,14 @@ void InventoryView::setSearch(const QString& text) {
 }
 
 void InventoryView::loadSkillUseIfNeeded() {
-  if (kind_ != InventoryKind::skills || model_.transcriptSummaries() || model_.isLoadingUsage()) return;
-  model_.loadUsage();
+  if (kind_ != InventoryKind::skills || links_.sessions.transcriptSummaries() || links_.sessions.isLoadingUsage())
+    return;
+  links_.sessions.loadUsage();
 }
 
 void InventoryView::refreshTiles() {
   for (auto& [kind, tile] : tiles_) {
-    tile->setCount(inventoryTileCount(kind, model_.report()));
+    tile->setCount(inventoryTileCount(kind, config_.report()));
     tile->setOn(kind == kind_);
   }
 }
@@ -378,7 +396,7 @@ void InventoryView::refreshTools() {
   const bool mcp = kind_ == InventoryKind::mcp;
   note_->setVisible(mcp);
   checkAll_->setVisible(mcp);
-  checkAll_->setEnabled(model_.checkingMCP().empty());
+  checkAll_->setEnabled(config_.checkingMCP().empty());
 }
 
 // The lists of every kind share the page's column; one kind shows at a time,
@@ -389,7 +407,7 @@ void InventoryView::makeLists() {
                  .key = [](const MCPCardGroup& group) { return group.name; },
                  .make =
                      [this](const MCPCardGroup& group, std::size_t) {
-                       auto* card = new MCPServerCard(model_, group.name, group.shown, group.all);
+                       auto* card = new MCPServerCard(config_, links_, group.name, group.shown, group.all);
                        card->setCheckHandler(
                            [this](std::vector<Inventory::MCPServer> entries) { requestChecks(std::move(entries)); });
                        return card;
@@ -402,7 +420,7 @@ void InventoryView::makeLists() {
       list_, KeyedList<Inventory::Hook, std::string, InventoryHookRow>::Parts{
                  .key = [](const Inventory::Hook& hook) { return hook.id(); },
                  .make = [this](const Inventory::Hook& hook,
-                                std::size_t) { return new InventoryHookRow(model_, hook); },
+                                std::size_t) { return new InventoryHookRow(config_, links_.actions, hook); },
                  .update = [](InventoryHookRow& row, const Inventory::Hook& hook, std::size_t) { row.setHook(hook); },
                  .discard = [](InventoryHookRow* row) { discard(row); },
              });
@@ -413,7 +431,7 @@ void InventoryView::makeLists() {
                      [this](const ItemRow& row, std::size_t) {
                        const bool skills = kind_ == InventoryKind::skills;
                        auto* made = new InventoryItemRow(
-                           model_, *shares_, row.item,
+                           config_, links_.actions, links_.sessions, links_.desktop, *shares_, row.item,
                            {qText(inventoryKindSymbol(kind_)), skills, skills || kind_ == InventoryKind::instructions});
                        made->setSameNameCount(row.sameNameCount);
                        return made;
@@ -451,13 +469,13 @@ void InventoryView::refreshList() {
       showHooks();
       break;
     case InventoryKind::skills:
-      showItems(model_.report() ? model_.report()->inventory.skills : std::vector<Inventory::Item>{});
+      showItems(config_.report() ? config_.report()->inventory.skills : std::vector<Inventory::Item>{});
       break;
     case InventoryKind::subagents:
-      showItems(model_.report() ? model_.report()->inventory.subagents : std::vector<Inventory::Item>{});
+      showItems(config_.report() ? config_.report()->inventory.subagents : std::vector<Inventory::Item>{});
       break;
     case InventoryKind::instructions:
-      showItems(model_.report() ? model_.report()->inventory.instructions : std::vector<Inventory::Item>{});
+      showItems(config_.report() ? config_.report()->inventory.instructions : std::vector<Inventory::Item>{});
       break;
     case InventoryKind::files:
       showFiles();
@@ -494,15 +512,15 @@ void InventoryView::showEmpty(bool empty) {
 
 void InventoryView::showMCP() {
   const std::vector<Inventory::MCPServer> servers =
-      model_.report() ? model_.report()->inventory.mcpServers : std::vector<Inventory::MCPServer>{};
+      config_.report() ? config_.report()->inventory.mcpServers : std::vector<Inventory::MCPServer>{};
   cards_->show(mcpCardGroups(servers, search_.toStdString()));
   showEmpty(cards_->empty());
 }
 
 void InventoryView::showHooks() {
   std::vector<Inventory::Hook> shown;
-  if (model_.report()) {
-    for (const Inventory::Hook& hook : model_.report()->inventory.hooks)
+  if (config_.report()) {
+    for (const Inventory::Hook& hook : config_.report()->inventory.hooks)
       if (inventoryMatches(search_.toStdString(), {hook.event, hook.command, hook.path})) shown.push_back(hook);
   }
   hooks_->show(shown);
@@ -524,7 +542,7 @@ void InventoryView::showFiles() {
   if (filesView_) {
     setFilesKindSearch(filesView_, search_);
   } else {
-    filesView_ = makeFilesKindView(model_, search_, nullptr);
+    filesView_ = makeFilesKindView(config_, links_.actions, search_, nullptr);
     list_->addWidget(filesView_);
   }
   showEmpty(false);
@@ -540,21 +558,21 @@ QString InventoryView::emptyTitle() const { return empty_ ? emptyTitle_ : QStrin
 QString InventoryView::emptyMessage() const { return empty_ ? emptyMessage_ : QString(); }
 
 void InventoryView::checkAll() {
-  if (!model_.report()) return;
-  requestChecks(model_.report()->inventory.mcpServers);
+  if (!config_.report()) return;
+  requestChecks(config_.report()->inventory.mcpServers);
 }
 
 void InventoryView::requestChecks(std::vector<Inventory::MCPServer> servers) { askTrust(std::move(servers), {}); }
 
 void InventoryView::askTrust(std::vector<Inventory::MCPServer> servers, std::set<std::string> asked) {
   if (trustConfirmation_) return;
-  for (TrustQuestion& question : trustQuestions(servers, model_.settings().trustedProjects)) {
+  for (TrustQuestion& question : trustQuestions(servers, links_.trustedProjects())) {
     if (asked.contains(question.project)) continue;
     asked.insert(question.project);
     QStringList lines;
     for (const std::string& entry : question.entries) lines << qText(entry);
     trustConfirmation_ = new StudioDialog(this);
-    trustConfirmation_->setTitle(qText(projectTrustQuestion(question.project, model_.home())));
+    trustConfirmation_->setTitle(qText(projectTrustQuestion(question.project, config_.context().home)));
     trustConfirmation_->setLines(lines);
     QAbstractButton* allow = trustConfirmation_->addButton("Run Them", StudioDialog::Role::confirm);
     trustConfirmation_->setDefaultButton(trustConfirmation_->addButton("Don't Run", StudioDialog::Role::cancel));
@@ -568,16 +586,14 @@ void InventoryView::askTrust(std::vector<Inventory::MCPServer> servers, std::set
               box->deleteLater();
               trustConfirmation_ = nullptr;
               if (allowed) {
-                AppSettings settings = model_.settings();
-                settings.trustedProjects = allowing(std::move(settings.trustedProjects), question);
-                model_.saveSettings(std::move(settings));
+                links_.setTrustedProjects(allowing(links_.trustedProjects(), question));
               }
               askTrust(std::move(servers), std::move(asked));
             });
     trustConfirmation_->open();
     return;
   }
-  model_.checkMCPServers(servers);
+  links_.mcp.checkMCPServers(servers, links_.trustedProjects());
 }
 
 bool InventoryView::showDemoTab(std::string_view tab) { return tab == "inventory"; }

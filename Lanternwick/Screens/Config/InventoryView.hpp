@@ -15,6 +15,7 @@
 
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/Model/Inventory/InventoryPresenter.hpp"
+#include "Lanternwick/Screens/Config/ConfigLinks.hpp"
 #include "Lanternwick/Screens/DemoControls.hpp"
 #include "LanternwickKit/Config/Inventory.hpp"
 
@@ -34,11 +35,14 @@ class QVBoxLayout;
 
 namespace lanternwick {
 
-class AppModel;
 class Chip;
+class ConfigActions;
+class ConfigArea;
+class Desktop;
 class ConfigFilesList;
 class InventoryShares;
 class KindTile;
+class SessionsArea;
 class MCPServerCard;
 class SearchField;
 class StudioDialog;
@@ -49,13 +53,15 @@ class StudioText;
 class InventoryHookRow final : public QWidget {
   Q_OBJECT
  public:
-  InventoryHookRow(AppModel& model, const Inventory::Hook& hook, QWidget* parent = nullptr);
+  InventoryHookRow(ConfigArea& config, ConfigActions& actions, const Inventory::Hook& hook,
+                   QWidget* parent = nullptr);
   // Draws a changed hook anew in this row.
   void setHook(const Inventory::Hook& hook);
   QString commandText() const;
 
  private:
-  AppModel& model_;
+  ConfigArea& config_;
+  ConfigActions& actions_;
   Inventory::Hook hook_;
   QWidget* card_ = nullptr;
   QWidget* command_ = nullptr;
@@ -71,8 +77,9 @@ class InventoryItemRow final : public QWidget {
     bool skillExtras = false;
     bool sharing = false;
   };
-  InventoryItemRow(AppModel& model, InventoryShares& shares, Inventory::Item item, Options options,
-                   QWidget* parent = nullptr);
+  // The skills' use comes from `sessions`.
+  InventoryItemRow(ConfigArea& config, ConfigActions& actions, const SessionsArea& sessions, Desktop& desktop,
+                   InventoryShares& shares, Inventory::Item item, Options options, QWidget* parent = nullptr);
   const Inventory::Item& item() const { return item_; }
   // Draws a changed item (same path) anew in this row.
   void setItem(Inventory::Item item);
@@ -92,7 +99,10 @@ class InventoryItemRow final : public QWidget {
  private:
   void build();
 
-  AppModel& model_;
+  ConfigArea& config_;
+  ConfigActions& actions_;
+  const SessionsArea& sessions_;
+  Desktop& desktop_;
   InventoryShares& shares_;
   Inventory::Item item_;
   Options options_;
@@ -109,13 +119,13 @@ class InventoryItemRow final : public QWidget {
 };
 
 // Where the Files kind shows the config files list, and its search.
-QWidget* makeFilesKindView(AppModel& model, const QString& search, QWidget* parent);
+QWidget* makeFilesKindView(ConfigArea& config, ConfigActions& actions, const QString& search, QWidget* parent);
 void setFilesKindSearch(QWidget* view, const QString& search);
 
 class InventoryView final : public QWidget, public DemoControls {
   Q_OBJECT
  public:
-  explicit InventoryView(AppModel& model, QWidget* parent = nullptr);
+  InventoryView(ConfigArea& config, ConfigLinks links, QWidget* parent = nullptr);
   ~InventoryView() override;
 
   InventoryKind kind() const { return kind_; }
@@ -163,7 +173,8 @@ class InventoryView final : public QWidget, public DemoControls {
   void loadSkillUseIfNeeded();
   void askTrust(std::vector<Inventory::MCPServer> servers, std::set<std::string> asked);
 
-  AppModel& model_;
+  ConfigArea& config_;
+  ConfigLinks links_;
   InventoryShares* shares_;
   InventoryKind kind_ = InventoryKind::mcp;
   QString search_;

@@ -13,7 +13,9 @@
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
-#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Config/ConfigActions.hpp"
+#include "Lanternwick/Model/Config/ConfigArea.hpp"
+#include "Lanternwick/Model/Inventory/MCPActions.hpp"
 #include "Lanternwick/Model/Inventory/ProjectTrust.hpp"
 #include "Lanternwick/Model/Tasks.hpp"
 #include "Lanternwick/DesignSystem/Hairline.hpp"
@@ -141,9 +143,15 @@ QString menuText(const std::string& text) { return qText(text).replace('&', "&&"
 
 }  // namespace
 
-MCPServerCard::MCPServerCard(AppModel& model, std::string name, std::vector<Inventory::MCPServer> shown,
-                             std::vector<Inventory::MCPServer> all, QWidget* parent)
-    : QWidget(parent), model_(model), name_(std::move(name)), shown_(std::move(shown)), all_(std::move(all)) {
+MCPServerCard::MCPServerCard(ConfigArea& config, ConfigLinks links, std::string name,
+                             std::vector<Inventory::MCPServer> shown, std::vector<Inventory::MCPServer> all,
+                             QWidget* parent)
+    : QWidget(parent),
+      config_(config),
+      links_(std::move(links)),
+      name_(std::move(name)),
+      shown_(std::move(shown)),
+      all_(std::move(all)) {
   auto* content = new QWidget;
   auto* stack = new QVBoxLayout(content);
   stack->setContentsMargins(0, 0, 0, 0);
@@ -180,7 +188,7 @@ MCPServerCard::MCPServerCard(AppModel& model, std::string name, std::vector<Inve
     if (checkHandler_) {
       checkHandler_(shown_);
     } else {
-      model_.checkMCPServers(shown_);
+      links_.mcp.checkMCPServers(shown_, links_.trustedProjects());
     }
   });
 
@@ -200,7 +208,7 @@ MCPServerCard::MCPServerCard(AppModel& model, std::string name, std::vector<Inve
   auto* errorMark = new QLabel(errorLine_);
   errorMark->setPixmap(symbolIcon("exclamationmark.triangle.fill", Studio::accent).pixmap(13, 13));
   errorRow->addWidget(errorMark, 0, Qt::AlignTop);
-  errorText_ = new MarkdownLabel("", Studio::font(13, StudioWeight::regular), Studio::accent, openingIn(model_.desktop()),
+  errorText_ = new MarkdownLabel("", Studio::font(13, StudioWeight::regular), Studio::accent, openingIn(links_.desktop),
                                  errorLine_);
   errorRow->addWidget(errorText_, 1);
   errorLine_->hide();
@@ -210,7 +218,7 @@ MCPServerCard::MCPServerCard(AppModel& model, std::string name, std::vector<Inve
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(cardBackground(content, 16));
 
-  connect(&model_, &Area::changed, this, [this](Field field) {
+  connect(&config_, &Area::changed, this, [this](Field field) {
     if (field == Field::mcpResults || field == Field::checkingMCP) refreshResults();
     if (field == Field::pack || field == Field::report) refresh();
   });
@@ -227,7 +235,7 @@ void MCPServerCard::setEntries(std::vector<Inventory::MCPServer> shown, std::vec
 }
 
 std::vector<MCPSyncChoice> MCPServerCard::syncChoices() const {
-  return mcpSyncChoices(all_, model_.mcpCopyTargets(), model_.unavailableMCPCopyTargets());
+  return mcpSyncChoices(all_, links_.mcp.mcpCopyTargets(), links_.mcp.unavailableMCPCopyTargets());
 }
 
 void MCPServerCard::refresh() {
@@ -240,11 +248,11 @@ void MCPServerCard::refresh() {
   }
   subtitle_->setText(remote ? "Remote server" : "Runs on this computer");
 
-  const ToolNaming naming{[this](std::string_view id) { return model_.toolName(id); },
-                          [this](const std::vector<std::string>& ids) { return model_.toolNames(ids); }};
+  const ToolNaming naming{[this](std::string_view id) { return config_.toolName(id); },
+                          [this](const std::vector<std::string>& ids) { return config_.toolNames(ids); }};
   clearLayout(agreementHolder_->layout());
   agreement_ = nullptr;
-  if (const auto agreement = mcpAgreement(shown_, all_, model_.mcpCopyTargets(), naming)) {
+  if (const auto agreement = mcpAgreement(shown_, all_, links_.mcp.mcpCopyTargets(), naming)) {
     agreement_ = new Chip(qText(agreement->text), agreement->same ? &Studio::green : &Studio::accent, false,
                           agreementHolder_);
     agreementHolder_->layout()->addWidget(agreement_);
@@ -291,7 +299,7 @@ void MCPServerCard::rebuildRows() {
     toolRow->setContentsMargins(0, 0, 0, 0);
     toolRow->setSpacing(8);
     toolRow->addWidget(new ToolMark(qText(entry.tool), ToolMark::Size::small, tool));
-    auto* toolName = new StudioText(qText(model_.toolName(entry.tool)), Studio::font(13, StudioWeight::medium),
+    auto* toolName = new StudioText(qText(config_.toolName(entry.tool)), Studio::font(13, StudioWeight::medium),
                                     Studio::ink, StudioText::Lines::one, Qt::AlignLeft, tool);
     toolName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     toolRow->addWidget(toolName, 1);
@@ -299,14 +307,14 @@ void MCPServerCard::rebuildRows() {
 
     auto* details = new QVBoxLayout;
     details->setSpacing(3);
-    auto* target = new CodeText(qText(shortenedHome(entry.target, model_.home())), 1, row);
+    auto* target = new CodeText(qText(shortenedHome(entry.target, config_.context().home)), 1, row);
     details->addWidget(target, 0, Qt::AlignLeft);
     targets_.push_back(target);
     auto* result = new MCPResultLabel(
-        model_.desktop(), needsProjectTrust(entry) ? MCPResultLabel::Source::project : MCPResultLabel::Source::user, row);
+        links_.desktop, needsProjectTrust(entry) ? MCPResultLabel::Source::project : MCPResultLabel::Source::user, row);
     details->addWidget(result);
     results_.push_back(result);
-    const MCPScopeLook scope = mcpScope(entry, model_.home());
+    const MCPScopeLook scope = mcpScope(entry, config_.context().home);
     StudioText* scopeText = nullptr;
     QWidget* scopeLine = symbolLabel(qText(scope.symbol), qText(scope.text), Studio::ink2, &scopeText, row);
     scopeLine->setToolTip(plainToolTip(qText(scope.help)));
@@ -314,9 +322,11 @@ void MCPServerCard::rebuildRows() {
     scopes_.push_back(scopeText);
     line->addLayout(details, 1);
     line->addSpacing(12);
-    const std::string shortPath = abbreviatePath(entry.path, model_.home());
+    const std::string shortPath = abbreviatePath(entry.path, config_.context().home);
     line->addWidget(makeOpenFileButton(qText(entry.path), static_cast<int>(entry.line), qText(shortPath),
-                                       [this](const QString& path, int at) { model_.openInEditor(path.toStdString(), at); },
+                                       [this](const QString& path, int at) {
+                                         links_.actions.openInEditor(path.toStdString(), at);
+                                       },
                                        row));
     rows_->addWidget(row);
   }
@@ -328,11 +338,11 @@ void MCPServerCard::refreshResults() {
   bool anyChecking = false;
   for (std::size_t index = 0; index < shown_.size() && index < results_.size(); ++index) {
     const std::string id = shown_[index].id();
-    const bool checking = model_.checkingMCP().contains(id);
+    const bool checking = config_.checkingMCP().contains(id);
     anyChecking = anyChecking || checking;
-    const auto found = model_.mcpResults().find(id);
+    const auto found = config_.mcpResults().find(id);
     const std::optional<MCPCheckResult> result =
-        found == model_.mcpResults().end() ? std::nullopt : std::optional<MCPCheckResult>(found->second);
+        found == config_.mcpResults().end() ? std::nullopt : std::optional<MCPCheckResult>(found->second);
     results_[index]->setState(result, checking);
   }
   checkButton_->setEnabled(!anyChecking);
@@ -341,8 +351,8 @@ void MCPServerCard::refreshResults() {
 void MCPServerCard::choose(const MCPSyncChoice& choice) {
   if (syncing_ || confirmation_) return;
   pending_ = choice;
-  const ToolNaming naming{[this](std::string_view id) { return model_.toolName(id); },
-                          [this](const std::vector<std::string>& ids) { return model_.toolNames(ids); }};
+  const ToolNaming naming{[this](std::string_view id) { return config_.toolName(id); },
+                          [this](const std::vector<std::string>& ids) { return config_.toolNames(ids); }};
   confirmation_ = new StudioDialog(this);
   confirmation_->setTitle(qText(mcpChoiceTitle(choice, naming)));
   confirmation_->setMessageWithCodeSpans(qText(mcpSyncNote(choice.targets)));
@@ -379,11 +389,11 @@ void MCPServerCard::runNextCopy(std::shared_ptr<MCPSyncChoice> choice, std::size
   }
   const std::string target = choice->targets[index];
   QFuture<std::optional<std::string>> copied =
-      model_.copyMCPServer(choice->source, target, mcpExistingEntry(all_, target));
+      links_.mcp.copyMCPServer(choice->source, target, mcpExistingEntry(all_, target));
   // The next target starts from the GUI thread once this one has answered;
   // a card that goes meanwhile (a new inventory) copies no further.
   Tasks::apply(copied, this, [this, choice, index, target](std::optional<std::string> failure) {
-    if (failure) syncError_ = model_.toolName(target) + ": " + *failure;
+    if (failure) syncError_ = config_.toolName(target) + ": " + *failure;
     runNextCopy(choice, index + 1);
   });
 }

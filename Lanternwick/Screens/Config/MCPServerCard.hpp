@@ -11,6 +11,7 @@
 // tool already has).
 
 #include "Lanternwick/Model/Inventory/InventoryPresenter.hpp"
+#include "Lanternwick/Screens/Config/ConfigLinks.hpp"
 #include "LanternwickKit/Config/Inventory.hpp"
 
 #include <QPointer>
@@ -29,8 +30,8 @@ namespace lanternwick {
 
 class StudioMenu;
 
-class AppModel;
 class Chip;
+class ConfigArea;
 class IconTile;
 class MarkdownLabel;
 class MCPResultLabel;
@@ -40,13 +41,14 @@ class StudioText;
 class MCPServerCard final : public QWidget {
   Q_OBJECT
  public:
-  MCPServerCard(AppModel& model, std::string name, std::vector<Inventory::MCPServer> shown,
+  MCPServerCard(ConfigArea& config, ConfigLinks links, std::string name, std::vector<Inventory::MCPServer> shown,
                 std::vector<Inventory::MCPServer> all, QWidget* parent = nullptr);
 
   const std::string& name() const { return name_; }
   void setEntries(std::vector<Inventory::MCPServer> shown, std::vector<Inventory::MCPServer> all);
   const std::vector<Inventory::MCPServer>& shownEntries() const { return shown_; }
-  // What Check does with the shown entries; by default the model checks them.
+  // What Check does with the shown entries; by default they are checked as the
+  // settings trust their projects.
   void setCheckHandler(std::function<void(std::vector<Inventory::MCPServer>)> handler) {
     checkHandler_ = std::move(handler);
   }
@@ -79,7 +81,8 @@ class MCPServerCard final : public QWidget {
   void refreshResults();
   void runNextCopy(std::shared_ptr<MCPSyncChoice> choice, std::size_t index);
 
-  AppModel& model_;
+  ConfigArea& config_;
+  ConfigLinks links_;
   std::string name_;
   std::vector<Inventory::MCPServer> shown_;
   std::vector<Inventory::MCPServer> all_;

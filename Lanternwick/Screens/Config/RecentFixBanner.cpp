@@ -12,17 +12,18 @@
 
 namespace lanternwick {
 
-RecentFixBanner::RecentFixBanner(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+RecentFixBanner::RecentFixBanner(ConfigArea& config, ConfigActions& actions, QWidget* parent)
+    : QWidget(parent), config_(config), actions_(actions) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   refresh();
-  connect(&model_, &Area::changed, this, [this](Field field) {
+  connect(&config_, &Area::changed, this, [this](Field field) {
     if (field == Field::recentFixes) refresh();
   });
 }
 
 void RecentFixBanner::refresh() {
-  std::optional<RecentFixBannerLook> look = presentRecentFixBanner(model_.recentFixes(), error_, undoing_);
+  std::optional<RecentFixBannerLook> look = presentRecentFixBanner(config_.recentFixes(), error_, undoing_);
   if (look == look_ && (banner_ != nullptr) == look.has_value()) return;
   look_ = std::move(look);
   const bool wasShown = banner_ != nullptr;
@@ -48,13 +49,13 @@ void RecentFixBanner::undo() {
   if (undoing_) return;
   undoing_ = true;
   refresh();
-  Tasks::apply(model_.undoLastFix(), this, [this](std::optional<std::string> failure) {
+  Tasks::apply(actions_.undoLastFix(), this, [this](std::optional<std::string> failure) {
     error_ = std::move(failure);
     undoing_ = false;
     refresh();
   });
 }
 
-void RecentFixBanner::done() { model_.config().setRecentFixes({}); }
+void RecentFixBanner::done() { config_.setRecentFixes({}); }
 
 }  // namespace lanternwick

@@ -5,7 +5,8 @@
 // model holds no recent fixes. A failed undo shows its sentence in place of
 // the message and enables Undo again.
 
-#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Config/ConfigActions.hpp"
+#include "Lanternwick/Model/Config/ConfigArea.hpp"
 #include "Lanternwick/Model/Config/ConfigNoticesPresenter.hpp"
 
 #include <QWidget>
@@ -21,7 +22,7 @@ class StudioButton;
 class RecentFixBanner final : public QWidget {
   Q_OBJECT
  public:
-  explicit RecentFixBanner(AppModel& model, QWidget* parent = nullptr);
+  RecentFixBanner(ConfigArea& config, ConfigActions& actions, QWidget* parent = nullptr);
 
   // None while nothing shows.
   const std::optional<RecentFixBannerLook>& look() const { return look_; }
@@ -35,7 +36,8 @@ class RecentFixBanner final : public QWidget {
  private:
   void refresh();
 
-  AppModel& model_;
+  ConfigArea& config_;
+  ConfigActions& actions_;
   bool undoing_ = false;
   std::optional<std::string> error_;
   std::optional<RecentFixBannerLook> look_;

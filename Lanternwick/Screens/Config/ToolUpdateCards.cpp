@@ -63,20 +63,21 @@ QWidget* noteView(const ReleaseNoteLook& note, Desktop& desktop, QWidget* parent
 
 }  // namespace
 
-ToolUpdateCards::ToolUpdateCards(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+ToolUpdateCards::ToolUpdateCards(ConfigArea& config, Desktop& desktop, QWidget* parent)
+    : QWidget(parent), config_(config), desktop_(desktop) {
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(14);
   refresh();
-  connect(&model_, &Area::changed, this, [this](Field field) {
+  connect(&config_, &Area::changed, this, [this](Field field) {
     if (field == Field::pack || field == Field::toolUpdates || field == Field::dismissedUpdates) refresh();
   });
 }
 
 void ToolUpdateCards::refresh() {
-  const Date now = model_.context().clock.now();
+  const Date now = config_.context().clock.now();
   std::vector<ToolUpdateCardLook> looks = presentToolUpdateCards(
-      model_.pack(), model_.recentToolUpdates(), [this](std::string_view id) { return model_.toolName(id); },
+      config_.pack(), config_.recentToolUpdates(), [this](std::string_view id) { return config_.toolName(id); },
       now);
   if (built_ && looks == looks_) return;
   built_ = true;
@@ -106,8 +107,8 @@ void ToolUpdateCards::refresh() {
     gotIt->setObjectName("gotIt");
     const std::string id = look.id;
     connect(gotIt, &QAbstractButton::clicked, this, [this, id] {
-      for (const ToolUpdate& update : model_.recentToolUpdates())
-        if (update.id() == id) model_.dismissToolUpdate(update);
+      for (const ToolUpdate& update : config_.recentToolUpdates())
+        if (update.id() == id) config_.dismissToolUpdate(update);
     });
     top->addWidget(gotIt);
     column->addLayout(top);
@@ -115,7 +116,7 @@ void ToolUpdateCards::refresh() {
       column->addWidget(new StudioText(qText(*look.noNotesText), Studio::font(13, StudioWeight::regular),
                                        Studio::ink2, StudioText::Lines::wrap, Qt::AlignLeft, content));
     }
-    for (const ReleaseNoteLook& note : look.notes) column->addWidget(noteView(note, model_.desktop(), content));
+    for (const ReleaseNoteLook& note : look.notes) column->addWidget(noteView(note, desktop_, content));
     QWidget* card = cardBackground(content, 16, false, false, this);
     stack->addWidget(card);
     appear(card, 0);

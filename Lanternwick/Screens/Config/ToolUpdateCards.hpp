@@ -5,7 +5,7 @@
 // what changed in the tool's configuration. They follow the model's list of
 // recent updates; "Got it" dismisses one there.
 
-#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Config/ConfigArea.hpp"
 #include "Lanternwick/Model/Config/ConfigNoticesPresenter.hpp"
 
 #include <QWidget>
@@ -14,12 +14,13 @@
 
 namespace lanternwick {
 
+class Desktop;
 class StudioButton;
 
 class ToolUpdateCards final : public QWidget {
   Q_OBJECT
  public:
-  explicit ToolUpdateCards(AppModel& model, QWidget* parent = nullptr);
+  ToolUpdateCards(ConfigArea& config, Desktop& desktop, QWidget* parent = nullptr);
 
   const std::vector<ToolUpdateCardLook>& looks() const { return looks_; }
   // The cards' "Got it" buttons, in order.
@@ -30,7 +31,8 @@ class ToolUpdateCards final : public QWidget {
  private:
   void refresh();
 
-  AppModel& model_;
+  ConfigArea& config_;
+  Desktop& desktop_;
   std::vector<ToolUpdateCardLook> looks_;
   bool built_ = false;
 };

@@ -253,12 +253,12 @@ StudioSidebar::StudioSidebar(AppModel& model, QWidget* parent) : QWidget(parent)
   });
 }
 
-QString StudioSidebar::statusText() const { return qText(sidebarStatus(model_.report()).text); }
+QString StudioSidebar::statusText() const { return qText(sidebarStatus(model_.config().report()).text); }
 
 void StudioSidebar::refresh() {
   const std::vector<NavRowText> texts = navRows(SidebarFacts::of(model_));
   for (std::size_t index = 0; index < texts.size() && index < rows_.size(); ++index) rows_[index]->setText(texts[index]);
-  const SidebarStatus status = sidebarStatus(model_.report());
+  const SidebarStatus status = sidebarStatus(model_.config().report());
   static_cast<ShrinkingLabel*>(status_)->setFullText(qText(status.text));
   status_->setAccessibleName(qText(status.text));
   if (status.tools != shownTools_) {
@@ -271,7 +271,7 @@ void StudioSidebar::refresh() {
     int at = 0;
     for (const std::string& tool : status.tools) {
       auto* mark = new ToolMark(qText(tool), ToolMark::Size::small, tools_);
-      mark->setToolTip(plainToolTip(qText(model_.toolName(tool))));
+      mark->setToolTip(plainToolTip(qText(model_.config().toolName(tool))));
       toolsLayout_->insertWidget(at++, mark);
     }
   }

@@ -108,7 +108,7 @@ void OverviewCards::appearInTurn() {
 void OverviewCards::refresh() {
   apply(0, serversCard(model_.devServers(), model_.leftBehindCount(), model_.hasScannedPorts()));
   apply(1, diskCard(model_.disk().diskReport(), model_.disk().reclaimableBytes(), model_.disk().safeToRemoveBytes()));
-  apply(2, configCard(model_.report(), groupLeads(model_.report())));
+  apply(2, configCard(model_.config().report(), groupLeads(model_.config().report())));
 }
 
 void OverviewCards::apply(std::size_t index, SummaryCardLook look) {

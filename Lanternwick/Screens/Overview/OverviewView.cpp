@@ -110,7 +110,7 @@ class CheckLine final : public QWidget {
 
 OverviewView::OverviewView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
   setObjectName(QString::fromUtf8(toText(Section::overview)));
-  checkAgain_ = new RefreshButton(QStringLiteral("Check again"), model_.isChecking(), true,
+  checkAgain_ = new RefreshButton(QStringLiteral("Check again"), model_.config().isChecking(), true,
                                   [this](std::function<void()> finished) {
                                     Tasks::apply(model_.checkEverything(), this, [finished] { finished(); });
                                   });
@@ -227,25 +227,26 @@ void OverviewView::seeErrors() {
 
 void OverviewView::refresh() {
   refreshHeader();
-  const auto& packError = model_.packError();
+  const auto& packError = model_.config().packError();
   packErrorText_->setText(packError ? qText(*packError) : QString());
   packError_->setVisible(packError.has_value());
   refreshHeadline();
   strip_->setVisible(!model_.liveSessions().empty());
   refreshSuggestions();
-  const auto& report = model_.report();
+  const auto& report = model_.config().report();
   if (report) static_cast<CheckLine*>(checkLine_)->setRuns(checkLine(*report));
   checkLine_->setVisible(report.has_value());
 }
 
 void OverviewView::refreshHeader() {
   page_->header()->setTitle(qText(greeting(model_.context().clock.now())));
-  page_->header()->setSubtitle(qText(checkedSubtitle(model_.report())));
-  checkAgain_->setBusy(model_.isChecking());
+  page_->header()->setSubtitle(qText(checkedSubtitle(model_.config().report())));
+  checkAgain_->setBusy(model_.config().isChecking());
 }
 
 void OverviewView::refreshHeadline() {
-  HeadlineLook look = headline(model_.report(), model_.leftBehindCount(), groupLeads(model_.report()));
+  HeadlineLook look =
+      headline(model_.config().report(), model_.leftBehindCount(), groupLeads(model_.config().report()));
   if (headline_ && look == headlineLook_) return;
   headlineLook_ = std::move(look);
   if (headline_) {

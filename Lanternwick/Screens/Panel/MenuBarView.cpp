@@ -336,7 +336,7 @@ void MenuBarView::open(Section section) {
 }
 
 void MenuBarView::openFinding(const std::string& ruleID) {
-  const FindingTarget target = findingTarget(model_.report(), ruleID, model_.selection());
+  const FindingTarget target = findingTarget(model_.config().report(), ruleID, model_.selection());
   if (target.focus) {
     model_.setFocusedFindingGroup(target.focus);
     model_.setSelection(Section::config);
@@ -370,7 +370,7 @@ QAbstractButton* MenuBarView::agentButton(std::size_t index) const {
 }
 
 void MenuBarView::refresh() {
-  const bool hasErrors = model_.report() && model_.report()->count(Severity::error) > 0;
+  const bool hasErrors = model_.config().report() && model_.config().report()->count(Severity::error) > 0;
   const bool low = isLowOnSpace(model_.disk().freeSpace(), model_.storedSettings().lowSpaceWarningGB);
   const PanelHeadline headline = panelHeadline({.waitingAgents = model_.waitingAgentCount(),
                                                 .attentionCount = model_.attentionCount(),
@@ -388,7 +388,7 @@ void MenuBarView::refresh() {
                                              .reclaimableBytes = model_.disk().reclaimableBytes(),
                                              .freeSpace = model_.disk().freeSpace(),
                                              .lowSpaceWarningGB = model_.storedSettings().lowSpaceWarningGB,
-                                             .report = model_.report()});
+                                             .report = model_.config().report()});
   bool grew = false;
   if (!built_ || tiles != tiles_) {
     tiles_ = std::move(tiles);
@@ -418,12 +418,12 @@ void MenuBarView::refresh() {
     rebuildAgents();
     grew = true;
   }
-  const std::optional<ErrorRowLook> error = firstError(model_.report(), model_.home());
+  const std::optional<ErrorRowLook> error = firstError(model_.config().report(), model_.home());
   if (!built_ || error != error_) {
     rebuildError(error);
     grew = true;
   }
-  checkAgain_->setEnabled(!model_.isChecking());
+  checkAgain_->setEnabled(!model_.config().isChecking());
   built_ = true;
   if (grew && window() != nullptr && window()->isVisible()) window()->adjustSize();
 }

@@ -111,7 +111,7 @@ void ProjectsView::showList() {
 
 void ProjectsView::refresh() {
   projects_ = model_.projectActivity();
-  look_ = presentProjectsList(model_.report().has_value(), projects_, search_.toStdString());
+  look_ = presentProjectsList(model_.config().report().has_value(), projects_, search_.toStdString());
   listPage_->header()->setSubtitle(qText(look_.subtitle));
   switch (look_.content) {
     case ProjectsListLook::Content::loading: body_->setCurrentIndex(loadingIndex); break;

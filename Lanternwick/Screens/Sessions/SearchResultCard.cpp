@@ -86,7 +86,7 @@ void SearchResultCard::setResult(SessionStore::SearchResult result, QString quer
 }
 
 void SearchResultCard::rebuild() {
-  look_ = presentSearchResult(result_, model_.toolName(result_.tool), model_.home());
+  look_ = presentSearchResult(result_, model_.config().toolName(result_.tool), model_.home());
   delete body_;
   body_ = new QWidget;
   content_->layout()->addWidget(body_);

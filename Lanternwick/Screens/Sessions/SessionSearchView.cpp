@@ -115,7 +115,7 @@ void SessionSearchView::chooseTool(std::optional<std::string> tool) {
 void SessionSearchView::refresh() {
   const SearchViewLook previous = look_;
   look_ = presentSearchView(field_->text(), tool_, model_.searchResults(), model_.isSearching(),
-                            [this](std::string_view id) { return model_.toolName(id); });
+                            [this](std::string_view id) { return model_.config().toolName(id); });
   field_->setHint(look_.showsHint ? std::optional<QString>(hint) : std::nullopt);
   spinner_->setVisible(look_.showsSpinner);
   switch (look_.body) {

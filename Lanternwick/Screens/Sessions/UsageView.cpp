@@ -58,8 +58,8 @@ class CountMark final : public QWidget {
 
 
 std::optional<std::string> pricesChecked(const AppModel& model) {
-  if (!model.pack()) return std::nullopt;
-  return model.pack()->defaults.pricesChecked;
+  if (!model.config().pack()) return std::nullopt;
+  return model.config().pack()->defaults.pricesChecked;
 }
 
 }  // namespace

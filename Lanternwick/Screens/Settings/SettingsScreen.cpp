@@ -365,7 +365,8 @@ void SettingsScreen::refreshFolders() {
     return;
   }
   for (const std::string& folder : folders) {
-    auto* row = new SettingRow(qText(folder), qText(projectCountText(folder, model_.report(), model_.home())), true);
+    auto* row =
+        new SettingRow(qText(folder), qText(projectCountText(folder, model_.config().report(), model_.home())), true);
     auto* remove = smallButton(QStringLiteral("Remove"), StudioButtonStyle::Kind::ghost);
     connect(remove, &QAbstractButton::clicked, this, [this, folder] { removeFolder(folder); });
     row->addControl(remove);
@@ -393,9 +394,9 @@ void SettingsScreen::refreshPorts() {
   const AppSettings& settings = model_.storedSettings();
   resetPorts_->setVisible(!settings.extraProtectedPorts.empty());
   clearLayout(chips_->layout());
-  chips_->setVisible(model_.pack().has_value());
-  if (model_.pack()) {
-    for (const PortChip& chip : portChips(*model_.pack(), settings)) {
+  chips_->setVisible(model_.config().pack().has_value());
+  if (model_.config().pack()) {
+    for (const PortChip& chip : portChips(*model_.config().pack(), settings)) {
       const std::int64_t port = chip.port;
       chips_->layout()->addWidget(new PortToken(port, chip.isDefault, [this, port] { removePort(port); }, chips_));
     }
@@ -412,9 +413,9 @@ void SettingsScreen::refreshShortcut() {
 }
 
 void SettingsScreen::refreshUpdates() {
-  rulePackRow_->setVisible(model_.pack().has_value());
-  if (model_.pack()) rulePackRow_->setDetail(qText(rulePackDetail(*model_.pack())));
-  updates_->setFooter(qText(model_.rulePackStatus()));
+  rulePackRow_->setVisible(model_.config().pack().has_value());
+  if (model_.config().pack()) rulePackRow_->setDetail(qText(rulePackDetail(*model_.config().pack())));
+  updates_->setFooter(qText(model_.config().rulePackStatus()));
 }
 
 void SettingsScreen::setFolderPicker(std::shared_ptr<FolderPicker> picker) { picker_ = std::move(picker); }
@@ -448,12 +449,12 @@ void SettingsScreen::addSuggestion(const FolderSuggestion& suggestion) {
 }
 
 bool SettingsScreen::canAddPort() const {
-  const auto& pack = model_.pack();
+  const auto& pack = model_.config().pack();
   return lanternwick::canAddPort(portField_->text().toStdString(), pack ? &*pack : nullptr, model_.storedSettings());
 }
 
 void SettingsScreen::addPort() {
-  const auto& pack = model_.pack();
+  const auto& pack = model_.config().pack();
   const auto port = portToAdd(portField_->text().toStdString(), pack ? &*pack : nullptr, model_.storedSettings());
   if (!port) return;
   portField_->setText(QString());

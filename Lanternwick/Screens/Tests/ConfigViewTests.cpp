@@ -134,7 +134,7 @@ TEST_F(ConfigViewTests, OnlyTheChosenTabsViewExistsAndComesBackFresh) {
   ModelHarness harness(pack());
   AppModel& model = harness.model();
   model.config().setReport(report(harness.home()));
-  ConfigView view(model);
+  ConfigView view(model.config(), configLinks(model));
   view.resize(1100, 800);
   view.show();
   EXPECT_EQ(view.tab(), ConfigTab::findings);
@@ -172,7 +172,7 @@ TEST_F(ConfigViewTests, AFocusedGroupBringsBackFindingsAndClearingItChangesNothi
   AppModel& model = harness.model();
   model.config().setReport(report(harness.home()));
   model.setFocusedFindingGroup("w");
-  ConfigView view(model);
+  ConfigView view(model.config(), configLinks(model));
   view.resize(1100, 800);
   view.show();
   view.showTab(ConfigTab::history);
@@ -200,7 +200,7 @@ TEST_F(ConfigViewTests, AFocusedGroupBringsBackFindingsAndClearingItChangesNothi
 TEST_F(ConfigViewTests, CtrlFFocusesTheShownTabsField) {
   ModelHarness harness(pack());
   harness.model().config().setReport(report(harness.home()));
-  ConfigView view(harness.model());
+  ConfigView view(harness.model().config(), configLinks(harness.model()));
   view.resize(1100, 800);
   activate(view);
   for (const ConfigTab tab : {ConfigTab::history, ConfigTab::inventory, ConfigTab::history}) {
@@ -221,7 +221,7 @@ TEST_F(ConfigViewTests, CtrlFFocusesTheShownTabsField) {
 TEST_F(ConfigViewTests, TheKitsTabsAndKeysReachTheShownView) {
   ModelHarness harness(pack());
   harness.model().config().setReport(report(harness.home()));
-  ConfigView view(harness.model());
+  ConfigView view(harness.model().config(), configLinks(harness.model()));
   EXPECT_FALSE(view.showDemoTab("Settings"));
   EXPECT_EQ(view.applyDemoKey("expanded", "w").kind, DemoKeyOutcome::Kind::applied);
   EXPECT_EQ(view.applyDemoKey("expanded", "nope").kind, DemoKeyOutcome::Kind::badValue);
@@ -250,7 +250,7 @@ std::vector<std::string> shownSections(const ConfigFilesList& list) {
 TEST_F(ConfigViewTests, FilesListShowsEachToolsFilesAndKeepsRowsWhileSearching) {
   ModelHarness harness(pack());
   AppModel& model = harness.model();
-  ConfigFilesList list(model);
+  ConfigFilesList list(model.config(), model.configActions());
   ASSERT_TRUE(list.showsEmptyState()) << "no report yet";
   EXPECT_GE(list.emptyState()->minimumHeight(), ConfigFilesList::emptyStateHeight);
   EXPECT_EQ(list.look().emptyTitle, "No config files found");
@@ -293,7 +293,7 @@ TEST_F(ConfigViewTests, TabsPaintInBothAppearances) {
     Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
     ModelHarness harness(pack());
     harness.model().config().setReport(report(harness.home()));
-    ConfigView view(harness.model());
+    ConfigView view(harness.model().config(), configLinks(harness.model()));
     view.resize(1100, 800);
     view.show();
     for (const ConfigTab tab : allCases<ConfigTab>()) {

@@ -86,11 +86,11 @@ TEST(FindingCardTests, FixRunsOnceAtATimeAndShowsItsFailureUntilTheNextTry) {
   const std::vector<Finding> group = {finding("renamed", a), finding("renamed", b), finding("renamed", c)};
   storeReport(model, group, {group[0], group[1]});
 
-  FixBox box(model, group);
+  FixBox box(model.config(), model.configActions(), model.desktop(), group);
   ASSERT_NE(box.fixButton(), nullptr);
   EXPECT_EQ(textOf(box.fixButton()), "Fix all 2");
   {
-    FixBox none(model, {group[2]});
+    FixBox none(model.config(), model.configActions(), model.desktop(), {group[2]});
     EXPECT_EQ(none.fixButton(), nullptr) << "nothing fixable, no button";
   }
 
@@ -105,14 +105,14 @@ TEST(FindingCardTests, FixRunsOnceAtATimeAndShowsItsFailureUntilTheNextTry) {
   gate->open();
   ASSERT_TRUE(harness.settle());
   EXPECT_EQ(harness.log().count("check done"), 1);
-  EXPECT_EQ(model.recentFixes().size(), 2u);
+  EXPECT_EQ(model.config().recentFixes().size(), 2u);
   EXPECT_EQ(readFile(a).value_or(""), newSettings);
   EXPECT_EQ(readFile(c).value_or(""), oldSettings);
   EXPECT_EQ(box.fixError(), std::nullopt);
 
   // The first file changed since the check: the fix is refused and says why.
   storeReport(model, group, {group[0]});
-  FixBox again(model, group);
+  FixBox again(model.config(), model.configActions(), model.desktop(), group);
   ASSERT_EQ(textOf(again.fixButton()), "Fix it");
   again.fixButton()->click();
   ASSERT_TRUE(harness.settle());
@@ -148,11 +148,11 @@ TEST(FindingCardTests, CopyPutsTheMaskedWriteUpOfTheWholeGroupOnTheClipboardForO
   const std::vector<Finding> group = {finding("renamed", settings, 2), finding("renamed", settings, 3),
                                       finding("renamed", harness.home() + "/other.json", 1)};
   storeReport(model, group, {});
-  FixBox box(model, group);
+  FixBox box(model.config(), model.configActions(), model.desktop(), group);
 
   box.copyButton()->click();
   ASSERT_EQ(harness.desktop().copied.size(), 1u);
-  EXPECT_EQ(harness.desktop().copied[0], model.fixReport(group));
+  EXPECT_EQ(harness.desktop().copied[0], model.configActions().fixReport(group));
   EXPECT_NE(harness.desktop().copied[0].find("API_KEY"), std::string::npos) << "the file's text is in it";
   EXPECT_EQ(harness.desktop().copied[0].find("sk-live-1234567890abcdef"), std::string::npos) << "the key is masked";
   EXPECT_EQ(box.copyButton()->text(), "Copied");
@@ -177,7 +177,8 @@ TEST(FindingCardTests, SourceAndOpenInEditorGoThroughTheModel) {
     ModelHarness harness(RulePack{});
     Finding made = finding("r", "/tmp/x/settings.json", 7);
     made.source = c.source;
-    FixBox box(harness.model(), {made, finding("r", "/tmp/x/other.json", 9)});
+    FixBox box(harness.model().config(), harness.model().configActions(), harness.model().desktop(),
+               {made, finding("r", "/tmp/x/other.json", 9)});
     EXPECT_EQ(box.sourceButton() != nullptr, !c.opened.empty());
     if (box.sourceButton()) {
       box.sourceButton()->click();
@@ -196,12 +197,14 @@ TEST(FindingCardTests, CardListsThreePlacesUntilAskedAndCountsThemAll) {
   for (int index = 0; index < 4; ++index)
     four.push_back(finding("r", "/tmp/x/" + std::to_string(index) + ".json", 1, index == 2 ? "codex" : "claude"));
 
-  FindingCard three(harness.model(), {four[0], four[1], four[2]}, false, 3);
+  FindingCard three(harness.model().config(), harness.model().configActions(), harness.model().desktop(),
+                    {four[0], four[1], four[2]}, false, 3);
   EXPECT_EQ(three.instances().size(), 3u);
   EXPECT_FALSE(three.toggleButton()->isVisibleTo(&three)) << "no button when every place shows";
   EXPECT_EQ(three.look().placesBadge, "3 places");
 
-  FindingCard card(harness.model(), four, false, 3);
+  FindingCard card(harness.model().config(), harness.model().configActions(), harness.model().desktop(), four,
+                   false, 3);
   card.resize(800, 600);
   card.show();
   EXPECT_EQ(card.instances().size(), 3u);
@@ -257,7 +260,7 @@ TEST(FindingCardTests, PlacesShowPathsMessagesAndVersionsAsPlainText) {
     Finding made = finding("r", c.path, 4, "codex");
     made.message = c.message;
     made.changedIn = c.changedIn;
-    FindingInstance row(harness.model(), made);
+    FindingInstance row(harness.model().config(), harness.model().configActions(), harness.model().desktop(), made);
     EXPECT_EQ(row.look().place, c.place);
     EXPECT_EQ(row.message()->shownText().toStdString(), c.shown);
     EXPECT_EQ(row.message()->text().contains("<a "), c.link);
@@ -320,7 +323,7 @@ TEST(FindingCardTests, CardsPaintInBothAppearances) {
       findings.push_back(warning);
     }
     storeReport(harness.model(), findings, {error});
-    ConfigView page(harness.model());
+    ConfigView page(harness.model().config(), configLinks(harness.model()));
     page.resize(1000, 900);
     page.show();
     QCoreApplication::processEvents();

@@ -12,6 +12,7 @@
 #include "Lanternwick/Screens/Config/FindingsList.hpp"
 #include "Lanternwick/Screens/Config/RecentFixBanner.hpp"
 #include "Lanternwick/Screens/Config/ToolUpdateCards.hpp"
+#include "Lanternwick/Screens/ScreenTable.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ FindingCard* cardOf(const FindingsList& list, const std::string& rule) {
 TEST(FindingsListTests, LoadingThenFindingsAndAFilterTheNextReportEmpties) {
   ModelHarness harness(RulePack{});
   AppModel& model = harness.model();
-  FindingsList list(model);
+  FindingsList list(model.config(), configLinks(model));
   EXPECT_EQ(list.layoutShown(), FindingsList::Layout::loading);
 
   model.config().setReport(reportOf({}));
@@ -99,7 +100,7 @@ TEST(FindingsListTests, CardsStayByRuleAcrossReportsAndComeInStaggered) {
   ModelHarness harness(RulePack{});
   AppModel& model = harness.model();
   model.config().setReport(longReport(8));
-  FindingsList list(model);
+  FindingsList list(model.config(), configLinks(model));
   const std::vector<FindingCard*> before = list.shownCards();
   ASSERT_EQ(before.size(), 9u);
   EXPECT_DOUBLE_EQ(before[0]->property("appearDelay").toDouble(), 0.05);
@@ -118,7 +119,7 @@ TEST(FindingsListTests, CardsStayByRuleAcrossReportsAndComeInStaggered) {
 
 struct FocusFixture {
   ModelHarness harness{RulePack{}};
-  FindingsList list{harness.model()};
+  FindingsList list{harness.model().config(), configLinks(harness.model())};
   QScrollBar* bar() { return list.scrollArea()->verticalScrollBar(); }
   FocusFixture() {
     harness.model().config().setReport(longReport(10));
@@ -190,7 +191,7 @@ TEST(FindingsListTests, ANewerFocusSurvivesTheFirstChain) {
 TEST(FindingsListTests, AFocusWaitsForTheFindingsLayout) {
   ModelHarness harness(RulePack{});
   AppModel& model = harness.model();
-  FindingsList list(model);
+  FindingsList list(model.config(), configLinks(model));
   list.resize(1000, 600);
   list.show();
   model.setFocusedFindingGroup("w4");
@@ -237,7 +238,7 @@ TEST(FindingsListTests, ToolUpdateCardsFollowTheModelsRecentUpdates) {
   const ToolUpdate first{"codex", "0.29.1", "0.31.5", now - std::chrono::hours(24 * 3 + 2)};
   const ToolUpdate second{"codex", "0.31.5", "0.32.0", now - std::chrono::hours(1)};
   model.config().setToolUpdates({first, second});
-  ToolUpdateCards cards(model);
+  ToolUpdateCards cards(model.config(), model.desktop());
   EXPECT_TRUE(cards.looks().empty()) << "none without a pack";
 
   RulePack pack;
@@ -254,7 +255,7 @@ TEST(FindingsListTests, ToolUpdateCardsFollowTheModelsRecentUpdates) {
 
   ASSERT_EQ(cards.dismissButtons().size(), 2u);
   cards.dismissButtons()[0]->click();
-  EXPECT_EQ(model.dismissedUpdates(), std::vector<std::string>{first.id()});
+  EXPECT_EQ(model.config().dismissedUpdates(), std::vector<std::string>{first.id()});
   ASSERT_EQ(cards.looks().size(), 1u);
   EXPECT_EQ(cards.looks()[0].id, second.id());
 }
@@ -267,7 +268,7 @@ ConfigFixer::Applied applied(const std::string& path, std::string summary,
 TEST(FindingsListTests, BannerUndoesOnceAtATimeAndDoneOnlyDismisses) {
   ModelHarness harness(RulePack{});
   AppModel& model = harness.model();
-  RecentFixBanner banner(model);
+  RecentFixBanner banner(model.config(), model.configActions());
   EXPECT_FALSE(banner.look().has_value());
   EXPECT_EQ(banner.banner(), nullptr);
 
@@ -276,7 +277,7 @@ TEST(FindingsListTests, BannerUndoesOnceAtATimeAndDoneOnlyDismisses) {
   EXPECT_EQ(banner.look()->title, "Fixed settings.json");
   EXPECT_EQ(banner.look()->message, "Renamed a to b. The old version is in History.");
   banner.doneButton()->click();
-  EXPECT_TRUE(model.recentFixes().empty());
+  EXPECT_TRUE(model.config().recentFixes().empty());
   EXPECT_FALSE(banner.look().has_value());
   EXPECT_EQ(harness.log().count("check"), 0) << "Done undoes nothing";
 
@@ -331,7 +332,7 @@ TEST(FindingsListTests, PagePaintsInBothAppearances) {
     model.config().setRecentFixes({applied(harness.home() + "/.claude/settings.json",
                                            "Renamed `permissions.allow` to `permissions.allowList`.")});
     model.config().setReport(longReport(4));
-    ConfigView page(model);
+    ConfigView page(model.config(), configLinks(model));
     page.resize(1000, 1100);
     page.show();
     for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();

@@ -13,6 +13,7 @@
 #include "Lanternwick/Screens/Config/DiffView.hpp"
 #include "Lanternwick/Screens/Config/HistoryRow.hpp"
 #include "Lanternwick/Screens/Config/HistoryView.hpp"
+#include "Lanternwick/Screens/ScreenTable.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
 
 #include <gtest/gtest.h>
@@ -289,7 +290,7 @@ TEST_F(HistoryViewTests, TheConfigPageShowsTheHistoryTabAndOpensARowForTheKit) {
   save(file(), "a\n");
   const auto newest = save(file(), "b\n");
   list();
-  ConfigView page(harness.model());
+  ConfigView page(harness.model().config(), configLinks(harness.model()));
   EXPECT_EQ(page.applyDemoKey("expand", newest.id).kind, DemoKeyOutcome::Kind::badValue) << "no history shown yet";
   EXPECT_FALSE(page.showDemoTab("settings"));
   ASSERT_TRUE(page.showDemoTab("history"));

@@ -7,6 +7,7 @@
 #include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Inventory/ProjectTrust.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "Lanternwick/Model/Tests/Support/ConfigRecords.hpp"
 #include "Lanternwick/Screens/Config/ConfigFilesList.hpp"
@@ -14,6 +15,7 @@
 #include "Lanternwick/Screens/Config/InventorySmallViews.hpp"
 #include "Lanternwick/Screens/Config/InventoryView.hpp"
 #include "Lanternwick/Screens/Config/MCPServerCard.hpp"
+#include "Lanternwick/Screens/ScreenTable.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
 
@@ -152,7 +154,7 @@ TEST_F(InventoryViewTests, CardHeaderRowsAndScope) {
   auto remote = entry("app", "codex", "https://mcp.example.com");
   remote.definition.command.reset();
   remote.definition.url = "https://mcp.example.com";
-  MCPServerCard card(model(), "app", {local, remote}, {local, remote});
+  MCPServerCard card(model().config(), configLinks(model()), "app", {local, remote}, {local, remote});
   EXPECT_EQ(card.headerSymbol(), "terminal");
   EXPECT_EQ(card.subtitleText(), "Runs on this computer");
   EXPECT_EQ(card.agreementText(), "Set up differently");
@@ -161,7 +163,7 @@ TEST_F(InventoryViewTests, CardHeaderRowsAndScope) {
   EXPECT_EQ(card.scopeText(1), "All projects");
   EXPECT_EQ(card.targetText(0), "node ~/a.js --out ~/b");
 
-  MCPServerCard single(model(), "r", {remote}, {remote});
+  MCPServerCard single(model().config(), configLinks(model()), "r", {remote}, {remote});
   EXPECT_EQ(single.headerSymbol(), "globe");
   EXPECT_EQ(single.subtitleText(), "Remote server");
   EXPECT_EQ(single.agreementText(), "");
@@ -173,7 +175,7 @@ TEST_F(InventoryViewTests, CheckIsDisabledWhileAnEntryChecksAndAMenuItemKeepsIts
   Inventory inventory;
   inventory.mcpServers = {a, entry("other", "cursor", "x")};
   setInventory(inventory);
-  MCPServerCard card(model(), "gh", {a}, {a});
+  MCPServerCard card(model().config(), configLinks(model()), "gh", {a}, {a});
   ASSERT_EQ(card.copyMenu()->actions().size(), 1);
   EXPECT_EQ(card.copyMenu()->actions()[0]->text(), "Use Claude Code's setup in R&&D");
   EXPECT_TRUE(card.checkButton()->isEnabled());
@@ -210,7 +212,7 @@ TEST_F(InventoryViewTests, ACopyRunGoesTargetByTargetAndKeepsTheLastFailure) {
       return std::nullopt;
     };
     auto gate = harness.services().hold("mcpCopy");
-    MCPServerCard card(model(), "gh", {source}, {source});
+    MCPServerCard card(model().config(), configLinks(model()), "gh", {source}, {source});
     const auto choices = card.syncChoices();
     ASSERT_EQ(choices.size(), 1u);
     ASSERT_EQ(choices[0].targets, (std::vector<std::string>{"claude-code", "cursor"}));
@@ -247,7 +249,7 @@ TEST_F(InventoryViewTests, TilesCountTheWholeInventoryAndTheSearchFiltersEachKin
   file.tools = {"codex", "cursor"};
   file.format = FileFormat::markdown;
   setInventory(inventory, {file, file});
-  InventoryView view(model());
+  InventoryView view(model().config(), configLinks(model()));
   EXPECT_EQ(view.tile(InventoryKind::mcp)->count(), 2);
   EXPECT_EQ(view.tile(InventoryKind::files)->count(), 1);
   EXPECT_EQ(view.searchField()->edit()->placeholderText(), "Filter MCP servers");
@@ -336,7 +338,7 @@ TEST_F(InventoryViewTests, ANewReportKeepsTheWidgetsOfEveryIdAndRedrawsThemInPla
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     setInventory(before, {settings});
-    InventoryView view(model());
+    InventoryView view(model().config(), configLinks(model()));
     view.setKind(c.kind);
     const std::vector<QWidget*> shown = c.widgets(view);
     ASSERT_EQ(shown.size(), 2u);
@@ -364,7 +366,7 @@ TEST_F(InventoryViewTests, SkillsShowDuplicatesAndUseOnceTheTranscriptsAreLoaded
     summary.skills["docs"] = SkillUse{3, std::nullopt};
     return std::vector<TranscriptSummary>{summary};
   };
-  InventoryView view(model());
+  InventoryView view(model().config(), configLinks(model()));
   view.setKind(InventoryKind::skills);
   view.setKind(InventoryKind::hooks);
   view.setKind(InventoryKind::skills);
@@ -389,7 +391,7 @@ TEST_F(InventoryViewTests, TheShareStatusLineAndItsUndo) {
   Inventory inventory;
   inventory.instructions = {{"CLAUDE.md", "3 lines", {"claude-code"}, home() + "/CLAUDE.md"}};
   setInventory(inventory);
-  InventoryView view(model());
+  InventoryView view(model().config(), configLinks(model()));
   view.setKind(InventoryKind::instructions);
   ASSERT_EQ(view.itemRows().size(), 1u);
   EXPECT_TRUE(view.itemRows()[0]->shareButton()->isHidden()) << "no plan without the file among the report's";
@@ -430,7 +432,7 @@ TEST_F(InventoryViewTests, SharingAnInstructionFileAsksFirstAndHoldsEveryShareBu
   const ConfigFixer::Applied earlier{"/x", "Copied.", std::nullopt, true};
   model().config().setRecentShares({{other.path, {earlier}}});
 
-  InventoryView view(model());
+  InventoryView view(model().config(), configLinks(model()));
   view.setKind(InventoryKind::instructions);
   ASSERT_EQ(view.itemRows().size(), 2u);
   InventoryItemRow* row = view.itemRows()[0];
@@ -481,16 +483,16 @@ TEST_F(InventoryViewTests, CheckAllHandsEveryServerOverAndWaitsWhileAnyChecks) {
   inventory.mcpServers = {entry("a", "claude-code", "a"), entry("b", "codex", "b")};
   setInventory(inventory);
   auto gate = harness.services().hold("mcpCheck");
-  InventoryView view(model());
+  InventoryView view(model().config(), configLinks(model()));
   view.setSearch("a");
   ASSERT_EQ(view.cards().size(), 1u);
   view.checkAllButton()->click();
-  EXPECT_EQ(model().checkingMCP().size(), 2u) << "the hidden server too";
+  EXPECT_EQ(model().config().checkingMCP().size(), 2u) << "the hidden server too";
   EXPECT_FALSE(view.checkAllButton()->isEnabled());
   gate->open();
   ASSERT_TRUE(harness.settle());
   EXPECT_TRUE(view.checkAllButton()->isEnabled());
-  EXPECT_EQ(model().mcpResults().size(), 2u);
+  EXPECT_EQ(model().config().mcpResults().size(), 2u);
 }
 
 TEST_F(InventoryViewTests, AProjectsOwnServersStartOnlyOnceTheProjectIsAllowed) {
@@ -504,7 +506,7 @@ TEST_F(InventoryViewTests, AProjectsOwnServersStartOnlyOnceTheProjectIsAllowed) 
     if (definition.command == "./start-server.sh") std::ofstream(marker) << "x";
     return MCPCheckResult::passed(std::nullopt, std::nullopt, std::nullopt);
   };
-  InventoryView view(model());
+  InventoryView view(model().config(), configLinks(model()));
   view.checkAll();
   StudioDialog* ask = view.trustConfirmation();
   ASSERT_NE(ask, nullptr);
@@ -514,8 +516,10 @@ TEST_F(InventoryViewTests, AProjectsOwnServersStartOnlyOnceTheProjectIsAllowed) 
   ask->defaultButton()->click();
   ASSERT_TRUE(harness.settle());
   EXPECT_FALSE(std::filesystem::exists(marker));
-  EXPECT_EQ(model().mcpResults().at(local.id()).message, "Not checked: this project's commands haven't been allowed to run.");
-  EXPECT_EQ(model().mcpResults().at(inventory.mcpServers[1].id()).kind, MCPCheckResult::Kind::ok) << "user servers run";
+  EXPECT_EQ(model().config().mcpResults().at(local.id()).message,
+            "Not checked: this project's commands haven't been allowed to run.");
+  EXPECT_EQ(model().config().mcpResults().at(inventory.mcpServers[1].id()).kind, MCPCheckResult::Kind::ok)
+      << "user servers run";
 
   view.checkAll();
   ask = view.trustConfirmation();
@@ -531,6 +535,32 @@ TEST_F(InventoryViewTests, AProjectsOwnServersStartOnlyOnceTheProjectIsAllowed) 
   EXPECT_EQ(view.trustConfirmation(), nullptr) << "asked once per project";
   ASSERT_TRUE(harness.settle());
   EXPECT_TRUE(std::filesystem::exists(marker));
+}
+
+TEST_F(InventoryViewTests, ACardsOwnCheckRunsAProjectsServerOnlyAsTheSettingsAllowIt) {
+  const std::string project = home() + "/code/shop";
+  const auto local = entry("run", "claude-code", "./start-server.sh", project, project + "/.mcp.json");
+  Inventory inventory;
+  inventory.mcpServers = {local};
+  setInventory(inventory);
+  struct Case {
+    std::string name;
+    std::vector<TrustedProject> trusted;
+    int starts;
+  };
+  const std::vector<Case> cases = {{"not allowed", {}, 0},
+                                   {"allowed", {TrustedProject{project, {trustFingerprint(local)}}}, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppSettings settings = model().settings();
+    settings.trustedProjects = c.trusted;
+    model().saveSettings(settings);
+    harness.log().clear();
+    MCPServerCard card(model().config(), configLinks(model()), "run", {local}, {local});
+    card.checkButton()->click();
+    ASSERT_TRUE(harness.settle());
+    EXPECT_EQ(harness.log().count("mcpCheck ./start-server.sh"), 2 * c.starts);
+  }
 }
 
 TEST_F(InventoryViewTests, TheTrustQuestionShowsEachEntryAsItRunsAndAsksAgainForAnyChange) {
@@ -550,7 +580,7 @@ TEST_F(InventoryViewTests, TheTrustQuestionShowsEachEntryAsItRunsAndAsksAgainFor
   Inventory inventory;
   inventory.mcpServers = {markup, shell, same, address};
   setInventory(inventory);
-  InventoryView view(model());
+  InventoryView view(model().config(), configLinks(model()));
 
   view.checkAll();
   StudioDialog* ask = view.trustConfirmation();
@@ -597,7 +627,7 @@ TEST_F(InventoryViewTests, KitKeys) {
   Inventory inventory;
   inventory.mcpServers = {entry("gh", "claude-code", "npx gh"), entry("gh", "codex", "docker gh")};
   setInventory(inventory);
-  InventoryView view(model());
+  InventoryView view(model().config(), configLinks(model()));
   EXPECT_EQ(view.applyDemoKey("kind", "skills").kind, DemoKeyOutcome::Kind::applied);
   EXPECT_EQ(view.kind(), InventoryKind::skills);
   EXPECT_EQ(view.applyDemoKey("kind", "nope").kind, DemoKeyOutcome::Kind::badValue);

@@ -177,7 +177,7 @@ TEST(MenuBarViewTests, CheckAgainWaitsForTheServersAndIsOffWhileChecking) {
   scan->open();
   ASSERT_TRUE(harness.deliverUntil([&] { return check->waiting() == 1; }));
   harness.deliver();
-  EXPECT_TRUE(model.isChecking());
+  EXPECT_TRUE(model.config().isChecking());
   EXPECT_FALSE(panel.checkAgainButton()->isEnabled());
   const auto calls = harness.log().calls();
   const auto scanned = std::find(calls.begin(), calls.end(), "portScan done");

@@ -180,7 +180,7 @@ TEST(DesktopSeamsTests, TheFirstEditorWithAHandlerGetsTheLine) {
 
   // The model hands the path and line to its editor.
   ModelHarness harness(std::nullopt);
-  harness.model().openInEditor("/p/a b.json", 12);
+  harness.model().configActions().openInEditor("/p/a b.json", 12);
   EXPECT_EQ(harness.editor().opened, (std::vector<std::pair<std::string, int>>{{"/p/a b.json", 12}}));
 }
 
