@@ -1,5 +1,6 @@
 #include "Lanternwick/Model/AppModel.hpp"
 
+#include "Lanternwick/Model/Sessions/UsagePresenter.hpp"
 #include "Lanternwick/Model/Status/StatusSummary.hpp"
 
 #include "LanternwickKit/Config/ConfigDiscovery.hpp"
@@ -236,7 +237,7 @@ void AppModel::saveSettings(AppSettings settings) {
 void AppModel::writeWidgetSnapshot() {
   auto reclaimable = disk_->diskReport() ? std::optional(reclaimableBytes()) : std::nullopt;
   auto snapshot = widgetSnapshot(context_.clock.now(), leftBehindCount(), devServers(), report(), reclaimable,
-                                 liveSessions());
+                                 sessions_->liveSessions());
   // The widget is woken by the file changing: a new time alone isn't news.
   if (lastWidgetSnapshot_ && lastWidgetSnapshot_->sameStatus(snapshot)) return;
   snapshot.updated = context_.clock.now();
@@ -264,10 +265,10 @@ std::vector<ProjectActivity> AppModel::projectActivity() const {
       pack() && pack()->defaults.modelPrices ? UsagePricer(*pack()->defaults.modelPrices) : UsagePricer();
   const auto servers = devServers();
   return lanternwick::projectActivity({.report = report(),
-                                       .liveSessions = liveSessions(),
+                                       .liveSessions = sessions_->liveSessions(),
                                        .devServers = servers,
                                        .worktrees = worktrees(),
-                                       .transcripts = transcriptSummaries(),
+                                       .transcripts = sessions_->transcriptSummaries(),
                                        .diskReport = diskReport(),
                                        .pricer = pricer,
                                        .now = context_.clock.now(),
@@ -277,7 +278,7 @@ std::vector<ProjectActivity> AppModel::projectActivity() const {
 QFuture<void> AppModel::prepareProjects() {
   // The usage first, then the worktrees, one after the other; what is
   // loaded already is not loaded again.
-  QFuture<void> usage = transcriptSummaries() ? Tasks::finished() : loadUsage();
+  QFuture<void> usage = sessions_->transcriptSummaries() ? Tasks::finished() : sessions_->loadUsage();
   return Tasks::apply(usage, this, [this] { return worktrees() ? Tasks::finished() : scanWorktrees(); });
 }
 
@@ -611,7 +612,7 @@ QFuture<void> AppModel::runWeeklyCleanup() {
 }
 
 UsagePricer AppModel::usagePricer() const {
-  return UsagePricer(pack() ? pack()->defaults.modelPrices.value_or(std::vector<ModelPrice>{}) : std::vector<ModelPrice>{});
+  return packPricer(pack());
 }
 
 std::shared_ptr<ContainerService> AppModel::containerScanner() const {

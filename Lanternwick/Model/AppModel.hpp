@@ -200,14 +200,9 @@ class AppModel final : public Area {
   const std::set<std::string>& puttingBack() const { return disk_->puttingBack(); }
   std::uint64_t diskGeneration() const { return disk_->diskGeneration(); }
 
-  // Sessions: their order, today's use, the usage load and the search.
-  static bool liveSessionPrecedes(const LiveSession& a, const LiveSession& b) {
-    return lanternwick::liveSessionPrecedes(a, b);
-  }
+  // Sessions: the loaded pack's prices and today's use at them.
   UsagePricer usagePricer() const;
   std::optional<UsageTotal> todayUsage() const { return sessions_->todayUsage(usagePricer()); }
-  QFuture<void> loadUsage() { return sessions_->loadUsage(); }
-  void search(std::string_view query) { sessions_->search(query); }
 
   // Containers, while a live screen shows: at most every 10 s unless forced.
   std::shared_ptr<ContainerService> containerScanner() const;
@@ -255,22 +250,7 @@ class AppModel final : public Area {
   const std::optional<std::vector<Container>>& containers() const { return servers_->containers(); }
   const std::optional<Date>& lastContainerScan() const { return servers_->lastContainerScan(); }
 
-  const std::vector<LiveSession>& liveSessions() const { return sessions_->liveSessions(); }
-  const std::vector<LiveSession>& backgroundHelpers() const { return sessions_->backgroundHelpers(); }
-  bool hasScannedSessions() const { return sessions_->hasScannedSessions(); }
-  const std::shared_ptr<LiveSessionService>& liveScanner() const { return sessions_->liveScanner(); }
-  const std::shared_ptr<TranscriptService>& sessionStore() const { return sessions_->sessionStore(); }
-  const std::vector<double>& sessionCPUHistory() const { return sessions_->sessionCPUHistory(); }
-  const std::optional<std::vector<TranscriptSummary>>& transcriptSummaries() const {
-    return sessions_->transcriptSummaries();
-  }
   const std::optional<TextMap<SkillUse>>& skillUsage() const { return sessions_->skillUsage(); }
-  bool isLoadingUsage() const { return sessions_->isLoadingUsage(); }
-  const std::string& usageProgress() const { return sessions_->usageProgress(); }
-  const std::vector<SessionStore::SearchResult>& searchResults() const { return sessions_->searchResults(); }
-  bool isSearching() const { return sessions_->isSearching(); }
-  const std::string& lastSearch() const { return sessions_->lastSearch(); }
-  const StopFlag& searchStop() const { return sessions_->searchStop(); }
 
   const std::optional<DiskReport>& diskReport() const { return disk_->diskReport(); }
   bool isScanningDisk() const { return disk_->isScanningDisk(); }

@@ -1,5 +1,6 @@
 #include "Lanternwick/Screens/ScreenTable.hpp"
 
+#include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Screens/Config/ConfigView.hpp"
 #include "Lanternwick/Screens/Disk/DiskScreen.hpp"
 #include "Lanternwick/Screens/Overview/OverviewView.hpp"
@@ -18,7 +19,9 @@ namespace {
 QWidget* overview(AppModel& model, QWidget* parent) { return new OverviewView(model, parent); }
 QWidget* ports(AppModel& model, QWidget* parent) { return new PortsView(model, parent); }
 QWidget* configView(AppModel& model, QWidget* parent) { return new ConfigView(model, parent); }
-QWidget* sessionsScreen(AppModel& model, QWidget* parent) { return new SessionsScreen(model, parent); }
+QWidget* sessionsScreen(AppModel& model, QWidget* parent) {
+  return new SessionsScreen(model.sessions(), sessionsNeeds(model), parent);
+}
 QWidget* diskScreen(AppModel& model, QWidget* parent) { return new DiskScreen(model, parent); }
 QWidget* settingsScreen(AppModel& model, QWidget* parent) { return new SettingsScreen(model, parent); }
 QWidget* worktreesScreen(AppModel& model, QWidget* parent) { return new WorktreesScreen(model, parent); }
@@ -46,5 +49,15 @@ ScreenMaker screenMaker(Section section) {
 }
 
 QWidget* makeScreen(Section section, AppModel& model, QWidget* parent) { return screenMaker(section)(model, parent); }
+
+SessionsNeeds sessionsNeeds(AppModel& model) {
+  return {.context = model.context(),
+          .desktop = model.desktop(),
+          .config = model.config(),
+          .servers = model.serversArea(),
+          .preferences = model.preferences(),
+          .viewerAppeared = [&model] { model.viewerAppeared(); },
+          .viewerDisappeared = [&model] { model.viewerDisappeared(); }};
+}
 
 }  // namespace lanternwick

@@ -4,6 +4,7 @@
 // one line per section.
 
 #include "Lanternwick/Model/Section.hpp"
+#include "Lanternwick/Screens/Sessions/SessionsNeeds.hpp"
 
 #include <QWidget>
 
@@ -16,5 +17,8 @@ using ScreenMaker = QWidget* (*)(AppModel& model, QWidget* parent);
 // The maker of a section's screen (never null: every section has one).
 ScreenMaker screenMaker(Section section);
 QWidget* makeScreen(Section section, AppModel& model, QWidget* parent = nullptr);
+
+// What the Sessions screens take from the root beside its sessions area.
+SessionsNeeds sessionsNeeds(AppModel& model);
 
 }  // namespace lanternwick

@@ -361,8 +361,8 @@ void InventoryView::setSearch(const QString& text) {
 }
 
 void InventoryView::loadSkillUseIfNeeded() {
-  if (kind_ != InventoryKind::skills || model_.transcriptSummaries() || model_.isLoadingUsage()) return;
-  model_.loadUsage();
+  if (kind_ != InventoryKind::skills || model_.sessions().transcriptSummaries() || model_.sessions().isLoadingUsage()) return;
+  model_.sessions().loadUsage();
 }
 
 void InventoryView::refreshTiles() {
