@@ -1,6 +1,5 @@
 #include "Lanternwick/Model/AppModel.hpp"
 
-#include "Lanternwick/Model/Sessions/UsagePresenter.hpp"
 #include "Lanternwick/Model/Status/StatusSummary.hpp"
 
 #include "LanternwickKit/Config/ConfigDiscovery.hpp"
@@ -609,10 +608,6 @@ QFuture<void> AppModel::cleanSelected(const std::set<std::string>& confirmed) {
 QFuture<void> AppModel::runWeeklyCleanup() {
   if (!pack()) return Tasks::finished();
   return disk_->runWeeklyCleanup(*pack(), storedSettings_.autoCleanWeekly);
-}
-
-UsagePricer AppModel::usagePricer() const {
-  return packPricer(pack());
 }
 
 std::shared_ptr<ContainerService> AppModel::containerScanner() const {

@@ -200,10 +200,6 @@ class AppModel final : public Area {
   const std::set<std::string>& puttingBack() const { return disk_->puttingBack(); }
   std::uint64_t diskGeneration() const { return disk_->diskGeneration(); }
 
-  // Sessions: the loaded pack's prices and today's use at them.
-  UsagePricer usagePricer() const;
-  std::optional<UsageTotal> todayUsage() const { return sessions_->todayUsage(usagePricer()); }
-
   // Containers, while a live screen shows: at most every 10 s unless forced.
   std::shared_ptr<ContainerService> containerScanner() const;
   QFuture<void> refreshContainers(bool force);
