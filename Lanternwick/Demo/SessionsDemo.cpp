@@ -29,7 +29,7 @@ void readTranscriptSummaries(const DecodingNode& value, DemoSetup& setup) {
   decodeInto(value, summaries);
   setup.steps.push_back([summaries = std::move(summaries)](ModelHarness& harness) {
     harness.services().settings.usage = [summaries] { return summaries; };
-    harness.model().loadUsage();
+    harness.model().sessions().loadUsage();
   });
 }
 
@@ -39,7 +39,7 @@ void readUsageProgress(const DecodingNode& value, DemoSetup& setup) {
   std::string progress;
   decodeInto(value, progress);
   setup.steps.push_back([progress = std::move(progress)](ModelHarness& harness) {
-    if (!harness.model().isLoadingUsage()) harness.model().loadUsage();
+    if (!harness.model().sessions().isLoadingUsage()) harness.model().sessions().loadUsage();
     harness.model().sessions().setUsageProgress(progress);
   });
 }

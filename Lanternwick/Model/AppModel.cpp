@@ -236,7 +236,7 @@ void AppModel::saveSettings(AppSettings settings) {
 void AppModel::writeWidgetSnapshot() {
   auto reclaimable = disk_->diskReport() ? std::optional(disk_->reclaimableBytes()) : std::nullopt;
   auto snapshot = widgetSnapshot(context_.clock.now(), leftBehindCount(), devServers(), config_->report(), reclaimable,
-                                 liveSessions());
+                                 sessions_->liveSessions());
   // The widget is woken by the file changing: a new time alone isn't news.
   if (lastWidgetSnapshot_ && lastWidgetSnapshot_->sameStatus(snapshot)) return;
   snapshot.updated = context_.clock.now();
@@ -266,10 +266,10 @@ std::vector<ProjectActivity> AppModel::projectActivity() const {
                                                                : UsagePricer();
   const auto servers = devServers();
   return lanternwick::projectActivity({.report = config_->report(),
-                                       .liveSessions = liveSessions(),
+                                       .liveSessions = sessions_->liveSessions(),
                                        .devServers = servers,
                                        .worktrees = worktrees_->worktrees(),
-                                       .transcripts = transcriptSummaries(),
+                                       .transcripts = sessions_->transcriptSummaries(),
                                        .diskReport = disk_->diskReport(),
                                        .pricer = pricer,
                                        .now = context_.clock.now(),
@@ -279,7 +279,7 @@ std::vector<ProjectActivity> AppModel::projectActivity() const {
 QFuture<void> AppModel::prepareProjects() {
   // The usage first, then the worktrees, one after the other; what is
   // loaded already is not loaded again.
-  QFuture<void> usage = transcriptSummaries() ? Tasks::finished() : loadUsage();
+  QFuture<void> usage = sessions_->transcriptSummaries() ? Tasks::finished() : sessions_->loadUsage();
   return Tasks::apply(usage, this, [this] { return worktrees_->worktrees() ? Tasks::finished() : scanWorktrees(); });
 }
 
@@ -611,11 +611,6 @@ QFuture<void> AppModel::cleanSelected(const std::set<std::string>& confirmed) {
 QFuture<void> AppModel::runWeeklyCleanup() {
   if (!config_->pack()) return Tasks::finished();
   return disk_->runWeeklyCleanup(*config_->pack(), storedSettings_.autoCleanWeekly);
-}
-
-UsagePricer AppModel::usagePricer() const {
-  return UsagePricer(config_->pack() ? config_->pack()->defaults.modelPrices.value_or(std::vector<ModelPrice>{})
-                                     : std::vector<ModelPrice>{});
 }
 
 std::shared_ptr<ContainerService> AppModel::containerScanner() const {

@@ -184,15 +184,6 @@ class AppModel final : public Area {
   QFuture<void> cleanSelected(const std::set<std::string>& confirmed);
   QFuture<void> runWeeklyCleanup();
 
-  // Sessions: their order, today's use, the usage load and the search.
-  static bool liveSessionPrecedes(const LiveSession& a, const LiveSession& b) {
-    return lanternwick::liveSessionPrecedes(a, b);
-  }
-  UsagePricer usagePricer() const;
-  std::optional<UsageTotal> todayUsage() const { return sessions_->todayUsage(usagePricer()); }
-  QFuture<void> loadUsage() { return sessions_->loadUsage(); }
-  void search(std::string_view query) { sessions_->search(query); }
-
   // Containers, while a live screen shows: at most every 10 s unless forced.
   std::shared_ptr<ContainerService> containerScanner() const;
   QFuture<void> refreshContainers(bool force);
@@ -217,22 +208,7 @@ class AppModel final : public Area {
   const std::optional<std::vector<Container>>& containers() const { return servers_->containers(); }
   const std::optional<Date>& lastContainerScan() const { return servers_->lastContainerScan(); }
 
-  const std::vector<LiveSession>& liveSessions() const { return sessions_->liveSessions(); }
-  const std::vector<LiveSession>& backgroundHelpers() const { return sessions_->backgroundHelpers(); }
-  bool hasScannedSessions() const { return sessions_->hasScannedSessions(); }
-  const std::shared_ptr<LiveSessionService>& liveScanner() const { return sessions_->liveScanner(); }
-  const std::shared_ptr<TranscriptService>& sessionStore() const { return sessions_->sessionStore(); }
-  const std::vector<double>& sessionCPUHistory() const { return sessions_->sessionCPUHistory(); }
-  const std::optional<std::vector<TranscriptSummary>>& transcriptSummaries() const {
-    return sessions_->transcriptSummaries();
-  }
   const std::optional<TextMap<SkillUse>>& skillUsage() const { return sessions_->skillUsage(); }
-  bool isLoadingUsage() const { return sessions_->isLoadingUsage(); }
-  const std::string& usageProgress() const { return sessions_->usageProgress(); }
-  const std::vector<SessionStore::SearchResult>& searchResults() const { return sessions_->searchResults(); }
-  bool isSearching() const { return sessions_->isSearching(); }
-  const std::string& lastSearch() const { return sessions_->lastSearch(); }
-  const StopFlag& searchStop() const { return sessions_->searchStop(); }
 
   // Turns launch at login on or off; on failure `lastError` says why and the
   // setting follows what the desktop has.

@@ -24,7 +24,9 @@ QWidget* ports(AppModel& model, QWidget* parent) { return new PortsView(model, p
 QWidget* configView(AppModel& model, QWidget* parent) {
   return new ConfigView(model.config(), configLinks(model), parent);
 }
-QWidget* sessionsScreen(AppModel& model, QWidget* parent) { return new SessionsScreen(model, parent); }
+QWidget* sessionsScreen(AppModel& model, QWidget* parent) {
+  return new SessionsScreen(model.sessions(), sessionsNeeds(model), parent);
+}
 QWidget* diskScreen(AppModel& model, QWidget* parent) {
   return new DiskScreen(
       model.disk(), model.desktop(),
@@ -83,9 +85,21 @@ ConfigLinks configLinks(AppModel& model) {
             settings.trustedProjects = std::move(projects);
             model.saveSettings(std::move(settings));
           },
-      .makeHistory = [&model]() -> QWidget* { return new HistoryView(model.config(), {model.configActions(), model.desktop(), model.context().clock, model.home()});
+      .makeHistory = [&model]() -> QWidget* {
+        return new HistoryView(model.config(),
+                               {model.configActions(), model.desktop(), model.context().clock, model.home()});
       },
   };
+}
+
+SessionsNeeds sessionsNeeds(AppModel& model) {
+  return {.context = model.context(),
+          .desktop = model.desktop(),
+          .config = model.config(),
+          .servers = model.serversArea(),
+          .preferences = model.preferences(),
+          .viewerAppeared = [&model] { model.viewerAppeared(); },
+          .viewerDisappeared = [&model] { model.viewerDisappeared(); }};
 }
 
 }  // namespace lanternwick

@@ -5,6 +5,7 @@
 
 #include "Lanternwick/Model/Section.hpp"
 #include "Lanternwick/Screens/Config/ConfigLinks.hpp"
+#include "Lanternwick/Screens/Sessions/SessionsNeeds.hpp"
 
 #include <QWidget>
 
@@ -20,5 +21,7 @@ QWidget* makeScreen(Section section, AppModel& model, QWidget* parent = nullptr)
 
 // What the Config section's views take from the root.
 ConfigLinks configLinks(AppModel& model);
+// What the Sessions screens take from the root beside its sessions area.
+SessionsNeeds sessionsNeeds(AppModel& model);
 
 }  // namespace lanternwick

@@ -23,8 +23,8 @@ SidebarFacts SidebarFacts::of(const AppModel& model) {
   const std::vector<ProjectActivity> projects = model.projectActivity();
   facts.activeProjects =
       static_cast<int>(std::count_if(projects.begin(), projects.end(), [](const auto& p) { return p.isActive(); }));
-  facts.hasScannedSessions = model.hasScannedSessions();
-  facts.liveSessions = static_cast<int>(model.liveSessions().size());
+  facts.hasScannedSessions = model.sessions().hasScannedSessions();
+  facts.liveSessions = static_cast<int>(model.sessions().liveSessions().size());
   facts.hasScannedPorts = model.hasScannedPorts();
   facts.leftBehind = model.leftBehindCount();
   facts.devServers = static_cast<int>(model.devServers().size());

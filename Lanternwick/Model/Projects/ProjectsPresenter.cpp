@@ -1,12 +1,12 @@
 #include "Lanternwick/Model/Projects/ProjectsPresenter.hpp"
 
-#include "Lanternwick/Model/Sessions/UsagePresenter.hpp"
 #include "LanternwickKit/Disk/ByteCount.hpp"
 #include "Lanternwick/Model/DisplayLocale.hpp"
 #include "RuleEngine/Text/CompactDuration.hpp"
 #include "RuleEngine/Text/CompactNumber.hpp"
 #include "RuleEngine/Text/CountText.hpp"
 #include "RuleEngine/Text/Date.hpp"
+#include "RuleEngine/Text/MoneyText.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
@@ -82,7 +82,7 @@ ProjectDetailRowLook worktreeRow(const WorktreeInfo& worktree) {
 ProjectDetailRowLook usageRow(const UsageTotal& usage) {
   return {.id = "usage",
           .title = compactNumberText(usage.tokens, displayLocaleName()) + " tokens",
-          .value = usage.cost > 0 ? "about " + formatUSD(usage.cost, 0, 0).toStdString() : std::string(),
+          .value = usage.cost > 0 ? "about " + formatUSD(usage.cost, 0, 0) : std::string(),
           .markName = "chart.bar.fill",
           .target = Section::sessions};
 }

@@ -1,12 +1,11 @@
 #include "Lanternwick/Model/Sessions/LiveSessionsPresenter.hpp"
 
-#include "Lanternwick/Model/AppModel.hpp"
-#include "Lanternwick/Model/DisplayLocale.hpp"
-#include "Lanternwick/Model/Sessions/UsagePresenter.hpp"
+#include "Lanternwick/Model/Sessions/SessionsArea.hpp"
 #include "LanternwickKit/Disk/ByteCount.hpp"
 #include "LanternwickKit/Sessions/SessionStore.hpp"
 #include "RuleEngine/Text/CompactDuration.hpp"
 #include "RuleEngine/Text/CompactNumber.hpp"
+#include "RuleEngine/Text/MoneyText.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <algorithm>
@@ -16,15 +15,22 @@
 namespace lanternwick {
 namespace {
 
-const QString unknownFigure = QStringLiteral("–");
+const std::string unknownFigure = "–";
 
-QString percentText(double percent) {
+std::string percentText(double percent) {
   char text[32];
   std::snprintf(text, sizeof text, "%.0f", percent);
-  return QString::fromLatin1(text);
+  return text;
 }
 
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string text;
+  for (const std::string& part : parts) {
+    if (!text.empty()) text += separator;
+    text += part;
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -44,52 +50,51 @@ SessionTileLook presentSessionTile(const LiveSession& session,
   }
   switch (session.activity) {
     case LiveSession::Activity::working:
-      look.pillText = QStringLiteral("Working");
+      look.pillText = "Working";
       look.tone = SessionTileLook::Tone::green;
       look.motion = SessionTileLook::Motion::levels;
       break;
     case LiveSession::Activity::waiting:
-      look.pillText = QStringLiteral("Waiting");
+      look.pillText = "Waiting";
       look.tone = SessionTileLook::Tone::accent;
       look.motion = SessionTileLook::Motion::ping;
       break;
     case LiveSession::Activity::idle:
-      look.pillText = QStringLiteral("Idle");
+      look.pillText = "Idle";
       look.tone = SessionTileLook::Tone::neutral;
       look.motion = SessionTileLook::Motion::still;
       break;
   }
   if (const auto found = cpuHistory.find(session.id()); found != cpuHistory.end()) look.cpuHistory = found->second;
-  look.started = qtext(compactDuration(session.process.startTime, now));
-  look.lastActivity = session.lastActivity ? qtext(compactAgo(*session.lastActivity, now)) : unknownFigure;
+  look.started = compactDuration(session.process.startTime, now);
+  look.lastActivity = session.lastActivity ? compactAgo(*session.lastActivity, now) : unknownFigure;
   look.cpu = session.cpuPercent ? percentText(*session.cpuPercent) + "%" : unknownFigure;
   look.memory = session.process.residentBytes
-                    ? qtext(formatMemory(static_cast<std::int64_t>(*session.process.residentBytes)))
+                    ? formatMemory(static_cast<std::int64_t>(*session.process.residentBytes))
                     : unknownFigure;
   look.waiting = session.activity == LiveSession::Activity::waiting;
   if (look.waiting) {
-    look.waitingLine = session.lastActivity
-                           ? "Waiting on you for " + qtext(compactDuration(*session.lastActivity, now))
-                           : QStringLiteral("Waiting on you");
+    look.waitingLine = session.lastActivity ? "Waiting on you for " + compactDuration(*session.lastActivity, now)
+                                            : "Waiting on you";
   }
   look.processIDText = std::to_string(session.process.pid);
-  look.menu.push_back(QStringLiteral("Copy Process ID"));
-  if (look.folder) look.menu.push_back(QStringLiteral("Copy Folder Path"));
-  QStringList spoken{qtext(session.toolName), qtext(look.folderName), look.pillText,
-                     "Started " + look.started, "Last activity " + look.lastActivity, "CPU " + look.cpu,
-                     "Memory " + look.memory};
-  if (look.waitingLine) spoken << *look.waitingLine;
-  look.spoken = spoken.join(QStringLiteral(", "));
+  look.menu.push_back("Copy Process ID");
+  if (look.folder) look.menu.push_back("Copy Folder Path");
+  std::vector<std::string> spoken{session.toolName,           look.folderName,  look.pillText,
+                                  "Started " + look.started,  "Last activity " + look.lastActivity,
+                                  "CPU " + look.cpu,          "Memory " + look.memory};
+  if (look.waitingLine) spoken.push_back(*look.waitingLine);
+  look.spoken = joined(spoken, ", ");
   return look;
 }
 
-QString helperDetailLine(const LiveSession& helper, Date now) {
-  QStringList parts{"PID " + QString::number(helper.process.pid),
-                    "up " + qtext(compactDuration(helper.process.startTime, now))};
+std::string helperDetailLine(const LiveSession& helper, Date now) {
+  std::vector<std::string> parts{"PID " + std::to_string(helper.process.pid),
+                                 "up " + compactDuration(helper.process.startTime, now)};
   if (helper.process.residentBytes) {
-    parts << qtext(formatMemory(static_cast<std::int64_t>(*helper.process.residentBytes)));
+    parts.push_back(formatMemory(static_cast<std::int64_t>(*helper.process.residentBytes)));
   }
-  return parts.join(QStringLiteral(" · "));
+  return joined(parts, " · ");
 }
 
 std::vector<LiveToolEntry> liveToolEntries(const std::vector<LiveSession>& sessions) {
@@ -110,12 +115,13 @@ std::vector<LiveToolEntry> liveToolEntries(const std::vector<LiveSession>& sessi
   return entries;
 }
 
-LiveListLook presentLiveList(const AppModel& model, const std::optional<std::string>& tool) {
+LiveListLook presentLiveList(const std::vector<LiveSession>& sessions, const std::vector<LiveSession>& helpers,
+                             bool hasScanned, const std::vector<double>& cpuHistory,
+                             const std::optional<UsageTotal>& today,
+                             const std::optional<std::vector<TranscriptSummary>>& summaries, const UsagePricer& pricer,
+                             const std::optional<std::string>& tool, Date now, std::string_view locale) {
   LiveListLook look;
-  const std::vector<LiveSession>& sessions = model.liveSessions();
-  const std::vector<LiveSession>& helpers = model.backgroundHelpers();
-  const Date now = model.context().clock.now();
-  if (!model.hasScannedSessions()) {
+  if (!hasScanned) {
     look.layout = LiveListLook::Layout::loading;
     return look;
   }
@@ -133,9 +139,9 @@ LiveListLook presentLiveList(const AppModel& model, const std::optional<std::str
     if (!tool || helper.toolID == *tool) look.helpers.push_back(helper);
   }
 
-  look.pills.push_back({QStringLiteral("All"), static_cast<int>(sessions.size()), !tool, std::nullopt});
+  look.pills.push_back({"All", static_cast<int>(sessions.size()), !tool, std::nullopt});
   for (const LiveToolEntry& entry : liveToolEntries(sessions)) {
-    look.pills.push_back({qtext(entry.name), entry.count, tool == entry.id, entry.id});
+    look.pills.push_back({entry.name, entry.count, tool == entry.id, entry.id});
   }
 
   int working = 0, idle = 0;
@@ -147,37 +153,35 @@ LiveListLook presentLiveList(const AppModel& model, const std::optional<std::str
     if (session.activity == LiveSession::Activity::waiting) waiting.push_back(&session);
     if (session.cpuPercent) cpu += *session.cpuPercent;
   }
-  look.running = {QStringLiteral("Running"), QString::number(sessions.size()), QString(),
-                  QStringLiteral("%1 working, %2 waiting, %3 idle").arg(working).arg(waiting.size()).arg(idle), false};
+  look.running = {"Running", std::to_string(sessions.size()), "",
+                  std::to_string(working) + " working, " + std::to_string(waiting.size()) + " waiting, " +
+                      std::to_string(idle) + " idle",
+                  false};
   if (waiting.empty()) {
-    look.waiting = {QStringLiteral("Waiting on you"), QStringLiteral("0"), QString(), QStringLiteral("Nobody's waiting"), false};
+    look.waiting = {"Waiting on you", "0", "", "Nobody's waiting", false};
   } else {
     const LiveSession& first = *waiting.front();
-    QString caption = qtext(sessionFolderName(first));
-    if (first.lastActivity) caption += ", for " + qtext(compactDuration(*first.lastActivity, now));
-    look.waiting = {QStringLiteral("Waiting on you"), QString::number(waiting.size()), QString(), caption, true};
+    std::string caption = sessionFolderName(first);
+    if (first.lastActivity) caption += ", for " + compactDuration(*first.lastActivity, now);
+    look.waiting = {"Waiting on you", std::to_string(waiting.size()), "", caption, true};
   }
-  if (const std::optional<UsageTotal> today = model.todayUsage()) {
-    const std::string locale = displayLocaleName();
-    look.tokens = {QStringLiteral("Tokens today"), qtext(readoutNumber(today->tokens, locale)),
-                   qtext(readoutUnit(today->tokens, locale)),
-                   today->cost > 0 ? "About " + formatUSD(today->cost, 0, 0) + " at API prices"
-                                   : QStringLiteral("No priced tokens yet"),
+  if (today) {
+    look.tokens = {"Tokens today", readoutNumber(today->tokens, locale), readoutUnit(today->tokens, locale),
+                   today->cost > 0 ? "About " + formatUSD(today->cost, 0, 0) + " at API prices" : "No priced tokens yet",
                    false};
   } else {
-    look.tokens = {QStringLiteral("Tokens today"), QStringLiteral("…"), QString(), QStringLiteral("Reading transcripts…"),
-                   false};
+    look.tokens = {"Tokens today", "…", "", "Reading transcripts…", false};
   }
-  look.cpu = {QStringLiteral("CPU"), percentText(cpu), QStringLiteral("%"), QStringLiteral("All agents together"), false};
+  look.cpu = {"CPU", percentText(cpu), "%", "All agents together", false};
 
-  if (const auto& summaries = model.transcriptSummaries()) {
-    const std::vector<UsageTotal> days = UsageSummary{SessionStore::usageRows(*summaries), model.usagePricer()}.byDay();
+  if (summaries) {
+    const std::vector<UsageTotal> days = UsageSummary{SessionStore::usageRows(*summaries), pricer}.byDay();
     const std::size_t first = days.size() > 14 ? days.size() - 14 : 0;
     for (std::size_t index = first; index < days.size(); ++index) {
       look.dailyTokens.push_back(static_cast<double>(days[index].tokens));
     }
   }
-  look.cpuHistory = model.sessionCPUHistory();
+  look.cpuHistory = cpuHistory;
   return look;
 }
 

@@ -1,15 +1,14 @@
 #pragma once
 
 // What the live sessions list, its tiles and the helpers card show, worked
-// out from the model's live state: the order and filter of the tiles, the
+// out from the sessions area's live state: the order and filter of the tiles, the
 // tool pills, the four headline figures, each tile's texts and tones, and a
 // helper's detail line.
 
 #include "LanternwickKit/Sessions/LiveSession.hpp"
+#include "LanternwickKit/Sessions/TranscriptSummary.hpp"
 #include "LanternwickKit/Sessions/UsageSummary.hpp"
 #include "LanternwickKit/System/ProcessRecord.hpp"
-
-#include <QString>
 
 #include <cstdint>
 #include <optional>
@@ -19,8 +18,6 @@
 #include <vector>
 
 namespace lanternwick {
-
-class AppModel;
 
 // The folder a session works in, by its last component; "Unknown folder"
 // without one.
@@ -36,18 +33,18 @@ struct SessionTileLook {
   // and "Copy Folder Path" copies); none without a working folder.
   std::optional<std::string> pathLine;
   std::optional<std::string> folder;
-  QString pillText;
+  std::string pillText;
   Tone tone = Tone::neutral;
   Motion motion = Motion::still;
   std::vector<double> cpuHistory;
-  QString started, lastActivity, cpu, memory;
+  std::string started, lastActivity, cpu, memory;
   bool waiting = false;
   // "Waiting on you for 3m" while waiting; none otherwise.
-  std::optional<QString> waitingLine;
+  std::optional<std::string> waitingLine;
   std::string processIDText;
-  std::vector<QString> menu;  // "Copy Process ID", then "Copy Folder Path" when there is a folder
+  std::vector<std::string> menu;  // "Copy Process ID", then "Copy Folder Path" when there is a folder
   // The tile's texts as one sentence for a screen reader.
-  QString spoken;
+  std::string spoken;
 };
 
 SessionTileLook presentSessionTile(const LiveSession& session,
@@ -55,7 +52,7 @@ SessionTileLook presentSessionTile(const LiveSession& session,
                                    std::string_view home, Date now);
 
 // "PID 7 · up 2h · 412 MB"; the memory only when known.
-QString helperDetailLine(const LiveSession& helper, Date now);
+std::string helperDetailLine(const LiveSession& helper, Date now);
 
 struct LiveToolEntry {
   std::string id;
@@ -69,7 +66,7 @@ struct LiveToolEntry {
 std::vector<LiveToolEntry> liveToolEntries(const std::vector<LiveSession>& sessions);
 
 struct LiveReadoutLook {
-  QString label, value, unit, caption;
+  std::string label, value, unit, caption;
   bool accent = false;
   bool operator==(const LiveReadoutLook&) const = default;
 };
@@ -82,7 +79,7 @@ struct LiveListLook {
   // The chosen tool's helpers, or all of them (always all when empty).
   std::vector<LiveSession> helpers;
   struct Pill {
-    QString title;
+    std::string title;
     int count = 0;
     bool on = false;
     std::optional<std::string> tool;  // none for "All"
@@ -94,6 +91,13 @@ struct LiveListLook {
   std::vector<double> cpuHistory;
 };
 
-LiveListLook presentLiveList(const AppModel& model, const std::optional<std::string>& tool);
+// `hasScanned` is false before the first scan; `today` and `summaries` are
+// none before the first usage load. The summaries' days are priced by
+// `pricer`; compact numbers are written in `locale` (an ICU name).
+LiveListLook presentLiveList(const std::vector<LiveSession>& sessions, const std::vector<LiveSession>& helpers,
+                             bool hasScanned, const std::vector<double>& cpuHistory,
+                             const std::optional<UsageTotal>& today,
+                             const std::optional<std::vector<TranscriptSummary>>& summaries, const UsagePricer& pricer,
+                             const std::optional<std::string>& tool, Date now, std::string_view locale);
 
 }  // namespace lanternwick

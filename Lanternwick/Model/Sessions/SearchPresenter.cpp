@@ -1,6 +1,7 @@
 #include "Lanternwick/Model/Sessions/SearchPresenter.hpp"
 
 #include "Lanternwick/Model/DisplayLocale.hpp"
+#include "RuleEngine/Text/CountText.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
@@ -34,11 +35,12 @@ std::vector<std::pair<std::size_t, std::size_t>> snippetHighlights(std::string_v
   return ranges;
 }
 
-QString abbreviatedDateTime(Date date) {
+std::string abbreviatedDateTime(Date date) {
   const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
   const QDateTime local = QDateTime::fromMSecsSinceEpoch(milliseconds).toLocalTime();
   const QLocale locale = displayLocale();
-  return locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + ", " + shortTimeText(local.time(), locale);
+  return (locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + ", " + shortTimeText(local.time(), locale))
+      .toStdString();
 }
 
 SearchResultLook presentSearchResult(const SessionStore::SearchResult& result, std::string_view toolName,
@@ -55,28 +57,27 @@ SearchResultLook presentSearchResult(const SessionStore::SearchResult& result, s
   return look;
 }
 
-SearchViewLook presentSearchView(const QString& query, const std::optional<std::string>& tool,
+SearchViewLook presentSearchView(std::string_view query, const std::optional<std::string>& tool,
                                  const std::vector<SessionStore::SearchResult>& results, bool isSearching,
                                  const ToolNamer& toolName) {
   SearchViewLook look;
   look.showsHint = !isSearching;
   look.showsSpinner = isSearching;
-  const std::string typed = query.toStdString();
-  if (graphemeCount(trimmedSpacesAndTabs(typed)) < 2) {
+  if (graphemeCount(trimmedSpacesAndTabs(query)) < 2) {
     look.body = SearchViewLook::Body::introduction;
     return look;
   }
   if (results.empty() && !isSearching) {
     look.body = SearchViewLook::Body::noMatches;
-    look.noMatchesMessage = "Nothing you or your agents wrote mentions \"" + query + "\".";
+    look.noMatchesMessage = "Nothing you or your agents wrote mentions \"" + std::string(query) + "\".";
     return look;
   }
   look.body = SearchViewLook::Body::results;
   std::map<std::string, int> counts;  // by tool id, in byte order
   for (const SessionStore::SearchResult& result : results) ++counts[result.tool];
-  look.pills.push_back({QStringLiteral("All"), static_cast<int>(results.size()), !tool, std::nullopt});
+  look.pills.push_back({"All", static_cast<int>(results.size()), !tool, std::nullopt});
   for (const auto& [id, count] : counts) {
-    look.pills.push_back({QString::fromStdString(toolName ? toolName(id) : id), count, tool == id, id});
+    look.pills.push_back({toolName ? toolName(id) : id, count, tool == id, id});
   }
   for (const SessionStore::SearchResult& result : results) {
     if (!tool || result.tool == *tool) look.shown.push_back(result);
@@ -84,14 +85,14 @@ SearchViewLook presentSearchView(const QString& query, const std::optional<std::
   return look;
 }
 
-QString sessionsTabTitle(SessionsTab tab) {
+std::string sessionsTabTitle(SessionsTab tab) {
   switch (tab) {
     case SessionsTab::live:
-      return QStringLiteral("Live");
+      return "Live";
     case SessionsTab::usage:
-      return QStringLiteral("Usage");
+      return "Usage";
     case SessionsTab::search:
-      return QStringLiteral("Search");
+      return "Search";
   }
   return {};
 }
@@ -103,16 +104,16 @@ std::optional<SessionsTab> sessionsTabFromText(std::string_view text) {
   return std::nullopt;
 }
 
-QString sessionsSubtitle(SessionsTab tab, std::size_t liveSessions, std::string_view lastSearch, bool isSearching,
+std::string sessionsSubtitle(SessionsTab tab, std::size_t liveSessions, std::string_view lastSearch, bool isSearching,
                          std::size_t results) {
   switch (tab) {
     case SessionsTab::live:
-      return liveSessions == 1 ? QStringLiteral("1 agent running") : QString::number(liveSessions) + " agents running";
+      return counted(liveSessions, "agent", "agents") + " running";
     case SessionsTab::usage:
-      return QStringLiteral("Token use from transcripts on this computer");
+      return "Token use from transcripts on this computer";
     case SessionsTab::search:
-      if (graphemeCount(lastSearch) < 2 || isSearching) return QStringLiteral("Your prompts and the agents' replies");
-      return results == 1 ? QStringLiteral("1 session matches") : QString::number(results) + " sessions match";
+      if (graphemeCount(lastSearch) < 2 || isSearching) return "Your prompts and the agents' replies";
+      return results == 1 ? "1 session matches" : std::to_string(results) + " sessions match";
   }
   return {};
 }

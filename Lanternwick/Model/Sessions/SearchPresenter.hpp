@@ -7,8 +7,6 @@
 
 #include "LanternwickKit/Sessions/SessionStore.hpp"
 
-#include <QString>
-
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -26,12 +24,12 @@ std::vector<std::pair<std::size_t, std::size_t>> snippetHighlights(std::string_v
 
 // The date in the user's locale and time zone, abbreviated, with the short
 // time: "Jun 9, 2025, 3:41 PM".
-QString abbreviatedDateTime(Date date);
+std::string abbreviatedDateTime(Date date);
 
 struct SearchResultLook {
   std::string projectName;  // the folder's last component, or "Unknown folder"
   std::string sourceLine;   // "Claude Code · ~/work/shop", or the tool's name alone
-  std::optional<QString> date;
+  std::optional<std::string> date;
   // The command "Copy resume command" copies; none without a session id.
   std::optional<std::string> resumeCommand;
   std::string transcript;             // what "Show transcript" reveals
@@ -53,7 +51,7 @@ struct SearchViewLook {
   enum class Body { introduction, results, noMatches };
   Body body = Body::introduction;
   struct Pill {
-    QString title;
+    std::string title;
     int count = 0;
     bool on = false;
     std::optional<std::string> tool;  // none for "All"
@@ -62,21 +60,21 @@ struct SearchViewLook {
   std::vector<Pill> pills;
   // The results of the chosen tool (all without one), in the model's order.
   std::vector<SessionStore::SearchResult> shown;
-  QString noMatchesMessage;
+  std::string noMatchesMessage;
   bool showsHint = true;  // no hint while searching
   bool showsSpinner = false;
 };
 
-SearchViewLook presentSearchView(const QString& query, const std::optional<std::string>& tool,
+SearchViewLook presentSearchView(std::string_view query, const std::optional<std::string>& tool,
                                  const std::vector<SessionStore::SearchResult>& results, bool isSearching,
                                  const ToolNamer& toolName);
 
 // The Sessions screen's tabs, in the order of its tab bar.
 enum class SessionsTab { live, usage, search };
-QString sessionsTabTitle(SessionsTab tab);
+std::string sessionsTabTitle(SessionsTab tab);
 std::optional<SessionsTab> sessionsTabFromText(std::string_view text);  // "live", "usage", "search"
 
-QString sessionsSubtitle(SessionsTab tab, std::size_t liveSessions, std::string_view lastSearch, bool isSearching,
+std::string sessionsSubtitle(SessionsTab tab, std::size_t liveSessions, std::string_view lastSearch, bool isSearching,
                          std::size_t results);
 
 }  // namespace lanternwick

@@ -70,7 +70,7 @@ std::vector<RankRowLook> presentRankRows(const std::vector<UsageTotal>& rows, co
     look.label = row.label;
     look.tokens = row.tokens;
     look.priced = row.cost > 0;
-    look.costText = look.priced ? formatUSD(row.cost, 0, 2) : QStringLiteral("No price");
+    look.costText = look.priced ? formatUSD(row.cost, 0, 2) : "No price";
     look.fraction = maximumCost > 0 ? std::max(row.cost, 0.0) / maximumCost
                                     : static_cast<double>(row.tokens) / static_cast<double>(maximumTokens);
     if (lead) look.toolID = lead(row.label);

@@ -6,8 +6,6 @@
 
 #include "LanternwickKit/Sessions/UsageSummary.hpp"
 
-#include <QString>
-
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,7 +22,7 @@ struct CostChartLook {
   };
   struct DayLabel {
     int slot = 0;
-    QString text;  // "Jun 9"
+    std::string text;  // "Jun 9"
   };
   std::vector<Bar> bars;
   // Every calendar day from the first to the last total has a slot, so a day
@@ -33,7 +31,7 @@ struct CostChartLook {
   // The money axis: 0 to `axisMaximum` in steps of `step`, each mark labelled.
   double axisMaximum = 1;
   double step = 1;
-  std::vector<QString> axisLabels;  // from 0 up
+  std::vector<std::string> axisLabels;  // from 0 up
   std::vector<DayLabel> dayLabels;  // at most five, spread evenly
 };
 
@@ -50,7 +48,7 @@ struct RankRowLook {
   std::string label;
   std::int64_t tokens = 0;
   // "$12.5", or "No price" for a row without a positive cost.
-  QString costText;
+  std::string costText;
   bool priced = false;
   // The bar's share of the width: of the largest cost when any row has one,
   // else of the most tokens.

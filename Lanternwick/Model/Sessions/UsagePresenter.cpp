@@ -3,8 +3,6 @@
 #include "Lanternwick/Model/DisplayLocale.hpp"
 #include "LanternwickKit/Sessions/SessionStore.hpp"
 
-#include <QLocale>
-
 #include <algorithm>
 #include <charconv>
 
@@ -32,40 +30,27 @@ std::optional<QDate> dayKeyDate(std::string_view key) {
   return date;
 }
 
-QString shortDayText(const QDate& date, bool withYear) {
-  return displayLocale().toString(date, withYear ? QStringLiteral("MMM d, yyyy") : QStringLiteral("MMM d"));
+std::string shortDayText(const QDate& date, bool withYear) {
+  return displayLocale().toString(date, withYear ? QStringLiteral("MMM d, yyyy") : QStringLiteral("MMM d")).toStdString();
 }
 
-QString dayKeyText(std::string_view key, bool withYear) {
+std::string dayKeyText(std::string_view key, bool withYear) {
   if (const std::optional<QDate> date = dayKeyDate(key)) return shortDayText(*date, withYear);
-  return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+  return std::string(key);
 }
 
-QString formatUSD(double amount, int minDigits, int maxDigits) {
-  const QLocale locale = displayLocale();
-  QString text = locale.toCurrencyString(amount, QStringLiteral("$"), maxDigits);
-  if (maxDigits <= minDigits) return text;
-  const QString point = locale.decimalPoint();
-  const qsizetype pointAt = text.lastIndexOf(point);
-  if (pointAt < 0) return text;
-  const QString zero = locale.zeroDigit();
-  const qsizetype fractionStart = pointAt + point.size();
-  qsizetype fractionEnd = fractionStart;
-  while (fractionEnd < text.size() && fractionEnd - fractionStart < maxDigits && text.at(fractionEnd).isDigit()) ++fractionEnd;
-  qsizetype kept = fractionEnd;
-  while (kept - fractionStart > minDigits && text.mid(kept - zero.size(), zero.size()) == zero) kept -= zero.size();
-  const qsizetype cutFrom = kept == fractionStart ? pointAt : kept;
-  return text.left(cutFrom) + text.mid(fractionEnd);
+UsagePricer packPricer(const std::optional<RulePack>& pack) {
+  return UsagePricer(pack ? pack->defaults.modelPrices.value_or(std::vector<ModelPrice>{}) : std::vector<ModelPrice>{});
 }
 
-QString usagePriceNote(const std::optional<std::string>& pricesChecked) {
-  QString note = QStringLiteral(
+std::string usagePriceNote(const std::optional<std::string>& pricesChecked) {
+  std::string note =
       "What these sessions would cost at Anthropic API prices, from the token counts in Claude Code and Codex "
-      "transcripts on this computer.");
-  if (pricesChecked) note += " Prices checked " + QString::fromStdString(*pricesChecked) + ".";
-  note += QStringLiteral(
+      "transcripts on this computer.";
+  if (pricesChecked) note += " Prices checked " + *pricesChecked + ".";
+  note +=
       " A Claude or ChatGPT subscription is billed differently. Models without a known price count toward tokens but "
-      "not cost. Cursor doesn't keep transcripts Lanternwick can read.");
+      "not cost. Cursor doesn't keep transcripts Lanternwick can read.";
   return note;
 }
 
@@ -96,8 +81,7 @@ UsageLook presentUsage(const std::vector<TranscriptSummary>& summaries, const Us
     look.dateSpan = dayKeyText(first, withYear) + " to " + dayKeyText(last, withYear);
   }
   look.costText = formatUSD(look.overall.cost, 0, 0);
-  look.costCaption = look.overall.hasUnpriced ? QStringLiteral("Plus models without a known price")
-                                              : QStringLiteral("Estimated from token counts");
+  look.costCaption = look.overall.hasUnpriced ? "Plus models without a known price" : "Estimated from token counts";
   if (!look.days.empty() && look.days.back().id == UsageRow::dayKey(now, calendar)) {
     look.todayCost = "Today " + formatUSD(look.days.back().cost, 2, 2);
   }

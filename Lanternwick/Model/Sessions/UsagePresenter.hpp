@@ -8,10 +8,11 @@
 #include "LanternwickKit/Sessions/TranscriptSummary.hpp"
 #include "LanternwickKit/Sessions/UsageSummary.hpp"
 #include "RuleEngine/Document/EnumText.hpp"
+#include "RuleEngine/RulePack/RulePack.hpp"
 #include "RuleEngine/Text/DayCalendar.hpp"
+#include "RuleEngine/Text/MoneyText.hpp"
 
 #include <QDate>
-#include <QString>
 
 #include <optional>
 #include <string>
@@ -37,17 +38,16 @@ UsageRange usageRangeFromStored(const std::optional<std::string>& stored);
 std::optional<QDate> dayKeyDate(std::string_view key);
 // The abbreviated month and the day, in the user's locale: "Jun 9", and
 // "Jun 9, 2025" with the year, for dates that span more than one year.
-QString shortDayText(const QDate& date, bool withYear = false);
+std::string shortDayText(const QDate& date, bool withYear = false);
 // A day key as shown: its short date, or the key itself when it doesn't parse.
-QString dayKeyText(std::string_view key, bool withYear = false);
+std::string dayKeyText(std::string_view key, bool withYear = false);
 
-// US dollars in the user's locale with at most `maxDigits` fraction digits,
-// trailing zero digits dropped down to `minDigits`: "$12.5", "$3.00", "$1,234".
-QString formatUSD(double amount, int minDigits, int maxDigits);
+// The loaded pack's model prices; none without a pack.
+UsagePricer packPricer(const std::optional<RulePack>& pack);
 
 // The note under the tables; `pricesChecked` is the loaded pack's date of its
 // price list, none without a pack or a date.
-QString usagePriceNote(const std::optional<std::string>& pricesChecked);
+std::string usagePriceNote(const std::optional<std::string>& pricesChecked);
 
 // The tool whose mark leads a model's row: "claude-code", "codex" or none.
 std::optional<std::string> modelToolID(std::string_view model);
@@ -58,12 +58,12 @@ struct UsageLook {
   std::vector<UsageTotal> projects;
   std::vector<UsageTotal> models;
   // "Jun 1 to Jun 9"; none without days.
-  std::optional<QString> dateSpan;
-  QString costText;     // the overall cost, whole dollars
-  QString costCaption;  // whether unpriced models are left out
+  std::optional<std::string> dateSpan;
+  std::string costText;     // the overall cost, whole dollars
+  std::string costCaption;  // whether unpriced models are left out
   // "Today $3.00" when the last day is today; none otherwise.
-  std::optional<QString> todayCost;
-  QString note;
+  std::optional<std::string> todayCost;
+  std::string note;
 };
 
 UsageLook presentUsage(const std::vector<TranscriptSummary>& summaries, const UsagePricer& pricer, UsageRange range,

@@ -1,12 +1,11 @@
-// What the live sessions list, its tiles and the helpers card show, on the
-// harness's pinned clock (Monday 2025-06-09, 15:41 UTC).
+// What the live sessions list, its tiles and the helpers card show, at a
+// pinned now (Monday 2025-06-09, 15:41 UTC).
 
 #include "Lanternwick/Model/Sessions/LiveSessionsPresenter.hpp"
-#include "Lanternwick/Model/Testing/ModelHarness.hpp"
 
 #include <gtest/gtest.h>
 
-#include <QLocale>
+#include <algorithm>
 
 namespace lanternwick {
 namespace {
@@ -40,10 +39,19 @@ std::vector<std::int32_t> pids(const std::vector<LiveSession>& sessions) {
   return found;
 }
 
-void scan(ModelHarness& harness, std::vector<LiveSession> scanned) {
-  harness.services().settings.liveSessions = [scanned] { return scanned; };
-  harness.model().refreshLiveSessions();
-  ASSERT_TRUE(harness.settle());
+// What the list is worked out from; a test sets what it looks at.
+struct ListFacts {
+  std::vector<LiveSession> sessions;
+  std::vector<LiveSession> helpers;
+  bool hasScanned = true;
+  std::vector<double> cpuHistory;
+  std::optional<UsageTotal> today;
+  std::optional<std::vector<TranscriptSummary>> summaries;
+};
+
+LiveListLook present(const ListFacts& facts, const std::optional<std::string>& tool = std::nullopt) {
+  return presentLiveList(facts.sessions, facts.helpers, facts.hasScanned, facts.cpuHistory, facts.today,
+                         facts.summaries, UsagePricer(), tool, now, "en_US");
 }
 
 TEST(LiveSessionsPresenterTests, TileTexts) {
@@ -52,12 +60,12 @@ TEST(LiveSessionsPresenterTests, TileTexts) {
     LiveSession session;
     std::string folderName;
     std::optional<std::string> pathLine;
-    QString pill;
+    std::string pill;
     SessionTileLook::Tone tone;
     SessionTileLook::Motion motion;
-    QString lastActivity, cpu, memory;
-    std::optional<QString> waitingLine;
-    std::vector<QString> menu;
+    std::string lastActivity, cpu, memory;
+    std::optional<std::string> waitingLine;
+    std::vector<std::string> menu;
   };
   LiveSession noFolder = session(1, Activity::idle);
   noFolder.process.cwd.reset();
@@ -65,14 +73,14 @@ TEST(LiveSessionsPresenterTests, TileTexts) {
   waitingThreeMinutes.lastActivity = now - 3min;
   waitingThreeMinutes.cpuPercent = 12.6;
   waitingThreeMinutes.process.residentBytes = 412ull * 1024 * 1024;
-  const std::vector<QString> both{"Copy Process ID", "Copy Folder Path"};
+  const std::vector<std::string> both{"Copy Process ID", "Copy Folder Path"};
   const std::vector<Case> cases = {
       {"no working folder", noFolder, "Unknown folder", std::nullopt, "Idle", SessionTileLook::Tone::neutral,
        SessionTileLook::Motion::still, "–", "–", "–", std::nullopt, {"Copy Process ID"}},
       {"waiting without a last activity", session(3, Activity::waiting), "shop", "~/shop", "Waiting",
-       SessionTileLook::Tone::accent, SessionTileLook::Motion::ping, "–", "–", "–", QString("Waiting on you"), both},
+       SessionTileLook::Tone::accent, SessionTileLook::Motion::ping, "–", "–", "–", "Waiting on you", both},
       {"waiting for 3 minutes", waitingThreeMinutes, "shop", "~/shop", "Waiting", SessionTileLook::Tone::accent,
-       SessionTileLook::Motion::ping, "3m ago", "13%", "412 MB", QString("Waiting on you for 3m"), both},
+       SessionTileLook::Motion::ping, "3m ago", "13%", "412 MB", "Waiting on you for 3m", both},
       {"working", session(4, Activity::working), "shop", "~/shop", "Working", SessionTileLook::Tone::green,
        SessionTileLook::Motion::levels, "–", "–", "–", std::nullopt, both},
   };
@@ -121,13 +129,11 @@ TEST(LiveSessionsPresenterTests, ToolEntriesByScalarOrderThenId) {
 }
 
 TEST(LiveSessionsPresenterTests, ListLayoutsFiltersAndOrder) {
-  ModelHarness harness(RulePack{});
-  harness.model().sessions().setBackgroundHelpers({helper(90)});
-  EXPECT_EQ(presentLiveList(harness.model(), std::nullopt).layout, LiveListLook::Layout::loading)
+  EXPECT_EQ(present({.helpers = {helper(90)}, .hasScanned = false}).layout, LiveListLook::Layout::loading)
       << "before the first scan, even with helpers known";
 
-  scan(harness, {helper(90), helper(91, "codex", "Codex")});
-  const LiveListLook empty = presentLiveList(harness.model(), "codex");
+  const ListFacts noSessions{.helpers = {helper(90), helper(91, "codex", "Codex")}};
+  const LiveListLook empty = present(noSessions, "codex");
   EXPECT_EQ(empty.layout, LiveListLook::Layout::empty);
   EXPECT_EQ(pids(empty.helpers), (std::vector<std::int32_t>{90, 91})) << "every helper, whatever tool was chosen";
 
@@ -137,9 +143,9 @@ TEST(LiveSessionsPresenterTests, ListLayoutsFiltersAndOrder) {
   quietWaiting.cpuPercent = 0.5;
   LiveSession unknownWaiting = session(5, Activity::waiting);
   LiveSession codex = session(6, Activity::working, "codex", "Codex");
-  scan(harness, {session(1, Activity::idle), unknownWaiting, codex, quietWaiting, busyWaiting, helper(90),
-                 helper(91, "codex", "Codex")});
-  const LiveListLook all = presentLiveList(harness.model(), std::nullopt);
+  const ListFacts five{.sessions = {session(1, Activity::idle), unknownWaiting, codex, quietWaiting, busyWaiting},
+                       .helpers = noSessions.helpers};
+  const LiveListLook all = present(five);
   EXPECT_EQ(all.layout, LiveListLook::Layout::list);
   EXPECT_EQ(pids(all.shown), (std::vector<std::int32_t>{3, 4, 5, 6, 1}));
   EXPECT_EQ(all.pills, (std::vector<LiveListLook::Pill>{{"All", 5, true, std::nullopt},
@@ -147,13 +153,12 @@ TEST(LiveSessionsPresenterTests, ListLayoutsFiltersAndOrder) {
                                                         {"Codex", 1, false, "codex"}}));
   EXPECT_EQ(pids(all.helpers), (std::vector<std::int32_t>{90, 91}));
 
-  const LiveListLook chosen = presentLiveList(harness.model(), "codex");
+  const LiveListLook chosen = present(five, "codex");
   EXPECT_EQ(pids(chosen.shown), (std::vector<std::int32_t>{6}));
   EXPECT_EQ(pids(chosen.helpers), (std::vector<std::int32_t>{91}));
   EXPECT_TRUE(chosen.pills[2].on);
 
-  scan(harness, {session(1, Activity::idle), helper(90), helper(91, "codex", "Codex")});
-  const LiveListLook ended = presentLiveList(harness.model(), "codex");
+  const LiveListLook ended = present({.sessions = {session(1, Activity::idle)}, .helpers = noSessions.helpers}, "codex");
   EXPECT_TRUE(ended.shown.empty());
   EXPECT_EQ(ended.pills.size(), 2u) << "the ended tool's pill is gone";
   EXPECT_TRUE(std::ranges::none_of(ended.pills, &LiveListLook::Pill::on));
@@ -162,28 +167,23 @@ TEST(LiveSessionsPresenterTests, ListLayoutsFiltersAndOrder) {
 }
 
 TEST(LiveSessionsPresenterTests, Readouts) {
-  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-  RulePack pack;
-  pack.defaults.modelPrices = std::vector<ModelPrice>{ModelPrice{"claude", "Claude", 1, 1, {}, {}, {}}};
-  ModelHarness harness(pack);
   LiveSession noFolder = session(2, Activity::waiting);
   noFolder.process.cwd.reset();
   LiveSession shop = session(3, Activity::waiting);
   shop.lastActivity = now - 3min;
-  shop.cpuPercent = 40;  // its tile comes first, but the caption names the model's first
-  scan(harness, {session(1, Activity::working), noFolder, shop, session(4, Activity::idle)});
-  LiveListLook look = presentLiveList(harness.model(), std::nullopt);
+  shop.cpuPercent = 40;  // its tile comes first, but the caption names the area's first
+  LiveListLook look = present({.sessions = {session(1, Activity::working), noFolder, shop, session(4, Activity::idle)},
+                               .cpuHistory = {10, 40}});
   EXPECT_EQ(look.running, (LiveReadoutLook{"Running", "4", "", "1 working, 2 waiting, 1 idle", false}));
   EXPECT_EQ(look.waiting, (LiveReadoutLook{"Waiting on you", "2", "", "Unknown folder", true}));
   EXPECT_EQ(look.tokens, (LiveReadoutLook{"Tokens today", "…", "", "Reading transcripts…", false}));
   EXPECT_EQ(look.cpu, (LiveReadoutLook{"CPU", "40", "%", "All agents together", false}));
   EXPECT_TRUE(look.dailyTokens.empty());
+  EXPECT_EQ(look.cpuHistory, (std::vector<double>{10, 40}));
 
-  scan(harness, {session(1, Activity::working), shop, noFolder});
-  harness.services().settings.usage = [] { return std::vector<TranscriptSummary>{}; };
-  harness.model().loadUsage();
-  ASSERT_TRUE(harness.settle());
-  look = presentLiveList(harness.model(), std::nullopt);
+  look = present({.sessions = {session(1, Activity::working), shop, noFolder},
+                  .today = UsageTotal{"all", "All", 0, 0, false, 0},
+                  .summaries = std::vector<TranscriptSummary>{}});
   EXPECT_EQ(look.waiting.caption, "shop, for 3m");
   EXPECT_EQ(look.tokens, (LiveReadoutLook{"Tokens today", "0", "", "No priced tokens yet", false}));
 
@@ -196,12 +196,9 @@ TEST(LiveSessionsPresenterTests, Readouts) {
     row.input = 3'000'000;
     summary.rows.push_back(row);
   }
-  harness.services().settings.usage = [summary] { return std::vector<TranscriptSummary>{summary}; };
-  harness.model().sessions().setTranscriptSummaries(std::nullopt);
-  harness.model().loadUsage();
-  ASSERT_TRUE(harness.settle());
-  scan(harness, {session(1, Activity::working)});
-  look = presentLiveList(harness.model(), std::nullopt);
+  look = present({.sessions = {session(1, Activity::working)},
+                  .today = UsageTotal{"all", "All", 3'000'000, 3, false, 1},
+                  .summaries = std::vector<TranscriptSummary>{summary}});
   EXPECT_EQ(look.tokens.caption, "About $3 at API prices");
   EXPECT_EQ(look.tokens.value, "3");
   EXPECT_EQ(look.tokens.unit, "M");
@@ -217,7 +214,6 @@ TEST(LiveSessionsPresenterTests, TheTokenSparklineKeepsTheLast14UsedDays) {
   };
   for (const Case& c : {Case{13, 1}, Case{14, 1}, Case{15, 2}, Case{20, 7}}) {
     SCOPED_TRACE(std::to_string(c.days) + " days");
-    ModelHarness harness(RulePack{});
     TranscriptSummary summary;
     summary.tool = "claude-code";
     for (int day = 1; day <= c.days; ++day) {
@@ -227,13 +223,11 @@ TEST(LiveSessionsPresenterTests, TheTokenSparklineKeepsTheLast14UsedDays) {
       row.input = day * 1000;
       summary.rows.push_back(row);
     }
-    harness.services().settings.usage = [summary] { return std::vector<TranscriptSummary>{summary}; };
-    harness.model().loadUsage();
-    ASSERT_TRUE(harness.settle());
-    scan(harness, {session(1, Activity::working)});  // the readouts show with a session
     std::vector<double> expected;
     for (int day = c.firstShown; day <= c.days; ++day) expected.push_back(day * 1000.0);
-    EXPECT_EQ(presentLiveList(harness.model(), std::nullopt).dailyTokens, expected);
+    const ListFacts facts{.sessions = {session(1, Activity::working)},  // the readouts show with a session
+                          .summaries = std::vector<TranscriptSummary>{summary}};
+    EXPECT_EQ(present(facts).dailyTokens, expected);
   }
 }
 

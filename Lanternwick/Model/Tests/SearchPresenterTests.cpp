@@ -80,8 +80,8 @@ TEST(SearchPresenterTests, ResultTextsAndResumeCommands) {
 
 TEST(SearchPresenterTests, ViewBodiesAndPills) {
   const std::vector<SessionStore::SearchResult> none;
-  for (const QString& query : {QString("d"), QString("  d \t")}) {
-    SCOPED_TRACE(query.toStdString());
+  for (const std::string query : {"d", "  d \t"}) {
+    SCOPED_TRACE(query);
     EXPECT_EQ(presentSearchView(query, std::nullopt, none, false, &names).body, SearchViewLook::Body::introduction);
   }
   const SearchViewLook searching = presentSearchView("deploy", std::nullopt, none, true, &names);
@@ -118,7 +118,7 @@ TEST(SearchPresenterTests, Subtitles) {
     std::string lastSearch;
     bool searching;
     std::size_t results;
-    QString subtitle;
+    std::string subtitle;
   };
   for (const Case& c : {Case{SessionsTab::live, 0, "", false, 0, "0 agents running"},
                         Case{SessionsTab::live, 1, "", false, 0, "1 agent running"},
@@ -127,7 +127,7 @@ TEST(SearchPresenterTests, Subtitles) {
                         Case{SessionsTab::search, 0, "deploy", true, 4, "Your prompts and the agents' replies"},
                         Case{SessionsTab::search, 0, "deploy", false, 1, "1 session matches"},
                         Case{SessionsTab::search, 0, "deploy", false, 0, "0 sessions match"}}) {
-    SCOPED_TRACE(c.subtitle.toStdString());
+    SCOPED_TRACE(c.subtitle);
     EXPECT_EQ(sessionsSubtitle(c.tab, c.live, c.lastSearch, c.searching, c.results), c.subtitle);
   }
   EXPECT_EQ(sessionsTabFromText("search"), SessionsTab::search);

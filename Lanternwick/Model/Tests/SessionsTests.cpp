@@ -1,3 +1,4 @@
+#include "Lanternwick/Model/Sessions/UsagePresenter.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ TEST(SessionsTests, SessionsAreListedWaitingWorkingIdleThenBusierFirstAndEqualsK
     scanning(harness, c.scanned);
     harness.model().refreshLiveSessions();
     ASSERT_TRUE(harness.settle());
-    auto sessions = harness.model().liveSessions();
+    auto sessions = harness.model().sessions().liveSessions();
     EXPECT_EQ(pids(sessions), pids(c.scanned)) << "the model keeps scan order";
     sortLiveSessions(sessions);
     EXPECT_EQ(pids(sessions), c.listed);
@@ -70,10 +71,10 @@ TEST(SessionsTests, AHelpersOnlyScanListsNothingAndAddsAZeroToTheHistory) {
   scanning(harness, {session(7, Activity::waiting, 30, longAgo, true)});
   model.refreshLiveSessions();
   ASSERT_TRUE(harness.settle());
-  EXPECT_TRUE(model.liveSessions().empty());
-  EXPECT_EQ(pids(model.backgroundHelpers()), (std::vector<std::int32_t>{7}));
-  EXPECT_TRUE(model.hasScannedSessions());
-  EXPECT_EQ(model.sessionCPUHistory(), (std::vector<double>{0}));
+  EXPECT_TRUE(model.sessions().liveSessions().empty());
+  EXPECT_EQ(pids(model.sessions().backgroundHelpers()), (std::vector<std::int32_t>{7}));
+  EXPECT_TRUE(model.sessions().hasScannedSessions());
+  EXPECT_EQ(model.sessions().sessionCPUHistory(), (std::vector<double>{0}));
   EXPECT_TRUE(harness.notifier().posted.empty());
 }
 
@@ -129,31 +130,31 @@ TEST(SessionsTests, ASecondUsageLoadWhileOneRunsIsDroppedAndProgressComesBeforeT
     summary.rows = {yesterday};
     return std::vector<TranscriptSummary>{summary};
   };
-  EXPECT_EQ(model.todayUsage(), std::nullopt);
+  EXPECT_EQ(model.sessions().todayUsage(packPricer(model.pack())), std::nullopt);
 
   std::vector<std::string> lines;
   std::vector<bool> summariesWhenLine;
   QObject::connect(&model, &AppModel::changed, &model, [&](Field field) {
     if (field != Field::usageProgress) return;
-    lines.push_back(model.usageProgress());
-    summariesWhenLine.push_back(model.transcriptSummaries().has_value());
+    lines.push_back(model.sessions().usageProgress());
+    summariesWhenLine.push_back(model.sessions().transcriptSummaries().has_value());
   });
   auto gate = harness.services().hold("usage");
-  model.loadUsage();
+  model.sessions().loadUsage();
   ASSERT_TRUE(gate->waitForWaiting(1));
-  model.loadUsage();
-  EXPECT_TRUE(model.isLoadingUsage());
+  model.sessions().loadUsage();
+  EXPECT_TRUE(model.sessions().isLoadingUsage());
   gate->open();
   ASSERT_TRUE(harness.settle());
 
   EXPECT_EQ(harness.log().count("usage done"), 1);
   EXPECT_EQ(lines, (std::vector<std::string>{"0 of 60 sessions", "25 of 60 sessions", "50 of 60 sessions"}));
   EXPECT_EQ(summariesWhenLine, (std::vector<bool>{false, false, false}));
-  EXPECT_FALSE(model.isLoadingUsage());
-  EXPECT_EQ(model.usageProgress(), "50 of 60 sessions");
-  ASSERT_TRUE(model.transcriptSummaries());
+  EXPECT_FALSE(model.sessions().isLoadingUsage());
+  EXPECT_EQ(model.sessions().usageProgress(), "50 of 60 sessions");
+  ASSERT_TRUE(model.sessions().transcriptSummaries());
   // Nothing dated today: a zero total, still "all".
-  EXPECT_EQ(model.todayUsage(), (UsageTotal{"all", "All", 0, 0, false, 0}));
+  EXPECT_EQ(model.sessions().todayUsage(packPricer(model.pack())), (UsageTotal{"all", "All", 0, 0, false, 0}));
 }
 
 TEST(SessionsTests, SkillUsageIsMadeOnceALoadEndsAndIsCurrentWhenTheSummariesAreAnnounced) {
@@ -174,7 +175,7 @@ TEST(SessionsTests, SkillUsageIsMadeOnceALoadEndsAndIsCurrentWhenTheSummariesAre
   QObject::connect(&model, &AppModel::changed, &model, [&](Field field) {
     if (field == Field::transcriptSummaries) usageWhenAnnounced.push_back(model.skillUsage());
   });
-  model.loadUsage();
+  model.sessions().loadUsage();
   ASSERT_TRUE(harness.settle());
 
   const TextMap<SkillUse> expected{{"deploy", SkillUse{1, std::nullopt}}, {"review", SkillUse{5, later}}};
@@ -194,9 +195,9 @@ TEST(SessionsTests, ShortQueriesClearAndTypingQuicklyRunsOneSearchForTheWholeTex
   harness.services().settings.search = [](const std::string& query) {
     return std::vector<SessionStore::SearchResult>{{.path = "/t/" + query + ".jsonl", .tool = "codex"}};
   };
-  model.search("rea");
+  model.sessions().search("rea");
   harness.advance(0.4);
-  ASSERT_EQ(model.searchResults().size(), 1u);
+  ASSERT_EQ(model.sessions().searchResults().size(), 1u);
 
   struct Case {
     std::string name;
@@ -205,29 +206,29 @@ TEST(SessionsTests, ShortQueriesClearAndTypingQuicklyRunsOneSearchForTheWholeTex
   };
   for (const Case& c : {Case{"one letter", "r", "r"}, Case{"two spaces and a letter", "  r\n", "r"}}) {
     SCOPED_TRACE(c.name);
-    model.search("rea");
-    model.search(c.query);
-    EXPECT_TRUE(model.searchResults().empty());
-    EXPECT_FALSE(model.isSearching());
-    EXPECT_EQ(model.lastSearch(), c.stored);
+    model.sessions().search("rea");
+    model.sessions().search(c.query);
+    EXPECT_TRUE(model.sessions().searchResults().empty());
+    EXPECT_FALSE(model.sessions().isSearching());
+    EXPECT_EQ(model.sessions().lastSearch(), c.stored);
     harness.advance(1);
-    EXPECT_TRUE(model.searchResults().empty()) << "the pending search was cancelled";
+    EXPECT_TRUE(model.sessions().searchResults().empty()) << "the pending search was cancelled";
   }
 
   harness.log().clear();
-  model.search("fi");
+  model.sessions().search("fi");
   harness.advance(0.1);
-  model.search("fix");
+  model.sessions().search("fix");
   harness.advance(0.1);
-  model.search(" fixe ");
-  EXPECT_TRUE(model.isSearching());
+  model.sessions().search(" fixe ");
+  EXPECT_TRUE(model.sessions().isSearching());
   harness.advance(0.34);
   EXPECT_EQ(harness.log().count("search "), 0);
   harness.advance(0.01);
   EXPECT_EQ(harness.log().calls(), (std::vector<std::string>{"search fixe 60", "search fixe 60 done"}));
-  ASSERT_EQ(model.searchResults().size(), 1u);
-  EXPECT_EQ(model.searchResults().front().path, "/t/fixe.jsonl");
-  EXPECT_FALSE(model.isSearching());
+  ASSERT_EQ(model.sessions().searchResults().size(), 1u);
+  EXPECT_EQ(model.sessions().searchResults().front().path, "/t/fixe.jsonl");
+  EXPECT_FALSE(model.sessions().isSearching());
 }
 
 TEST(SessionsTests, AnOlderSearchThatFinishesLastNeverReplacesTheNewerResults) {
@@ -239,34 +240,34 @@ TEST(SessionsTests, AnOlderSearchThatFinishesLastNeverReplacesTheNewerResults) {
     if (query == "older") gate->wait();
     return std::vector<SessionStore::SearchResult>{{.path = query, .tool = "codex"}};
   };
-  model.search("older");
+  model.sessions().search("older");
   harness.clock().advance(0.35);
   ASSERT_TRUE(gate->waitForWaiting(1));
-  const StopFlag olderFlag = model.searchStop();
-  model.search("newer");
+  const StopFlag olderFlag = model.sessions().searchStop();
+  model.sessions().search("newer");
   EXPECT_TRUE(olderFlag.stopped()) << "the running search is asked to stop";
   harness.clock().advance(0.35);
-  ASSERT_TRUE(harness.deliverUntil([&] { return !model.searchResults().empty(); }));
-  EXPECT_EQ(model.searchResults().front().path, "newer");
+  ASSERT_TRUE(harness.deliverUntil([&] { return !model.sessions().searchResults().empty(); }));
+  EXPECT_EQ(model.sessions().searchResults().front().path, "newer");
   gate->open();
   ASSERT_TRUE(harness.settle());
-  ASSERT_EQ(model.searchResults().size(), 1u);
-  EXPECT_EQ(model.searchResults().front().path, "newer");
-  EXPECT_FALSE(model.isSearching());
+  ASSERT_EQ(model.sessions().searchResults().size(), 1u);
+  EXPECT_EQ(model.sessions().searchResults().front().path, "newer");
+  EXPECT_FALSE(model.sessions().isSearching());
 }
 
 TEST(SessionsTests, WithoutAPackNothingIsScannedLoadedOrPriced) {
   ModelHarness harness(std::nullopt);
   AppModel& model = harness.model();
   model.refreshLiveSessions();
-  model.loadUsage();
-  model.search("something");
+  model.sessions().loadUsage();
+  model.sessions().search("something");
   harness.advance(1);
-  EXPECT_FALSE(model.hasScannedSessions());
-  EXPECT_FALSE(model.isLoadingUsage());
-  EXPECT_FALSE(model.isSearching());
-  EXPECT_EQ(model.todayUsage(), std::nullopt);
-  EXPECT_TRUE(model.usagePricer().prices().empty());
+  EXPECT_FALSE(model.sessions().hasScannedSessions());
+  EXPECT_FALSE(model.sessions().isLoadingUsage());
+  EXPECT_FALSE(model.sessions().isSearching());
+  EXPECT_EQ(model.sessions().todayUsage(packPricer(model.pack())), std::nullopt);
+  EXPECT_TRUE(packPricer(model.pack()).prices().empty());
   EXPECT_TRUE(harness.log().calls().empty());
 }
 

@@ -84,8 +84,8 @@ TEST(StartupTests, WithoutAPackTheErrorIsKeptNoServiceIsMadeAndLowSpaceIsStillRe
   AppModel& model = harness.model();
   EXPECT_EQ(model.config().packError(), "The built-in rule pack is missing.");
   EXPECT_EQ(model.portScanner(), nullptr);
-  EXPECT_EQ(model.liveScanner(), nullptr);
-  EXPECT_EQ(model.sessionStore(), nullptr);
+  EXPECT_EQ(model.sessions().liveScanner(), nullptr);
+  EXPECT_EQ(model.sessions().sessionStore(), nullptr);
   EXPECT_EQ(model.config().packUpdater(), nullptr);
   harness.services().settings.freeBytes = 5'000'000'000;
   model.start();
@@ -249,7 +249,7 @@ TEST(StartupTests, RulePackUpdateStatusesAndWhatANewPackReplaces) {
     AppModel& model = harness.model();
     harness.services().settings.packUpdate = c.outcome;
     auto gate = harness.services().hold("packUpdate");
-    const auto liveScanner = model.liveScanner();
+    const auto liveScanner = model.sessions().liveScanner();
     const auto portScanner = model.portScanner();
     model.checkRulePackUpdate();
     EXPECT_EQ(model.config().rulePackStatus(), "Checking\u2026");
@@ -260,7 +260,7 @@ TEST(StartupTests, RulePackUpdateStatusesAndWhatANewPackReplaces) {
     EXPECT_TRUE(harness.defaults().number(AppModel::lastRulePackCheckKey).has_value());
     const bool updated = c.outcome.kind == RulePackUpdater::Outcome::Kind::updated;
     EXPECT_EQ(model.config().pack()->version, updated ? "1.3.0" : "");
-    EXPECT_EQ(model.liveScanner(), liveScanner);
+    EXPECT_EQ(model.sessions().liveScanner(), liveScanner);
     EXPECT_EQ(model.portScanner() != portScanner, updated);
     EXPECT_EQ(harness.log().count("check done"), updated ? 1 : 0);
   }

@@ -179,7 +179,7 @@ TEST(StatusTests, ProjectsArePreparedWithTheUsageThenAWorktreeScanOnlyWhenNoneEn
   ModelHarness harness(RulePack{});
   harness.model().prepareProjects();
   ASSERT_TRUE(harness.settle());
-  EXPECT_TRUE(harness.model().transcriptSummaries().has_value());
+  EXPECT_TRUE(harness.model().sessions().transcriptSummaries().has_value());
   EXPECT_TRUE(harness.model().worktrees().worktrees().has_value());
   const auto calls = harness.log().calls();
   const auto usage = std::find(calls.begin(), calls.end(), "usage");

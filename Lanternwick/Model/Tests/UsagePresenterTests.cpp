@@ -98,7 +98,7 @@ TEST_F(UsagePresenterTests, DayKeysParseOnlyWithThreeNumbers) {
   struct Case {
     std::string key;
     std::optional<QDate> date;
-    QString shown;
+    std::string shown;
   };
   const std::vector<Case> cases = {
       {"2025-06-09", QDate(2025, 6, 9), "Jun 9"},
@@ -115,7 +115,7 @@ TEST_F(UsagePresenterTests, DayKeysParseOnlyWithThreeNumbers) {
   }
   const UsageLook look = presentUsage(summaries({row("2025-06", "claude-x", 5), row("2025-06-09", "claude-x", 5)}),
                                       pricer(), UsageRange::all, monday, utc, "/home/u", std::nullopt);
-  EXPECT_EQ(look.dateSpan, QString("2025-06 to Jun 9")) << "a key that doesn't parse shows as it is";
+  EXPECT_EQ(look.dateSpan, "2025-06 to Jun 9") << "a key that doesn't parse shows as it is";
 }
 
 TEST_F(UsagePresenterTests, AnEmptyRangeShowsZeroes) {
@@ -136,14 +136,14 @@ TEST_F(UsagePresenterTests, UnpricedRowsCountTokensButNotCost) {
   struct Case {
     std::string name;
     std::vector<UsageRow> rows;
-    QString costText, caption;
-    std::optional<QString> today;
+    std::string costText, caption;
+    std::optional<std::string> today;
   };
   const std::vector<Case> cases = {
       {"priced and unpriced, today last",
        {row("2025-06-08", "claude-x", 2'000'000), row("2025-06-09", "gemini-2.5", 9'000'000),
         row("2025-06-09", "claude-x", 3'000'000)},
-       "$5", "Plus models without a known price", QString("Today $3.00")},
+       "$5", "Plus models without a known price", "Today $3.00"},
       {"nothing today", {row("2025-06-08", "claude-x", 1'400'000)}, "$1", "Estimated from token counts", std::nullopt},
   };
   for (const Case& c : cases) {
@@ -156,9 +156,9 @@ TEST_F(UsagePresenterTests, UnpricedRowsCountTokensButNotCost) {
 }
 
 TEST_F(UsagePresenterTests, PriceNoteNamesTheCheckOnlyWhenKnown) {
-  const QString start = "What these sessions would cost at Anthropic API prices, from the token counts in Claude Code "
+  const std::string start = "What these sessions would cost at Anthropic API prices, from the token counts in Claude Code "
                         "and Codex transcripts on this computer.";
-  const QString end = " A Claude or ChatGPT subscription is billed differently. Models without a known price count "
+  const std::string end = " A Claude or ChatGPT subscription is billed differently. Models without a known price count "
                       "toward tokens but not cost. Cursor doesn't keep transcripts Lanternwick can read.";
   EXPECT_EQ(usagePriceNote("2025-05-01"), start + " Prices checked 2025-05-01." + end);
   EXPECT_EQ(usagePriceNote(std::nullopt), start + end);
@@ -168,7 +168,7 @@ TEST_F(UsagePresenterTests, MoneyDropsTrailingZeroesDownToTheMinimum) {
   struct Case {
     double amount;
     int minDigits, maxDigits;
-    QString text;
+    std::string text;
   };
   for (const Case& c : {Case{1234.4, 0, 0, "$1,234"}, Case{12.5, 0, 2, "$12.5"}, Case{12, 0, 2, "$12"},
                         Case{12.346, 0, 2, "$12.35"}, Case{3, 2, 2, "$3.00"}, Case{0, 0, 0, "$0"},
@@ -195,8 +195,8 @@ TEST_F(UsagePresenterTests, TheCLocaleReadsAsEnglishAndSpansOverAYearShowTheYear
   struct Case {
     std::string name;
     std::vector<std::string> days;
-    QString span;
-    QString firstLabel;
+    std::string span;
+    std::string firstLabel;
   };
   const Case cases[] = {
       {"within a year", {"2025-01-02", "2025-06-09"}, "Jan 2 to Jun 9", "Jan 2"},
@@ -232,7 +232,7 @@ TEST_F(UsagePresenterTests, RankBarsCompareCostElseTokens) {
     std::string name;
     std::vector<UsageTotal> rows;
     std::vector<double> fractions;
-    std::vector<QString> costs;
+    std::vector<std::string> costs;
   };
   const std::vector<Case> cases = {
       {"by cost", {{"a", "a", 10, 4, false, 1}, {"b", "b", 90, 1, false, 1}}, {1, 0.25}, {"$4", "$1"}},
@@ -265,13 +265,13 @@ TEST_F(UsagePresenterTests, ChartGivesEveryDayASlotAndRoundsItsAxis) {
   EXPECT_TRUE(look.bars[1].today);
   EXPECT_EQ(look.step, 2);
   EXPECT_EQ(look.axisMaximum, 8);
-  EXPECT_EQ(look.axisLabels, (std::vector<QString>{"$0", "$2", "$4", "$6", "$8"}));
+  EXPECT_EQ(look.axisLabels, (std::vector<std::string>{"$0", "$2", "$4", "$6", "$8"}));
   ASSERT_EQ(look.dayLabels.size(), 3u);
   EXPECT_EQ(look.dayLabels[1].text, "Jun 2");
 
   const CostChartLook zero = presentCostChart({{"2025-06-09", "", 1, 0, true, 1}}, "2025-06-09");
   EXPECT_EQ(zero.axisMaximum, 1) << "with every cost 0 the axis runs to $1";
-  EXPECT_EQ(zero.axisLabels, (std::vector<QString>{"$0", "$1"}));
+  EXPECT_EQ(zero.axisLabels, (std::vector<std::string>{"$0", "$1"}));
 
   struct Step {
     double maximum, step;

@@ -143,8 +143,8 @@ std::vector<QAbstractButton*> AgentStrip::chipButtons() const {
 }
 
 void AgentStrip::refresh() {
-  count_->setText(qText(runningText(model_.liveSessions().size())));
-  std::vector<AgentChipLook> looks = agentChips(model_.liveSessions());
+  count_->setText(qText(runningText(model_.sessions().liveSessions().size())));
+  std::vector<AgentChipLook> looks = agentChips(model_.sessions().liveSessions());
   if (looks == looks_ && !chipButtons().empty()) return;
   looks_ = std::move(looks);
   auto* layout = static_cast<QHBoxLayout*>(row_->layout());

@@ -231,7 +231,7 @@ void OverviewView::refresh() {
   packErrorText_->setText(packError ? qText(*packError) : QString());
   packError_->setVisible(packError.has_value());
   refreshHeadline();
-  strip_->setVisible(!model_.liveSessions().empty());
+  strip_->setVisible(!model_.sessions().liveSessions().empty());
   refreshSuggestions();
   const auto& report = model_.config().report();
   if (report) static_cast<CheckLine*>(checkLine_)->setRuns(checkLine(*report));

@@ -412,7 +412,7 @@ void MenuBarView::refresh() {
   } else {
     refreshAges();
   }
-  std::vector<AgentRowLook> agents = agentRows(model_.liveSessions());
+  std::vector<AgentRowLook> agents = agentRows(model_.sessions().liveSessions());
   if (!built_ || agents != agents_) {
     agents_ = std::move(agents);
     rebuildAgents();

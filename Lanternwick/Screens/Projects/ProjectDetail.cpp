@@ -128,7 +128,7 @@ void ProjectDetail::setProject(ProjectActivity project) {
 
 void ProjectDetail::refresh() {
   const ProjectLoads loads{.worktreesScanned = model_.worktrees().worktrees().has_value(),
-                           .transcriptsRead = model_.transcriptSummaries().has_value(),
+                           .transcriptsRead = model_.sessions().transcriptSummaries().has_value(),
                            .diskMeasured = model_.disk().diskReport().has_value()};
   look_ = presentProjectDetail(project_, findingLists(project_.findings), loads, model_.home(),
                                model_.context().clock.now());

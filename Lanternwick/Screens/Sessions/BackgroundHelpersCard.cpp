@@ -5,7 +5,7 @@
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
-#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Clock.hpp"
 #include "Lanternwick/Model/Sessions/LiveSessionsPresenter.hpp"
 
 #include <QBoxLayout>
@@ -62,8 +62,8 @@ class HelperRow final : public QWidget {
 
 }  // namespace
 
-BackgroundHelpersCard::BackgroundHelpersCard(AppModel& model, std::vector<LiveSession> helpers, QWidget* parent)
-    : QWidget(parent), model_(model), helpers_(std::move(helpers)) {
+BackgroundHelpersCard::BackgroundHelpersCard(const Clock& clock, std::vector<LiveSession> helpers, QWidget* parent)
+    : QWidget(parent), clock_(clock), helpers_(std::move(helpers)) {
   auto* content = new QWidget;
   rows_ = new QVBoxLayout(content);
   rows_->setContentsMargins(0, 0, 0, 0);
@@ -84,12 +84,12 @@ void BackgroundHelpersCard::rebuild() {
     delete item->widget();
     delete item;
   }
-  const Date now = model_.context().clock.now();
+  const Date now = clock_.now();
   bool first = true;
   for (const LiveSession& helper : helpers_) {
     if (!first) rows_->addWidget(new Hairline);
     first = false;
-    rows_->addWidget(new HelperRow(helper, helperDetailLine(helper, now)));
+    rows_->addWidget(new HelperRow(helper, qText(helperDetailLine(helper, now))));
   }
   // The rows' heights reach the layouts above only through the widgets'
   // geometry; a card filled before it is first shown would otherwise keep

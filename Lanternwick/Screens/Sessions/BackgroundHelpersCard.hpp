@@ -14,13 +14,14 @@ class QVBoxLayout;
 
 namespace lanternwick {
 
-class AppModel;
+class Clock;
 class StudioText;
 
 class BackgroundHelpersCard final : public QWidget {
   Q_OBJECT
  public:
-  BackgroundHelpersCard(AppModel& model, std::vector<LiveSession> helpers, QWidget* parent = nullptr);
+  // The uptimes are worked out against `clock`, which outlives the card.
+  BackgroundHelpersCard(const Clock& clock, std::vector<LiveSession> helpers, QWidget* parent = nullptr);
 
   // Remakes the rows (the uptimes are worked out against now each time).
   void setHelpers(std::vector<LiveSession> helpers);
@@ -34,7 +35,7 @@ class BackgroundHelpersCard final : public QWidget {
  private:
   void rebuild();
 
-  AppModel& model_;
+  const Clock& clock_;
   std::vector<LiveSession> helpers_;
   QVBoxLayout* rows_ = nullptr;
 };

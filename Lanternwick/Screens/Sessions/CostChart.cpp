@@ -1,6 +1,7 @@
 #include "Lanternwick/Screens/Sessions/CostChart.hpp"
 
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
 #include <QFontMetricsF>
@@ -40,7 +41,7 @@ QRectF CostChart::plotRect() const {
   const CostChartLook chart = look();
   const QFontMetricsF metrics(axisFont());
   double labelWidth = 0;
-  for (const QString& label : chart.axisLabels) labelWidth = std::max(labelWidth, metrics.horizontalAdvance(label));
+  for (const std::string& label : chart.axisLabels) labelWidth = std::max(labelWidth, metrics.horizontalAdvance(qText(label)));
   const double top = metrics.height() / 2;
   return QRectF(labelWidth + axisGap, top, std::max(0.0, width() - labelWidth - axisGap),
                 std::max(0.0, height() - top - dayLabelHeight));
@@ -84,7 +85,7 @@ void CostChart::paintEvent(QPaintEvent*) {
     painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
     painter.setPen(Studio::color(Studio::ink3));
     painter.drawText(QRectF(0, y - metrics.height() / 2, plot.left() - axisGap, metrics.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, chart.axisLabels[static_cast<std::size_t>(index)]);
+                     Qt::AlignRight | Qt::AlignVCenter, qText(chart.axisLabels[static_cast<std::size_t>(index)]));
   }
 
   for (const PaintedBar& bar : paintedBars()) {
@@ -104,10 +105,10 @@ void CostChart::paintEvent(QPaintEvent*) {
   painter.setPen(Studio::color(Studio::ink3));
   for (const CostChartLook::DayLabel& label : chart.dayLabels) {
     const double centre = plot.left() + slot * (label.slot + 0.5);
-    const double textWidth = metrics.horizontalAdvance(label.text);
+    const double textWidth = metrics.horizontalAdvance(qText(label.text));
     const double x = std::clamp(centre - textWidth / 2, plot.left(), std::max(plot.left(), width() - textWidth));
     painter.drawText(QRectF(x, plot.bottom() + 4, textWidth + 1, dayLabelHeight - 4), Qt::AlignLeft | Qt::AlignVCenter,
-                     label.text);
+                     qText(label.text));
   }
 }
 

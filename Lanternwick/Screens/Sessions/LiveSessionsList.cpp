@@ -12,7 +12,10 @@
 #include "Lanternwick/DesignSystem/StudioLoading.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
-#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Config/ConfigArea.hpp"
+#include "Lanternwick/Model/DisplayLocale.hpp"
+#include "Lanternwick/Model/Sessions/SessionsArea.hpp"
+#include "Lanternwick/Model/Sessions/UsagePresenter.hpp"
 #include "Lanternwick/Screens/Sessions/BackgroundHelpersCard.hpp"
 #include "Lanternwick/Screens/Sessions/SessionTile.hpp"
 
@@ -70,7 +73,8 @@ constexpr int sideInset = SessionTile::paintMargin.left();
 
 }  // namespace
 
-LiveSessionsList::LiveSessionsList(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+LiveSessionsList::LiveSessionsList(SessionsArea& sessions, SessionsNeeds needs, QWidget* parent)
+    : QWidget(parent), sessions_(sessions), needs_(std::move(needs)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   stack_ = new QStackedWidget(this);
@@ -93,7 +97,7 @@ LiveSessionsList::LiveSessionsList(AppModel& model, QWidget* parent) : QWidget(p
   emptyState->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   emptyColumn->addStretch(1);
   emptyColumn->addWidget(emptyState);
-  emptyHelpers_ = new BackgroundHelpersCard(model_, {});
+  emptyHelpers_ = new BackgroundHelpersCard(needs_.context.clock, {});
   emptyColumn->addWidget(new StudioColumn(emptyHelpers_, 0, 36));
   emptyColumn->addStretch(1);
   empty_ = emptyContent;
@@ -101,19 +105,22 @@ LiveSessionsList::LiveSessionsList(AppModel& model, QWidget* parent) : QWidget(p
 
   buildList();
   refresh();
-  connect(&model_, &Area::changed, this, [this](Field field) {
+  connect(&sessions_, &Area::changed, this, [this](Field field) {
     switch (field) {
       case Field::hasScannedSessions:
       case Field::liveSessions:
       case Field::backgroundHelpers:
       case Field::sessionCPUHistory:
       case Field::transcriptSummaries:
-      case Field::pack:
         refresh();
         break;
       default:
         break;
     }
+  });
+  // The pack's prices price today's tokens.
+  connect(&needs_.config, &Area::changed, this, [this](Field field) {
+    if (field == Field::pack) refresh();
   });
 }
 
@@ -150,7 +157,7 @@ void LiveSessionsList::buildList() {
       nullptr, KeyedList<LiveSession, ProcessIdentity, SessionTile>::Parts{
                    .key = [](const LiveSession& session) { return session.id(); },
                    .make = [this](const LiveSession& session, std::size_t index) {
-                     auto* tile = new SessionTile(model_, session, grid_);
+                     auto* tile = new SessionTile(needs_, session, grid_);
                      appear(tile, static_cast<double>(index + 1) * 0.05);
                      return tile;
                    },
@@ -169,7 +176,7 @@ void LiveSessionsList::buildList() {
                });
   column->addWidget(grid_);
 
-  listHelpers_ = new BackgroundHelpersCard(model_, {});
+  listHelpers_ = new BackgroundHelpersCard(needs_.context.clock, {});
   listHelpers_->setContentsMargins(sideInset, 0, sideInset, 0);
   column->addWidget(listHelpers_);
   column->addStretch(1);
@@ -192,12 +199,15 @@ void LiveSessionsList::showEvent(QShowEvent* event) {
 void LiveSessionsList::loadUsageOnce() {
   if (askedForUsage_ || look_.layout != LiveListLook::Layout::list || !isVisible()) return;
   askedForUsage_ = true;
-  if (!model_.transcriptSummaries()) model_.loadUsage();
+  if (!sessions_.transcriptSummaries()) sessions_.loadUsage();
 }
 
 void LiveSessionsList::refresh() {
   const LiveListLook previous = look_;
-  look_ = presentLiveList(model_, tool_);
+  const UsagePricer pricer = packPricer(needs_.config.pack());
+  look_ = presentLiveList(sessions_.liveSessions(), sessions_.backgroundHelpers(), sessions_.hasScannedSessions(),
+                          sessions_.sessionCPUHistory(), sessions_.todayUsage(pricer), sessions_.transcriptSummaries(),
+                          pricer, tool_, needs_.context.clock.now(), displayLocaleName());
   switch (look_.layout) {
     case LiveListLook::Layout::loading:
       stack_->setCurrentWidget(loading_);
@@ -227,10 +237,10 @@ void LiveSessionsList::fillReadouts(const LiveListLook& previous) {
                          previous.tokens.caption == look_.tokens.caption && previous.cpu.caption == look_.cpu.caption;
   if (sameFrame) {
     // Only the figures moved: they cross-fade in place.
-    current[0]->setValue(look_.running.value);
-    current[1]->setValue(look_.waiting.value);
-    current[2]->setValue(look_.tokens.value);
-    current[3]->setValue(look_.cpu.value);
+    current[0]->setValue(qText(look_.running.value));
+    current[1]->setValue(qText(look_.waiting.value));
+    current[2]->setValue(qText(look_.tokens.value));
+    current[3]->setValue(qText(look_.cpu.value));
     tokensSparkline_->setValues(look_.dailyTokens);
     cpuSparkline_->setValues(look_.cpuHistory);
     return;
@@ -240,7 +250,8 @@ void LiveSessionsList::fillReadouts(const LiveListLook& previous) {
     delete item;
   }
   const auto add = [this](const LiveReadoutLook& readout, QWidget* viz) {
-    headline_->addWidget(new Readout(readout.label, readout.value, readout.unit, readout.caption,
+    headline_->addWidget(new Readout(qText(readout.label), qText(readout.value), qText(readout.unit),
+                                     qText(readout.caption),
                                      readout.accent ? StudioTone::accent : StudioTone::neutral, viz));
   };
   add(look_.running, new LiveDot(StudioTone::green, true));
@@ -262,7 +273,7 @@ void LiveSessionsList::fillPills() {
   for (const LiveListLook::Pill& pill : look_.pills) {
     FilterPill::Options options;
     if (pill.tool) options.tool = QString::fromStdString(*pill.tool);
-    auto* made = new FilterPill(pill.title, pill.count, pill.on, options, [this, tool = pill.tool] { chooseTool(tool); });
+    auto* made = new FilterPill(qText(pill.title), pill.count, pill.on, options, [this, tool = pill.tool] { chooseTool(tool); });
     pillRow_->insertWidget(index++, made);
   }
 }

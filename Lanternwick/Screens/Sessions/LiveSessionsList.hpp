@@ -9,6 +9,7 @@
 
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/Model/Sessions/LiveSessionsPresenter.hpp"
+#include "Lanternwick/Screens/Sessions/SessionsNeeds.hpp"
 
 #include <QWidget>
 
@@ -26,17 +27,17 @@ namespace lanternwick {
 
 class EvenGridLayout;
 
-class AppModel;
 class BackgroundHelpersCard;
 class FilterPill;
 class Readout;
+class SessionsArea;
 class SessionTile;
 class Sparkline;
 
 class LiveSessionsList final : public QWidget {
   Q_OBJECT
  public:
-  explicit LiveSessionsList(AppModel& model, QWidget* parent = nullptr);
+  LiveSessionsList(SessionsArea& sessions, SessionsNeeds needs, QWidget* parent = nullptr);
 
   const std::optional<std::string>& tool() const { return tool_; }
   // What a pill's click does: none shows every tool.
@@ -64,7 +65,8 @@ class LiveSessionsList final : public QWidget {
   void fillGrid();
   void loadUsageOnce();
 
-  AppModel& model_;
+  SessionsArea& sessions_;
+  SessionsNeeds needs_;
   std::optional<std::string> tool_;
   LiveListLook look_;
   bool askedForUsage_ = false;

@@ -126,7 +126,7 @@ RankRow::RankRow(RankRowLook look, const RankTable& table, QWidget* parent)
   }
   // One element for screen readers: the label, the tokens and the cost.
   setAccessibleName(qText(look_.label + ", " + compactNumberText(look_.tokens, displayLocaleName()) + " tokens, ") +
-                    look_.costText);
+                    qText(look_.costText));
 }
 
 QSize RankRow::sizeHint() const {
@@ -155,13 +155,13 @@ QRectF RankRow::barRect() const {
 }
 
 double RankRow::costScale() const {
-  const double natural = QFontMetricsF(costFont(1)).horizontalAdvance(look_.costText);
+  const double natural = QFontMetricsF(costFont(1)).horizontalAdvance(qText(look_.costText));
   if (natural <= costWidth) return 1;
   return std::max(minimumCostScale, costWidth / natural);
 }
 
 QString RankRow::shownCost() const {
-  return QFontMetrics(costFont(costScale())).elidedText(look_.costText, Qt::ElideRight, costWidth);
+  return QFontMetrics(costFont(costScale())).elidedText(qText(look_.costText), Qt::ElideRight, costWidth);
 }
 
 void RankRow::paintEvent(QPaintEvent*) {

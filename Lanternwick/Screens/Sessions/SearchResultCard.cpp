@@ -8,7 +8,8 @@
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/TokenLabel.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
-#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Config/ConfigArea.hpp"
+#include "Lanternwick/Model/ModelContext.hpp"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -66,8 +67,9 @@ QString highlightedSnippet(const std::string& snippet, const QString& query) {
   return html + "</span>";
 }
 
-SearchResultCard::SearchResultCard(AppModel& model, SessionStore::SearchResult result, QString query, QWidget* parent)
-    : QWidget(parent), model_(model), result_(std::move(result)), query_(std::move(query)) {
+SearchResultCard::SearchResultCard(SessionsNeeds needs, SessionStore::SearchResult result, QString query,
+                                   QWidget* parent)
+    : QWidget(parent), needs_(std::move(needs)), result_(std::move(result)), query_(std::move(query)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   content_ = new QWidget;
@@ -86,7 +88,7 @@ void SearchResultCard::setResult(SessionStore::SearchResult result, QString quer
 }
 
 void SearchResultCard::rebuild() {
-  look_ = presentSearchResult(result_, model_.config().toolName(result_.tool), model_.home());
+  look_ = presentSearchResult(result_, needs_.config.toolName(result_.tool), needs_.context.home);
   delete body_;
   body_ = new QWidget;
   content_->layout()->addWidget(body_);
@@ -111,7 +113,7 @@ void SearchResultCard::rebuild() {
   source->setText(qtext(look_.sourceLine));
   names->addWidget(source);
   header->addLayout(names, 1);
-  if (look_.date) header->addWidget(new StudioText(*look_.date, Studio::mono(12, StudioWeight::regular), Studio::ink3));
+  if (look_.date) header->addWidget(new StudioText(qText(*look_.date), Studio::mono(12, StudioWeight::regular), Studio::ink3));
   column->addLayout(header);
 
   auto* well = new StudioWell;
@@ -164,20 +166,20 @@ void SearchResultCard::showCopied() {
 
 void SearchResultCard::copyResumeCommand() {
   if (!look_.resumeCommand) return;
-  model_.desktop().copyText(*look_.resumeCommand);
+  needs_.desktop.copyText(*look_.resumeCommand);
   copied_ = true;
   showCopied();
   // Each copy starts a wait of its own; the first to end clears "Copied".
-  firstWait_ = model_.context().scheduler.schedule(1.5, this, [this] {
+  firstWait_ = needs_.context.scheduler.schedule(1.5, this, [this] {
     copied_ = false;
     showCopied();
   });
 }
 
-void SearchResultCard::showTranscript() { model_.desktop().reveal(look_.transcript); }
+void SearchResultCard::showTranscript() { needs_.desktop.reveal(look_.transcript); }
 
 void SearchResultCard::showFolder() {
-  if (look_.folder) model_.desktop().reveal(*look_.folder);
+  if (look_.folder) needs_.desktop.reveal(*look_.folder);
 }
 
 QStringList SearchResultCard::snippetTexts() const {

@@ -6,6 +6,7 @@
 // time), show the transcript file, show the session's folder.
 
 #include "Lanternwick/Model/Sessions/SearchPresenter.hpp"
+#include "Lanternwick/Screens/Sessions/SessionsNeeds.hpp"
 
 #include <QWidget>
 
@@ -13,7 +14,6 @@
 
 namespace lanternwick {
 
-class AppModel;
 class ScheduledCall;
 class StudioButton;
 class StudioCard;
@@ -25,7 +25,7 @@ QString highlightedSnippet(const std::string& snippet, const QString& query);
 class SearchResultCard final : public QWidget {
   Q_OBJECT
  public:
-  SearchResultCard(AppModel& model, SessionStore::SearchResult result, QString query, QWidget* parent = nullptr);
+  SearchResultCard(SessionsNeeds needs, SessionStore::SearchResult result, QString query, QWidget* parent = nullptr);
 
   // A newer list may bring the same transcript with other matches or query.
   void setResult(SessionStore::SearchResult result, QString query);
@@ -51,7 +51,7 @@ class SearchResultCard final : public QWidget {
   void rebuild();
   void showCopied();
 
-  AppModel& model_;
+  SessionsNeeds needs_;
   SessionStore::SearchResult result_;
   QString query_;
   SearchResultLook look_;

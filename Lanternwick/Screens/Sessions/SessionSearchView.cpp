@@ -7,7 +7,8 @@
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
-#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Config/ConfigArea.hpp"
+#include "Lanternwick/Model/Sessions/SessionsArea.hpp"
 #include "Lanternwick/Screens/Sessions/SearchResultCard.hpp"
 
 
@@ -23,7 +24,8 @@ const QString hint = QStringLiteral("Ctrl+F");
 
 }  // namespace
 
-SessionSearchView::SessionSearchView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+SessionSearchView::SessionSearchView(SessionsArea& sessions, SessionsNeeds needs, QWidget* parent)
+    : QWidget(parent), sessions_(sessions), needs_(std::move(needs)) {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
@@ -69,7 +71,7 @@ SessionSearchView::SessionSearchView(AppModel& model, QWidget* parent) : QWidget
       list_, KeyedList<SessionStore::SearchResult, std::string, SearchResultCard>::Parts{
                  .key = [](const SessionStore::SearchResult& result) { return result.path; },
                  .make = [this](const SessionStore::SearchResult& result, std::size_t) {
-                   return new SearchResultCard(model_, result, field_->text(), results_);
+                   return new SearchResultCard(needs_, result, field_->text(), results_);
                  },
                  .update = [this](SearchResultCard& card, const SessionStore::SearchResult& result,
                                   std::size_t) { card.setResult(result, field_->text()); },
@@ -89,14 +91,14 @@ SessionSearchView::SessionSearchView(AppModel& model, QWidget* parent) : QWidget
 
   // The field takes the last search; a text other than the empty start is a
   // change like any other and searches again.
-  const QString last = QString::fromStdString(model_.lastSearch());
+  const QString last = QString::fromStdString(sessions_.lastSearch());
   field_->setText(last);
-  if (!last.isEmpty()) model_.search(last.toStdString());
+  if (!last.isEmpty()) sessions_.search(last.toStdString());
   connect(field_, &SearchField::textChanged, this, [this](const QString& text) {
-    model_.search(text.toStdString());
+    sessions_.search(text.toStdString());
     refresh();
   });
-  connect(&model_, &Area::changed, this, [this](Field changed) {
+  connect(&sessions_, &Area::changed, this, [this](Field changed) {
     if (changed == Field::searchResults || changed == Field::isSearching) refresh();
   });
   refresh();
@@ -114,8 +116,8 @@ void SessionSearchView::chooseTool(std::optional<std::string> tool) {
 
 void SessionSearchView::refresh() {
   const SearchViewLook previous = look_;
-  look_ = presentSearchView(field_->text(), tool_, model_.searchResults(), model_.isSearching(),
-                            [this](std::string_view id) { return model_.config().toolName(id); });
+  look_ = presentSearchView(field_->text().toStdString(), tool_, sessions_.searchResults(), sessions_.isSearching(),
+                            [this](std::string_view id) { return needs_.config.toolName(id); });
   field_->setHint(look_.showsHint ? std::optional<QString>(hint) : std::nullopt);
   spinner_->setVisible(look_.showsSpinner);
   switch (look_.body) {
@@ -123,7 +125,7 @@ void SessionSearchView::refresh() {
       body_->setCurrentWidget(introduction_);
       break;
     case SearchViewLook::Body::noMatches:
-      noMatches_->message()->setText(look_.noMatchesMessage);
+      noMatches_->message()->setText(qText(look_.noMatchesMessage));
       body_->setCurrentWidget(noMatches_);
       break;
     case SearchViewLook::Body::results:
@@ -143,7 +145,7 @@ void SessionSearchView::fillPills() {
   for (const SearchViewLook::Pill& pill : look_.pills) {
     FilterPill::Options options;
     if (pill.tool) options.tool = QString::fromStdString(*pill.tool);
-    pillRow_->insertWidget(index++, new FilterPill(pill.title, pill.count, pill.on, options,
+    pillRow_->insertWidget(index++, new FilterPill(qText(pill.title), pill.count, pill.on, options,
                                                    [this, tool = pill.tool] { chooseTool(tool); }));
   }
 }

@@ -8,6 +8,7 @@
 
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/Model/Sessions/SearchPresenter.hpp"
+#include "Lanternwick/Screens/Sessions/SessionsNeeds.hpp"
 
 #include <QWidget>
 
@@ -22,17 +23,17 @@ class QVBoxLayout;
 
 namespace lanternwick {
 
-class AppModel;
 class FilterPill;
 class SearchField;
 class SearchResultCard;
+class SessionsArea;
 class StudioEmptyState;
 class StudioSpinner;
 
 class SessionSearchView final : public QWidget {
   Q_OBJECT
  public:
-  explicit SessionSearchView(AppModel& model, QWidget* parent = nullptr);
+  SessionSearchView(SessionsArea& sessions, SessionsNeeds needs, QWidget* parent = nullptr);
 
   QString query() const;
   // Types into the field, as the user would.
@@ -52,7 +53,8 @@ class SessionSearchView final : public QWidget {
   void fillPills();
   void fillCards();
 
-  AppModel& model_;
+  SessionsArea& sessions_;
+  SessionsNeeds needs_;
   std::optional<std::string> tool_;
   SearchViewLook look_;
   SearchField* field_ = nullptr;

@@ -12,6 +12,8 @@
 #include "Lanternwick/DesignSystem/StudioWell.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
+#include "Lanternwick/Model/ModelContext.hpp"
+#include "Lanternwick/Model/Servers/ServersArea.hpp"
 
 #include <QAccessible>
 #include <QBoxLayout>
@@ -64,9 +66,9 @@ StudioText* capsLabel(const QString& text) {
 
 }  // namespace
 
-SessionTile::SessionTile(AppModel& model, LiveSession session, QWidget* parent)
+SessionTile::SessionTile(SessionsNeeds needs, LiveSession session, QWidget* parent)
     : QWidget(parent),
-      model_(model),
+      needs_(std::move(needs)),
       session_(std::move(session)),
       breathing_(this,
                  {.periodMilliseconds = 1500,
@@ -80,7 +82,7 @@ SessionTile::SessionTile(AppModel& model, LiveSession session, QWidget* parent)
                  }),
       lift_(this, 0) {
   // The tile as one element for screen readers, named by all its texts.
-  setAccessibleElement(*this, {.role = QAccessible::ListItem, .name = [this] { return look_.spoken; }});
+  setAccessibleElement(*this, {.role = QAccessible::ListItem, .name = [this] { return qText(look_.spoken); }});
   setAttribute(Qt::WA_Hover);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
@@ -151,7 +153,7 @@ SessionTile::SessionTile(AppModel& model, LiveSession session, QWidget* parent)
   column->addLayout(bottom);
 
   connect(&lift_, &AnimatedValue::changed, this, &SessionTile::placeContent);
-  connect(&model_, &Area::changed, this, [this](Field field) {
+  connect(&needs_.servers, &Area::changed, this, [this](Field field) {
     if (field == Field::cpuHistory) refresh();
   });
   refresh();
@@ -164,13 +166,13 @@ void SessionTile::setSession(LiveSession session) {
 
 void SessionTile::refresh() {
   const SessionTileLook previous = look_;
-  look_ = presentSessionTile(session_, model_.cpuHistory(), model_.home(), model_.context().clock.now());
+  look_ = presentSessionTile(session_, needs_.servers.cpuHistory(), needs_.context.home, needs_.context.clock.now());
   folderName_->setText(QString::fromStdString(look_.folderName));
   path_->setText(QString::fromStdString(look_.pathLine.value_or("")));
   path_->setVisible(look_.pathLine.has_value());
   if (!pill_ || previous.pillText != look_.pillText || previous.tone != look_.tone) {
     delete pill_;
-    pill_ = new StatusPill(look_.pillText, studioTone(look_.tone), pillMotion(look_.motion));
+    pill_ = new StatusPill(qText(look_.pillText), studioTone(look_.tone), pillMotion(look_.motion));
     pillHolder_->layout()->addWidget(pill_);
   }
   if (!sparkline_ || previous.tone != look_.tone) {
@@ -180,15 +182,15 @@ void SessionTile::refresh() {
   } else {
     sparkline_->setValues(look_.cpuHistory);
   }
-  const QString values[] = {look_.started, look_.lastActivity, look_.cpu, look_.memory};
-  for (std::size_t index = 0; index < figures_.size(); ++index) figures_[index]->setText(values[index]);
-  waitingLine_->setText(look_.waitingLine.value_or(QString()));
+  const std::string* values[] = {&look_.started, &look_.lastActivity, &look_.cpu, &look_.memory};
+  for (std::size_t index = 0; index < figures_.size(); ++index) figures_[index]->setText(qText(*values[index]));
+  waitingLine_->setText(qText(look_.waitingLine.value_or("")));
   waitingLine_->setVisible(look_.waitingLine.has_value());
   showFolder_->setVisible(look_.folder.has_value());
   // Breathing starts only when the tile appears waiting; a session that
   // stops waiting ends it, and one that waits again rests.
   if (!look_.waiting) breathing_.setWanted(false);
-  setAccessibleName(look_.spoken);
+  setAccessibleName(qText(look_.spoken));
   updateGeometry();
   update();
 }
@@ -246,19 +248,19 @@ void SessionTile::enterEvent(QEnterEvent*) { lift_.animateTo(1, 200, easeOut());
 void SessionTile::leaveEvent(QEvent*) { lift_.animateTo(0, 200, easeOut()); }
 
 void SessionTile::revealFolder() {
-  if (look_.folder) model_.desktop().reveal(*look_.folder);
+  if (look_.folder) needs_.desktop.reveal(*look_.folder);
 }
 
-void SessionTile::copyProcessID() { model_.desktop().copyText(look_.processIDText); }
+void SessionTile::copyProcessID() { needs_.desktop.copyText(look_.processIDText); }
 
 void SessionTile::copyFolderPath() {
-  if (look_.folder) model_.desktop().copyText(*look_.folder);
+  if (look_.folder) needs_.desktop.copyText(*look_.folder);
 }
 
 StudioMenu* SessionTile::makeMenu() {
   auto* menu = new StudioMenu(this);
-  for (const QString& item : look_.menu) {
-    QAction* action = menu->addAction(item);
+  for (const std::string& item : look_.menu) {
+    QAction* action = menu->addAction(qText(item));
     if (item == "Copy Process ID") connect(action, &QAction::triggered, this, &SessionTile::copyProcessID);
     if (item == "Copy Folder Path") connect(action, &QAction::triggered, this, &SessionTile::copyFolderPath);
   }

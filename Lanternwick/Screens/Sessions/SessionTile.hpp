@@ -8,8 +8,8 @@
 // pointer the card is painted 2 px higher inside that margin.
 
 #include "Lanternwick/DesignSystem/Motion.hpp"
-#include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Sessions/LiveSessionsPresenter.hpp"
+#include "Lanternwick/Screens/Sessions/SessionsNeeds.hpp"
 
 #include <QImage>
 #include <QMargins>
@@ -32,7 +32,7 @@ class SessionTile final : public QWidget {
   // Room for the glow (radius 14, 8 down) and the 2 px lift.
   static constexpr QMargins paintMargin{7, 3, 7, 11};
 
-  SessionTile(AppModel& model, LiveSession session, QWidget* parent = nullptr);
+  SessionTile(SessionsNeeds needs, LiveSession session, QWidget* parent = nullptr);
 
   void setSession(LiveSession session);
   const LiveSession& session() const { return session_; }
@@ -91,7 +91,7 @@ class SessionTile final : public QWidget {
     QRgb accent = 0;
   };
 
-  AppModel& model_;
+  SessionsNeeds needs_;
   LiveSession session_;
   SessionTileLook look_;
   QWidget* content_ = nullptr;

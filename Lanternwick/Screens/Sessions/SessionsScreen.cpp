@@ -4,7 +4,8 @@
 #include "Lanternwick/DesignSystem/StudioHeader.hpp"
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
 #include "Lanternwick/DesignSystem/StudioTabs.hpp"
-#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/Model/Sessions/SessionsArea.hpp"
 #include "Lanternwick/Screens/Sessions/LiveSessionsList.hpp"
 #include "Lanternwick/Screens/Sessions/SessionSearchView.hpp"
 #include "Lanternwick/Screens/Sessions/UsageView.hpp"
@@ -14,11 +15,12 @@
 
 namespace lanternwick {
 
-SessionsScreen::SessionsScreen(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+SessionsScreen::SessionsScreen(SessionsArea& sessions, SessionsNeeds needs, QWidget* parent)
+    : QWidget(parent), sessions_(sessions), needs_(std::move(needs)) {
   setObjectName(QString::fromUtf8(toText(Section::sessions)));
   QList<TabOption> options;
   for (const SessionsTab tab : {SessionsTab::live, SessionsTab::usage, SessionsTab::search}) {
-    options.push_back({static_cast<int>(tab), sessionsTabTitle(tab)});
+    options.push_back({static_cast<int>(tab), qText(sessionsTabTitle(tab))});
   }
   tabs_ = new StudioTabs(options, static_cast<int>(tab_));
   connect(tabs_, &StudioTabs::selectionChanged, this,
@@ -34,10 +36,10 @@ SessionsScreen::SessionsScreen(AppModel& model, QWidget* parent) : QWidget(paren
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(page_);
 
-  body_ = new LiveSessionsList(model_);
+  body_ = new LiveSessionsList(sessions_, needs_);
   holder_->layout()->addWidget(body_);
   updateHeader();
-  connect(&model_, &Area::changed, this, [this](Field field) {
+  connect(&sessions_, &Area::changed, this, [this](Field field) {
     switch (field) {
       case Field::liveSessions:
       case Field::lastSearch:
@@ -53,7 +55,7 @@ SessionsScreen::SessionsScreen(AppModel& model, QWidget* parent) : QWidget(paren
 }
 
 SessionsScreen::~SessionsScreen() {
-  if (viewing_) model_.viewerDisappeared();
+  if (viewing_) needs_.viewerDisappeared();
 }
 
 void SessionsScreen::showTab(SessionsTab tab) {
@@ -63,13 +65,13 @@ void SessionsScreen::showTab(SessionsTab tab) {
   delete body_;
   switch (tab) {
     case SessionsTab::live:
-      body_ = new LiveSessionsList(model_);
+      body_ = new LiveSessionsList(sessions_, needs_);
       break;
     case SessionsTab::usage:
-      body_ = new UsageView(model_);
+      body_ = new UsageView(sessions_, needs_);
       break;
     case SessionsTab::search:
-      body_ = new SessionSearchView(model_);
+      body_ = new SessionSearchView(sessions_, needs_);
       break;
   }
   holder_->layout()->addWidget(body_);
@@ -79,14 +81,14 @@ void SessionsScreen::showTab(SessionsTab tab) {
   delete readAgain_;
   readAgain_ = nullptr;
   if (tab == SessionsTab::usage) {
-    readAgain_ = new RefreshButton(QStringLiteral("Read again"), model_.isLoadingUsage(), true,
+    readAgain_ = new RefreshButton(QStringLiteral("Read again"), sessions_.isLoadingUsage(), true,
                                    [this](std::function<void()> finished) {
                                      auto* watcher = new QFutureWatcher<void>(this);
                                      connect(watcher, &QFutureWatcher<void>::finished, this, [watcher, finished] {
                                        finished();
                                        watcher->deleteLater();
                                      });
-                                     watcher->setFuture(model_.loadUsage());
+                                     watcher->setFuture(sessions_.loadUsage());
                                    });
     actions_->layout()->addWidget(readAgain_);
   }
@@ -94,27 +96,27 @@ void SessionsScreen::showTab(SessionsTab tab) {
 }
 
 QString SessionsScreen::subtitle() const {
-  return sessionsSubtitle(tab_, model_.liveSessions().size(), model_.lastSearch(), model_.isSearching(),
-                          model_.searchResults().size());
+  return qText(sessionsSubtitle(tab_, sessions_.liveSessions().size(), sessions_.lastSearch(), sessions_.isSearching(),
+                                sessions_.searchResults().size()));
 }
 
 void SessionsScreen::updateHeader() {
   page_->header()->setSubtitle(subtitle());
-  if (readAgain_) readAgain_->setBusy(model_.isLoadingUsage());
+  if (readAgain_) readAgain_->setBusy(sessions_.isLoadingUsage());
 }
 
 void SessionsScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (viewing_) return;
   viewing_ = true;
-  model_.viewerAppeared();
+  needs_.viewerAppeared();
 }
 
 void SessionsScreen::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   if (!viewing_) return;
   viewing_ = false;
-  model_.viewerDisappeared();
+  needs_.viewerDisappeared();
 }
 
 bool SessionsScreen::showDemoTab(std::string_view tab) {

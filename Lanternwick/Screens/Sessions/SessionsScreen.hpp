@@ -10,20 +10,21 @@
 
 #include "Lanternwick/Model/Sessions/SearchPresenter.hpp"
 #include "Lanternwick/Screens/DemoControls.hpp"
+#include "Lanternwick/Screens/Sessions/SessionsNeeds.hpp"
 
 #include <QWidget>
 
 namespace lanternwick {
 
-class AppModel;
 class RefreshButton;
+class SessionsArea;
 class StudioPage;
 class StudioTabs;
 
 class SessionsScreen final : public QWidget, public DemoControls {
   Q_OBJECT
  public:
-  explicit SessionsScreen(AppModel& model, QWidget* parent = nullptr);
+  SessionsScreen(SessionsArea& sessions, SessionsNeeds needs, QWidget* parent = nullptr);
   ~SessionsScreen() override;
 
   SessionsTab tab() const { return tab_; }
@@ -44,7 +45,8 @@ class SessionsScreen final : public QWidget, public DemoControls {
  private:
   void updateHeader();
 
-  AppModel& model_;
+  SessionsArea& sessions_;
+  SessionsNeeds needs_;
   SessionsTab tab_ = SessionsTab::live;
   StudioPage* page_ = nullptr;
   StudioTabs* tabs_ = nullptr;

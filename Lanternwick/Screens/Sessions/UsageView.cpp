@@ -10,7 +10,9 @@
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
 #include "Lanternwick/DesignSystem/StudioTabs.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
-#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Config/ConfigArea.hpp"
+#include "Lanternwick/Model/Sessions/SessionsArea.hpp"
+#include "Lanternwick/Model/Settings/ViewPreferences.hpp"
 #include "Lanternwick/Screens/Sessions/CostChart.hpp"
 #include "Lanternwick/Screens/Sessions/RankTable.hpp"
 #include "Lanternwick/Model/DisplayLocale.hpp"
@@ -57,25 +59,30 @@ class CountMark final : public QWidget {
 };
 
 
-std::optional<std::string> pricesChecked(const AppModel& model) {
-  if (!model.config().pack()) return std::nullopt;
-  return model.config().pack()->defaults.pricesChecked;
+std::optional<std::string> pricesChecked(const std::optional<RulePack>& pack) {
+  if (!pack) return std::nullopt;
+  return pack->defaults.pricesChecked;
 }
 
 }  // namespace
 
-UsageView::UsageView(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model) {
+UsageView::UsageView(SessionsArea& sessions, SessionsNeeds needs, QWidget* parent)
+    : QWidget(parent), sessions_(sessions), needs_(std::move(needs)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   stack_ = new QStackedWidget(this);
   layout->addWidget(stack_);
   refresh();
-  connect(&model_, &Area::changed, this, [this](Field field) {
-    if (field == Field::usageRange && tabs_) tabs_->setSelection(static_cast<int>(range()));
-    if (field == Field::transcriptSummaries || field == Field::usageProgress || field == Field::pack ||
-        field == Field::usageRange)
-      refresh();
+  connect(&sessions_, &Area::changed, this, [this](Field field) {
+    if (field == Field::transcriptSummaries || field == Field::usageProgress) refresh();
+  });
+  connect(&needs_.config, &Area::changed, this, [this](Field field) {
+    if (field == Field::pack) refresh();
+  });
+  connect(&needs_.preferences, &Area::changed, this, [this](Field field) {
+    if (field != Field::usageRange) return;
+    if (tabs_) tabs_->setSelection(static_cast<int>(range()));
+    refresh();
   });
 }
 
@@ -90,23 +97,24 @@ std::vector<Readout*> UsageView::readouts() const {
   return found;
 }
 
-UsageRange UsageView::range() const { return model_.preferences().usageRange(); }
+UsageRange UsageView::range() const { return needs_.preferences.usageRange(); }
 
-void UsageView::setRange(UsageRange range) { model_.preferences().setUsageRange(range); }
+void UsageView::setRange(UsageRange range) { needs_.preferences.setUsageRange(range); }
 
 void UsageView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!model_.transcriptSummaries()) model_.loadUsage();
+  if (!sessions_.transcriptSummaries()) sessions_.loadUsage();
 }
 
 void UsageView::refresh() {
-  if (!model_.transcriptSummaries()) {
+  if (!sessions_.transcriptSummaries()) {
     look_ = {};
     buildLoading();
     return;
   }
-  look_ = presentUsage(*model_.transcriptSummaries(), model_.usagePricer(), range(), model_.context().clock.now(),
-                       DayCalendar::current(), model_.home(), pricesChecked(model_));
+  look_ = presentUsage(*sessions_.transcriptSummaries(), packPricer(needs_.config.pack()), range(),
+                       needs_.context.clock.now(), DayCalendar::current(), needs_.context.home,
+                       pricesChecked(needs_.config.pack()));
   if (!loaded_) buildLoaded();
   fillLoaded();
   stack_->setCurrentWidget(loaded_);
@@ -133,8 +141,8 @@ void UsageView::buildLoading() {
     column->addStretch(1);
     stack_->addWidget(loading_);
   }
-  progress_->setText(qText(model_.usageProgress()));
-  progress_->setVisible(!model_.usageProgress().empty());
+  progress_->setText(qText(sessions_.usageProgress()));
+  progress_->setVisible(!sessions_.usageProgress().empty());
   stack_->setCurrentWidget(loading_);
 }
 
@@ -185,7 +193,7 @@ void UsageView::buildLoaded() {
 }
 
 void UsageView::fillLoaded() {
-  span_->setText(look_.dateSpan.value_or(QString()));
+  span_->setText(qText(look_.dateSpan.value_or("")));
   span_->setVisible(look_.dateSpan.has_value());
 
   while (QLayoutItem* item = headline_->takeAt(0)) {
@@ -196,7 +204,7 @@ void UsageView::fillLoaded() {
   for (const UsageTotal& day : look_.days) costs.push_back(day.cost);
   auto* sparkline = new Sparkline(costs, StudioTone::blue, true);
   sparkline->setFixedSize(72, 22);
-  headline_->addWidget(new Readout(QStringLiteral("At API prices"), look_.costText, QString(), look_.costCaption,
+  headline_->addWidget(new Readout(QStringLiteral("At API prices"), qText(look_.costText), QString(), qText(look_.costCaption),
                                    StudioTone::neutral, sparkline));
   const std::string locale = displayLocaleName();
   headline_->addWidget(new Readout(QStringLiteral("Tokens"), qText(readoutNumber(look_.overall.tokens, locale)),
@@ -227,19 +235,19 @@ void UsageView::fillLoaded() {
     today_ = new StudioText(QString(), Studio::mono(12, StudioWeight::regular), Studio::ink3);
     title->addWidget(today_, 0, Qt::AlignBaseline);
     column->addLayout(title);
-    chart_ = new CostChart(model_.context().clock, look_.days);
+    chart_ = new CostChart(needs_.context.clock, look_.days);
     column->addWidget(chart_);
     costCard_ = new StudioCard(card, 16, 0);
     appear(costCard_, 0.06);
     content_->insertWidget(2, costCard_);
   }
   if (today_) {
-    today_->setText(look_.todayCost.value_or(QString()));
+    today_->setText(qText(look_.todayCost.value_or("")));
     today_->setVisible(look_.todayCost.has_value());
   }
   projects_->setRows(look_.projects);
   models_->setRows(look_.models);
-  note_->setText(look_.note);
+  note_->setText(qText(look_.note));
 }
 
 }  // namespace lanternwick

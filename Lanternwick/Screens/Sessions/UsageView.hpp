@@ -6,6 +6,7 @@
 // are missing; the chosen range is one of the model's view preferences.
 
 #include "Lanternwick/Model/Sessions/UsagePresenter.hpp"
+#include "Lanternwick/Screens/Sessions/SessionsNeeds.hpp"
 
 #include <QWidget>
 
@@ -17,10 +18,10 @@ namespace lanternwick {
 
 class EvenGridLayout;
 
-class AppModel;
 class CostChart;
 class RankTable;
 class Readout;
+class SessionsArea;
 class StudioCard;
 class StudioTabs;
 class StudioText;
@@ -28,7 +29,7 @@ class StudioText;
 class UsageView final : public QWidget {
   Q_OBJECT
  public:
-  explicit UsageView(AppModel& model, QWidget* parent = nullptr);
+  UsageView(SessionsArea& sessions, SessionsNeeds needs, QWidget* parent = nullptr);
 
   UsageRange range() const;
   // Chooses a range as its tab does: stored, and everything recomputed.
@@ -59,7 +60,8 @@ class UsageView final : public QWidget {
   void buildLoaded();
   void fillLoaded();
 
-  AppModel& model_;
+  SessionsArea& sessions_;
+  SessionsNeeds needs_;
   UsageLook look_;
   QStackedWidget* stack_ = nullptr;
   QWidget* loading_ = nullptr;

@@ -10,6 +10,7 @@
 #include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
+#include "Lanternwick/Screens/ScreenTable.hpp"
 #include "Lanternwick/Screens/Sessions/BackgroundHelpersCard.hpp"
 #include "Lanternwick/Screens/Sessions/LiveSessionsList.hpp"
 #include "Lanternwick/Screens/Sessions/SessionTile.hpp"
@@ -131,7 +132,7 @@ TEST_F(LiveSessionsListTests, TileShowsWhatItKnows) {
   ModelHarness harness(RulePack{});
   LiveSession waiting = session(4242, Activity::waiting);
   waiting.lastActivity = now - 3min;
-  SessionTile tile(harness.model(), waiting);
+  SessionTile tile(sessionsNeeds(harness.model()), waiting);
   tile.resize(460, tile.sizeHint().height());
   tile.show();
   EXPECT_EQ(tile.waitingText()->text(), "Waiting on you for 3m");
@@ -143,7 +144,7 @@ TEST_F(LiveSessionsListTests, TileShowsWhatItKnows) {
 
   LiveSession noFolder = session(7, Activity::idle);
   noFolder.process.cwd.reset();
-  SessionTile bare(harness.model(), noFolder);
+  SessionTile bare(sessionsNeeds(harness.model()), noFolder);
   bare.show();
   EXPECT_EQ(bare.look().folderName, "Unknown folder");
   EXPECT_FALSE(bare.pathText()->isVisible());
@@ -162,7 +163,7 @@ TEST_F(LiveSessionsListTests, TileShowsWhatItKnows) {
 TEST_F(LiveSessionsListTests, TileActionsReachTheDesktop) {
   ModelHarness harness(RulePack{});
   const std::string deep = harness.home() + "/work/shop";
-  SessionTile tile(harness.model(), session(4242, Activity::working, deep));
+  SessionTile tile(sessionsNeeds(harness.model()), session(4242, Activity::working, deep));
   tile.show();
   EXPECT_EQ(tile.pathText()->text(), "~/work/shop");
   std::unique_ptr<QMenu> menu(tile.makeMenu());
@@ -177,20 +178,20 @@ TEST_F(LiveSessionsListTests, TileActionsReachTheDesktop) {
 TEST_F(LiveSessionsListTests, WaitingBorder) {
   ModelHarness harness(RulePack{});
   {
-    SessionTile reduced(harness.model(), session(1, Activity::waiting));
+    SessionTile reduced(sessionsNeeds(harness.model()), session(1, Activity::waiting));
     reduced.show();
     EXPECT_EQ(reduced.borderOpacity(), 0.4);
     EXPECT_EQ(reduced.glowOpacity(), 0.5);
     EXPECT_FALSE(reduced.breathing()) << "nothing moves with reduce motion";
   }
   Appearance::shared().setReduceMotion(false);
-  SessionTile breathing(harness.model(), session(2, Activity::waiting));
+  SessionTile breathing(sessionsNeeds(harness.model()), session(2, Activity::waiting));
   breathing.show();
   EXPECT_TRUE(breathing.breathing());
   breathing.hide();
   EXPECT_FALSE(breathing.breathing()) << "breathes only while shown";
 
-  SessionTile turning(harness.model(), session(3, Activity::working));
+  SessionTile turning(sessionsNeeds(harness.model()), session(3, Activity::working));
   turning.show();
   EXPECT_EQ(turning.borderOpacity(), 0);
   turning.setSession(session(3, Activity::waiting));
@@ -208,13 +209,13 @@ TEST_F(LiveSessionsListTests, WaitingBorder) {
 
 TEST_F(LiveSessionsListTests, HelpersCardRows) {
   ModelHarness harness(RulePack{});
-  BackgroundHelpersCard one(harness.model(), {helper(7)});
+  BackgroundHelpersCard one(harness.model().context().clock, {helper(7)});
   EXPECT_EQ(one.rowCount(), 1);
   EXPECT_EQ(one.hairlineCount(), 0);
   EXPECT_EQ(one.detailTexts(), QStringList{"PID 7 · up 2h"});
   LiveSession withMemory = helper(8);
   withMemory.process.residentBytes = 412ull * 1024 * 1024;
-  BackgroundHelpersCard two(harness.model(), {helper(7), withMemory});
+  BackgroundHelpersCard two(harness.model().context().clock, {helper(7), withMemory});
   EXPECT_EQ(two.rowCount(), 2);
   EXPECT_EQ(two.hairlineCount(), 1);
   EXPECT_EQ(two.detailTexts(), (QStringList{"PID 7 · up 2h", "PID 8 · up 2h · 412 MB"}));
@@ -222,7 +223,7 @@ TEST_F(LiveSessionsListTests, HelpersCardRows) {
 
 TEST_F(LiveSessionsListTests, ListLoadsUsageOnlyWithoutSummaries) {
   ModelHarness harness(RulePack{});
-  LiveSessionsList list(harness.model());
+  LiveSessionsList list(harness.model().sessions(), sessionsNeeds(harness.model()));
   list.resize(1000, 800);
   list.show();
   EXPECT_EQ(list.layout(), LiveListLook::Layout::loading);
@@ -233,7 +234,7 @@ TEST_F(LiveSessionsListTests, ListLoadsUsageOnlyWithoutSummaries) {
   EXPECT_EQ(harness.log().count("usage done"), 1);
   EXPECT_EQ(list.readouts()[2]->value(), "0");
 
-  LiveSessionsList again(harness.model());
+  LiveSessionsList again(harness.model().sessions(), sessionsNeeds(harness.model()));
   again.show();
   ASSERT_TRUE(harness.settle());
   EXPECT_EQ(harness.log().count("usage done"), 1) << "summaries loaded: no new load";
@@ -246,7 +247,7 @@ TEST_F(LiveSessionsListTests, TilesSurviveARefreshInTheirNewOrder) {
   a.cpuPercent = 50;
   b.cpuPercent = 5;
   scan(harness, {a, b, helper(9)});
-  LiveSessionsList list(harness.model());
+  LiveSessionsList list(harness.model().sessions(), sessionsNeeds(harness.model()));
   list.resize(1000, 800);
   list.show();
   const std::vector<SessionTile*> before = list.tiles();
@@ -281,10 +282,10 @@ TEST_F(LiveSessionsListTests, TokensReadoutSplitsTheCompactCount) {
   row.input = 1234;
   summary.rows.push_back(row);
   harness.services().settings.usage = [summary] { return std::vector<TranscriptSummary>{summary}; };
-  harness.model().loadUsage();
+  harness.model().sessions().loadUsage();
   ASSERT_TRUE(harness.settle());
   scan(harness, {session(1, Activity::working)});
-  LiveSessionsList list(harness.model());
+  LiveSessionsList list(harness.model().sessions(), sessionsNeeds(harness.model()));
   EXPECT_EQ(list.look().tokens.value, "1.2");
   EXPECT_EQ(list.look().tokens.unit, "K");
   EXPECT_EQ(list.readouts()[2]->value(), "1.2");
@@ -307,7 +308,7 @@ TEST_F(LiveSessionsListTests, PaintsInBothAppearances) {
     LiveSession idle = session(13, Activity::idle, harness.home() + "/code/docs");
     scan(harness, {idle, working, waiting, helper(20)});
     scan(harness, {idle, working, waiting, helper(20)});
-    LiveSessionsList list(harness.model());
+    LiveSessionsList list(harness.model().sessions(), sessionsNeeds(harness.model()));
     list.resize(1000, 1000);
     list.show();
     ASSERT_NE(list.helpersCard(), nullptr);

@@ -284,7 +284,7 @@ TEST_F(ProjectsViewTests, LeavingWhileTheLoadWaitsDropsOnlyThePage) {
   settleDeletes();
   gate->open();
   ASSERT_TRUE(harness.settle());
-  EXPECT_TRUE(model.transcriptSummaries().has_value()) << "the model's load ran on and stored its result";
+  EXPECT_TRUE(model.sessions().transcriptSummaries().has_value()) << "the model's load ran on and stored its result";
   EXPECT_TRUE(model.worktrees().worktrees().has_value()) << "and the worktree scan followed it";
 }
 

@@ -65,7 +65,7 @@ TEST_F(SessionsScreenTests, SnippetsAreEscapedAndMarked) {
 
 TEST_F(SessionsScreenTests, CopiedLastsOneAndAHalfSecondsFromTheFirstCopy) {
   ModelHarness harness(RulePack{});
-  SearchResultCard card(harness.model(), result("/t/a.jsonl", "codex"), "deploy");
+  SearchResultCard card(sessionsNeeds(harness.model()), result("/t/a.jsonl", "codex"), "deploy");
   ASSERT_NE(card.copyButton(), nullptr);
   EXPECT_EQ(card.copyButton()->text(), "Copy resume command");
   EXPECT_EQ(card.copyButton()->toolTip(), plainToolTip("cd /w/shop && codex resume abc"));
@@ -88,7 +88,7 @@ TEST_F(SessionsScreenTests, CopiedLastsOneAndAHalfSecondsFromTheFirstCopy) {
 
   SessionStore::SearchResult anonymous = result("/t/b.jsonl", "claude-code", std::nullopt);
   anonymous.sessionID.reset();
-  SearchResultCard bare(harness.model(), anonymous, "deploy");
+  SearchResultCard bare(sessionsNeeds(harness.model()), anonymous, "deploy");
   EXPECT_EQ(bare.copyButton(), nullptr);
   EXPECT_EQ(bare.folderButton(), nullptr);
   EXPECT_EQ(bare.look().projectName, "Unknown folder");
@@ -96,14 +96,14 @@ TEST_F(SessionsScreenTests, CopiedLastsOneAndAHalfSecondsFromTheFirstCopy) {
 
 TEST_F(SessionsScreenTests, SearchViewStates) {
   ModelHarness harness(RulePack{});
-  SessionSearchView view(harness.model());
+  SessionSearchView view(harness.model().sessions(), sessionsNeeds(harness.model()));
   view.resize(900, 700);
   view.show();
   EXPECT_TRUE(view.field()->showsHint());
 
   view.setQuery(" d ");
   EXPECT_EQ(view.look().body, SearchViewLook::Body::introduction);
-  EXPECT_TRUE(harness.model().searchResults().empty());
+  EXPECT_TRUE(harness.model().sessions().searchResults().empty());
 
   finding(harness, {result("/a", "codex"), result("/b", "claude-code"), result("/c", "codex")});
   auto gate = harness.services().hold("search");
@@ -148,10 +148,10 @@ TEST_F(SessionsScreenTests, SearchViewStates) {
 TEST_F(SessionsScreenTests, ReopeningTheSearchRunsTheLastQueryOnce) {
   ModelHarness harness(RulePack{});
   finding(harness, {result("/a", "codex")});
-  harness.model().search("  deploy ");
+  harness.model().sessions().search("  deploy ");
   harness.advance(SessionsArea::searchDelay);
   harness.log().clear();
-  SessionSearchView view(harness.model());
+  SessionSearchView view(harness.model().sessions(), sessionsNeeds(harness.model()));
   EXPECT_EQ(view.query(), "deploy");
   harness.advance(SessionsArea::searchDelay);
   EXPECT_EQ(harness.log().count("search deploy 60 done"), 1);
@@ -214,7 +214,7 @@ TEST_F(SessionsScreenTests, SearchPaintsInBothAppearances) {
     Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
     ModelHarness harness(RulePack{});
     finding(harness, {result("/t/a.jsonl", "claude-code"), result("/t/b.jsonl", "codex", std::nullopt)});
-    SessionsScreen screen(harness.model());
+    SessionsScreen screen(harness.model().sessions(), sessionsNeeds(harness.model()));
     screen.resize(1100, 820);
     screen.show();
     screen.showTab(SessionsTab::search);

@@ -9,6 +9,7 @@
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
+#include "Lanternwick/Screens/ScreenTable.hpp"
 #include "Lanternwick/Screens/Sessions/CostChart.hpp"
 #include "Lanternwick/Screens/Sessions/RankTable.hpp"
 #include "Lanternwick/Screens/Sessions/UsageView.hpp"
@@ -50,7 +51,7 @@ void loadRows(ModelHarness& harness, std::vector<UsageRow> rows) {
   summary.tool = "claude-code";
   summary.rows = std::move(rows);
   harness.services().settings.usage = [summary] { return std::vector<TranscriptSummary>{summary}; };
-  harness.model().loadUsage();
+  harness.model().sessions().loadUsage();
   ASSERT_TRUE(harness.settle());
 }
 
@@ -71,7 +72,7 @@ class UsageViewTests : public ::testing::Test {
 TEST_F(UsageViewTests, LoadsOnceWhenShownWithoutSummariesAndShowsProgress) {
   ModelHarness harness(pricedPack());
   auto gate = harness.services().hold("usage");
-  UsageView view(harness.model());
+  UsageView view(harness.model().sessions(), sessionsNeeds(harness.model()));
   view.resize(900, 700);
   EXPECT_TRUE(view.showsLoading());
   view.show();
@@ -89,7 +90,7 @@ TEST_F(UsageViewTests, LoadsOnceWhenShownWithoutSummariesAndShowsProgress) {
   EXPECT_FALSE(view.showsLoading());
   EXPECT_EQ(harness.log().count("usage done"), 1);
 
-  UsageView again(harness.model());
+  UsageView again(harness.model().sessions(), sessionsNeeds(harness.model()));
   again.show();
   ASSERT_TRUE(harness.settle());
   EXPECT_EQ(harness.log().count("usage done"), 1) << "summaries in the model: no new load";
@@ -99,7 +100,7 @@ TEST_F(UsageViewTests, LoadsOnceWhenShownWithoutSummariesAndShowsProgress) {
 TEST_F(UsageViewTests, AnEmptyRangeShowsZeroesAndNothingInTheTables) {
   ModelHarness harness(pricedPack());
   loadRows(harness, {row("2024-01-01", "claude-x", 5)});
-  UsageView view(harness.model());
+  UsageView view(harness.model().sessions(), sessionsNeeds(harness.model()));
   view.setRange(UsageRange::week);
   view.resize(900, 700);
   view.show();
@@ -121,7 +122,7 @@ TEST_F(UsageViewTests, ShowsTheRangesFiguresAndStoresTheRange) {
   loadRows(harness, {row("2025-06-01", "claude-x", 2'000'000), row("2025-06-09", "claude-x", 3'000'000),
                      row("2025-06-09", "gemini-2.5", 1'000'000, "/p/other")});
   {
-    UsageView view(harness.model());
+    UsageView view(harness.model().sessions(), sessionsNeeds(harness.model()));
     EXPECT_EQ(view.range(), UsageRange::month) << "a first run shows 30 days";
     view.resize(900, 900);
     view.show();
@@ -142,12 +143,12 @@ TEST_F(UsageViewTests, ShowsTheRangesFiguresAndStoresTheRange) {
     EXPECT_EQ(view.dateSpan()->text(), "Jun 9 to Jun 9");
   }
   EXPECT_EQ(harness.defaults().string(usageRangeKey), "7 days");
-  UsageView next(harness.model());
+  UsageView next(harness.model().sessions(), sessionsNeeds(harness.model()));
   EXPECT_EQ(next.range(), UsageRange::week) << "a new view reads the stored range back";
   ModelHarness misspelt(ModelHarness::Options{
       .pack = pricedPack(),
       .prepareDefaults = [](UserDefaults& defaults) { (void)defaults.setString(usageRangeKey, "fortnight"); }});
-  EXPECT_EQ(UsageView(misspelt.model()).range(), UsageRange::month);
+  EXPECT_EQ(UsageView(misspelt.model().sessions(), sessionsNeeds(misspelt.model())).range(), UsageRange::month);
 }
 
 TEST_F(UsageViewTests, TodaysBarIsInkUntilMidnight) {
@@ -159,7 +160,7 @@ TEST_F(UsageViewTests, TodaysBarIsInkUntilMidnight) {
   ASSERT_EQ(bars.size(), 1u);
   EXPECT_EQ(bars[0].color, Studio::color(Studio::ink));
   EXPECT_NEAR(bars[0].rect.top(), chart.plotRect().top(), 0.01) << "$3 tops an axis of whole dollars up to $3";
-  EXPECT_EQ(chart.look().axisLabels, (std::vector<QString>{"$0", "$1", "$2", "$3"}));
+  EXPECT_EQ(chart.look().axisLabels, (std::vector<std::string>{"$0", "$1", "$2", "$3"}));
   harness.clock().advance(9 * 3600);  // 00:41 on Tuesday
   bars = chart.paintedBars();
   EXPECT_EQ(bars[0].color, Studio::color(Studio::blue)) << "today's key is read at each paint";
@@ -185,7 +186,7 @@ TEST_F(UsageViewTests, OnlyANewChartRises) {
   Motion motion(true);
   ModelHarness harness(pricedPack());
   loadRows(harness, {row("2025-06-01", "claude-x", 2'000'000), row("2025-06-09", "claude-x", 3'000'000)});
-  UsageView view(harness.model());
+  UsageView view(harness.model().sessions(), sessionsNeeds(harness.model()));
   view.resize(900, 900);
   view.show();
   CostChart* chart = view.chart();
@@ -241,7 +242,7 @@ TEST_F(UsageViewTests, PaintsInBothAppearances) {
     ModelHarness harness(pricedPack());
     loadRows(harness, {row("2025-06-01", "claude-sonnet-4", 2'000'000), row("2025-06-04", "gpt-4o", 1'000'000, "/p/web"),
                        row("2025-06-09", "claude-sonnet-4", 3'000'000), row("2025-06-09", "gemini-2.5", 1'000'000, "/p/other")});
-    UsageView view(harness.model());
+    UsageView view(harness.model().sessions(), sessionsNeeds(harness.model()));
     view.resize(1000, 900);
     view.show();
     QCoreApplication::processEvents();
