@@ -130,7 +130,7 @@ TEST(SessionsTests, ASecondUsageLoadWhileOneRunsIsDroppedAndProgressComesBeforeT
     summary.rows = {yesterday};
     return std::vector<TranscriptSummary>{summary};
   };
-  EXPECT_EQ(model.sessions().todayUsage(packPricer(model.pack())), std::nullopt);
+  EXPECT_EQ(model.sessions().todayUsage(packPricer(model.config().pack())), std::nullopt);
 
   std::vector<std::string> lines;
   std::vector<bool> summariesWhenLine;
@@ -154,7 +154,7 @@ TEST(SessionsTests, ASecondUsageLoadWhileOneRunsIsDroppedAndProgressComesBeforeT
   EXPECT_EQ(model.sessions().usageProgress(), "50 of 60 sessions");
   ASSERT_TRUE(model.sessions().transcriptSummaries());
   // Nothing dated today: a zero total, still "all".
-  EXPECT_EQ(model.sessions().todayUsage(packPricer(model.pack())), (UsageTotal{"all", "All", 0, 0, false, 0}));
+  EXPECT_EQ(model.sessions().todayUsage(packPricer(model.config().pack())), (UsageTotal{"all", "All", 0, 0, false, 0}));
 }
 
 TEST(SessionsTests, SkillUsageIsMadeOnceALoadEndsAndIsCurrentWhenTheSummariesAreAnnounced) {
@@ -266,8 +266,8 @@ TEST(SessionsTests, WithoutAPackNothingIsScannedLoadedOrPriced) {
   EXPECT_FALSE(model.sessions().hasScannedSessions());
   EXPECT_FALSE(model.sessions().isLoadingUsage());
   EXPECT_FALSE(model.sessions().isSearching());
-  EXPECT_EQ(model.sessions().todayUsage(packPricer(model.pack())), std::nullopt);
-  EXPECT_TRUE(packPricer(model.pack()).prices().empty());
+  EXPECT_EQ(model.sessions().todayUsage(packPricer(model.config().pack())), std::nullopt);
+  EXPECT_TRUE(packPricer(model.config().pack()).prices().empty());
   EXPECT_TRUE(harness.log().calls().empty());
 }
 

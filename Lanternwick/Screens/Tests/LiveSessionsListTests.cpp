@@ -337,7 +337,7 @@ TEST_F(LiveSessionsListTests, AtRestABreathingTilesAncestorsAreNotPainted) {
   waiting.lastActivity = now - 3min;
   LiveSession working = session(12, Activity::working, harness.home() + "/code/api", "codex", "Codex");
   scan(harness, {waiting, working});
-  LiveSessionsList list(harness.model());
+  LiveSessionsList list(harness.model().sessions(), sessionsNeeds(harness.model()));
   list.resize(1000, 800);
   list.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
@@ -370,7 +370,7 @@ TEST_F(LiveSessionsListTests, ABreathingFrameCopiesPicturesAndFillsNoPath) {
   for (const Case& c : {Case{"breathing", true}, Case{"still", false}}) {
     SCOPED_TRACE(c.name);
     Appearance::shared().setReduceMotion(!c.motion);
-    SessionTile tile(harness.model(), session(11, Activity::waiting));
+    SessionTile tile(sessionsNeeds(harness.model()), session(11, Activity::waiting));
     tile.resize(460, tile.sizeHint().height());
     tile.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tile));
