@@ -3,7 +3,7 @@
 #include "Lanternwick/Screens/Config/ConfigView.hpp"
 #include "Lanternwick/Screens/Disk/DiskScreen.hpp"
 #include "Lanternwick/Screens/Overview/OverviewView.hpp"
-#include "Lanternwick/Screens/Ports/PortsView.hpp"
+#include "Lanternwick/Screens/Servers/PortsView.hpp"
 #include "Lanternwick/Screens/Projects/ProjectsView.hpp"
 #include "Lanternwick/Screens/Sessions/SessionsScreen.hpp"
 #include "Lanternwick/Screens/Settings/SettingsScreen.hpp"
@@ -16,7 +16,9 @@ namespace lanternwick {
 namespace {
 
 QWidget* overview(AppModel& model, QWidget* parent) { return new OverviewView(model, parent); }
-QWidget* ports(AppModel& model, QWidget* parent) { return new PortsView(model, parent); }
+QWidget* ports(AppModel& model, QWidget* parent) {
+  return new PortsView(model.servers(), model.desktop(), model.preferences(), parent);
+}
 QWidget* configView(AppModel& model, QWidget* parent) { return new ConfigView(model, parent); }
 QWidget* sessionsScreen(AppModel& model, QWidget* parent) { return new SessionsScreen(model, parent); }
 QWidget* diskScreen(AppModel& model, QWidget* parent) { return new DiskScreen(model, parent); }

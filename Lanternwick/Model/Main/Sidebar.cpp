@@ -25,9 +25,9 @@ SidebarFacts SidebarFacts::of(const AppModel& model) {
       static_cast<int>(std::count_if(projects.begin(), projects.end(), [](const auto& p) { return p.isActive(); }));
   facts.hasScannedSessions = model.hasScannedSessions();
   facts.liveSessions = static_cast<int>(model.liveSessions().size());
-  facts.hasScannedPorts = model.hasScannedPorts();
-  facts.leftBehind = model.leftBehindCount();
-  facts.devServers = static_cast<int>(model.devServers().size());
+  facts.hasScannedPorts = model.servers().hasScannedPorts();
+  facts.leftBehind = model.servers().leftBehindCount();
+  facts.devServers = static_cast<int>(model.servers().devServers().size());
   facts.hasDiskReport = model.diskReport().has_value();
   facts.reclaimableBytes = facts.hasDiskReport ? model.reclaimableBytes() : 0;
   if (model.worktrees()) facts.worktrees = static_cast<int>(model.worktrees()->size());

@@ -106,7 +106,8 @@ void OverviewCards::appearInTurn() {
 }
 
 void OverviewCards::refresh() {
-  apply(0, serversCard(model_.devServers(), model_.leftBehindCount(), model_.hasScannedPorts()));
+  const ServersArea& servers = model_.servers();
+  apply(0, serversCard(servers.devServers(), servers.leftBehindCount(), servers.hasScannedPorts()));
   apply(1, diskCard(model_.diskReport(), model_.reclaimableBytes(), model_.safeToRemoveBytes()));
   apply(2, configCard(model_.report(), groupLeads(model_.report())));
 }

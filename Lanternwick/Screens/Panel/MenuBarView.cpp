@@ -325,7 +325,7 @@ MenuBarView::MenuBarView(AppModel& model, PanelHost& host, QWidget* parent)
 
 MenuBarView::~MenuBarView() {
   if (ageTick_) ageTick_->cancel();
-  if (counted_) model_.viewerDisappeared();
+  if (counted_) model_.servers().viewerDisappeared();
 }
 
 void MenuBarView::open(Section section) {
@@ -375,15 +375,15 @@ void MenuBarView::refresh() {
   const PanelHeadline headline = panelHeadline({.waitingAgents = model_.waitingAgentCount(),
                                                 .attentionCount = model_.attentionCount(),
                                                 .hasErrors = hasErrors,
-                                                .hasLeftBehind = model_.leftBehindCount() > 0,
+                                                .hasLeftBehind = model_.servers().leftBehindCount() > 0,
                                                 .isLowOnSpace = low});
   headline_->setText(QString::fromStdString(headline.text));
   headline_->setToken(headline.tone == PanelTone::green ? Studio::green : Studio::accent);
 
-  const std::vector<DevServer> devServers = model_.devServers();
+  const std::vector<DevServer> devServers = model_.servers().devServers();
   std::vector<PanelTile> tiles = panelTiles({.devServers = devServers,
-                                             .leftBehindCount = model_.leftBehindCount(),
-                                             .hasScannedPorts = model_.hasScannedPorts(),
+                                             .leftBehindCount = model_.servers().leftBehindCount(),
+                                             .hasScannedPorts = model_.servers().hasScannedPorts(),
                                              .hasDiskReport = model_.diskReport().has_value(),
                                              .reclaimableBytes = model_.reclaimableBytes(),
                                              .freeSpace = model_.freeSpace(),
@@ -510,7 +510,7 @@ void MenuBarView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!counted_) {
     counted_ = true;
-    model_.viewerAppeared();
+    model_.servers().viewerAppeared();
   }
   refreshAges();
   scheduleAgeTick();
@@ -523,7 +523,7 @@ void MenuBarView::hideEvent(QHideEvent* event) {
   ageTick_.reset();
   if (counted_) {
     counted_ = false;
-    model_.viewerDisappeared();
+    model_.servers().viewerDisappeared();
   }
 }
 

@@ -26,7 +26,7 @@ StrayLine::StrayLine(AppModel& model, DevServer server, QWidget* parent)
   setAccessibleElement(*this, {.role = QAccessible::ListItem,
                                .name = [this] { return QString::fromStdString(look_.spokenDescription); },
                                .actions = {{QStringLiteral("Stop"), [this] { stop(); }}}});
-  look_ = presentStrayLine(server_, model_.stopping());
+  look_ = presentStrayLine(server_, model_.servers().stopping());
 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 8, 0, 8);
@@ -45,10 +45,10 @@ StrayLine::StrayLine(AppModel& model, DevServer server, QWidget* parent)
   refresh();
 }
 
-void StrayLine::stop() { model_.stopServer(server_); }
+void StrayLine::stop() { model_.servers().stopServer(server_); }
 
 void StrayLine::refresh() {
-  look_ = presentStrayLine(server_, model_.stopping());
+  look_ = presentStrayLine(server_, model_.servers().stopping());
   const QString age = qText(compactDuration(server_.process.startTime, model_.context().clock.now()));
   detail_->setText(QString::fromStdString(strayLineDetail(look_, age.toStdString())));
   showControl();

@@ -160,7 +160,7 @@ void SessionTile::setSession(LiveSession session) {
 
 void SessionTile::refresh() {
   const SessionTileLook previous = look_;
-  look_ = presentSessionTile(session_, model_.cpuHistory(), model_.home(), model_.context().clock.now());
+  look_ = presentSessionTile(session_, model_.servers().cpuHistory(), model_.home(), model_.context().clock.now());
   folderName_->setText(QString::fromStdString(look_.folderName));
   path_->setText(QString::fromStdString(look_.pathLine.value_or("")));
   path_->setVisible(look_.pathLine.has_value());

@@ -53,7 +53,7 @@ SessionsScreen::SessionsScreen(AppModel& model, QWidget* parent) : QWidget(paren
 }
 
 SessionsScreen::~SessionsScreen() {
-  if (viewing_) model_.viewerDisappeared();
+  if (viewing_) model_.servers().viewerDisappeared();
 }
 
 void SessionsScreen::showTab(SessionsTab tab) {
@@ -107,14 +107,14 @@ void SessionsScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (viewing_) return;
   viewing_ = true;
-  model_.viewerAppeared();
+  model_.servers().viewerAppeared();
 }
 
 void SessionsScreen::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   if (!viewing_) return;
   viewing_ = false;
-  model_.viewerDisappeared();
+  model_.servers().viewerDisappeared();
 }
 
 bool SessionsScreen::showDemoTab(std::string_view tab) {
