@@ -446,7 +446,7 @@ void MenuBarView::rebuildStrays(const std::vector<DevServer>& leftBehind) {
   auto* layout = static_cast<QVBoxLayout*>(strays_->layout());
   layout->addWidget(sectionLabel(QStringLiteral("Left behind"), strays_));
   for (std::size_t index = 0; index < leftBehind.size() && index < panelStrayLines; ++index) {
-    auto* line = new StrayLine(model_, leftBehind[index], strays_);
+    auto* line = new StrayLine(model_.servers(), leftBehind[index], strays_);
     strayLines_.push_back(line);
     layout->addWidget(line);
   }

@@ -147,7 +147,7 @@ SessionTile::SessionTile(AppModel& model, LiveSession session, QWidget* parent)
   column->addLayout(bottom);
 
   connect(&lift_, &AnimatedValue::changed, this, &SessionTile::placeContent);
-  connect(&model_, &Area::changed, this, [this](Field field) {
+  connect(&model_.servers(), &Area::changed, this, [this](Field field) {
     if (field == Field::cpuHistory) refresh();
   });
   refresh();

@@ -270,7 +270,7 @@ TEST(MenuBarViewTests, StrayLinesShowAgeStopAndAStopForScreenReaders) {
 
   // A protected server left behind: no button, yet its line offers Stop.
   DevServer shielded = server(9, DevServer::Status::protected_, now);
-  StrayLine line(model, shielded);
+  StrayLine line(model.servers(), shielded);
   EXPECT_EQ(line.stopButton(), nullptr);
   QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&line);
   ASSERT_NE(element, nullptr);
