@@ -43,6 +43,7 @@ class ServersArea final : public Area {
     std::function<std::optional<std::int64_t>()> autoStopAfterHours;
     // The live sessions' processes, which keep their CPU history too.
     std::function<std::vector<ProcessIdentity>()> liveIdentities;
+    // Runs once each scan is stored, before the automatic stop.
     std::function<void()> scanStored;
     std::function<void(std::optional<std::string>)> setLastError;
   };
@@ -62,7 +63,8 @@ class ServersArea final : public Area {
   // servers left behind longer than the settings allow, one after another,
   // and scans once more. Nothing without a scanner or a pack.
   QFuture<void> refreshServers();
-  // The live sessions' samples, with the sessions kept (see `recordCPUSamples`).
+  // The live sessions' CPU samples, kept beside the servers' (see the other
+  // `recordCPUSamples`).
   void recordCPUSamples(const std::vector<std::pair<ProcessIdentity, std::optional<double>>>& samples);
   // Servers left behind past the settings' hours, each tried once for the
   // life of the process; a stopped one is announced.
