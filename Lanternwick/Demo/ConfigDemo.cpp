@@ -151,7 +151,7 @@ void readHistoryVersions(const DecodingNode& value, DemoSetup& setup) {
     if (file.open(QIODevice::WriteOnly)) file.write(QByteArray::fromStdString(writeJSON(encodeJSON(index), JSONStyle::compact)));
   };
   setup.steps.push_back([](ModelHarness& harness) {
-    harness.model().config().setHistoryVersions(harness.model().configHistory().versions());
+    harness.model().config().setHistoryVersions(harness.model().config().configHistory().versions());
   });
 }
 

@@ -72,7 +72,7 @@ void readPullRequests(const DecodingNode& value, DemoSetup& setup) {
     for (const auto& [path, lookup] : lookups) {
       std::string folder = path;
       inHome(folder, harness.home());
-      for (const WorktreeInfo& info : harness.model().worktrees().value_or(std::vector<WorktreeInfo>{})) {
+      for (const WorktreeInfo& info : harness.model().worktrees().worktrees().value_or(std::vector<WorktreeInfo>{})) {
         if (info.path != folder || !info.status.branch || !info.status.repo) continue;
         byBranch.insert_or_assign({*info.status.branch, *info.status.repo}, lookup);
       }
@@ -81,7 +81,7 @@ void readPullRequests(const DecodingNode& value, DemoSetup& setup) {
       auto found = byBranch.find({request.branch, request.folder});
       return found == byBranch.end() ? PullRequestLookup::notFound() : found->second;
     };
-    harness.model().checkPullRequests();
+    harness.model().worktrees().checkPullRequests();
   });
 }
 

@@ -10,6 +10,13 @@
 namespace lanternwick {
 namespace {
 
+// How many backdrops are drawing their ancestors now. Drawing one backdrop
+// paints the ancestors it shares with every other animated widget in the
+// window; a paint event that comes of it changed nothing beneath anyone, and
+// taking it as a change made nested or neighbouring motions (a live dot
+// inside a breathing tile) draw each other's backdrops again in turn.
+int capturesRunning = 0;
+
 // Draws the part of `source` under `area` (source coordinates) into the
 // image, whose top left is the area's.
 void drawInto(QImage& image, QWidget* source, const QRect& area, QWidget::RenderFlags flags) {
@@ -59,7 +66,7 @@ void Backdrop::capture() {
   image_ = QImage(widget_->size() * scale, QImage::Format_ARGB32_Premultiplied);
   image_.setDevicePixelRatio(scale);
   image_.fill(Qt::transparent);
-  capturing_ = true;
+  ++capturesRunning;
   std::vector<QWidget*> ancestors;
   for (QWidget* each = widget_; !each->isWindow() && each->parentWidget(); each = each->parentWidget())
     ancestors.push_back(each->parentWidget());
@@ -77,11 +84,12 @@ void Backdrop::capture() {
       drawInto(image_, sibling, area.translated(-sibling->pos()), QWidget::DrawChildren);
     }
   }
-  capturing_ = false;
+  --capturesRunning;
+  ++version_;
 }
 
-void Backdrop::paint(QPainter& painter, const QRegion& area) {
-  if (!on_) return;
+quint64 Backdrop::version() {
+  if (!on_) return version_;
   const QPoint place = widget_->mapTo(widget_->window(), QPoint(0, 0));
   const qreal scale = widget_->devicePixelRatioF();
   if (stale_ || place != place_ || image_.devicePixelRatio() != scale ||
@@ -90,6 +98,13 @@ void Backdrop::paint(QPainter& painter, const QRegion& area) {
     place_ = place;
     stale_ = false;
   }
+  return version_;
+}
+
+void Backdrop::paint(QPainter& painter, const QRegion& area) {
+  if (!on_) return;
+  (void)version();
+  const qreal scale = widget_->devicePixelRatioF();
   // Only the part being painted is drawn; the paint event's clip keeps it
   // to the area. It replaces what the store held there: the widget is opaque.
   const QRect part = area.boundingRect() & widget_->rect();
@@ -104,7 +119,7 @@ bool Backdrop::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Paint:
       // An ancestor's repaint leaves out the opaque widget itself, so one
       // that covered it shows as an area touching it.
-      if (!capturing_ && watched != widget_) {
+      if (capturesRunning == 0 && watched != widget_) {
         auto* ancestor = static_cast<QWidget*>(watched);
         const QRect around = QRect(widget_->mapTo(ancestor, QPoint(0, 0)), widget_->size()).adjusted(-1, -1, 1, 1);
         if (static_cast<QPaintEvent*>(event)->region().intersects(around)) stale_ = true;

@@ -10,6 +10,8 @@
 // below it, when what lies beneath may have changed: an ancestor painted
 // under or next to the widget (a card's selection fading in, the appearance
 // switching), or the widget moved in its window or changed size or scale.
+// The paint events any backdrop's own drawing of the ancestors sends are no
+// such change.
 
 #include <QImage>
 #include <QObject>
@@ -37,6 +39,10 @@ class Backdrop final : public QObject {
   bool isOn() const { return on_; }
   // Paints what lies beneath the area (widget coordinates); nothing while off.
   void paint(QPainter& painter, const QRegion& area);
+  // A number that changes whenever what lies beneath is drawn again (which
+  // this does first when it may have changed): a widget that keeps pictures
+  // made over its backdrop makes them again when it moves on.
+  quint64 version();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,7 +55,7 @@ class Backdrop final : public QObject {
   QWidget* widget_;
   bool on_ = false;
   bool stale_ = true;
-  bool capturing_ = false;  // our own drawing of the ancestors invalidates nothing
+  quint64 version_ = 0;
   QImage image_;
   QPoint place_;  // where the widget was in its window when drawn
   std::vector<QPointer<QWidget>> watched_;

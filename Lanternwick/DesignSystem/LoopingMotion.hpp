@@ -58,6 +58,8 @@ class LoopingMotion final : public QObject {
   // Paints what lies beneath the area of the widget while the motion runs
   // (the widget is opaque then); nothing otherwise.
   void paintBeneath(QPainter& painter, const QRegion& area) { backdrop_.paint(painter, area); }
+  // Changes whenever what lies beneath is drawn again (see Backdrop::version).
+  quint64 beneathVersion() { return backdrop_.version(); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

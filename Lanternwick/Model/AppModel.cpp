@@ -251,7 +251,7 @@ void AppModel::saveSettings(AppSettings settings) {
 }
 
 void AppModel::writeWidgetSnapshot() {
-  auto reclaimable = disk_->diskReport() ? std::optional(reclaimableBytes()) : std::nullopt;
+  auto reclaimable = disk_->diskReport() ? std::optional(disk_->reclaimableBytes()) : std::nullopt;
   auto snapshot = widgetSnapshot(context_.clock.now(), servers_->leftBehindCount(), servers_->devServers(), report(),
                                  reclaimable, liveSessions());
   // The widget is woken by the file changing: a new time alone isn't news.
@@ -265,7 +265,7 @@ void AppModel::writeWidgetSnapshot() {
 
 std::string AppModel::statusSummary() const {
   const std::int64_t errors = report() ? static_cast<std::int64_t>(report()->count(Severity::error)) : 0;
-  auto reclaimable = disk_->diskReport() ? std::optional(reclaimableBytes()) : std::nullopt;
+  auto reclaimable = disk_->diskReport() ? std::optional(disk_->reclaimableBytes()) : std::nullopt;
   return lanternwick::statusSummary(servers_->leftBehindCount(), errors, reclaimable);
 }
 
@@ -283,9 +283,9 @@ std::vector<ProjectActivity> AppModel::projectActivity() const {
   return lanternwick::projectActivity({.report = report(),
                                        .liveSessions = liveSessions(),
                                        .devServers = servers,
-                                       .worktrees = worktrees(),
+                                       .worktrees = worktrees_->worktrees(),
                                        .transcripts = transcriptSummaries(),
-                                       .diskReport = diskReport(),
+                                       .diskReport = disk_->diskReport(),
                                        .pricer = pricer,
                                        .now = context_.clock.now(),
                                        .calendar = DayCalendar::current()});
@@ -295,7 +295,7 @@ QFuture<void> AppModel::prepareProjects() {
   // The usage first, then the worktrees, one after the other; what is
   // loaded already is not loaded again.
   QFuture<void> usage = transcriptSummaries() ? Tasks::finished() : loadUsage();
-  return Tasks::apply(usage, this, [this] { return worktrees() ? Tasks::finished() : scanWorktrees(); });
+  return Tasks::apply(usage, this, [this] { return worktrees_->worktrees() ? Tasks::finished() : scanWorktrees(); });
 }
 
 void AppModel::postConfigIssueNotifications(const DoctorReport& report) {
@@ -507,7 +507,7 @@ QFuture<void> AppModel::checkLowSpace() {
   return Tasks::apply(job, this, [this](std::optional<std::int64_t> free) {
     disk_->setFreeSpace(free);
     NotificationPolicy::State state = notificationState_;
-    auto due = policy_.lowSpace(free, storedSettings_.lowSpaceWarningGB, safeToRemoveBytes(), state);
+    auto due = policy_.lowSpace(free, storedSettings_.lowSpaceWarningGB, disk_->safeToRemoveBytes(), state);
     setNotificationState(state);
     if (due.empty()) return;
     saveNotificationState();
@@ -539,7 +539,7 @@ UsagePricer AppModel::usagePricer() const {
 void AppModel::postWeeklyDiskSummary() {
   if (!storedSettings_.notifyWeeklyDisk) return;
   NotificationPolicy::State state = notificationState_;
-  auto due = policy_.weeklySummary(safeToRemoveBytes(), context_.clock.now(), state);
+  auto due = policy_.weeklySummary(disk_->safeToRemoveBytes(), context_.clock.now(), state);
   setNotificationState(state);
   saveNotificationState();
   for (const auto& notification : due) post(notification);

@@ -75,10 +75,11 @@ class AppModel final : public Area {
 
   // The areas, for the screens that draw one part of the app.
   ConfigArea& config() const { return *config_; }
+  ConfigActions& configActions() const { return *configActions_; }
   ServersArea& servers() const { return *servers_; }
   SessionsArea& sessions() const { return *sessions_; }
   DiskArea& disk() const { return *disk_; }
-  WorktreesArea& worktreesArea() const { return *worktrees_; }
+  WorktreesArea& worktrees() const { return *worktrees_; }
   // The appearance, the shortcut and the views' choices; a failed save of
   // one goes to `lastError`.
   ViewPreferences& preferences() const { return *preferences_; }
@@ -164,27 +165,13 @@ class AppModel final : public Area {
   void postWaitingAgentNotifications();
   QFuture<void> checkLowSpace();
 
-  // The disk scan, its ticks and totals.
+  // The disk's actions that need the pack and the settings (the rest is
+  // `DiskArea`'s): the scan, the cleanup of the ticked items and the weekly
+  // cleanup.
   QFuture<void> scanDisk();
-  std::int64_t safeToRemoveBytes() const { return disk_->safeToRemoveBytes(); }
-  std::int64_t reclaimableBytes() const { return disk_->reclaimableBytes(); }
-  std::vector<DiskItem> selectedDiskItems() const { return disk_->selectedDiskItems(); }
-  void setDiskItemSelected(const DiskItem& item, bool ticked) { disk_->setDiskItemSelected(item, ticked); }
   void postWeeklyDiskSummary();
-
-  // Cleanup, the weekly cleanup and put back (see `DiskArea`).
   QFuture<void> cleanSelected(const std::set<std::string>& confirmed);
-  void stopCleanup() { disk_->stopCleanup(); }
-  std::int64_t cleanupFreedBytes() const { return disk_->cleanupFreedBytes(); }
   QFuture<void> runWeeklyCleanup();
-  void recordCleanup(const std::vector<CleanupResult>& results, bool automatic) {
-    disk_->recordCleanup(results, automatic);
-  }
-  QFuture<RecentlyCleaned::PutBackOutcome> putBack(const RecentlyCleaned::Entry& entry) {
-    return disk_->putBack(entry);
-  }
-  const std::set<std::string>& puttingBack() const { return disk_->puttingBack(); }
-  std::uint64_t diskGeneration() const { return disk_->diskGeneration(); }
 
   // Sessions: their order, today's use, the usage load and the search.
   static bool liveSessionPrecedes(const LiveSession& a, const LiveSession& b) {
@@ -201,8 +188,6 @@ class AppModel final : public Area {
   const std::optional<RulePack>& bundledPack() const { return config_->bundledPack(); }
   const std::optional<DoctorReport>& report() const { return config_->report(); }
   bool isChecking() const { return config_->isChecking(); }
-  ConfigHistory& configHistory() const { return config_->configHistory(); }
-  const std::vector<ConfigHistory::Version>& historyVersions() const { return config_->historyVersions(); }
   const std::map<std::string, MCPCheckResult>& mcpResults() const { return config_->mcpResults(); }
   const std::set<std::string>& checkingMCP() const { return config_->checkingMCP(); }
   const std::vector<FolderSuggestion>& allSuggestions() const { return config_->allSuggestions(); }
@@ -239,26 +224,8 @@ class AppModel final : public Area {
   const std::string& lastSearch() const { return sessions_->lastSearch(); }
   const StopFlag& searchStop() const { return sessions_->searchStop(); }
 
-  const std::optional<DiskReport>& diskReport() const { return disk_->diskReport(); }
-  bool isScanningDisk() const { return disk_->isScanningDisk(); }
-  const std::string& diskProgress() const { return disk_->diskProgress(); }
-  const std::set<std::string>& diskSelection() const { return disk_->diskSelection(); }
-  bool isCleaning() const { return disk_->isCleaning(); }
-  const std::string& cleanupProgress() const { return disk_->cleanupProgress(); }
-  const std::optional<std::vector<CleanupResult>>& cleanupResults() const { return disk_->cleanupResults(); }
-  const std::vector<DiskItem>& cleanupItems() const { return disk_->cleanupItems(); }
-  const std::optional<std::int64_t>& cleanupCurrent() const { return disk_->cleanupCurrent(); }
-  const std::map<std::int64_t, CleanupResult::Outcome>& cleanupOutcomes() const { return disk_->cleanupOutcomes(); }
-  bool cleanupStopRequested() const { return disk_->cleanupStopRequested(); }
-  const StopFlag& cleanupStop() const { return disk_->cleanupStop(); }
-  const std::shared_ptr<SizeCache>& sizeCache() const { return disk_->sizeCache(); }
-  const FreedSpaceHistory& freedHistory() const { return disk_->freedHistory(); }
-  RecentlyCleaned& recentlyCleaned() const { return disk_->recentlyCleaned(); }
-  const std::optional<std::int64_t>& freeSpace() const { return disk_->freeSpace(); }
-
   // Fixes, restores, sharing and write-ups (see `ConfigActions`); each
   // asynchronous one answers with a failure sentence or none.
-  void restore(const ConfigHistory::Version& version) { configActions_->restore(version); }
   QFuture<std::optional<std::string>> applyFixes(const std::vector<Finding>& findings) {
     return configActions_->applyFixes(findings);
   }
@@ -289,21 +256,14 @@ class AppModel final : public Area {
   // setting follows what the desktop has.
   void setLaunchAtLogin(bool on);
 
-  const std::optional<std::vector<WorktreeInfo>>& worktrees() const { return worktrees_->worktrees(); }
-  const std::vector<StaleWorktree>& staleWorktrees() const { return worktrees_->staleWorktrees(); }
-  bool isScanningWorktrees() const { return worktrees_->isScanningWorktrees(); }
-  bool isPruningWorktrees() const { return worktrees_->isPruningWorktrees(); }
-  const std::map<std::string, PullRequestLookup>& pullRequests() const { return worktrees_->pullRequests(); }
-  bool isCheckingPullRequests() const { return worktrees_->isCheckingPullRequests(); }
-
-  // Worktrees and their pull requests (see `WorktreesArea`); a prune ends
-  // with a scan, so the stale records show what git still keeps.
+  // The worktrees' actions that need the pack and the settings (the rest is
+  // `WorktreesArea`'s); a prune ends with a scan, so the stale records show
+  // what git still keeps.
   QFuture<void> scanWorktrees() { return worktrees_->scan(pack(), storedSettings_); }
   QFuture<void> pruneStaleWorktrees() {
-    if (isPruningWorktrees()) return Tasks::finished();
+    if (worktrees_->isPruningWorktrees()) return Tasks::finished();
     return Tasks::apply(worktrees_->prune(pack()), this, [this] { return scanWorktrees(); });
   }
-  QFuture<void> checkPullRequests() { return worktrees_->checkPullRequests(); }
   // Opens a terminal in a worktree's folder; a failure goes to `lastError`,
   // since a window that never opens would otherwise look like success.
   void openTerminal(const std::string& folder) {

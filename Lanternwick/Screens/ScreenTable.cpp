@@ -1,5 +1,6 @@
 #include "Lanternwick/Screens/ScreenTable.hpp"
 
+#include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Screens/Config/ConfigView.hpp"
 #include "Lanternwick/Screens/Disk/DiskScreen.hpp"
 #include "Lanternwick/Screens/Overview/OverviewView.hpp"
@@ -10,6 +11,8 @@
 #include "Lanternwick/Screens/Worktrees/WorktreesScreen.hpp"
 
 #include <array>
+#include <set>
+#include <string>
 #include <utility>
 
 namespace lanternwick {
@@ -21,9 +24,22 @@ QWidget* ports(AppModel& model, QWidget* parent) {
 }
 QWidget* configView(AppModel& model, QWidget* parent) { return new ConfigView(model, parent); }
 QWidget* sessionsScreen(AppModel& model, QWidget* parent) { return new SessionsScreen(model, parent); }
-QWidget* diskScreen(AppModel& model, QWidget* parent) { return new DiskScreen(model, parent); }
+QWidget* diskScreen(AppModel& model, QWidget* parent) {
+  return new DiskScreen(
+      model.disk(), model.desktop(),
+      {.scan = [&model] { return model.scanDisk(); },
+       .cleanSelected = [&model](const std::set<std::string>& confirmed) { return model.cleanSelected(confirmed); }},
+      parent);
+}
 QWidget* settingsScreen(AppModel& model, QWidget* parent) { return new SettingsScreen(model, parent); }
-QWidget* worktreesScreen(AppModel& model, QWidget* parent) { return new WorktreesScreen(model, parent); }
+QWidget* worktreesScreen(AppModel& model, QWidget* parent) {
+  return new WorktreesScreen(model.worktrees(), model.desktop(),
+                             {.scan = [&model] { return model.scanWorktrees(); },
+                              .prune = [&model] { return model.pruneStaleWorktrees(); },
+                              .openTerminal = [&model](const std::string& folder) { model.openTerminal(folder); },
+                              .showDisk = [&model] { model.setSelection(Section::disk); }},
+                             parent);
+}
 QWidget* projectsView(AppModel& model, QWidget* parent) { return new ProjectsView(model, parent); }
 
 constexpr std::array<std::pair<Section, ScreenMaker>, 8> screens{{

@@ -140,6 +140,46 @@ TEST(LoopingMotionTests, AFrameRepaintsTheAnimatedWidgetAloneNeverTheCardItsShad
   }
 }
 
+// Motions side by side (a dot beside a dot) share their ancestors: drawing
+// one's backdrop paints them around the other, which is no change beneath
+// either, so neither draws its backdrop again and no ancestor is painted.
+TEST(LoopingMotionTests, MotionsSideBySideLeaveEachOthersBackdropsAlone) {
+  ScopedMotion motion;
+  auto* pair = new QWidget;
+  auto* row = new QHBoxLayout(pair);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  auto* first = new LiveDot(StudioTone::green, true);
+  auto* second = new LiveDot(StudioTone::accent, true);
+  row->addWidget(first);
+  row->addWidget(second);
+  CardScene scene(pair);
+  ASSERT_TRUE(scene.show());
+  ASSERT_TRUE(first->pinging() && second->pinging());
+  QTest::qWait(200);
+  // Watched on the widgets themselves: a paint sent by a backdrop's drawing
+  // counts as much as one from the window.
+  std::map<const QObject*, int> paints;
+  struct Watcher final : QObject {
+    explicit Watcher(std::map<const QObject*, int>& into) : counts(into) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++counts[watched];
+      return false;
+    }
+    std::map<const QObject*, int>& counts;
+  } watcher(paints);
+  std::vector<QWidget*> ancestors;
+  for (QWidget* each = pair; each; each = each->parentWidget()) {
+    each->installEventFilter(&watcher);
+    ancestors.push_back(each);
+  }
+  first->installEventFilter(&watcher);
+  QTest::qWait(500);
+  EXPECT_GE(paints[first], 3) << "the dots pinged";
+  for (QWidget* each : ancestors)
+    EXPECT_EQ(paints[each], 0) << each->metaObject()->className() << " painted beneath the dots";
+}
+
 // What the window shows is its backing store: over the frames of an
 // animation it must match a fresh drawing of the window around the animated
 // widget and in the corners of its own square, where only what lies beneath

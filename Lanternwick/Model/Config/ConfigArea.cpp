@@ -1,5 +1,6 @@
 #include "Lanternwick/Model/Config/ConfigArea.hpp"
 
+#include "Lanternwick/Model/Config/HistoryRowPresenter.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
 
 #include <algorithm>
@@ -59,7 +60,8 @@ Value textObject(const TextMap<std::string>& texts) {
 
 ConfigArea::ConfigArea(ModelContext& context, QObject* parent)
     : Area(parent), context_(context),
-      configHistory_(std::make_shared<ConfigHistory>(context.stateFolder + "/ConfigHistory")) {
+      configHistory_(std::make_shared<ConfigHistory>(context.stateFolder + "/ConfigHistory")),
+      diffLoader_(&loadHistoryDiff) {
   historyVersions_ = configHistory_->versions();
 }
 
@@ -103,6 +105,35 @@ QFuture<void> ConfigArea::saveHistoryVersions(const DoctorReport& report, std::i
     (void)history->snapshot(paths, current, changed, &ConfigHistory::readText, historySizeLimit);
   });
   return Tasks::apply(job, this, [this] { setHistoryVersions(configHistory_->versions()); });
+}
+
+QFuture<std::vector<LineDiff::Entry>> ConfigArea::loadDiff(const ConfigHistory::Version& version) {
+  auto promise = std::make_shared<QPromise<std::vector<LineDiff::Entry>>>();
+  QFuture<std::vector<LineDiff::Entry>> future = promise->future();
+  promise->start();
+  waitingDiffs_.push_back({version, std::move(promise)});
+  startWaitingDiffs();
+  return future;
+}
+
+void ConfigArea::startWaitingDiffs() {
+  while (runningDiffs_ < diffsAtOnce && !waitingDiffs_.empty()) {
+    WaitingDiff next = std::move(waitingDiffs_.front());
+    waitingDiffs_.pop_front();
+    if (next.promise->isCanceled()) {
+      next.promise->finish();
+      continue;
+    }
+    ++runningDiffs_;
+    auto job = context_.tasks.run(Priority::utility, [history = configHistory_, version = std::move(next.version),
+                                                      loader = diffLoader_] { return loader(*history, version); });
+    Tasks::apply(job, this, [this, promise = std::move(next.promise)](std::vector<LineDiff::Entry> diff) {
+      --runningDiffs_;
+      promise->addResult(std::move(diff));
+      promise->finish();
+      startWaitingDiffs();
+    });
+  }
 }
 
 QFuture<void> ConfigArea::updateFixableFindings(const DoctorReport& report, std::uint64_t generation) {

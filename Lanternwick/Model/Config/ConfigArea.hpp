@@ -10,14 +10,17 @@
 #include "LanternwickKit/Config/ConfigHistory.hpp"
 #include "LanternwickKit/Config/Doctor.hpp"
 #include "LanternwickKit/Config/FolderSuggestions.hpp"
+#include "LanternwickKit/Config/LineDiff.hpp"
 #include "LanternwickKit/Config/MCPChecker.hpp"
 #include "LanternwickKit/Attention/NotificationPolicy.hpp"
 #include "RuleEngine/Document/JSONDecoding.hpp"
 #include "RuleEngine/RulePack/RulePack.hpp"
 
 #include <QFuture>
+#include <QPromise>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string_view>
 #include <map>
@@ -59,6 +62,20 @@ class ConfigArea final : public Area {
   void setHistoryVersions(std::vector<ConfigHistory::Version> value) {
     assign(historyVersions_, std::move(value), Field::historyVersions);
   }
+
+  // A saved version's diff against the version before it, worked out on the
+  // utility pool at most `diffsAtOnce` at a time (a History tab opens with
+  // hundreds of rows, and a check must not wait behind them); the others
+  // wait here in the order asked. Cancelling the future drops a request that
+  // still waits; one that runs finishes on its own threads without anyone
+  // waiting for it, and its result goes nowhere.
+  QFuture<std::vector<LineDiff::Entry>> loadDiff(const ConfigHistory::Version& version);
+  // What works a diff out, off the GUI thread: `loadHistoryDiff` unless a
+  // test hands in a gated one.
+  using DiffLoader =
+      std::function<std::vector<LineDiff::Entry>(const ConfigHistory& history, const ConfigHistory::Version& version)>;
+  void setDiffLoader(DiffLoader loader) { diffLoader_ = std::move(loader); }
+  static constexpr int diffsAtOnce = 2;
   const std::map<std::string, MCPCheckResult>& mcpResults() const { return mcpResults_; }
   void setMcpResults(std::map<std::string, MCPCheckResult> value) {
     assign(mcpResults_, std::move(value), Field::mcpResults);
@@ -168,6 +185,15 @@ class ConfigArea final : public Area {
   std::set<std::string> fixableFindings_;
   std::vector<ConfigFixer::Applied> recentFixes_;
   std::map<std::string, std::vector<ConfigFixer::Applied>> recentShares_;
+
+  struct WaitingDiff {
+    ConfigHistory::Version version;
+    std::shared_ptr<QPromise<std::vector<LineDiff::Entry>>> promise;
+  };
+  void startWaitingDiffs();
+  DiffLoader diffLoader_;
+  std::deque<WaitingDiff> waitingDiffs_;
+  int runningDiffs_ = 0;
 
   std::shared_ptr<ConfigCheckService> checker_;  // for `pack_`; it keeps folder listings between checks
   std::uint64_t reportGeneration_ = 0;           // raised with every stored report

@@ -39,6 +39,9 @@ class DiskArea final : public Area {
   // quitting never cuts a move to the Trash in half.
   ~DiskArea() override;
 
+  // The home folder and the clock its screens read too.
+  const ModelContext& context() const { return context_; }
+
   // Set by the root: a scan with the current pack and settings, and what
   // follows a stored report there (the weekly summary, the widget, the
   // weekly-cleanup attempt).

@@ -28,9 +28,9 @@ SidebarFacts SidebarFacts::of(const AppModel& model) {
   facts.hasScannedPorts = model.servers().hasScannedPorts();
   facts.leftBehind = model.servers().leftBehindCount();
   facts.devServers = static_cast<int>(model.servers().devServers().size());
-  facts.hasDiskReport = model.diskReport().has_value();
-  facts.reclaimableBytes = facts.hasDiskReport ? model.reclaimableBytes() : 0;
-  if (model.worktrees()) facts.worktrees = static_cast<int>(model.worktrees()->size());
+  facts.hasDiskReport = model.disk().diskReport().has_value();
+  facts.reclaimableBytes = facts.hasDiskReport ? model.disk().reclaimableBytes() : 0;
+  if (model.worktrees().worktrees()) facts.worktrees = static_cast<int>(model.worktrees().worktrees()->size());
   if (const auto& report = model.report()) {
     facts.findings = static_cast<int>(report->findings.size());
     facts.findingsNeedYou = std::any_of(report->findings.begin(), report->findings.end(), [](const Finding& f) {

@@ -11,17 +11,17 @@
 namespace lanternwick {
 
 void quitAfterCleanup(AppModel& model, std::function<void()> quit) {
-  if (!model.isCleaning()) {
+  if (!model.disk().isCleaning()) {
     quit();
     return;
   }
   static const char* waitingProperty = "lanternwickQuitWaitsForCleanup";
   if (model.property(waitingProperty).toBool()) return;
   model.setProperty(waitingProperty, true);
-  model.stopCleanup();
+  model.disk().stopCleanup();
   auto connection = std::make_shared<QMetaObject::Connection>();
   *connection = QObject::connect(&model, &Area::changed, &model, [&model, connection, quit](Field field) {
-    if (field != Field::isCleaning || model.isCleaning()) return;
+    if (field != Field::isCleaning || model.disk().isCleaning()) return;
     QObject::disconnect(*connection);
     // The cleanup's ending records its results in the same turn, some of it
     // after it says it stopped cleaning: quit on a later turn.

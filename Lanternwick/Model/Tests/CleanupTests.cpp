@@ -57,7 +57,7 @@ std::shared_ptr<Gate> holdPool(ModelHarness& harness, Priority priority) {
 void scanned(ModelHarness& harness) {
   harness.model().scanDisk();
   ASSERT_TRUE(harness.settle());
-  ASSERT_TRUE(harness.model().diskReport());
+  ASSERT_TRUE(harness.model().disk().diskReport());
 }
 
 TEST(CleanupTests, AnUnconfirmedRiskyItemIsLeftOutEntirely) {
@@ -72,14 +72,14 @@ TEST(CleanupTests, AnUnconfirmedRiskyItemIsLeftOutEntirely) {
     AppModel& model = harness.model();
     reporting(harness, {item("a", 1), item("b", 2, Safety::risky), item("c", 4, Safety::review)});
     scanned(harness);
-    model.setDiskItemSelected(model.diskReport()->items[1], true);
-    model.setDiskItemSelected(model.diskReport()->items[2], true);
+    model.disk().setDiskItemSelected(model.disk().diskReport()->items[1], true);
+    model.disk().setDiskItemSelected(model.disk().diskReport()->items[2], true);
     model.cleanSelected(c.confirmed);
     ASSERT_TRUE(harness.settle());
-    EXPECT_EQ(ids(model.cleanupItems()), c.cleaned);
-    ASSERT_TRUE(model.cleanupResults());
-    EXPECT_EQ(model.cleanupResults()->size(), c.cleaned.size());
-    EXPECT_EQ(model.cleanupOutcomes().size(), c.cleaned.size());
+    EXPECT_EQ(ids(model.disk().cleanupItems()), c.cleaned);
+    ASSERT_TRUE(model.disk().cleanupResults());
+    EXPECT_EQ(model.disk().cleanupResults()->size(), c.cleaned.size());
+    EXPECT_EQ(model.disk().cleanupOutcomes().size(), c.cleaned.size());
   }
 }
 
@@ -93,25 +93,26 @@ TEST(CleanupTests, ProgressAndOutcomesArriveBeforeTheResultsAndPartlyCountsWhole
   std::vector<std::string> progress;
   std::size_t outcomesWhenResults = 0;
   QObject::connect(&model, &AppModel::changed, &model, [&](Field field) {
-    if (field == Field::cleanupProgress) progress.push_back(model.cleanupProgress());
-    if (field == Field::cleanupResults && model.cleanupResults()) outcomesWhenResults = model.cleanupOutcomes().size();
+    if (field == Field::cleanupProgress) progress.push_back(model.disk().cleanupProgress());
+    if (field == Field::cleanupResults && model.disk().cleanupResults())
+      outcomesWhenResults = model.disk().cleanupOutcomes().size();
   });
   const int scansBefore = harness.log().count("diskScan done");
   model.cleanSelected({});
-  EXPECT_TRUE(model.isCleaning());
+  EXPECT_TRUE(model.disk().isCleaning());
   ASSERT_TRUE(harness.settle());
 
   EXPECT_EQ(progress, (std::vector<std::string>{"1 of 4: Item a", "2 of 4: Item b", "3 of 4: Item c",
                                                 "4 of 4: Item d"}));
   EXPECT_EQ(outcomesWhenResults, 4u);
-  EXPECT_EQ(model.cleanupCurrent(), std::nullopt);
-  EXPECT_EQ(model.cleanupFreedBytes(), 1100) << "partly and done count whole, failed and skipped nothing";
-  ASSERT_EQ(model.freedHistory().entries.size(), 1u);
-  EXPECT_EQ(model.freedHistory().entries.back().bytes, 1100);
-  EXPECT_EQ(model.freedHistory().lastAutomaticCleanup, std::nullopt);
-  EXPECT_FALSE(model.isCleaning());
+  EXPECT_EQ(model.disk().cleanupCurrent(), std::nullopt);
+  EXPECT_EQ(model.disk().cleanupFreedBytes(), 1100) << "partly and done count whole, failed and skipped nothing";
+  ASSERT_EQ(model.disk().freedHistory().entries.size(), 1u);
+  EXPECT_EQ(model.disk().freedHistory().entries.back().bytes, 1100);
+  EXPECT_EQ(model.disk().freedHistory().lastAutomaticCleanup, std::nullopt);
+  EXPECT_FALSE(model.disk().isCleaning());
   EXPECT_EQ(harness.log().count("diskScan done"), scansBefore + 1) << "the cleanup rescans";
-  EXPECT_TRUE(model.diskSelection().empty())
+  EXPECT_TRUE(model.disk().diskSelection().empty())
       << "items the user saw keep their ticks, which the cleanup cleared: what stayed isn't ticked again";
 }
 
@@ -122,20 +123,20 @@ TEST(CleanupTests, AStopBeforeTheFirstItemSkipsEveryItemAndFreesNothing) {
   scanned(harness);
   auto pool = holdPool(harness, Priority::userInitiated);
   model.cleanSelected({});
-  model.stopCleanup();
-  EXPECT_TRUE(model.cleanupStopRequested());
+  model.disk().stopCleanup();
+  EXPECT_TRUE(model.disk().cleanupStopRequested());
   pool->open();
   ASSERT_TRUE(harness.settle());
   EXPECT_EQ(harness.log().count("clean "), 0);
-  ASSERT_TRUE(model.cleanupResults());
-  for (const auto& result : *model.cleanupResults()) {
+  ASSERT_TRUE(model.disk().cleanupResults());
+  for (const auto& result : *model.disk().cleanupResults()) {
     SCOPED_TRACE(result.item.id);
     EXPECT_EQ(result.outcome, Outcome::skipped("Stopped before it started"));
   }
-  EXPECT_EQ(model.cleanupOutcomes().size(), 2u);
-  EXPECT_EQ(model.cleanupFreedBytes(), 0);
-  EXPECT_TRUE(model.freedHistory().entries.empty());
-  EXPECT_TRUE(model.cleanupStopRequested()) << "until the next cleanup starts";
+  EXPECT_EQ(model.disk().cleanupOutcomes().size(), 2u);
+  EXPECT_EQ(model.disk().cleanupFreedBytes(), 0);
+  EXPECT_TRUE(model.disk().freedHistory().entries.empty());
+  EXPECT_TRUE(model.disk().cleanupStopRequested()) << "until the next cleanup starts";
 }
 
 TEST(CleanupTests, AnEmptyCleanupStillWritesBothLogsDropsTheReportAndRescans) {
@@ -147,15 +148,15 @@ TEST(CleanupTests, AnEmptyCleanupStillWritesBothLogsDropsTheReportAndRescans) {
   const int scansBefore = harness.log().count("diskScan done");
   std::vector<bool> reportPresent;
   QObject::connect(&model, &AppModel::changed, &model, [&](Field field) {
-    if (field == Field::diskReport) reportPresent.push_back(model.diskReport().has_value());
+    if (field == Field::diskReport) reportPresent.push_back(model.disk().diskReport().has_value());
   });
   model.cleanSelected({});
   ASSERT_TRUE(harness.settle());
-  ASSERT_TRUE(model.cleanupResults());
-  EXPECT_TRUE(model.cleanupResults()->empty());
+  ASSERT_TRUE(model.disk().cleanupResults());
+  EXPECT_TRUE(model.disk().cleanupResults()->empty());
   EXPECT_TRUE(QFile::exists(QString::fromStdString(state + "/freed-space.json")));
   EXPECT_TRUE(QFile::exists(QString::fromStdString(state + "/recently-cleaned.json")));
-  EXPECT_TRUE(model.freedHistory().entries.empty());
+  EXPECT_TRUE(model.disk().freedHistory().entries.empty());
   EXPECT_EQ(reportPresent, (std::vector<bool>{false, true}));
   EXPECT_EQ(harness.log().count("diskScan done"), scansBefore + 1);
 }
@@ -180,8 +181,8 @@ TEST(CleanupTests, TheWeeklyCleanupRunsAWeekAfterTheLastAndLeavesGitWorktreesToT
   EXPECT_EQ(posted.kind, PendingNotification::Kind::autoCleaned);
   EXPECT_TRUE(posted.id.starts_with("auto-clean:"));
   EXPECT_EQ(posted.title, "Weekly cleanup freed 700 MB");
-  EXPECT_EQ(model.freedHistory().lastAutomaticCleanup, harness.clock().now());
-  EXPECT_TRUE(model.cleanupItems().empty()) << "the user's cleanup fields stay as they were";
+  EXPECT_EQ(model.disk().freedHistory().lastAutomaticCleanup, harness.clock().now());
+  EXPECT_TRUE(model.disk().cleanupItems().empty()) << "the user's cleanup fields stay as they were";
 
   // Nothing freed: stamped all the same, no notice, no scan.
   cleaningAs(harness, {{"safe", Outcome::skipped("In use.")}, {"trashed worktree", Outcome::failed("No.")}});
@@ -198,7 +199,7 @@ TEST(CleanupTests, TheWeeklyCleanupRunsAWeekAfterTheLastAndLeavesGitWorktreesToT
     EXPECT_EQ(harness.log().count("diskScan done"), 1) << "no scan after a weekly run that freed nothing";
   }
   EXPECT_EQ(harness.notifier().posted.size(), 1u);
-  EXPECT_EQ(model.freedHistory().lastAutomaticCleanup, harness.clock().now());
+  EXPECT_EQ(model.disk().freedHistory().lastAutomaticCleanup, harness.clock().now());
 }
 
 // A report that arrives after the disk changed under it is dropped, and one
@@ -231,19 +232,19 @@ TEST(CleanupTests, AScanHeldAcrossACleanupIsDiscardedAndOneRescanRuns) {
     } else {
       model.cleanSelected({});
     }
-    ASSERT_TRUE(harness.deliverUntil([&] { return !model.isCleaning(); }));
-    EXPECT_EQ(model.diskReport(), std::nullopt);
+    ASSERT_TRUE(harness.deliverUntil([&] { return !model.disk().isCleaning(); }));
+    EXPECT_EQ(model.disk().diskReport(), std::nullopt);
     scanGate->open();
     ASSERT_TRUE(harness.settle());
     EXPECT_EQ(scans->load(), 3);
-    ASSERT_TRUE(model.diskReport());
-    EXPECT_EQ(ids(model.diskReport()->items), (std::vector<std::string>{"fresh"}));
-    EXPECT_EQ(model.diskSelection(), (std::set<std::string>{"fresh"}));
+    ASSERT_TRUE(model.disk().diskReport());
+    EXPECT_EQ(ids(model.disk().diskReport()->items), (std::vector<std::string>{"fresh"}));
+    EXPECT_EQ(model.disk().diskSelection(), (std::set<std::string>{"fresh"}));
   }
 }
 
 RecentlyCleaned::Entry onlyEntry(AppModel& model) {
-  auto entries = model.recentlyCleaned().entries();
+  auto entries = model.disk().recentlyCleaned().entries();
   EXPECT_FALSE(entries.empty());
   return entries.empty() ? RecentlyCleaned::Entry{} : entries.front();
 }
@@ -254,31 +255,31 @@ TEST(CleanupTests, ACleanupRecordedDuringAPutBackStaysInTheLogAndASecondPutBackI
   auto cleaned = [](std::string id) {
     return CleanupResult{item(id, 10), Outcome::done(), {{"/nowhere/" + id, "/trash/" + id}}};
   };
-  model.recordCleanup({cleaned("first")}, false);
+  model.disk().recordCleanup({cleaned("first")}, false);
   const RecentlyCleaned::Entry entry = onlyEntry(model);
   reporting(harness, {item("x", 1)});
   scanned(harness);
   const int scansBefore = harness.log().count("diskScan done");
 
   auto pool = holdPool(harness, Priority::userInitiated);
-  auto first = model.putBack(entry);
-  EXPECT_TRUE(model.puttingBack().contains(entry.id));
-  auto second = model.putBack(entry);
+  auto first = model.disk().putBack(entry);
+  EXPECT_TRUE(model.disk().puttingBack().contains(entry.id));
+  auto second = model.disk().putBack(entry);
   ASSERT_TRUE(second.isFinished());
   EXPECT_EQ(second.result().kind, RecentlyCleaned::PutBackOutcome::Kind::failed);
-  model.recordCleanup({cleaned("meanwhile")}, false);
+  model.disk().recordCleanup({cleaned("meanwhile")}, false);
   pool->open();
   ASSERT_TRUE(harness.settle());
 
   ASSERT_TRUE(first.isFinished());
   EXPECT_EQ(first.result().kind, RecentlyCleaned::PutBackOutcome::Kind::failed) << "nothing is in any Trash";
-  EXPECT_TRUE(model.puttingBack().empty());
+  EXPECT_TRUE(model.disk().puttingBack().empty());
   std::vector<std::string> titles;
-  for (const auto& kept : model.recentlyCleaned().entries()) titles.push_back(kept.title);
+  for (const auto& kept : model.disk().recentlyCleaned().entries()) titles.push_back(kept.title);
   EXPECT_EQ(titles, (std::vector<std::string>{"Item meanwhile", "Item first"}));
   EXPECT_EQ(RecentlyCleaned::load(model.context().stateFolder + "/recently-cleaned.json").size(), 2u);
   // A failed put back keeps the report and starts no scan.
-  EXPECT_TRUE(model.diskReport());
+  EXPECT_TRUE(model.disk().diskReport());
   EXPECT_EQ(harness.log().count("diskScan done"), scansBefore);
 }
 
@@ -302,14 +303,14 @@ TEST(CleanupTests, RecentlyCleanedStatesAreReadOnTheUtilityPoolWhileTheListShows
   };
   auto statesNow = [&] {
     std::map<std::string, State> byTitle;
-    for (const auto& entry : model.recentlyCleaned().entries())
+    for (const auto& entry : model.disk().recentlyCleaned().entries())
       if (auto found = disk.recentlyCleanedStates().find(entry.id); found != disk.recentlyCleanedStates().end())
         byTitle[entry.title] = found->second;
     return byTitle;
   };
 
   auto pool = holdPool(harness, Priority::utility);
-  model.recordCleanup({cleaned("first")}, false);
+  model.disk().recordCleanup({cleaned("first")}, false);
   harness.deliver();
   EXPECT_TRUE(disk.recentlyCleanedStates().empty()) << "read on the utility pool, not while recording";
   pool->open();
@@ -328,7 +329,7 @@ TEST(CleanupTests, RecentlyCleanedStatesAreReadOnTheUtilityPoolWhileTheListShows
   harness.advance(2);
   EXPECT_EQ(statesNow(), (std::map<std::string, State>{{"Item first", State::inTrash}})) << "and every 2 s";
 
-  model.recordCleanup({cleaned("second")}, false);
+  model.disk().recordCleanup({cleaned("second")}, false);
   ASSERT_TRUE(harness.settle());
   EXPECT_EQ(statesNow(), (std::map<std::string, State>{{"Item first", State::inTrash}, {"Item second", State::inTrash}}));
 
@@ -368,14 +369,15 @@ TEST(CleanupTests, ARealCleanupGoesToTheTrashAndPutBackBringsItBack) {
   ModelHarness harness(oldToolCacheHome());
   AppModel& model = harness.model();
   model.scanDisk();
-  ASSERT_TRUE(harness.deliverEventually([&] { return model.diskReport().has_value(); }));
-  ASSERT_EQ(ids(model.diskReport()->items), (std::vector<std::string>{"cache:tools"}));
-  const DiskItem cacheItem = model.diskReport()->items.front();
-  model.setDiskItemSelected(cacheItem, true);
+  ASSERT_TRUE(harness.deliverEventually([&] { return model.disk().diskReport().has_value(); }));
+  ASSERT_EQ(ids(model.disk().diskReport()->items), (std::vector<std::string>{"cache:tools"}));
+  const DiskItem cacheItem = model.disk().diskReport()->items.front();
+  model.disk().setDiskItemSelected(cacheItem, true);
   model.cleanSelected({cacheItem.id});
-  ASSERT_TRUE(harness.deliverEventually([&] { return model.cleanupResults().has_value() && !model.isCleaning(); }));
-  ASSERT_EQ(model.cleanupResults()->size(), 1u);
-  EXPECT_EQ(model.cleanupResults()->front().outcome, Outcome::done());
+  ASSERT_TRUE(harness.deliverEventually(
+      [&] { return model.disk().cleanupResults().has_value() && !model.disk().isCleaning(); }));
+  ASSERT_EQ(model.disk().cleanupResults()->size(), 1u);
+  EXPECT_EQ(model.disk().cleanupResults()->front().outcome, Outcome::done());
   const std::string folder = harness.home() + "/.cache/tools";
   EXPECT_FALSE(QFile::exists(QString::fromStdString(folder)));
   const RecentlyCleaned::Entry entry = onlyEntry(model);
@@ -399,12 +401,12 @@ TEST(CleanupTests, ARealCleanupGoesToTheTrashAndPutBackBringsItBack) {
     EXPECT_NE(trashList().find("\t" + folder + "\n"), std::string::npos) << trashList();
   }
 
-  auto outcome = model.putBack(entry);
+  auto outcome = model.disk().putBack(entry);
   ASSERT_TRUE(harness.deliverEventually([&] { return outcome.isFinished(); }));
   EXPECT_EQ(outcome.result(), (RecentlyCleaned::PutBackOutcome{}));
   EXPECT_TRUE(QFile::exists(QString::fromStdString(folder + "/blob")));
   EXPECT_TRUE(onlyEntry(model).putBackAt.has_value());
-  ASSERT_TRUE(harness.deliverEventually([&] { return model.diskReport().has_value(); })) << "put back rescans";
+  ASSERT_TRUE(harness.deliverEventually([&] { return model.disk().diskReport().has_value(); })) << "put back rescans";
   if (haveGio) {
     EXPECT_EQ(trashList(), "");
   }

@@ -145,16 +145,16 @@ TEST(ConfigCheckTests, ToolUpdatesAreRecordedNotifiedAndNamedInTheHistory) {
   ASSERT_TRUE(harness.settle());
   EXPECT_TRUE(model.toolUpdates().empty()) << "the first check only records";
   EXPECT_TRUE(harness.notifier().posted.empty());
-  ASSERT_EQ(model.historyVersions().size(), 1u);
-  EXPECT_EQ(model.historyVersions()[0].reason, "First saved");
+  ASSERT_EQ(model.config().historyVersions().size(), 1u);
+  EXPECT_EQ(model.config().historyVersions()[0].reason, "First saved");
 
   writeFile(file, "{\"a\": 1}");
   model.runCheck();
   ASSERT_TRUE(harness.settle());
   ASSERT_EQ(model.toolUpdates().size(), 1u);
   EXPECT_EQ(model.toolUpdates()[0].to, "1.1.0");
-  ASSERT_EQ(model.historyVersions().size(), 2u);
-  EXPECT_EQ(model.historyVersions()[0].reason, "After Claude Code updated to 1.1.0");
+  ASSERT_EQ(model.config().historyVersions().size(), 2u);
+  EXPECT_EQ(model.config().historyVersions()[0].reason, "After Claude Code updated to 1.1.0");
   ASSERT_EQ(harness.notifier().posted.size(), 1u);
   EXPECT_EQ(harness.notifier().posted[0].title, "Claude Code 1.1.0: what changed");
   EXPECT_EQ(harness.notifier().posted[0].body, "a And 2 more.");

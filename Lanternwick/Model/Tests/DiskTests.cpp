@@ -48,15 +48,15 @@ TEST(DiskTests, TicksCarryOverByIdNewItemsFollowTheirDefaultAndBlockedOnesAreNev
                                   item("e", 1, true), item("f", 1, false), item("d", 1000, true, true)}}});
   model.scanDisk();
   ASSERT_TRUE(harness.settle());
-  EXPECT_EQ(model.diskSelection(), (std::set<std::string>{"a", "b"}));
-  EXPECT_EQ(model.safeToRemoveBytes(), 1011) << "a blocked item ticked by default counts";
-  EXPECT_EQ(model.reclaimableBytes(), 111) << "every unblocked item counts, ticked or not";
+  EXPECT_EQ(model.disk().diskSelection(), (std::set<std::string>{"a", "b"}));
+  EXPECT_EQ(model.disk().safeToRemoveBytes(), 1011) << "a blocked item ticked by default counts";
+  EXPECT_EQ(model.disk().reclaimableBytes(), 111) << "every unblocked item counts, ticked or not";
 
-  const auto& first = model.diskReport()->items;
-  model.setDiskItemSelected(first[0], false);
-  model.setDiskItemSelected(first[2], true);
-  model.setDiskItemSelected(first[3], true);
-  EXPECT_EQ(model.diskSelection(), (std::set<std::string>{"b", "c"}));
+  const auto& first = model.disk().diskReport()->items;
+  model.disk().setDiskItemSelected(first[0], false);
+  model.disk().setDiskItemSelected(first[2], true);
+  model.disk().setDiskItemSelected(first[3], true);
+  EXPECT_EQ(model.disk().diskSelection(), (std::set<std::string>{"b", "c"}));
   model.scanDisk();
   ASSERT_TRUE(harness.settle());
 
@@ -75,10 +75,10 @@ TEST(DiskTests, TicksCarryOverByIdNewItemsFollowTheirDefaultAndBlockedOnesAreNev
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id + ": " + c.why);
-    EXPECT_EQ(model.diskSelection().contains(c.id), c.ticked);
+    EXPECT_EQ(model.disk().diskSelection().contains(c.id), c.ticked);
   }
   std::vector<std::string> selected;
-  for (const auto& found : model.selectedDiskItems()) selected.push_back(found.id);
+  for (const auto& found : model.disk().selectedDiskItems()) selected.push_back(found.id);
   EXPECT_EQ(selected, (std::vector<std::string>{"c", "e"}));
 }
 
@@ -99,10 +99,10 @@ TEST(DiskTests, TheRescanAfterACleanupKeepsTheUsersUntickedItemsAndTicksOnlyNewO
     harness.services().settings.diskScan = [scans, before, after] { return ++*scans <= 2 ? before : after; };
     model.scanDisk();
     ASSERT_TRUE(harness.settle());
-    ASSERT_TRUE(model.diskReport());
-    for (const auto& listed : model.diskReport()->items) model.setDiskItemSelected(listed, false);
-    model.setDiskItemSelected(model.diskReport()->items[2], true);
-    ASSERT_EQ(model.diskSelection(), (std::set<std::string>{"c"}));
+    ASSERT_TRUE(model.disk().diskReport());
+    for (const auto& listed : model.disk().diskReport()->items) model.disk().setDiskItemSelected(listed, false);
+    model.disk().setDiskItemSelected(model.disk().diskReport()->items[2], true);
+    ASSERT_EQ(model.disk().diskSelection(), (std::set<std::string>{"c"}));
     std::shared_ptr<Gate> scanGate;
     if (c.scanOverlapsTheCleanup) {
       scanGate = harness.services().hold("diskScan");
@@ -112,12 +112,12 @@ TEST(DiskTests, TheRescanAfterACleanupKeepsTheUsersUntickedItemsAndTicksOnlyNewO
       ++*scans;
     }
     model.cleanSelected({});
-    ASSERT_TRUE(harness.deliverUntil([&] { return !model.isCleaning(); }));
+    ASSERT_TRUE(harness.deliverUntil([&] { return !model.disk().isCleaning(); }));
     if (scanGate) scanGate->open();
     ASSERT_TRUE(harness.settle());
-    ASSERT_TRUE(model.diskReport());
-    EXPECT_EQ(model.diskReport()->items.back().id, "e");
-    EXPECT_EQ(model.diskSelection(), (std::set<std::string>{"e"}));
+    ASSERT_TRUE(model.disk().diskReport());
+    EXPECT_EQ(model.disk().diskReport()->items.back().id, "e");
+    EXPECT_EQ(model.disk().diskSelection(), (std::set<std::string>{"e"}));
   }
 }
 
@@ -168,19 +168,19 @@ TEST(DiskTests, AScanRequestWhileScanningOrWithoutAPackDoesNothing) {
     harness.model().scanDisk();
     ASSERT_TRUE(harness.settle());
     EXPECT_EQ(harness.log().count("diskScan"), 0);
-    EXPECT_FALSE(harness.model().diskReport());
-    EXPECT_EQ(harness.model().safeToRemoveBytes(), 0);
+    EXPECT_FALSE(harness.model().disk().diskReport());
+    EXPECT_EQ(harness.model().disk().safeToRemoveBytes(), 0);
   }
   ModelHarness harness(RulePack{});
   auto gate = harness.services().hold("diskScan");
   harness.model().scanDisk();
-  EXPECT_TRUE(harness.model().isScanningDisk());
-  EXPECT_EQ(harness.model().diskProgress(), "Starting");
+  EXPECT_TRUE(harness.model().disk().isScanningDisk());
+  EXPECT_EQ(harness.model().disk().diskProgress(), "Starting");
   harness.model().scanDisk();
   gate->open();
   ASSERT_TRUE(harness.settle());
   EXPECT_EQ(harness.log().count("diskScan done"), 1);
-  EXPECT_FALSE(harness.model().isScanningDisk());
+  EXPECT_FALSE(harness.model().disk().isScanningDisk());
 }
 
 Container container(std::string id, std::string name) {
@@ -275,7 +275,7 @@ TEST(DiskTests, LowSpaceWarnsOncePerEpisodeAndRecordsWithoutPostingWhenSwitchedO
       harness.services().settings.freeBytes = megabytes * 1'000'000;
       model.checkLowSpace();
       ASSERT_TRUE(harness.settle());
-      EXPECT_EQ(model.freeSpace(), megabytes * 1'000'000);
+      EXPECT_EQ(model.disk().freeSpace(), megabytes * 1'000'000);
     }
     EXPECT_EQ(harness.notifier().posted.size(), c.posted);
     if (c.posted > 0) {
@@ -319,24 +319,24 @@ TEST(DiskTests, ARealScanReportsItsPhasesAndTicksWhatItFindsSafeByDefault) {
   AppModel& model = harness.model();
   std::vector<std::string> phases;
   QObject::connect(&model, &AppModel::changed, &model, [&](Field field) {
-    if (field == Field::diskProgress) phases.push_back(model.diskProgress());
+    if (field == Field::diskProgress) phases.push_back(model.disk().diskProgress());
   });
   model.scanDisk();
-  ASSERT_TRUE(harness.deliverEventually([&] { return model.diskReport().has_value(); }));
+  ASSERT_TRUE(harness.deliverEventually([&] { return model.disk().diskReport().has_value(); }));
   EXPECT_EQ(phases, (std::vector<std::string>{"Starting", "Finding projects", "Checking worktrees",
                                               "Measuring node_modules and build output", "Looking for old transcripts",
                                               "Measuring caches", "Checking simulators"}));
   std::vector<std::string> ids;
   std::set<std::string> byDefault;
-  for (const auto& found : model.diskReport()->items) {
+  for (const auto& found : model.disk().diskReport()->items) {
     ids.push_back(found.id);
     if (found.selectedByDefault && !found.blockedReason) byDefault.insert(found.id);
   }
   EXPECT_EQ(ids, (std::vector<std::string>{"cache:tools:environments", "cache:tools"}));
-  EXPECT_EQ(model.diskSelection(), byDefault);
-  EXPECT_EQ(model.diskSelection(), (std::set<std::string>{"cache:tools:environments"}));
-  EXPECT_GT(model.reclaimableBytes(), 1'500'000);
-  EXPECT_FALSE(model.isScanningDisk());
+  EXPECT_EQ(model.disk().diskSelection(), byDefault);
+  EXPECT_EQ(model.disk().diskSelection(), (std::set<std::string>{"cache:tools:environments"}));
+  EXPECT_GT(model.disk().reclaimableBytes(), 1'500'000);
+  EXPECT_FALSE(model.disk().isScanningDisk());
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST(FixesAndSharingTests, TheFirstFailureStopsTheFixesAndWhatWentBeforeStays) {
   ASSERT_EQ(model.recentFixes().size(), 1u);
   EXPECT_EQ(model.recentFixes()[0].path, a);
   EXPECT_EQ(harness.log().count("check done"), 1) << "the check runs after a failed fix too";
-  EXPECT_EQ(model.historyVersions().size(), 1u);
+  EXPECT_EQ(model.config().historyVersions().size(), 1u);
 
   // Undo puts the saved text back and empties the record.
   EXPECT_EQ(resultOf(harness, model.undoLastFix()), std::nullopt);
@@ -146,13 +146,13 @@ TEST(FixesAndSharingTests, ARestoreFailureIsTheErrorLine) {
   const std::string path = harness.home() + "/.claude/settings.json";
   std::filesystem::create_directories(harness.home() + "/.claude");
   writeText(path, oldSettings);
-  auto version = model.configHistory().save(path, "Changed", {});
+  auto version = model.config().configHistory().save(path, "Changed", {});
   ASSERT_TRUE(version);
   writeText(path, newSettings);
 
   // A saved copy that is gone.
-  std::filesystem::remove(model.configHistory().directory() + "/" + version->id + ".txt");
-  model.restore(*version);
+  std::filesystem::remove(model.config().configHistory().directory() + "/" + version->id + ".txt");
+  model.configActions().restore(*version);
   EXPECT_EQ(model.lastError(), "Couldn't restore ~/.claude/settings.json: That saved version is missing.");
   EXPECT_EQ(contentsOf(path), newSettings);
   ASSERT_TRUE(harness.settle());
@@ -161,12 +161,12 @@ TEST(FixesAndSharingTests, ARestoreFailureIsTheErrorLine) {
   // A good one: the file comes back, the list reloads and a check follows.
   model.setLastError(std::nullopt);
   writeText(path, oldSettings);
-  auto good = model.configHistory().save(path, "Changed", {});
+  auto good = model.config().configHistory().save(path, "Changed", {});
   writeText(path, newSettings);
-  model.restore(*good);
+  model.configActions().restore(*good);
   EXPECT_EQ(model.lastError(), std::nullopt);
   EXPECT_EQ(contentsOf(path), oldSettings);
-  EXPECT_EQ(model.historyVersions(), model.configHistory().versions());
+  EXPECT_EQ(model.config().historyVersions(), model.config().configHistory().versions());
   ASSERT_TRUE(harness.settle());
   EXPECT_EQ(harness.log().count("check done"), 1);
 }

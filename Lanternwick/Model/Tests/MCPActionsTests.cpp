@@ -111,9 +111,9 @@ TEST(MCPActionsTests, ACopyIsSavedUnderItsLabelAndFollowedByACheck) {
   ASSERT_TRUE(copied.isFinished());
   EXPECT_EQ(copied.result(), std::nullopt);
   EXPECT_EQ(harness.log().count("mcpCopy cursor Before copying files from Claude Code done"), 1);
-  ASSERT_EQ(model.historyVersions().size(), 1u);
-  EXPECT_EQ(model.historyVersions()[0].reason, "Before copying files from Claude Code");
-  EXPECT_EQ(model.historyVersions()[0].path, cursorFile);
+  ASSERT_EQ(model.config().historyVersions().size(), 1u);
+  EXPECT_EQ(model.config().historyVersions()[0].reason, "Before copying files from Claude Code");
+  EXPECT_EQ(model.config().historyVersions()[0].path, cursorFile);
   EXPECT_NE(readFile(cursorFile).value_or("").find("/usr/bin/files-server"), std::string::npos);
   EXPECT_EQ(harness.log().count("check done"), 1);
 

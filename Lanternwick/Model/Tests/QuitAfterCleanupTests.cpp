@@ -43,7 +43,7 @@ TEST(QuitAfterCleanupTests, ARunningCleanupStopsAfterItsItemAndStoresItsRecordsB
   quitAfterCleanup(model, quit);  // pressed twice
   harness.deliver();
   EXPECT_EQ(quits, 0) << "not while the item is being cleaned";
-  EXPECT_TRUE(model.cleanupStopRequested());
+  EXPECT_TRUE(model.disk().cleanupStopRequested());
   gate->open();
   ASSERT_TRUE(harness.deliverUntil([&] { return quits > 0; }));
   ASSERT_TRUE(harness.settle());

@@ -36,12 +36,12 @@ TEST(RealServicesTests, ACheckFindsABrokenSettingsFileAndSavesItsVersion) {
 
   harness.model().runCheck();
   ASSERT_TRUE(harness.deliverUntil([&] { return harness.model().report().has_value(); }));
-  ASSERT_TRUE(harness.deliverUntil([&] { return !harness.model().historyVersions().empty(); }));
+  ASSERT_TRUE(harness.deliverUntil([&] { return !harness.model().config().historyVersions().empty(); }));
   const auto& findings = harness.model().report()->findings;
   EXPECT_TRUE(std::ranges::any_of(findings, [&](const Finding& finding) { return finding.path == settings; }))
       << findings.size() << " findings, none for the broken file";
-  EXPECT_EQ(harness.model().historyVersions().front().path, settings);
-  EXPECT_EQ(harness.model().historyVersions().front().reason, "First saved");
+  EXPECT_EQ(harness.model().config().historyVersions().front().path, settings);
+  EXPECT_EQ(harness.model().config().historyVersions().front().reason, "First saved");
 }
 
 TEST(RealServicesTests, AStopEndsARealProcess) {

@@ -93,7 +93,7 @@ TEST(StartupTests, WithoutAPackTheErrorIsKeptNoServiceIsMadeAndLowSpaceIsStillRe
   harness.advance(20);
   harness.advance(20);
   EXPECT_GE(harness.log().count("freeBytes"), 3);
-  EXPECT_EQ(model.freeSpace(), 5'000'000'000);
+  EXPECT_EQ(model.disk().freeSpace(), 5'000'000'000);
   EXPECT_EQ(harness.log().count("check"), 0);
   EXPECT_EQ(model.watcher(), nullptr);
 }

@@ -180,7 +180,7 @@ TEST(StatusTests, ProjectsArePreparedWithTheUsageThenAWorktreeScanOnlyWhenNoneEn
   harness.model().prepareProjects();
   ASSERT_TRUE(harness.settle());
   EXPECT_TRUE(harness.model().transcriptSummaries().has_value());
-  EXPECT_TRUE(harness.model().worktrees().has_value());
+  EXPECT_TRUE(harness.model().worktrees().worktrees().has_value());
   const auto calls = harness.log().calls();
   const auto usage = std::find(calls.begin(), calls.end(), "usage");
   const auto scan = std::find(calls.begin(), calls.end(), "worktreeScan done");

@@ -39,13 +39,13 @@ TEST(WorktreesTests, AScanStoresAPresentListAndRefusesASecondWhileItRuns) {
   model.scanWorktrees();
   model.scanWorktrees();
   ASSERT_TRUE(gate->waitForWaiting(1));
-  EXPECT_TRUE(model.isScanningWorktrees());
+  EXPECT_TRUE(model.worktrees().isScanningWorktrees());
   gate->open();
   ASSERT_TRUE(harness.settle());
   EXPECT_EQ(harness.log().count("worktreeScan"), 2) << "one scan (begun, done): a request while one runs is dropped";
-  ASSERT_TRUE(model.worktrees().has_value()) << "an empty scan is a present, empty list";
-  EXPECT_TRUE(model.worktrees()->empty());
-  EXPECT_FALSE(model.isScanningWorktrees());
+  ASSERT_TRUE(model.worktrees().worktrees().has_value()) << "an empty scan is a present, empty list";
+  EXPECT_TRUE(model.worktrees().worktrees()->empty());
+  EXPECT_FALSE(model.worktrees().isScanningWorktrees());
 }
 
 TEST(WorktreesTests, AScanKeepsTheMountTableItReadAndAnnouncesAChangeOfIt) {
@@ -68,7 +68,7 @@ TEST(WorktreesTests, AScanKeepsTheMountTableItReadAndAnnouncesAChangeOfIt) {
     QSignalSpy spy(&model, &Area::changed);
     model.scanWorktrees();
     ASSERT_TRUE(harness.settle());
-    EXPECT_EQ(model.worktreesArea().fstab(), c.fstab);
+    EXPECT_EQ(model.worktrees().fstab(), c.fstab);
     bool staleAnnounced = false;
     for (const auto& arguments : spy) staleAnnounced |= arguments.at(0).value<Field>() == Field::staleWorktrees;
     EXPECT_EQ(staleAnnounced, c.announced);
@@ -78,10 +78,10 @@ TEST(WorktreesTests, AScanKeepsTheMountTableItReadAndAnnouncesAChangeOfIt) {
 TEST(WorktreesTests, WithoutAPackNothingIsScannedOrLookedUp) {
   ModelHarness harness(std::nullopt);
   harness.model().scanWorktrees();
-  harness.model().checkPullRequests();
+  harness.model().worktrees().checkPullRequests();
   ASSERT_TRUE(harness.settle());
-  EXPECT_FALSE(harness.model().worktrees().has_value());
-  EXPECT_TRUE(harness.model().pullRequests().empty());
+  EXPECT_FALSE(harness.model().worktrees().worktrees().has_value());
+  EXPECT_TRUE(harness.model().worktrees().pullRequests().empty());
   EXPECT_TRUE(harness.log().calls().empty());
 }
 
@@ -116,24 +116,24 @@ TEST(WorktreesTests, PruneLeavesWholeEveryRepositoryWithARecordOnAnotherDisk) {
     auto gate = harness.services().hold("worktreeScan");
     model.pruneStaleWorktrees();
     model.pruneStaleWorktrees();  // refused: no second prune and no second scan
-    EXPECT_TRUE(model.isPruningWorktrees());
+    EXPECT_TRUE(model.worktrees().isPruningWorktrees());
     ASSERT_TRUE(harness.deliverUntil([&] { return gate->waiting() == 1; }))
         << "the prune ends with a scan, also with nothing pruned";
-    EXPECT_FALSE(model.isPruningWorktrees());
+    EXPECT_FALSE(model.worktrees().isPruningWorktrees());
     gate->open();
     ASSERT_TRUE(harness.settle());
     std::vector<std::string> expected;
     for (const auto& call : c.pruned) expected.insert(expected.end(), {call, call + " done"});
     expected.insert(expected.end(), {"worktreeScan", "worktreeScan done"});
     EXPECT_EQ(harness.log().calls(), expected);
-    EXPECT_TRUE(model.staleWorktrees().empty());
+    EXPECT_TRUE(model.worktrees().staleWorktrees().empty());
   }
 }
 
 TEST(WorktreesTests, PullRequestsAreLookedUpPerWorktreeAndReplacedWhole) {
   ModelHarness harness(RulePack{});
   AppModel& model = harness.model();
-  model.checkPullRequests();
+  model.worktrees().checkPullRequests();
   ASSERT_TRUE(harness.settle());
   EXPECT_EQ(harness.log().count("pullRequest"), 0) << "nothing before the first scan";
 
@@ -150,18 +150,18 @@ TEST(WorktreesTests, PullRequestsAreLookedUpPerWorktreeAndReplacedWhole) {
   ASSERT_TRUE(harness.settle());
   // Held open, every lookup of the pass is in flight at once.
   auto gate = harness.services().hold("pullRequest");
-  model.checkPullRequests();
-  model.checkPullRequests();
+  model.worktrees().checkPullRequests();
+  model.worktrees().checkPullRequests();
   ASSERT_TRUE(gate->waitForWaiting(3));
-  EXPECT_TRUE(model.isCheckingPullRequests());
+  EXPECT_TRUE(model.worktrees().isCheckingPullRequests());
   gate->open();
   ASSERT_TRUE(harness.settle());
   EXPECT_EQ(harness.log().count("pullRequest"), 6) << "three lookups, each begun and done";
-  ASSERT_EQ(model.pullRequests().size(), 3u);
-  EXPECT_EQ(model.pullRequests().at("/home/a/one-wt").pullRequest->number, 1);
-  EXPECT_EQ(model.pullRequests().at("/home/a/two-wt").message, "gh isn't signed in.");
-  EXPECT_EQ(model.pullRequests().at("/home/a/three-wt").kind, PullRequestLookup::Kind::notFound);
-  EXPECT_FALSE(model.isCheckingPullRequests());
+  ASSERT_EQ(model.worktrees().pullRequests().size(), 3u);
+  EXPECT_EQ(model.worktrees().pullRequests().at("/home/a/one-wt").pullRequest->number, 1);
+  EXPECT_EQ(model.worktrees().pullRequests().at("/home/a/two-wt").message, "gh isn't signed in.");
+  EXPECT_EQ(model.worktrees().pullRequests().at("/home/a/three-wt").kind, PullRequestLookup::Kind::notFound);
+  EXPECT_FALSE(model.worktrees().isCheckingPullRequests());
 
   // The third worktree's head is detached now and the second has no repository.
   scanning(harness, {{worktree("/home/a/one-wt", "fix", "/home/a/one"), worktree("/home/a/two-wt", "fix", std::nullopt),
@@ -169,20 +169,20 @@ TEST(WorktreesTests, PullRequestsAreLookedUpPerWorktreeAndReplacedWhole) {
                      {}});
   model.scanWorktrees();
   ASSERT_TRUE(harness.settle());
-  EXPECT_EQ(model.pullRequests().size(), 3u) << "a scan leaves the lookups as they were";
-  model.checkPullRequests();
+  EXPECT_EQ(model.worktrees().pullRequests().size(), 3u) << "a scan leaves the lookups as they were";
+  model.worktrees().checkPullRequests();
   ASSERT_TRUE(harness.settle());
-  EXPECT_EQ(model.pullRequests().size(), 1u);
-  EXPECT_TRUE(model.pullRequests().contains("/home/a/one-wt"));
+  EXPECT_EQ(model.worktrees().pullRequests().size(), 1u);
+  EXPECT_TRUE(model.worktrees().pullRequests().contains("/home/a/one-wt"));
 
   // None left to look up: the map empties.
   scanning(harness, {{worktree("/home/a/three-wt", std::nullopt, "/home/a/three")}, {}});
   model.scanWorktrees();
   ASSERT_TRUE(harness.settle());
-  model.checkPullRequests();
+  model.worktrees().checkPullRequests();
   ASSERT_TRUE(harness.settle());
-  EXPECT_TRUE(model.pullRequests().empty());
-  EXPECT_FALSE(model.isCheckingPullRequests());
+  EXPECT_TRUE(model.worktrees().pullRequests().empty());
+  EXPECT_FALSE(model.worktrees().isCheckingPullRequests());
 }
 
 // Real repositories: git runs as it would for the user.
@@ -228,15 +228,15 @@ TEST(WorktreesTests, RealPruneForgetsGoneWorktreesButNotOnesOnAnUnpluggedDisk) {
   ASSERT_TRUE(harness.settle());
 
   harness.model().scanWorktrees();
-  ASSERT_TRUE(harness.deliverUntil([&] { return harness.model().worktrees().has_value(); }));
-  ASSERT_EQ(harness.model().staleWorktrees().size(), 2u);
+  ASSERT_TRUE(harness.deliverUntil([&] { return harness.model().worktrees().worktrees().has_value(); }));
+  ASSERT_EQ(harness.model().worktrees().staleWorktrees().size(), 2u);
 
   // The prune's answer comes after its rescan; between the two neither flag
   // is set, so the flags can't tell when it has ended.
   QFuture<void> pruning = harness.model().pruneStaleWorktrees();
   ASSERT_TRUE(harness.deliverEventually([&] { return pruning.isFinished(); }));
-  ASSERT_EQ(harness.model().staleWorktrees().size(), 1u);
-  EXPECT_EQ(harness.model().staleWorktrees().front().path, "/media/lanternwick-test-disk/kept-wt");
+  ASSERT_EQ(harness.model().worktrees().staleWorktrees().size(), 1u);
+  EXPECT_EQ(harness.model().worktrees().staleWorktrees().front().path, "/media/lanternwick-test-disk/kept-wt");
   EXPECT_TRUE(std::filesystem::exists(kept + "/.git/worktrees/kept-wt"));
   EXPECT_FALSE(std::filesystem::exists(pruned + "/.git/worktrees/pruned-wt"));
 }
@@ -257,19 +257,20 @@ TEST(WorktreesTests, RealLookupsAreKeyedByWorktreeFolderAndForgetADetachedHead) 
   ASSERT_TRUE(harness.settle());
   auto scanAndLookUp = [&] {
     harness.model().scanWorktrees();
-    ASSERT_TRUE(harness.deliverUntil([&] { return !harness.model().isScanningWorktrees(); }));
-    harness.model().checkPullRequests();
+    ASSERT_TRUE(harness.deliverUntil([&] { return !harness.model().worktrees().isScanningWorktrees(); }));
+    harness.model().worktrees().checkPullRequests();
     // gh may be missing, signed out or find no remote: each is an answer.
-    ASSERT_TRUE(harness.deliverUntil([&] { return !harness.model().isCheckingPullRequests(); }));
+    ASSERT_TRUE(harness.deliverUntil([&] { return !harness.model().worktrees().isCheckingPullRequests(); }));
   };
   scanAndLookUp();
-  ASSERT_TRUE(harness.model().worktrees().has_value());
-  ASSERT_EQ(harness.model().pullRequests().size(), 1u);
-  EXPECT_EQ(harness.model().pullRequests().begin()->first, worktreeFolder);
+  ASSERT_TRUE(harness.model().worktrees().worktrees().has_value());
+  ASSERT_EQ(harness.model().worktrees().pullRequests().size(), 1u);
+  EXPECT_EQ(harness.model().worktrees().pullRequests().begin()->first, worktreeFolder);
 
   git(worktreeFolder, {"checkout", "-q", "--detach"});
   scanAndLookUp();
-  EXPECT_TRUE(harness.model().pullRequests().empty()) << "a detached head is not looked up, and its old entry goes";
+  EXPECT_TRUE(harness.model().worktrees().pullRequests().empty())
+      << "a detached head is not looked up, and its old entry goes";
 }
 
 }  // namespace

@@ -31,6 +31,9 @@ class WorktreesArea final : public Area {
  public:
   explicit WorktreesArea(ModelContext& context, QObject* parent = nullptr);
 
+  // The home folder and the clock its screens read too.
+  const ModelContext& context() const { return context_; }
+
   // Lists the worktrees and the stale records of the watched folders'
   // repositories; `worktrees` is present (maybe empty) from its end on.
   // Does nothing without a pack or while a scan runs.

@@ -88,7 +88,8 @@ void ConfigView::makeBody() {
       body_ = new InventoryView(model_);
       break;
     case ConfigTab::history:
-      body_ = new HistoryView(model_);
+      body_ = new HistoryView(model_.config(),
+                              {model_.configActions(), model_.desktop(), model_.context().clock, model_.home()});
       break;
   }
   holder_->layout()->addWidget(body_);

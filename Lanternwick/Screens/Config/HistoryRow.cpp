@@ -10,7 +10,8 @@
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
-#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Config/ConfigActions.hpp"
+#include "Lanternwick/Model/Config/ConfigArea.hpp"
 #include "Lanternwick/Model/Config/HistoryRowPresenter.hpp"
 #include "Lanternwick/Model/Seams.hpp"
 #include "Lanternwick/DesignSystem/Hairline.hpp"
@@ -83,9 +84,9 @@ void clearLayout(QLayout* layout) {
 
 }  // namespace
 
-HistoryRow::HistoryRow(AppModel& model, ConfigHistory::Version version, bool isLast, bool expanded,
-                       std::function<void(bool)> onExpandedChange, QWidget* parent)
-    : QWidget(parent), model_(model), version_(std::move(version)), isLast_(isLast), expanded_(expanded),
+HistoryRow::HistoryRow(ConfigArea& config, HistoryContext context, ConfigHistory::Version version, bool isLast,
+                       bool expanded, std::function<void(bool)> onExpandedChange, QWidget* parent)
+    : QWidget(parent), config_(config), context_(std::move(context)), version_(std::move(version)), isLast_(isLast), expanded_(expanded),
       onExpandedChange_(std::move(onExpandedChange)) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
@@ -176,8 +177,8 @@ HistoryRow::HistoryRow(AppModel& model, ConfigHistory::Version version, bool isL
   bodyLayout->addLayout(actions);
   stack->addWidget(body_);
   connect(restoreButton_, &QAbstractButton::clicked, this, &HistoryRow::confirmRestore);
-  connect(openButton_, &QAbstractButton::clicked, this, [this] { model_.openInEditor(version_.path, 1); });
-  connect(revealButton_, &QAbstractButton::clicked, this, [this] { model_.desktop().reveal(version_.path); });
+  connect(openButton_, &QAbstractButton::clicked, this, [this] { context_.actions.openInEditor(version_.path, 1); });
+  connect(revealButton_, &QAbstractButton::clicked, this, [this] { context_.desktop.reveal(version_.path); });
 
   auto* cardColumn = new QVBoxLayout;
   cardColumn->setContentsMargins(0, 0, 0, 10);
@@ -225,7 +226,7 @@ void HistoryRow::setDiff(std::vector<LineDiff::Entry> diff) {
 
 void HistoryRow::showHeader() {
   time_->setText(qText(dateText(version_.date, DateTextStyle::shortTime)));
-  path_->setText(qText(abbreviatePath(version_.path, model_.home())));
+  path_->setText(qText(abbreviatePath(version_.path, context_.home)));
   path_->setToolTip(QString());
   clearLayout(reasonHolder_->layout());
   const StudioToken* tint = nullptr;
@@ -240,7 +241,7 @@ void HistoryRow::showHeader() {
       break;
   }
   chips_.clear();
-  const HistoryRowLook look = presentHistoryRow(version_, model_.historyVersions(), firstSavedShown_);
+  const HistoryRowLook look = presentHistoryRow(version_, config_.historyVersions(), firstSavedShown_);
   if (look.currentChip) {
     auto* current = new Chip(qText(*look.currentChip), &Studio::blue, false, reasonHolder_);
     current->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -290,7 +291,7 @@ void HistoryRow::showBody() {
   } else if (!diff_->empty()) {
     diffContent_ = new DiffView(presentHistoryDiff(*diff_), body_);
   } else {
-    const bool hasPrevious = model_.configHistory().previousVersion(version_).has_value();
+    const bool hasPrevious = config_.configHistory().previousVersion(version_).has_value();
     diffContent_ = new StudioText(qText(emptyDiffText(hasPrevious)), Studio::font(13, StudioWeight::regular),
                                   Studio::ink2, StudioText::Lines::wrap, Qt::AlignLeft, body_);
   }
@@ -319,7 +320,7 @@ QString HistoryRow::timeText() const { return time_->text(); }
 
 void HistoryRow::confirmRestore() {
   if (confirmation_) return;
-  const std::string title = "Restore " + abbreviatePath(version_.path, model_.home()) + " to how it was " +
+  const std::string title = "Restore " + abbreviatePath(version_.path, context_.home) + " to how it was " +
                             dateText(version_.date, DateTextStyle::dateAndTime) + "?";
   confirmation_ = new StudioDialog(this);
   confirmation_->setTitle(qText(title));
@@ -330,7 +331,7 @@ void HistoryRow::confirmRestore() {
     const bool confirmed = confirmation_->clickedButton() == restore;
     confirmation_->deleteLater();
     confirmation_ = nullptr;
-    if (confirmed) model_.restore(version_);
+    if (confirmed) context_.actions.restore(version_);
   });
   confirmation_->open();
 }

@@ -5,7 +5,7 @@
 // reason, the added and removed counts once the diff is in, and a chevron.
 // Open, the card shows the diff against the version before and the restore,
 // open and reveal actions. The row never loads its diff itself: the History
-// screen hands it in (`setDiff`) from its own pool.
+// screen asks the config area for it and hands it in (`setDiff`).
 
 #include "LanternwickKit/Config/ConfigHistory.hpp"
 #include "LanternwickKit/Config/LineDiff.hpp"
@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QAbstractButton;
@@ -21,18 +22,32 @@ class QVBoxLayout;
 
 namespace lanternwick {
 
-class AppModel;
+class Clock;
+class ConfigActions;
+class ConfigArea;
+class Desktop;
 class DiffView;
 class StudioCard;
 class StudioDialog;
 class StudioText;
+
+// What the History screen and its rows use besides the config area: the
+// actions that restore a version and open it in the editor, the file
+// manager that reveals it, the clock its days count from and the home its
+// paths are shortened against.
+struct HistoryContext {
+  ConfigActions& actions;
+  Desktop& desktop;
+  const Clock& clock;
+  std::string home;
+};
 
 class HistoryRow final : public QWidget {
   Q_OBJECT
  public:
   // `onExpandedChange` is asked to open or close the row; the open state
   // lives with the caller, which answers through `setExpanded`.
-  HistoryRow(AppModel& model, ConfigHistory::Version version, bool isLast, bool expanded,
+  HistoryRow(ConfigArea& config, HistoryContext context, ConfigHistory::Version version, bool isLast, bool expanded,
              std::function<void(bool)> onExpandedChange, QWidget* parent = nullptr);
 
   const ConfigHistory::Version& version() const { return version_; }
@@ -78,7 +93,8 @@ class HistoryRow final : public QWidget {
   void showHeader();
   void showBody();
 
-  AppModel& model_;
+  ConfigArea& config_;
+  HistoryContext context_;
   ConfigHistory::Version version_;
   bool isLast_;
   bool expanded_;

@@ -11,8 +11,8 @@
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
-#include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Config/ActivityStripPresenter.hpp"
+#include "Lanternwick/Model/Config/ConfigArea.hpp"
 #include "Lanternwick/Model/Config/HistoryRowPresenter.hpp"
 #include "Lanternwick/Model/Tasks.hpp"
 #include "Lanternwick/Screens/Config/ActivityStrip.hpp"
@@ -24,12 +24,10 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
-#include <QThreadPool>
 
 namespace lanternwick {
 namespace {
 
-constexpr int diffThreads = 2;
 constexpr int dayHeaderInset = 104;
 constexpr int minimumSearchWidth = 220;
 constexpr int filesWatchedWidth = 290;
@@ -44,13 +42,8 @@ QWidget* shieldMark() {
 
 }  // namespace
 
-HistoryView::HistoryView(AppModel& model, QWidget* parent) : HistoryView(model, &loadHistoryDiff, parent) {}
-
-HistoryView::HistoryView(AppModel& model, DiffLoader loader, QWidget* parent)
-    : QWidget(parent), model_(model), loader_(std::move(loader)), pool_(std::make_unique<QThreadPool>()) {
-  pool_->setMaxThreadCount(diffThreads);
-  tasks_ = std::make_unique<Tasks>(*pool_, *pool_, *pool_);
-
+HistoryView::HistoryView(ConfigArea& config, HistoryContext context, QWidget* parent)
+    : QWidget(parent), config_(config), context_(std::move(context)) {
   auto* content = new QWidget;
   auto* stack = new QVBoxLayout(content);
   stack->setContentsMargins(0, 0, 0, 0);
@@ -111,19 +104,15 @@ HistoryView::HistoryView(AppModel& model, DiffLoader loader, QWidget* parent)
   layout->addWidget(scroll_);
 
   showVersions();
-  connect(&model_, &Area::changed, this, [this](Field field) {
+  connect(&config_, &Area::changed, this, [this](Field field) {
     if (field == Field::historyVersions) showVersions();
   });
 }
 
 HistoryView::~HistoryView() {
-  // The queued diffs are dropped; those running hold copies and the shared
-  // history only, and their results reach no row. The pool is let go on the
-  // model's own threads, so closing the tab never waits for a diff.
-  pool_->clear();
-  tasks_.reset();
-  std::shared_ptr<QThreadPool> pool(pool_.release());
-  (void)model_.context().tasks.run(Priority::utility, [pool] { pool->waitForDone(); });
+  // The diffs still waiting are dropped; those running finish on the model's
+  // threads, and their results reach no row.
+  for (auto& [id, diff] : diffs_) diff.cancel();
 }
 
 void HistoryView::setSearch(const std::string& search) {
@@ -171,11 +160,11 @@ bool HistoryView::showsEmptyState() const { return !emptyState_->isHidden(); }
 QString HistoryView::filesWatchedText() const { return filesWatched_->value(); }
 
 void HistoryView::showVersions() {
-  look_ = presentHistoryScreen(model_.historyVersions(), filter_, model_.context().clock.now(), DayCalendar::current(),
-                               [this](std::string_view id) { return model_.toolName(id); });
+  look_ = presentHistoryScreen(config_.historyVersions(), filter_, context_.clock.now(), DayCalendar::current(),
+                               [this](std::string_view id) { return config_.toolName(id); });
   // The strip is made anew: its days end today and its bars grow in again
   // only when the versions it counts changed.
-  ActivityStripLook strip = presentActivityStrip(look_.stripVersions, model_.context().clock.now(),
+  ActivityStripLook strip = presentActivityStrip(look_.stripVersions, context_.clock.now(),
                                                  DayCalendar::current());
   auto* current = qobject_cast<ActivityStrip*>(strip_);
   if (!current || current->look().bars != strip.bars) {
@@ -259,7 +248,7 @@ void HistoryView::showDays() {
                    .key = [](const HistoryListEntry& entry) { return entry.id; },
                    .make = [this](const HistoryListEntry& entry, std::size_t) -> QWidget* {
                      if (!entry.version) return makeDayHeader(entry);
-                     auto* made = new HistoryRow(model_, *entry.version, entry.last, entry.expanded,
+                     auto* made = new HistoryRow(config_, context_, *entry.version, entry.last, entry.expanded,
                                                  [this, id = entry.version->id](bool open) { setExpanded(id, open); });
                      made->setFirstSavedShown(entry.firstSavedShown, [this] { setShowFirstSaved(true); });
                      loadDiff(made);
@@ -275,7 +264,8 @@ void HistoryView::showDays() {
                          shown->setFirstSavedShown(entry.firstSavedShown, [this] { setShowFirstSaved(true); });
                        },
                    // Rows no longer listed go, and their diffs with them.
-                   .discard = [](QWidget* gone) {
+                   .discard = [this](QWidget* gone) {
+                     if (auto* row = qobject_cast<HistoryRow*>(gone)) dropDiff(row->version().id);
                      gone->hide();
                      gone->deleteLater();
                    },
@@ -295,13 +285,20 @@ void HistoryView::showDays() {
 }
 
 void HistoryView::loadDiff(HistoryRow* row) {
-  std::shared_ptr<ConfigHistory> history = model_.config().sharedHistory();
-  auto job = tasks_->run(Priority::utility, [history, version = row->version(), loader = loader_] {
-    return loader(*history, version);
+  const std::string& id = row->version().id;
+  dropDiff(id);
+  QFuture<std::vector<LineDiff::Entry>> diff = config_.loadDiff(row->version());
+  diffs_.emplace(id, diff);
+  Tasks::apply(diff, row, [row = QPointer<HistoryRow>(row)](std::vector<LineDiff::Entry> entries) {
+    if (row) row->setDiff(std::move(entries));
   });
-  Tasks::apply(job, row, [row = QPointer<HistoryRow>(row)](std::vector<LineDiff::Entry> diff) {
-    if (row) row->setDiff(std::move(diff));
-  });
+}
+
+void HistoryView::dropDiff(const std::string& versionID) {
+  auto asked = diffs_.find(versionID);
+  if (asked == diffs_.end()) return;
+  asked->second.cancel();
+  diffs_.erase(asked);
 }
 
 }  // namespace lanternwick

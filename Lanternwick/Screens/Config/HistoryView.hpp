@@ -3,18 +3,18 @@
 // The History tab: five weeks of activity and the number of files watched,
 // a path filter, the tool pills, the first-copies switch, and the saved
 // versions as a timeline grouped by day, newest first. The view only reads
-// the model's history list. Each row's diff is worked out on a pool of two
-// threads the view owns, so hundreds of rows never hold up a check; a diff
-// reaches its row only while the row lives, and closing the tab drops the
-// diffs still queued.
+// the config area's history list. Each row asks the area for its diff; a
+// diff reaches its row only while the row lives, and a row that goes, or the
+// tab closing, drops the diffs still waiting.
 
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/Model/Config/HistoryScreenPresenter.hpp"
+#include "Lanternwick/Screens/Config/HistoryRow.hpp"
 #include "LanternwickKit/Config/LineDiff.hpp"
 
+#include <QFuture>
 #include <QWidget>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,30 +23,23 @@
 #include <vector>
 
 class QScrollArea;
-class QThreadPool;
 class QVBoxLayout;
 class QHBoxLayout;
 
 namespace lanternwick {
 
-class AppModel;
+class ConfigArea;
 class FilterPill;
 class FlowLayout;
 class HistoryRow;
 class Readout;
 class SearchField;
 class StudioCheckbox;
-class Tasks;
 
 class HistoryView final : public QWidget {
   Q_OBJECT
  public:
-  // Works out a version's diff off the GUI thread (tests hand in a gated one).
-  using DiffLoader =
-      std::function<std::vector<LineDiff::Entry>(const ConfigHistory& history, const ConfigHistory::Version& version)>;
-
-  explicit HistoryView(AppModel& model, QWidget* parent = nullptr);
-  HistoryView(AppModel& model, DiffLoader loader, QWidget* parent = nullptr);
+  HistoryView(ConfigArea& config, HistoryContext context, QWidget* parent = nullptr);
   ~HistoryView() override;
 
   const HistoryFilter& filter() const { return filter_; }
@@ -66,7 +59,6 @@ class HistoryView final : public QWidget {
   bool showsEmptyState() const;
   QString filesWatchedText() const;
   QScrollArea* scrollArea() const { return scroll_; }
-  QThreadPool& diffPool() const { return *pool_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -90,15 +82,16 @@ class HistoryView final : public QWidget {
   QWidget* makeDayHeader(const HistoryListEntry& entry);
   void arrangeHeader();
   void loadDiff(HistoryRow* row);
+  void dropDiff(const std::string& versionID);
 
-  AppModel& model_;
-  DiffLoader loader_;
+  ConfigArea& config_;
+  HistoryContext context_;
   HistoryFilter filter_;
   std::set<std::string> expanded_;
   HistoryScreenLook look_;
 
-  std::unique_ptr<QThreadPool> pool_;
-  std::unique_ptr<Tasks> tasks_;
+  // The diff asked for each row shown, by version id.
+  std::map<std::string, QFuture<std::vector<LineDiff::Entry>>> diffs_;
 
   QScrollArea* scroll_ = nullptr;
   QHBoxLayout* headerRow_ = nullptr;

@@ -37,7 +37,7 @@ StudioDialog* InventoryShares::requestShare(const Inventory::Item& item, QWidget
   pending_ = PendingShare{item, *plan};
   // The "@" note reads the file as it is when the dialog opens.
   const std::optional<std::string> source =
-      plan->kind == SharePlan::Kind::instructions ? model_.configHistory().readText(plan->source) : std::nullopt;
+      plan->kind == SharePlan::Kind::instructions ? model_.config().configHistory().readText(plan->source) : std::nullopt;
   const ShareDialogText text = shareDialogText(*plan, item, naming(model_), model_.home(), source);
   dialog_ = new StudioDialog(over);
   dialog_->setTitle(qText(text.title));

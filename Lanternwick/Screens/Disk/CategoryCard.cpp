@@ -60,8 +60,8 @@ void CategorySwatch::paintEvent(QPaintEvent*) {
   fillShape(painter, squareRect(), 2, categoryColor(category_));
 }
 
-CategoryCard::CategoryCard(AppModel& model, DiskCategory category, std::vector<DiskItem> items, std::int64_t largest,
-                           QWidget* parent)
+CategoryCard::CategoryCard(DiskArea& disk, Desktop& desktop, DiskCategory category, std::vector<DiskItem> items,
+                           std::int64_t largest, QWidget* parent)
     : QWidget(parent), category_(category), total_(QString::fromStdString(categoryCardTotal(items))) {
   auto* content = new QWidget;
   auto* stack = new QVBoxLayout(content);
@@ -93,7 +93,7 @@ CategoryCard::CategoryCard(AppModel& model, DiskCategory category, std::vector<D
 
   for (DiskItem& item : items) {
     stack->addWidget(new Hairline(content));
-    stack->addWidget(new DiskItemRow(model, std::move(item), largest, content));
+    stack->addWidget(new DiskItemRow(disk, desktop, std::move(item), largest, content));
   }
 
   auto* layout = new QVBoxLayout(this);

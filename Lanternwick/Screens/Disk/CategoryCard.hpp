@@ -3,7 +3,8 @@
 // The card of one disk category: a header with its swatch, symbol, title,
 // explanation and total, then a row for each of its items.
 
-#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Disk/DiskArea.hpp"
+#include "Lanternwick/Model/Seams.hpp"
 
 #include <QWidget>
 
@@ -32,8 +33,8 @@ class CategorySwatch final : public QWidget {
 class CategoryCard final : public QWidget {
   Q_OBJECT
  public:
-  CategoryCard(AppModel& model, DiskCategory category, std::vector<DiskItem> items, std::int64_t largest,
-               QWidget* parent = nullptr);
+  CategoryCard(DiskArea& disk, Desktop& desktop, DiskCategory category, std::vector<DiskItem> items,
+               std::int64_t largest, QWidget* parent = nullptr);
 
   DiskCategory category() const { return category_; }
   QString totalText() const { return total_; }

@@ -234,7 +234,7 @@ void CleanupProgressRow::paintEvent(QPaintEvent*) {
   if (look_.highlighted) painter.fillRect(rect(), Studio::color(Studio::hover));
 }
 
-CleanupProgressView::CleanupProgressView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+CleanupProgressView::CleanupProgressView(DiskArea& disk, QWidget* parent) : QWidget(parent), disk_(disk) {
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(18);
@@ -283,13 +283,13 @@ CleanupProgressView::CleanupProgressView(AppModel& model, QWidget* parent) : QWi
   words->addWidget(caption_);
   footer->addLayout(words, 1);
   stop_ = new StudioButton("Stop", {StudioButtonStyle::Kind::accent, StudioButtonStyle::Size::regular}, this);
-  connect(stop_, &QAbstractButton::clicked, this, [this] { model_.stopCleanup(); });
+  connect(stop_, &QAbstractButton::clicked, this, [this] { disk_.stopCleanup(); });
   footer->addWidget(stop_, 0, Qt::AlignVCenter);
   stack->addLayout(footer);
 
   rebuildRows();
   refresh();
-  connect(&model_, &Area::changed, this, [this](Field field) {
+  connect(&disk_, &Area::changed, this, [this](Field field) {
     switch (field) {
       case Field::cleanupItems:
         rebuildRows();
@@ -297,7 +297,7 @@ CleanupProgressView::CleanupProgressView(AppModel& model, QWidget* parent) : QWi
         break;
       case Field::cleanupCurrent:
         refresh();
-        if (model_.cleanupCurrent()) follow(*model_.cleanupCurrent());
+        if (disk_.cleanupCurrent()) follow(*disk_.cleanupCurrent());
         break;
       case Field::cleanupOutcomes:
       case Field::cleanupStopRequested:
@@ -316,8 +316,8 @@ void CleanupProgressView::rebuildRows() {
     delete item;
   }
   rows_.clear();
-  look_ = presentCleanupProgress(model_.cleanupItems(), model_.cleanupOutcomes(), model_.cleanupCurrent(),
-                                 model_.cleanupStopRequested(), model_.cleanupFreedBytes());
+  look_ = presentCleanupProgress(disk_.cleanupItems(), disk_.cleanupOutcomes(), disk_.cleanupCurrent(),
+                                 disk_.cleanupStopRequested(), disk_.cleanupFreedBytes());
   for (std::size_t i = 0; i < look_.rows.size(); ++i) {
     if (i > 0) layout->addWidget(new Divider(listContent_));
     auto* row = new CleanupProgressRow(look_.rows[i], listContent_);
@@ -336,8 +336,8 @@ void CleanupProgressView::fitList() {
 }
 
 void CleanupProgressView::refresh() {
-  look_ = presentCleanupProgress(model_.cleanupItems(), model_.cleanupOutcomes(), model_.cleanupCurrent(),
-                                 model_.cleanupStopRequested(), model_.cleanupFreedBytes());
+  look_ = presentCleanupProgress(disk_.cleanupItems(), disk_.cleanupOutcomes(), disk_.cleanupCurrent(),
+                                 disk_.cleanupStopRequested(), disk_.cleanupFreedBytes());
   title_->setText(qText(look_.title));
   count_->setText(qText(look_.countText));
   bar_->setProgress(look_.done, look_.barTotal, qText(look_.accessibleValue));

@@ -4,8 +4,8 @@
 // item that the list keeps centred on the item in progress, the space freed
 // so far and Stop. It reads the model and calls only `stopCleanup`.
 
-#include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Disk/CleanupPresenters.hpp"
+#include "Lanternwick/Model/Disk/DiskArea.hpp"
 
 #include <QWidget>
 
@@ -24,7 +24,7 @@ class TwoLineText;
 class CleanupProgressView final : public QWidget {
   Q_OBJECT
  public:
-  explicit CleanupProgressView(AppModel& model, QWidget* parent = nullptr);
+  explicit CleanupProgressView(DiskArea& disk, QWidget* parent = nullptr);
 
   const CleanupProgressLook& look() const { return look_; }
   StudioButton* stopButton() const { return stop_; }
@@ -42,7 +42,7 @@ class CleanupProgressView final : public QWidget {
   void refresh();
   void follow(std::int64_t index);
 
-  AppModel& model_;
+  DiskArea& disk_;
   CleanupProgressLook look_;
   StudioText* title_ = nullptr;
   StudioText* count_ = nullptr;

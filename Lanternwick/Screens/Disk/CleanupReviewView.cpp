@@ -43,7 +43,8 @@ class WarningMark final : public QWidget {
 
 }  // namespace
 
-CleanupReviewView::CleanupReviewView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+CleanupReviewView::CleanupReviewView(DiskArea& disk, Desktop& desktop, QWidget* parent)
+    : QWidget(parent), disk_(disk), desktop_(desktop) {
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(16);
@@ -72,13 +73,13 @@ CleanupReviewView::CleanupReviewView(AppModel& model, QWidget* parent) : QWidget
   });
 
   rebuild();
-  connect(&model_, &Area::changed, this, [this](Field field) {
+  connect(&disk_, &Area::changed, this, [this](Field field) {
     if (field == Field::diskSelection || field == Field::diskReport) rebuild();
   });
 }
 
 void CleanupReviewView::rebuild() {
-  look_ = presentCleanupReview(model_.selectedDiskItems(), confirmed_);
+  look_ = presentCleanupReview(disk_.selectedDiskItems(), confirmed_);
   QLayout* layout = sections_->layout();
   while (QLayoutItem* item = layout->takeAt(0)) {
     delete item->widget();
@@ -127,8 +128,8 @@ void CleanupReviewView::rebuild() {
       toggles_.push_back(toggle);
       column->addWidget(toggle);
       for (const std::string& note : risky.notes) {
-        auto* label = new MarkdownLabel(note, Studio::font(12, StudioWeight::regular), Studio::ink2,
-                                        openingIn(model_.desktop()), block);
+        auto* label =
+            new MarkdownLabel(note, Studio::font(12, StudioWeight::regular), Studio::ink2, openingIn(desktop_), block);
         label->setLinksOnly();
         label->setContentsMargins(StudioCheckbox::labelIndent, 0, 0, 0);
         column->addWidget(label);
@@ -143,7 +144,7 @@ void CleanupReviewView::rebuild() {
 }
 
 void CleanupReviewView::refresh() {
-  look_ = presentCleanupReview(model_.selectedDiskItems(), confirmed_);
+  look_ = presentCleanupReview(disk_.selectedDiskItems(), confirmed_);
   summary_->setText(qText(look_.summary));
   cleanUp_->setEnabled(look_.cleanUpEnabled);
 }

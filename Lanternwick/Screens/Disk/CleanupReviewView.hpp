@@ -3,8 +3,9 @@
 // The review before a cleanup: the ticked items grouped by how each goes,
 // a toggle for every risky one, and what Clean Up would do.
 
-#include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Disk/CleanupPresenters.hpp"
+#include "Lanternwick/Model/Disk/DiskArea.hpp"
+#include "Lanternwick/Model/Seams.hpp"
 
 #include <QWidget>
 
@@ -20,7 +21,7 @@ class StudioText;
 class CleanupReviewView final : public QWidget {
   Q_OBJECT
  public:
-  explicit CleanupReviewView(AppModel& model, QWidget* parent = nullptr);
+  explicit CleanupReviewView(DiskArea& disk, Desktop& desktop, QWidget* parent = nullptr);
 
   const std::set<std::string>& confirmedRisky() const { return confirmed_; }
   const CleanupReviewLook& look() const { return look_; }
@@ -37,7 +38,8 @@ class CleanupReviewView final : public QWidget {
   void rebuild();
   void refresh();
 
-  AppModel& model_;
+  DiskArea& disk_;
+  Desktop& desktop_;
   std::set<std::string> confirmed_;
   CleanupReviewLook look_;
   StudioText* summary_ = nullptr;

@@ -12,18 +12,18 @@
 
 namespace lanternwick {
 
-CleanupSheet::CleanupSheet(AppModel& model, QWidget* parent)
-    : StudioSheet(QString(), 560, parent), model_(model) {
+CleanupSheet::CleanupSheet(DiskArea& disk, Desktop& desktop, CleanSelected cleanSelected, QWidget* parent)
+    : StudioSheet(QString(), 560, parent), disk_(disk), desktop_(desktop), cleanSelected_(std::move(cleanSelected)) {
   // Each stage brings its own heading and buttons.
   setWindowTitle("Clean Up");
   followModel();
-  connect(&model_, &Area::changed, this, [this](Field field) {
+  connect(&disk_, &Area::changed, this, [this](Field field) {
     if (field == Field::cleanupResults || field == Field::isCleaning) followModel();
   });
 }
 
 void CleanupSheet::followModel() {
-  const Stage next = model_.cleanupResults() ? Stage::results : model_.isCleaning() ? Stage::progress : Stage::review;
+  const Stage next = disk_.cleanupResults() ? Stage::results : disk_.isCleaning() ? Stage::progress : Stage::review;
   if (content_ && next == stage_) return;
   showStage(next);
 }
@@ -37,20 +37,20 @@ void CleanupSheet::showStage(Stage stage) {
   }
   switch (stage) {
     case Stage::review: {
-      auto* review = new CleanupReviewView(model_, this);
+      auto* review = new CleanupReviewView(disk_, desktop_, this);
       connect(review, &CleanupReviewView::cancelled, this, &CleanupSheet::reject);
       connect(review, &CleanupReviewView::cleanUpRequested, this, [this](std::set<std::string> confirmed) {
         // The model moves the work off the GUI thread; the sheet follows its state.
-        model_.cleanSelected(confirmed);
+        cleanSelected_(confirmed);
       });
       content_ = review;
       break;
     }
     case Stage::progress:
-      content_ = new CleanupProgressView(model_, this);
+      content_ = new CleanupProgressView(disk_, this);
       break;
     case Stage::results: {
-      auto* results = new CleanupResultsView(*model_.cleanupResults(), this);
+      auto* results = new CleanupResultsView(*disk_.cleanupResults(), this);
       connect(results, &CleanupResultsView::doneRequested, this, &CleanupSheet::done);
       content_ = results;
       break;
@@ -68,15 +68,14 @@ CleanupProgressView* CleanupSheet::progress() const { return qobject_cast<Cleanu
 CleanupResultsView* CleanupSheet::results() const { return qobject_cast<CleanupResultsView*>(content_); }
 
 void CleanupSheet::done() {
-  DiskArea& disk = model_.disk();
-  disk.setCleanupResults(std::nullopt);
-  disk.setCleanupItems({});
-  disk.setCleanupOutcomes({});
+  disk_.setCleanupResults(std::nullopt);
+  disk_.setCleanupItems({});
+  disk_.setCleanupOutcomes({});
   accept();
 }
 
 void CleanupSheet::reject() {
-  if (model_.isCleaning()) return;
+  if (disk_.isCleaning()) return;
   StudioSheet::reject();
 }
 
@@ -84,7 +83,7 @@ void CleanupSheet::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
   if (key == Qt::Key_Escape) {
     if (stage_ == Stage::progress) {
-      model_.stopCleanup();
+      disk_.stopCleanup();
     } else {
       reject();
     }
@@ -99,7 +98,7 @@ void CleanupSheet::keyPressEvent(QKeyEvent* event) {
 }
 
 void CleanupSheet::closeEvent(QCloseEvent* event) {
-  if (model_.isCleaning()) {
+  if (disk_.isCleaning()) {
     event->ignore();
     return;
   }

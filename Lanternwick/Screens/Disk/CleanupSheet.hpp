@@ -9,9 +9,15 @@
 // sheet; with results Escape or the close button close it and keep them
 // (the next opening shows them again), and Return or Done clears them.
 
-#include "Lanternwick/Model/AppModel.hpp"
-
 #include "Lanternwick/DesignSystem/StudioSheet.hpp"
+#include "Lanternwick/Model/Disk/DiskArea.hpp"
+#include "Lanternwick/Model/Seams.hpp"
+
+#include <QFuture>
+
+#include <functional>
+#include <set>
+#include <string>
 
 namespace lanternwick {
 
@@ -23,8 +29,10 @@ class CleanupSheet final : public StudioSheet {
   Q_OBJECT
  public:
   enum class Stage { review, progress, results };
+  // Cleans the ticked items, the risky ones among them only when confirmed.
+  using CleanSelected = std::function<QFuture<void>(const std::set<std::string>& confirmed)>;
 
-  explicit CleanupSheet(AppModel& model, QWidget* parent = nullptr);
+  CleanupSheet(DiskArea& disk, Desktop& desktop, CleanSelected cleanSelected, QWidget* parent = nullptr);
 
   Stage stage() const { return stage_; }
   CleanupReviewView* review() const;
@@ -45,7 +53,9 @@ class CleanupSheet final : public StudioSheet {
   void followModel();
   void showStage(Stage stage);
 
-  AppModel& model_;
+  DiskArea& disk_;
+  Desktop& desktop_;
+  CleanSelected cleanSelected_;
   Stage stage_ = Stage::review;
   QWidget* content_ = nullptr;
   bool shown_ = false;

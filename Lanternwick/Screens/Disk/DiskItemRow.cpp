@@ -113,8 +113,8 @@ void SizeBar::paintEvent(QPaintEvent*) {
   painter.fillPath(capsuleShape(fill), fillColor());
 }
 
-DiskItemRow::DiskItemRow(AppModel& model, DiskItem item, std::int64_t largest, QWidget* parent)
-    : QWidget(parent), model_(model), item_(std::move(item)), largest_(largest) {
+DiskItemRow::DiskItemRow(DiskArea& disk, Desktop& desktop, DiskItem item, std::int64_t largest, QWidget* parent)
+    : QWidget(parent), disk_(disk), desktop_(desktop), item_(std::move(item)), largest_(largest) {
   // The row as one element: its label, "Selected" or "Not selected", and a
   // default action that ticks it as a click does.
   setAccessibleElement(*this, {.role = QAccessible::Button,
@@ -123,7 +123,7 @@ DiskItemRow::DiskItemRow(AppModel& model, DiskItem item, std::int64_t largest, Q
                                .actions = {{QAccessibleActionInterface::pressAction(), [this] { toggle(); }}}});
   setAttribute(Qt::WA_Hover);
   setCursor(Qt::PointingHandCursor);
-  look_ = presentDiskItemRow(item_, model_.diskSelection(), largest_, model_.home(), model_.context().clock.now());
+  look_ = presentDiskItemRow(item_, disk_.diskSelection(), largest_, disk_.context().home, disk_.context().clock.now());
 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(18, 14, 18, 14);
@@ -147,8 +147,8 @@ DiskItemRow::DiskItemRow(AppModel& model, DiskItem item, std::int64_t largest, Q
   titles->addWidget(new MiddleCutText(qText(look_.subtitle), Studio::mono(11, StudioWeight::regular), Studio::ink3, this));
   for (const std::string& note : look_.notes) {
     // Its ink is the token's at each paint, so it follows a switch of appearance.
-    auto* label = new MarkdownLabel(note, Studio::font(12, StudioWeight::regular), Studio::ink2,
-                                    openingIn(model_.desktop()), this);
+    auto* label =
+        new MarkdownLabel(note, Studio::font(12, StudioWeight::regular), Studio::ink2, openingIn(desktop_), this);
     label->setLinksOnly();
     titles->addWidget(label);
   }
@@ -182,13 +182,13 @@ DiskItemRow::DiskItemRow(AppModel& model, DiskItem item, std::int64_t largest, Q
     setGraphicsEffect(faded);
   }
   refresh();
-  connect(&model_, &Area::changed, this, [this](Field field) {
+  connect(&disk_, &Area::changed, this, [this](Field field) {
     if (field == Field::diskSelection) refresh();
   });
 }
 
 void DiskItemRow::refresh() {
-  look_ = presentDiskItemRow(item_, model_.diskSelection(), largest_, model_.home(), model_.context().clock.now());
+  look_ = presentDiskItemRow(item_, disk_.diskSelection(), largest_, disk_.context().home, disk_.context().clock.now());
   checkbox_->setOn(look_.selected);
   bar_->setDim(look_.barDimmed);
   size_->setToken(look_.selected ? Studio::ink : Studio::ink2);
@@ -197,11 +197,11 @@ void DiskItemRow::refresh() {
 
 void DiskItemRow::toggle() {
   if (item_.blockedReason) return;
-  model_.setDiskItemSelected(item_, !model_.diskSelection().contains(item_.id));
+  disk_.setDiskItemSelected(item_, !disk_.diskSelection().contains(item_.id));
 }
 
 void DiskItemRow::showInFolder() {
-  if (look_.revealPath) model_.desktop().reveal(*look_.revealPath);
+  if (look_.revealPath) desktop_.reveal(*look_.revealPath);
 }
 
 StudioMenu* DiskItemRow::makeMenu() {

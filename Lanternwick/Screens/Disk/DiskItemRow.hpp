@@ -7,8 +7,9 @@
 // manager through the model's desktop, which never opens it.
 
 #include "Lanternwick/DesignSystem/Motion.hpp"
-#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Disk/DiskArea.hpp"
 #include "Lanternwick/Model/Disk/DiskItemRowPresenter.hpp"
+#include "Lanternwick/Model/Seams.hpp"
 
 #include <QWidget>
 
@@ -51,7 +52,7 @@ class SizeBar final : public QWidget {
 class DiskItemRow final : public QWidget {
   Q_OBJECT
  public:
-  DiskItemRow(AppModel& model, DiskItem item, std::int64_t largest, QWidget* parent = nullptr);
+  DiskItemRow(DiskArea& disk, Desktop& desktop, DiskItem item, std::int64_t largest, QWidget* parent = nullptr);
 
   const DiskItem& item() const { return item_; }
   const DiskItemRowLook& look() const { return look_; }
@@ -75,7 +76,8 @@ class DiskItemRow final : public QWidget {
  private:
   void refresh();
 
-  AppModel& model_;
+  DiskArea& disk_;
+  Desktop& desktop_;
   DiskItem item_;
   std::int64_t largest_;
   DiskItemRowLook look_;

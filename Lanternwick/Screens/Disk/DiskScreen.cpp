@@ -13,6 +13,7 @@
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Model/Disk/DiskCategoryPresenters.hpp"
+#include "Lanternwick/Model/Section.hpp"
 #include "Lanternwick/Screens/Disk/CategoryCard.hpp"
 #include "Lanternwick/Screens/Disk/CleanupSheet.hpp"
 #include "Lanternwick/Screens/Disk/FreedPanel.hpp"
@@ -30,11 +31,12 @@ namespace {
 
 }  // namespace
 
-DiskScreen::DiskScreen(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+DiskScreen::DiskScreen(DiskArea& disk, Desktop& desktop, Actions actions, QWidget* parent)
+    : QWidget(parent), disk_(disk), desktop_(desktop), actions_(std::move(actions)) {
   setObjectName(QString::fromUtf8(toText(Section::disk)));
-  look_ = presentDiskScreen(model_.diskReport(), model_.isScanningDisk(), model_.diskProgress(), model_.isCleaning(),
-                            model_.selectedDiskItems());
-  hadResults_ = model_.cleanupResults().has_value();
+  look_ = presentDiskScreen(disk_.diskReport(), disk_.isScanningDisk(), disk_.diskProgress(), disk_.isCleaning(),
+                            disk_.selectedDiskItems());
+  hadResults_ = disk_.cleanupResults().has_value();
 
   scan_ = new RefreshButton("Scan again", look_.scanBusy, true, [this](std::function<void()> finished) {
     auto* watcher = new QFutureWatcher<void>(this);
@@ -42,7 +44,7 @@ DiskScreen::DiskScreen(AppModel& model, QWidget* parent) : QWidget(parent), mode
       finished();
       watcher->deleteLater();
     });
-    watcher->setFuture(model_.scanDisk());
+    watcher->setFuture(actions_.scan());
   });
 
   recent_ = new StudioButton("Recently cleaned", {StudioButtonStyle::Kind::glass, StudioButtonStyle::Size::small});
@@ -70,7 +72,7 @@ DiskScreen::DiskScreen(AppModel& model, QWidget* parent) : QWidget(parent), mode
 
   rebuildReport();
   refresh();
-  connect(&model_, &Area::changed, this, [this](Field field) {
+  connect(&disk_, &Area::changed, this, [this](Field field) {
     switch (field) {
       case Field::diskReport:
         rebuildReport();
@@ -84,7 +86,7 @@ DiskScreen::DiskScreen(AppModel& model, QWidget* parent) : QWidget(parent), mode
         break;
       case Field::cleanupResults: {
         // A cleanup that has just ended shows its results, sheet open or not.
-        const bool has = model_.cleanupResults().has_value();
+        const bool has = disk_.cleanupResults().has_value();
         if (has && !hadResults_) openCleanupSheet();
         hadResults_ = has;
         break;
@@ -96,7 +98,7 @@ DiskScreen::DiskScreen(AppModel& model, QWidget* parent) : QWidget(parent), mode
 }
 
 void DiskScreen::showEvent(QShowEvent*) {
-  if (!model_.diskReport() && !model_.isScanningDisk()) model_.scanDisk();
+  if (!disk_.diskReport() && !disk_.isScanningDisk()) actions_.scan();
 }
 
 std::vector<CategoryCard*> DiskScreen::cards() const {
@@ -108,8 +110,8 @@ std::vector<CategoryCard*> DiskScreen::cards() const {
 void DiskScreen::rebuildReport() {
   if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
   cards_ = nullptr;
-  if (!model_.diskReport() || model_.diskReport()->items.empty()) return;
-  const DiskReport& report = *model_.diskReport();
+  if (!disk_.diskReport() || disk_.diskReport()->items.empty()) return;
+  const DiskReport& report = *disk_.diskReport();
   auto* column = new QWidget;
   auto* stack = new QVBoxLayout(column);
   stack->setContentsMargins(0, 0, 0, 0);
@@ -118,8 +120,8 @@ void DiskScreen::rebuildReport() {
   auto* panelRow = new QHBoxLayout(panels);
   panelRow->setContentsMargins(0, 0, 0, 0);
   panelRow->setSpacing(12);
-  panelRow->addWidget(new WorthPanel(model_, panels), 1);
-  panelRow->addWidget(new FreedPanel(model_, panels));
+  panelRow->addWidget(new WorthPanel(disk_, panels), 1);
+  panelRow->addWidget(new FreedPanel(disk_, panels));
   appear(panels, 0);
   stack->addWidget(panels);
   cards_ = new QWidget(column);
@@ -128,7 +130,7 @@ void DiskScreen::rebuildReport() {
   cards->setSpacing(16);
   const std::int64_t largest = largestItemBytes(report);
   for (DiskCategory category : cardCategories(report)) {
-    auto* card = new CategoryCard(model_, category, report.itemsIn(category), largest, cards_);
+    auto* card = new CategoryCard(disk_, desktop_, category, report.itemsIn(category), largest, cards_);
     appear(card, categoryCardDelay(category));
     cards->addWidget(card);
   }
@@ -152,7 +154,7 @@ void DiskScreen::rebuildBar() {
   QList<QWidget*> actions;
   if (look_.showsClear) {
     clear_ = new StudioButton("Clear", {StudioButtonStyle::Kind::ghost, StudioButtonStyle::Size::regular});
-    connect(clear_, &QAbstractButton::clicked, this, [this] { model_.disk().setDiskSelection({}); });
+    connect(clear_, &QAbstractButton::clicked, this, [this] { disk_.setDiskSelection({}); });
     actions << clear_;
   }
   review_ = new StudioButton("Review\u2026", {StudioButtonStyle::Kind::primary, StudioButtonStyle::Size::regular});
@@ -171,8 +173,8 @@ void DiskScreen::rebuildBar() {
 
 void DiskScreen::refresh() {
   const DiskScreenLook previous = look_;
-  look_ = presentDiskScreen(model_.diskReport(), model_.isScanningDisk(), model_.diskProgress(), model_.isCleaning(),
-                            model_.selectedDiskItems());
+  look_ = presentDiskScreen(disk_.diskReport(), disk_.isScanningDisk(), disk_.diskProgress(), disk_.isCleaning(),
+                            disk_.selectedDiskItems());
   page_->header()->setSubtitle(qText(look_.subtitle));
   scan_->setBusy(look_.scanBusy);
   switch (look_.content) {
@@ -206,7 +208,7 @@ CleanupSheet* DiskScreen::cleanupSheet() const { return sheet_; }
 
 CleanupSheet* DiskScreen::openCleanupSheet() {
   if (!sheet_) {
-    sheet_ = new CleanupSheet(model_, window());
+    sheet_ = new CleanupSheet(disk_, desktop_, actions_.cleanSelected, window());
     sheet_->setAttribute(Qt::WA_DeleteOnClose);
   }
   sheet_->open();
@@ -215,7 +217,7 @@ CleanupSheet* DiskScreen::openCleanupSheet() {
 
 RecentlyCleanedSheet* DiskScreen::openRecentlyCleaned() {
   if (!recentSheet_) {
-    recentSheet_ = new RecentlyCleanedSheet(model_, window());
+    recentSheet_ = new RecentlyCleanedSheet(disk_, window());
     recentSheet_->setAttribute(Qt::WA_DeleteOnClose);
   }
   recentSheet_->open();

@@ -7,9 +7,11 @@
 //
 // For the screen kit it opens its sheets (`sheet=cleanup`, `sheet=recent`).
 
-#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Disk/DiskArea.hpp"
 #include "Lanternwick/Model/Disk/DiskScreenPresenter.hpp"
+#include "Lanternwick/Model/Seams.hpp"
 #include "Lanternwick/Screens/DemoControls.hpp"
+#include "Lanternwick/Screens/Disk/CleanupSheet.hpp"
 
 #include <QPointer>
 #include <QWidget>
@@ -20,7 +22,6 @@ class QStackedLayout;
 namespace lanternwick {
 
 class CategoryCard;
-class CleanupSheet;
 class RecentlyCleanedSheet;
 class RefreshButton;
 class StudioActionBar;
@@ -30,7 +31,14 @@ class StudioPage;
 class DiskScreen final : public QWidget, public DemoControls {
   Q_OBJECT
  public:
-  explicit DiskScreen(AppModel& model, QWidget* parent = nullptr);
+  // The two actions that need the rule pack and the settings.
+  struct Actions {
+    // A scan with the current pack and settings; refused while one runs.
+    std::function<QFuture<void>()> scan;
+    CleanupSheet::CleanSelected cleanSelected;
+  };
+
+  DiskScreen(DiskArea& disk, Desktop& desktop, Actions actions, QWidget* parent = nullptr);
 
   const DiskScreenLook& look() const { return look_; }
   std::vector<CategoryCard*> cards() const;
@@ -56,7 +64,9 @@ class DiskScreen final : public QWidget, public DemoControls {
   void rebuildReport();
   void rebuildBar();
 
-  AppModel& model_;
+  DiskArea& disk_;
+  Desktop& desktop_;
+  Actions actions_;
   DiskScreenLook look_;
   StudioPage* page_ = nullptr;
   RefreshButton* scan_ = nullptr;

@@ -90,7 +90,7 @@ class FreedChart final : public QWidget {
   bool risen_ = false;
 };
 
-FreedPanel::FreedPanel(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+FreedPanel::FreedPanel(DiskArea& disk, QWidget* parent) : QWidget(parent), disk_(disk) {
   auto* content = new QWidget;
   auto* stack = new QVBoxLayout(content);
   stack->setContentsMargins(22, 20, 22, 20);
@@ -136,13 +136,14 @@ FreedPanel::FreedPanel(AppModel& model, QWidget* parent) : QWidget(parent), mode
   setFixedWidth(330);
 
   refresh();
-  connect(&model_, &Area::changed, this, [this](Field field) {
+  connect(&disk_, &Area::changed, this, [this](Field field) {
     if (field == Field::freedHistory) refresh();
   });
 }
 
 void FreedPanel::refresh() {
-  look_ = presentFreedPanel(model_.freedHistory(), model_.context().clock.now(), WeekCalendar::current(), displayLocale());
+  look_ =
+      presentFreedPanel(disk_.freedHistory(), disk_.context().clock.now(), WeekCalendar::current(), displayLocale());
   figure_->setFigure(QString::fromStdString(look_.total.figure), QString::fromStdString(look_.total.unit));
   chart_->setBars(look_.bars);
   while (QLayoutItem* item = datesLayout_->takeAt(0)) {

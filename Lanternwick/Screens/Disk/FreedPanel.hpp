@@ -4,7 +4,7 @@
 // last twelve calendar weeks, rising from the bottom one after another when
 // the panel is first shown. One element for screen readers.
 
-#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Disk/DiskArea.hpp"
 #include "Lanternwick/Model/Disk/FreedPanelPresenter.hpp"
 
 #include <QWidget>
@@ -20,7 +20,7 @@ class FreedChart;
 class FreedPanel final : public QWidget {
   Q_OBJECT
  public:
-  explicit FreedPanel(AppModel& model, QWidget* parent = nullptr);
+  explicit FreedPanel(DiskArea& disk, QWidget* parent = nullptr);
 
   const FreedPanelLook& look() const { return look_; }
   QStringList dateTexts() const;
@@ -30,7 +30,7 @@ class FreedPanel final : public QWidget {
  private:
   void refresh();
 
-  AppModel& model_;
+  DiskArea& disk_;
   FreedPanelLook look_;
   StudioText* label_ = nullptr;
   FigureText* figure_ = nullptr;

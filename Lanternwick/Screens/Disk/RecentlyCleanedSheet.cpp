@@ -46,8 +46,8 @@ class MiddleCut final : public QWidget {
 
 }  // namespace
 
-RecentlyCleanedRow::RecentlyCleanedRow(AppModel& model, RecentlyCleaned::Entry entry, QWidget* parent)
-    : QWidget(parent), model_(model), entry_(std::move(entry)) {
+RecentlyCleanedRow::RecentlyCleanedRow(DiskArea& disk, RecentlyCleaned::Entry entry, QWidget* parent)
+    : QWidget(parent), disk_(disk), entry_(std::move(entry)) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(18, 12, 18, 12);
   row->setSpacing(14);
@@ -76,7 +76,7 @@ RecentlyCleanedRow::RecentlyCleanedRow(AppModel& model, RecentlyCleaned::Entry e
   spinner_ = new StudioSpinner(16, button_);
   row->addWidget(button_, 0, Qt::AlignVCenter);
   refresh();
-  connect(&model_, &Area::changed, this, [this](Field field) {
+  connect(&disk_, &Area::changed, this, [this](Field field) {
     if (field == Field::isCleaning || field == Field::recentlyCleanedStates) refresh();
   });
 }
@@ -87,10 +87,10 @@ void RecentlyCleanedRow::setEntry(RecentlyCleaned::Entry entry) {
 }
 
 void RecentlyCleanedRow::refresh() {
-  const auto& states = model_.disk().recentlyCleanedStates();
+  const auto& states = disk_.recentlyCleanedStates();
   const auto state = states.find(entry_.id);
   look_ = presentRecentlyCleanedRow(entry_, state == states.end() ? std::nullopt : std::optional(state->second),
-                                    model_.context().clock.now(), working_, model_.isCleaning());
+                                    disk_.context().clock.now(), working_, disk_.isCleaning());
   details_->setText(qText(look_.details));
   button_->setVisible(look_.showsPutBack);
   button_->setEnabled(look_.putBackEnabled);
@@ -104,7 +104,7 @@ void RecentlyCleanedRow::refresh() {
 }
 
 void RecentlyCleanedRow::putBack() {
-  if (working_ || model_.isCleaning()) return;
+  if (working_ || disk_.isCleaning()) return;
   working_ = true;
   refresh();
   auto* watcher = new QFutureWatcher<RecentlyCleaned::PutBackOutcome>(this);
@@ -116,11 +116,11 @@ void RecentlyCleanedRow::putBack() {
     working_ = false;
     refresh();
   });
-  watcher->setFuture(model_.putBack(entry_));
+  watcher->setFuture(disk_.putBack(entry_));
 }
 
-RecentlyCleanedSheet::RecentlyCleanedSheet(AppModel& model, QWidget* parent)
-    : StudioSheet("Recently cleaned", 600, parent), model_(model) {
+RecentlyCleanedSheet::RecentlyCleanedSheet(DiskArea& disk, QWidget* parent)
+    : StudioSheet("Recently cleaned", 600, parent), disk_(disk) {
   QVBoxLayout* stack = body();
   stack->addWidget(new StudioText("What went to the Trash can be put back until you empty the Trash. Caches cleared by "
                                   "a tool's own command and worktrees removed with git are gone for good.",
@@ -147,13 +147,13 @@ RecentlyCleanedSheet::RecentlyCleanedSheet(AppModel& model, QWidget* parent)
 
   if (parent) parent->window()->installEventFilter(this);
   rebuild();
-  connect(&model_, &Area::changed, this, [this](Field field) {
+  connect(&disk_, &Area::changed, this, [this](Field field) {
     if (field == Field::recentlyCleaned) rebuild();
   });
 }
 
 RecentlyCleanedSheet::~RecentlyCleanedSheet() {
-  if (shown_) model_.disk().setRecentlyCleanedShown(false);
+  if (shown_) disk_.setRecentlyCleanedShown(false);
 }
 
 void RecentlyCleanedSheet::rebuild() {
@@ -164,7 +164,7 @@ void RecentlyCleanedSheet::rebuild() {
         KeyedList<RecentlyCleaned::Entry, std::string, RecentlyCleanedRow>::Parts{
             .key = [](const RecentlyCleaned::Entry& entry) { return entry.id; },
             .make = [this](const RecentlyCleaned::Entry& entry,
-                           std::size_t) { return new RecentlyCleanedRow(model_, entry, list_); },
+                           std::size_t) { return new RecentlyCleanedRow(disk_, entry, list_); },
             .update = [](RecentlyCleanedRow& row, const RecentlyCleaned::Entry& entry,
                          std::size_t) { row.setEntry(entry); },
             .discard = [](RecentlyCleanedRow* gone) {
@@ -174,7 +174,7 @@ void RecentlyCleanedSheet::rebuild() {
             .separators = true,
         });
   }
-  const std::vector<RecentlyCleaned::Entry> entries = model_.recentlyCleaned().entries();
+  const std::vector<RecentlyCleaned::Entry> entries = disk_.recentlyCleaned().entries();
   rows_->show(entries);
   empty_->setVisible(entries.empty());
   scroll_->setVisible(!entries.empty());
@@ -186,17 +186,17 @@ std::vector<RecentlyCleanedRow*> RecentlyCleanedSheet::rows() const { return row
 
 bool RecentlyCleanedSheet::showsEmptyText() const { return !empty_->isHidden(); }
 
-void RecentlyCleanedSheet::refreshStates() { model_.disk().refreshRecentlyCleanedStates(); }
+void RecentlyCleanedSheet::refreshStates() { disk_.refreshRecentlyCleanedStates(); }
 
 void RecentlyCleanedSheet::showEvent(QShowEvent* event) {
   shown_ = true;
-  model_.disk().setRecentlyCleanedShown(true);
+  disk_.setRecentlyCleanedShown(true);
   QDialog::showEvent(event);
 }
 
 void RecentlyCleanedSheet::hideEvent(QHideEvent* event) {
   shown_ = false;
-  model_.disk().setRecentlyCleanedShown(false);
+  disk_.setRecentlyCleanedShown(false);
   QDialog::hideEvent(event);
 }
 

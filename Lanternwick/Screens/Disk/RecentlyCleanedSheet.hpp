@@ -8,7 +8,7 @@
 
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/DesignSystem/StudioSheet.hpp"
-#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Disk/DiskArea.hpp"
 #include "Lanternwick/Model/Disk/RecentlyCleanedPresenter.hpp"
 
 
@@ -25,7 +25,7 @@ class StudioText;
 class RecentlyCleanedRow final : public QWidget {
   Q_OBJECT
  public:
-  RecentlyCleanedRow(AppModel& model, RecentlyCleaned::Entry entry, QWidget* parent = nullptr);
+  RecentlyCleanedRow(DiskArea& disk, RecentlyCleaned::Entry entry, QWidget* parent = nullptr);
 
   void setEntry(RecentlyCleaned::Entry entry);
   // Draws the entry with the state the model read last.
@@ -38,7 +38,7 @@ class RecentlyCleanedRow final : public QWidget {
   StudioButton* putBackButton() const { return button_; }
 
  private:
-  AppModel& model_;
+  DiskArea& disk_;
   RecentlyCleaned::Entry entry_;
   RecentlyCleanedRowLook look_;
   bool working_ = false;
@@ -52,7 +52,7 @@ class RecentlyCleanedRow final : public QWidget {
 class RecentlyCleanedSheet final : public StudioSheet {
   Q_OBJECT
  public:
-  explicit RecentlyCleanedSheet(AppModel& model, QWidget* parent = nullptr);
+  explicit RecentlyCleanedSheet(DiskArea& disk, QWidget* parent = nullptr);
   ~RecentlyCleanedSheet() override;
 
   // The rows shown, in the log's order.
@@ -71,7 +71,7 @@ class RecentlyCleanedSheet final : public StudioSheet {
  private:
   void rebuild();
 
-  AppModel& model_;
+  DiskArea& disk_;
   std::unique_ptr<KeyedList<RecentlyCleaned::Entry, std::string, RecentlyCleanedRow>> rows_;
   StudioText* empty_ = nullptr;
   FittingScrollArea* scroll_ = nullptr;

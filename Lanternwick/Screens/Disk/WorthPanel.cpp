@@ -16,9 +16,9 @@ namespace lanternwick {
 namespace {
 
 
-std::int64_t selectedBytes(const AppModel& model) {
+std::int64_t selectedBytes(const DiskArea& disk) {
   std::int64_t total = 0;
-  for (const DiskItem& item : model.selectedDiskItems()) total += item.bytes;
+  for (const DiskItem& item : disk.selectedDiskItems()) total += item.bytes;
   return total;
 }
 
@@ -32,7 +32,7 @@ StudioText* panelLabel(const QString& label, QWidget* parent) {
 
 }  // namespace
 
-WorthPanel::WorthPanel(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+WorthPanel::WorthPanel(DiskArea& disk, QWidget* parent) : QWidget(parent), disk_(disk) {
   auto* content = new QWidget;
   auto* stack = new QVBoxLayout(content);
   stack->setContentsMargins(22, 20, 22, 20);
@@ -60,7 +60,7 @@ WorthPanel::WorthPanel(AppModel& model, QWidget* parent) : QWidget(parent), mode
   stack->addLayout(selected);
   stack->addSpacing(20);
 
-  meter_ = new CategoryMeter(model_.diskReport().value_or(DiskReport{}), 14, content);
+  meter_ = new CategoryMeter(disk_.diskReport().value_or(DiskReport{}), 14, content);
   stack->addWidget(meter_);
   stack->addSpacing(14);
 
@@ -77,9 +77,9 @@ WorthPanel::WorthPanel(AppModel& model, QWidget* parent) : QWidget(parent), mode
 
   refresh();
   refreshLegend();
-  connect(&model_, &Area::changed, this, [this](Field field) {
+  connect(&disk_, &Area::changed, this, [this](Field field) {
     if (field == Field::diskReport) {
-      meter_->setReport(model_.diskReport().value_or(DiskReport{}));
+      meter_->setReport(disk_.diskReport().value_or(DiskReport{}));
       refreshLegend();
     }
     if (field == Field::diskReport || field == Field::diskSelection) refresh();
@@ -88,7 +88,7 @@ WorthPanel::WorthPanel(AppModel& model, QWidget* parent) : QWidget(parent), mode
 
 void WorthPanel::refresh() {
   const WorthPanelLook look =
-      presentWorthPanel(model_.reclaimableBytes(), selectedBytes(model_), model_.diskReport().value_or(DiskReport{}));
+      presentWorthPanel(disk_.reclaimableBytes(), selectedBytes(disk_), disk_.diskReport().value_or(DiskReport{}));
   figure_->setFigure(qText(look.reclaimable.figure), qText(look.reclaimable.unit));
   selectedBytes_->setText(qText(look.selectedBytes));
   selectedRest_->setText(qText(look.selectedRest));
@@ -101,7 +101,7 @@ void WorthPanel::refreshLegend() {
     delete item;
   }
   legendTexts_.clear();
-  for (const LegendEntry& entry : worthLegend(model_.diskReport().value_or(DiskReport{}))) {
+  for (const LegendEntry& entry : worthLegend(disk_.diskReport().value_or(DiskReport{}))) {
     auto* holder = new QWidget(legend_);
     auto* row = new QHBoxLayout(holder);
     row->setContentsMargins(0, 0, 0, 0);

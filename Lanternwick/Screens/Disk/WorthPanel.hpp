@@ -4,7 +4,7 @@
 // and how it splits over the categories (meter and legend). Read-only; it
 // follows the model's report and selection.
 
-#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Disk/DiskArea.hpp"
 
 #include <QWidget>
 
@@ -20,7 +20,7 @@ class StudioText;
 class WorthPanel final : public QWidget {
   Q_OBJECT
  public:
-  explicit WorthPanel(AppModel& model, QWidget* parent = nullptr);
+  explicit WorthPanel(DiskArea& disk, QWidget* parent = nullptr);
 
   QString figure() const;
   QString unit() const;
@@ -34,7 +34,7 @@ class WorthPanel final : public QWidget {
   void refresh();
   void refreshLegend();
 
-  AppModel& model_;
+  DiskArea& disk_;
   FigureText* figure_ = nullptr;
   StudioText* selectedBytes_ = nullptr;
   StudioText* selectedRest_ = nullptr;

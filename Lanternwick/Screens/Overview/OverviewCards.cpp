@@ -108,7 +108,7 @@ void OverviewCards::appearInTurn() {
 void OverviewCards::refresh() {
   const ServersArea& servers = model_.servers();
   apply(0, serversCard(servers.devServers(), servers.leftBehindCount(), servers.hasScannedPorts()));
-  apply(1, diskCard(model_.diskReport(), model_.reclaimableBytes(), model_.safeToRemoveBytes()));
+  apply(1, diskCard(model_.disk().diskReport(), model_.disk().reclaimableBytes(), model_.disk().safeToRemoveBytes()));
   apply(2, configCard(model_.report(), groupLeads(model_.report())));
 }
 
@@ -120,7 +120,7 @@ void OverviewCards::apply(std::size_t index, SummaryCardLook look) {
   if (first || look.rows != looks_[index].rows) card->setRows(makeRows(look));
   if (look.showsMeter) {
     if (auto* meter = dynamic_cast<CategoryMeter*>(card->viz())) {
-      meter->setReport(*model_.diskReport());
+      meter->setReport(*model_.disk().diskReport());
     } else {
       card->setViz(makeViz(look));
     }
@@ -145,8 +145,8 @@ QWidget* OverviewCards::makeRows(const SummaryCardLook& look) {
 }
 
 QWidget* OverviewCards::makeViz(const SummaryCardLook& look) {
-  if (!look.showsMeter || !model_.diskReport()) return nullptr;
-  return new CategoryMeter(*model_.diskReport(), 8);
+  if (!look.showsMeter || !model_.disk().diskReport()) return nullptr;
+  return new CategoryMeter(*model_.disk().diskReport(), 8);
 }
 
 void OverviewCards::follow(const SummaryRowLook& row) {

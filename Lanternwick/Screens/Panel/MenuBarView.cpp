@@ -371,7 +371,7 @@ QAbstractButton* MenuBarView::agentButton(std::size_t index) const {
 
 void MenuBarView::refresh() {
   const bool hasErrors = model_.report() && model_.report()->count(Severity::error) > 0;
-  const bool low = isLowOnSpace(model_.freeSpace(), model_.storedSettings().lowSpaceWarningGB);
+  const bool low = isLowOnSpace(model_.disk().freeSpace(), model_.storedSettings().lowSpaceWarningGB);
   const PanelHeadline headline = panelHeadline({.waitingAgents = model_.waitingAgentCount(),
                                                 .attentionCount = model_.attentionCount(),
                                                 .hasErrors = hasErrors,
@@ -384,9 +384,9 @@ void MenuBarView::refresh() {
   std::vector<PanelTile> tiles = panelTiles({.devServers = devServers,
                                              .leftBehindCount = model_.servers().leftBehindCount(),
                                              .hasScannedPorts = model_.servers().hasScannedPorts(),
-                                             .hasDiskReport = model_.diskReport().has_value(),
-                                             .reclaimableBytes = model_.reclaimableBytes(),
-                                             .freeSpace = model_.freeSpace(),
+                                             .hasDiskReport = model_.disk().diskReport().has_value(),
+                                             .reclaimableBytes = model_.disk().reclaimableBytes(),
+                                             .freeSpace = model_.disk().freeSpace(),
                                              .lowSpaceWarningGB = model_.storedSettings().lowSpaceWarningGB,
                                              .report = model_.report()});
   bool grew = false;

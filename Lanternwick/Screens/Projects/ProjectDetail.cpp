@@ -127,9 +127,9 @@ void ProjectDetail::setProject(ProjectActivity project) {
 }
 
 void ProjectDetail::refresh() {
-  const ProjectLoads loads{.worktreesScanned = model_.worktrees().has_value(),
+  const ProjectLoads loads{.worktreesScanned = model_.worktrees().worktrees().has_value(),
                            .transcriptsRead = model_.transcriptSummaries().has_value(),
-                           .diskMeasured = model_.diskReport().has_value()};
+                           .diskMeasured = model_.disk().diskReport().has_value()};
   look_ = presentProjectDetail(project_, findingLists(project_.findings), loads, model_.home(),
                                model_.context().clock.now());
   page_->header()->setSubtitle(qText(look_.subtitle));

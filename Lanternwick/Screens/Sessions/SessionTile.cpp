@@ -26,6 +26,10 @@ namespace {
 constexpr double cardRadius = 16;
 constexpr double lift = 2;
 
+// The waiting glow and border through the breath, from 0 to 1.
+double glowAt(double phase) { return 0.5 + 0.5 * phase; }
+double borderAt(double phase) { return 0.28 + (0.55 - 0.28) * phase; }
+
 StudioTone studioTone(SessionTileLook::Tone tone) {
   switch (tone) {
     case SessionTileLook::Tone::green:
@@ -196,13 +200,13 @@ double SessionTile::breathPhase() const {
 double SessionTile::borderOpacity() const {
   if (!look_.waiting) return 0;
   if (motionReduced()) return 0.4;
-  return 0.28 + (0.55 - 0.28) * breathPhase();
+  return borderAt(breathPhase());
 }
 
 double SessionTile::glowOpacity() const {
   if (!look_.waiting) return 0;
   if (motionReduced()) return 0.5;
-  return 0.5 + 0.5 * breathPhase();
+  return glowAt(breathPhase());
 }
 
 QRectF SessionTile::cardRect() const { return QRectF(rect().marginsRemoved(paintMargin)); }
@@ -269,7 +273,52 @@ void SessionTile::contextMenuEvent(QContextMenuEvent* event) {
 
 void SessionTile::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  breathing_.paintBeneath(painter, event->region());
+  if (breathing_.running()) {
+    paintBreath(painter, event->region());
+    return;
+  }
+  breath_ = {};  // a still tile keeps no pictures
+  paintCard(painter, glowOpacity(), borderOpacity());
+}
+
+// The glow's layered fills cover most of the tile, and through the ring a
+// frame repaints they go span by span (handed round the raster engine's
+// threads): some 10 ms a frame. Two pictures made once and laid over each
+// other one rectangle of the ring at a time are plain image copies. The
+// layers' overlap makes the glow a little less than linear in its opacity,
+// which no eye tells apart in a breath.
+void SessionTile::paintBreath(QPainter& painter, const QRegion& area) {
+  const qreal scale = devicePixelRatioF();
+  const quint64 beneath = breathing_.beneathVersion();
+  const QRgb surface = Studio::color(Studio::surface).rgba();
+  const QRgb accent = Studio::color(Studio::accent).rgba();
+  if (breath_.size != size() || breath_.scale != scale || breath_.lift != lift_.value() ||
+      breath_.beneath != beneath || breath_.surface != surface || breath_.accent != accent) {
+    const auto picture = [&](double phase) {
+      QImage image(size() * scale, QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(scale);
+      image.fill(Qt::transparent);
+      QPainter onto(&image);
+      breathing_.paintBeneath(onto, QRegion(rect()));
+      paintCard(onto, glowAt(phase), borderAt(phase));
+      return image;
+    };
+    breath_ = {picture(0), picture(1), size(), scale, lift_.value(), beneath, surface, accent};
+  }
+  const double phase = breathPhase();
+  for (const QRect& part : area) {
+    const QRectF source(QPointF(part.topLeft()) * scale, QSizeF(part.size()) * scale);
+    painter.setClipRect(part);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setOpacity(1);
+    painter.drawImage(part, breath_.rest, source);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setOpacity(phase);
+    painter.drawImage(part, breath_.full, source);
+  }
+}
+
+void SessionTile::paintCard(QPainter& painter, double glowOpacity, double borderOpacity) const {
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF card = paintedCardRect();
   const double hover = lift_.value();
@@ -278,7 +327,7 @@ void SessionTile::paintEvent(QPaintEvent* event) {
     // The glow: thin layers of the accent's glow, each a little wider and
     // lower, so it fades out towards the edge of the margin and falls below
     // the card.
-    const QColor glow = Studio::color(Studio::accentGlow, glowOpacity());
+    const QColor glow = Studio::color(Studio::accentGlow, glowOpacity);
     constexpr int layers = 8;
     const double side = paintMargin.left();
     const double below = paintMargin.bottom();
@@ -304,7 +353,7 @@ void SessionTile::paintEvent(QPaintEvent* event) {
   painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), cardRadius, cardRadius);
 
   if (look_.waiting) {
-    painter.setPen(QPen(Studio::color(Studio::accent, borderOpacity()), 1));
+    painter.setPen(QPen(Studio::color(Studio::accent, borderOpacity), 1));
     painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), cardRadius - 0.5, cardRadius - 0.5);
   }
 }

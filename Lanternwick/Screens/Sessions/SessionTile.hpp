@@ -11,6 +11,7 @@
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Sessions/LiveSessionsPresenter.hpp"
 
+#include <QImage>
 #include <QMargins>
 #include "Lanternwick/DesignSystem/LoopingMotion.hpp"
 #include <QWidget>
@@ -72,6 +73,23 @@ class SessionTile final : public QWidget {
   void refresh();
   void placeContent();
   double breathPhase() const;
+  // The card, its glow or shadow and its border, the glow and the border at
+  // the given opacities.
+  void paintCard(QPainter& painter, double glow, double border) const;
+  // A frame of the breath, from the two pictures of the tile at either end of
+  // it (made again when the tile, its lift or what lies beneath changes).
+  void paintBreath(QPainter& painter, const QRegion& area);
+
+  struct BreathPictures {
+    QImage rest;  // phase 0
+    QImage full;  // phase 1
+    QSize size;
+    qreal scale = 0;
+    double lift = -1;
+    quint64 beneath = 0;
+    QRgb surface = 0;
+    QRgb accent = 0;
+  };
 
   AppModel& model_;
   LiveSession session_;
@@ -88,6 +106,7 @@ class SessionTile final : public QWidget {
   StudioButton* showFolder_ = nullptr;
   bool appeared_ = false;
   LoopingMotion breathing_;  // repaints the border and the glow around the card
+  BreathPictures breath_;
   AnimatedValue lift_;
 };
 

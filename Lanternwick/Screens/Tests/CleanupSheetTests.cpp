@@ -45,6 +45,11 @@ DiskItem item(std::string id, Removal removal = Removal::trash({"/p/x"}), std::i
   return made;
 }
 
+// The cleanup of the ticked items, as the Disk screen hands it to the sheet.
+CleanupSheet::CleanSelected cleaning(AppModel& model) {
+  return [&model](const std::set<std::string>& confirmed) { return model.cleanSelected(confirmed); };
+}
+
 void scan(ModelHarness& harness, std::vector<DiskItem> items) {
   harness.services().settings.diskScan = [items] { return DiskReport{items, {}, 1.0}; };
   harness.model().scanDisk();
@@ -54,7 +59,7 @@ void scan(ModelHarness& harness, std::vector<DiskItem> items) {
 TEST(CleanupSheetTests, TheStageFollowsTheModel) {
   ModelHarness harness(RulePack{});
   scan(harness, {item("a"), item("b", Removal::command({"npm", "cache", "clean", "--force"}))});
-  CleanupSheet sheet(harness.model());
+  CleanupSheet sheet(harness.model().disk(), harness.desktop(), cleaning(harness.model()));
   sheet.show();
   ASSERT_EQ(sheet.stage(), Stage::review);
   EXPECT_EQ(sheet.review()->summaryText(), "Move 1 GB to the Trash and clear 1 cache (1 GB).");
@@ -62,7 +67,7 @@ TEST(CleanupSheetTests, TheStageFollowsTheModel) {
   auto gate = harness.services().hold("clean");
   sheet.review()->cleanUpButton()->click();
   ASSERT_TRUE(gate->waitForWaiting(1));
-  ASSERT_TRUE(harness.deliverUntil([&] { return harness.model().cleanupCurrent() == 0; }));
+  ASSERT_TRUE(harness.deliverUntil([&] { return harness.model().disk().cleanupCurrent() == 0; }));
   ASSERT_EQ(sheet.stage(), Stage::progress);
   CleanupProgressView& progress = *sheet.progress();
   EXPECT_EQ(progress.look().countText, "0 of 2");
@@ -82,7 +87,7 @@ TEST(CleanupSheetTests, TheStageFollowsTheModel) {
 TEST(CleanupSheetTests, EscapeInTheReviewClosesAndLeavesTheModelAlone) {
   ModelHarness harness(RulePack{});
   scan(harness, {item("a")});
-  CleanupSheet sheet(harness.model());
+  CleanupSheet sheet(harness.model().disk(), harness.desktop(), cleaning(harness.model()));
   sheet.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
   QTest::keyClick(&sheet, Qt::Key_Return);
@@ -91,25 +96,25 @@ TEST(CleanupSheetTests, EscapeInTheReviewClosesAndLeavesTheModelAlone) {
   EXPECT_FALSE(sheet.isVisible());
   ASSERT_TRUE(harness.settle());
   EXPECT_EQ(harness.log().count("clean"), 0);
-  EXPECT_EQ(harness.model().diskSelection(), std::set<std::string>{"a"});
-  EXPECT_FALSE(harness.model().isCleaning());
+  EXPECT_EQ(harness.model().disk().diskSelection(), std::set<std::string>{"a"});
+  EXPECT_FALSE(harness.model().disk().isCleaning());
 }
 
 TEST(CleanupSheetTests, EscapeWhileCleaningStopsAndTheSheetStays) {
   ModelHarness harness(RulePack{});
   scan(harness, {item("a"), item("b"), item("c")});
-  CleanupSheet sheet(harness.model());
+  CleanupSheet sheet(harness.model().disk(), harness.desktop(), cleaning(harness.model()));
   sheet.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
   auto gate = harness.services().hold("clean");
   sheet.review()->cleanUpButton()->click();
   ASSERT_TRUE(gate->waitForWaiting(1));
-  ASSERT_TRUE(harness.deliverUntil([&] { return harness.model().cleanupCurrent() == 0; }));
+  ASSERT_TRUE(harness.deliverUntil([&] { return harness.model().disk().cleanupCurrent() == 0; }));
   ASSERT_EQ(sheet.stage(), Stage::progress);
 
   QTest::keyClick(&sheet, Qt::Key_Escape);
   EXPECT_TRUE(sheet.isVisible());
-  EXPECT_TRUE(harness.model().cleanupStopRequested());
+  EXPECT_TRUE(harness.model().disk().cleanupStopRequested());
   CleanupProgressView& progress = *sheet.progress();
   EXPECT_EQ(progress.titleText(), "Stopping\u2026");
   EXPECT_EQ(progress.stopButton()->text(), "Stopping\u2026");
@@ -138,27 +143,27 @@ TEST(CleanupSheetTests, AnOpeningWithResultsShowsThemAndReturnRunsDone) {
   disk.setCleanupOutcomes({{0, Outcome::done()}});
   disk.setCleanupResults(std::vector<CleanupResult>{{item("a"), Outcome::done(), {}}});
   {
-    CleanupSheet closing(harness.model());
+    CleanupSheet closing(harness.model().disk(), harness.desktop(), cleaning(harness.model()));
     closing.show();
     ASSERT_EQ(closing.stage(), Stage::results);
     QTest::keyClick(&closing, Qt::Key_Escape);
     EXPECT_FALSE(closing.isVisible());
-    EXPECT_TRUE(harness.model().cleanupResults().has_value()) << "closing keeps the results";
+    EXPECT_TRUE(harness.model().disk().cleanupResults().has_value()) << "closing keeps the results";
   }
-  CleanupSheet sheet(harness.model());
+  CleanupSheet sheet(harness.model().disk(), harness.desktop(), cleaning(harness.model()));
   sheet.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
   ASSERT_EQ(sheet.stage(), Stage::results);
   QTest::keyClick(&sheet, Qt::Key_Return);
   EXPECT_FALSE(sheet.isVisible());
-  EXPECT_FALSE(harness.model().cleanupResults().has_value());
-  EXPECT_TRUE(harness.model().cleanupItems().empty());
-  EXPECT_TRUE(harness.model().cleanupOutcomes().empty());
+  EXPECT_FALSE(harness.model().disk().cleanupResults().has_value());
+  EXPECT_TRUE(harness.model().disk().cleanupItems().empty());
+  EXPECT_TRUE(harness.model().disk().cleanupOutcomes().empty());
 }
 
 TEST(CleanupSheetTests, AnEmptyRunAndAFailedRow) {
   ModelHarness harness(RulePack{});
-  CleanupProgressView empty(harness.model());
+  CleanupProgressView empty(harness.model().disk());
   empty.resize(512, 300);
   empty.show();
   EXPECT_EQ(empty.look().countText, "0 of 0");
@@ -200,7 +205,7 @@ TEST(CleanupSheetTests, TheListCentresTheCurrentRowWhenItMoves) {
   for (int i = 0; i < 14; ++i) items.push_back(item("item" + std::to_string(i)));
   disk.setCleanupItems(items);
   disk.setCleanupCurrent(9);
-  CleanupProgressView view(harness.model());
+  CleanupProgressView view(harness.model().disk());
   view.resize(512, 440);
   view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -222,11 +227,11 @@ TEST(CleanupSheetTests, ARealCleanupReachesTheResultsWithTheReminder) {
   ModelHarness harness(oldToolCacheHome());
   AppModel& model = harness.model();
   model.scanDisk();
-  ASSERT_TRUE(harness.deliverEventually([&] { return model.diskReport().has_value(); }));
-  ASSERT_EQ(model.diskReport()->items.size(), 1u);
-  model.setDiskItemSelected(model.diskReport()->items.front(), true);
+  ASSERT_TRUE(harness.deliverEventually([&] { return model.disk().diskReport().has_value(); }));
+  ASSERT_EQ(model.disk().diskReport()->items.size(), 1u);
+  model.disk().setDiskItemSelected(model.disk().diskReport()->items.front(), true);
 
-  CleanupSheet sheet(model);
+  CleanupSheet sheet(model.disk(), harness.desktop(), cleaning(model));
   sheet.show();
   ASSERT_EQ(sheet.stage(), Stage::review);
   for (StudioCheckbox* toggle : sheet.review()->toggles()) toggle->setChecked(true);

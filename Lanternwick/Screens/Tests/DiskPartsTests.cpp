@@ -8,6 +8,7 @@
 #include "Lanternwick/Screens/Disk/CategoryLook.hpp"
 #include "Lanternwick/Screens/Disk/CategoryMeter.hpp"
 #include "Lanternwick/Screens/Disk/CleanupResultsView.hpp"
+#include "Lanternwick/Screens/Disk/CleanupReviewView.hpp"
 #include "Lanternwick/Screens/Disk/CleanupSheet.hpp"
 #include "Lanternwick/Screens/Disk/DiskScreen.hpp"
 #include "Lanternwick/Screens/Disk/DiskItemRow.hpp"
@@ -47,6 +48,11 @@ DiskItem item(std::string id, DiskCategory category, std::int64_t bytes, std::op
 }
 
 // A model whose last scan found these items.
+// The screen as the main window makes it.
+std::unique_ptr<DiskScreen> diskScreen(AppModel& model) {
+  return std::unique_ptr<DiskScreen>(qobject_cast<DiskScreen*>(makeScreen(Section::disk, model)));
+}
+
 void scan(ModelHarness& harness, std::vector<DiskItem> items) {
   harness.services().settings.diskScan = [items] { return DiskReport{items, {}, 1.0}; };
   harness.model().scanDisk();
@@ -63,16 +69,16 @@ TEST(DiskPartsTests, ClicksTickFreeRowsAndLeaveLockedOnesAlone) {
   const DiskItem locked = item("locked", DiskCategory::worktrees, GB, "An agent is working in it");
   scan(harness, {free, locked});
 
-  DiskItemRow freeRow(harness.model(), free, GB);
-  DiskItemRow lockedRow(harness.model(), locked, GB);
+  DiskItemRow freeRow(harness.model().disk(), harness.desktop(), free, GB);
+  DiskItemRow lockedRow(harness.model().disk(), harness.desktop(), locked, GB);
   freeRow.resize(800, 70);
   lockedRow.resize(800, 70);
 
   click(lockedRow);
-  EXPECT_TRUE(harness.model().diskSelection().empty()) << "a locked row can't be ticked";
+  EXPECT_TRUE(harness.model().disk().diskSelection().empty()) << "a locked row can't be ticked";
 
   click(freeRow);
-  EXPECT_EQ(harness.model().diskSelection(), std::set<std::string>{"free"});
+  EXPECT_EQ(harness.model().disk().diskSelection(), std::set<std::string>{"free"});
   EXPECT_TRUE(freeRow.look().selected);
   EXPECT_FALSE(freeRow.sizeBar()->dim());
 
@@ -83,20 +89,20 @@ TEST(DiskPartsTests, ClicksTickFreeRowsAndLeaveLockedOnesAlone) {
   EXPECT_EQ(element->childCount(), 0);
   ASSERT_NE(element->actionInterface(), nullptr);
   element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-  EXPECT_TRUE(harness.model().diskSelection().empty()) << "the default action unticks as a click does";
+  EXPECT_TRUE(harness.model().disk().diskSelection().empty()) << "the default action unticks as a click does";
   EXPECT_EQ(element->text(QAccessible::Value), "Not selected");
 
   // Ticked before a rescan locked it: it looks ticked, and stays ticked.
   harness.model().disk().setDiskSelection({"locked"});
-  DiskItemRow stillTicked(harness.model(), locked, GB);
+  DiskItemRow stillTicked(harness.model().disk(), harness.desktop(), locked, GB);
   stillTicked.resize(800, 70);
   EXPECT_TRUE(stillTicked.look().selected);
   EXPECT_FALSE(stillTicked.sizeBar()->dim());
   click(stillTicked);
   QAccessible::queryAccessibleInterface(&stillTicked)->actionInterface()->doAction(
       QAccessibleActionInterface::pressAction());
-  EXPECT_EQ(harness.model().diskSelection(), std::set<std::string>{"locked"});
-  EXPECT_TRUE(harness.model().selectedDiskItems().empty()) << "no cleanup takes it";
+  EXPECT_EQ(harness.model().disk().diskSelection(), std::set<std::string>{"locked"});
+  EXPECT_TRUE(harness.model().disk().selectedDiskItems().empty()) << "no cleanup takes it";
 }
 
 TEST(DiskPartsTests, ShowInFolderRevealsTheSubtitleAsAPath) {
@@ -115,7 +121,7 @@ TEST(DiskPartsTests, ShowInFolderRevealsTheSubtitleAsAPath) {
     ModelHarness harness(RulePack{});
     DiskItem shown = item("x", DiskCategory::packageCaches, GB);
     shown.subtitle = c.subtitle;
-    DiskItemRow row(harness.model(), shown, GB);
+    DiskItemRow row(harness.model().disk(), harness.desktop(), shown, GB);
     std::unique_ptr<QMenu> menu(row.makeMenu());
     ASSERT_EQ(menu->actions().size(), 1);
     QAction* reveal = menu->actions().front();
@@ -138,21 +144,21 @@ TEST(DiskPartsTests, ACategoryHasOneColourOnEveryPart) {
   ModelHarness harness(RulePack{});
   const DiskItem worktree = item("w", DiskCategory::worktrees, 2 * GB);
   scan(harness, {worktree, item("b", DiskCategory::buildOutput, GB)});
-  harness.model().setDiskItemSelected(worktree, true);
+  harness.model().disk().setDiskItemSelected(worktree, true);
 
   for (AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
     Appearance::shared().setMode(mode);
     SCOPED_TRACE(mode == AppearanceMode::dark ? "dark" : "light");
     const QColor expected = categoryColor(DiskCategory::worktrees);
 
-    DiskItemRow row(harness.model(), worktree, 2 * GB);
+    DiskItemRow row(harness.model().disk(), harness.desktop(), worktree, 2 * GB);
     row.resize(800, 70);
     row.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
     SizeBar& bar = *row.sizeBar();
     EXPECT_EQ(pixel(bar, bar.fillRect().center()).rgb(), expected.rgb()) << "row bar";
 
-    WorthPanel worth(harness.model());
+    WorthPanel worth(harness.model().disk());
     worth.resize(600, 240);
     worth.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&worth));
@@ -166,7 +172,7 @@ TEST(DiskPartsTests, ACategoryHasOneColourOnEveryPart) {
     EXPECT_EQ(legendSwatch->category(), DiskCategory::worktrees);
     EXPECT_EQ(pixel(*legendSwatch, legendSwatch->squareRect().center()).rgb(), expected.rgb()) << "legend swatch";
 
-    CategoryCard card(harness.model(), DiskCategory::worktrees, {worktree}, 2 * GB);
+    CategoryCard card(harness.model().disk(), harness.desktop(), DiskCategory::worktrees, {worktree}, 2 * GB);
     card.resize(800, 160);
     card.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
@@ -203,7 +209,8 @@ TEST(DiskPartsTests, TheDiskScreenStacksPanelsAndCards) {
 TEST(DiskPartsTests, ShowingTheScreenScansOnlyWhenNothingIsThereOrRunning) {
   {
     ModelHarness harness(RulePack{});
-    DiskScreen screen(harness.model());
+    const auto made = diskScreen(harness.model());
+    DiskScreen& screen = *made;
     screen.show();
     ASSERT_TRUE(harness.settle());
     EXPECT_EQ(harness.log().count("diskScan done"), 1) << "no report and no scan: one scan";
@@ -213,7 +220,8 @@ TEST(DiskPartsTests, ShowingTheScreenScansOnlyWhenNothingIsThereOrRunning) {
     auto gate = harness.services().hold("diskScan");
     harness.model().scanDisk();
     ASSERT_TRUE(gate->waitForWaiting(1));
-    DiskScreen screen(harness.model());
+    const auto made = diskScreen(harness.model());
+    DiskScreen& screen = *made;
     screen.show();
     EXPECT_EQ(screen.look().loadingMessage, "Starting\u2026");
     gate->open();
@@ -223,11 +231,30 @@ TEST(DiskPartsTests, ShowingTheScreenScansOnlyWhenNothingIsThereOrRunning) {
   {
     ModelHarness harness(RulePack{});
     scan(harness, {item("a", DiskCategory::models, GB)});
-    DiskScreen screen(harness.model());
+    const auto made = diskScreen(harness.model());
+    DiskScreen& screen = *made;
     screen.show();
     ASSERT_TRUE(harness.settle());
     EXPECT_EQ(harness.log().count("diskScan done"), 1) << "a report: no scan";
   }
+}
+
+TEST(DiskPartsTests, CleanUpInTheScreensSheetCleansTheTickedItems) {
+  ModelHarness harness(RulePack{});
+  DiskItem ticked = item("a", DiskCategory::buildOutput, GB);
+  ticked.selectedByDefault = true;
+  scan(harness, {ticked, item("b", DiskCategory::buildOutput, GB)});
+  const auto made = diskScreen(harness.model());
+  DiskScreen& screen = *made;
+  screen.show();
+  CleanupSheet* sheet = screen.openCleanupSheet();
+  ASSERT_EQ(sheet->stage(), CleanupSheet::Stage::review);
+  sheet->review()->cleanUpButton()->click();
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(sheet->stage(), CleanupSheet::Stage::results);
+  ASSERT_TRUE(harness.model().disk().cleanupResults().has_value());
+  ASSERT_EQ(harness.model().disk().cleanupResults()->size(), 1u) << "the ticked item only";
+  EXPECT_EQ(harness.model().disk().cleanupResults()->front().item.id, "a");
 }
 
 TEST(DiskPartsTests, ClearEmptiesTheSelectionAndAFinishedCleanupOpensTheSheet) {
@@ -235,17 +262,18 @@ TEST(DiskPartsTests, ClearEmptiesTheSelectionAndAFinishedCleanupOpensTheSheet) {
   DiskItem ticked = item("a", DiskCategory::buildOutput, GB);
   ticked.selectedByDefault = true;
   scan(harness, {ticked, item("b", DiskCategory::buildOutput, GB)});
-  DiskScreen screen(harness.model());
+  const auto made = diskScreen(harness.model());
+  DiskScreen& screen = *made;
   screen.resize(1000, 700);
   screen.show();
   ASSERT_NE(screen.clearButton(), nullptr);
   EXPECT_TRUE(screen.reviewButton()->isEnabled());
   screen.clearButton()->click();
-  EXPECT_TRUE(harness.model().diskSelection().empty());
+  EXPECT_TRUE(harness.model().disk().diskSelection().empty());
   EXPECT_EQ(screen.clearButton(), nullptr) << "no Clear with nothing selected";
   EXPECT_FALSE(screen.reviewButton()->isEnabled());
 
-  harness.model().setDiskItemSelected(ticked, true);
+  harness.model().disk().setDiskItemSelected(ticked, true);
   auto gate = harness.services().hold("clean");
   harness.model().cleanSelected({});
   ASSERT_TRUE(gate->waitForWaiting(1));

@@ -21,7 +21,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPushButton>
-#include <QThreadPool>
 
 #include <atomic>
 #include <filesystem>
@@ -53,16 +52,22 @@ class HistoryViewTests : public ::testing::Test {
   // Writes the text to the file and saves it as a version.
   ConfigHistory::Version save(const std::string& path, const std::string& text, const std::string& reason = "Changed") {
     std::ofstream(path, std::ios::trunc) << text;
-    auto version = harness.model().configHistory().save(path, reason, {});
+    auto version = harness.model().config().configHistory().save(path, reason, {});
     EXPECT_TRUE(version.has_value());
     return *version;
   }
 
-  void list() { harness.model().config().setHistoryVersions(harness.model().configHistory().versions()); }
+  void list() { harness.model().config().setHistoryVersions(harness.model().config().configHistory().versions()); }
 
-  // Lets the view's own pool finish and its results arrive.
-  static void loadDiffs(HistoryView& view) {
-    view.diffPool().waitForDone();
+  // What the view takes from outside the config area, the harness's.
+  HistoryContext outside() {
+    AppModel& model = harness.model();
+    return {model.configActions(), model.desktop(), model.context().clock, model.home()};
+  }
+
+  // Lets the area's diffs finish and their results arrive.
+  void loadDiffs() {
+    harness.settle();
     for (int pass = 0; pass < 5; ++pass) QCoreApplication::processEvents();
   }
 
@@ -104,11 +109,12 @@ TEST_F(HistoryViewTests, RowsShowTheDiffAgainstTheVersionBefore) {
     if (test.before) save(path, *test.before);
     const ConfigHistory::Version newest = save(path, test.after);
     if (test.dropSavedCopy)
-      QFile::remove(QString::fromStdString(harness.model().configHistory().directory() + "/" + newest.id + ".txt"));
+      QFile::remove(
+          QString::fromStdString(harness.model().config().configHistory().directory() + "/" + newest.id + ".txt"));
     list();
-    HistoryView view(harness.model());
+    HistoryView view(harness.model().config(), outside());
     view.setShowFirstSaved(true);
-    loadDiffs(view);
+    loadDiffs();
     HistoryRow* row = view.row(newest.id);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->countsText(), test.counts);
@@ -127,7 +133,7 @@ TEST_F(HistoryViewTests, RowsShowTheDiffAgainstTheVersionBefore) {
 // ticked, its box is a solid block of the dark ink (a stock check box drew a
 // thin mark in the palette's colours, next to invisible on the dark ground).
 TEST_F(HistoryViewTests, FirstSavedSwitchShowsItsBoxInDark) {
-  HistoryView view(harness.model());
+  HistoryView view(harness.model().config(), outside());
   QAbstractButton* box = view.firstSavedSwitch();
   ASSERT_NE(box, nullptr);
   box->resize(box->sizeHint());
@@ -153,9 +159,9 @@ TEST_F(HistoryViewTests, AKeyInTheFileIsShownMasked) {
   save(path, "{\n}\n");
   const auto newest = save(path, "{\n  \"apiKey\": \"sk-live-1234567890abcdef\"\n}\n");
   list();
-  HistoryView view(harness.model());
+  HistoryView view(harness.model().config(), outside());
   view.setShowFirstSaved(true);
-  loadDiffs(view);
+  loadDiffs();
   view.setExpanded(newest.id, true);
   DiffView* diff = view.row(newest.id)->diffView();
   ASSERT_NE(diff, nullptr);
@@ -174,8 +180,8 @@ TEST_F(HistoryViewTests, RestoreAsksFirstAndOnlyAConfirmationRestores) {
     const auto first = save(path, "one\n");
     save(path, "two\n");
     list();
-    const std::size_t before = harness.model().historyVersions().size();
-    HistoryView view(harness.model());
+    const std::size_t before = harness.model().config().historyVersions().size();
+    HistoryView view(harness.model().config(), outside());
     view.setShowFirstSaved(true);
     HistoryRow* row = view.row(first.id);
     ASSERT_NE(row, nullptr);
@@ -196,7 +202,7 @@ TEST_F(HistoryViewTests, RestoreAsksFirstAndOnlyAConfirmationRestores) {
     EXPECT_EQ(row->confirmation(), nullptr);
     EXPECT_EQ(*ConfigHistory::readText(path), confirm ? "one\n" : "two\n");
     // A restore records the file as it was and the restored text.
-    EXPECT_EQ(harness.model().historyVersions().size(), before + (confirm ? 2 : 0));
+    EXPECT_EQ(harness.model().config().historyVersions().size(), before + (confirm ? 2 : 0));
   }
 }
 
@@ -206,7 +212,7 @@ TEST_F(HistoryViewTests, FiltersLastRowAndOpenRowsAcrossNewLists) {
   const auto claude = save(file(), "b\n");
   const auto loose = save(file("notes.md"), "x\n", "First saved");
   list();
-  HistoryView view(harness.model());
+  HistoryView view(harness.model().config(), outside());
   EXPECT_FALSE(view.showsEmptyState());
   EXPECT_EQ(view.filesWatchedText(), "3");
   // First copies hidden: the newest claude version alone.
@@ -238,7 +244,7 @@ TEST_F(HistoryViewTests, ANewListKeepsTheRowOfEveryVersionStillListed) {
   const auto first = save(file(), "a\n");
   const auto second = save(file(), "b\n");
   list();
-  HistoryView view(harness.model());
+  HistoryView view(harness.model().config(), outside());
   const std::vector<HistoryRow*> shown = view.rows();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_TRUE(shown[1]->isLast());
@@ -262,11 +268,13 @@ TEST_F(HistoryViewTests, ClosingTheTabDropsTheDiffsStillWaiting) {
   for (int index = 0; index < 200; ++index) save(path, std::to_string(index) + "\n");
   list();
   {
-    HistoryView view(harness.model(), [gate, applied](const ConfigHistory& history, const ConfigHistory::Version& version) {
-      gate->wait();
-      applied->fetch_add(1);
-      return loadHistoryDiff(history, version);
-    });
+    harness.model().config().setDiffLoader(
+        [gate, applied](const ConfigHistory& history, const ConfigHistory::Version& version) {
+          gate->wait();
+          applied->fetch_add(1);
+          return loadHistoryDiff(history, version);
+        });
+    HistoryView view(harness.model().config(), outside());
     view.setShowFirstSaved(true);
     ASSERT_EQ(view.rows().size(), 200u);
     ASSERT_TRUE(gate->waitForWaiting(2));

@@ -20,8 +20,12 @@
 #include <QAccessible>
 #include <QLocale>
 #include <QMenu>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QScrollArea>
 #include <QTest>
+
+#include <map>
 
 namespace lanternwick {
 namespace {
@@ -57,6 +61,62 @@ void scan(ModelHarness& harness, std::vector<LiveSession> scanned) {
   harness.model().refreshLiveSessions();
   ASSERT_TRUE(harness.settle());
 }
+
+// Records what a widget paints onto it: how many paths were filled or
+// stroked and how many images were drawn.
+class PaintRecorder final : public QPaintDevice {
+ public:
+  explicit PaintRecorder(QSize size) : size_(size) {}
+  int paths() const { return engine_.paths; }
+  int images() const { return engine_.images; }
+  QPaintEngine* paintEngine() const override { return &engine_; }
+
+ protected:
+  int metric(PaintDeviceMetric metric) const override {
+    switch (metric) {
+      case PdmWidth: return size_.width();
+      case PdmHeight: return size_.height();
+      case PdmDepth: return 32;
+      case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+      case PdmDevicePixelRatio: return 1;
+      case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
+      default: return QPaintDevice::metric(metric);
+    }
+  }
+
+ private:
+  struct Engine final : QPaintEngine {
+    Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    Type type() const override { return QPaintEngine::User; }
+    void drawPath(const QPainterPath&) override { ++paths; }
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override { ++paths; }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { ++images; }
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override { ++images; }
+    int paths = 0;
+    int images = 0;
+  };
+  QSize size_;
+  mutable Engine engine_;
+};
+
+// Counts the paint events the widgets it watches get, whoever sends them
+// (the window's repaint or a widget drawn into a picture).
+class PaintCounter final : public QObject {
+ public:
+  explicit PaintCounter(const std::vector<QWidget*>& watched) {
+    for (QWidget* each : watched) each->installEventFilter(this);
+  }
+  std::map<const QObject*, int> paints;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints[watched];
+    return false;
+  }
+};
 
 class LiveSessionsListTests : public ::testing::Test {
  protected:
@@ -262,6 +322,68 @@ TEST_F(LiveSessionsListTests, PaintsInBothAppearances) {
   }
   Appearance::shared().setMode(AppearanceMode::automatic);
   EXPECT_NE(pictures[0], pictures[1]);
+}
+
+// With motion on, a page holding a breathing tile (its pill pings inside it,
+// a working tile beside it keeps its level bars going) repaints the moving
+// parts alone: no ancestor of the tile is painted again, neither by the
+// window nor by a backdrop drawn again under one of the motions.
+TEST_F(LiveSessionsListTests, AtRestABreathingTilesAncestorsAreNotPainted) {
+  Studio::registerFonts();
+  Appearance::shared().setReduceMotion(false);
+  ModelHarness harness(RulePack{});
+  LiveSession waiting = session(11, Activity::waiting, harness.home() + "/code/shop");
+  waiting.lastActivity = now - 3min;
+  LiveSession working = session(12, Activity::working, harness.home() + "/code/api", "codex", "Codex");
+  scan(harness, {waiting, working});
+  LiveSessionsList list(harness.model());
+  list.resize(1000, 800);
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  ASSERT_EQ(list.tiles().size(), 2u);
+  SessionTile* tile = list.tiles()[0];
+  ASSERT_TRUE(tile->breathing());
+  std::vector<QWidget*> ancestors;
+  for (QWidget* each = tile->parentWidget(); each; each = each->parentWidget()) ancestors.push_back(each);
+  QTest::qWait(1500);  // the list's own appearing settles
+  PaintCounter counter(ancestors);
+  const int framesBefore = [&] {
+    PaintCounter frames({tile});
+    QTest::qWait(500);
+    return frames.paints[tile];
+  }();
+  EXPECT_GE(framesBefore, 3) << "the border breathed";
+  for (QWidget* each : ancestors)
+    EXPECT_EQ(counter.paints[each], 0) << each->metaObject()->className() << " painted beneath the motions";
+}
+
+// A frame of the breath copies pictures of the tile; the card's glow, fill
+// and border (paths) are drawn only when the pictures are made, and still.
+TEST_F(LiveSessionsListTests, ABreathingFrameCopiesPicturesAndFillsNoPath) {
+  Studio::registerFonts();
+  ModelHarness harness(RulePack{});
+  struct Case {
+    const char* name;
+    bool motion;
+  };
+  for (const Case& c : {Case{"breathing", true}, Case{"still", false}}) {
+    SCOPED_TRACE(c.name);
+    Appearance::shared().setReduceMotion(!c.motion);
+    SessionTile tile(harness.model(), session(11, Activity::waiting));
+    tile.resize(460, tile.sizeHint().height());
+    tile.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tile));
+    ASSERT_EQ(tile.breathing(), c.motion);
+    tile.repaint();  // the pictures are made
+    PaintRecorder recorder(tile.size());
+    tile.render(&recorder, QPoint(), QRegion(), QWidget::RenderFlags());
+    if (c.motion) {
+      EXPECT_EQ(recorder.paths(), 0);
+      EXPECT_GE(recorder.images(), 2);
+    } else {
+      EXPECT_GT(recorder.paths(), 8) << "the glow's layers, the card and its borders";
+    }
+  }
 }
 
 }  // namespace

@@ -166,7 +166,7 @@ TEST_F(ProjectsViewTests, CardsAndRowsOnlySetTheSelection) {
   model.config().setReport(reportOf({shop, atlas}, {finding("deny", Severity::warning)}));
   model.sessions().setLiveSessions({session(7, LiveSession::Activity::waiting)});
   model.sessions().setTranscriptSummaries(std::vector<TranscriptSummary>{});
-  model.worktreesArea().setWorktrees(std::vector<WorktreeInfo>{});
+  model.worktrees().setWorktrees(std::vector<WorktreeInfo>{});
   ShownView shown(harness);
   ProjectsView& view = shown.view;
   view.setSearch("sho");
@@ -285,7 +285,7 @@ TEST_F(ProjectsViewTests, LeavingWhileTheLoadWaitsDropsOnlyThePage) {
   gate->open();
   ASSERT_TRUE(harness.settle());
   EXPECT_TRUE(model.transcriptSummaries().has_value()) << "the model's load ran on and stored its result";
-  EXPECT_TRUE(model.worktrees().has_value()) << "and the worktree scan followed it";
+  EXPECT_TRUE(model.worktrees().worktrees().has_value()) << "and the worktree scan followed it";
 }
 
 TEST_F(ProjectsViewTests, AnOpenProjectThatLeavesShowsTheListUntilItReturns) {

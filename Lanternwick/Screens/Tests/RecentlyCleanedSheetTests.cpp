@@ -55,10 +55,10 @@ CleanupResult trashed(ModelHarness& harness, const std::string& id, const std::v
 
 TEST(RecentlyCleanedSheetTests, PutBackLeavesWhatANewFileOccupiesInTheTrash) {
   ModelHarness harness(RulePack{});
-  harness.model().recordCleanup({trashed(harness, "two", {"a", "b"})}, false);
+  harness.model().disk().recordCleanup({trashed(harness, "two", {"a", "b"})}, false);
   touch(harness.home() + "/p/a");  // something new at a's old place
 
-  RecentlyCleanedSheet sheet(harness.model());
+  RecentlyCleanedSheet sheet(harness.model().disk());
   sheet.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
   ASSERT_TRUE(harness.settle());
@@ -80,16 +80,16 @@ TEST(RecentlyCleanedSheetTests, PutBackLeavesWhatANewFileOccupiesInTheTrash) {
 
 TEST(RecentlyCleanedSheetTests, AnEmptiedTrashReadsNoLongerInTheTrash) {
   ModelHarness harness(RulePack{});
-  harness.model().recordCleanup({trashed(harness, "one", {"c"})}, false);
+  harness.model().disk().recordCleanup({trashed(harness, "one", {"c"})}, false);
   {
-    RecentlyCleanedSheet sheet(harness.model());
+    RecentlyCleanedSheet sheet(harness.model().disk());
     sheet.show();
     ASSERT_TRUE(harness.settle());
     EXPECT_EQ(sheet.rows()[0]->look().stateText, "In the Trash");
   }
   // The Trash emptied meanwhile (as `gio trash --empty` would).
   ASSERT_TRUE(QDir(QString::fromStdString(SystemTrash::homeTrashFolder())).removeRecursively());
-  RecentlyCleanedSheet reopened(harness.model());
+  RecentlyCleanedSheet reopened(harness.model().disk());
   reopened.show();
   ASSERT_TRUE(harness.settle());
   EXPECT_EQ(reopened.rows()[0]->look().stateText, "No longer in the Trash");
@@ -98,11 +98,11 @@ TEST(RecentlyCleanedSheetTests, AnEmptiedTrashReadsNoLongerInTheTrash) {
 
 TEST(RecentlyCleanedSheetTests, ANewEntryKeepsTheRowsOfTheOthers) {
   ModelHarness harness(RulePack{});
-  harness.model().recordCleanup({trashed(harness, "one", {"f"})}, false);
-  RecentlyCleanedSheet sheet(harness.model());
+  harness.model().disk().recordCleanup({trashed(harness, "one", {"f"})}, false);
+  RecentlyCleanedSheet sheet(harness.model().disk());
   ASSERT_EQ(sheet.rows().size(), 1u);
   RecentlyCleanedRow* first = sheet.rows()[0];
-  harness.model().recordCleanup({trashed(harness, "two", {"g"})}, false);
+  harness.model().disk().recordCleanup({trashed(harness, "two", {"g"})}, false);
   const std::vector<RecentlyCleanedRow*> rows = sheet.rows();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_NE(std::ranges::find(rows, first), rows.end());
@@ -110,7 +110,7 @@ TEST(RecentlyCleanedSheetTests, ANewEntryKeepsTheRowsOfTheOthers) {
 
 TEST(RecentlyCleanedSheetTests, EmptyLogAndReturnCloses) {
   ModelHarness harness(RulePack{});
-  RecentlyCleanedSheet sheet(harness.model());
+  RecentlyCleanedSheet sheet(harness.model().disk());
   sheet.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
   EXPECT_TRUE(sheet.showsEmptyText());
@@ -121,7 +121,7 @@ TEST(RecentlyCleanedSheetTests, EmptyLogAndReturnCloses) {
 
 TEST(RecentlyCleanedSheetTests, PutBackWaitsWhileACleanupRuns) {
   ModelHarness harness(RulePack{});
-  harness.model().recordCleanup({trashed(harness, "one", {"d"}), trashed(harness, "two", {"e"})}, false);
+  harness.model().disk().recordCleanup({trashed(harness, "one", {"d"}), trashed(harness, "two", {"e"})}, false);
   DiskItem item;
   item.id = "busy";
   item.title = "busy";
@@ -131,7 +131,7 @@ TEST(RecentlyCleanedSheetTests, PutBackWaitsWhileACleanupRuns) {
   harness.services().settings.diskScan = [item] { return DiskReport{{item}, {}, 1}; };
   harness.model().scanDisk();
   ASSERT_TRUE(harness.settle());
-  RecentlyCleanedSheet sheet(harness.model());
+  RecentlyCleanedSheet sheet(harness.model().disk());
   sheet.show();
   ASSERT_TRUE(harness.settle());
   for (RecentlyCleanedRow* row : sheet.rows()) ASSERT_TRUE(row->putBackButton()->isEnabled());
@@ -139,7 +139,7 @@ TEST(RecentlyCleanedSheetTests, PutBackWaitsWhileACleanupRuns) {
   harness.model().cleanSelected({});
   ASSERT_TRUE(gate->waitForWaiting(1));
   harness.deliver();
-  ASSERT_TRUE(harness.model().isCleaning());
+  ASSERT_TRUE(harness.model().disk().isCleaning());
   for (RecentlyCleanedRow* row : sheet.rows()) EXPECT_FALSE(row->putBackButton()->isEnabled());
   gate->open();
   ASSERT_TRUE(harness.settle());

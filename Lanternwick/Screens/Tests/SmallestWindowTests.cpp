@@ -3,8 +3,6 @@
 // text that must show whole does.
 
 #include "Lanternwick/Demo/DemoState.hpp"
-#include "Lanternwick/DesignSystem/MiniRow.hpp"
-#include "Lanternwick/DesignSystem/Readout.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioCheckbox.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
@@ -12,11 +10,9 @@
 #include "Lanternwick/DesignSystem/FigureText.hpp"
 #include "Lanternwick/DesignSystem/FilterPill.hpp"
 #include "Lanternwick/DesignSystem/SearchField.hpp"
-#include "Lanternwick/Screens/Config/ActivityStrip.hpp"
 #include "Lanternwick/Screens/Config/FindingCard.hpp"
 #include "Lanternwick/Screens/Config/FindingsList.hpp"
 #include "Lanternwick/Screens/Config/HistoryView.hpp"
-#include "Lanternwick/Screens/Config/InventorySmallViews.hpp"
 #include "Lanternwick/Screens/DemoControls.hpp"
 #include "Lanternwick/Screens/Disk/FreedPanel.hpp"
 #include "Lanternwick/Screens/Disk/WorthPanel.hpp"
@@ -24,6 +20,7 @@
 #include "Lanternwick/Screens/Panel/MenuBarView.hpp"
 #include "Lanternwick/Screens/Panel/PanelHost.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
+#include "Lanternwick/Testing/CutParts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -61,24 +58,6 @@ DemoControls* controlsIn(QWidget* window) {
   for (QWidget* child : window->findChildren<QWidget*>())
     if (auto* controls = dynamic_cast<DemoControls*>(child)) return controls;
   return nullptr;
-}
-
-// Whether the widget is drawn: shown, and not hidden by any of its parents
-// up to the window.
-bool shownIn(const QWidget* widget, const QWidget* window) { return widget->isVisibleTo(window); }
-
-// The horizontal span a widget may use: the window's, narrowed by every
-// scroll area's viewport it sits in (nothing scrolls sideways).
-std::pair<int, int> reachableSpan(const QWidget* widget, const QWidget* window) {
-  int left = 0, right = window->width();
-  for (const QWidget* parent = widget->parentWidget(); parent && parent != window; parent = parent->parentWidget()) {
-    if (auto* scroll = qobject_cast<const QAbstractScrollArea*>(parent)) {
-      const QPoint origin = scroll->viewport()->mapTo(window, QPoint(0, 0));
-      left = std::max(left, origin.x());
-      right = std::min(right, origin.x() + scroll->viewport()->width());
-    }
-  }
-  return {left, right};
 }
 
 struct Screen {
@@ -129,34 +108,7 @@ QStringList faults(QWidget* window) {
   QStringList found;
   if (window->size() != MainWindow::smallestSize)
     found << QString("the window is %1 by %2").arg(window->width()).arg(window->height());
-  for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
-    if (!shownIn(button, window) || button->width() == 0) continue;
-    const auto [left, right] = reachableSpan(button, window);
-    const int x = button->mapTo(window, QPoint(0, 0)).x();
-    if (x < left || x + button->width() > right)
-      found << "button " + (button->text().isEmpty() ? button->accessibleName() : button->text()) + " is outside";
-  }
-  for (StudioText* text : window->findChildren<StudioText*>()) {
-    if (!shownIn(text, window)) continue;
-    if (text->cut()) found << "\"" + text->shownText() + "\" is cut to \"" + text->elidedText() + "\"";
-  }
-  for (Readout* readout : window->findChildren<Readout*>()) {
-    if (!shownIn(readout, window)) continue;
-    if (readout->labelCut()) found << "the label of " + readout->accessibleName() + " is cut";
-    if (readout->captionCut()) found << "the caption of " + readout->accessibleName() + " is cut";
-    if (!readout->rect().contains(readout->vizGeometry())) found << "the visual of " + readout->accessibleName() + " is outside";
-  }
-  // A row's figure gives way first: a title is cut only once its row shows it alone.
-  for (MiniRow* row : window->findChildren<MiniRow*>())
-    if (shownIn(row, window) && row->titleCut() && row->valueShown()) found << "the row " + row->title() + " is cut";
-  for (KindTile* tile : window->findChildren<KindTile*>())
-    if (shownIn(tile, window) && tile->titleCut()) found << "the tile " + tile->accessibleName() + " is cut";
-  for (ActivityStrip* strip : window->findChildren<ActivityStrip*>()) {
-    if (!shownIn(strip, window)) continue;
-    if (strip->titleCut()) found << "the strip's title is cut";
-    if (!strip->showsLegends()) found << "the strip's legends are left out";
-  }
-  return found;
+  return found + cutParts(*window, TextsWhole::every);
 }
 
 TEST_F(SmallestWindowTests, EveryScreenFitsTheSmallestWindow) {
@@ -194,9 +146,7 @@ TEST_F(SmallestWindowTests, TheHistoryFilterKeepsItsRoomBesideEveryToolsPill) {
   EXPECT_GE(edit->width(), 100);
   for (FilterPill* pill : history->pills()) {
     SCOPED_TRACE(pill->accessibleName().toStdString());
-    const auto [left, right] = reachableSpan(pill, window.get());
-    const int x = pill->mapTo(window.get(), QPoint(0, 0)).x();
-    EXPECT_TRUE(x >= left && x + pill->width() <= right);
+    EXPECT_EQ(shownPart(*pill).width(), pill->width());
   }
   edit->setFocus();
   QTest::keyClicks(edit, "codex");

@@ -47,6 +47,15 @@ void scanning(ModelHarness& harness, WorktreeScan scan) {
   harness.services().settings.worktreeScan = [scan] { return scan; };
 }
 
+// The screen as the main window makes it.
+std::unique_ptr<WorktreesScreen> worktreesScreen(AppModel& model) {
+  return std::unique_ptr<WorktreesScreen>(qobject_cast<WorktreesScreen*>(makeScreen(Section::worktrees, model)));
+}
+
+WorktreeRow::OpenTerminal opening(AppModel& model) {
+  return [&model](const std::string& folder) { model.openTerminal(folder); };
+}
+
 QAction* menuAction(QMenu& menu, const QString& text) {
   for (QAction* action : menu.actions())
     if (action->text() == text) return action;
@@ -56,7 +65,8 @@ QAction* menuAction(QMenu& menu, const QString& text) {
 TEST(WorktreesScreenTests, ShowingScansOnlyWhileNoListIsThere) {
   ModelHarness harness(RulePack{});
   scanning(harness, {{worktree("/r/shop/wt", "/r/shop")}, {}});
-  WorktreesScreen screen(harness.model());
+  const auto made = worktreesScreen(harness.model());
+  WorktreesScreen& screen = *made;
   screen.resize(1000, 700);
 
   auto gate = harness.services().hold("worktreeScan");
@@ -82,10 +92,11 @@ TEST(WorktreesScreenTests, ShowingScansOnlyWhileNoListIsThere) {
 
 TEST(WorktreesScreenTests, CheckPullRequestsWorksOnlyWithWorktreesAndNotWhileChecking) {
   ModelHarness harness(RulePack{});
-  WorktreesScreen screen(harness.model());
+  const auto made = worktreesScreen(harness.model());
+  WorktreesScreen& screen = *made;
   screen.show();
   ASSERT_TRUE(harness.settle());
-  ASSERT_TRUE(harness.model().worktrees().has_value());
+  ASSERT_TRUE(harness.model().worktrees().worktrees().has_value());
   EXPECT_FALSE(screen.checkButton()->button()->isEnabled()) << "an empty list";
   EXPECT_EQ(screen.look().subtitle, "None right now");
 
@@ -109,7 +120,8 @@ TEST(WorktreesScreenTests, CheckPullRequestsWorksOnlyWithWorktreesAndNotWhileChe
 
 TEST(WorktreesScreenTests, OpenMenuShowsTheFolderAndCopiesThePath) {
   ModelHarness harness(RulePack{});
-  WorktreeRow row(harness.model(), worktree("/r/shop/a b", "/r/shop"), std::nullopt);
+  WorktreeRow row(harness.model().worktrees(), harness.desktop(), opening(harness.model()),
+                  worktree("/r/shop/a b", "/r/shop"), std::nullopt);
   std::unique_ptr<QMenu> menu(row.makeMenu());
   QStringList texts;
   for (QAction* action : menu->actions()) texts << action->text();
@@ -122,7 +134,8 @@ TEST(WorktreesScreenTests, OpenMenuShowsTheFolderAndCopiesThePath) {
 
 TEST(WorktreesScreenTests, PullRequestLinkOpensItsPageThroughTheDesktop) {
   ModelHarness harness(RulePack{});
-  WorktreeRow row(harness.model(), worktree("/r/shop/wt", "/r/shop"),
+  WorktreeRow row(harness.model().worktrees(), harness.desktop(), opening(harness.model()),
+                  worktree("/r/shop/wt", "/r/shop"),
                   PullRequestLookup::found({42, "Fix <b>it</b>", "OPEN", "https://github.com/o/r/pull/42", false}));
   row.resize(900, 90);
   row.show();
@@ -130,7 +143,8 @@ TEST(WorktreesScreenTests, PullRequestLinkOpensItsPageThroughTheDesktop) {
   QTest::mouseClick(row.pullRequestLink(), Qt::LeftButton, {}, QPoint(4, 4));
   EXPECT_EQ(harness.desktop().opened, std::vector<std::string>{"https://github.com/o/r/pull/42"});
 
-  WorktreeRow script(harness.model(), worktree("/r/shop/wt", "/r/shop"),
+  WorktreeRow script(harness.model().worktrees(), harness.desktop(), opening(harness.model()),
+                     worktree("/r/shop/wt", "/r/shop"),
                      PullRequestLookup::found({42, "t", "OPEN", "javascript:alert(1)", false}));
   EXPECT_EQ(script.pullRequestLink(), nullptr) << "no link to anything but a web page";
 }
@@ -140,7 +154,8 @@ TEST(WorktreesScreenTests, StaleCardUnfoldsAndTheCleanupLinkLeadsToDisk) {
   scanning(harness, {{worktree("/r/shop/wt", "/r/shop")},
                      {{"/media/u/T7/wt", "/r/shop", "kept", "folder is gone"},
                       {"/r/gone-wt", "/r/shop", "old", "folder is gone"}}});
-  WorktreesScreen screen(harness.model());
+  const auto made = worktreesScreen(harness.model());
+  WorktreesScreen& screen = *made;
   screen.resize(1000, 700);
   screen.show();
   ASSERT_TRUE(harness.settle());
@@ -196,18 +211,19 @@ TEST(WorktreesScreenTests, CleanUpForgetsADeletedWorktreeOfARealRepository) {
   harness.model().saveSettings(settings);
   ASSERT_TRUE(harness.settle());
 
-  WorktreesScreen screen(harness.model());
+  const auto made = worktreesScreen(harness.model());
+  WorktreesScreen& screen = *made;
   screen.resize(1000, 700);
   screen.show();
-  ASSERT_TRUE(harness.deliverEventually([&] { return harness.model().worktrees().has_value(); }));
+  ASSERT_TRUE(harness.deliverEventually([&] { return harness.model().worktrees().worktrees().has_value(); }));
   ASSERT_NE(screen.staleCard(), nullptr) << "git still lists the deleted worktree";
   EXPECT_EQ(screen.staleCard()->look().title, "1 record of a deleted worktree");
   ASSERT_TRUE(screen.staleCard()->cleanUpButton()->isEnabled());
 
   screen.staleCard()->cleanUpButton()->click();
   ASSERT_TRUE(harness.deliverEventually([&] {
-    return !harness.model().isPruningWorktrees() && !harness.model().isScanningWorktrees() &&
-           harness.model().staleWorktrees().empty();
+    return !harness.model().worktrees().isPruningWorktrees() && !harness.model().worktrees().isScanningWorktrees() &&
+           harness.model().worktrees().staleWorktrees().empty();
   }));
   EXPECT_EQ(screen.staleCard(), nullptr);
   std::string listed;

@@ -35,10 +35,15 @@ class FoldButton final : public QAbstractButton {
 
 }  // namespace
 
-StaleWorktreesCard::StaleWorktreesCard(AppModel& model, std::vector<StaleWorktree> records, std::string fstab,
-                                       bool expanded, QWidget* parent)
-    : QWidget(parent), model_(model), records_(std::move(records)), fstab_(std::move(fstab)), expanded_(expanded) {
-  look_ = presentStaleWorktrees(records_, model_.isPruningWorktrees(), model_.home(), fstab_);
+StaleWorktreesCard::StaleWorktreesCard(WorktreesArea& worktrees, Prune prune, std::vector<StaleWorktree> records,
+                                       std::string fstab, bool expanded, QWidget* parent)
+    : QWidget(parent),
+      worktrees_(worktrees),
+      prune_(std::move(prune)),
+      records_(std::move(records)),
+      fstab_(std::move(fstab)),
+      expanded_(expanded) {
+  look_ = presentStaleWorktrees(records_, worktrees_.isPruningWorktrees(), worktrees_.context().home, fstab_);
 
   auto* content = new QWidget;
   auto* stack = new QVBoxLayout(content);
@@ -75,7 +80,7 @@ StaleWorktreesCard::StaleWorktreesCard(AppModel& model, std::vector<StaleWorktre
   spinner_ = cleanUp->spinner();
   cleanUp_->setToolTip(
       "Runs git worktree prune in each repository. It only forgets folders that are already gone; no files are touched.");
-  connect(cleanUp_, &QAbstractButton::clicked, this, [this] { model_.pruneStaleWorktrees(); });
+  connect(cleanUp_, &QAbstractButton::clicked, this, [this] { prune_(); });
   headerRow->addWidget(cleanUp);
   stack->addWidget(header);
 
@@ -104,7 +109,7 @@ StaleWorktreesCard::StaleWorktreesCard(AppModel& model, std::vector<StaleWorktre
   layout->addWidget(new StudioCard(content, 16, 0, this));
 
   refresh();
-  connect(&model_, &Area::changed, this, [this](Field field) {
+  connect(&worktrees_, &Area::changed, this, [this](Field field) {
     if (field == Field::isPruningWorktrees) refresh();
   });
 }
@@ -123,7 +128,7 @@ std::vector<QWidget*> StaleWorktreesCard::rows() const {
 }
 
 void StaleWorktreesCard::refresh() {
-  look_ = presentStaleWorktrees(records_, model_.isPruningWorktrees(), model_.home(), fstab_);
+  look_ = presentStaleWorktrees(records_, worktrees_.isPruningWorktrees(), worktrees_.context().home, fstab_);
   chevron_->setRotation(expanded_ ? 90 : 0);
   rowsHolder_->setVisible(expanded_);
   fold_->setAccessibleName(qText(look_.title));

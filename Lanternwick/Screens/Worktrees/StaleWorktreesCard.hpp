@@ -6,10 +6,13 @@
 // disk that comes and goes shows as kept; with only such records there is
 // nothing to clean up.
 
-#include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Worktrees/StaleWorktreesPresenter.hpp"
+#include "Lanternwick/Model/Worktrees/WorktreesArea.hpp"
 
+#include <QFuture>
 #include <QWidget>
+
+#include <functional>
 
 class QAbstractButton;
 
@@ -23,9 +26,12 @@ class SymbolView;
 class StaleWorktreesCard final : public QWidget {
   Q_OBJECT
  public:
+  // Has git forget the stale records (then scans again).
+  using Prune = std::function<QFuture<void>()>;
+
   // `fstab` is the text of /etc/fstab as the worktree scan read it.
-  StaleWorktreesCard(AppModel& model, std::vector<StaleWorktree> records, std::string fstab, bool expanded = false,
-                     QWidget* parent = nullptr);
+  StaleWorktreesCard(WorktreesArea& worktrees, Prune prune, std::vector<StaleWorktree> records, std::string fstab,
+                     bool expanded = false, QWidget* parent = nullptr);
 
   const StaleWorktreesLook& look() const { return look_; }
   bool expanded() const { return expanded_; }
@@ -41,7 +47,8 @@ class StaleWorktreesCard final : public QWidget {
  private:
   void refresh();
 
-  AppModel& model_;
+  WorktreesArea& worktrees_;
+  Prune prune_;
   std::vector<StaleWorktree> records_;
   std::string fstab_;
   StaleWorktreesLook look_;

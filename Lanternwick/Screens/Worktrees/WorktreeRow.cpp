@@ -158,10 +158,14 @@ QWidget* pullRequestLine(const WorktreeRowLook::PullRequestLine& line, Desktop& 
 
 }  // namespace
 
-WorktreeRow::WorktreeRow(AppModel& model, WorktreeInfo info, std::optional<PullRequestLookup> pullRequest,
-                         QWidget* parent)
-    : QWidget(parent), model_(model), info_(std::move(info)) {
-  look_ = presentWorktreeRow(info_, pullRequest, model_.context().clock.now());
+WorktreeRow::WorktreeRow(WorktreesArea& worktrees, Desktop& desktop, OpenTerminal openTerminal, WorktreeInfo info,
+                         std::optional<PullRequestLookup> pullRequest, QWidget* parent)
+    : QWidget(parent),
+      worktrees_(worktrees),
+      desktop_(desktop),
+      openTerminal_(std::move(openTerminal)),
+      info_(std::move(info)) {
+  look_ = presentWorktreeRow(info_, pullRequest, worktrees_.context().clock.now());
   setAttribute(Qt::WA_Hover);
 
   auto* row = new QHBoxLayout(this);
@@ -192,7 +196,7 @@ WorktreeRow::WorktreeRow(AppModel& model, WorktreeInfo info, std::optional<PullR
   lines->addLayout(branchLine);
 
   if (look_.pullRequest) {
-    lines->addWidget(pullRequestLine(*look_.pullRequest, model_.desktop(), [this] { openPullRequest(); }, link_, this));
+    lines->addWidget(pullRequestLine(*look_.pullRequest, desktop_, [this] { openPullRequest(); }, link_, this));
   }
   row->addLayout(lines, 1);
 
@@ -213,15 +217,15 @@ WorktreeRow::WorktreeRow(AppModel& model, WorktreeInfo info, std::optional<PullR
   setAccessibleName(qText(look_.name + ", " + look_.chipText + ", " + look_.branch));
 }
 
-void WorktreeRow::revealFolder() { model_.desktop().reveal(info_.path); }
+void WorktreeRow::revealFolder() { desktop_.reveal(info_.path); }
 
-void WorktreeRow::openInTerminal() { model_.openTerminal(info_.path); }
+void WorktreeRow::openInTerminal() { openTerminal_(info_.path); }
 
-void WorktreeRow::copyPath() { model_.desktop().copyText(info_.path); }
+void WorktreeRow::copyPath() { desktop_.copyText(info_.path); }
 
 void WorktreeRow::openPullRequest() {
   if (look_.pullRequest && look_.pullRequest->kind == WorktreeRowLook::PullRequestLine::Kind::link)
-    model_.desktop().openURL(look_.pullRequest->url);
+    desktop_.openURL(look_.pullRequest->url);
 }
 
 StudioMenu* WorktreeRow::makeMenu() {

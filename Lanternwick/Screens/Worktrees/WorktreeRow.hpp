@@ -6,10 +6,14 @@
 // "Open" menu that shows the folder, opens a terminal there or copies its
 // path. It changes nothing in the model; its menu only asks the desktop.
 
-#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Seams.hpp"
 #include "Lanternwick/Model/Worktrees/WorktreeRowPresenter.hpp"
+#include "Lanternwick/Model/Worktrees/WorktreesArea.hpp"
 
 #include <QWidget>
+
+#include <functional>
+#include <string>
 
 
 namespace lanternwick {
@@ -21,8 +25,11 @@ class StudioButton;
 class WorktreeRow final : public QWidget {
   Q_OBJECT
  public:
-  WorktreeRow(AppModel& model, WorktreeInfo info, std::optional<PullRequestLookup> pullRequest,
-              QWidget* parent = nullptr);
+  // Opens a terminal in the folder; a failure is shown by whoever gives it.
+  using OpenTerminal = std::function<void(const std::string& folder)>;
+
+  WorktreeRow(WorktreesArea& worktrees, Desktop& desktop, OpenTerminal openTerminal, WorktreeInfo info,
+              std::optional<PullRequestLookup> pullRequest, QWidget* parent = nullptr);
 
   const WorktreeInfo& info() const { return info_; }
   const WorktreeRowLook& look() const { return look_; }
@@ -46,7 +53,9 @@ class WorktreeRow final : public QWidget {
   void leaveEvent(QEvent* event) override;
 
  private:
-  AppModel& model_;
+  WorktreesArea& worktrees_;
+  Desktop& desktop_;
+  OpenTerminal openTerminal_;
   WorktreeInfo info_;
   WorktreeRowLook look_;
   bool hovering_ = false;

@@ -19,6 +19,7 @@
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
 #include "Lanternwick/DesignSystem/BusyButton.hpp"
+#include "Lanternwick/Model/Section.hpp"
 #include "Lanternwick/Screens/Worktrees/StaleWorktreesCard.hpp"
 #include "Lanternwick/Screens/Worktrees/WorktreeRow.hpp"
 
@@ -103,7 +104,8 @@ class CleanupLink final : public QAbstractButton {
   static QFont font12() { return Studio::font(12, StudioWeight::regular); }
 };
 
-QWidget* repositoryCard(AppModel& model, const Look::RepositoryCard& look, QWidget* parent) {
+QWidget* repositoryCard(WorktreesArea& worktrees, Desktop& desktop, const WorktreeRow::OpenTerminal& openTerminal,
+                        const Look::RepositoryCard& look, QWidget* parent) {
   auto* content = new QWidget;
   auto* stack = new QVBoxLayout(content);
   stack->setContentsMargins(0, 0, 0, 0);
@@ -128,32 +130,34 @@ QWidget* repositoryCard(AppModel& model, const Look::RepositoryCard& look, QWidg
   header->setAccessibleName(qText(look.name + ", " + look.count));
   stack->addWidget(header);
 
-  const auto& lookups = model.pullRequests();
+  const auto& lookups = worktrees.pullRequests();
   for (const WorktreeInfo& info : look.worktrees) {
     stack->addWidget(new Hairline(content));
     std::optional<PullRequestLookup> lookup;
     if (auto found = lookups.find(info.path); found != lookups.end()) lookup = found->second;
-    stack->addWidget(new WorktreeRow(model, info, std::move(lookup), content));
+    stack->addWidget(new WorktreeRow(worktrees, desktop, openTerminal, info, std::move(lookup), content));
   }
   return new StudioCard(content, 16, 0, parent);
 }
 
 }  // namespace
 
-WorktreesScreen::WorktreesScreen(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+WorktreesScreen::WorktreesScreen(WorktreesArea& worktrees, Desktop& desktop, Actions actions, QWidget* parent)
+    : QWidget(parent), worktrees_(worktrees), desktop_(desktop), actions_(std::move(actions)) {
   setObjectName(QString::fromUtf8(toText(Section::worktrees)));
 
   check_ = new BusyButton("Check pull requests", "arrow.triangle.pull");
   check_->button()->setToolTip("Asks GitHub about each branch with the gh command. Lanternwick only does this when you click.");
-  connect(check_->button(), &QAbstractButton::clicked, this, [this] { model_.checkPullRequests(); });
+  connect(check_->button(), &QAbstractButton::clicked, this, [this] { worktrees_.checkPullRequests(); });
 
-  refresh_ = new RefreshButton("Refresh", model_.isScanningWorktrees(), false, [this](std::function<void()> finished) {
+  const bool scanning = worktrees_.isScanningWorktrees();
+  refresh_ = new RefreshButton("Refresh", scanning, false, [this](std::function<void()> finished) {
     auto* watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcher<void>::finished, this, [watcher, finished] {
       finished();
       watcher->deleteLater();
     });
-    watcher->setFuture(model_.scanWorktrees());
+    watcher->setFuture(actions_.scan());
   });
 
   auto* content = new QWidget;
@@ -177,7 +181,7 @@ WorktreesScreen::WorktreesScreen(AppModel& model, QWidget* parent) : QWidget(par
 
   refresh();
   rebuildList();
-  connect(&model_, &Area::changed, this, [this](Field field) {
+  connect(&worktrees_, &Area::changed, this, [this](Field field) {
     switch (field) {
       case Field::staleWorktrees:
       case Field::worktrees:
@@ -197,7 +201,7 @@ WorktreesScreen::WorktreesScreen(AppModel& model, QWidget* parent) : QWidget(par
 
 void WorktreesScreen::showEvent(QShowEvent*) {
   // The model refuses a second scan while one runs.
-  if (!model_.worktrees()) model_.scanWorktrees();
+  if (!worktrees_.worktrees()) actions_.scan();
 }
 
 QWidget* WorktreesScreen::currentContent() const { return stack_->currentWidget(); }
@@ -209,8 +213,9 @@ std::vector<WorktreeRow*> WorktreesScreen::rows() const {
 }
 
 void WorktreesScreen::refresh() {
-  look_ = presentWorktreesScreen(model_.worktrees(), model_.staleWorktrees(), model_.pullRequests(),
-                                 model_.isScanningWorktrees(), model_.isCheckingPullRequests(), model_.home());
+  look_ = presentWorktreesScreen(worktrees_.worktrees(), worktrees_.staleWorktrees(), worktrees_.pullRequests(),
+                                 worktrees_.isScanningWorktrees(), worktrees_.isCheckingPullRequests(),
+                                 worktrees_.context().home);
   page_->header()->setSubtitle(qText(look_.subtitle));
   check_->setState(look_.checkEnabled, look_.checking);
   refresh_->setBusy(look_.scanning);
@@ -240,15 +245,15 @@ void WorktreesScreen::rebuildList() {
 
   double delay = 0.05;
   for (const Look::RepositoryCard& card : look_.cards) {
-    QWidget* made = repositoryCard(model_, card, column);
+    QWidget* made = repositoryCard(worktrees_, desktop_, actions_.openTerminal, card, column);
     appear(made, delay);
     delay += 0.05;
     stack->addWidget(made);
   }
 
   if (look_.showsStale) {
-    stale_ = new StaleWorktreesCard(model_, model_.staleWorktrees(), model_.worktreesArea().fstab(), staleExpanded_,
-                                    column);
+    stale_ = new StaleWorktreesCard(worktrees_, actions_.prune, worktrees_.staleWorktrees(), worktrees_.fstab(),
+                                    staleExpanded_, column);
     connect(stale_, &StaleWorktreesCard::expandedChanged, this, [this](bool expanded) { staleExpanded_ = expanded; });
     appear(stale_, delay);
     stack->addWidget(stale_);
@@ -256,7 +261,7 @@ void WorktreesScreen::rebuildList() {
 
   if (look_.showsCleanupLink) {
     auto* link = new CleanupLink(column);
-    connect(link, &QAbstractButton::clicked, this, [this] { model_.setSelection(Section::disk); });
+    connect(link, &QAbstractButton::clicked, this, [this] { actions_.showDisk(); });
     cleanupLink_ = link;
     stack->addWidget(link, 0, Qt::AlignLeft);
   }

@@ -10,11 +10,17 @@
 // last scan. For the screen kit it unfolds the stale records' card
 // (`stale=expanded`).
 
-#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Seams.hpp"
+#include "Lanternwick/Model/Worktrees/WorktreesArea.hpp"
 #include "Lanternwick/Model/Worktrees/WorktreesScreenPresenter.hpp"
 #include "Lanternwick/Screens/DemoControls.hpp"
+#include "Lanternwick/Screens/Worktrees/StaleWorktreesCard.hpp"
+#include "Lanternwick/Screens/Worktrees/WorktreeRow.hpp"
 
+#include <QFuture>
 #include <QWidget>
+
+#include <functional>
 
 class QAbstractButton;
 class QScrollArea;
@@ -24,14 +30,22 @@ namespace lanternwick {
 
 class BusyButton;
 class RefreshButton;
-class StaleWorktreesCard;
 class StudioPage;
-class WorktreeRow;
 
 class WorktreesScreen final : public QWidget, public DemoControls {
   Q_OBJECT
  public:
-  explicit WorktreesScreen(AppModel& model, QWidget* parent = nullptr);
+  // What the screen asks of the rest of the app.
+  struct Actions {
+    // A scan with the current pack and settings; refused while one runs.
+    std::function<QFuture<void>()> scan;
+    StaleWorktreesCard::Prune prune;
+    WorktreeRow::OpenTerminal openTerminal;
+    // Shows the Disk screen.
+    std::function<void()> showDisk;
+  };
+
+  WorktreesScreen(WorktreesArea& worktrees, Desktop& desktop, Actions actions, QWidget* parent = nullptr);
 
   const WorktreesScreenLook& look() const { return look_; }
   StudioPage* page() const { return page_; }
@@ -55,7 +69,9 @@ class WorktreesScreen final : public QWidget, public DemoControls {
   void refresh();
   void rebuildList();
 
-  AppModel& model_;
+  WorktreesArea& worktrees_;
+  Desktop& desktop_;
+  Actions actions_;
   WorktreesScreenLook look_;
   StudioPage* page_ = nullptr;
   BusyButton* check_ = nullptr;

@@ -295,7 +295,7 @@ TEST(AppDelegateTests, QuittingDuringACleanupLetsItStoreItsRecordsFirst) {
   QTimer::singleShot(0, [&] {
     delegate.quit();
     QTimer::singleShot(100, [&] {
-      stillCleaningAfterQuit = model.isCleaning();
+      stillCleaningAfterQuit = model.disk().isCleaning();
       gate->open();
     });
   });

@@ -4,32 +4,27 @@
 
 #include "Lanternwick/Shell/AppWindows.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
+#include "Lanternwick/Testing/CutParts.hpp"
 
 #include <gtest/gtest.h>
 
 #ifdef LW_DEMO
 #include "Lanternwick/Demo/DemoState.hpp"
-#include "Lanternwick/DesignSystem/Readout.hpp"
 #include "Lanternwick/DesignSystem/StudioEmptyState.hpp"
-#include "Lanternwick/DesignSystem/StudioHeader.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Screens/DemoControls.hpp"
 #include "Lanternwick/Screens/Main/MainWindow.hpp"
 #include "Lanternwick/Screens/Sessions/BackgroundHelpersCard.hpp"
 #include "Lanternwick/Screens/Sessions/LiveSessionsList.hpp"
-#include "Lanternwick/Screens/Settings/SettingsCard.hpp"
 
 #include <QAbstractButton>
-#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFontMetrics>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
 
-#include <algorithm>
 #include <string>
 #endif
 
@@ -53,78 +48,6 @@ void settle(ModelHarness& harness) {
     QApplication::processEvents();
     QTest::qWait(20);
   }
-}
-
-// The part of `widget` its window shows, in the window's coordinates: cut by
-// every ancestor from the sides, but from above and below only by those
-// inside the nearest scroll area (scrolling reaches the rest).
-QRect shownPart(const QWidget& widget) {
-  const QWidget* window = widget.window();
-  QRect shown(widget.mapTo(window, QPoint(0, 0)), widget.size());
-  bool scrolled = false;
-  for (const QWidget* ancestor = widget.parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
-    const QRect area(ancestor->mapTo(window, QPoint(0, 0)), ancestor->size());
-    auto* scroll = qobject_cast<const QAbstractScrollArea*>(ancestor->parentWidget());
-    scrolled = scrolled || (scroll && scroll->viewport() == ancestor);
-    shown.setLeft(std::max(shown.left(), area.left()));
-    shown.setRight(std::min(shown.right(), area.right()));
-    if (!scrolled) {
-      shown.setTop(std::max(shown.top(), area.top()));
-      shown.setBottom(std::min(shown.bottom(), area.bottom()));
-    }
-    if (ancestor == window) break;
-  }
-  return shown;
-}
-
-QString describe(const QWidget& widget) {
-  QString name = widget.accessibleName();
-  if (auto* button = qobject_cast<const QAbstractButton*>(&widget); button && name.isEmpty()) name = button->text();
-  return QStringLiteral("%1 \"%2\" at %3,%4 %5x%6")
-      .arg(QString::fromUtf8(widget.metaObject()->className()), name)
-      .arg(widget.mapTo(widget.window(), QPoint(0, 0)).x())
-      .arg(widget.mapTo(widget.window(), QPoint(0, 0)).y())
-      .arg(widget.width())
-      .arg(widget.height());
-}
-
-// Everything cut in `root` (a window or a screen in it), one line each.
-QStringList cutParts(const QWidget& root) {
-  QStringList cut;
-  for (const QWidget* widget : root.findChildren<QWidget*>()) {
-    if (!widget->isVisible()) continue;
-    if (qobject_cast<const QAbstractButton*>(widget)) {
-      if (widget->width() <= 0 || widget->height() <= 0) {
-        cut << "empty button " + describe(*widget);
-      } else if (shownPart(*widget) != QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size())) {
-        const QRect shown = shownPart(*widget);
-        cut << "button out of reach " + describe(*widget) +
-                   QStringLiteral(" (shown %1,%2 %3x%4)").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height());
-      }
-    }
-    if (auto* readout = qobject_cast<const Readout*>(widget)) {
-      if (readout->width() < readout->sizeHint().width()) cut << "readout cut " + readout->accessibleName();
-      if (shownPart(*widget).width() != widget->width()) cut << "readout out of the window " + describe(*widget);
-    }
-    if (auto* header = qobject_cast<const StudioHeader*>(widget)) {
-      if (header->shownSubtitle() != header->subtitle()) cut << "subtitle cut: " + header->shownSubtitle();
-      for (const QWidget* piece : header->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (piece->isVisible() && piece->geometry().intersects(header->subtitleRect().toAlignedRect()))
-          cut << "header piece over the subtitle " + describe(*piece);
-      }
-    }
-    // A caption in capitals names what stands under it: never cut.
-    if (auto* text = qobject_cast<const StudioText*>(widget); text && text->capitals() && text->cut())
-      cut << "caption cut: " + text->shownText();
-    if (auto* row = qobject_cast<const SettingRow*>(widget)) {
-      const StudioText& label = *row->labelText();
-      const QFontMetrics metrics(label.font());
-      for (const QString& word : label.text().split(u' ', Qt::SkipEmptyParts)) {
-        if (metrics.horizontalAdvance(word) > label.width()) cut << "setting label broken in a word: " + label.text();
-      }
-    }
-  }
-  return cut;
 }
 
 struct Shown {
@@ -187,7 +110,7 @@ TEST(SmallestWindowTests, NothingThatMustShowIsCutOnTheScreens) {
       settle(shown.state->harness());
     }
     EXPECT_EQ(shown.host->size(), MainWindowHost::minimumContentSize);
-    const QStringList cut = cutParts(*shown.host->content().screen());
+    const QStringList cut = cutParts(*shown.host->content().screen(), TextsWhole::captions);
     EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
   }
 }
@@ -241,7 +164,7 @@ TEST(SmallestWindowTests, NothingThatMustShowIsCutInTheSettingsWindow) {
   window.resize(1, 1);
   settle(state->harness());
   EXPECT_EQ(window.size(), SettingsWindow::minimumSize);
-  const QStringList cut = cutParts(window);
+  const QStringList cut = cutParts(window, TextsWhole::captions);
   EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
 }
 

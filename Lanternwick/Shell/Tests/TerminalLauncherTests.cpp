@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -123,10 +124,11 @@ TEST(TerminalLauncherTests, EachUsualTerminalIsToldTheFolderInItsOwnOption) {
   EXPECT_EQ(terminalCommand(folder, environment)->program, konsole);
   const std::string chosen = program(bin, "xdg-terminal-exec").toStdString();
   EXPECT_EQ(terminalCommand(folder, environment), (TerminalCommand{chosen, {}}));
+  const QString previous = QDir::currentPath();
   QDir::setCurrent(bin.path());
   environment.insert("PATH", ".:bin:");
   EXPECT_EQ(terminalCommand(folder, environment), std::nullopt) << "a relative PATH entry is no folder to search";
-  QDir::setCurrent(QDir::tempPath());
+  QDir::setCurrent(previous);
 }
 
 TEST(TerminalLauncherTests, ANamedFailureWhenThereIsNoTerminalOrNoFolder) {
@@ -146,6 +148,11 @@ TEST(TerminalLauncherTests, AWorktreesOpenInTerminalRunsTheTerminalInTheFolderWi
   ASSERT_TRUE(scratch.isValid());
   const QString folder = scratch.filePath("a b $(touch x)");
   ASSERT_TRUE(QDir().mkpath(folder));
+  // The app's own folder is where a shell handed the name would make "x":
+  // the scratch folder, so a left-over "x" elsewhere can't answer for it.
+  const QString previous = QDir::currentPath();
+  QDir::setCurrent(scratch.path());
+  const auto restore = qScopeGuard([&previous] { QDir::setCurrent(previous); });
   const QString record = scratch.filePath("record");
   const QString script = scratch.filePath("terminal");
   {
@@ -164,7 +171,10 @@ TEST(TerminalLauncherTests, AWorktreesOpenInTerminalRunsTheTerminalInTheFolderWi
   harness.desktop().terminal = [terminalEnvironment](const std::string& path) {
     return startTerminal(path, terminalEnvironment);
   };
-  WorktreeRow row(harness.model(), worktree(folder.toStdString(), "/r/shop"), std::nullopt);
+  WorktreeRow row(
+      harness.model().worktrees(), harness.desktop(),
+      [&harness](const std::string& path) { harness.model().openTerminal(path); },
+      worktree(folder.toStdString(), "/r/shop"), std::nullopt);
   std::unique_ptr<QMenu> menu(row.makeMenu());
   menuAction(*menu, "Open in Terminal")->trigger();
   for (int wait = 0; wait < 100 && !QFile::exists(record); ++wait) QTest::qWait(50);
@@ -173,8 +183,7 @@ TEST(TerminalLauncherTests, AWorktreesOpenInTerminalRunsTheTerminalInTheFolderWi
   const QStringList lines = QString::fromUtf8(recorded.readAll()).split('\n', Qt::SkipEmptyParts);
   EXPECT_EQ(lines, (QStringList{QDir(folder).canonicalPath(), "0"})) << "in the folder, with no argument";
   EXPECT_FALSE(QFile::exists(folder + "/x"));
-  EXPECT_FALSE(QFile::exists(scratch.filePath("x")));
-  EXPECT_FALSE(QFile::exists("x")) << "the folder's name never reached a shell";
+  EXPECT_FALSE(QFile::exists(scratch.filePath("x"))) << "the folder's name never reached a shell";
   EXPECT_EQ(harness.model().lastError(), std::nullopt);
 }
 
@@ -184,7 +193,10 @@ TEST(TerminalLauncherTests, AWorktreesOpenInTerminalWithoutATerminalProgramTheFa
   bare.insert("PATH", emptyPath.path());
   ModelHarness harness(RulePack{});
   harness.desktop().terminal = [bare](const std::string& path) { return startTerminal(path, bare); };
-  WorktreeRow row(harness.model(), worktree(emptyPath.path().toStdString(), "/r/shop"), std::nullopt);
+  WorktreeRow row(
+      harness.model().worktrees(), harness.desktop(),
+      [&harness](const std::string& path) { harness.model().openTerminal(path); },
+      worktree(emptyPath.path().toStdString(), "/r/shop"), std::nullopt);
   row.openInTerminal();
   EXPECT_EQ(harness.model().lastError(), "Couldn't find a terminal program. Set $TERMINAL.");
 }
