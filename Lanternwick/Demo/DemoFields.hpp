@@ -10,7 +10,7 @@
 //     decodeInto(value, servers);
 //     setup.steps.push_back([servers](ModelHarness& harness) {
 //       harness.services().settings.portScan = [servers] { return servers; };
-//       harness.model().refreshServers();
+//       harness.model().servers().refreshServers();
 //     });
 //   }
 //

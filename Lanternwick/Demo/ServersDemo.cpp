@@ -13,7 +13,7 @@ void readServers(const DecodingNode& value, DemoSetup& setup) {
   decodeInto(value, servers);
   setup.steps.push_back([servers = std::move(servers)](ModelHarness& harness) {
     harness.services().settings.portScan = [servers] { return servers; };
-    harness.model().refreshServers();
+    harness.model().servers().refreshServers();
   });
 }
 
@@ -24,7 +24,7 @@ void readContainers(const DecodingNode& value, DemoSetup& setup) {
   setup.steps.push_back([containers = std::move(containers)](ModelHarness& harness) {
     harness.services().settings.hasContainers = true;
     harness.services().settings.containers = containers;
-    harness.model().refreshContainers(true);
+    harness.model().servers().refreshContainers(true);
   });
 }
 

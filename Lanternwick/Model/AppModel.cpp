@@ -58,7 +58,24 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
                *dependencies_.widget,    *dependencies_.editor,     *dependencies_.autostart},
       store_(*dependencies_.defaults) {
   config_ = std::make_unique<ConfigArea>(context_);
-  servers_ = std::make_unique<ServersArea>(context_);
+  servers_ = std::make_unique<ServersArea>(
+      context_, ServersArea::Hooks{
+                    .pack = [this]() -> const std::optional<RulePack>& { return pack(); },
+                    .protectedPorts = [this] { return storedSettings_.protectedPorts(*pack()); },
+                    .autoStopAfterHours =
+                        [this] {
+                          return storedSettings_.autoStopStrayServers
+                                     ? std::optional<std::int64_t>(storedSettings_.autoStopAfterHours)
+                                     : std::nullopt;
+                        },
+                    .liveIdentities = [this] { return liveSessionIdentities(); },
+                    .scanStored =
+                        [this] {
+                          postStrayServerNotifications();
+                          writeWidgetSnapshot();
+                        },
+                    .setLastError = [this](std::optional<std::string> error) { setLastError(std::move(error)); },
+                });
   sessions_ = std::make_unique<SessionsArea>(context_);
   disk_ = std::make_unique<DiskArea>(context_, std::make_shared<SizeCache>(std::nullopt));
   worktrees_ = std::make_unique<WorktreesArea>(context_);
@@ -172,7 +189,7 @@ QFuture<void> AppModel::halfHourlyPass() {
 }
 
 QFuture<void> AppModel::livePass() {
-  return Tasks::apply(refreshServers(), this, [this] {
+  return Tasks::apply(servers_->refreshServers(), this, [this] {
     return Tasks::apply(refreshLiveSessions(), this, [this] {
       return Tasks::apply(checkLowSpace(), this, [this] { waitForNextLivePass(servers_->liveViewers(), 0); });
     });
@@ -235,8 +252,8 @@ void AppModel::saveSettings(AppSettings settings) {
 
 void AppModel::writeWidgetSnapshot() {
   auto reclaimable = disk_->diskReport() ? std::optional(disk_->reclaimableBytes()) : std::nullopt;
-  auto snapshot = widgetSnapshot(context_.clock.now(), leftBehindCount(), devServers(), config_->report(), reclaimable,
-                                 sessions_->liveSessions());
+  auto snapshot = widgetSnapshot(context_.clock.now(), servers_->leftBehindCount(), servers_->devServers(),
+                                 config_->report(), reclaimable, sessions_->liveSessions());
   // The widget is woken by the file changing: a new time alone isn't news.
   if (lastWidgetSnapshot_ && lastWidgetSnapshot_->sameStatus(snapshot)) return;
   snapshot.updated = context_.clock.now();
@@ -250,7 +267,7 @@ std::string AppModel::statusSummary() const {
   const std::int64_t errors =
       config_->report() ? static_cast<std::int64_t>(config_->report()->count(Severity::error)) : 0;
   auto reclaimable = disk_->diskReport() ? std::optional(disk_->reclaimableBytes()) : std::nullopt;
-  return lanternwick::statusSummary(leftBehindCount(), errors, reclaimable);
+  return lanternwick::statusSummary(servers_->leftBehindCount(), errors, reclaimable);
 }
 
 void AppModel::addWatchedFolder(const std::string& path) {
@@ -264,7 +281,7 @@ std::vector<ProjectActivity> AppModel::projectActivity() const {
   const UsagePricer pricer =
       config_->pack() && config_->pack()->defaults.modelPrices ? UsagePricer(*config_->pack()->defaults.modelPrices)
                                                                : UsagePricer();
-  const auto servers = devServers();
+  const auto servers = servers_->devServers();
   return lanternwick::projectActivity({.report = config_->report(),
                                        .liveSessions = sessions_->liveSessions(),
                                        .devServers = servers,
@@ -303,33 +320,6 @@ std::vector<ProcessIdentity> AppModel::liveSessionIdentities() const {
   return identities;
 }
 
-void AppModel::viewerAppeared() {
-  servers_->setLiveViewers(servers_->liveViewers() + 1);
-  if (servers_->liveViewers() == 1)
-    QMetaObject::invokeMethod(this, [this] { refreshServers(); }, Qt::QueuedConnection);
-}
-
-void AppModel::viewerDisappeared() { servers_->setLiveViewers(std::max(0, servers_->liveViewers() - 1)); }
-
-QFuture<void> AppModel::refreshServers() {
-  if (!servers_->portScanner() || !config_->pack()) return Tasks::finished();
-  auto job = context_.tasks.run(Priority::utility, [scanner = servers_->portScanner(),
-                                                    ports = storedSettings_.protectedPorts(*config_->pack())] {
-    return scanner->scan(ports);
-  });
-  return Tasks::apply(job, this, [this](std::vector<DevServer> scanned) {
-    servers_->applyScan(std::move(scanned), liveSessionIdentities());
-    postStrayServerNotifications();
-    writeWidgetSnapshot();
-    if (servers_->liveViewers() > 0) refreshContainers(false);
-    return autoStopLeftBehindServers();
-  });
-}
-
-void AppModel::recordCPUSamples(const std::vector<std::pair<ProcessIdentity, std::optional<double>>>& samples) {
-  servers_->recordCPUSamples(samples, liveSessionIdentities());
-}
-
 void AppModel::postStrayServerNotifications() {
   NotificationPolicy::State state = notificationState_;
   auto due = policy_.strayServers(servers_->servers(), context_.clock.now(), state);
@@ -337,74 +327,6 @@ void AppModel::postStrayServerNotifications() {
   saveNotificationState();
   if (!storedSettings_.notifyStrayServers) return;
   for (const auto& notification : due) post(notification);
-}
-
-QFuture<void> AppModel::autoStopLeftBehindServers() {
-  if (!storedSettings_.autoStopStrayServers) return Tasks::finished();
-  auto candidates = std::make_shared<std::vector<DevServer>>(policy_.autoStopCandidates(
-      servers_->servers(), context_.clock.now(), storedSettings_.autoStopAfterHours));
-  std::erase_if(*candidates, [&](const DevServer& server) {
-    return servers_->wasAutoStopTried(server.id()) || servers_->stopping().contains(server.id());
-  });
-  if (candidates->empty()) return Tasks::finished();
-  return autoStopNext(candidates, 0);
-}
-
-// One server after another, never two at once; then one rescan.
-QFuture<void> AppModel::autoStopNext(std::shared_ptr<std::vector<DevServer>> candidates, std::size_t index) {
-  if (index == candidates->size()) {
-    std::vector<std::int64_t> ports;
-    if (config_->pack()) ports = storedSettings_.protectedPorts(*config_->pack());
-    auto job = context_.tasks.run(Priority::utility, [scanner = servers_->portScanner(), ports] {
-      return scanner ? scanner->scan(ports) : std::vector<DevServer>{};
-    });
-    return Tasks::apply(job, this, [this](std::vector<DevServer> scanned) { servers_->setServers(std::move(scanned)); });
-  }
-  const DevServer server = (*candidates)[index];
-  servers_->markAutoStopTried(server.id());
-  return Tasks::apply(servers_->stop(server), this, [this, server, candidates, index](StopOutcome outcome) {
-    if (outcome.kind == StopOutcome::Kind::stopped) {
-      const auto started = std::chrono::duration_cast<std::chrono::seconds>(
-          server.process.startTime.time_since_epoch());
-      std::string body = server.command;
-      if (server.project) body += " in " + server.project->name;
-      body += " had held ";
-      body += server.ports.empty() ? std::string("its port") : "port " + std::to_string(server.ports.front());
-      body += " since its session ended. Lanternwick stopped it.";
-      context_.notifier.post({PendingNotification::Kind::autoStopped,
-                              "auto-stop:" + std::to_string(server.process.pid) + "@" +
-                                  std::to_string(started.count()),
-                              "Stopped a server left running", body});
-    }
-    return autoStopNext(candidates, index + 1);
-  });
-}
-
-QFuture<void> AppModel::stopServer(const DevServer& server) {
-  if (servers_->stopping().contains(server.id())) return Tasks::finished();
-  return Tasks::apply(servers_->stop(server), this, [this, server](StopOutcome outcome) {
-    if (outcome.kind == StopOutcome::Kind::refused || outcome.kind == StopOutcome::Kind::failed) {
-      std::string ports;
-      for (auto port : server.ports) ports += (ports.empty() ? "" : ", ") + std::to_string(port);
-      setLastError("Couldn't stop " + server.command + " on port " + ports + ". " + outcome.message);
-    }
-    return refreshServers();
-  });
-}
-
-QFuture<void> AppModel::stopServers(const std::vector<DevServer>& servers) {
-  QList<QFuture<void>> stops;
-  for (const auto& server : servers)
-    if (server.status != DevServer::Status::protected_) stops.append(stopServer(server));
-  if (stops.isEmpty()) return Tasks::finished();
-  return Tasks::apply(QtFuture::whenAll(stops.begin(), stops.end()), this, [](QList<QFuture<void>>) {});
-}
-
-QFuture<void> AppModel::stopLeftBehindServers() {
-  std::vector<DevServer> leftBehind;
-  for (const auto& server : servers_->devServers())
-    if (server.isLeftBehind()) leftBehind.push_back(server);
-  return stopServers(leftBehind);
 }
 
 int AppModel::waitingAgentCount() const {
@@ -415,7 +337,7 @@ int AppModel::waitingAgentCount() const {
 }
 
 int AppModel::attentionCount() const {
-  int count = leftBehindCount() + waitingAgentCount();
+  int count = servers_->leftBehindCount() + waitingAgentCount();
   if (const auto& report = config_->report()) count += static_cast<int>(report->count(Severity::error));
   const auto& free = disk_->freeSpace();
   const std::int64_t warningGB = storedSettings_.lowSpaceWarningGB;
@@ -433,7 +355,7 @@ QFuture<void> AppModel::runCheck() {
 
 QFuture<void> AppModel::checkEverything() {
   if (config_->isChecking()) return Tasks::finished();
-  return Tasks::apply(refreshServers(), this, [this] { return runCheck(); });
+  return Tasks::apply(servers_->refreshServers(), this, [this] { return runCheck(); });
 }
 
 std::vector<std::string> AppModel::watchedPaths() const {
@@ -565,7 +487,7 @@ QFuture<void> AppModel::refreshLiveSessions() {
     sessions_->applyScan(std::move(scanned));
     std::vector<std::pair<ProcessIdentity, std::optional<double>>> samples;
     for (const auto& session : sessions_->liveSessions()) samples.emplace_back(session.id(), session.cpuPercent);
-    recordCPUSamples(samples);
+    servers_->recordCPUSamples(samples);
     postWaitingAgentNotifications();
     writeWidgetSnapshot();
   });
@@ -611,32 +533,6 @@ QFuture<void> AppModel::cleanSelected(const std::set<std::string>& confirmed) {
 QFuture<void> AppModel::runWeeklyCleanup() {
   if (!config_->pack()) return Tasks::finished();
   return disk_->runWeeklyCleanup(*config_->pack(), storedSettings_.autoCleanWeekly);
-}
-
-std::shared_ptr<ContainerService> AppModel::containerScanner() const {
-  if (!config_->pack()) return nullptr;
-  return context_.services.containers(*config_->pack(), context_.home);
-}
-
-QFuture<void> AppModel::refreshContainers(bool force) {
-  if (!config_->pack()) return Tasks::finished();
-  return servers_->refreshContainers(force, containerScanner(), storedSettings_.protectedPorts(*config_->pack()));
-}
-
-QFuture<std::optional<std::string>> AppModel::stopContainer(const Container& container) {
-  auto scanner = containerScanner();
-  if (!scanner) return QtFuture::makeReadyFuture(std::optional<std::string>());
-  auto job = context_.tasks.run(Priority::blocking, [scanner, container] { return scanner->stop(container); });
-  auto promise = std::make_shared<QPromise<std::optional<std::string>>>();
-  QFuture<std::optional<std::string>> result = promise->future();
-  promise->start();
-  Tasks::apply(job, this, [this, promise](std::optional<std::string> failure) {
-    return Tasks::apply(refreshContainers(true), this, [promise, failure] {
-      promise->addResult(failure);
-      promise->finish();
-    });
-  });
-  return result;
 }
 
 void AppModel::postWeeklyDiskSummary() {

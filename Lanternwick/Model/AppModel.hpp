@@ -78,7 +78,7 @@ class AppModel final : public Area {
   // Fixes, restores, sharing and write-ups; the inventory's MCP checks and copies.
   ConfigActions& configActions() const { return *configActions_; }
   MCPActions& mcpActions() const { return *mcpActions_; }
-  ServersArea& serversArea() const { return *servers_; }
+  ServersArea& servers() const { return *servers_; }
   SessionsArea& sessions() const { return *sessions_; }
   DiskArea& disk() const { return *disk_; }
   WorktreesArea& worktrees() const { return *worktrees_; }
@@ -121,25 +121,11 @@ class AppModel final : public Area {
   // What the tray icon counts: servers left behind, configuration errors,
   // 1 when the disk is low, and agents waiting longer than the alert time.
   int attentionCount() const;
-  int leftBehindCount() const { return servers_->leftBehindCount(); }
   int waitingAgentCount() const;
 
-  // Servers: the scan and what follows it, the live screens, and stops.
-  std::vector<DevServer> devServers() const { return servers_->devServers(); }
-  std::vector<DevServer> otherListeners() const { return servers_->otherListeners(); }
-  std::vector<ServerGroup> serverGroups() const { return lanternwick::serverGroups(servers(), home()); }
-  void viewerAppeared();
-  void viewerDisappeared();
-  QFuture<void> refreshServers();
-  void recordCPUSamples(const std::vector<std::pair<ProcessIdentity, std::optional<double>>>& samples);
+  // What follows a stored scan of the servers on the root: one notification
+  // per server newly left behind.
   void postStrayServerNotifications();
-  QFuture<void> autoStopLeftBehindServers();
-  // A refused or failed stop puts its line into `lastError`; the servers are
-  // refreshed after every stop. The future finishes after that refresh.
-  QFuture<void> stopServer(const DevServer& server);
-  // Stops all of them at once, skipping protected ones.
-  QFuture<void> stopServers(const std::vector<DevServer>& servers);
-  QFuture<void> stopLeftBehindServers();
 
   // The configuration check over the home folder and the watched folders,
   // and what follows it (see `ConfigArea::runCheck`).
@@ -184,29 +170,11 @@ class AppModel final : public Area {
   QFuture<void> cleanSelected(const std::set<std::string>& confirmed);
   QFuture<void> runWeeklyCleanup();
 
-  // Containers, while a live screen shows: at most every 10 s unless forced.
-  std::shared_ptr<ContainerService> containerScanner() const;
-  QFuture<void> refreshContainers(bool force);
-  // The failure to show, none when it stopped (or there is no scanner).
-  QFuture<std::optional<std::string>> stopContainer(const Container& container);
 
   // Forwarded properties of the areas.
 
-  const std::vector<DevServer>& servers() const { return servers_->servers(); }
-  bool hasScannedPorts() const { return servers_->hasScannedPorts(); }
-  const std::unordered_set<ProcessIdentity>& stopping() const { return servers_->stopping(); }
   // The file manager, browser and clipboard, for the screens.
   Desktop& desktop() const { return *dependencies_.desktop; }
-  const std::shared_ptr<PortScanService>& portScanner() const { return servers_->portScanner(); }
-  const std::shared_ptr<ServerStopService>& portActions() const { return servers_->portActions(); }
-  int liveViewers() const { return servers_->liveViewers(); }
-  const std::unordered_map<ProcessIdentity, std::vector<double>>& cpuHistory() const {
-    return servers_->cpuHistory();
-  }
-  const std::vector<double>& serverCPUHistory() const { return servers_->serverCPUHistory(); }
-  const std::vector<double>& serverMemoryHistory() const { return servers_->serverMemoryHistory(); }
-  const std::optional<std::vector<Container>>& containers() const { return servers_->containers(); }
-  const std::optional<Date>& lastContainerScan() const { return servers_->lastContainerScan(); }
 
   const std::optional<TextMap<SkillUse>>& skillUsage() const { return sessions_->skillUsage(); }
 
@@ -254,7 +222,6 @@ class AppModel final : public Area {
   bool rulePackCheckIsDue() const;
   void post(const PendingNotification& notification);
   std::vector<ProcessIdentity> liveSessionIdentities() const;
-  QFuture<void> autoStopNext(std::shared_ptr<std::vector<DevServer>> candidates, std::size_t index);
   void saveNotificationState();
 
   Dependencies dependencies_;

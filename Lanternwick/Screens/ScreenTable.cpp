@@ -5,7 +5,7 @@
 #include "Lanternwick/Screens/Config/HistoryView.hpp"
 #include "Lanternwick/Screens/Disk/DiskScreen.hpp"
 #include "Lanternwick/Screens/Overview/OverviewView.hpp"
-#include "Lanternwick/Screens/Ports/PortsView.hpp"
+#include "Lanternwick/Screens/Servers/PortsView.hpp"
 #include "Lanternwick/Screens/Projects/ProjectsView.hpp"
 #include "Lanternwick/Screens/Sessions/SessionsScreen.hpp"
 #include "Lanternwick/Screens/Settings/SettingsScreen.hpp"
@@ -20,7 +20,9 @@ namespace lanternwick {
 namespace {
 
 QWidget* overview(AppModel& model, QWidget* parent) { return new OverviewView(model, parent); }
-QWidget* ports(AppModel& model, QWidget* parent) { return new PortsView(model, parent); }
+QWidget* ports(AppModel& model, QWidget* parent) {
+  return new PortsView(model.servers(), model.desktop(), model.preferences(), parent);
+}
 QWidget* configView(AppModel& model, QWidget* parent) {
   return new ConfigView(model.config(), configLinks(model), parent);
 }
@@ -96,10 +98,10 @@ SessionsNeeds sessionsNeeds(AppModel& model) {
   return {.context = model.context(),
           .desktop = model.desktop(),
           .config = model.config(),
-          .servers = model.serversArea(),
+          .servers = model.servers(),
           .preferences = model.preferences(),
-          .viewerAppeared = [&model] { model.viewerAppeared(); },
-          .viewerDisappeared = [&model] { model.viewerDisappeared(); }};
+          .viewerAppeared = [&model] { model.servers().viewerAppeared(); },
+          .viewerDisappeared = [&model] { model.servers().viewerDisappeared(); }};
 }
 
 }  // namespace lanternwick

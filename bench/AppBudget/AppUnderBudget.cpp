@@ -48,7 +48,7 @@ void waitFor(const QFuture<void>& future) {
 }
 
 void livePass(AppModel& model) {
-  waitFor(model.refreshServers());
+  waitFor(model.servers().refreshServers());
   waitFor(model.refreshLiveSessions());
   waitFor(model.checkLowSpace());
 }

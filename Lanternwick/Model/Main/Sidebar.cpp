@@ -25,9 +25,9 @@ SidebarFacts SidebarFacts::of(const AppModel& model) {
       static_cast<int>(std::count_if(projects.begin(), projects.end(), [](const auto& p) { return p.isActive(); }));
   facts.hasScannedSessions = model.sessions().hasScannedSessions();
   facts.liveSessions = static_cast<int>(model.sessions().liveSessions().size());
-  facts.hasScannedPorts = model.hasScannedPorts();
-  facts.leftBehind = model.leftBehindCount();
-  facts.devServers = static_cast<int>(model.devServers().size());
+  facts.hasScannedPorts = model.servers().hasScannedPorts();
+  facts.leftBehind = model.servers().leftBehindCount();
+  facts.devServers = static_cast<int>(model.servers().devServers().size());
   facts.hasDiskReport = model.disk().diskReport().has_value();
   facts.reclaimableBytes = facts.hasDiskReport ? model.disk().reclaimableBytes() : 0;
   if (model.worktrees().worktrees()) facts.worktrees = static_cast<int>(model.worktrees().worktrees()->size());

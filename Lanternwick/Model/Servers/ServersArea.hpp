@@ -1,6 +1,8 @@
 #pragma once
 
-// The model's servers, their CPU and memory histories, stops and containers.
+// The model's servers, their CPU and memory histories, stops and containers:
+// the scan and what follows it (the samples, the automatic stop of servers
+// left behind), the stops the screens ask for, and the live screens' count.
 
 #include "Lanternwick/Model/Area.hpp"
 #include "Lanternwick/Model/ModelContext.hpp"
@@ -8,10 +10,12 @@
 #include "LanternwickKit/System/DevServer.hpp"
 #include "LanternwickKit/System/PortActions.hpp"
 #include "LanternwickKit/System/ProcessRecord.hpp"
+#include "RuleEngine/RulePack/RulePack.hpp"
 #include "RuleEngine/Text/DayCalendar.hpp"
 
 #include <QFuture>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,7 +31,60 @@ class ServersArea final : public Area {
   Q_OBJECT
 
  public:
-  explicit ServersArea(ModelContext& context, QObject* parent = nullptr);
+  // What the root lends: its rule pack and settings, its live sessions, what
+  // follows a stored scan there (notifications, the widget) and its error line.
+  struct Hooks {
+    // None until a pack is loaded: then nothing is scanned.
+    std::function<const std::optional<RulePack>&()> pack;
+    // The ports the settings and the pack protect; asked only with a pack.
+    std::function<std::vector<std::int64_t>()> protectedPorts;
+    // After how many hours a left-behind server is stopped; none while the
+    // automatic stop is off.
+    std::function<std::optional<std::int64_t>()> autoStopAfterHours;
+    // The live sessions' processes, which keep their CPU history too.
+    std::function<std::vector<ProcessIdentity>()> liveIdentities;
+    // Runs once each scan is stored, before the automatic stop.
+    std::function<void()> scanStored;
+    std::function<void(std::optional<std::string>)> setLastError;
+  };
+
+  ServersArea(ModelContext& context, Hooks hooks, QObject* parent = nullptr);
+
+  // The context the screens read the clock and the home folder from.
+  const ModelContext& context() const { return context_; }
+
+  // A live screen opened or closed. The first one to open asks for a scan
+  // at the next turn of the event loop.
+  void viewerAppeared();
+  void viewerDisappeared();
+
+  // Scans, stores the scan (see `applyScan`), lets the root follow it,
+  // lists the containers while a live screen shows, and then stops the
+  // servers left behind longer than the settings allow, one after another,
+  // and scans once more. Nothing without a scanner or a pack.
+  QFuture<void> refreshServers();
+  // The live sessions' CPU samples, kept beside the servers' (see the other
+  // `recordCPUSamples`).
+  void recordCPUSamples(const std::vector<std::pair<ProcessIdentity, std::optional<double>>>& samples);
+  // Servers left behind past the settings' hours, each tried once for the
+  // life of the process; a stopped one is announced.
+  QFuture<void> autoStopLeftBehindServers();
+  // A refused or failed stop puts its line into the root's error line; the
+  // servers are scanned after every stop. The future finishes after that
+  // scan. A server already stopping is left alone.
+  QFuture<void> stopServer(const DevServer& server);
+  // Stops all of them at once, skipping protected ones.
+  QFuture<void> stopServers(const std::vector<DevServer>& servers);
+  QFuture<void> stopLeftBehindServers();
+
+  // The container tool's scanner for the pack; none without a pack.
+  std::shared_ptr<ContainerService> containerScanner() const;
+  // Lists the containers (see the other `refreshContainers`) with the pack's
+  // scanner and protected ports; nothing without a pack.
+  QFuture<void> refreshContainers(bool force);
+  // The failure to show, none when it stopped (or there is no scanner). The
+  // containers are listed again before the future finishes.
+  QFuture<std::optional<std::string>> stopContainer(const Container& container);
 
   // Stops servers; plain, made with the area.
   const std::shared_ptr<ServerStopService>& portActions() const { return portActions_; }
@@ -50,9 +107,8 @@ class ServersArea final : public Area {
   void recordCPUSamples(const std::vector<std::pair<ProcessIdentity, std::optional<double>>>& samples,
                         const std::vector<ProcessIdentity>& liveIdentities);
 
-  // Stops one server; a second request for the same server while its stop
-  // runs is dropped. The failure line is handed to `failed`. The future
-  // finishes when the stop's outcome is known.
+  // Stops one server and nothing else: no error line, no scan after it. The
+  // future finishes when the stop's outcome is known.
   QFuture<StopOutcome> stop(const DevServer& server);
 
   // Whether a server was already tried by the automatic stop this run.
@@ -135,7 +191,10 @@ class ServersArea final : public Area {
   void setLastContainerScan(std::optional<Date> value) { assign(lastContainerScan_, std::move(value), Field::lastContainerScan); }
 
  private:
+  QFuture<void> autoStopNext(std::shared_ptr<std::vector<DevServer>> candidates, std::size_t index);
+
   ModelContext& context_;
+  Hooks hooks_;
   std::shared_ptr<ServerStopService> portActions_;
   // Every server the automatic stop tried, for the life of the process.
   std::unordered_set<ProcessIdentity> autoStopAttempted_;

@@ -17,7 +17,7 @@ std::string countText(std::int64_t count, std::string_view one, std::string_view
 
 QFuture<void> stopInTurn(AppModel& model, std::shared_ptr<std::vector<DevServer>> servers, std::size_t index) {
   if (index == servers->size()) return Tasks::finished();
-  return Tasks::apply(model.stopServer((*servers)[index]), &model,
+  return Tasks::apply(model.servers().stopServer((*servers)[index]), &model,
                       [&model, servers, index] { return stopInTurn(model, servers, index + 1); });
 }
 
@@ -38,9 +38,9 @@ void openScreen(AppModel& model, std::string_view screen) {
 std::string statusText(const AppModel& model) { return model.statusSummary(); }
 
 QFuture<std::string> stopLeftBehindServers(AppModel& model) {
-  return answerAfter<std::string>(model.refreshServers(), &model, [&model] {
+  return answerAfter<std::string>(model.servers().refreshServers(), &model, [&model] {
     auto servers = std::make_shared<std::vector<DevServer>>();
-    for (const auto& server : model.devServers())
+    for (const auto& server : model.servers().devServers())
       if (server.isLeftBehind() && server.status != DevServer::Status::protected_) servers->push_back(server);
     if (servers->empty()) return readyAnswer(std::string("No servers were left behind."));
     const auto count = static_cast<std::int64_t>(servers->size());

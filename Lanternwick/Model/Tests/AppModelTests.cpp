@@ -109,7 +109,7 @@ TEST(AppModelTests, AttentionCountTakesServersLeftBehindAndWaitingAgents) {
   running.isDevServer = true;
   DevServer otherApp = orphaned;  // not a dev server: never left behind
   otherApp.isDevServer = false;
-  model.serversArea().setServers({orphaned, running, otherApp});
+  model.servers().setServers({orphaned, running, otherApp});
 
   LiveSession waiting;
   waiting.activity = LiveSession::Activity::waiting;

@@ -18,7 +18,7 @@ TEST(CommandActionsTests, StatusIsTheOneLineSummary) {
 
   scanning(harness, {testServer(1, DevServer::Status::orphaned), testServer(2, DevServer::Status::detached),
                      testServer(3, DevServer::Status::running)});
-  model.refreshServers();
+  model.servers().refreshServers();
   DiskItem item;
   item.id = "a";
   item.bytes = 3'200'000'000;

@@ -198,51 +198,51 @@ TEST(DiskTests, ContainersAreListedAtMostEveryTenSecondsUnlessForced) {
   settings.containers = std::vector<Container>{container("aa11", "db")};
 
   // Only while a live screen shows does the server refresh list them.
-  model.refreshServers();
+  model.servers().refreshServers();
   ASSERT_TRUE(harness.settle());
-  EXPECT_EQ(model.containers(), std::nullopt);
-  model.viewerAppeared();
+  EXPECT_EQ(model.servers().containers(), std::nullopt);
+  model.servers().viewerAppeared();
   ASSERT_TRUE(harness.settle());
-  ASSERT_TRUE(model.containers());
-  EXPECT_EQ(model.containers()->size(), 1u);
-  EXPECT_EQ(model.lastContainerScan(), harness.clock().now());
+  ASSERT_TRUE(model.servers().containers());
+  EXPECT_EQ(model.servers().containers()->size(), 1u);
+  EXPECT_EQ(model.servers().lastContainerScan(), harness.clock().now());
 
   settings.containers = std::vector<Container>{container("aa11", "db"), container("bb22", "cache")};
   harness.advance(5);
-  model.refreshContainers(false);
+  model.servers().refreshContainers(false);
   ASSERT_TRUE(harness.settle());
-  EXPECT_EQ(model.containers()->size(), 1u) << "5 s after the last listing";
-  model.refreshContainers(true);
+  EXPECT_EQ(model.servers().containers()->size(), 1u) << "5 s after the last listing";
+  model.servers().refreshContainers(true);
   ASSERT_TRUE(harness.settle());
-  EXPECT_EQ(model.containers()->size(), 2u);
+  EXPECT_EQ(model.servers().containers()->size(), 2u);
 
   // A stop refreshes at once, and its failure is the caller's to show.
   settings.containerStop = [](const Container& stopped) { return std::optional<std::string>(stopped.name + " won't stop."); };
   settings.containers = std::vector<Container>{container("bb22", "cache")};
-  auto stopped = model.stopContainer(container("aa11", "db"));
+  auto stopped = model.servers().stopContainer(container("aa11", "db"));
   ASSERT_TRUE(harness.settle());
   ASSERT_TRUE(stopped.isFinished());
   EXPECT_EQ(stopped.result(), std::optional<std::string>("db won't stop."));
   EXPECT_EQ(harness.log().count("containerStop aa11 done"), 1);
-  EXPECT_EQ(model.containers()->size(), 1u);
+  EXPECT_EQ(model.servers().containers()->size(), 1u);
 
   // A listing that fails leaves the list absent.
   settings.containers = std::nullopt;
   harness.advance(10);
-  model.refreshContainers(false);
+  model.servers().refreshContainers(false);
   ASSERT_TRUE(harness.settle());
-  EXPECT_EQ(model.containers(), std::nullopt);
+  EXPECT_EQ(model.servers().containers(), std::nullopt);
 }
 
 TEST(DiskTests, APackWithoutContainerCommandsListsNothingAndStopsNothing) {
   ModelHarness harness(RulePack{});
   AppModel& model = harness.model();
-  EXPECT_EQ(model.containerScanner(), nullptr);
-  model.refreshContainers(true);
-  auto stopped = model.stopContainer(container("aa11", "db"));
+  EXPECT_EQ(model.servers().containerScanner(), nullptr);
+  model.servers().refreshContainers(true);
+  auto stopped = model.servers().stopContainer(container("aa11", "db"));
   ASSERT_TRUE(harness.settle());
-  EXPECT_EQ(model.containers(), std::nullopt);
-  EXPECT_EQ(model.lastContainerScan(), std::nullopt);
+  EXPECT_EQ(model.servers().containers(), std::nullopt);
+  EXPECT_EQ(model.servers().lastContainerScan(), std::nullopt);
   ASSERT_TRUE(stopped.isFinished());
   EXPECT_EQ(stopped.result(), std::nullopt);
   EXPECT_EQ(harness.log().count("container"), 0);

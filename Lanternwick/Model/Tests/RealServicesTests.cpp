@@ -66,8 +66,8 @@ TEST(RealServicesTests, AStopEndsARealProcess) {
   server.status = DevServer::Status::detached;
   server.isDevServer = true;
 
-  harness.model().stopServer(server);
-  ASSERT_TRUE(harness.deliverUntil([&] { return harness.model().stopping().empty(); }));
+  harness.model().servers().stopServer(server);
+  ASSERT_TRUE(harness.deliverUntil([&] { return harness.model().servers().stopping().empty(); }));
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFSIGNALED(status)) << "the process ended on a signal";

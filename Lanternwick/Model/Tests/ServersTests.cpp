@@ -36,27 +36,27 @@ TEST(ServersTests, HistoriesKeepTheNewest40AndFollowTheLiveProcesses) {
   AppModel& model = harness.model();
   scanning(harness, {server(1, {3000}, DevServer::Status::running)});
   for (int pass = 0; pass < 41; ++pass) {
-    model.refreshServers();
+    model.servers().refreshServers();
     ASSERT_TRUE(harness.settle());
   }
-  EXPECT_EQ(model.serverCPUHistory().size(), 40u);
-  EXPECT_EQ(model.serverMemoryHistory().back(), 1000.0);
+  EXPECT_EQ(model.servers().serverCPUHistory().size(), 40u);
+  EXPECT_EQ(model.servers().serverMemoryHistory().back(), 1000.0);
   const ProcessIdentity first = server(1, {}, DevServer::Status::running).id();
-  EXPECT_EQ(model.cpuHistory().at(first).size(), 40u);
+  EXPECT_EQ(model.servers().cpuHistory().at(first).size(), 40u);
 
   // No reading: the history stays as it is.
   scanning(harness, {server(1, {3000}, DevServer::Status::running, std::nullopt, std::nullopt)});
-  model.refreshServers();
+  model.servers().refreshServers();
   ASSERT_TRUE(harness.settle());
-  EXPECT_EQ(model.cpuHistory().at(first).size(), 40u);
+  EXPECT_EQ(model.servers().cpuHistory().at(first).size(), 40u);
 
   // Gone: its history goes; the totals still get a 0.
   scanning(harness, {});
-  model.refreshServers();
+  model.servers().refreshServers();
   ASSERT_TRUE(harness.settle());
-  EXPECT_TRUE(model.cpuHistory().empty());
-  EXPECT_EQ(model.serverCPUHistory().back(), 0.0);
-  EXPECT_TRUE(model.hasScannedPorts());
+  EXPECT_TRUE(model.servers().cpuHistory().empty());
+  EXPECT_EQ(model.servers().serverCPUHistory().back(), 0.0);
+  EXPECT_TRUE(model.servers().hasScannedPorts());
 }
 
 TEST(ServersTests, GroupsComeLeftBehindFirstThenProjectsThenByTitle) {
@@ -90,16 +90,16 @@ TEST(ServersTests, StopsAreSingleAndAFailureIsOneLine) {
     return StopOutcome::refused("This process belongs to another user.");
   };
   auto gate = harness.services().hold("stop");
-  model.stopServer(target);
-  model.stopServer(target);
+  model.servers().stopServer(target);
+  model.servers().stopServer(target);
   ASSERT_TRUE(gate->waitForWaiting(1));
-  EXPECT_TRUE(model.stopping().contains(target.id()));
+  EXPECT_TRUE(model.servers().stopping().contains(target.id()));
   gate->open();
   ASSERT_TRUE(harness.settle());
   EXPECT_EQ(harness.log().count("stop 7 done"), 1);
   EXPECT_EQ(model.lastError(), "Couldn't stop node on port 3000, 3001. This process belongs to another user.");
   EXPECT_EQ(harness.log().count("portScan done"), 1) << "the servers are refreshed after the stop";
-  EXPECT_TRUE(model.stopping().empty());
+  EXPECT_TRUE(model.servers().stopping().empty());
 }
 
 TEST(ServersTests, EveryStopThatFailsShowsItsErrorAndOneThatEndedShowsNone) {
@@ -123,7 +123,7 @@ TEST(ServersTests, EveryStopThatFailsShowsItsErrorAndOneThatEndedShowsNone) {
     ModelHarness harness(RulePack{});
     AppModel& model = harness.model();
     harness.services().settings.stop = [outcome = c.outcome](const DevServer&) { return outcome; };
-    model.stopServer(server(7, {3000}, DevServer::Status::running));
+    model.servers().stopServer(server(7, {3000}, DevServer::Status::running));
     ASSERT_TRUE(harness.settle());
     EXPECT_EQ(model.lastError().value_or(""), c.error);
   }
@@ -133,8 +133,9 @@ TEST(ServersTests, StoppingSeveralOverlapsAndSkipsProtectedOnes) {
   ModelHarness harness(RulePack{});
   AppModel& model = harness.model();
   auto gate = harness.services().hold("stop");
-  model.stopServers({server(1, {1}, DevServer::Status::orphaned), server(2, {2}, DevServer::Status::protected_),
-                     server(3, {3}, DevServer::Status::detached)});
+  model.servers().stopServers({server(1, {1}, DevServer::Status::orphaned),
+                               server(2, {2}, DevServer::Status::protected_),
+                               server(3, {3}, DevServer::Status::detached)});
   EXPECT_TRUE(gate->waitForWaiting(2)) << "both stops wait at once";
   gate->open();
   ASSERT_TRUE(harness.settle());
@@ -148,14 +149,16 @@ TEST(ServersTests, AutomaticStopWaitsItsHoursNotifiesAndNeverRetries) {
     std::int64_t hours;
     std::chrono::minutes age;
     bool stops;
+    bool on = true;
   };
   for (const Case& c : {Case{"3 h 59 min of 4 h", 4, std::chrono::minutes(239), false},
                         Case{"4 h of 4 h", 4, std::chrono::minutes(240), true},
                         Case{"0 h counts as 1 h", 0, std::chrono::minutes(59), false},
-                        Case{"1 h of 0 h", 0, std::chrono::minutes(60), true}}) {
+                        Case{"1 h of 0 h", 0, std::chrono::minutes(60), true},
+                        Case{"turned off", 4, std::chrono::minutes(600), false, false}}) {
     SCOPED_TRACE(c.name);
     AppSettings settings;
-    settings.autoStopStrayServers = true;
+    settings.autoStopStrayServers = c.on;
     settings.autoStopAfterHours = c.hours;
     settings.notifyStrayServers = settings.notifyConfigIssues = settings.notifyLowSpace = false;
     settings.notifyWaitingAgents = false;
@@ -163,7 +166,7 @@ TEST(ServersTests, AutomaticStopWaitsItsHoursNotifiesAndNeverRetries) {
     const Date started = harness.clock().now() - c.age;
     scanning(harness, {server(9, {5173}, DevServer::Status::orphaned, project("/p/shop", "shop"), 0.0, started)});
     harness.services().settings.stop = [](const DevServer&) { return StopOutcome::stopped(false); };
-    harness.model().refreshServers();
+    harness.model().servers().refreshServers();
     ASSERT_TRUE(harness.settle());
     EXPECT_EQ(harness.log().count("stop 9 done"), c.stops ? 1 : 0);
     if (!c.stops) continue;
@@ -172,7 +175,7 @@ TEST(ServersTests, AutomaticStopWaitsItsHoursNotifiesAndNeverRetries) {
     EXPECT_EQ(harness.notifier().posted[0].body,
               "node in shop had held port 5173 since its session ended. Lanternwick stopped it.");
 
-    harness.model().refreshServers();  // the scan still lists it: tried once, never again
+    harness.model().servers().refreshServers();  // the scan still lists it: tried once, never again
     ASSERT_TRUE(harness.settle());
     EXPECT_EQ(harness.log().count("stop 9 done"), 1);
   }
@@ -186,7 +189,7 @@ TEST(ServersTests, AutomaticStopsRunOneAfterAnother) {
   scanning(harness, {server(1, {1}, DevServer::Status::orphaned, std::nullopt, 0.0, started),
                      server(2, {2}, DevServer::Status::detached, std::nullopt, 0.0, started)});
   auto gate = harness.services().hold("stop");
-  harness.model().refreshServers();
+  harness.model().servers().refreshServers();
   ASSERT_TRUE(harness.deliverUntil([&] { return gate->waiting() == 1; }));
   harness.deliver();
   EXPECT_EQ(gate->waiting(), 1) << "the second stop waits for the first";
@@ -201,14 +204,14 @@ TEST(ServersTests, AutomaticStopsRunOneAfterAnother) {
 TEST(ServersTests, TheFirstLiveScreenRefreshesAndTheCountNeverGoesBelowZero) {
   ModelHarness harness(RulePack{});
   AppModel& model = harness.model();
-  model.viewerAppeared();
-  model.viewerAppeared();
+  model.servers().viewerAppeared();
+  model.servers().viewerAppeared();
   ASSERT_TRUE(harness.settle());
   EXPECT_EQ(harness.log().count("portScan done"), 1);
-  model.viewerDisappeared();
-  model.viewerDisappeared();
-  model.viewerDisappeared();
-  EXPECT_EQ(model.liveViewers(), 0);
+  model.servers().viewerDisappeared();
+  model.servers().viewerDisappeared();
+  model.servers().viewerDisappeared();
+  EXPECT_EQ(model.servers().liveViewers(), 0);
 }
 
 }  // namespace

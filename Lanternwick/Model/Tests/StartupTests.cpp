@@ -83,7 +83,7 @@ TEST(StartupTests, WithoutAPackTheErrorIsKeptNoServiceIsMadeAndLowSpaceIsStillRe
   ModelHarness harness(std::nullopt);
   AppModel& model = harness.model();
   EXPECT_EQ(model.config().packError(), "The built-in rule pack is missing.");
-  EXPECT_EQ(model.portScanner(), nullptr);
+  EXPECT_EQ(model.servers().portScanner(), nullptr);
   EXPECT_EQ(model.sessions().liveScanner(), nullptr);
   EXPECT_EQ(model.sessions().sessionStore(), nullptr);
   EXPECT_EQ(model.config().packUpdater(), nullptr);
@@ -180,7 +180,7 @@ TEST(StartupTests, TheLiveLoopWaits3sWithAScreenAnd20sWithout) {
   // The first live screen opens mid-wait: a refresh at once, and the wait
   // ends within a tick.
   harness.advance(5);
-  model.viewerAppeared();
+  model.servers().viewerAppeared();
   harness.advance(0);
   const int before = harness.log().count("portScan done");
   harness.advance(0.25);
@@ -192,7 +192,7 @@ TEST(StartupTests, TheLiveLoopWaits3sWithAScreenAnd20sWithout) {
 
   // Closing it mid-wait changes nothing for this wait.
   harness.advance(1);
-  model.viewerDisappeared();
+  model.servers().viewerDisappeared();
   harness.advance(2);
   EXPECT_EQ(harness.log().count("portScan done"), before + 3);
 }
@@ -250,7 +250,7 @@ TEST(StartupTests, RulePackUpdateStatusesAndWhatANewPackReplaces) {
     harness.services().settings.packUpdate = c.outcome;
     auto gate = harness.services().hold("packUpdate");
     const auto liveScanner = model.sessions().liveScanner();
-    const auto portScanner = model.portScanner();
+    const auto portScanner = model.servers().portScanner();
     model.checkRulePackUpdate();
     EXPECT_EQ(model.config().rulePackStatus(), "Checking\u2026");
     harness.services().settings.installedPack = installed;
@@ -261,7 +261,7 @@ TEST(StartupTests, RulePackUpdateStatusesAndWhatANewPackReplaces) {
     const bool updated = c.outcome.kind == RulePackUpdater::Outcome::Kind::updated;
     EXPECT_EQ(model.config().pack()->version, updated ? "1.3.0" : "");
     EXPECT_EQ(model.sessions().liveScanner(), liveScanner);
-    EXPECT_EQ(model.portScanner() != portScanner, updated);
+    EXPECT_EQ(model.servers().portScanner() != portScanner, updated);
     EXPECT_EQ(harness.log().count("check done"), updated ? 1 : 0);
   }
 }

@@ -83,7 +83,7 @@ TEST(StatusTests, TheModelsSummaryReadsItsServersReportAndDiskReport) {
     return std::vector<DevServer>{testServer(1, DevServer::Status::detached), testServer(2, DevServer::Status::orphaned),
                                   testServer(3, DevServer::Status::running)};
   };
-  model.refreshServers();
+  model.servers().refreshServers();
   ASSERT_TRUE(harness.settle());
   model.config().setReport(reportWith({finding(Severity::error), finding(Severity::warning)}));
   // Blocked items can't be reclaimed.
@@ -205,9 +205,9 @@ TEST(StatusTests, TheWidgetIsWrittenOnlyWhenAValueChanges) {
   AppModel& model = harness.model();
   auto& written = harness.widget().written;
   harness.services().settings.portScan = [] { return std::vector<DevServer>{testServer(1, DevServer::Status::detached)}; };
-  model.refreshServers();
+  model.servers().refreshServers();
   ASSERT_TRUE(harness.settle());
-  model.refreshServers();
+  model.servers().refreshServers();
   ASSERT_TRUE(harness.settle());
   ASSERT_EQ(written.size(), 1u) << "two identical refreshes write once";
   EXPECT_TRUE(std::regex_match(writtenKey(written[0], "updated"),

@@ -106,7 +106,8 @@ void OverviewCards::appearInTurn() {
 }
 
 void OverviewCards::refresh() {
-  apply(0, serversCard(model_.devServers(), model_.leftBehindCount(), model_.hasScannedPorts()));
+  const ServersArea& servers = model_.servers();
+  apply(0, serversCard(servers.devServers(), servers.leftBehindCount(), servers.hasScannedPorts()));
   apply(1, diskCard(model_.disk().diskReport(), model_.disk().reclaimableBytes(), model_.disk().safeToRemoveBytes()));
   apply(2, configCard(model_.config().report(), groupLeads(model_.config().report())));
 }

@@ -178,7 +178,7 @@ OverviewView::OverviewView(AppModel& model, QWidget* parent) : QWidget(parent), 
 
 OverviewView::~OverviewView() {
   if (tick_) tick_->cancel();
-  if (viewing_) model_.viewerDisappeared();
+  if (viewing_) model_.servers().viewerDisappeared();
 }
 
 AgentStrip* OverviewView::agentStrip() const { return strip_->isHidden() ? nullptr : strip_; }
@@ -216,7 +216,7 @@ void OverviewView::checkAgain() { checkAgain_->trigger(); }
 
 void OverviewView::stopLeftBehind() {
   // Started, not awaited: a failure reaches the window's alert through the model.
-  (void)model_.stopLeftBehindServers();
+  (void)model_.servers().stopLeftBehindServers();
 }
 
 void OverviewView::seeErrors() {
@@ -246,7 +246,7 @@ void OverviewView::refreshHeader() {
 
 void OverviewView::refreshHeadline() {
   HeadlineLook look =
-      headline(model_.config().report(), model_.leftBehindCount(), groupLeads(model_.config().report()));
+      headline(model_.config().report(), model_.servers().leftBehindCount(), groupLeads(model_.config().report()));
   if (headline_ && look == headlineLook_) return;
   headlineLook_ = std::move(look);
   if (headline_) {
@@ -328,7 +328,7 @@ void OverviewView::showEvent(QShowEvent* event) {
   scheduleTick();
   if (viewing_) return;
   viewing_ = true;
-  model_.viewerAppeared();
+  model_.servers().viewerAppeared();
 }
 
 void OverviewView::hideEvent(QHideEvent* event) {
@@ -337,7 +337,7 @@ void OverviewView::hideEvent(QHideEvent* event) {
   tick_.reset();
   if (!viewing_) return;
   viewing_ = false;
-  model_.viewerDisappeared();
+  model_.servers().viewerDisappeared();
 }
 
 }  // namespace lanternwick

@@ -325,7 +325,7 @@ MenuBarView::MenuBarView(AppModel& model, PanelHost& host, QWidget* parent)
 
 MenuBarView::~MenuBarView() {
   if (ageTick_) ageTick_->cancel();
-  if (counted_) model_.viewerDisappeared();
+  if (counted_) model_.servers().viewerDisappeared();
 }
 
 void MenuBarView::open(Section section) {
@@ -375,15 +375,15 @@ void MenuBarView::refresh() {
   const PanelHeadline headline = panelHeadline({.waitingAgents = model_.waitingAgentCount(),
                                                 .attentionCount = model_.attentionCount(),
                                                 .hasErrors = hasErrors,
-                                                .hasLeftBehind = model_.leftBehindCount() > 0,
+                                                .hasLeftBehind = model_.servers().leftBehindCount() > 0,
                                                 .isLowOnSpace = low});
   headline_->setText(QString::fromStdString(headline.text));
   headline_->setToken(headline.tone == PanelTone::green ? Studio::green : Studio::accent);
 
-  const std::vector<DevServer> devServers = model_.devServers();
+  const std::vector<DevServer> devServers = model_.servers().devServers();
   std::vector<PanelTile> tiles = panelTiles({.devServers = devServers,
-                                             .leftBehindCount = model_.leftBehindCount(),
-                                             .hasScannedPorts = model_.hasScannedPorts(),
+                                             .leftBehindCount = model_.servers().leftBehindCount(),
+                                             .hasScannedPorts = model_.servers().hasScannedPorts(),
                                              .hasDiskReport = model_.disk().diskReport().has_value(),
                                              .reclaimableBytes = model_.disk().reclaimableBytes(),
                                              .freeSpace = model_.disk().freeSpace(),
@@ -446,7 +446,7 @@ void MenuBarView::rebuildStrays(const std::vector<DevServer>& leftBehind) {
   auto* layout = static_cast<QVBoxLayout*>(strays_->layout());
   layout->addWidget(sectionLabel(QStringLiteral("Left behind"), strays_));
   for (std::size_t index = 0; index < leftBehind.size() && index < panelStrayLines; ++index) {
-    auto* line = new StrayLine(model_, leftBehind[index], strays_);
+    auto* line = new StrayLine(model_.servers(), leftBehind[index], strays_);
     strayLines_.push_back(line);
     layout->addWidget(line);
   }
@@ -510,7 +510,7 @@ void MenuBarView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!counted_) {
     counted_ = true;
-    model_.viewerAppeared();
+    model_.servers().viewerAppeared();
   }
   refreshAges();
   scheduleAgeTick();
@@ -523,7 +523,7 @@ void MenuBarView::hideEvent(QHideEvent* event) {
   ageTick_.reset();
   if (counted_) {
     counted_ = false;
-    model_.viewerDisappeared();
+    model_.servers().viewerDisappeared();
   }
 }
 

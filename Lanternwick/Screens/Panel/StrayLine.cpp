@@ -20,13 +20,13 @@ namespace {
 
 }  // namespace
 
-StrayLine::StrayLine(AppModel& model, DevServer server, QWidget* parent)
-    : QWidget(parent), model_(model), server_(std::move(server)) {
+StrayLine::StrayLine(ServersArea& area, DevServer server, QWidget* parent)
+    : QWidget(parent), area_(area), server_(std::move(server)) {
   // The line as one element for screen readers, its Stop always offered.
   setAccessibleElement(*this, {.role = QAccessible::ListItem,
                                .name = [this] { return QString::fromStdString(look_.spokenDescription); },
                                .actions = {{QStringLiteral("Stop"), [this] { stop(); }}}});
-  look_ = presentStrayLine(server_, model_.stopping());
+  look_ = presentStrayLine(server_, area_.stopping());
 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 8, 0, 8);
@@ -45,11 +45,11 @@ StrayLine::StrayLine(AppModel& model, DevServer server, QWidget* parent)
   refresh();
 }
 
-void StrayLine::stop() { model_.stopServer(server_); }
+void StrayLine::stop() { area_.stopServer(server_); }
 
 void StrayLine::refresh() {
-  look_ = presentStrayLine(server_, model_.stopping());
-  const QString age = qText(compactDuration(server_.process.startTime, model_.context().clock.now()));
+  look_ = presentStrayLine(server_, area_.stopping());
+  const QString age = qText(compactDuration(server_.process.startTime, area_.context().clock.now()));
   detail_->setText(QString::fromStdString(strayLineDetail(look_, age.toStdString())));
   showControl();
 }

@@ -1,13 +1,13 @@
 #pragma once
 
 // One server left behind, as a line of the status panel: ":5173 vite" over
-// its project and age, with a Stop button (a spinner while the model stops
-// it, nothing for a protected server). Screen readers get one element named
-// by the server's spoken description, with a "Stop" action even where no
-// button shows; the model refuses what it must.
+// its project and age, with a Stop button (a spinner while the servers area
+// stops it, nothing for a protected server). Screen readers get one element
+// named by the server's spoken description, with a "Stop" action even where
+// no button shows; the area refuses what it must.
 
-#include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Panel/PanelPresenter.hpp"
+#include "Lanternwick/Model/Servers/ServersArea.hpp"
 
 #include <QWidget>
 
@@ -19,13 +19,13 @@ class StudioText;
 class StrayLine final : public QWidget {
   Q_OBJECT
  public:
-  StrayLine(AppModel& model, DevServer server, QWidget* parent = nullptr);
+  StrayLine(ServersArea& area, DevServer server, QWidget* parent = nullptr);
 
   const DevServer& server() const { return server_; }
   const StrayLineLook& look() const { return look_; }
-  // Asks the model to stop the server; the model ignores a second ask.
+  // Asks the area to stop the server; the area ignores a second ask.
   void stop();
-  // Reads the model's stops and clock again.
+  // Reads the area's stops and clock again.
   void refresh();
 
   QString detailText() const;
@@ -38,7 +38,7 @@ class StrayLine final : public QWidget {
  private:
   void showControl();
 
-  AppModel& model_;
+  ServersArea& area_;
   DevServer server_;
   StrayLineLook look_;
   StudioText* detail_ = nullptr;

@@ -63,7 +63,7 @@ Finding finding(std::string ruleID, Severity severity, std::string title = "Brok
 
 void scanning(ModelHarness& harness, std::vector<DevServer> servers) {
   harness.services().settings.portScan = [servers] { return servers; };
-  harness.model().refreshServers();
+  harness.model().servers().refreshServers();
   ASSERT_TRUE(harness.settle());
 }
 
@@ -198,18 +198,18 @@ TEST(MenuBarViewTests, ShowingAndHidingTwiceLeavesNoViewer) {
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     panel.show();
-    EXPECT_EQ(model.liveViewers(), 1);
+    EXPECT_EQ(model.servers().liveViewers(), 1);
     panel.hide();
-    EXPECT_EQ(model.liveViewers(), 0);
+    EXPECT_EQ(model.servers().liveViewers(), 0);
   }
   panel.show();
   {
     Recorder other;
     MenuBarView closedWhileShown(model, other);
     closedWhileShown.show();
-    EXPECT_EQ(model.liveViewers(), 2);
+    EXPECT_EQ(model.servers().liveViewers(), 2);
   }
-  EXPECT_EQ(model.liveViewers(), 1) << "a panel deleted while shown counts itself out";
+  EXPECT_EQ(model.servers().liveViewers(), 1) << "a panel deleted while shown counts itself out";
 }
 
 TEST(MenuBarViewTests, SectionsAppearOnlyWithContentAndShowAllPastFour) {
@@ -270,7 +270,7 @@ TEST(MenuBarViewTests, StrayLinesShowAgeStopAndAStopForScreenReaders) {
 
   // A protected server left behind: no button, yet its line offers Stop.
   DevServer shielded = server(9, DevServer::Status::protected_, now);
-  StrayLine line(model, shielded);
+  StrayLine line(model.servers(), shielded);
   EXPECT_EQ(line.stopButton(), nullptr);
   QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&line);
   ASSERT_NE(element, nullptr);

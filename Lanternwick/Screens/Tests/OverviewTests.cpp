@@ -63,7 +63,7 @@ Finding finding(std::string rule, Severity severity) {
 
 void setServers(ModelHarness& harness, std::vector<DevServer> servers) {
   harness.services().settings.portScan = [servers] { return servers; };
-  (void)harness.model().refreshServers();
+  (void)harness.model().servers().refreshServers();
   ASSERT_TRUE(harness.settle());
 }
 
@@ -440,19 +440,19 @@ TEST(OverviewViewTests, ShowingCountsOneViewerAndRefreshesAtOnce) {
     view.resize(1000, 700);
     const int scans = harness.log().count("portScan");
     view.show();
-    EXPECT_EQ(harness.model().liveViewers(), 1);
+    EXPECT_EQ(harness.model().servers().liveViewers(), 1);
     ASSERT_TRUE(harness.settle());
     EXPECT_GT(harness.log().count("portScan"), scans) << "the first show refreshes servers at once";
     view.show();
-    EXPECT_EQ(harness.model().liveViewers(), 1) << "once per show";
+    EXPECT_EQ(harness.model().servers().liveViewers(), 1) << "once per show";
     view.hide();
-    EXPECT_EQ(harness.model().liveViewers(), 0);
+    EXPECT_EQ(harness.model().servers().liveViewers(), 0);
     view.show();
     view.hide();
-    EXPECT_EQ(harness.model().liveViewers(), 0);
+    EXPECT_EQ(harness.model().servers().liveViewers(), 0);
     view.show();
   }
-  EXPECT_EQ(harness.model().liveViewers(), 0) << "a shown page that goes stops counting";
+  EXPECT_EQ(harness.model().servers().liveViewers(), 0) << "a shown page that goes stops counting";
 }
 
 TEST(OverviewViewTests, GreetingFollowsTheClockWhileShown) {

@@ -3,12 +3,12 @@
 // fakes; rows and cards survive a rescan; the folding card keeps its state.
 
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
-#include "Lanternwick/Screens/Ports/ContainersCard.hpp"
-#include "Lanternwick/Screens/Ports/OtherListeners.hpp"
-#include "Lanternwick/Screens/Ports/PortLookup.hpp"
-#include "Lanternwick/Screens/Ports/PortsView.hpp"
-#include "Lanternwick/Screens/Ports/ServerGroupCard.hpp"
-#include "Lanternwick/Screens/Ports/ServerRow.hpp"
+#include "Lanternwick/Screens/Servers/ContainersCard.hpp"
+#include "Lanternwick/Screens/Servers/OtherListeners.hpp"
+#include "Lanternwick/Screens/Servers/PortLookup.hpp"
+#include "Lanternwick/Screens/Servers/PortsView.hpp"
+#include "Lanternwick/Screens/Servers/ServerGroupCard.hpp"
+#include "Lanternwick/Screens/Servers/ServerRow.hpp"
 #include "Lanternwick/DesignSystem/RefreshButton.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
@@ -52,7 +52,7 @@ DevServer listener(std::int32_t pid, std::string name, std::vector<std::int64_t>
 
 void scan(ModelHarness& harness, std::vector<DevServer> servers) {
   harness.services().settings.portScan = [servers] { return servers; };
-  harness.model().refreshServers();
+  harness.model().servers().refreshServers();
   ASSERT_TRUE(harness.settle());
 }
 
@@ -75,7 +75,8 @@ TEST(PortsViewTests, AGroupCardKeepsItsRowsAcrossScansAndItsPathOnOneLine) {
   for (int level = 0; level < 12; ++level) root += "/a-rather-long-folder-name";
   root += "/shop";
   DevServer a = server(1, root);
-  ServerGroupCard card(harness.model(), makeServerGroup(root, {a, server(2, root)}, harness.home()), [] {});
+  ServerGroupCard card(harness.model().servers(), harness.model().desktop(),
+                       makeServerGroup(root, {a, server(2, root)}, harness.home()), [] {});
   card.resize(300, 200);
   card.show();
   settleLayout();
@@ -97,7 +98,7 @@ TEST(PortsViewTests, ARescanKeepsRowWidgetsAndTheScrollPosition) {
   std::vector<DevServer> servers;
   for (int index = 1; index <= 12; ++index) servers.push_back(server(index, "/srv/p" + std::to_string(index % 4)));
   scan(harness, servers);
-  PortsView view(harness.model());
+  PortsView view(harness.model().servers(), harness.model().desktop(), harness.model().preferences());
   view.resize(1000, 500);
   view.show();
   settleLayout();
@@ -118,7 +119,7 @@ TEST(PortsViewTests, StoppingAProjectUnderTheFilterStopsOnlyWhatItShows) {
   const std::string root = "/srv/shop";
   scan(harness, {server(1, root, Status::orphaned), server(2, root, Status::detached), server(3, root),
                  server(4, root, Status::protected_), server(5, "/srv/other", Status::orphaned)});
-  PortsView view(harness.model());
+  PortsView view(harness.model().servers(), harness.model().desktop(), harness.model().preferences());
   view.show();
   view.setFilter(PortsFilter::stray);
   ASSERT_EQ(view.groupCards().size(), 2u);
@@ -153,7 +154,7 @@ TEST(PortsViewTests, HeaderStopsEverythingLeftBehindAndRefreshes) {
   ModelHarness harness(RulePack{});
   scan(harness, {server(1, "/srv/a", Status::orphaned), server(2, "/srv/b", Status::detached),
                  server(3, std::nullopt, Status::orphaned), server(4, "/srv/a")});
-  PortsView view(harness.model());
+  PortsView view(harness.model().servers(), harness.model().desktop(), harness.model().preferences());
   view.show();
   ASSERT_TRUE(view.stopLeftBehindButton()->isVisibleTo(&view));
   EXPECT_EQ(view.stopLeftBehindButton()->text(), "Stop 3 left behind");
@@ -177,22 +178,23 @@ TEST(PortsViewTests, HeaderStopsEverythingLeftBehindAndRefreshes) {
 
 TEST(PortsViewTests, TheScreenCountsAsALiveViewerWhileShown) {
   ModelHarness harness(RulePack{});
-  auto view = std::make_unique<PortsView>(harness.model());
+  auto view = std::make_unique<PortsView>(harness.model().servers(), harness.model().desktop(),
+                                          harness.model().preferences());
   view->show();
-  EXPECT_EQ(harness.model().liveViewers(), 1);
+  EXPECT_EQ(harness.model().servers().liveViewers(), 1);
   view->hide();
   view->hide();
-  EXPECT_EQ(harness.model().liveViewers(), 0);
+  EXPECT_EQ(harness.model().servers().liveViewers(), 0);
   view->show();
-  EXPECT_EQ(harness.model().liveViewers(), 1);
+  EXPECT_EQ(harness.model().servers().liveViewers(), 1);
   view.reset();
-  EXPECT_EQ(harness.model().liveViewers(), 0);
+  EXPECT_EQ(harness.model().servers().liveViewers(), 0);
   ASSERT_TRUE(harness.settle());
 }
 
 TEST(PortsViewTests, TheBodyFollowsTheScanAndTheLookup) {
   ModelHarness harness(RulePack{});
-  PortsView view(harness.model());
+  PortsView view(harness.model().servers(), harness.model().desktop(), harness.model().preferences());
   view.show();
   EXPECT_TRUE(view.showsLoading());
   scan(harness, {});
@@ -225,7 +227,8 @@ TEST(PortsViewTests, TheOtherListenersCardFoldsAndRemembersIt) {
   ModelHarness harness(RulePack{});
   scan(harness, {server(1, "/srv/shop"), listener(2, "postgres", {5432}), listener(3, "postgres", {5433}),
                  listener(4, "redis-server", {6379, 6380}), listener(5, "nginx", {80})});
-  auto view = std::make_unique<PortsView>(harness.model());
+  auto view = std::make_unique<PortsView>(harness.model().servers(), harness.model().desktop(),
+                                          harness.model().preferences());
   view->resize(1000, 600);
   view->show();
   OtherListeners* card = view->otherListeners();
@@ -252,7 +255,7 @@ TEST(PortsViewTests, TheOtherListenersCardFoldsAndRemembersIt) {
   EXPECT_EQ(harness.defaults().boolean(showOtherListenersKey), true);
 
   view.reset();
-  PortsView again(harness.model());
+  PortsView again(harness.model().servers(), harness.model().desktop(), harness.model().preferences());
   ASSERT_NE(again.otherListeners(), nullptr);
   EXPECT_TRUE(again.otherListeners()->expanded()) << "as it was left";
   again.otherListeners()->header()->click();
@@ -292,7 +295,7 @@ TEST(PortsViewTests, ContainersStopOneAtATimeAndShowTheirErrors) {
   started.projectFolder = harness.home() + "/code/shop";
   const std::vector<Container> listed{started, container("b", {8080}), container("c", {5432}, true)};
   harness.services().settings.containers = listed;
-  ContainersCard card(harness.model(), listed);
+  ContainersCard card(harness.model().servers(), listed);
   card.show();
   EXPECT_EQ(card.detail(), "3 running in Docker");
   const auto rows = card.rows();
@@ -329,7 +332,7 @@ TEST(PortsViewTests, ContainersStopOneAtATimeAndShowTheirErrors) {
 
 TEST(PortsViewTests, OneContainerReadsInTheSingular) {
   ModelHarness harness(RulePack{});
-  ContainersCard card(harness.model(), {container("a", {80})});
+  ContainersCard card(harness.model().servers(), {container("a", {80})});
   EXPECT_EQ(card.detail(), "1 running in Docker");
 }
 

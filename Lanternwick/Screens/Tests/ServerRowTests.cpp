@@ -2,9 +2,9 @@
 // actions reach the model and the fake desktop, never a real process.
 
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
-#include "Lanternwick/Screens/Ports/PortsView.hpp"
-#include "Lanternwick/Screens/Ports/ServerGroupCard.hpp"
-#include "Lanternwick/Screens/Ports/ServerRow.hpp"
+#include "Lanternwick/Screens/Servers/PortsView.hpp"
+#include "Lanternwick/Screens/Servers/ServerGroupCard.hpp"
+#include "Lanternwick/Screens/Servers/ServerRow.hpp"
 #include "Lanternwick/Screens/ScreenTable.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
 
@@ -44,7 +44,7 @@ DevServer server(std::int32_t pid, DevServer::Status status) {
 
 TEST(ServerRowTests, ActionsReachTheModelAndTheDesktop) {
   ModelHarness harness(RulePack{});
-  ServerRow row(harness.model(), server(4242, DevServer::Status::running));
+  ServerRow row(harness.model().servers(), harness.model().desktop(), server(4242, DevServer::Status::running));
   row.resize(900, 62);
   row.show();
 
@@ -75,7 +75,7 @@ TEST(ServerRowTests, RowActionsShowSymbolsWithoutAnIconTheme) {
   const QString theme = QIcon::themeName();
   QIcon::setThemeName(QString());
   ModelHarness harness(RulePack{});
-  ServerRow row(harness.model(), server(4242, DevServer::Status::running));
+  ServerRow row(harness.model().servers(), harness.model().desktop(), server(4242, DevServer::Status::running));
   for (const QString& name : {QStringLiteral("Open in browser"), QStringLiteral("Show in Folder")}) {
     SCOPED_TRACE(name.toStdString());
     QAbstractButton* found = nullptr;
@@ -92,7 +92,7 @@ TEST(ServerRowTests, RowActionsShowSymbolsWithoutAnIconTheme) {
 TEST(ServerRowTests, MenuFollowsThePresenter) {
   ModelHarness harness(RulePack{});
   DevServer guarded = server(7, DevServer::Status::protected_);
-  ServerRow row(harness.model(), guarded);
+  ServerRow row(harness.model().servers(), harness.model().desktop(), guarded);
   std::unique_ptr<QMenu> menu(row.makeMenu());
   QStringList texts;
   for (QAction* action : menu->actions()) texts << (action->isSeparator() ? "-" : action->text());
@@ -103,7 +103,7 @@ TEST(ServerRowTests, MenuFollowsThePresenter) {
 
   guarded.project.reset();
   guarded.process.cwd.reset();
-  ServerRow noFolder(harness.model(), guarded);
+  ServerRow noFolder(harness.model().servers(), harness.model().desktop(), guarded);
   std::unique_ptr<QMenu> shorter(noFolder.makeMenu());
   EXPECT_EQ(shorter->actions().size(), 4) << "no Show in Folder without a folder";
 }
@@ -116,7 +116,7 @@ TEST(ServerRowTests, ScreenReadersGetOneElementWithStopAndOpen) {
   for (const Case c : {Case{DevServer::Status::detached, 11}, Case{DevServer::Status::protected_, 12}}) {
     SCOPED_TRACE(c.pid);
     ModelHarness harness(RulePack{});
-    ServerRow row(harness.model(), server(c.pid, c.status));
+    ServerRow row(harness.model().servers(), harness.model().desktop(), server(c.pid, c.status));
     QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&row);
     ASSERT_NE(element, nullptr);
     EXPECT_EQ(element->text(QAccessible::Name).toStdString(), row.look().spokenDescription);
@@ -147,7 +147,7 @@ TEST(ServerRowTests, TheServersSectionShowsARowPerServer) {
   harness.services().settings.portScan = [] {
     return std::vector<DevServer>{server(1, DevServer::Status::running), server(2, DevServer::Status::orphaned)};
   };
-  harness.model().refreshServers();
+  harness.model().servers().refreshServers();
   ASSERT_TRUE(harness.settle());
   EXPECT_EQ(rowCount(*page), 2);
 }
@@ -176,9 +176,9 @@ TEST(ServerRowTests, RowsPaintInBothAppearances) {
     Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
     ModelHarness harness(RulePack{});
     harness.services().settings.portScan = [&] { return std::vector<DevServer>{leftBehind, guarded, vite}; };
-    harness.model().refreshServers();
+    harness.model().servers().refreshServers();
     ASSERT_TRUE(harness.settle());
-    PortsView page(harness.model());
+    PortsView page(harness.model().servers(), harness.model().desktop(), harness.model().preferences());
     page.resize(1000, 420);
     page.show();
     for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();

@@ -169,7 +169,7 @@ TEST_F(SessionsScreenTests, ScreenTabsHeaderAndViewers) {
     EXPECT_EQ(screen->tab(), SessionsTab::live);
     EXPECT_NE(qobject_cast<LiveSessionsList*>(screen->body()), nullptr);
     EXPECT_EQ(screen->subtitle(), "0 agents running");
-    EXPECT_EQ(harness.model().liveViewers(), 1);
+    EXPECT_EQ(harness.model().servers().liveViewers(), 1);
     EXPECT_EQ(screen->readAgain(), nullptr);
 
     QPointer<QWidget> live = screen->body();
@@ -183,13 +183,13 @@ TEST_F(SessionsScreenTests, ScreenTabsHeaderAndViewers) {
     ASSERT_NE(screen->readAgain(), nullptr);
     ASSERT_TRUE(gate->waitForWaiting(1));
     EXPECT_TRUE(screen->readAgain()->busy()) << "busy while the model loads";
-    EXPECT_EQ(harness.model().liveViewers(), 1);
+    EXPECT_EQ(harness.model().servers().liveViewers(), 1);
 
     ASSERT_TRUE(screen->showDemoTab("search"));
     EXPECT_EQ(screen->readAgain(), nullptr) << "gone when leaving Usage, also during a load";
     EXPECT_EQ(screen->subtitle(), "Your prompts and the agents' replies");
     EXPECT_EQ(screen->applyDemoKey("search", "deploy").kind, DemoKeyOutcome::Kind::applied);
-    EXPECT_EQ(harness.model().liveViewers(), 1);
+    EXPECT_EQ(harness.model().servers().liveViewers(), 1);
     gate->open();
     ASSERT_TRUE(harness.settle());
     harness.advance(SessionsArea::searchDelay);
@@ -197,7 +197,7 @@ TEST_F(SessionsScreenTests, ScreenTabsHeaderAndViewers) {
     EXPECT_FALSE(screen->showDemoTab("history"));
 
     screen->hide();
-    EXPECT_EQ(harness.model().liveViewers(), 0);
+    EXPECT_EQ(harness.model().servers().liveViewers(), 0);
   }
   std::unique_ptr<QWidget> again(makeScreen(Section::sessions, harness.model()));
   auto* next = qobject_cast<SessionsScreen*>(again.get());

@@ -5,8 +5,8 @@
 // dev server found here can be stopped in place. And the card the screen
 // shows when the last scan found no dev server.
 
-#include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Servers/PortLookupQuery.hpp"
+#include "Lanternwick/Model/Servers/ServersArea.hpp"
 #include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
@@ -18,6 +18,7 @@
 
 namespace lanternwick {
 
+class Desktop;
 class StudioCard;
 class StudioText;
 
@@ -25,11 +26,11 @@ class PortLookup final : public QWidget {
   Q_OBJECT
  public:
   // `query` is the field's text without the blanks around it, never empty.
-  PortLookup(AppModel& model, const std::string& query, QWidget* parent = nullptr);
+  PortLookup(ServersArea& area, Desktop& desktop, const std::string& query, QWidget* parent = nullptr);
   ~PortLookup() override;
 
   void setQuery(const std::string& query);
-  // Looks again in the model's current servers.
+  // Looks again in the area's current servers.
   void refresh();
 
   const LookupQuery& query() const { return query_; }
@@ -49,7 +50,8 @@ class PortLookup final : public QWidget {
     std::size_t operator()(const Key& key) const { return std::hash<ProcessIdentity>()(key.identity) * 2 + key.isDevServer; }
   };
 
-  AppModel& model_;
+  ServersArea& area_;
+  Desktop& desktop_;
   LookupQuery query_;
   std::vector<DevServer> matches_;
   StudioText* label_ = nullptr;

@@ -1,4 +1,4 @@
-#include "Lanternwick/Screens/Ports/ContainersCard.hpp"
+#include "Lanternwick/Screens/Servers/ContainersCard.hpp"
 
 #include "Lanternwick/DesignSystem/CardBackground.hpp"
 #include "Lanternwick/DesignSystem/CardSectionHeader.hpp"
@@ -91,8 +91,8 @@ QString ContainerRow::markSymbol() const { return mark_->symbol(); }
 
 QString ContainerRow::detailText() const { return detail_->text(); }
 
-ContainersCard::ContainersCard(AppModel& model, std::vector<Container> containers, QWidget* parent)
-    : QWidget(parent), model_(model), containers_(std::move(containers)) {
+ContainersCard::ContainersCard(ServersArea& area, std::vector<Container> containers, QWidget* parent)
+    : QWidget(parent), area_(area), containers_(std::move(containers)) {
   // In a scroll area a card keeps its height rather than squeeze its rows.
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   auto* content = new QWidget;
@@ -138,7 +138,7 @@ void ContainersCard::stop(const Container& container) {
   stopping_ = container.id;
   refreshRows();
   const std::string id = container.id;
-  Tasks::apply(model_.stopContainer(container), this, [this, id](std::optional<std::string> error) {
+  Tasks::apply(area_.stopContainer(container), this, [this, id](std::optional<std::string> error) {
     if (error) {
       errors_[id] = *error;
     } else {
@@ -167,13 +167,13 @@ void ContainersCard::refreshRows() {
   }
   header->addWidget(new CardSectionHeader("Containers", detail()));
 
-  const Date now = model_.context().clock.now();
+  const Date now = area_.context().clock.now();
   std::vector<ContainerRowLook> looks;
   for (const Container& container : containers_) {
     const std::optional<std::string> uptime =
         container.startedAt ? std::optional<std::string>(compactDuration(*container.startedAt, now))
                             : std::nullopt;
-    looks.push_back(presentContainerRow(container, model_.home(), uptime));
+    looks.push_back(presentContainerRow(container, area_.context().home, uptime));
   }
   looks_ = std::move(looks);
   std::vector<std::size_t> places(containers_.size());

@@ -1,13 +1,13 @@
 #pragma once
 
-// The running Docker containers the model found, each with its ports, image,
-// project folder and uptime, and a Stop button that asks the model to stop
-// it. One stop at a time: while one runs every Stop is disabled and that
+// The running Docker containers the servers area found, each with its ports,
+// image, project folder and uptime, and a Stop button that asks the area to
+// stop it. One stop at a time: while one runs every Stop is disabled and that
 // container's shows a spinner. A failed stop stays in red under its
 // container until a later stop of it succeeds.
 
-#include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Servers/ContainerRows.hpp"
+#include "Lanternwick/Model/Servers/ServersArea.hpp"
 #include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
@@ -28,7 +28,7 @@ class StudioText;
 class ContainersCard final : public QWidget {
   Q_OBJECT
  public:
-  ContainersCard(AppModel& model, std::vector<Container> containers, QWidget* parent = nullptr);
+  ContainersCard(ServersArea& area, std::vector<Container> containers, QWidget* parent = nullptr);
   ~ContainersCard() override;
 
   void setContainers(std::vector<Container> containers);
@@ -46,7 +46,7 @@ class ContainersCard final : public QWidget {
   void refreshRows();
   void presentRow(ContainerRow& row, std::size_t index);
 
-  AppModel& model_;
+  ServersArea& area_;
   std::vector<Container> containers_;
   std::optional<std::string> stopping_;
   std::map<std::string, std::string> errors_;

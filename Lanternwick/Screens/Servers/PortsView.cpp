@@ -1,4 +1,4 @@
-#include "Lanternwick/Screens/Ports/PortsView.hpp"
+#include "Lanternwick/Screens/Servers/PortsView.hpp"
 
 #include "Lanternwick/DesignSystem/Appear.hpp"
 #include "Lanternwick/DesignSystem/EvenGridLayout.hpp"
@@ -15,15 +15,16 @@
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
+#include "Lanternwick/Model/Settings/ViewPreferences.hpp"
 #include "Lanternwick/Model/Tasks.hpp"
-#include "Lanternwick/Screens/Ports/ContainersCard.hpp"
-#include "Lanternwick/Screens/Ports/OtherListeners.hpp"
-#include "Lanternwick/Screens/Ports/PortLookup.hpp"
+#include "Lanternwick/Screens/Servers/ContainersCard.hpp"
+#include "Lanternwick/Screens/Servers/OtherListeners.hpp"
+#include "Lanternwick/Screens/Servers/PortLookup.hpp"
 #include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
-#include "Lanternwick/Screens/Ports/ServerGroupCard.hpp"
+#include "Lanternwick/Screens/Servers/ServerGroupCard.hpp"
 
 #include <QPushButton>
 #include <QScrollArea>
@@ -44,14 +45,15 @@ QVBoxLayout* column(QWidget* widget, int spacing) {
 
 }  // namespace
 
-PortsView::PortsView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+PortsView::PortsView(ServersArea& area, Desktop& desktop, ViewPreferences& preferences, QWidget* parent)
+    : QWidget(parent), area_(area), desktop_(desktop), preferences_(preferences) {
   setObjectName(QString::fromUtf8(toText(Section::ports)));
 
   stopStray_ = new StudioButton(QString(), {StudioButtonStyle::Kind::accent, StudioButtonStyle::Size::small});
   stopStray_->setIcon(symbolIcon("stop.circle", Studio::accent));
   connect(stopStray_, &QAbstractButton::clicked, this, &PortsView::confirmStopLeftBehind);
   refresh_ = new RefreshButton("Refresh", false, true, [this](std::function<void()> finished) {
-    Tasks::apply(model_.refreshServers(), this, [finished] { finished(); });
+    Tasks::apply(area_.refreshServers(), this, [finished] { finished(); });
   });
 
   column_ = new QWidget;
@@ -93,7 +95,7 @@ PortsView::PortsView(AppModel& model, QWidget* parent) : QWidget(parent), model_
           .key = [](const ServerGroup& group) { return group.id; },
           .make = [this](const ServerGroup& group, std::size_t position) {
             const std::string id = group.id;
-            auto* card = new ServerGroupCard(model_, group, [this, id] {
+            auto* card = new ServerGroupCard(area_, desktop_, group, [this, id] {
               for (const ServerGroup& shown : look_.groups) {
                 if (shown.id == id) confirmStopGroup(shown);
               }
@@ -136,7 +138,7 @@ PortsView::PortsView(AppModel& model, QWidget* parent) : QWidget(parent), model_
   layout->addWidget(page_);
 
   refresh();
-  connect(&model_, &Area::changed, this, [this](Field field) {
+  connect(&area_, &Area::changed, this, [this](Field field) {
     switch (field) {
       case Field::servers:
       case Field::hasScannedPorts:
@@ -152,21 +154,21 @@ PortsView::PortsView(AppModel& model, QWidget* parent) : QWidget(parent), model_
 }
 
 PortsView::~PortsView() {
-  if (viewing_) model_.viewerDisappeared();
+  if (viewing_) area_.viewerDisappeared();
 }
 
 void PortsView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (viewing_) return;
   viewing_ = true;
-  model_.viewerAppeared();
+  area_.viewerAppeared();
 }
 
 void PortsView::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   if (!viewing_) return;
   viewing_ = false;
-  model_.viewerDisappeared();
+  area_.viewerDisappeared();
 }
 
 void PortsView::setFilter(PortsFilter filter) {
@@ -177,7 +179,7 @@ void PortsView::setFilter(PortsFilter filter) {
 void PortsView::setLookup(const QString& text) { search_->setText(text); }
 
 void PortsView::refresh() {
-  look_ = presentPortsScreen(model_.hasScannedPorts(), model_.devServers(), filter_, model_.home());
+  look_ = presentPortsScreen(area_.hasScannedPorts(), area_.devServers(), filter_, area_.context().home);
   page_->header()->setSubtitle(qText(look_.subtitle));
   stopStray_->setText(qText(look_.stopLeftBehindText.value_or("")));
   stopStray_->setVisible(look_.stopLeftBehindText.has_value());
@@ -206,8 +208,8 @@ void PortsView::refreshSummary() {
   };
   const bool live = look_.serversLive;
   const bool alert = look_.leftBehindAlert;
-  const std::vector<double>& memoryHistory = model_.serverMemoryHistory();
-  const std::vector<double>& cpuHistory = model_.serverCPUHistory();
+  const std::vector<double>& memoryHistory = area_.serverMemoryHistory();
+  const std::vector<double>& cpuHistory = area_.serverCPUHistory();
   const Made made[] = {
       {"servers " + look_.projectsCaption + (live ? " live" : ""),
        [&] {
@@ -271,7 +273,7 @@ void PortsView::refreshLookup() {
     return;
   }
   if (!lookup_) {
-    lookup_ = new PortLookup(model_, *query, lookupSlot_);
+    lookup_ = new PortLookup(area_, desktop_, *query, lookupSlot_);
     lookupSlot_->layout()->addWidget(lookup_);
   } else {
     lookup_->setQuery(*query);
@@ -285,7 +287,7 @@ void PortsView::refreshGroups() {
 }
 
 void PortsView::refreshContainers() {
-  const std::optional<std::vector<Container>>& containers = model_.containers();
+  const std::optional<std::vector<Container>>& containers = area_.containers();
   if (!containers || containers->empty()) {
     delete containers_;
     containers_ = nullptr;
@@ -293,7 +295,7 @@ void PortsView::refreshContainers() {
     return;
   }
   if (!containers_) {
-    containers_ = new ContainersCard(model_, *containers, containersSlot_);
+    containers_ = new ContainersCard(area_, *containers, containersSlot_);
     containersSlot_->layout()->addWidget(containers_);
   } else {
     containers_->setContainers(*containers);
@@ -302,7 +304,7 @@ void PortsView::refreshContainers() {
 }
 
 void PortsView::refreshOthers() {
-  std::vector<DevServer> others = model_.otherListeners();
+  std::vector<DevServer> others = area_.otherListeners();
   if (others.empty()) {
     delete others_;
     others_ = nullptr;
@@ -310,9 +312,9 @@ void PortsView::refreshOthers() {
     return;
   }
   if (!others_) {
-    others_ = new OtherListeners(std::move(others), model_.preferences().showsOtherListeners(), othersSlot_);
+    others_ = new OtherListeners(std::move(others), preferences_.showsOtherListeners(), othersSlot_);
     connect(others_, &OtherListeners::expandedChanged, this,
-            [this](bool expanded) { model_.preferences().setShowsOtherListeners(expanded); });
+            [this](bool expanded) { preferences_.setShowsOtherListeners(expanded); });
     othersSlot_->layout()->addWidget(others_);
   } else {
     others_->setServers(std::move(others));
@@ -350,12 +352,12 @@ StudioDialog* PortsView::openConfirmation(const StopConfirmation& texts, std::fu
 void PortsView::confirmStopGroup(const ServerGroup& group) {
   const StopConfirmation texts = stopGroupConfirmation(group);
   std::vector<DevServer> servers = group.servers;
-  openConfirmation(texts, [this, servers] { model_.stopServers(servers); });
+  openConfirmation(texts, [this, servers] { area_.stopServers(servers); });
   confirmStopAll_ = group;
 }
 
 void PortsView::confirmStopLeftBehind() {
-  openConfirmation(stopLeftBehindConfirmation(model_.leftBehindCount()), [this] { model_.stopLeftBehindServers(); });
+  openConfirmation(stopLeftBehindConfirmation(area_.leftBehindCount()), [this] { area_.stopLeftBehindServers(); });
   confirmStopStray_ = true;
 }
 

@@ -5,8 +5,8 @@
 // row per server. A new scan updates the card in place: rows are kept by the
 // server's process identity.
 
-#include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Servers/PortGroups.hpp"
+#include "Lanternwick/Model/Servers/ServersArea.hpp"
 #include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
@@ -20,6 +20,7 @@
 namespace lanternwick {
 
 class Chip;
+class Desktop;
 class ServerRow;
 class StudioButton;
 class StudioText;
@@ -27,7 +28,8 @@ class StudioText;
 class ServerGroupCard final : public QWidget {
   Q_OBJECT
  public:
-  ServerGroupCard(AppModel& model, ServerGroup group, std::function<void()> stopAll, QWidget* parent = nullptr);
+  ServerGroupCard(ServersArea& area, Desktop& desktop, ServerGroup group, std::function<void()> stopAll,
+                  QWidget* parent = nullptr);
   ~ServerGroupCard() override;
 
   void setGroup(ServerGroup group);
@@ -43,7 +45,8 @@ class ServerGroupCard final : public QWidget {
  private:
   void applyLook();
 
-  AppModel& model_;
+  ServersArea& area_;
+  Desktop& desktop_;
   ServerGroup group_;
   ServerGroupCardLook look_;
   std::function<void()> stopAllAction_;

@@ -4,14 +4,14 @@
 // over them, a port or name lookup, filters for the servers left behind and
 // the protected ones, the running containers and the other listening apps.
 // It stops one project's servers or every server left behind after asking.
-// Everything it shows is worked out afresh from the model on each scan; its
+// Everything it shows is worked out afresh from the area on each scan; its
 // cards and rows are kept by id, so the lookup, the filter and the scroll
 // position survive. While shown it counts as a screen with live data.
 
 #include "Lanternwick/DesignSystem/StudioDialog.hpp"
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
-#include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Servers/PortGroups.hpp"
+#include "Lanternwick/Model/Servers/ServersArea.hpp"
 #include "Lanternwick/Screens/DemoControls.hpp"
 
 #include <QPointer>
@@ -27,6 +27,7 @@ class QStackedWidget;
 namespace lanternwick {
 
 class ContainersCard;
+class Desktop;
 class EmptyServersCard;
 class FilterPill;
 class OtherListeners;
@@ -37,11 +38,14 @@ class ServerGroupCard;
 class StudioButton;
 class StudioPage;
 class StudioText;
+class ViewPreferences;
 
 class PortsView final : public QWidget, public DemoControls {
   Q_OBJECT
  public:
-  explicit PortsView(AppModel& model, QWidget* parent = nullptr);
+  // `desktop` opens a server's page or folder; `preferences` keep whether
+  // the other listening apps show.
+  PortsView(ServersArea& area, Desktop& desktop, ViewPreferences& preferences, QWidget* parent = nullptr);
   ~PortsView() override;
 
   // The screen kit's keys: lookup=<text>, filter=all|stray|protected,
@@ -88,7 +92,9 @@ class PortsView final : public QWidget, public DemoControls {
   void refreshOthers();
   StudioDialog* openConfirmation(const StopConfirmation& texts, std::function<void()> confirmed);
 
-  AppModel& model_;
+  ServersArea& area_;
+  Desktop& desktop_;
+  ViewPreferences& preferences_;
   PortsFilter filter_ = PortsFilter::all;
   QString lookupText_;
   std::optional<ServerGroup> confirmStopAll_;

@@ -1,4 +1,4 @@
-#include "Lanternwick/Screens/Ports/OtherListeners.hpp"
+#include "Lanternwick/Screens/Servers/OtherListeners.hpp"
 
 #include "Lanternwick/DesignSystem/AccessibleElement.hpp"
 #include "Lanternwick/DesignSystem/AppIcon.hpp"

@@ -1,17 +1,17 @@
-#include "Lanternwick/Screens/Ports/PortLookup.hpp"
+#include "Lanternwick/Screens/Servers/PortLookup.hpp"
 
 #include "Lanternwick/DesignSystem/CardBackground.hpp"
 #include "Lanternwick/DesignSystem/IconTile.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Model/Servers/ListenerApps.hpp"
-#include "Lanternwick/Screens/Ports/OtherListeners.hpp"
-#include "Lanternwick/Screens/Ports/ServerRow.hpp"
+#include "Lanternwick/Screens/Servers/OtherListeners.hpp"
+#include "Lanternwick/Screens/Servers/ServerRow.hpp"
 
 namespace lanternwick {
 
-PortLookup::PortLookup(AppModel& model, const std::string& query, QWidget* parent)
-    : QWidget(parent), model_(model), query_(parseLookup(query)) {
+PortLookup::PortLookup(ServersArea& area, Desktop& desktop, const std::string& query, QWidget* parent)
+    : QWidget(parent), area_(area), desktop_(desktop), query_(parseLookup(query)) {
   // In a scroll area a card keeps its height rather than squeeze its rows.
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   auto* stack = new QVBoxLayout(this);
@@ -32,7 +32,7 @@ PortLookup::PortLookup(AppModel& model, const std::string& query, QWidget* paren
       matchLayout, KeyedList<DevServer, Key, QWidget, KeyHash>::Parts{
                        .key = [](const DevServer& server) { return Key{server.id(), server.isDevServer}; },
                        .make = [this](const DevServer& server, std::size_t) -> QWidget* {
-                         if (server.isDevServer) return new ServerRow(model_, server);
+                         if (server.isDevServer) return new ServerRow(area_, desktop_, server);
                          auto* row = new OtherListenerRow(listenerAppOf(server));
                          row->layout()->setContentsMargins(18, 10, 18, 10);
                          return row;
@@ -73,7 +73,7 @@ void PortLookup::setQuery(const std::string& query) {
 
 void PortLookup::refresh() {
   label_->setText(QString::fromStdString(lookupLabel(query_)));
-  matches_ = lookupMatches(model_.servers(), query_);
+  matches_ = lookupMatches(area_.servers(), query_);
   rows_->show(matches_);
   matchCard_->setVisible(!matches_.empty());
   nothing_->setVisible(matches_.empty());

@@ -1,4 +1,4 @@
-#include "Lanternwick/Screens/Ports/ServerRow.hpp"
+#include "Lanternwick/Screens/Servers/ServerRow.hpp"
 
 #include "Lanternwick/DesignSystem/AccessibleElement.hpp"
 #include "RuleEngine/Text/CompactDuration.hpp"
@@ -13,6 +13,7 @@
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/TokenLabel.hpp"
+#include "Lanternwick/Model/Seams.hpp"
 
 #include <QAccessible>
 #include <QBoxLayout>
@@ -158,9 +159,10 @@ StudioButton* iconButton(const QString& symbol, const QString& help, QWidget* pa
 
 }  // namespace
 
-ServerRow::ServerRow(AppModel& model, DevServer server, QWidget* parent)
+ServerRow::ServerRow(ServersArea& area, Desktop& desktop, DevServer server, QWidget* parent)
     : QWidget(parent),
-      model_(model),
+      area_(area),
+      desktop_(desktop),
       server_(std::move(server)),
       breathing_(this,
                  {.periodMilliseconds = 1400,
@@ -174,14 +176,14 @@ ServerRow::ServerRow(AppModel& model, DevServer server, QWidget* parent)
                                .name = [this] { return QString::fromStdString(look_.spokenDescription); },
                                .actions = {{QStringLiteral("Stop"), [this] { stop(); }},
                                            {QStringLiteral("Open in Browser"), [this] { openInBrowser(); }}}});
-  look_ = presentServerRow(server_, model_.stopping(), model_.cpuHistory(), uptime());
+  look_ = presentServerRow(server_, area_.stopping(), area_.cpuHistory(), uptime());
   setAttribute(Qt::WA_Hover);
 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(18, 14, 18, 14);
   row->setSpacing(16);
 
-  badge_ = new PortBadge(look_, Studio::color(statusToken(look_.statusTone)), model_.desktop(), this);
+  badge_ = new PortBadge(look_, Studio::color(statusToken(look_.statusTone)), desktop_, this);
   row->addWidget(badge_);
 
   auto* middle = new QVBoxLayout;
@@ -262,7 +264,7 @@ ServerRow::ServerRow(AppModel& model, DevServer server, QWidget* parent)
   row->addLayout(actions);
 
   refreshStopControl();
-  connect(&model_, &Area::changed, this, [this](Field field) {
+  connect(&area_, &Area::changed, this, [this](Field field) {
     if (field == Field::stopping) refreshStopControl();
   });
 
@@ -305,7 +307,7 @@ void ServerRow::applyLook() {
 }
 
 void ServerRow::refreshStopControl() {
-  look_ = presentServerRow(server_, model_.stopping(), model_.cpuHistory(), uptime());
+  look_ = presentServerRow(server_, area_.stopping(), area_.cpuHistory(), uptime());
   switch (look_.stopControl) {
     case ServerRowLook::StopControl::stopButton:
       stopSlot_->setCurrentIndex(0);
@@ -321,22 +323,22 @@ void ServerRow::refreshStopControl() {
 
 bool ServerRow::showsProgress() const { return stopSlot_->currentIndex() == 1; }
 
-void ServerRow::stop() { model_.stopServer(server_); }
+void ServerRow::stop() { area_.stopServer(server_); }
 
 std::optional<std::string> ServerRow::uptime() const {
   if (server_.process.startTime == Date{}) return std::nullopt;
-  return compactDuration(server_.process.startTime, model_.context().clock.now());
+  return compactDuration(server_.process.startTime, area_.context().clock.now());
 }
 
 void ServerRow::openInBrowser() {
-  if (look_.openURL) model_.desktop().openURL(*look_.openURL);
+  if (look_.openURL) desktop_.openURL(*look_.openURL);
 }
 
 void ServerRow::revealFolder() {
-  if (look_.folder) model_.desktop().reveal(*look_.folder);
+  if (look_.folder) desktop_.reveal(*look_.folder);
 }
 
-void ServerRow::copyProcessID() { model_.desktop().copyText(look_.processIDText); }
+void ServerRow::copyProcessID() { desktop_.copyText(look_.processIDText); }
 
 StudioMenu* ServerRow::makeMenu() {
   auto* menu = new StudioMenu(this);

@@ -2,11 +2,11 @@
 
 // One development server as a row: its port tab, command and status, CPU
 // and memory, and its actions (open in the browser, show its folder, stop).
-// It asks the model to stop the server and never touches the process; the
-// model's stopping set decides when the spinner shows.
+// It asks the servers area to stop the server and never touches the process;
+// the area's stopping set decides when the spinner shows.
 
-#include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Servers/ServerRowPresenter.hpp"
+#include "Lanternwick/Model/Servers/ServersArea.hpp"
 
 #include "Lanternwick/DesignSystem/LoopingMotion.hpp"
 
@@ -17,8 +17,7 @@ class QStackedWidget;
 
 namespace lanternwick {
 
-class TokenLabel;
-
+class Desktop;
 class StudioMenu;
 
 class StudioSpinner;
@@ -27,7 +26,8 @@ class StudioText;
 class ServerRow final : public QWidget {
   Q_OBJECT
  public:
-  ServerRow(AppModel& model, DevServer server, QWidget* parent = nullptr);
+  // `desktop` opens the browser and the folder and copies the process id.
+  ServerRow(ServersArea& area, Desktop& desktop, DevServer server, QWidget* parent = nullptr);
 
   const DevServer& server() const { return server_; }
   // A newer scan of the same process: the row redraws in place, so hover
@@ -60,7 +60,8 @@ class ServerRow final : public QWidget {
   void applyLook();
   void updateBreathing();
 
-  AppModel& model_;
+  ServersArea& area_;
+  Desktop& desktop_;
   DevServer server_;
   ServerRowLook look_;
   bool hovering_ = false;

@@ -1,15 +1,16 @@
-#include "Lanternwick/Screens/Ports/ServerGroupCard.hpp"
+#include "Lanternwick/Screens/Servers/ServerGroupCard.hpp"
 
 #include "Lanternwick/DesignSystem/Chip.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
-#include "Lanternwick/Screens/Ports/ServerRow.hpp"
+#include "Lanternwick/Screens/Servers/ServerRow.hpp"
 
 namespace lanternwick {
 
-ServerGroupCard::ServerGroupCard(AppModel& model, ServerGroup group, std::function<void()> stopAll, QWidget* parent)
-    : QWidget(parent), model_(model), group_(std::move(group)), stopAllAction_(std::move(stopAll)) {
+ServerGroupCard::ServerGroupCard(ServersArea& area, Desktop& desktop, ServerGroup group, std::function<void()> stopAll,
+                                 QWidget* parent)
+    : QWidget(parent), area_(area), desktop_(desktop), group_(std::move(group)), stopAllAction_(std::move(stopAll)) {
   // In a scroll area a card keeps its height rather than squeeze its rows.
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   auto* content = new QWidget;
@@ -49,7 +50,9 @@ ServerGroupCard::ServerGroupCard(AppModel& model, ServerGroup group, std::functi
   rows_ = std::make_unique<KeyedList<DevServer, ProcessIdentity, ServerRow>>(
       rowsLayout, KeyedList<DevServer, ProcessIdentity, ServerRow>::Parts{
                       .key = [](const DevServer& server) { return server.id(); },
-                      .make = [this](const DevServer& server, std::size_t) { return new ServerRow(model_, server); },
+                      .make = [this](const DevServer& server, std::size_t) {
+                        return new ServerRow(area_, desktop_, server);
+                      },
                       .update = [](ServerRow& row, const DevServer& server, std::size_t) { row.setServer(server); },
                       .separators = true,
                       // A row's figures read the model's clock and samples too.
