@@ -60,8 +60,8 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
   config_ = std::make_unique<ConfigArea>(context_);
   servers_ = std::make_unique<ServersArea>(
       context_, ServersArea::Hooks{
-                    .pack = [this]() -> const std::optional<RulePack>& { return pack(); },
-                    .protectedPorts = [this] { return storedSettings_.protectedPorts(*pack()); },
+                    .pack = [this]() -> const std::optional<RulePack>& { return config_->pack(); },
+                    .protectedPorts = [this] { return storedSettings_.protectedPorts(*config_->pack()); },
                     .autoStopAfterHours =
                         [this] {
                           return storedSettings_.autoStopStrayServers

@@ -5,9 +5,11 @@
 // belongs to no area (the selected screen, the focused finding group, the
 // last error, the settings and what was already notified).
 //
-// Every property and action is reachable as `model.name()`; the root forwards
-// to the area that holds it. Every change of any area is re-announced by the
-// root's `changed(Field)`. All of it belongs to the GUI thread.
+// A screen reaches the area it draws through `model.<area>()` (`config()`,
+// `servers()`, `sessions()`, `disk()`, `worktrees()`, `preferences()`); the
+// root itself holds only what combines areas or needs the settings and the
+// pack. Every change of any area is re-announced by the root's
+// `changed(Field)`. All of it belongs to the GUI thread.
 
 #include "Lanternwick/Model/Area.hpp"
 #include "Lanternwick/Model/Config/ConfigActions.hpp"
@@ -16,7 +18,6 @@
 #include "Lanternwick/Model/Inventory/MCPActions.hpp"
 #include "Lanternwick/Model/ModelContext.hpp"
 #include "Lanternwick/Model/Section.hpp"
-#include "Lanternwick/Model/Servers/ServerGroups.hpp"
 #include "Lanternwick/Model/Servers/ServersArea.hpp"
 #include "Lanternwick/Model/Sessions/SessionsArea.hpp"
 #include "Lanternwick/Model/Settings/ViewPreferences.hpp"
@@ -170,13 +171,8 @@ class AppModel final : public Area {
   QFuture<void> cleanSelected(const std::set<std::string>& confirmed);
   QFuture<void> runWeeklyCleanup();
 
-
-  // Forwarded properties of the areas.
-
   // The file manager, browser and clipboard, for the screens.
   Desktop& desktop() const { return *dependencies_.desktop; }
-
-  const std::optional<TextMap<SkillUse>>& skillUsage() const { return sessions_->skillUsage(); }
 
   // Turns launch at login on or off; on failure `lastError` says why and the
   // setting follows what the desktop has.

@@ -21,6 +21,7 @@
 #include "Lanternwick/Shell/AppBus.hpp"
 #include "Lanternwick/Shell/AppDelegate.hpp"
 #include "Lanternwick/Shell/DesktopServices.hpp"
+#include "Lanternwick/Shell/HotKey.hpp"
 #include "Lanternwick/Shell/Notifier.hpp"
 #include "LanternwickKit/Platform/UserDefaults.hpp"
 
@@ -79,8 +80,11 @@ int main(int argc, char** argv) {
   Studio::registerFonts();
   auto defaults = std::make_shared<UserDefaults>();
   auto notifier = std::make_shared<Notifier>(session);
-  AppModel model(machineDependencies(defaults, notifier));
-  AppDelegate delegate(model, *defaults);
+  auto hotKey = std::make_shared<HotKey>();
+  AppModel model(machineDependencies(defaults, notifier, hotKey));
+  AppDelegate::Options shellOptions;
+  shellOptions.hotKey = hotKey.get();
+  AppDelegate delegate(model, *defaults, shellOptions);
   QObject::connect(notifier.get(), &Notifier::sectionRequested, &delegate, [&](Section section) {
     model.setSelection(section);
     delegate.showMainWindow();

@@ -169,24 +169,24 @@ TEST(SessionsTests, SkillUsageIsMadeOnceALoadEndsAndIsCurrentWhenTheSummariesAre
     second.skills = {{"review", SkillUse{3, later}}};
     return std::vector<TranscriptSummary>{first, second, TranscriptSummary{}};
   };
-  EXPECT_EQ(model.skillUsage(), std::nullopt) << "no load yet";
+  EXPECT_EQ(model.sessions().skillUsage(), std::nullopt) << "no load yet";
 
   std::vector<std::optional<TextMap<SkillUse>>> usageWhenAnnounced;
   QObject::connect(&model, &AppModel::changed, &model, [&](Field field) {
-    if (field == Field::transcriptSummaries) usageWhenAnnounced.push_back(model.skillUsage());
+    if (field == Field::transcriptSummaries) usageWhenAnnounced.push_back(model.sessions().skillUsage());
   });
   model.sessions().loadUsage();
   ASSERT_TRUE(harness.settle());
 
   const TextMap<SkillUse> expected{{"deploy", SkillUse{1, std::nullopt}}, {"review", SkillUse{5, later}}};
-  EXPECT_EQ(model.skillUsage(), expected);
+  EXPECT_EQ(model.sessions().skillUsage(), expected);
   EXPECT_EQ(usageWhenAnnounced, (std::vector<std::optional<TextMap<SkillUse>>>{expected}));
 
   // Summaries stored from elsewhere (the screen kit) carry theirs too.
   model.sessions().setTranscriptSummaries(std::vector<TranscriptSummary>{});
-  EXPECT_EQ(model.skillUsage(), TextMap<SkillUse>{});
+  EXPECT_EQ(model.sessions().skillUsage(), TextMap<SkillUse>{});
   model.sessions().setTranscriptSummaries(std::nullopt);
-  EXPECT_EQ(model.skillUsage(), std::nullopt);
+  EXPECT_EQ(model.sessions().skillUsage(), std::nullopt);
 }
 
 TEST(SessionsTests, ShortQueriesClearAndTypingQuicklyRunsOneSearchForTheWholeText) {
