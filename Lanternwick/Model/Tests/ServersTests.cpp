@@ -1,4 +1,5 @@
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
+#include "Lanternwick/Model/Servers/ServerGroups.hpp"
 
 #include <gtest/gtest.h>
 
