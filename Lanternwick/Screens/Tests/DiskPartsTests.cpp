@@ -47,16 +47,24 @@ DiskItem item(std::string id, DiskCategory category, std::int64_t bytes, std::op
   return made;
 }
 
-// A model whose last scan found these items.
 // The screen as the main window makes it.
 std::unique_ptr<DiskScreen> diskScreen(AppModel& model) {
   return std::unique_ptr<DiskScreen>(qobject_cast<DiskScreen*>(makeScreen(Section::disk, model)));
 }
 
+// A model whose last scan found these items.
 void scan(ModelHarness& harness, std::vector<DiskItem> items) {
   harness.services().settings.diskScan = [items] { return DiskReport{items, {}, 1.0}; };
   harness.model().scanDisk();
   ASSERT_TRUE(harness.settle());
+}
+
+// A scan that found "a", ticked, and "b", not; gives "a".
+DiskItem scanOneTickedOfTwo(ModelHarness& harness) {
+  DiskItem ticked = item("a", DiskCategory::buildOutput, GB);
+  ticked.selectedByDefault = true;
+  scan(harness, {ticked, item("b", DiskCategory::buildOutput, GB)});
+  return ticked;
 }
 
 void click(QWidget& widget) {
@@ -241,9 +249,7 @@ TEST(DiskPartsTests, ShowingTheScreenScansOnlyWhenNothingIsThereOrRunning) {
 
 TEST(DiskPartsTests, CleanUpInTheScreensSheetCleansTheTickedItems) {
   ModelHarness harness(RulePack{});
-  DiskItem ticked = item("a", DiskCategory::buildOutput, GB);
-  ticked.selectedByDefault = true;
-  scan(harness, {ticked, item("b", DiskCategory::buildOutput, GB)});
+  scanOneTickedOfTwo(harness);
   const auto made = diskScreen(harness.model());
   DiskScreen& screen = *made;
   screen.show();
@@ -259,9 +265,7 @@ TEST(DiskPartsTests, CleanUpInTheScreensSheetCleansTheTickedItems) {
 
 TEST(DiskPartsTests, ClearEmptiesTheSelectionAndAFinishedCleanupOpensTheSheet) {
   ModelHarness harness(RulePack{});
-  DiskItem ticked = item("a", DiskCategory::buildOutput, GB);
-  ticked.selectedByDefault = true;
-  scan(harness, {ticked, item("b", DiskCategory::buildOutput, GB)});
+  const DiskItem ticked = scanOneTickedOfTwo(harness);
   const auto made = diskScreen(harness.model());
   DiskScreen& screen = *made;
   screen.resize(1000, 700);
