@@ -1,5 +1,6 @@
 #include "Lanternwick/Model/AppModel.hpp"
 
+#include "Lanternwick/Model/Sessions/UsagePresenter.hpp"
 #include "Lanternwick/Model/Status/StatusSummary.hpp"
 
 #include "LanternwickKit/Config/ConfigDiscovery.hpp"
@@ -278,9 +279,7 @@ void AppModel::addWatchedFolder(const std::string& path) {
 }
 
 std::vector<ProjectActivity> AppModel::projectActivity() const {
-  const UsagePricer pricer =
-      config_->pack() && config_->pack()->defaults.modelPrices ? UsagePricer(*config_->pack()->defaults.modelPrices)
-                                                               : UsagePricer();
+  const UsagePricer pricer = packPricer(config_->pack());
   const auto servers = servers_->devServers();
   return lanternwick::projectActivity({.report = config_->report(),
                                        .liveSessions = sessions_->liveSessions(),
