@@ -102,12 +102,16 @@ void ServersArea::viewerAppeared() {
 
 void ServersArea::viewerDisappeared() { setLiveViewers(std::max(0, liveViewers_ - 1)); }
 
-QFuture<void> ServersArea::refreshServers() {
+QFuture<void> ServersArea::scanThen(std::function<QFuture<void>(std::vector<DevServer>)> then) {
   if (!portScanner_ || !hooks_.pack()) return Tasks::finished();
   auto job = context_.tasks.run(Priority::utility, [scanner = portScanner_, ports = hooks_.protectedPorts()] {
     return scanner->scan(ports);
   });
-  return Tasks::apply(job, this, [this](std::vector<DevServer> scanned) {
+  return Tasks::apply(job, this, std::move(then));
+}
+
+QFuture<void> ServersArea::refreshServers() {
+  return scanThen([this](std::vector<DevServer> scanned) {
     applyScan(std::move(scanned), hooks_.liveIdentities());
     hooks_.scanStored();
     if (liveViewers_ > 0) refreshContainers(false);
@@ -134,12 +138,10 @@ QFuture<void> ServersArea::autoStopLeftBehindServers() {
 // One server after another, never two at once; then one rescan.
 QFuture<void> ServersArea::autoStopNext(std::shared_ptr<std::vector<DevServer>> candidates, std::size_t index) {
   if (index == candidates->size()) {
-    std::vector<std::int64_t> ports;
-    if (hooks_.pack()) ports = hooks_.protectedPorts();
-    auto job = context_.tasks.run(Priority::utility, [scanner = portScanner_, ports] {
-      return scanner ? scanner->scan(ports) : std::vector<DevServer>{};
+    return scanThen([this](std::vector<DevServer> scanned) {
+      setServers(std::move(scanned));
+      return Tasks::finished();
     });
-    return Tasks::apply(job, this, [this](std::vector<DevServer> scanned) { setServers(std::move(scanned)); });
   }
   const DevServer server = (*candidates)[index];
   markAutoStopTried(server.id());

@@ -192,6 +192,10 @@ class ServersArea final : public Area {
 
  private:
   QFuture<void> autoStopNext(std::shared_ptr<std::vector<DevServer>> candidates, std::size_t index);
+  // Scans the listening servers on the utility pool and hands the list to
+  // `then` on the GUI thread; nothing runs without a scanner or a rule pack
+  // (without one the protected ports aren't known).
+  QFuture<void> scanThen(std::function<QFuture<void>(std::vector<DevServer>)> then);
 
   ModelContext& context_;
   Hooks hooks_;
