@@ -26,6 +26,8 @@ class OutsetItem final : public QWidgetItem {
   QSize sizeHint() const override { return shrink(QWidgetItem::sizeHint()); }
   QSize minimumSize() const override { return shrink(QWidgetItem::minimumSize()); }
   QSize maximumSize() const override { return QWidgetItem::maximumSize(); }
+  // The widget is given the wider cell, so its height is asked for that width.
+  int heightForWidth(int width) const override { return QWidgetItem::heightForWidth(width + 2 * MiniRow::outset); }
   void setGeometry(const QRect& rect) override {
     QWidgetItem::setGeometry(rect.adjusted(-MiniRow::outset, 0, MiniRow::outset, 0));
   }
@@ -34,6 +36,13 @@ class OutsetItem final : public QWidgetItem {
  private:
   static QSize shrink(QSize size) { return {std::max(0, size.width() - 2 * MiniRow::outset), size.height()}; }
 };
+
+void addOutset(QBoxLayout& layout, QWidget* widget) {
+  QWidget* parent = layout.parentWidget();
+  widget->setParent(parent);
+  layout.addItem(new OutsetItem(widget));
+  if (parent && parent->isVisible()) widget->show();
+}
 
 }  // namespace
 
@@ -52,11 +61,14 @@ MiniRow::MiniRow(const QString& title, const QString& value, std::function<void(
   });
 }
 
-void MiniRow::addTo(QBoxLayout& layout, MiniRow* row) {
-  QWidget* parent = layout.parentWidget();
-  row->setParent(parent);
-  layout.addItem(new OutsetItem(row));
-  if (parent && parent->isVisible()) row->show();
+void MiniRow::addTo(QBoxLayout& layout, MiniRow* row) { addOutset(layout, row); }
+
+void MiniRow::addHolderTo(QBoxLayout& layout, QWidget* holder) {
+  if (QLayout* inner = holder->layout()) {
+    const QMargins margins = inner->contentsMargins();
+    inner->setContentsMargins(margins.left() + outset, margins.top(), margins.right() + outset, margins.bottom());
+  }
+  addOutset(layout, holder);
 }
 
 double MiniRow::valueWidth() const { return std::ceil(QFontMetricsF(valueFont()).horizontalAdvance(value_)); }

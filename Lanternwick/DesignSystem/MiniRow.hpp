@@ -5,7 +5,8 @@
 // where the title would otherwise be cut. Its hover highlight reaches
 // 8 past the column it sits in on each side while its text lines up with the
 // column: add it to a layout with MiniRow::addTo, which gives the row 8 more
-// on each side than the layout's own cell.
+// on each side than the layout's own cell, and a widget that holds such rows
+// with MiniRow::addHolderTo.
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -27,6 +28,11 @@ class MiniRow final : public QAbstractButton {
   // Adds the row to the layout, reaching `outset` past the layout's cell on
   // each side (the layout's widget becomes its parent).
   static void addTo(QBoxLayout& layout, MiniRow* row);
+  // Adds a widget whose own layout holds rows (added with addTo) the same way:
+  // it reaches `outset` past the layout's cell on each side and its layout
+  // gives that room back at its sides, so the rows' highlights aren't cut by
+  // the widget that holds them while everything in it keeps its place.
+  static void addHolderTo(QBoxLayout& layout, QWidget* holder);
 
   bool hovering() const { return hovering_; }
   QString title() const { return title_; }

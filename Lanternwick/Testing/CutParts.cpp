@@ -32,13 +32,6 @@ QString describe(const QWidget& widget) {
 
 QRect inWindow(const QWidget& widget) { return {widget.mapTo(widget.window(), QPoint(0, 0)), widget.size()}; }
 
-// A row's hover highlight reaches past its column, which may cut it; its
-// text and figure stay inside.
-QRect mustShow(const QWidget& button) {
-  const int outset = qobject_cast<const MiniRow*>(&button) ? MiniRow::outset : 0;
-  return inWindow(button).adjusted(outset, 0, -outset, 0);
-}
-
 }  // namespace
 
 QRect shownPart(const QWidget& widget) {
@@ -67,7 +60,7 @@ QStringList cutParts(const QWidget& root, TextsWhole texts) {
     if (qobject_cast<const QAbstractButton*>(widget)) {
       if (widget->width() <= 0 || widget->height() <= 0) {
         cut << "empty button " + describe(*widget);
-      } else if (const QRect shown = shownPart(*widget); !shown.contains(mustShow(*widget))) {
+      } else if (const QRect shown = shownPart(*widget); !shown.contains(inWindow(*widget))) {
         cut << "button out of reach " + describe(*widget) +
                    QStringLiteral(" (shown %1,%2 %3x%4)").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height());
       }

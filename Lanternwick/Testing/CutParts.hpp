@@ -2,7 +2,8 @@
 
 // What a window at its smallest size cuts, for the tests of the screens and
 // the shell: every button whole inside the window (from above and below,
-// scrolling reaches it; a row's highlight may reach past its column), every readout's label, caption, figure and visual
+// scrolling reaches it; a row's hover highlight too, which reaches past its
+// column), every readout's label, caption, figure and visual
 // whole, a header's subtitle whole and clear of the header's other parts, the
 // texts that must show whole, a row's title (once its figure gave way), an
 // inventory tile's title, the activity strip's title and legends, and a

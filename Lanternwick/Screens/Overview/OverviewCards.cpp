@@ -131,6 +131,8 @@ void OverviewCards::apply(std::size_t index, SummaryCardLook look) {
 }
 
 QWidget* OverviewCards::makeRows(const SummaryCardLook& look) {
+  // No rows, no frame: its line would stand over nothing.
+  if (look.rows.empty()) return nullptr;
   auto* rows = new QWidget;
   auto* column = new QVBoxLayout(rows);
   column->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 #include "Lanternwick/Screens/Overview/SummaryCard.hpp"
 
+#include "Lanternwick/DesignSystem/MiniRow.hpp"
 #include "Lanternwick/DesignSystem/FigureText.hpp"
 #include "Lanternwick/DesignSystem/IconTile.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
@@ -114,9 +115,11 @@ class RowsFrame final : public QWidget {
   }
 
  protected:
+  // The frame reaches past the column for its rows' highlights (see
+  // MiniRow::addHolderTo); the line keeps to the column.
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.fillRect(QRectF(0, 0, width(), 1), Studio::color(Studio::line));
+    painter.fillRect(QRectF(MiniRow::outset, 0, width() - 2 * MiniRow::outset, 1), Studio::color(Studio::line));
   }
 };
 
@@ -173,7 +176,7 @@ SummaryCard::SummaryCard(Fields fields, std::function<void()> open, QWidget* viz
   vizSlot_->hide();
 
   rowsSlot_ = new RowsFrame;
-  column_->addWidget(rowsSlot_);
+  MiniRow::addHolderTo(*column_, rowsSlot_);
   rowsSlot_->hide();
 
   column_->addItem(new QSpacerItem(0, 8, QSizePolicy::Minimum, QSizePolicy::Expanding));
@@ -223,7 +226,11 @@ void SummaryCard::setViz(QWidget* viz) {
 }
 
 void SummaryCard::setRows(QWidget* rows) {
-  replaceChild(rowsSlot_, rows_, rows);
+  if (rows == rows_) return;
+  replaceChild(rowsSlot_, rows_, nullptr);
+  rows_ = rows;
+  if (rows_) MiniRow::addHolderTo(static_cast<QBoxLayout&>(*rowsSlot_->layout()), rows_);
+  rowsSlot_->setVisible(rows_ != nullptr);
   updateGeometry();
 }
 

@@ -90,8 +90,10 @@ ProjectDetail::ProjectDetail(AppModel& model, ProjectActivity project, std::func
     const Section target = shown.target;
     connect(card.button, &QAbstractButton::clicked, this, [this, target] { model_.setSelection(target); });
     auto* content = new QWidget;
+    // The card's padding is given less the rows' outset, which the content's
+    // margins give back, so a row's highlight reaches past the text uncut.
     auto* lines = new QVBoxLayout(content);
-    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setContentsMargins(MiniRow::outset, MiniRow::outset, MiniRow::outset, MiniRow::outset);
     lines->setSpacing(8);
     const std::optional<QString> detail = shown.detail ? std::optional<QString>(qText(*shown.detail)) : std::nullopt;
     lines->addWidget(new CardSectionHeader(qText(shown.title), detail, card.button));
@@ -99,8 +101,8 @@ ProjectDetail::ProjectDetail(AppModel& model, ProjectActivity project, std::func
     auto* body = new QVBoxLayout(card.body);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
-    lines->addWidget(card.body);
-    StudioCard* background = cardBackground(content, 16);
+    MiniRow::addHolderTo(*lines, card.body);
+    StudioCard* background = cardBackground(content, 16 - MiniRow::outset);
     background->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     stack->addWidget(background);
   }

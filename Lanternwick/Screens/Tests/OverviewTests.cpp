@@ -237,6 +237,20 @@ TEST(OverviewCardsTests, ConfigRowFocusesItsGroupBeforeSelecting) {
   EXPECT_EQ(cards.card(2)->fields().link, "See all issues");
 }
 
+TEST(OverviewCardsTests, ACardWithoutRowsHasNoFrameUntilRowsCome) {
+  ModelHarness harness(RulePack{});
+  setServers(harness, {});
+  OverviewCards cards(harness.model());
+  cards.resize(960, 400);
+  cards.show();
+  EXPECT_EQ(cards.card(0)->rows(), nullptr) << "no line standing over nothing";
+  setServers(harness, {server(1, DevServer::Status::running, "shop")});
+  ASSERT_NE(cards.card(0)->rows(), nullptr);
+  EXPECT_EQ(cards.card(0)->rows()->findChildren<MiniRow*>().size(), 1);
+  setServers(harness, {});
+  EXPECT_EQ(cards.card(0)->rows(), nullptr);
+}
+
 TEST(OverviewCardsTests, ServerAndDiskLinksSelectTheirSections) {
   ModelHarness harness(RulePack{});
   setServers(harness, {server(1, DevServer::Status::running, "shop"), server(2, DevServer::Status::orphaned, "old")});
