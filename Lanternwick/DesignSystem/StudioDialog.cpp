@@ -1,5 +1,6 @@
 #include "Lanternwick/DesignSystem/StudioDialog.hpp"
 
+#include "Lanternwick/DesignSystem/AccessibleElement.hpp"
 #include "Lanternwick/DesignSystem/MarkdownText.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
@@ -121,6 +122,9 @@ class CodeSpanLabel final : public QLabel {
 }  // namespace
 
 StudioDialog::StudioDialog(QWidget* parent) : QDialog(parent) {
+  // Screen readers meet it as the stock message box was met: an alert, its
+  // title as the name, the message as the description, the buttons inside.
+  setAccessibleElement(*this, {.role = QAccessible::AlertMessage, .keepsChildren = true});
   setWindowModality(Qt::WindowModal);
   setModal(true);
   setSizeGripEnabled(false);

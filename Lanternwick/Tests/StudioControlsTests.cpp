@@ -425,6 +425,29 @@ TEST(StudioDialogTests, TheDefaultButtonTakesReturnAndCancelTakesEscapeAndClosin
     EXPECT_EQ(dialog.result(), way.confirms ? QDialog::Accepted : QDialog::Rejected);
   }
 
+  // Screen readers (and the tour, through AT-SPI) find it as an alert with
+  // its title and its buttons, as they found the stock message box.
+  {
+    StudioDialog dialog(&window);
+    dialog.setTitle("Stop the server left behind?");
+    dialog.setMessage("Only servers whose session or terminal has ended.");
+    QAbstractButton* stop = dialog.addButton("Stop It", StudioDialog::Role::destructive);
+    dialog.addButton("Cancel", StudioDialog::Role::cancel);
+    dialog.open();
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&dialog);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(face->text(QAccessible::Name), "Stop the server left behind?");
+    EXPECT_EQ(face->text(QAccessible::Description), "Only servers whose session or terminal has ended.");
+    QAccessibleInterface* stopFace = QAccessible::queryAccessibleInterface(stop);
+    ASSERT_NE(stopFace, nullptr);
+    bool found = false;
+    for (QAccessibleInterface* part = stopFace; part; part = part->parent()) found = found || part == face;
+    EXPECT_TRUE(found) << "the button is inside the alert";
+    EXPECT_EQ(stopFace->role(), QAccessible::Button);
+    dialog.reject();
+  }
+
   // An alert's one button is both the default and the escape.
   StudioDialog alert(&window);
   alert.setTitle("Something went wrong");
