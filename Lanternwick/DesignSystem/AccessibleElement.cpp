@@ -1,7 +1,10 @@
 #include "Lanternwick/DesignSystem/AccessibleElement.hpp"
 
 #include <QAccessibleWidget>
+#include <QList>
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 namespace lanternwick {
 namespace {
@@ -25,9 +28,75 @@ const ElementHolder* holderOf(const QObject* object) {
       object->findChild<QObject*>(QLatin1String(ElementHolder::objectName), Qt::FindDirectChildrenOnly));
 }
 
+const AccessibleElement* elementOf(const QWidget* widget) {
+  const ElementHolder* holder = widget ? holderOf(widget) : nullptr;
+  return holder ? &holder->element() : nullptr;
+}
+
+// One painted part of a described widget, read from the widget's description
+// each time it is asked, so it follows the widget.
+class PartAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+ public:
+  PartAccessible(QWidget* widget, int index) : widget_(widget), index_(index) {}
+
+  bool isValid() const override {
+    const AccessibleElement* described = elementOf(widget_);
+    return described && described->partCount && described->part && index_ < described->partCount();
+  }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return widget_ ? widget_->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(widget_.data()); }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* focusChild() const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QString text(QAccessible::Text kind) const override { return kind == QAccessible::Name ? part().name : QString(); }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    const QRect local = part().rect;
+    return widget_ && local.isValid() ? QRect(widget_->mapToGlobal(local.topLeft()), local.size()) : QRect();
+  }
+  QAccessible::Role role() const override { return part().role; }
+  QAccessible::State state() const override {
+    QAccessible::State state = part().state;
+    if (widget_ && !widget_->isVisible()) state.invisible = true;
+    return state;
+  }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+  }
+  QStringList actionNames() const override {
+    QStringList names;
+    for (const auto& [name, action] : part().actions) names.append(name);
+    return names;
+  }
+  void doAction(const QString& name) override {
+    for (const auto& [actionName, action] : part().actions) {
+      if (actionName == name) {
+        action();
+        return;
+      }
+    }
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ private:
+  AccessiblePart part() const {
+    if (!isValid()) return {};
+    return elementOf(widget_)->part(index_);
+  }
+
+  QPointer<QWidget> widget_;
+  int index_;
+};
+
 class ElementAccessible final : public QAccessibleWidget {
  public:
   ElementAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+  ~ElementAccessible() override {
+    for (const QAccessible::Id id : partIds_) QAccessible::deleteAccessibleInterface(id);
+  }
 
   QString text(QAccessible::Text kind) const override {
     const AccessibleElement* described = element();
@@ -40,14 +109,35 @@ class ElementAccessible final : public QAccessibleWidget {
     if (const AccessibleElement* described = element(); described && described->state) described->state(state);
     return state;
   }
-  int childCount() const override { return keepsChildren() ? QAccessibleWidget::childCount() : 0; }
+  int childCount() const override {
+    if (hasParts()) return element()->partCount();
+    return keepsChildren() ? QAccessibleWidget::childCount() : 0;
+  }
   QAccessibleInterface* child(int index) const override {
+    if (hasParts()) {
+      if (index < 0 || index >= childCount()) return nullptr;
+      while (partIds_.size() <= index) {
+        partIds_.push_back(QAccessible::registerAccessibleInterface(
+            new PartAccessible(widget(), static_cast<int>(partIds_.size()))));
+      }
+      return QAccessible::accessibleInterface(partIds_[index]);
+    }
     return keepsChildren() ? QAccessibleWidget::child(index) : nullptr;
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
+    if (hasParts()) {
+      for (int index = 0; index < partIds_.size(); ++index)
+        if (QAccessible::accessibleInterface(partIds_[index]) == child) return index;
+      return -1;
+    }
     return keepsChildren() ? QAccessibleWidget::indexOfChild(child) : -1;
   }
   QAccessibleInterface* childAt(int x, int y) const override {
+    if (hasParts()) {
+      for (int index = 0; index < childCount(); ++index)
+        if (child(index)->rect().contains(x, y)) return child(index);
+      return nullptr;
+    }
     return keepsChildren() ? QAccessibleWidget::childAt(x, y) : nullptr;
   }
 
@@ -82,14 +172,17 @@ class ElementAccessible final : public QAccessibleWidget {
   }
 
  private:
-  const AccessibleElement* element() const {
-    const ElementHolder* holder = widget() ? holderOf(widget()) : nullptr;
-    return holder ? &holder->element() : nullptr;
-  }
+  const AccessibleElement* element() const { return elementOf(widget()); }
   bool keepsChildren() const {
     const AccessibleElement* described = element();
     return described && described->keepsChildren;
   }
+  bool hasParts() const {
+    const AccessibleElement* described = element();
+    return described && described->partCount && described->part;
+  }
+
+  mutable QList<QAccessible::Id> partIds_;
 };
 
 QAccessibleInterface* describedElement(const QString&, QObject* object) {

@@ -2,11 +2,14 @@
 
 // How a widget that paints its parts shows to screen readers: as one element
 // with a role, a name, a value, a state and named actions, each read from the
-// widget when asked, so they follow it as it changes. The one way the screens
-// and the design system describe such a widget; Qt's own description stays
-// for everything not given here.
+// widget when asked, so they follow it as it changes, and, for a widget that
+// paints parts a reader should meet one by one (the tabs of a tab bar), those
+// parts as its children. The one way the screens and the design system
+// describe such a widget; Qt's own description stays for everything not
+// given here.
 
 #include <QAccessible>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -16,6 +19,18 @@
 class QWidget;
 
 namespace lanternwick {
+
+// A part the widget paints that screen readers meet as a child of its own
+// (a tab of a tab bar), as it is at the moment it is asked for.
+struct AccessiblePart {
+  QAccessible::Role role = QAccessible::Client;
+  QString name;
+  // Where it is drawn, in the widget's coordinates.
+  QRect rect;
+  QAccessible::State state;
+  // Named actions in the order offered.
+  std::vector<std::pair<QString, std::function<void()>>> actions;
+};
 
 struct AccessibleElement {
   QAccessible::Role role = QAccessible::Client;
@@ -31,6 +46,10 @@ struct AccessibleElement {
   // A widget whose children are shown to screen readers too (by default
   // it is one element and its child widgets are hidden).
   bool keepsChildren = false;
+  // Parts it paints, shown as its children in place of its child widgets:
+  // how many there are now, and each as it is now.
+  std::function<int()> partCount;
+  std::function<AccessiblePart(int)> part;
 };
 
 // Describes the widget from now on; it should be called before anything asks

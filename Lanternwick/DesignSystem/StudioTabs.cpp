@@ -1,16 +1,14 @@
 #include "Lanternwick/DesignSystem/StudioTabs.hpp"
 
+#include "Lanternwick/DesignSystem/AccessibleElement.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
-#include <QWindow>
 
 #include <cmath>
 
@@ -24,102 +22,26 @@ constexpr double tabHeight = 28;
 
 QFont titleFont() { return Studio::font(13, StudioWeight::medium); }
 
-// The tabs are painted, so each is an accessible child of its own: a page
-// tab named by its title, where it is drawn, selected while it is the
-// selection, pressed through its action.
-class TabAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
- public:
-  TabAccessible(StudioTabs* tabs, int index) : tabs_(tabs), index_(index) {}
-
-  bool isValid() const override { return tabs_ && index_ < tabs_->options().size(); }
-  QObject* object() const override { return nullptr; }
-  QWindow* window() const override { return tabs_ ? tabs_->window()->windowHandle() : nullptr; }
-  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(tabs_.data()); }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-  QAccessibleInterface* focusChild() const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QString text(QAccessible::Text kind) const override {
-    return kind == QAccessible::Name && isValid() ? tabs_->options()[index_].title : QString();
-  }
-  void setText(QAccessible::Text, const QString&) override {}
-  QRect rect() const override {
-    if (!isValid()) return {};
-    const QRect local = tabs_->tabRect(index_).toAlignedRect();
-    return QRect(tabs_->mapToGlobal(local.topLeft()), local.size());
-  }
-  QAccessible::Role role() const override { return QAccessible::PageTab; }
-  QAccessible::State state() const override {
-    QAccessible::State state;
-    if (!isValid()) return state;
-    state.selectable = true;
-    state.selected = tabs_->selectedIndex() == index_;
-    state.invisible = !tabs_->isVisible();
-    return state;
-  }
-  void* interface_cast(QAccessible::InterfaceType type) override {
-    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
-  }
-  QStringList actionNames() const override { return {pressAction()}; }
-  void doAction(const QString& name) override {
-    if (name == pressAction() && isValid()) tabs_->choose(index_);
-  }
-  QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
- private:
-  QPointer<StudioTabs> tabs_;
-  int index_;
-};
-
-class TabsAccessible final : public QAccessibleWidget {
- public:
-  explicit TabsAccessible(StudioTabs* tabs) : QAccessibleWidget(tabs, QAccessible::PageTabList) {}
-  ~TabsAccessible() override {
-    for (const QAccessible::Id id : ids_) QAccessible::deleteAccessibleInterface(id);
-  }
-  int childCount() const override { return static_cast<int>(tabs()->options().size()); }
-  QAccessibleInterface* child(int index) const override {
-    if (index < 0 || index >= childCount()) return nullptr;
-    while (ids_.size() <= index) {
-      ids_.push_back(QAccessible::registerAccessibleInterface(new TabAccessible(tabs(), static_cast<int>(ids_.size()))));
-    }
-    return QAccessible::accessibleInterface(ids_[index]);
-  }
-  int indexOfChild(const QAccessibleInterface* child) const override {
-    for (int index = 0; index < ids_.size(); ++index) {
-      if (QAccessible::accessibleInterface(ids_[index]) == child) return index;
-    }
-    return -1;
-  }
-  QAccessibleInterface* childAt(int x, int y) const override {
-    for (int index = 0; index < childCount(); ++index) {
-      if (child(index)->rect().contains(x, y)) return child(index);
-    }
-    return nullptr;
-  }
-
- private:
-  StudioTabs* tabs() const { return static_cast<StudioTabs*>(widget()); }
-  mutable QList<QAccessible::Id> ids_;
-};
-
-QAccessibleInterface* tabsAccessible(const QString& className, QObject* object) {
-  if (className == QLatin1String("lanternwick::StudioTabs"))
-    if (auto* tabs = qobject_cast<StudioTabs*>(object)) return new TabsAccessible(tabs);
-  return nullptr;
-}
-
 }  // namespace
 
 StudioTabs::StudioTabs(QList<TabOption> options, QVariant selection, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), selection_(std::move(selection)), pillProgress_(this, 1) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  static const bool installed = [] {
-    QAccessible::installFactory(&tabsAccessible);
-    return true;
-  }();
-  (void)installed;
+  // The tabs are painted, so each is an accessible child of its own: a page
+  // tab named by its title, where it is drawn, selected while it is the
+  // selection, pressed through its action.
+  setAccessibleElement(*this, {.role = QAccessible::PageTabList,
+                               .partCount = [this] { return static_cast<int>(options_.size()); },
+                               .part = [this](int index) {
+                                 AccessiblePart tab{.role = QAccessible::PageTab,
+                                                    .name = options_[index].title,
+                                                    .rect = tabRect(index).toAlignedRect()};
+                                 tab.state.selectable = true;
+                                 tab.state.selected = selectedIndex() == index;
+                                 tab.actions.emplace_back(QAccessibleActionInterface::pressAction(),
+                                                          [this, index] { choose(index); });
+                                 return tab;
+                               }});
   setCursor(Qt::PointingHandCursor);
   placePill(false);
 }

@@ -290,6 +290,8 @@ TEST(StudioControlsTests, TabsAreAccessiblePageTabs) {
     EXPECT_EQ(tab->parent(), bar);
     EXPECT_EQ(bar->indexOfChild(tab), index);
   }
+  const QPoint usage = tabs.mapToGlobal(tabs.tabRect(1).center().toPoint());
+  EXPECT_EQ(bar->childAt(usage.x(), usage.y()), bar->child(1)) << "a point finds the tab drawn there";
   QSignalSpy changed(&tabs, &StudioTabs::selectionChanged);
   bar->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_EQ(tabs.selection(), 2);
