@@ -9,6 +9,8 @@
 #include "RuleEngine/Text/CompactNumber.hpp"
 #include "Lanternwick/DesignSystem/FilterPill.hpp"
 #include "Lanternwick/DesignSystem/FlowLayout.hpp"
+#include "Lanternwick/DesignSystem/GroupHeader.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/IconTile.hpp"
 #include "Lanternwick/DesignSystem/MarkdownText.hpp"
 #include "Lanternwick/DesignSystem/MiniRow.hpp"
@@ -476,6 +478,20 @@ QWidget* blocksSheet() {
   MiniRow::addTo(*rowLayout, new MiniRow(QStringLiteral("No value, no mark"), QString()));
   hover(hovered);
   sheet->add(QStringLiteral("mini rows\n(first hovered)"), {holder(cardBackground(rows, 0), 340)});
+
+  auto* groups = new QWidget;
+  auto* groupLayout = new QVBoxLayout(groups);
+  groupLayout->setContentsMargins(0, 0, 0, 0);
+  groupLayout->setSpacing(0);
+  auto* withPath = new GroupHeader;
+  withPath->setGroup(QStringLiteral("shop"), QStringLiteral("~/src/clients/acme/storefront/shop"), QStringLiteral("2 servers"));
+  withPath->addTrailing(smallButton(QStringLiteral("Stop all"), Kind::ghost));
+  groupLayout->addWidget(withPath);
+  groupLayout->addWidget(new Hairline);
+  auto* withoutPath = new GroupHeader;
+  withoutPath->setGroup(QStringLiteral("No project"), std::nullopt, QStringLiteral("1 server"));
+  groupLayout->addWidget(withoutPath);
+  sheet->add(QStringLiteral("group headers\n(path cut in the middle)"), {holder(cardBackground(groups, 0), 420)});
 
   auto* page = new QWidget;
   page->setFixedSize(880, 230);

@@ -1,6 +1,5 @@
 #include "Lanternwick/Screens/Servers/ServerGroupCard.hpp"
 
-#include "Lanternwick/DesignSystem/Chip.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
@@ -18,29 +17,13 @@ ServerGroupCard::ServerGroupCard(ServersArea& area, Desktop& desktop, ServerGrou
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(0);
 
-  auto* header = new QWidget(content);
-  header->setFixedHeight(46);
-  auto* line = new QHBoxLayout(header);
-  line->setContentsMargins(18, 0, 18, 0);
-  line->setSpacing(9);
-  line->addWidget(new SymbolView("folder", Studio::ink3, {16, 16}, 14, StudioWeight::medium, header));
-  title_ = new StudioText(QString(), Studio::font(13, StudioWeight::semibold), Studio::ink, StudioText::Lines::one,
-                          Qt::AlignLeft, header);
-  title_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-  line->addWidget(title_);
-  path_ = middleElidedText(QString(), Studio::mono(11, StudioWeight::regular), Studio::ink3, header);
-  line->addWidget(path_, 1);
-  line->addStretch(0);
-  chipSlot_ = new QWidget(header);
-  auto* chipLine = new QHBoxLayout(chipSlot_);
-  chipLine->setContentsMargins(0, 0, 0, 0);
-  line->addWidget(chipSlot_);
-  stopAll_ = new StudioButton("Stop all", {StudioButtonStyle::Kind::ghost, StudioButtonStyle::Size::small}, header);
+  header_ = new GroupHeader(content);
+  stopAll_ = new StudioButton("Stop all", {StudioButtonStyle::Kind::ghost, StudioButtonStyle::Size::small});
   connect(stopAll_, &QAbstractButton::clicked, this, [this] {
     if (stopAllAction_) stopAllAction_();
   });
-  line->addWidget(stopAll_);
-  stack->addWidget(header);
+  header_->addTrailing(stopAll_);
+  stack->addWidget(header_);
 
   auto* rowsHolder = new QWidget(content);
   auto* rowsLayout = new QVBoxLayout(rowsHolder);
@@ -74,14 +57,8 @@ void ServerGroupCard::setGroup(ServerGroup group) {
 
 void ServerGroupCard::applyLook() {
   look_ = presentServerGroupCard(group_);
-  title_->setText(QString::fromStdString(look_.title));
-  path_->setText(QString::fromStdString(look_.path.value_or("")));
-  path_->setVisible(look_.path.has_value());
-  if (!count_ || count_->text() != QString::fromStdString(look_.countText)) {
-    delete count_;
-    count_ = new Chip(QString::fromStdString(look_.countText), nullptr, false, chipSlot_);
-    chipSlot_->layout()->addWidget(count_);
-  }
+  header_->setGroup(qText(look_.title), look_.path ? std::optional<QString>(qText(*look_.path)) : std::nullopt,
+                    qText(look_.countText));
   stopAll_->setVisible(look_.showsStopAll);
 
   rows_->show(group_.servers);
@@ -89,6 +66,6 @@ void ServerGroupCard::applyLook() {
 
 std::vector<ServerRow*> ServerGroupCard::rows() const { return rows_->widgets(); }
 
-QString ServerGroupCard::shownPath() const { return look_.path ? path_->elidedText() : QString(); }
+QString ServerGroupCard::shownPath() const { return look_.path ? header_->pathText()->elidedText() : QString(); }
 
 }  // namespace lanternwick

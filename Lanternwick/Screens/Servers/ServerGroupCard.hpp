@@ -7,10 +7,10 @@
 
 #include "Lanternwick/Model/Servers/PortGroups.hpp"
 #include "Lanternwick/Model/Servers/ServersArea.hpp"
+#include "Lanternwick/DesignSystem/GroupHeader.hpp"
 #include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
-#include "Lanternwick/DesignSystem/SymbolView.hpp"
 
 #include <QWidget>
 
@@ -19,7 +19,6 @@
 
 namespace lanternwick {
 
-class Chip;
 class Desktop;
 class ServerRow;
 class StudioButton;
@@ -40,7 +39,7 @@ class ServerGroupCard final : public QWidget {
   StudioButton* stopAllButton() const { return stopAll_; }
   // The folder as drawn now (shortened in the middle); empty without one.
   QString shownPath() const;
-  StudioText* pathText() const { return path_; }
+  StudioText* pathText() const { return header_->pathText(); }
 
  private:
   void applyLook();
@@ -50,10 +49,7 @@ class ServerGroupCard final : public QWidget {
   ServerGroup group_;
   ServerGroupCardLook look_;
   std::function<void()> stopAllAction_;
-  StudioText* title_ = nullptr;
-  StudioText* path_ = nullptr;
-  QWidget* chipSlot_ = nullptr;
-  Chip* count_ = nullptr;
+  GroupHeader* header_ = nullptr;
   StudioButton* stopAll_ = nullptr;
   std::unique_ptr<KeyedList<DevServer, ProcessIdentity, ServerRow>> rows_;
 };

@@ -14,6 +14,7 @@
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
+#include "Lanternwick/DesignSystem/GroupHeader.hpp"
 #include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
@@ -111,23 +112,9 @@ QWidget* repositoryCard(WorktreesArea& worktrees, Desktop& desktop, const Worktr
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(0);
 
-  auto* header = new QWidget(content);
-  header->setFixedHeight(46);
-  auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(18, 0, 18, 0);
-  row->setSpacing(9);
-  row->addWidget(new SymbolView("folder", Studio::ink3, QSize(16, 16), 14, StudioWeight::medium, header));
-  row->addWidget(new StudioText(qText(look.name), Studio::font(13, StudioWeight::semibold), Studio::ink,
-                                StudioText::Lines::one, Qt::AlignLeft, header));
-  if (look.path) {
-    auto* path = middleElidedText(qText(*look.path), Studio::mono(11, StudioWeight::regular), Studio::ink3, header);
-    path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    row->addWidget(path, 1);
-  } else {
-    row->addStretch(1);
-  }
-  row->addWidget(new Chip(qText(look.count), nullptr, false, header));
-  header->setAccessibleName(qText(look.name + ", " + look.count));
+  auto* header = new GroupHeader(content);
+  header->setGroup(qText(look.name), look.path ? std::optional<QString>(qText(*look.path)) : std::nullopt,
+                   qText(look.count));
   stack->addWidget(header);
 
   const auto& lookups = worktrees.pullRequests();
