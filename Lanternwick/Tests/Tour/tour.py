@@ -79,15 +79,19 @@ class Tour:
 
     # Setting up and ending.
 
-    def start(self):
-        self.home.make()
-        # A server an agent left running in shop: its shell is gone at once.
+    def leave_server(self):
+        """A server an agent left running in shop: its shell is gone at once."""
         pid_file = self.temporary / "left-behind.pid"
+        pid_file.unlink(missing_ok=True)
         subprocess.run(["setsid", "sh", "-c",
                         f"/usr/bin/python3 -m http.server {self.left_port} --bind 127.0.0.1 >/dev/null 2>&1 & "
                         f"echo $! > '{pid_file}'"], cwd=self.home.shop, check=True)
         self.left_pid = int(wait_until("the left-behind server's pid file", lambda: pid_file.exists()
                                        and pid_file.read_text().strip(), 10))
+
+    def start(self):
+        self.home.make()
+        self.leave_server()
         # A server on the protected port, in a folder that is no project.
         self.protected = subprocess.Popen(
             ["/usr/bin/python3", "-m", "http.server", str(self.home.protected_port), "--bind", "127.0.0.1"],
@@ -196,7 +200,11 @@ class Tour:
         self.text_shown("the headline \"One thing needs a look\"", 30, name="One thing needs a look")
 
     def step_stop_on_ports(self):
-        """Ports, "Stop the one left behind": the same stop, for a build without the Overview."""
+        """Ports, "Stop the one left behind": the same stop from the Servers screen, through its question."""
+        if not alive(self.left_pid):
+            # Step 2 stopped the first one: an agent leaves another.
+            self.leave_server()
+            wait_until("the new left-behind server listening", lambda: listening(self.left_port), 15)
         self.open_section("Ports")
         self.app.click_named("the Servers screen's header", "push button", "Stop the one left behind", timeout=60)
         self.await_stop()
@@ -568,6 +576,7 @@ class Tour:
 STEPS = [
     ("1", "01-overview", "step_overview", []),
     ("2", "02-stop", "step_stop", []),
+    ("2p", "02p-stop-on-ports", "step_stop_on_ports", []),
     ("3", "03-fix-and-undo", "step_fix_and_undo", []),
     ("3h", "03h-history", "step_history", []),
     ("3m", "03m-mcp-copy", "step_mcp_copy", []),
@@ -582,13 +591,11 @@ STEPS = [
     ("8w", "08w-widget", "step_widget", []),
     ("9", "09-quit", "step_quit", []),
 ]
-# Not in the full tour: the stop from the Servers screen, for a build without the Overview.
-EXTRA_STEPS = [("2p", "02p-stop-on-ports", "step_stop_on_ports", [])]
 ORDER = ["1", "2", "2p", "3", "3h", "3m", "4a", "4b", "5", "5s", "6", "7", "8", "8l", "8w", "9"]
 
 
 def chosen_steps(text):
-    table = {key: (key, picture, method, needs) for key, picture, method, needs in STEPS + EXTRA_STEPS}
+    table = {key: (key, picture, method, needs) for key, picture, method, needs in STEPS}
     if not text:
         return [table[key] for key, *_ in STEPS]
     wanted = [part.strip() for part in text.split(",") if part.strip()]
@@ -612,11 +619,11 @@ def chosen_steps(text):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--steps", help="comma-separated steps to run, in tour order (default: all but 2p)")
+    parser.add_argument("--steps", help="comma-separated steps to run, in tour order (default: all)")
     parser.add_argument("--list", action="store_true", help="list the steps and end")
     options = parser.parse_args()
     if options.list:
-        for key, picture, method, _ in STEPS + EXTRA_STEPS:
+        for key, picture, method, _ in STEPS:
             print(f"{key:3} {picture:22} {(getattr(Tour, method).__doc__ or '').split(chr(10))[0]}")
         return 0
     steps = chosen_steps(options.steps)
