@@ -1,11 +1,9 @@
 #pragma once
 
-// The icon of the installed application an executable belongs to, for the
-// programs that listen on a port. A Flatpak or snap path names its app; any
-// other path is matched, by its real path, against the programs the installed
-// .desktop entries start (TryExec, else Exec's program). No match gives no
-// icon. Each path is looked up once and kept for the life of the process;
-// main thread only.
+// The icon of an installed application, from what its desktop entry names
+// (the model finds the entry off the GUI thread): a theme icon's name, or an
+// absolute file. Nothing when no such icon can be drawn. Each name is
+// resolved once and kept for the life of the process; main thread only.
 
 #include <QIcon>
 #include <QString>
@@ -14,13 +12,9 @@
 
 namespace lanternwick {
 
-std::optional<QIcon> appIcon(const std::optional<QString>& executablePath);
+std::optional<QIcon> appIcon(const std::optional<QString>& iconName);
 
-// The app id a sandboxed path names: ".../flatpak/app/<id>/..." or
-// "/snap/<name>/...". Nothing for any other path.
-std::optional<QString> sandboxedAppID(const QString& executablePath);
-
-// How many lookups went past the cache (for tests of the cache).
+// How many names were resolved past the cache (for tests of the cache).
 int appIconLookups();
 
 }  // namespace lanternwick

@@ -9,6 +9,7 @@
 #include "LanternwickKit/Platform/Paths.hpp"
 #include "LanternwickKit/System/ActionLog.hpp"
 #include "LanternwickKit/System/ContainerScanner.hpp"
+#include "LanternwickKit/System/DesktopApps.hpp"
 #include "LanternwickKit/System/FileWatcher.hpp"
 #include "LanternwickKit/System/GitService.hpp"
 #include "LanternwickKit/System/LinuxProcessTable.hpp"
@@ -17,6 +18,7 @@
 #include "LanternwickKit/System/SystemFacts.hpp"
 #include "LanternwickKit/System/SystemTrash.hpp"
 
+#include <cstdlib>
 #include <mutex>
 
 namespace lanternwick {
@@ -43,12 +45,25 @@ class ScannerOfPorts final : public PortScanService {
   ScannerOfPorts(const RulePack& pack, std::shared_ptr<const ProcessTable> table, const std::string& home)
       : table_(std::move(table)), scanner_(pack, *table_, home) {}
   std::vector<DevServer> scan(const std::vector<std::int64_t>& protectedPorts) override {
-    return scanner_.scan(protectedPorts);
+    std::vector<DevServer> servers = scanner_.scan(protectedPorts);
+    // The other listeners' app icons, from the desktop entries read on the
+    // first scan that meets one.
+    for (DevServer& server : servers) {
+      if (server.isDevServer || !server.process.executablePath) continue;
+      std::call_once(appsRead_, [this] {
+        const char* path = std::getenv("PATH");
+        apps_ = DesktopApps::read(applicationFolders(), path ? path : "");
+      });
+      server.appIcon = apps_.iconFor(*server.process.executablePath);
+    }
+    return servers;
   }
 
  private:
   std::shared_ptr<const ProcessTable> table_;
   PortScanner scanner_;
+  std::once_flag appsRead_;
+  DesktopApps apps_;
 };
 
 class StopperOfServers final : public ServerStopService {

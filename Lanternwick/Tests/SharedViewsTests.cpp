@@ -339,75 +339,38 @@ TEST(SharedViewsTests, SearchFieldSwapsHintAndClearAndFocusesOnCtrlF) {
   EXPECT_FALSE(plain->showsHint());  // no hint given
 }
 
-TEST(SharedViewsTests, AppIconsFromDesktopEntriesAndSandboxes) {
+TEST(SharedViewsTests, AppIconsFromTheNamesDesktopEntriesGive) {
   QTemporaryDir data;
   ASSERT_TRUE(data.isValid());
-  // The index reads the user's data folder and XDG_DATA_DIRS: both temporary.
-  const QByteArray home = qgetenv("XDG_DATA_HOME");
-  ASSERT_FALSE(home.isEmpty());
-  ::setenv("XDG_DATA_DIRS", data.filePath(QStringLiteral("system")).toUtf8().constData(), 1);
-  const QString applications = QString::fromUtf8(home) + QStringLiteral("/applications");
-  ASSERT_TRUE(QDir().mkpath(applications));
   QImage image(16, 16, QImage::Format_ARGB32);
   image.fill(Qt::red);
   const QString iconFile = data.filePath(QStringLiteral("icon.png"));
   ASSERT_TRUE(image.save(iconFile));
-  const QString program = data.filePath(QStringLiteral("bin/editor"));
-  ASSERT_TRUE(QDir().mkpath(data.filePath(QStringLiteral("bin"))));
-  {
-    QFile file(program);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("#!/bin/sh\n");
-  }
-  ::chmod(program.toUtf8().constData(), 0755);
-  // A link to the program reaches the same entry through its real path.
-  const QString link = data.filePath(QStringLiteral("bin/ed"));
-  ASSERT_TRUE(QFile::link(program, link));
-  const auto writeEntry = [&](const QString& name, const QString& body) {
-    QFile file(applications + QLatin1Char('/') + name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(body.toUtf8());
-  };
-  writeEntry(QStringLiteral("org.example.Editor.desktop"),
-             QStringLiteral("[Desktop Entry]\nType=Application\nName=Editor\nExec=env A=1 \"%1\" --new %F\nIcon=%2\n").arg(program, iconFile));
-  writeEntry(QStringLiteral("org.example.Flat.desktop"),
-             QStringLiteral("[Desktop Entry]\nName=Flat\nExec=/usr/bin/flatpak run org.example.Flat\nIcon=%1\n").arg(iconFile));
-  writeEntry(QStringLiteral("other.desktop"),
-             QStringLiteral("[Desktop Entry]\nName=Other\nExec=sh\n[Desktop Action x]\nIcon=%1\n").arg(iconFile));
-
   struct Case {
     const char* name;
-    std::optional<QString> path;
-    bool icon;
+    std::optional<QString> icon;
+    bool shown;
   };
   const Case cases[] = {
-      {"no path", std::nullopt, false},
+      {"no name", std::nullopt, false},
       {"empty", QString(), false},
-      {"node has no entry", QStringLiteral("/usr/bin/node"), false},
-      {"the entry's program", program, true},
-      {"a link to it", link, true},
-      {"a Flatpak app", QStringLiteral("/var/lib/flatpak/app/org.example.Flat/x86_64/stable/abc/files/bin/flat"), true},
-      {"a user Flatpak app", QStringLiteral("/home/u/.local/share/flatpak/app/org.example.Flat/current/active/files/bin/f"), true},
-      {"a Flatpak app with no entry", QStringLiteral("/var/lib/flatpak/app/org.example.None/x86_64/stable/abc/files/bin/n"), false},
-      {"an action's icon is not the entry's", QStringLiteral("/bin/sh"), false},
+      {"an icon file", iconFile, true},
+      {"a missing file", data.filePath(QStringLiteral("missing.png")), false},
+      {"a theme name the theme lacks", QStringLiteral("org.example.NoSuchIcon"), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto icon = appIcon(c.path);
-    EXPECT_EQ(icon.has_value(), c.icon);
+    const auto icon = appIcon(c.icon);
+    EXPECT_EQ(icon.has_value(), c.shown);
     if (icon) {
       EXPECT_EQ(icon->pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32).pixelColor(8, 8), QColor(Qt::red));
     }
   }
   // Asked again, the answer comes from the cache.
   const int lookups = appIconLookups();
-  EXPECT_TRUE(appIcon(program).has_value());
-  EXPECT_FALSE(appIcon(QStringLiteral("/usr/bin/node")).has_value());
+  EXPECT_TRUE(appIcon(iconFile).has_value());
+  EXPECT_FALSE(appIcon(QStringLiteral("org.example.NoSuchIcon")).has_value());
   EXPECT_EQ(appIconLookups(), lookups);
-
-  EXPECT_EQ(sandboxedAppID(QStringLiteral("/snap/firefox/123/usr/lib/firefox/firefox")), QStringLiteral("firefox"));
-  EXPECT_EQ(sandboxedAppID(QStringLiteral("/snap/bin/firefox")), std::nullopt);
-  EXPECT_EQ(sandboxedAppID(QStringLiteral("/usr/bin/node")), std::nullopt);
 }
 
 }  // namespace

@@ -55,6 +55,9 @@ struct DevServer {
   // Processes below it that hold the same listening sockets (a reloader's
   // worker, a master's forked workers): one server, stopped with it.
   std::vector<ProcessIdentity> sharers;
+  // For a listener that is no dev server: the icon of the installed app its
+  // program belongs to (a desktop entry's Icon), when the scan found one.
+  std::optional<std::string> appIcon;
 
   // Pid plus start time: the same while the process lives.
   ProcessIdentity id() const { return ProcessIdentity::of(process); }
@@ -92,7 +95,8 @@ constexpr auto jsonFields(std::type_identity<DevServer>) {
                     keyOrEmpty("command", &DevServer::command), optionalKey("project", &DevServer::project),
                     optionalKey("agent", &DevServer::agent), requiredKey("status", &DevServer::status),
                     optionalKey("cpuPercent", &DevServer::cpuPercent),
-                    keyOrEmpty("isDevServer", &DevServer::isDevServer), keyOrEmpty("sharers", &DevServer::sharers)};
+                    keyOrEmpty("isDevServer", &DevServer::isDevServer), keyOrEmpty("sharers", &DevServer::sharers),
+                    optionalKey("appIcon", &DevServer::appIcon)};
 }
 
 }  // namespace lanternwick

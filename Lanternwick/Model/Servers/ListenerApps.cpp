@@ -24,7 +24,7 @@ std::vector<ListenerApp> listenerApps(const std::vector<DevServer>& servers) {
   for (const DevServer& server : servers) {
     const std::string& name = server.process.name;
     auto [place, isNew] = indexByName.try_emplace(name, apps.size());
-    if (isNew) apps.push_back({name, server.process.executablePath, {}, 0});
+    if (isNew) apps.push_back({name, server.process.executablePath, server.appIcon, {}, 0});
     apps[place->second].processCount += 1;
     portsByName[name].insert(server.ports.begin(), server.ports.end());
   }
@@ -37,7 +37,7 @@ std::vector<ListenerApp> listenerApps(const std::vector<DevServer>& servers) {
 }
 
 ListenerApp listenerAppOf(const DevServer& server) {
-  return {server.process.name, server.process.executablePath, server.ports, 1};
+  return {server.process.name, server.process.executablePath, server.appIcon, server.ports, 1};
 }
 
 ListenerRowLook presentListenerRow(const ListenerApp& app) {

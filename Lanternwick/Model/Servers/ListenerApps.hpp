@@ -15,7 +15,8 @@ namespace lanternwick {
 
 struct ListenerApp {
   std::string name;                           // the processes' shared name; the app's identity
-  std::optional<std::string> executablePath;  // the first process's, for the icon
+  std::optional<std::string> executablePath;  // the first process's
+  std::optional<std::string> icon;            // the first process's app icon (see DevServer::appIcon)
   std::vector<std::int64_t> ports;            // ascending, each once (the lookup passes one server's as scanned)
   int processCount = 0;
 

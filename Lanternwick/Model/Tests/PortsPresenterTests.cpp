@@ -146,14 +146,17 @@ DevServer listener(std::int32_t pid, std::string name, std::vector<std::int64_t>
 }
 
 TEST(PortsPresenterTests, ListenersGatherIntoAppsByName) {
-  const auto apps = listenerApps({listener(1, "postgres", {5432}), listener(2, "nginx", {80}),
+  DevServer firstPostgres = listener(1, "postgres", {5432});
+  firstPostgres.appIcon = "org.postgresql.pgAdmin";
+  const auto apps = listenerApps({firstPostgres, listener(2, "nginx", {80}),
                                   listener(3, "mysqld", {3306}), listener(4, "postgres", {5433, 5432}),
                                   listener(5, "helper", {})});
   ASSERT_EQ(apps.size(), 4u);
   EXPECT_EQ(apps[0].name, "helper") << "no port counts as 0";
   EXPECT_EQ(apps[1].name, "nginx");
   EXPECT_EQ(apps[2].name, "mysqld");
-  EXPECT_EQ(apps[3], (ListenerApp{"postgres", "/usr/bin/postgres", {5432, 5433}, 2}));
+  EXPECT_EQ(apps[3], (ListenerApp{"postgres", "/usr/bin/postgres", "org.postgresql.pgAdmin", {5432, 5433}, 2}))
+      << "the first process's path and icon";
 
   struct Case {
     std::string name;
@@ -164,7 +167,7 @@ TEST(PortsPresenterTests, ListenersGatherIntoAppsByName) {
       {"two processes", apps[3],
        {"postgres", "2 processes", {"5432", "5433"}, "postgres, ports 5432, 5433"}},
       {"one port", apps[1], {"nginx", std::nullopt, {"80"}, "nginx, port 80"}},
-      {"nine ports", {"many", std::nullopt, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 1},
+      {"nine ports", {"many", std::nullopt, std::nullopt, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 1},
        {"many", std::nullopt, {"1", "2", "3", "4", "5", "6", "+3"}, "many, ports 1, 2, 3, 4, 5, 6, 7, 8, 9"}},
   };
   for (const Case& c : cases) {
@@ -206,7 +209,7 @@ TEST(PortsPresenterTests, PreviewDropsChipsFromTheEndToFitTheRoom) {
     SCOPED_TRACE(c.room);
     EXPECT_EQ(choosePreview(widths, c.room), c.chosen);
   }
-  EXPECT_EQ(listenerPreviewCandidates({{"x", std::nullopt, {}, 1}}).front(), std::vector<std::string>{"x :"});
+  EXPECT_EQ(listenerPreviewCandidates({{"x", std::nullopt, std::nullopt, {}, 1}}).front(), std::vector<std::string>{"x :"});
 }
 
 TEST(PortsPresenterTests, LookupReadsPortsAndNames) {
@@ -267,7 +270,7 @@ TEST(PortsPresenterTests, LookupFindsEveryListenerInScanOrder) {
     SCOPED_TRACE(c.query);
     EXPECT_EQ(pids(lookupMatches(all, parseLookup(c.query))), c.pids);
   }
-  EXPECT_EQ(listenerAppOf(postgres), (ListenerApp{"postgres", "/usr/bin/postgres", {5432}, 1}));
+  EXPECT_EQ(listenerAppOf(postgres), (ListenerApp{"postgres", "/usr/bin/postgres", std::nullopt, {5432}, 1}));
 }
 
 TEST(PortsPresenterTests, ScreenSummaryHeaderAndConfirmations) {

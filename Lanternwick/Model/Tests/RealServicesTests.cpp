@@ -3,6 +3,7 @@
 // a stop to a process that is gone.
 
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
+#include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/System/LinuxProcessTable.hpp"
 #include "LanternwickKit/System/RulePackStore.hpp"
 
@@ -16,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 namespace lanternwick {
@@ -72,6 +75,44 @@ TEST(RealServicesTests, AStopEndsARealProcess) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFSIGNALED(status)) << "the process ended on a signal";
   EXPECT_EQ(harness.model().lastError(), std::nullopt);
+}
+
+// A listener that is no dev server gets the icon of the app its program
+// belongs to, found in the desktop entries during the scan, off the GUI
+// thread (the screen only draws the name it is given).
+TEST(RealServicesTests, AScanNamesTheAppIconOfAListenerThatIsNoDevServer) {
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  ASSERT_NE(dataHome, nullptr);
+  const std::string applications = std::string(dataHome) + "/applications";
+  QDir().mkpath(QString::fromStdString(applications));
+  const std::string entry = applications + "/org.example.Listener.desktop";
+  std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Listener\nTryExec=" << canonicalPath("/usr/bin/perl")
+                       << "\nExec=perl\nIcon=org.example.Listener\n";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (chdir("/") != 0) _exit(126);
+    execl("/usr/bin/perl", "perl", "-MIO::Socket::INET", "-e",
+          "my $s = IO::Socket::INET->new(LocalAddr => '127.0.0.1', Listen => 1) or exit 1; sleep 60",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ModelHarness harness(
+      ModelHarness::Options{.pack = builtInPack(), .realServices = std::make_shared<SystemServiceFactory>()});
+  std::optional<DevServer> found;
+  for (int attempt = 0; attempt < 50 && !found; ++attempt) {
+    (void)harness.model().servers().refreshServers();
+    harness.settle();
+    for (const DevServer& server : harness.model().servers().servers())
+      if (server.process.pid == child) found = server;
+    if (!found) QThread::msleep(100);
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  std::remove(entry.c_str());
+  ASSERT_TRUE(found.has_value()) << "the listener was never scanned";
+  EXPECT_FALSE(found->isDevServer);
+  EXPECT_EQ(found->appIcon, "org.example.Listener");
 }
 
 TEST(RealServicesTests, TheWatcherRechecksForASettingsFileOnly) {

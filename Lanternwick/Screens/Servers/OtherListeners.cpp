@@ -114,7 +114,7 @@ OtherListenerRow::OtherListenerRow(ListenerApp app, QWidget* parent) : QWidget(p
 
 void OtherListenerRow::setApp(ListenerApp app) {
   if (app == app_) return;
-  const bool sameIcon = app.executablePath == app_.executablePath;
+  const bool sameIcon = app.icon == app_.icon;
   app_ = std::move(app);
   if (!sameIcon) {
     delete icon_->layout()->takeAt(0);
@@ -132,8 +132,7 @@ void OtherListenerRow::applyLook() {
   processes_->setText(qText(look_.processesText.value_or("")));
   processes_->setVisible(look_.processesText.has_value());
   if (icon_->layout()->count() == 0) {
-    const std::optional<QIcon> icon =
-        appIcon(app_.executablePath ? std::optional<QString>(qText(*app_.executablePath)) : std::nullopt);
+    const std::optional<QIcon> icon = appIcon(app_.icon ? std::optional<QString>(qText(*app_.icon)) : std::nullopt);
     if (icon) {
       icon_->layout()->addWidget(new IconView(icon->pixmap(QSize(52, 52)), icon_));
     } else {
