@@ -18,7 +18,6 @@
 #include "LanternwickKit/System/SystemFacts.hpp"
 #include "LanternwickKit/System/SystemTrash.hpp"
 
-#include <cstdlib>
 #include <mutex>
 
 namespace lanternwick {
@@ -42,8 +41,9 @@ class DoctorCheck final : public ConfigCheckService {
 
 class ScannerOfPorts final : public PortScanService {
  public:
-  ScannerOfPorts(const RulePack& pack, std::shared_ptr<const ProcessTable> table, const std::string& home)
-      : table_(std::move(table)), scanner_(pack, *table_, home) {}
+  ScannerOfPorts(const RulePack& pack, std::shared_ptr<const ProcessTable> table, const std::string& home,
+                 std::shared_ptr<const SystemFacts> facts)
+      : table_(std::move(table)), scanner_(pack, *table_, home), facts_(std::move(facts)) {}
   std::vector<DevServer> scan(const std::vector<std::int64_t>& protectedPorts) override {
     std::vector<DevServer> servers = scanner_.scan(protectedPorts);
     // The other listeners' app icons, from the desktop entries read on the
@@ -51,8 +51,8 @@ class ScannerOfPorts final : public PortScanService {
     for (DevServer& server : servers) {
       if (server.isDevServer || !server.process.executablePath) continue;
       std::call_once(appsRead_, [this] {
-        const char* path = std::getenv("PATH");
-        apps_ = DesktopApps::read(applicationFolders(), path ? path : "");
+        apps_ = DesktopApps::read(applicationFolders(),
+                                  [this](std::string_view command) { return facts_->commandPath(command); });
       });
       server.appIcon = apps_.iconFor(*server.process.executablePath);
     }
@@ -62,6 +62,7 @@ class ScannerOfPorts final : public PortScanService {
  private:
   std::shared_ptr<const ProcessTable> table_;
   PortScanner scanner_;
+  std::shared_ptr<const SystemFacts> facts_;
   std::once_flag appsRead_;
   DesktopApps apps_;
 };
@@ -267,7 +268,7 @@ std::shared_ptr<ConfigCheckService> SystemServiceFactory::configChecker(const Ru
 }
 
 std::shared_ptr<PortScanService> SystemServiceFactory::portScanner(const RulePack& pack, const std::string& home) {
-  return std::make_shared<ScannerOfPorts>(pack, shared_->table, home);
+  return std::make_shared<ScannerOfPorts>(pack, shared_->table, home, shared_->factsFor(home));
 }
 
 std::shared_ptr<ServerStopService> SystemServiceFactory::serverStopper() {

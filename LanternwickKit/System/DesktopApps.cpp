@@ -3,7 +3,6 @@
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
-#include "LanternwickKit/System/SystemFacts.hpp"
 
 #include <fcntl.h>
 
@@ -83,22 +82,10 @@ std::string execProgram(std::string_view exec) {
   return index < words.size() ? words[index] : std::string();
 }
 
-std::optional<std::string> programOnPath(const std::string& program, std::string_view searchPath) {
-  for (const auto part : std::views::split(searchPath, ':')) {
-    const std::string_view folder(part.begin(), part.end());
-    if (!folder.starts_with('/')) continue;
-    std::string candidate(folder);
-    candidate += '/';
-    candidate += program;
-    if (SystemFacts::isExecutableFile(candidate)) return candidate;
-  }
-  return std::nullopt;
-}
-
-std::string realProgram(const std::string& program, std::string_view searchPath) {
+std::string realProgram(const std::string& program, const DesktopApps::CommandLookup& commandPath) {
   if (program.empty()) return {};
   if (program.find('/') != std::string::npos) return program.starts_with('/') ? canonicalPath(program) : std::string();
-  const auto found = programOnPath(program, searchPath);
+  const auto found = commandPath(program);
   return found ? canonicalPath(*found) : std::string();
 }
 
@@ -115,7 +102,7 @@ std::vector<std::string> entryFiles(const std::string& folder) {
 
 }  // namespace
 
-DesktopApps DesktopApps::read(const std::vector<std::string>& folders, std::string_view searchPath) {
+DesktopApps DesktopApps::read(const std::vector<std::string>& folders, const CommandLookup& commandPath) {
   DesktopApps apps;
   for (const std::string& folder : folders) {
     for (const std::string& name : entryFiles(folder)) {
@@ -126,7 +113,7 @@ DesktopApps DesktopApps::read(const std::vector<std::string>& folders, std::stri
       apps.byID_.try_emplace(name.substr(0, name.size() - std::string_view(".desktop").size()), entry->icon);
       // A launcher (flatpak run, snap run) starts every app alike: it names none.
       const std::string program =
-          realProgram(entry->tryExec.empty() ? execProgram(entry->exec) : entry->tryExec, searchPath);
+          realProgram(entry->tryExec.empty() ? execProgram(entry->exec) : entry->tryExec, commandPath);
       const std::string_view programName = std::string_view(program).substr(program.rfind('/') + 1);
       if (program.empty() || programName == "flatpak" || programName == "snap") continue;
       apps.byProgram_.try_emplace(program, entry->icon);

@@ -8,6 +8,7 @@
 // and its assignments). An entry's Icon is what it gives: a theme icon's
 // name or an absolute file.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,11 +19,13 @@ namespace lanternwick {
 
 class DesktopApps {
  public:
+  // A bare program's path, or nothing (`SystemFacts::commandPath`).
+  using CommandLookup = std::function<std::optional<std::string>(std::string_view command)>;
+
   // Reads every entry in `folders`; an earlier folder wins (the user's
-  // first). A bare program is looked up in `searchPath` (PATH's form; a
-  // relative folder in it is skipped). Unreadable folders and entries, and
-  // entries without an Icon, are passed over.
-  static DesktopApps read(const std::vector<std::string>& folders, std::string_view searchPath);
+  // first). A bare program is found with `commandPath`. Unreadable folders
+  // and entries, and entries without an Icon, are passed over.
+  static DesktopApps read(const std::vector<std::string>& folders, const CommandLookup& commandPath);
 
   // The Icon of the app the executable belongs to, or nothing.
   std::optional<std::string> iconFor(std::string_view executablePath) const;

@@ -1,4 +1,5 @@
 #include "LanternwickKit/System/DesktopApps.hpp"
+#include "LanternwickKit/System/SystemFacts.hpp"
 #include "RuleEngine/Tests/Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,11 @@ TEST(DesktopAppsTests, IconsFromDesktopEntriesAndSandboxes) {
         "[Desktop Entry]\nName=Flat\nExec=/usr/bin/flatpak run org.example.Flat\nIcon=flat-icon\n");
   write(system + "/other.desktop", "[Desktop Entry]\nName=Other\nExec=sh\n[Desktop Action x]\nIcon=other\n");
   write(system + "/not-an-entry.txt", "[Desktop Entry]\nExec=" + program + "\nIcon=wrong\n");
-  const DesktopApps apps = DesktopApps::read({user, system, root / "missing"}, "relative:" + root / "bin");
+  const DesktopApps apps =
+      DesktopApps::read({user, system, root / "missing"}, [&](std::string_view command) -> std::optional<std::string> {
+        const std::string candidate = root / "bin/" + std::string(command);
+        return SystemFacts::isExecutableFile(candidate) ? std::optional(candidate) : std::nullopt;
+      });
 
   struct Case {
     const char* name;
@@ -49,7 +54,7 @@ TEST(DesktopAppsTests, IconsFromDesktopEntriesAndSandboxes) {
       {"node has no entry", "/usr/bin/node", std::nullopt},
       {"the entry's program: the user's entry wins", program, "editor-user"},
       {"a link to it", link, "editor-user"},
-      {"TryExec looked up on the search path, an icon file", onPath, "/icons/viewer.png"},
+      {"TryExec looked up as a command, an icon file", onPath, "/icons/viewer.png"},
       {"a Flatpak app", "/var/lib/flatpak/app/org.example.Flat/x86_64/stable/abc/files/bin/flat", "flat-icon"},
       {"a user Flatpak app", "/home/u/.local/share/flatpak/app/org.example.Flat/current/active/files/bin/f",
        "flat-icon"},
