@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 
 namespace lanternwick {
 
@@ -354,32 +356,130 @@ bool isAbsentOrRegular(const std::string& path) {
   return S_ISREG(info->st_mode);
 }
 
+// One "key = value" of a git configuration file: its section (lowercased,
+// without a subsection), its key (lowercased) and its value as git reads it
+// (none for a key given alone).
+struct ConfigEntry {
+  std::string section;
+  std::string key;
+  std::optional<std::string> value;
+};
+
+// The entries of a git configuration file, read as git's syntax has it:
+// headers ("[section]", "[section \"sub\"]", "[section.sub]"), keys after a
+// header on its line, quotes taken out of values and "#" or ";" starting a
+// comment outside them, escapes undone, a line ending in a backslash
+// continued, white space at a value's ends dropped. Nothing for a text git
+// would refuse or may read otherwise (an escape it doesn't know, a quote left
+// open, a line it can't place): such a file is refused, not guessed.
+std::optional<std::vector<ConfigEntry>> configEntries(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  const auto isKeyCharacter = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+  };
+  std::vector<ConfigEntry> entries;
+  std::string section;
+  std::size_t at = 0;
+  const auto skipLine = [&] {
+    while (at < text.size() && text[at] != '\n') ++at;
+  };
+  while (at < text.size()) {
+    const char c = text[at];
+    if (isSpace(c) || c == '\n') {
+      ++at;
+    } else if (c == '#' || c == ';') {
+      skipLine();
+    } else if (c == '[') {
+      const std::size_t nameStart = ++at;
+      while (at < text.size() && (isKeyCharacter(text[at]) || text[at] == '.')) ++at;
+      const std::string_view name = text.substr(nameStart, at - nameStart);
+      section = lowercased(name.substr(0, name.find('.')));
+      if (at < text.size() && text[at] == ' ') {
+        while (at < text.size() && text[at] == ' ') ++at;
+        if (at >= text.size() || text[at] != '"') return std::nullopt;
+        for (++at; at < text.size() && text[at] != '"'; ++at) {
+          if (text[at] == '\\' || text[at] == '\n') return std::nullopt;
+        }
+        ++at;
+      }
+      if (section.empty() || at >= text.size() || text[at] != ']') return std::nullopt;
+      ++at;
+    } else if (isKeyCharacter(c)) {
+      ConfigEntry entry{section, {}, std::nullopt};
+      while (at < text.size() && isKeyCharacter(text[at])) entry.key += text[at++];
+      entry.key = lowercased(entry.key);
+      while (at < text.size() && isSpace(text[at])) ++at;
+      if (at < text.size() && text[at] == '=') {
+        ++at;
+        std::string value;
+        std::size_t spaces = 0;
+        bool quoted = false;
+        bool started = false;
+        for (; at < text.size() && text[at] != '\n'; ++at) {
+          const char v = text[at];
+          if (v == '\\') {
+            // git's escapes, and a line continued; any other is an error to git.
+            if (++at >= text.size()) return std::nullopt;
+            static constexpr std::pair<char, char> escapes[] = {{'\\', '\\'}, {'"', '"'}, {'n', '\n'}, {'t', '\t'},
+                                                                {'b', '\b'}};
+            const auto escape = std::ranges::find(escapes, text[at], &std::pair<char, char>::first);
+            if (text[at] == '\n') continue;
+            if (escape == std::end(escapes)) return std::nullopt;
+            started = true;
+            value.append(spaces, ' ');
+            spaces = 0;
+            value += escape->second;
+            continue;
+          }
+          if (!quoted && (v == '#' || v == ';')) {
+            skipLine();
+            break;
+          }
+          if (!quoted && isSpace(v)) {
+            if (started) ++spaces;
+            continue;
+          }
+          started = true;
+          value.append(spaces, ' ');
+          spaces = 0;
+          if (v == '"') {
+            quoted = !quoted;
+          } else {
+            value += v;
+          }
+        }
+        if (quoted) return std::nullopt;
+        entry.value = std::move(value);
+      } else if (at < text.size() && text[at] != '\n' && text[at] != '#' && text[at] != ';') {
+        return std::nullopt;
+      }
+      entries.push_back(std::move(entry));
+    } else {
+      return std::nullopt;
+    }
+  }
+  return entries;
+}
+
 // The files a git configuration file names that libgit2 reads too: its
 // includes (read on, up to a depth git allows too) and the repository's own
 // ignore and attribute files. False when one is there and isn't a regular
-// file.
+// file, or when the file can't be read as git reads it.
 bool configNamesOnlyRegularFiles(const std::string& file, int depth) {
   if (!isAbsentOrRegular(file)) return false;
   auto text = readFile(file, 1 << 20);
   if (!text) return text.error().errorNumber == ENOENT || text.error().errorNumber == ENOTDIR;
   if (depth > 10) return false;
-  std::string section;
-  for (std::string_view line : pieces(*text, "\n")) {
-    line = trimmedWhiteSpace(line);
-    if (line.starts_with('[')) {
-      section = lowercased(line.substr(1, line.find_first_of(" \t]") - 1));
-      continue;
-    }
-    const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) continue;
-    const std::string key = lowercased(trimmedWhiteSpace(line.substr(0, equals)));
-    const bool include = (section == "include" || section == "includeif") && key == "path";
-    const bool named = section == "core" && (key == "excludesfile" || key == "attributesfile");
+  const std::optional<std::vector<ConfigEntry>> entries = configEntries(*text);
+  if (!entries) return false;
+  for (const ConfigEntry& entry : *entries) {
+    const bool include = (entry.section == "include" || entry.section == "includeif") && entry.key == "path";
+    const bool named = entry.section == "core" && (entry.key == "excludesfile" || entry.key == "attributesfile");
     if (!include && !named) continue;
-    std::string_view value = trimmedWhiteSpace(line.substr(equals + 1));
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    if (value.empty()) continue;
-    std::string target(value);
+    if (!entry.value || entry.value->empty()) continue;
+    std::string target = *entry.value;
+    if (target.find('\0') != std::string::npos) return false;
     if (target.starts_with("~/")) {
       target = homeFolder() + target.substr(1);
     } else if (!target.starts_with('/')) {
@@ -390,10 +490,65 @@ bool configNamesOnlyRegularFiles(const std::string& file, int depth) {
   return true;
 }
 
+// Whether nothing below the folder `path` (a git folder, an objects folder)
+// can hold an open: every entry is a folder, a regular file, a socket (which
+// an open refuses at once) or a link to one of those. libgit2 opens the refs,
+// loose objects, packs and worktree records it needs there, blocking. A
+// folder reached twice (through a link) is read once.
+bool holdsNothingThatBlocks(const std::string& path, std::set<std::pair<dev_t, ino_t>>& seen, int depth) {
+  if (depth > 64) return false;
+  auto folder = openAt(AT_FDCWD, path, O_RDONLY | O_DIRECTORY);
+  if (!folder) return folder.error().errorNumber == ENOENT;
+  auto info = statAt(folder->get(), "");
+  if (!info) return false;
+  if (!seen.emplace(info->st_dev, info->st_ino).second) return true;
+  std::vector<std::string> folders;
+  bool safe = true;
+  const bool read = forEachFolderEntry(folder->get(), [&](std::string_view name, unsigned char type) {
+    if (!safe || type == DT_REG || type == DT_SOCK) return;
+    if (type == DT_DIR) {
+      folders.emplace_back(name);
+      return;
+    }
+    auto entry = statAt(folder->get(), std::string(name));
+    if (!entry) {
+      // A dangling link is read as missing.
+      safe = entry.error().errorNumber == ENOENT;
+    } else if (S_ISDIR(entry->st_mode)) {
+      folders.emplace_back(name);
+    } else {
+      safe = S_ISREG(entry->st_mode) || S_ISSOCK(entry->st_mode);
+    }
+  });
+  if (!read || !safe) return false;
+  folder->reset();
+  return std::ranges::all_of(folders, [&](const std::string& name) {
+    return holdsNothingThatBlocks(path + "/" + name, seen, depth + 1);
+  });
+}
+
+// The object folders "objects/info/alternates" names (one a line, relative to
+// the objects folder), and theirs, checked as their own.
+bool alternatesHoldNothingThatBlocks(const std::string& objects, std::set<std::pair<dev_t, ino_t>>& seen,
+                                     int depth) {
+  auto text = readFile(objects + "/info/alternates", 1 << 16);
+  if (!text) return text.error().errorNumber == ENOENT || text.error().errorNumber == ENOTDIR;
+  if (depth > 5) return false;
+  for (std::string_view line : pieces(*text, "\n")) {
+    if (line.empty() || line.starts_with('#')) continue;
+    const std::string other = foldedPath(objects, line);
+    if (!holdsNothingThatBlocks(other, seen, 0) || !alternatesHoldNothingThatBlocks(other, seen, depth + 1)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Whether every file libgit2 opens when it opens the repository at `folder`
 // and reads its state (its settings and what they include, HEAD, the index,
-// the packed refs, the top ignore and attribute files) is a regular file or
-// missing: libgit2 opens files blocking, so a FIFO would hold it for ever.
+// refs, objects and worktree records, the top ignore and attribute files) is
+// a regular file or missing: libgit2 opens files blocking, so a FIFO would
+// hold it for ever.
 bool hasOnlyRegularFiles(const std::string& folder) {
   const std::string dotGit = withoutTrailingSlash(folder) + "/.git";
   auto info = statAt(AT_FDCWD, dotGit);
@@ -414,11 +569,10 @@ bool hasOnlyRegularFiles(const std::string& folder) {
   std::string commonDir = gitDir;
   if (!isAbsentOrRegular(gitDir + "/commondir")) return false;
   if (auto common = readFile(gitDir + "/commondir", 4096)) commonDir = foldedPath(gitDir, trimmedWhiteSpace(*common));
+  std::set<std::pair<dev_t, ino_t>> seen;
   for (const std::string& dir : {gitDir, commonDir}) {
-    for (const char* name : {"HEAD", "index", "packed-refs", "commondir", "gitdir", "shallow", "info/exclude",
-                             "info/attributes", "objects/info/alternates", "FETCH_HEAD", "ORIG_HEAD", "MERGE_HEAD"}) {
-      if (!isAbsentOrRegular(dir + "/" + name)) return false;
-    }
+    if (!holdsNothingThatBlocks(dir, seen, 0)) return false;
+    if (!alternatesHoldNothingThatBlocks(dir + "/objects", seen, 0)) return false;
     for (const char* name : {"config", "config.worktree"}) {
       if (!configNamesOnlyRegularFiles(dir + "/" + name, 0)) return false;
     }
@@ -431,13 +585,70 @@ bool hasOnlyRegularFiles(const std::string& folder) {
   return true;
 }
 
+// What changes when a repository at `folder` is changed: its folder, its
+// ".git" and the state git keeps there (HEAD, the index, its settings, refs).
+std::string changeState(const std::string& folder) {
+  const std::string top = withoutTrailingSlash(folder);
+  std::string gitDir = top + "/.git";
+  if (auto named = GitService::resolveGitDir(top)) gitDir = *named;
+  std::string state;
+  for (const std::string& path : {top, top + "/.git", gitDir + "/HEAD", gitDir + "/index", gitDir + "/config",
+                                  gitDir + "/commondir", gitDir + "/refs/heads", gitDir + "/packed-refs"}) {
+    auto info = statAt(AT_FDCWD, path, false);
+    if (!info) {
+      state += "-\n";
+      continue;
+    }
+    for (const auto number : {std::int64_t(info->st_dev), std::int64_t(info->st_ino), std::int64_t(info->st_size),
+                              std::int64_t(info->st_mtim.tv_sec), std::int64_t(info->st_mtim.tv_nsec),
+                              std::int64_t(info->st_ctim.tv_sec), std::int64_t(info->st_ctim.tv_nsec)}) {
+      state += std::to_string(number) + ' ';
+    }
+    state += '\n';
+  }
+  return state;
+}
+
+// The repositories whose question ran past its time, each with the state it
+// had then. A question left waiting keeps its thread until whatever holds it
+// lets go, so such a repository is not asked again until it changes: one
+// thread at most waits per repository state, however often a scan comes
+// back. Program-wide, as the waiting threads are.
+class TimedOutRepositories {
+ public:
+  static TimedOutRepositories& shared() {
+    static TimedOutRepositories repositories;
+    return repositories;
+  }
+
+  bool holds(const std::string& folder, const std::string& state) const {
+    const std::lock_guard lock(mutex_);
+    const auto found = stateByFolder_.find(folder);
+    return found != stateByFolder_.end() && found->second == state;
+  }
+
+  void remember(const std::string& folder, const std::string& state) {
+    const std::lock_guard lock(mutex_);
+    stateByFolder_[folder] = state;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, std::string> stateByFolder_;
+};
+
 }  // namespace
 
 template <typename Question, typename Result>
-Result GitService::answerWithin(Question question, Result fallback) const {
+Result GitService::answerWithin(const std::string& folder, Question question, Result fallback) const {
+  const std::string state = changeState(folder);
+  if (TimedOutRepositories::shared().holds(folder, state)) return fallback;
   auto answer = KeptThreads::shared().start(std::move(question));
   const auto limit = std::chrono::duration<double>(std::max(options_.timeLimit, 0.001));
-  if (answer.wait_for(limit) != std::future_status::ready) return fallback;
+  if (answer.wait_for(limit) != std::future_status::ready) {
+    TimedOutRepositories::shared().remember(folder, state);
+    return fallback;
+  }
   return answer.get();
 }
 
@@ -625,7 +836,7 @@ std::expected<void, GitError> GitService::removeWorktree(const std::string& work
   const std::string recordName = lastPathComponent(*gitDir);
   const std::string unreadable = "Its repository couldn't be read, so it was left alone.";
   const std::optional<std::string> refusal = answerWithin(
-      [path, unreadable]() -> std::optional<std::string> {
+      path, [path, unreadable]() -> std::optional<std::string> {
         auto opened = openRepository(path);
         if (!opened) return unreadable;
         const std::optional<std::int64_t> changes = changeCount(opened->get());
@@ -776,35 +987,39 @@ std::vector<GitService::ListedWorktree> GitService::worktreeListNow(const std::s
 }
 
 WorktreeStatus GitService::status(const std::string& worktree) const {
-  return answerWithin([worktree] { return statusNow(worktree); }, fileSystemStatus(worktree));
+  return answerWithin(worktree, [worktree] { return statusNow(worktree); }, fileSystemStatus(worktree));
 }
 
 std::optional<std::vector<std::string>> GitService::ignoredPaths(const std::string& repository) const {
-  return answerWithin([repository] { return ignoredPathsNow(repository); }, std::optional<std::vector<std::string>>());
+  return answerWithin(repository, [repository] { return ignoredPathsNow(repository); },
+                      std::optional<std::vector<std::string>>());
 }
 
 std::optional<std::vector<GitFileStatus>> GitService::fileStatuses(const std::string& repository,
                                                                    const std::vector<std::string>& relativePaths) const {
-  return answerWithin([repository, relativePaths] { return fileStatusesNow(repository, relativePaths); },
-                      std::optional<std::vector<GitFileStatus>>());
+  return answerWithin(
+      repository, [repository, relativePaths] { return fileStatusesNow(repository, relativePaths); },
+      std::optional<std::vector<GitFileStatus>>());
 }
 
 std::optional<Date> GitService::lastActivity(const std::string& repository) const {
-  return answerWithin([repository] { return lastActivityNow(repository); }, std::optional<Date>());
+  return answerWithin(repository, [repository] { return lastActivityNow(repository); }, std::optional<Date>());
 }
 
 std::vector<std::string> GitService::baseCandidates(const std::string& repository) const {
-  return answerWithin([repository] { return baseCandidatesNow(repository); }, std::vector<std::string>());
+  return answerWithin(repository, [repository] { return baseCandidatesNow(repository); },
+                      std::vector<std::string>());
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>> GitService::aheadBehind(const std::string& worktree,
                                                                              const std::string& base) const {
-  return answerWithin([worktree, base] { return aheadBehindNow(worktree, base); },
+  return answerWithin(worktree, [worktree, base] { return aheadBehindNow(worktree, base); },
                       std::optional<std::pair<std::int64_t, std::int64_t>>());
 }
 
 std::vector<GitService::ListedWorktree> GitService::worktreeList(const std::string& repository) const {
-  return answerWithin([repository] { return worktreeListNow(repository); }, std::vector<ListedWorktree>());
+  return answerWithin(repository, [repository] { return worktreeListNow(repository); },
+                      std::vector<ListedWorktree>());
 }
 
 std::vector<GitService::ListedWorktree> GitService::parseWorktreeList(std::string_view text) {

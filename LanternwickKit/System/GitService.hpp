@@ -177,12 +177,15 @@ class GitService {
   static std::optional<std::string> mainRepository(const std::string& path);
 
  private:
-  // Runs `question` on a kept thread and waits at most the time limit for it:
-  // a repository can make libgit2 wait for ever (a FIFO where it reads a
-  // file), and one repository must never hold a scan. A question past its
-  // time goes on alone, owning what it uses, and `fallback` is the answer.
+  // Runs `question` about the repository at `folder` on a kept thread and
+  // waits at most the time limit for it: a repository can make libgit2 wait
+  // for ever (a FIFO where it reads a file the checks before opening don't
+  // reach), and one repository must never hold a scan. A question past its
+  // time goes on alone, owning what it uses, and `fallback` is the answer;
+  // the repository then answers `fallback` at once, asking nothing, until it
+  // changes.
   template <typename Question, typename Result>
-  Result answerWithin(Question question, Result fallback) const;
+  Result answerWithin(const std::string& folder, Question question, Result fallback) const;
 
   static WorktreeStatus fileSystemStatus(const std::string& worktree);
   static WorktreeStatus statusNow(const std::string& worktree);

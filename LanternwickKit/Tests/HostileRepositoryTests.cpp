@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <map>
@@ -434,6 +435,97 @@ TEST_F(HostileRepositoryTests, AFIFOWhereGitReadsAFileNeverHoldsAScan) {
       EXPECT_TRUE(fs::exists(worktree + "/README"));
     }
   }
+}
+
+// Whether some thread (ours or not) waits in an open of the FIFO: a writer
+// that doesn't wait gets in only while a reader is there, and lets it go.
+bool someoneWaitsOn(const std::string& fifo) {
+  const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (writer < 0) return false;
+  ::close(writer);
+  return true;
+}
+
+// A FIFO in any file libgit2 opens when it opens a repository, whatever form
+// the setting that names it takes, is found before libgit2 is asked: every
+// question answers "unknown" at once and no thread is left waiting in an open.
+TEST_F(HostileRepositoryTests, AFIFOWhereLibgit2ReadsLeavesNoThreadWaiting) {
+  struct Case {
+    const char* name;
+    // Plants what names the FIFO and gives its path.
+    std::function<std::string(const std::string& repository)> plant;
+  };
+  const auto included = [&](const std::string& lines) {
+    return [&, lines](const std::string& repository) {
+      std::ofstream(repository + "/.git/config", std::ios::app) << lines;
+      return repository + "/.git/pipe";
+    };
+  };
+  const Case cases[] = {
+      {"an include with a comment", included("[include]\n\tpath = pipe ; the settings\n")},
+      {"an include in quotes", included("[include]\n\tpath = pi\"pe\"\n")},
+      {"an include after its header", included("[include] path = pipe # shared\n")},
+      {"an include continued on the next line", included("[include]\n\tpath = \"p\\\nipe\"\n")},
+      {"the loose object of HEAD's commit",
+       [&](const std::string& repository) {
+         const std::string id = git(repository, {"rev-parse", "feature"});
+         return repository + "/.git/objects/" + id.substr(0, 2) + "/" + id.substr(2);
+       }},
+      {"the branch's ref", [&](const std::string& repository) { return repository + "/.git/refs/heads/feature"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root + "/repo");
+    fs::remove_all(root + "/feature");
+    const std::string repository = makeRepository();
+    const std::string worktree = root + "/feature";
+    git(repository, {"worktree", "add", "-q", "-b", "feature", worktree});
+    commit(worktree, "app.js", "app\n");
+    const std::string fifo = c.plant(repository);
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    const GitService limited({.git = gitPath, .timeLimit = 1});
+    EXPECT_FALSE(limited.status(worktree).head);
+    (void)limited.lastActivity(repository);
+    (void)limited.worktreeList(repository);
+    EXPECT_FALSE(limited.aheadBehind(worktree, "main"));
+    (void)limited.baseCandidates(repository);
+    EXPECT_FALSE(limited.removeWorktree(worktree, repository));
+    EXPECT_FALSE(someoneWaitsOn(fifo));
+    EXPECT_TRUE(fs::exists(worktree + "/app.js"));
+  }
+}
+
+// Where a FIFO is found only by reading (an ignore file deep in the checkout),
+// the question is given up at the time limit and the repository isn't asked
+// again, so no second thread waits, until it changes.
+TEST_F(HostileRepositoryTests, ARepositoryPastItsTimeIsAskedAgainOnlyOnceItChanges) {
+  const std::string repository = makeRepository();
+  commit(repository, "src/app.js", "app\n");
+  const std::string worktree = root + "/feature";
+  git(repository, {"worktree", "add", "-q", "-b", "feature", worktree});
+  const std::string fifo = worktree + "/src/.gitignore";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const GitService limited({.git = gitPath, .timeLimit = 1});
+  EXPECT_FALSE(limited.status(worktree).head);
+
+  // The question left waiting is let go and the FIFO made a file, deep
+  // enough that the repository's own state doesn't change.
+  bool released = false;
+  for (int round = 0; round < 200 && !released; ++round) {
+    released = someoneWaitsOn(fifo);
+    if (!released) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(released) << "no question waited on the FIFO";
+  fs::remove(fifo);
+  writeFile(fifo, "*.log\n");
+  EXPECT_FALSE(limited.status(worktree).head);
+
+  writeFile(worktree + "/notes.txt", "changed\n");
+  const WorktreeStatus answered = limited.status(worktree);
+  EXPECT_TRUE(answered.head);
+  EXPECT_EQ(answered.changedFiles, 2);  // the ignore file and the notes
 }
 
 }  // namespace
