@@ -109,6 +109,19 @@ std::expected<void, SystemError> makeFolderAt(int folder, const std::string& nam
   return {};
 }
 
+std::expected<MountPlace, SystemError> mountPlaceOf(int fd) {
+  struct statx info = {};
+  if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &info) != 0) {
+    return std::unexpected(systemError("look at", "an open file", errno));
+  }
+  MountPlace place;
+  if ((info.stx_mask & STATX_MNT_ID) != 0) place.id = info.stx_mnt_id;
+  if ((info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
+    place.isRoot = (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  }
+  return place;
+}
+
 std::expected<void, SystemError> removeAt(int folder, const std::string& name, int flags) {
   if (holdsNul(name)) return std::unexpected(systemError("remove", name, ENOENT));
   if (::unlinkat(folder, name.c_str(), flags) != 0) return std::unexpected(systemError("remove", name, errno));

@@ -16,7 +16,9 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -89,6 +91,16 @@ bool pathExists(const std::string& path);
 // The next batch of raw entries (struct dirent64) of an open folder into
 // `buffer`; 0 at the end of the folder.
 [[nodiscard]] std::expected<std::size_t, SystemError> readFolderEntries(int folder, std::span<char> buffer);
+
+// Where an open file sits among the mounts: the id of its mount and whether it
+// is that mount's root, each where the kernel tells (Linux 5.8 and later). A
+// bind mount of a folder of the same file system has the device of the folder
+// it sits in, so only these tell it apart.
+struct MountPlace {
+  std::optional<std::uint64_t> id;
+  std::optional<bool> isRoot;
+};
+[[nodiscard]] std::expected<MountPlace, SystemError> mountPlaceOf(int fd);
 
 // Calls `visit(name, type)` for each entry of an open folder but "." and "..",
 // with the entry's d_type (DT_UNKNOWN where the file system doesn't tell).

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace lanternwick {
@@ -834,10 +835,27 @@ std::expected<void, GitError> GitService::removeWorktree(const std::string& work
     return refused("It isn't a worktree of " + repository + ", so it was left alone.");
   }
   const std::string recordName = lastPathComponent(*gitDir);
+  const std::string changed = "It changed while it was checked, so it was left alone.";
+
+  // The folder read and deleted is one folder, opened once: its parent
+  // without links (after resolving the path to it once), then the folder
+  // itself, which must be the one looked at above. libgit2 reads it through
+  // that descriptor, and it is emptied through it.
+  auto parentPath = realPath(parentFolder(path));
+  if (!parentPath) return refused(parentPath.error().message);
+  auto parent = openFolderWithoutLinks(*parentPath);
+  if (!parent) return refused(parent.error().message);
+  auto folder = openAt(parent->get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  auto found = folder ? statAt(folder->get(), "") : std::unexpected(folder.error());
+  auto readable = folder ? openAt(folder->get(), ".", O_RDONLY | O_DIRECTORY) : std::unexpected(folder.error());
+  if (!found || !readable || found->st_dev != checked->st_dev || found->st_ino != checked->st_ino) {
+    return refused(changed);
+  }
   const std::string unreadable = "Its repository couldn't be read, so it was left alone.";
+  const auto held = std::make_shared<FileDescriptor>(std::move(*readable));
   const std::optional<std::string> refusal = answerWithin(
-      path, [path, unreadable]() -> std::optional<std::string> {
-        auto opened = openRepository(path);
+      path, [held, unreadable]() -> std::optional<std::string> {
+        auto opened = openRepository("/proc/self/fd/" + std::to_string(held->get()));
         if (!opened) return unreadable;
         const std::optional<std::int64_t> changes = changeCount(opened->get());
         if (!changes) return unreadable;
@@ -850,19 +868,9 @@ std::expected<void, GitError> GitService::removeWorktree(const std::string& work
   auto records = openWorktreeRecords(repository);
   if (!records) return refused("Its repository couldn't be read, so it was left alone.");
   if (statAt(records->get(), recordName + "/locked", false)) return refused("It's locked in git, so it was left alone.");
-
-  // The folder deleted is the one just read: its parent is opened without
-  // links (after resolving the path to it once), and the entry must still be
-  // that folder.
-  auto parentPath = realPath(parentFolder(path));
-  if (!parentPath) return refused(parentPath.error().message);
-  auto parent = openFolderWithoutLinks(*parentPath);
-  if (!parent) return refused(parent.error().message);
-  auto found = statAt(parent->get(), name, false);
-  if (!found || !S_ISDIR(found->st_mode) || found->st_dev != checked->st_dev || found->st_ino != checked->st_ino) {
-    return refused("It changed while it was checked, so it was left alone.");
+  if (auto removed = removeFolderAt(parent->get(), name, folder->get()); !removed) {
+    return refused(removed.error().errorNumber == ENOTDIR ? changed : removed.error().message);
   }
-  if (auto removed = removeFolderAt(parent->get(), name); !removed) return refused(removed.error().message);
   dropStaleRecord(records->get(), recordsFolder(repository), recordName, {path, *parentPath + "/" + name});
   return {};
 }
