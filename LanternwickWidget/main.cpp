@@ -5,6 +5,7 @@
 //
 // --preview draws the sample status and reads nothing.
 
+#include "LanternwickKit/Platform/StartingPlace.hpp"
 #include "LanternwickWidget/Compositor.hpp"
 #include "LanternwickWidget/DesktopScheme.hpp"
 #include "LanternwickWidget/SnapshotFile.hpp"
@@ -14,6 +15,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
 #include <QScreen>
 #include <QStandardPaths>
 
@@ -24,6 +27,10 @@
 using namespace lanternwick::widget;
 
 int main(int argc, char** argv) {
+  // A click hands the app's link to the desktop, which looks its opener up
+  // on PATH: started from a project's folder, the widget would run the
+  // project's own. It settles where it stands as the app does, first thing.
+  lanternwick::settleStartingPlace(QFile::encodeName(QDir::homePath()).toStdString());
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("lanternwick-widget"));
   QApplication::setQuitOnLastWindowClosed(true);

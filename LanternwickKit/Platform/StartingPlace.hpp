@@ -1,11 +1,12 @@
 #pragma once
 
-// Where the app's own process stands before it starts anything. Started
-// from a project's folder with a PATH holding relative entries
-// ("node_modules/.bin", "." or an empty one, which means "."), every child
+// Where the app's (and the widget's) own process stands before it starts
+// anything. Started from a project's folder with a PATH holding relative
+// entries ("node_modules/.bin", "." or an empty one, which means "."), every child
 // looking a name up, and the desktop's own helpers Qt runs, would find the
-// project's programs first. So the app moves to the home folder and keeps
-// only PATH's absolute folders, before any child or thread starts.
+// project's programs first. So each program moves to the home folder and
+// keeps only PATH's absolute folders, before any child or thread starts. The
+// widget compiles this file in: it stays POSIX alone.
 
 #include <string>
 #include <string_view>

@@ -27,6 +27,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -390,6 +391,85 @@ TEST(OverviewLink, ReachesTheSchemeHandlerThroughXdgOpen) {
   QFile result(received);
   ASSERT_TRUE(result.open(QIODevice::ReadOnly));
   EXPECT_EQ(result.readAll(), QByteArray("lanternwick://open/overview\n"));
+}
+
+// Started from a project's folder with the project's programs first on PATH
+// ("node_modules/.bin", as a package script has it), a click still reaches
+// the desktop's own opener: the widget leaves that folder and PATH's
+// relative entries behind as it starts. The click is a real one, on an X
+// server of the test's own.
+TEST(WidgetProgram, AClickFromAProjectFolderRunsNoneOfTheProjectsPrograms) {
+  const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+  const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+  if (xvfb.isEmpty() || xdotool.isEmpty()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+
+  QTemporaryDir temporary;
+  const QString root = temporary.path();
+  const auto writeOpener = [&](const QString& folder, const QByteArray& who) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile script(folder + QStringLiteral("/xdg-open"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nprintf '%s %s\\n' " + who + " \"$1\" >> '" + QFile::encodeName(root) + "/opened'\n");
+    script.close();
+    QFile::setPermissions(script.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  };
+  writeOpener(root + QStringLiteral("/project/node_modules/.bin"), "project");
+  writeOpener(root + QStringLiteral("/desktop"), "desktop");
+
+  QProcess display;
+  display.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                       QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                       QStringLiteral("800x600x24")});
+  ASSERT_TRUE(display.waitForStarted(10000));
+  while (!display.canReadLine() && display.waitForReadyRead(20000)) {
+  }
+  const QString number = QString::fromLatin1(display.readLine()).trimmed();
+  ASSERT_FALSE(number.isEmpty()) << "Xvfb gave no display";
+
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + number);
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + root +
+                                                                     QStringLiteral("/no-bus"));
+  environment.insert(QStringLiteral("PATH"), QStringLiteral("node_modules/.bin:") + root +
+                                                 QStringLiteral("/desktop:/usr/bin:/bin"));
+  QProcess widget;
+  widget.setProcessEnvironment(environment);
+  widget.setWorkingDirectory(root + QStringLiteral("/project"));
+  widget.start(QStringLiteral(LW_WIDGET_PROGRAM), {QStringLiteral("--size"), QStringLiteral("small")});
+  ASSERT_TRUE(widget.waitForStarted(10000));
+
+  const auto xdo = [&](const QStringList& arguments) {
+    QProcess run;
+    run.setProcessEnvironment(environment);
+    run.start(xdotool, arguments);
+    return run.waitForFinished(10000) && run.exitCode() == 0;
+  };
+  // The small widget sits at the top right corner of the only screen.
+  const QStringList click = {QStringLiteral("mousemove"), QStringLiteral("690"), QStringLiteral("100"),
+                             QStringLiteral("click"), QStringLiteral("1")};
+  const QString opened = root + QStringLiteral("/opened");
+  // Each wait ends at the event; the bound is only there for a broken run.
+  const auto waitUntil = [](const std::function<bool()>& done) {
+    for (int round = 0; round < 600; ++round) {
+      if (done()) return true;
+      QTest::qWait(50);
+    }
+    return false;
+  };
+  ASSERT_TRUE(waitUntil([&] {
+    return xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                QString::number(widget.processId())});
+  })) << "the widget never showed";
+  ASSERT_TRUE(xdo(click));
+  ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(opened); })) << "the click opened nothing";
+  widget.kill();
+  widget.waitForFinished(10000);
+  display.kill();
+  display.waitForFinished(10000);
+  QFile result(opened);
+  ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+  EXPECT_EQ(result.readAll().toStdString(), "desktop lanternwick://open/overview\n");
 }
 
 #ifdef LW_DEMO
