@@ -127,6 +127,25 @@ TEST_F(GitFixture, RemovesOnlyCleanWorktreesAndPrunesVanishedOnes) {
   fs::remove_all(vanished);
   service.pruneWorktrees(repository, {vanished});
   EXPECT_EQ(service.worktreeList(repository).size(), 3u);
+
+  // A locked worktree stays, clean as it is.
+  const std::string locked = root + "/locked";
+  git(repository, {"worktree", "add", "-q", "--detach", locked});
+  git(repository, {"worktree", "lock", locked});
+  EXPECT_EQ(service.removeWorktree(locked, repository),
+            std::unexpected(GitError{"It's locked in git, so it was left alone."}));
+  EXPECT_TRUE(fs::exists(locked + "/README"));
+  EXPECT_EQ(service.worktreeList(repository).size(), 4u);
+
+  // A stale record is found by its real path when the folder is named
+  // through a linked one, as the scans may name it.
+  const std::string stale = root + "/stale";
+  git(repository, {"worktree", "add", "-q", "--detach", stale});
+  fs::remove_all(stale);
+  fs::create_directory_symlink(root, root + "/linked");
+  service.pruneWorktrees(repository, {root + "/linked/stale"});
+  EXPECT_EQ(service.worktreeList(repository).size(), 4u);
+  EXPECT_EQ(git(repository, {"worktree", "list", "--porcelain"}).find(stale), std::string::npos);
 }
 
 TEST_F(GitFixture, IgnoredMeansIgnoredUntrackedAndInsideTheRepository) {
