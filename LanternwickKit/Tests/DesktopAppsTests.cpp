@@ -38,11 +38,19 @@ TEST(DesktopAppsTests, IconsFromDesktopEntriesAndSandboxes) {
         "[Desktop Entry]\nName=Flat\nExec=/usr/bin/flatpak run org.example.Flat\nIcon=flat-icon\n");
   write(system + "/other.desktop", "[Desktop Entry]\nName=Other\nExec=sh\n[Desktop Action x]\nIcon=other\n");
   write(system + "/not-an-entry.txt", "[Desktop Entry]\nExec=" + program + "\nIcon=wrong\n");
+  // A relative program names nothing, even read where it would name one.
+  const std::string relative = root / "bin/tool";
+  write(relative, "#!/bin/sh\n");
+  ASSERT_EQ(::chmod(relative.c_str(), 0755), 0);
+  write(user + "/tool.desktop", "[Desktop Entry]\nName=Tool\nExec=bin/tool\nIcon=tool-icon\n");
+  const std::string before = std::filesystem::current_path().string();
+  ASSERT_EQ(::chdir(root.path().c_str()), 0);
   const DesktopApps apps =
       DesktopApps::read({user, system, root / "missing"}, [&](std::string_view command) -> std::optional<std::string> {
         const std::string candidate = root / "bin/" + std::string(command);
         return SystemFacts::isExecutableFile(candidate) ? std::optional(candidate) : std::nullopt;
       });
+  ASSERT_EQ(::chdir(before.c_str()), 0);
 
   struct Case {
     const char* name;
@@ -61,6 +69,7 @@ TEST(DesktopAppsTests, IconsFromDesktopEntriesAndSandboxes) {
       {"a Flatpak app with no entry: its id", "/var/lib/flatpak/app/org.example.None/x86_64/stable/abc/files/bin/n",
        "org.example.None"},
       {"an action's icon is not the entry's", "/bin/sh", std::nullopt},
+      {"a relative Exec is no program", relative, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

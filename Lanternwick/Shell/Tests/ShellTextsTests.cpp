@@ -19,6 +19,9 @@
 #include <QThread>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 namespace lanternwick {
 namespace {
@@ -197,7 +200,12 @@ TEST(ShellTextsTests, TheAppInstallsItsEntriesAndIconIntoTheDataHomeOnly) {
                                .widgetProgram = "/opt/lw/lanternwick-widget",
                                .dataHome = data,
                                .pathFolders = {"tools", tools, "/usr/bin", "/bin"}};
+  // Run where the relative folder holds the tools too: it is still never
+  // searched.
+  const std::string before = std::filesystem::current_path().string();
+  ASSERT_EQ(::chdir(root.path().c_str()), 0);
   const DesktopInstallReport first = installDesktopFiles(install);
+  ASSERT_EQ(::chdir(before.c_str()), 0);
   EXPECT_TRUE(first.problems.empty());
   EXPECT_TRUE(first.appEntryWritten);
   EXPECT_TRUE(first.widgetEntryWritten);
