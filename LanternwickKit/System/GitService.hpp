@@ -136,8 +136,10 @@ class GitService {
   // then its record, as "git worktree remove" would without force, but
   // without running git: refused, with a sentence, when the worktree isn't
   // one of that repository's, can't be read, has modified or untracked files,
-  // holds a submodule or is locked. The folder is deleted through
-  // descriptors that follow no link and never step onto another file system.
+  // holds a submodule or is locked. The folder is opened once, checked
+  // through that descriptor and deleted through it (refused when its name
+  // holds another folder by then), through descriptors that follow no link
+  // and never step onto another mount.
   [[nodiscard]] std::expected<void, GitError> removeWorktree(const std::string& worktree,
                                                              const std::string& repository) const;
 
