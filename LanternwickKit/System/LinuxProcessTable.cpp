@@ -407,15 +407,39 @@ ProcessSnapshot LinuxProcessTable::snapshot(const std::set<std::string>& environ
 ProcessSnapshot LinuxProcessTable::sessionSnapshot() const {
   ProcessSnapshot snapshot;
   const ProcClock& clock = procClock();
+  // Taken out while the snapshot runs: a second snapshot at the same time
+  // reads everything itself rather than waiting.
+  std::unordered_map<std::int32_t, KnownProgram> known;
+  {
+    std::lock_guard lock(knownLock_);
+    known.swap(known_);
+  }
+  std::unordered_map<std::int32_t, KnownProgram> seen;
   readProcesses(snapshot, [&](int directory, const ProcStat& stat, ProcessRecord& record) {
     if (record.uid != snapshot.currentUID || stat.kernelThread) return;
-    record.executablePath = readRepairedPath(directory, "exe");
+    KnownProgram program;
+    auto found = known.find(record.pid);
+    if (found != known.end() && found->second.startTicks == stat.startTicks && found->second.name == stat.name &&
+        found->second.reusesLeft > 0) {
+      program = std::move(found->second);
+      --program.reusesLeft;
+    } else {
+      program = {stat.startTicks, stat.name, readRepairedPath(directory, "exe"), readArguments(directory),
+                 programReuses};
+    }
+    record.executablePath = program.executablePath;
+    record.arguments = program.arguments;
     record.cwd = readRepairedPath(directory, "cwd");
-    record.arguments = readArguments(directory);
     record.cpuTimeNanos = clock.nanoseconds(stat.userTicks + stat.systemTicks);
     // A session tile shows its memory, and the helpers card adds theirs up.
-    record.residentBytes = readResidentBytes(directory, clock);
+    record.residentBytes = stat.residentPages ? std::optional(*stat.residentPages * clock.pageSize)
+                                              : readResidentBytes(directory, clock);
+    seen.emplace(record.pid, std::move(program));
   });
+  {
+    std::lock_guard lock(knownLock_);
+    known_.swap(seen);
+  }
   snapshot.takenAt = std::chrono::system_clock::now();
   return snapshot;
 }

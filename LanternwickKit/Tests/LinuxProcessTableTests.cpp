@@ -299,3 +299,110 @@ TEST(LinuxProcessTable, ListsProcessIdsAscendingAndReadsOnlyBasicsOfOthers) {
 
 }  // namespace
 }  // namespace lanternwick
+
+namespace lanternwick {
+namespace {
+
+// A forked child that waits for one byte, then changes what /proc says of its
+// program in one of three ways, then waits to be killed.
+enum class ProgramChange { argumentsInPlace, renamed, executed };
+
+class ChangingChild {
+ public:
+  explicit ChangingChild(ProgramChange change) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(pipeEnds[1]);
+      char byte = 0;
+      if (read(pipeEnds[0], &byte, 1) != 1) _exit(1);
+      // program_invocation_name is argv[0]'s own memory: writing it changes
+      // the process's cmdline and nothing else.
+      program_invocation_name[0] = 'Z';
+      if (change == ProgramChange::renamed) prctl(PR_SET_NAME, "lw-renamed", 0, 0, 0);
+      if (change == ProgramChange::executed) {
+        char* const arguments[] = {const_cast<char*>("sleep"), const_cast<char*>("600"), nullptr};
+        execv("/bin/sleep", arguments);
+      }
+      while (true) pause();
+    }
+    close(pipeEnds[0]);
+    trigger_ = pipeEnds[1];
+  }
+  ChangingChild(const ChangingChild&) = delete;
+  ChangingChild& operator=(const ChangingChild&) = delete;
+  ~ChangingChild() {
+    if (trigger_ >= 0) close(trigger_);
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  pid_t pid() const { return pid_; }
+
+  // Makes the change and waits until /proc shows it.
+  bool change() {
+    if (write(trigger_, "x", 1) != 1) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::ifstream cmdline("/proc/" + std::to_string(pid_) + "/cmdline");
+      const char first = static_cast<char>(cmdline.get());
+      if (first == 'Z' || first == 's') return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int trigger_ = -1;
+};
+
+std::vector<std::string> sessionArguments(const LinuxProcessTable& table, pid_t pid) {
+  ProcessSnapshot snapshot = table.sessionSnapshot();
+  auto found = snapshot.processes.find(pid);
+  return found == snapshot.processes.end() ? std::vector<std::string>{} : found->second.arguments;
+}
+
+// A process's program is read again at once when it runs another one or
+// renames itself; arguments rewritten in place show within the reuses.
+TEST(LinuxProcessTable, SessionSnapshotsReadAProgramAgainWhenItChanges) {
+  struct Case {
+    const char* name;
+    ProgramChange change;
+    bool seenAtOnce;
+  };
+  const Case cases[] = {
+      {"arguments rewritten in place", ProgramChange::argumentsInPlace, false},
+      {"renamed with prctl", ProgramChange::renamed, true},
+      {"another program executed", ProgramChange::executed, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LinuxProcessTable table;
+    ChangingChild child(c.change);
+    ASSERT_GT(child.pid(), 0);
+    const std::vector<std::string> before = sessionArguments(table, child.pid());
+    ASSERT_FALSE(before.empty());
+    ASSERT_NE(before.front().front(), 'Z');
+    ASSERT_TRUE(child.change());
+    const std::vector<std::string> next = sessionArguments(table, child.pid());
+    ASSERT_FALSE(next.empty());
+    if (c.seenAtOnce) {
+      EXPECT_NE(next, before);
+      continue;
+    }
+    EXPECT_EQ(next, before) << "read again though nothing told it had changed";
+    std::vector<std::string> later = next;
+    for (int pass = 0; pass < LinuxProcessTable::programReuses && later == before; ++pass) {
+      later = sessionArguments(table, child.pid());
+    }
+    ASSERT_FALSE(later.empty());
+    EXPECT_EQ(later.front().front(), 'Z');
+  }
+}
+
+}  // namespace
+}  // namespace lanternwick
