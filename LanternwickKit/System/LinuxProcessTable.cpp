@@ -356,17 +356,36 @@ ProcessSnapshot LinuxProcessTable::snapshot(const std::set<std::string>& environ
   // Without a listening socket of the user's there is nothing to join, and the
   // descriptor walk, the costliest part of a snapshot, is skipped.
   const SocketsByInode sockets = userListeningSockets(static_cast<std::uint32_t>(getuid()));
+  ListenerWalk previous;
+  {
+    std::lock_guard lock(walkLock_);
+    previous = std::move(lastWalk_);
+  }
+  ListenerWalk walk;
+  for (const auto& [inode, listener] : sockets) walk.sockets.insert(inode);
+  const bool walkEveryProcess = walk.sockets != previous.sockets || previous.walksUntilFull <= 0;
+  walk.walksUntilFull = walkEveryProcess ? fullListenerWalkEvery - 1 : previous.walksUntilFull - 1;
   std::vector<std::int32_t> listening;
   FileDescriptor proc = readProcesses(snapshot, [&](int directory, const ProcStat& stat, ProcessRecord& record) {
     // The kernel's threads share one descriptor table that no socket of a user
     // ever enters, and for root their empty folders would be most of the walk.
     if (sockets.empty() || record.uid != snapshot.currentUID || stat.kernelThread) return;
+    walk.seen.emplace(record.pid, stat.startTicks);
+    if (!walkEveryProcess && !previous.holders.contains(record.pid)) {
+      auto known = previous.seen.find(record.pid);
+      if (known != previous.seen.end() && known->second == stat.startTicks) return;
+    }
     record.listeners = readListeners(directory, sockets);
     if (!record.listeners.empty()) {
       readListenerDetails(directory, stat, environmentNames, record);
       listening.push_back(record.pid);
+      walk.holders.insert(record.pid);
     }
   });
+  {
+    std::lock_guard lock(walkLock_);
+    lastWalk_ = std::move(walk);
+  }
 
   // The parent chains and the fellow members of the listeners' sessions: where
   // the analysis looks for the agent a server belongs to.

@@ -1,20 +1,27 @@
 #pragma once
 
 // The process table read from /proc. One instance is shared by every service
-// and thread: the only state it keeps between calls is what session snapshots
-// learnt of each process's program, under its own lock.
+// and thread: the only state it keeps between calls, under its own locks, is
+// what the previous snapshots learnt (each process's program, which processes
+// held the listening sockets), so that a refresh every few seconds reads only
+// what may have changed.
 //
 // A snapshot reads every process's stat and the owner of its /proc folder (its
 // effective user); the descriptors of the current user's processes, kernel
 // threads aside, are matched against the user's listening sockets. Only the
 // processes that hold one are read in detail, and the processes above them get
-// their executable and arguments.
+// their executable and arguments. While the set of listening sockets stays the
+// same, a snapshot walks the descriptors only of the processes that held one
+// last time and of the processes that are new since (a forked worker inherits
+// its parent's socket), and walks every process's again every
+// `fullListenerWalkEvery` snapshots (a socket handed over to a running process).
 
 #include "LanternwickKit/System/ProcessTable.hpp"
 
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -35,6 +42,7 @@ class LinuxProcessTable final : public ProcessTable {
   // How many session snapshots reuse a process's executable and arguments
   // before they are read again.
   static constexpr int programReuses = 20;
+  static constexpr int fullListenerWalkEvery = 10;
 
  private:
   // A process's executable and arguments as a session snapshot read them. A
@@ -52,6 +60,16 @@ class LinuxProcessTable final : public ProcessTable {
   };
   mutable std::mutex knownLock_;
   mutable std::unordered_map<std::int32_t, KnownProgram> known_;
+
+  // What the previous snapshot's descriptor walk found.
+  struct ListenerWalk {
+    std::set<std::uint64_t> sockets;                       // the inodes listened on then
+    std::unordered_map<std::int32_t, std::uint64_t> seen;  // each walked-or-known process's start ticks
+    std::set<std::int32_t> holders;                        // the processes that held one
+    int walksUntilFull = 0;
+  };
+  mutable std::mutex walkLock_;
+  mutable ListenerWalk lastWalk_;
 };
 
 }  // namespace lanternwick
