@@ -1,7 +1,11 @@
 #include "LanternwickKit/System/ContainerScanner.hpp"
 
+#include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "RuleEngine/Text/DateParser.hpp"
 #include "RuleEngine/Text/Text.hpp"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <limits>
@@ -85,7 +89,36 @@ std::vector<std::string> withID(const std::vector<std::string>& command, const s
   return out;
 }
 
+bool isSocket(const std::string& path) {
+  auto status = statAt(AT_FDCWD, path);
+  return status && S_ISSOCK(status->st_mode);
+}
+
+std::string variable(const ProcessRunner::Environment& environment, const std::string& name) {
+  auto found = environment.find(name);
+  return found == environment.end() ? std::string() : found->second;
+}
+
 }  // namespace
+
+bool ContainerScanner::dockerEngineMayAnswer(const ProcessRunner::Environment& environment, const std::string& home,
+                                             const std::vector<std::string>& systemSockets) {
+  const std::string host = variable(environment, "DOCKER_HOST");
+  if (!host.empty()) return host.starts_with("unix://") ? isSocket(host.substr(7)) : true;
+  const std::string context = variable(environment, "DOCKER_CONTEXT");
+  if (!context.empty() && context != "default") return true;
+  // A context chosen with `docker context use` may name any engine; reading
+  // which one would mean following the client's own store, so it is asked.
+  if (auto settings = readFile(home + "/.docker/config.json", 1 << 20); settings) {
+    if (settings->find("\"currentContext\"") != std::string::npos) return true;
+  }
+  std::vector<std::string> sockets = systemSockets;
+  if (const std::string runtime = variable(environment, "XDG_RUNTIME_DIR"); runtime.starts_with('/'))
+    sockets.push_back(runtime + "/docker.sock");
+  sockets.push_back(home + "/.docker/run/docker.sock");
+  sockets.push_back(home + "/.docker/desktop/docker.sock");
+  return std::any_of(sockets.begin(), sockets.end(), isSocket);
+}
 
 ContainerScanner::ContainerScanner(ContainerSpec spec, const SystemFacts& facts,
                                    const std::vector<int64_t>& protectedPorts)
@@ -103,6 +136,12 @@ std::optional<ProcessRunner::Output> ContainerScanner::runCommand(const std::vec
 }
 
 std::optional<std::vector<Container>> ContainerScanner::scan() const {
+  if (spec_.list.empty()) return std::nullopt;
+  const std::string& program = spec_.list.front();
+  if ((program == "docker" || program.ends_with("/docker")) &&
+      !dockerEngineMayAnswer(ProcessRunner::currentEnvironment(), facts_.home())) {
+    return std::nullopt;
+  }
   std::optional<ProcessRunner::Output> output = runCommand(spec_.list, listTimeLimit);
   // A client without an engine, or without permission to reach it, fails
   // here: that is no list, not an empty one, and nothing to report.

@@ -7,7 +7,10 @@
 // tab-separated fields: id, name, image, ports ("0.0.0.0:8080->80/tcp, ..."),
 // creation time, the Compose project's folder and the Compose project's name.
 // A machine with the client but no engine (or no permission to reach it)
-// simply has no list.
+// simply has no list; without an engine's socket the Docker client isn't
+// even started (a machine with the client and no engine would otherwise
+// start it at every servers' refresh), and it is asked again once a socket
+// appears.
 //
 // Both operations block while their commands run: call them from background
 // tasks. A scanner keeps nothing between calls.
@@ -44,6 +47,15 @@ class ContainerScanner {
   // folders, with the app's environment and that PATH; nothing when the
   // vector is empty or the program cannot be found or started.
   std::optional<ProcessRunner::Output> runCommand(const std::vector<std::string>& command, double timeLimit) const;
+
+  // Whether a Docker engine may answer the client: DOCKER_HOST names one (a
+  // unix socket that exists, or any other kind of address), DOCKER_CONTEXT or
+  // the client's settings in `home` choose a context, or one of the usual
+  // sockets exists: `systemSockets`, the rootless engine's in
+  // XDG_RUNTIME_DIR, Docker Desktop's in the home folder.
+  static bool dockerEngineMayAnswer(const ProcessRunner::Environment& environment, const std::string& home,
+                                    const std::vector<std::string>& systemSockets = {"/run/docker.sock",
+                                                                                     "/var/run/docker.sock"});
 
   // The containers of a list command's output; lines that don't give one are
   // skipped. `dateFormat` is an ICU date pattern, "yyyy-MM-dd HH:mm:ss Z" when absent.

@@ -356,17 +356,36 @@ ProcessSnapshot LinuxProcessTable::snapshot(const std::set<std::string>& environ
   // Without a listening socket of the user's there is nothing to join, and the
   // descriptor walk, the costliest part of a snapshot, is skipped.
   const SocketsByInode sockets = userListeningSockets(static_cast<std::uint32_t>(getuid()));
+  ListenerWalk previous;
+  {
+    std::lock_guard lock(walkLock_);
+    previous = std::move(lastWalk_);
+  }
+  ListenerWalk walk;
+  for (const auto& [inode, listener] : sockets) walk.sockets.insert(inode);
+  const bool walkEveryProcess = walk.sockets != previous.sockets || previous.walksUntilFull <= 0;
+  walk.walksUntilFull = walkEveryProcess ? fullListenerWalkEvery - 1 : previous.walksUntilFull - 1;
   std::vector<std::int32_t> listening;
   FileDescriptor proc = readProcesses(snapshot, [&](int directory, const ProcStat& stat, ProcessRecord& record) {
     // The kernel's threads share one descriptor table that no socket of a user
     // ever enters, and for root their empty folders would be most of the walk.
     if (sockets.empty() || record.uid != snapshot.currentUID || stat.kernelThread) return;
+    walk.seen.emplace(record.pid, stat.startTicks);
+    if (!walkEveryProcess && !previous.holders.contains(record.pid)) {
+      auto known = previous.seen.find(record.pid);
+      if (known != previous.seen.end() && known->second == stat.startTicks) return;
+    }
     record.listeners = readListeners(directory, sockets);
     if (!record.listeners.empty()) {
       readListenerDetails(directory, stat, environmentNames, record);
       listening.push_back(record.pid);
+      walk.holders.insert(record.pid);
     }
   });
+  {
+    std::lock_guard lock(walkLock_);
+    lastWalk_ = std::move(walk);
+  }
 
   // The parent chains and the fellow members of the listeners' sessions: where
   // the analysis looks for the agent a server belongs to.
@@ -407,15 +426,39 @@ ProcessSnapshot LinuxProcessTable::snapshot(const std::set<std::string>& environ
 ProcessSnapshot LinuxProcessTable::sessionSnapshot() const {
   ProcessSnapshot snapshot;
   const ProcClock& clock = procClock();
+  // Taken out while the snapshot runs: a second snapshot at the same time
+  // reads everything itself rather than waiting.
+  std::unordered_map<std::int32_t, KnownProgram> known;
+  {
+    std::lock_guard lock(knownLock_);
+    known.swap(known_);
+  }
+  std::unordered_map<std::int32_t, KnownProgram> seen;
   readProcesses(snapshot, [&](int directory, const ProcStat& stat, ProcessRecord& record) {
     if (record.uid != snapshot.currentUID || stat.kernelThread) return;
-    record.executablePath = readRepairedPath(directory, "exe");
+    KnownProgram program;
+    auto found = known.find(record.pid);
+    if (found != known.end() && found->second.startTicks == stat.startTicks && found->second.name == stat.name &&
+        found->second.reusesLeft > 0) {
+      program = std::move(found->second);
+      --program.reusesLeft;
+    } else {
+      program = {stat.startTicks, stat.name, readRepairedPath(directory, "exe"), readArguments(directory),
+                 programReuses};
+    }
+    record.executablePath = program.executablePath;
+    record.arguments = program.arguments;
     record.cwd = readRepairedPath(directory, "cwd");
-    record.arguments = readArguments(directory);
     record.cpuTimeNanos = clock.nanoseconds(stat.userTicks + stat.systemTicks);
     // A session tile shows its memory, and the helpers card adds theirs up.
-    record.residentBytes = readResidentBytes(directory, clock);
+    record.residentBytes = stat.residentPages ? std::optional(*stat.residentPages * clock.pageSize)
+                                              : readResidentBytes(directory, clock);
+    seen.emplace(record.pid, std::move(program));
   });
+  {
+    std::lock_guard lock(knownLock_);
+    known_.swap(seen);
+  }
   snapshot.takenAt = std::chrono::system_clock::now();
   return snapshot;
 }

@@ -100,10 +100,10 @@ std::optional<ProcStat> parseProcStat(std::string_view text) {
   std::size_t close = text.rfind(')');
   if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
 
-  // After the name: state (field 3), ppid (4), session (6) ... utime (14), stime (15) ... starttime (22).
-  // The fifty-odd fields after starttime are not needed, and splitting them
-  // would be most of the work done outside the kernel to read a process.
-  std::vector<std::string_view> rest = fields(text.substr(close + 1), 20);
+  // After the name: state (field 3), ppid (4), session (6) ... utime (14), stime (15) ... starttime (22),
+  // vsize (23), rss (24). The fifty-odd fields after rss are not needed, and
+  // splitting them would be most of the work done outside the kernel to read a process.
+  std::vector<std::string_view> rest = fields(text.substr(close + 1), 22);
   if (rest.size() < 20 || rest[0].size() != 1) return std::nullopt;
   std::optional<std::int32_t> ppid = decimal<std::int32_t>(rest[1]);
   std::optional<std::int32_t> session = decimal<std::int32_t>(rest[3]);
@@ -120,6 +120,7 @@ std::optional<ProcStat> parseProcStat(std::string_view text) {
   stat.userTicks = *userTicks;
   stat.systemTicks = *systemTicks;
   stat.startTicks = *startTicks;
+  if (rest.size() >= 22) stat.residentPages = decimal<std::uint64_t>(rest[21]);
   // The flags word (field 9) marks the kernel's threads with PF_KTHREAD.
   constexpr std::uint32_t kernelThreadFlag = 0x00200000;
   if (std::optional<std::uint32_t> flags = decimal<std::uint32_t>(rest[6])) {

@@ -26,6 +26,7 @@ struct ProcStat {
   std::uint64_t systemTicks = 0;
   std::uint64_t startTicks = 0;  // clock ticks after boot
   bool kernelThread = false;     // the kernel's own thread: it holds no descriptor of a user's
+  std::optional<std::uint64_t> residentPages;  // rss (field 24), the number statm's second field gives
 
   bool operator==(const ProcStat&) const = default;
 };

@@ -5,7 +5,10 @@
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -22,6 +25,25 @@ void writeFile(const std::string& path, const std::string& contents, mode_t mode
   std::ofstream(path) << contents;
   ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
 }
+
+// A unix socket bound at `path`, as an engine's would be; closed (the file
+// stays) when the value goes.
+class BoundSocket {
+ public:
+  explicit BoundSocket(const std::string& path) : descriptor_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    fs::create_directories(fs::path(path).parent_path());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+    EXPECT_EQ(::bind(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0) << path;
+  }
+  BoundSocket(const BoundSocket&) = delete;
+  BoundSocket& operator=(const BoundSocket&) = delete;
+  ~BoundSocket() { ::close(descriptor_); }
+
+ private:
+  int descriptor_;
+};
 
 const std::string webID = "4f3c2b1a0e9d8c7b6a5f4e3d2c1b0a9f8e7d6c5b4a3f2e1d0c9b8a7f6e5d4c3b";
 const std::string dbID = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
@@ -92,7 +114,11 @@ TEST(ContainerScannerTests, ParseKeepsEveryLineWithAnIdAndFourFields) {
 // stop commands from files in the home folder and logs every run.
 class StubDocker : public ::testing::Test {
  protected:
-  StubDocker() : shell_("SHELL", home / "no-shell"), path_("PATH", home / "bin") {
+  StubDocker()
+      : shell_("SHELL", home / "no-shell"),
+        path_("PATH", home / "bin"),
+        host_("DOCKER_HOST", "unix://" + home / "engine.sock"),
+        engine_(home / "engine.sock") {
     writeFile(home / "bin/docker",
               "#!/bin/sh\n"
               "printf '%s|' \"$@\" >> \"$HOME/runs\"; echo >> \"$HOME/runs\"\n"
@@ -128,6 +154,8 @@ class StubDocker : public ::testing::Test {
   TemporaryHome home;
   ScopedVariable shell_;
   ScopedVariable path_;
+  ScopedVariable host_;
+  BoundSocket engine_;
 };
 
 TEST_F(StubDocker, ScanRunsThePacksListCommandWithThePathFolders) {
@@ -149,6 +177,68 @@ TEST_F(StubDocker, ScanRunsThePacksListCommandWithThePathFolders) {
   EXPECT_EQ(ContainerScanner(missing, facts, {}).scan(), std::nullopt);
   runs();
   EXPECT_EQ(runs(), std::vector<std::string>{});
+}
+
+// A machine with the client and no engine: the client isn't started at all
+// (every refresh would start it), and is again once the engine's socket shows.
+TEST_F(StubDocker, ScanStartsNoClientUntilAnEnginesSocketExists) {
+  SystemFacts facts(home.path());
+  ContainerScanner scanner(spec(), facts, {5432});
+  {
+    ScopedVariable elsewhere("DOCKER_HOST", "unix://" + home / "later.sock");
+    EXPECT_EQ(scanner.scan(), std::nullopt);
+    EXPECT_EQ(runs(), std::vector<std::string>{});
+    BoundSocket later(home / "later.sock");
+    EXPECT_EQ(scanner.scan(), expectedContainers);
+    EXPECT_EQ(runs().size(), 1u);
+  }
+  // Another program than the Docker client (a daemonless one) is always asked.
+  ContainerSpec podman = spec();
+  podman.list.front() = "podman";
+  writeFile(home / "bin/podman", "#!/bin/sh\necho \"$@\" >> \"$HOME/runs\"\n", 0755);
+  ScopedVariable nowhere("DOCKER_HOST", "unix://" + home / "none.sock");
+  EXPECT_EQ(ContainerScanner(podman, facts, {}).scan(), std::vector<Container>{});
+  EXPECT_EQ(runs().size(), 1u);
+}
+
+TEST(ContainerScannerTests, DockerEngineMayAnswerWhereASocketOrAnAddressSaysSo) {
+  TemporaryHome home;
+  const std::string runtime = home / "runtime";
+  BoundSocket system(home / "system/docker.sock");
+  BoundSocket rootless(runtime + "/docker.sock");
+  BoundSocket desktop(home / ".docker/desktop/docker.sock");
+  writeFile(home / "plain-file.sock", "");
+  struct Case {
+    const char* name;
+    ProcessRunner::Environment environment;
+    std::vector<std::string> systemSockets;
+    bool withDesktop;
+    bool expected;
+  };
+  const std::vector<std::string> none = {home / "system/missing.sock"};
+  const Case cases[] = {
+      {"nothing anywhere", {}, none, false, false},
+      {"the system's socket", {}, {home / "system/docker.sock"}, false, true},
+      {"a regular file where the socket would be", {}, {home / "plain-file.sock"}, false, false},
+      {"a rootless engine's", {{"XDG_RUNTIME_DIR", runtime}}, none, false, true},
+      {"a relative runtime folder is no place", {{"XDG_RUNTIME_DIR", "runtime"}}, none, false, false},
+      {"Docker Desktop's", {}, none, true, true},
+      {"DOCKER_HOST with a socket", {{"DOCKER_HOST", "unix://" + runtime + "/docker.sock"}}, none, false, true},
+      {"DOCKER_HOST without one wins over the others",
+       {{"DOCKER_HOST", "unix://" + home / "gone.sock"}}, {home / "system/docker.sock"}, false, false},
+      {"DOCKER_HOST over the network", {{"DOCKER_HOST", "tcp://10.0.0.2:2376"}}, none, false, true},
+      {"a chosen context", {{"DOCKER_CONTEXT", "remote"}}, none, false, true},
+      {"the default context", {{"DOCKER_CONTEXT", "default"}}, none, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.withDesktop) fs::rename(home / ".docker/desktop", home / "desktop-away");
+    EXPECT_EQ(ContainerScanner::dockerEngineMayAnswer(c.environment, home.path(), c.systemSockets), c.expected);
+    if (!c.withDesktop) fs::rename(home / "desktop-away", home / ".docker/desktop");
+  }
+  fs::rename(home / ".docker/desktop", home / "desktop-away");
+  writeFile(home / ".docker/config.json", R"({"auths":{},"currentContext":"colima"})");
+  EXPECT_TRUE(ContainerScanner::dockerEngineMayAnswer({}, home.path(), none));
 }
 
 TEST_F(StubDocker, StopChecksTheContainerFirstAndRefusesProtectedOrForeignIds) {

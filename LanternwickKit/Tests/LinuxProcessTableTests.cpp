@@ -22,6 +22,12 @@
 #include <sstream>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <cstring>
+#include <map>
+
 namespace lanternwick {
 namespace {
 
@@ -295,6 +301,223 @@ TEST(LinuxProcessTable, ListsProcessIdsAscendingAndReadsOnlyBasicsOfOthers) {
     EXPECT_TRUE(record.environment.empty());
     EXPECT_FALSE(record.cwd.has_value());
   }
+}
+
+}  // namespace
+}  // namespace lanternwick
+
+namespace lanternwick {
+namespace {
+
+// A forked child that waits for one byte, then changes what /proc says of its
+// program in one of three ways, then waits to be killed.
+enum class ProgramChange { argumentsInPlace, renamed, executed };
+
+class ChangingChild {
+ public:
+  explicit ChangingChild(ProgramChange change) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(pipeEnds[1]);
+      char byte = 0;
+      if (read(pipeEnds[0], &byte, 1) != 1) _exit(1);
+      // program_invocation_name is argv[0]'s own memory: writing it changes
+      // the process's cmdline and nothing else.
+      program_invocation_name[0] = 'Z';
+      if (change == ProgramChange::renamed) prctl(PR_SET_NAME, "lw-renamed", 0, 0, 0);
+      if (change == ProgramChange::executed) {
+        char* const arguments[] = {const_cast<char*>("sleep"), const_cast<char*>("600"), nullptr};
+        execv("/bin/sleep", arguments);
+      }
+      while (true) pause();
+    }
+    close(pipeEnds[0]);
+    trigger_ = pipeEnds[1];
+  }
+  ChangingChild(const ChangingChild&) = delete;
+  ChangingChild& operator=(const ChangingChild&) = delete;
+  ~ChangingChild() {
+    if (trigger_ >= 0) close(trigger_);
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  pid_t pid() const { return pid_; }
+
+  // Makes the change and waits until /proc shows it.
+  bool change() {
+    if (write(trigger_, "x", 1) != 1) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::ifstream cmdline("/proc/" + std::to_string(pid_) + "/cmdline");
+      const char first = static_cast<char>(cmdline.get());
+      if (first == 'Z' || first == 's') return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int trigger_ = -1;
+};
+
+std::vector<std::string> sessionArguments(const LinuxProcessTable& table, pid_t pid) {
+  ProcessSnapshot snapshot = table.sessionSnapshot();
+  auto found = snapshot.processes.find(pid);
+  return found == snapshot.processes.end() ? std::vector<std::string>{} : found->second.arguments;
+}
+
+// A process's program is read again at once when it runs another one or
+// renames itself; arguments rewritten in place show within the reuses.
+TEST(LinuxProcessTable, SessionSnapshotsReadAProgramAgainWhenItChanges) {
+  struct Case {
+    const char* name;
+    ProgramChange change;
+    bool seenAtOnce;
+  };
+  const Case cases[] = {
+      {"arguments rewritten in place", ProgramChange::argumentsInPlace, false},
+      {"renamed with prctl", ProgramChange::renamed, true},
+      {"another program executed", ProgramChange::executed, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LinuxProcessTable table;
+    ChangingChild child(c.change);
+    ASSERT_GT(child.pid(), 0);
+    const std::vector<std::string> before = sessionArguments(table, child.pid());
+    ASSERT_FALSE(before.empty());
+    ASSERT_NE(before.front().front(), 'Z');
+    ASSERT_TRUE(child.change());
+    const std::vector<std::string> next = sessionArguments(table, child.pid());
+    ASSERT_FALSE(next.empty());
+    if (c.seenAtOnce) {
+      EXPECT_NE(next, before);
+      continue;
+    }
+    EXPECT_EQ(next, before) << "read again though nothing told it had changed";
+    std::vector<std::string> later = next;
+    for (int pass = 0; pass < LinuxProcessTable::programReuses && later == before; ++pass) {
+      later = sessionArguments(table, child.pid());
+    }
+    ASSERT_FALSE(later.empty());
+    EXPECT_EQ(later.front().front(), 'Z');
+  }
+}
+
+}  // namespace
+}  // namespace lanternwick
+
+namespace lanternwick {
+namespace {
+
+std::map<std::int32_t, std::vector<Listener>> listenersOf(const ProcessSnapshot& snapshot,
+                                                          const std::vector<std::int32_t>& pids) {
+  std::map<std::int32_t, std::vector<Listener>> found;
+  for (std::int32_t pid : pids) {
+    auto record = snapshot.processes.find(pid);
+    found[pid] = record == snapshot.processes.end() ? std::vector<Listener>{} : sorted(record->second.listeners);
+  }
+  return found;
+}
+
+// A table that walks only the processes that may have changed finds what a
+// fresh table's whole walk finds, step by step: a forked worker inherits the
+// socket (same sockets, a new process), the parent lets it go, a second
+// socket opens, and a socket handed to a running process over a unix socket
+// shows by the next whole walk.
+TEST(LinuxProcessTable, ListenerWalksOfOnlyWhatMayHaveChangedFindWhatAWholeWalkFinds) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+
+  // A child that existed before any of it and later receives a socket.
+  const pid_t receiver = fork();
+  if (receiver == 0) {
+    char byte = 0;
+    iovec data{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    if (recvmsg(pair[1], &message, 0) != 1) _exit(1);
+    while (true) pause();
+  }
+  ASSERT_GT(receiver, 0);
+  std::vector<pid_t> children = {receiver};
+  int listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listening, 4), 0);
+  auto endChildren = [&] {
+    for (pid_t child : children) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+  };
+
+  LinuxProcessTable warm;
+  std::vector<std::int32_t> pids = {getpid(), receiver};
+  auto agree = [&](const char* step) {
+    SCOPED_TRACE(step);
+    const auto walked = listenersOf(warm.snapshot({}), pids);
+    EXPECT_EQ(walked, listenersOf(LinuxProcessTable().snapshot({}), pids));
+    return walked;
+  };
+  EXPECT_FALSE(agree("the parent listens").at(getpid()).empty());
+
+  const pid_t worker = fork();
+  if (worker == 0) {
+    while (true) pause();
+  }
+  children.push_back(worker);
+  pids.push_back(worker);
+  EXPECT_FALSE(agree("a forked worker holds it too").at(worker).empty());
+  close(listening);
+  EXPECT_TRUE(agree("the parent let it go").at(getpid()).empty());
+
+  int second = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(bind(second, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(second, 4), 0);
+  EXPECT_FALSE(agree("a second socket").at(getpid()).empty());
+
+  // Handed over: the same sockets and no new process, so only a whole walk sees it.
+  char byte = 'x';
+  iovec data{&byte, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  cmsghdr* header = CMSG_FIRSTHDR(&message);
+  header->cmsg_level = SOL_SOCKET;
+  header->cmsg_type = SCM_RIGHTS;
+  header->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(header), &second, sizeof(int));
+  ASSERT_EQ(sendmsg(pair[0], &message, 0), 1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (LinuxProcessTable().snapshot({}).processes.at(receiver).listeners.empty() &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  bool seen = false;
+  for (int pass = 0; pass < LinuxProcessTable::fullListenerWalkEvery && !seen; ++pass) {
+    seen = !listenersOf(warm.snapshot({}), pids).at(receiver).empty();
+  }
+  EXPECT_TRUE(seen) << "a whole walk didn't come within " << LinuxProcessTable::fullListenerWalkEvery << " snapshots";
+  close(second);
+  close(pair[0]);
+  close(pair[1]);
+  endChildren();
 }
 
 }  // namespace

@@ -41,7 +41,12 @@ TEST(ProcFiles, ReadsStatWithANameHoldingParenthesesAndSpaces) {
     EXPECT_EQ(stat->userTicks, 250u);
     EXPECT_EQ(stat->systemTicks, 50u);
     EXPECT_EQ(stat->startTicks, 987654u);
+    EXPECT_EQ(stat->residentPages, 300u);
   }
+  // A text that stops after starttime still gives the rest.
+  std::optional<ProcStat> shortText = parseProcStat("4242 (node) S 1 4242 4242 0 -1 4194560 100 0 0 0 250 50 0 0 20 0 1 0 987654");
+  ASSERT_TRUE(shortText);
+  EXPECT_EQ(shortText->residentPages, std::nullopt);
 }
 
 TEST(ProcFiles, ReadsTheZombieState) {
