@@ -377,6 +377,7 @@ struct CodexLine : ScannedLine {
   std::optional<JSONLineScan::Span> type, timestamp;
   bool payload = false;  // the line has a "payload" object
   std::optional<JSONLineScan::Span> payloadType, id, cwd, model;
+  std::optional<JSONLineScan::Span> eventModel;  // the payload's "info" object's "model"
   std::optional<CodexTotals> totals;  // the payload's "info" object's "total_token_usage" object
 
   static std::optional<CodexLine> read(std::string_view line) {
@@ -405,6 +406,7 @@ struct CodexLine : ScannedLine {
       fields.payload = false;
       fields.payloadType = fields.id = fields.cwd = fields.model = std::nullopt;
       fields.totals = std::nullopt;
+      fields.eventModel = std::nullopt;
       if (!isObject(begin)) return skip(begin);
       fields.payload = true;
       return scan::walkObject(line, begin, [&](std::string_view name, std::size_t valueBegin) {
@@ -414,8 +416,10 @@ struct CodexLine : ScannedLine {
         if (name == "model") return valueOf(fields.model, valueBegin);
         if (name != "info") return skip(valueBegin);
         fields.totals = std::nullopt;
+        fields.eventModel = std::nullopt;
         if (!isObject(valueBegin)) return skip(valueBegin);
         return scan::walkObject(line, valueBegin, [&](std::string_view infoKey, std::size_t infoBegin) {
+          if (infoKey == "model") return valueOf(fields.eventModel, infoBegin);
           if (infoKey != "total_token_usage") return skip(infoBegin);
           fields.totals = std::nullopt;
           if (!isObject(infoBegin)) return skip(infoBegin);
@@ -445,7 +449,8 @@ TranscriptSummary parseCodex(TranscriptReader& reader, const DayCalendar& calend
   bool sessionNamedByFile = false;
   // The totals are running sums over the session: each event's own tokens are
   // what its totals add to the last ones, counted on its own day under the
-  // model of the turn it ends.
+  // model the event names, or else the model of the turn it ends (a session
+  // can change models between two turns' contexts).
   std::optional<CodexTotals> last;
   struct Event {
     std::optional<Date> date;
@@ -481,7 +486,9 @@ TranscriptSummary parseCodex(TranscriptReader& reader, const DayCalendar& calend
       const CodexTotals added = last ? totals.since(*last) : totals;
       last = totals;
       if (added.isZero()) return true;  // the same totals again
-      if (models.empty() || models.back() != model) models.push_back(model);
+      std::optional<std::string> named = fields->text(fields->eventModel);
+      const std::string& eventModel = named && !named->empty() ? *named : model;
+      if (models.empty() || models.back() != eventModel) models.push_back(eventModel);
       events.push_back(Event{timestamp, models.size() - 1, added});
     }
     return true;
