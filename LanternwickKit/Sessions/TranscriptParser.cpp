@@ -51,14 +51,18 @@ class RowTable {
  public:
   std::size_t keyIndex(const std::string& day, std::string_view tool, std::string_view model,
                        std::string_view project) {
-    std::string key;
-    key.reserve(day.size() + tool.size() + model.size() + project.size() + 3);
-    key.append(day).append("|").append(tool).append("|").append(model).append("|").append(project);
-    auto [entry, inserted] = indexOfKey_.try_emplace(std::move(key), rows_.size());
-    if (inserted) {
+    // Lines in a row mostly share their key: the last one is looked at first,
+    // and the key is built in a kept buffer.
+    scratch_.clear();
+    scratch_.append(day).append("|").append(tool).append("|").append(model).append("|").append(project);
+    if (last_ && *keys_[*last_] == scratch_) return *last_;
+    auto entry = indexOfKey_.find(scratch_);
+    if (entry == indexOfKey_.end()) {
+      entry = indexOfKey_.emplace(scratch_, rows_.size()).first;
       rows_.push_back(UsageRow{day, std::string(tool), std::string(model), std::string(project)});
       keys_.push_back(&entry->first);
     }
+    last_ = entry->second;
     return entry->second;
   }
 
@@ -85,6 +89,8 @@ class RowTable {
   std::unordered_map<std::string, std::size_t> indexOfKey_;
   std::vector<const std::string*> keys_;
   std::vector<UsageRow> rows_;
+  std::string scratch_;
+  std::optional<std::size_t> last_;
 };
 
 // A line read by one walk of its bytes: the spans of the values a reader
@@ -102,6 +108,20 @@ struct ScannedLine {
   // A string member's text; none when it is missing or not a string.
   std::optional<std::string> text(const std::optional<JSONLineScan::Span>& value) const {
     return value ? JSONLineScan::stringValue(bytes, *value) : std::nullopt;
+  }
+
+  // The same text, borrowed from the line where it is written without escapes
+  // as valid UTF-8 (as nearly every value is), else decoded into `storage`:
+  // most lines then cost no allocation.
+  std::optional<std::string_view> textView(const std::optional<JSONLineScan::Span>& value, std::string& storage) const {
+    const std::optional<JSONLineScan::Span> contents = value ? JSONLineScan::stringContents(bytes, *value) : std::nullopt;
+    if (!contents) return std::nullopt;
+    const std::string_view raw = bytes.substr(contents->begin, contents->end - contents->begin);
+    if (raw.find('\\') == std::string_view::npos && isValidUTF8(raw)) return raw;
+    std::optional<std::string> decoded = JSONLineScan::stringValue(bytes, *value);
+    if (!decoded) return std::nullopt;
+    storage = std::move(*decoded);
+    return std::string_view(storage);
   }
 };
 
@@ -260,11 +280,12 @@ TranscriptSummary parseClaudeCode(TranscriptReader& reader, const DayCalendar& c
   std::deque<CountedMessage> unidentified;
   std::optional<Date> today;
 
+  std::string timestampText, typeText, modelText, cwdText;  // kept buffers for escaped values
   forEachLineContaining(reader, {R"("usage")", R"("name":"Skill")"}, [&](std::string_view line) {
     std::optional<ClaudeLine> parsed = ClaudeLine::read(line);
     if (!parsed || !parsed->message) return true;
     const ClaudeLine& fields = *parsed;
-    const std::optional<Date> timestamp = dateOf(fields.text(fields.timestamp));
+    const std::optional<Date> timestamp = dateOf(fields.textView(fields.timestamp, timestampText));
     if (timestamp) widen(summary.started, summary.lastActivity, *timestamp);
     if (!summary.sessionID) {
       if (std::optional<std::string> id = fields.text(fields.sessionId)) summary.sessionID = std::move(*id);
@@ -275,11 +296,11 @@ TranscriptSummary parseClaudeCode(TranscriptReader& reader, const DayCalendar& c
     if (fields.content && line.find("Skill") != std::string_view::npos) {
       countSkills(line, *fields.content, timestamp, summary);
     }
-    if (fields.text(fields.type) != "assistant") return true;
+    if (fields.textView(fields.type, typeText) != "assistant") return true;
     if (!fields.usage || line[fields.usage->begin] != '{') return true;
 
     // An empty name says no more than a missing one.
-    std::string model = fields.text(fields.model).value_or("");
+    std::string_view model = fields.textView(fields.model, modelText).value_or("");
     if (model.empty()) model = "unknown";
     const bool synthetic = model == "<synthetic>";
     // One API request is one message id with one request id; a message
@@ -310,8 +331,8 @@ TranscriptSummary parseClaudeCode(TranscriptReader& reader, const DayCalendar& c
       if (!today) today = now();
       dated = *today;
     }
-    const std::optional<std::string> lineCwd = fields.text(fields.cwd);
-    const std::string_view project = lineCwd ? std::string_view(*lineCwd)
+    const std::optional<std::string_view> lineCwd = fields.textView(fields.cwd, cwdText);
+    const std::string_view project = lineCwd ? *lineCwd
                                              : std::string_view(summary.cwd ? *summary.cwd : std::string_view());
     counted->rowKey = rows.keyIndex(days.key(dated), claudeCode, model, project);
     counted->counts = claudeCounts(line, *fields.usage);
