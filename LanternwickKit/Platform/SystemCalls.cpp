@@ -268,7 +268,7 @@ void returnFreeMemoryIfHeapGrew() {
   std::size_t seen = largest.load();
   while (held > seen && !largest.compare_exchange_weak(seen, held)) {
   }
-  if (held > seen) ::malloc_trim(0);
+  if (held > seen) returnFreeMemoryToSystem();
 #endif
 }
 
