@@ -2,7 +2,8 @@
 // DirectorySize in this process and by `du -s -B1` and `gdu` (non-interactive)
 // as child processes, warm (everything in the page cache) and cold (caches
 // dropped before each run, which needs root), plus the size cache's re-scan of
-// the unchanged tree. The tree is built once per size in a temporary folder
+// the unchanged tree. Dropping the caches flushes them for everyone on the
+// machine, so the cold runs are left out unless asked for with --drop-caches. The tree is built once per size in a temporary folder
 // and removed at exit.
 //
 // Tree: projects with a node_modules folder each, six levels deep from the
@@ -10,6 +11,7 @@
 // 20 % hard links to files of a store outside the tree (as pnpm lays them out).
 //
 //   scripts/bench DiskSizeBenchmark --benchmark_filter=/100000
+//   sudo build/bench/bench/DiskSizeBenchmark --drop-caches
 
 #include "LanternwickKit/Disk/DirectorySize.hpp"
 #include "LanternwickKit/Disk/SizeCache.hpp"
@@ -29,6 +31,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -228,11 +231,38 @@ void coldSizes(benchmark::internal::Benchmark* benchmark) { sizes(benchmark->Ite
 BENCHMARK(BM_DirectorySize_Warm)->Apply(sizes);
 BENCHMARK(BM_Du_Warm)->Apply(sizes);
 BENCHMARK(BM_Gdu_Warm)->Apply(sizes);
-BENCHMARK(BM_DirectorySize_Cold)->Apply(coldSizes);
-BENCHMARK(BM_Du_Cold)->Apply(coldSizes);
-BENCHMARK(BM_Gdu_Cold)->Apply(coldSizes);
 BENCHMARK(BM_SizeCacheRescan<Cache::warm>)->Apply(sizes);
-BENCHMARK(BM_SizeCacheRescan<Cache::cold>)->Apply(coldSizes);
+
+void registerColdRuns() {
+  benchmark::RegisterBenchmark("BM_DirectorySize_Cold", BM_DirectorySize_Cold)->Apply(coldSizes);
+  benchmark::RegisterBenchmark("BM_Du_Cold", BM_Du_Cold)->Apply(coldSizes);
+  benchmark::RegisterBenchmark("BM_Gdu_Cold", BM_Gdu_Cold)->Apply(coldSizes);
+  benchmark::RegisterBenchmark("BM_SizeCacheRescan<Cache::cold>", BM_SizeCacheRescan<Cache::cold>)->Apply(coldSizes);
+}
 
 }  // namespace
 }  // namespace lanternwick
+
+int main(int argc, char** argv) {
+  std::vector<char*> arguments;
+  bool coldRuns = false;
+  for (int index = 0; index < argc; ++index) {
+    if (std::string_view(argv[index]) == "--drop-caches") {
+      coldRuns = true;
+    } else {
+      arguments.push_back(argv[index]);
+    }
+  }
+  if (coldRuns) {
+    lanternwick::registerColdRuns();
+  } else {
+    std::fprintf(stderr, "The cold runs are left out: they drop the page cache of the whole machine. "
+                         "Run as root with --drop-caches to include them.\n");
+  }
+  int count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
+  if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,8 +1,10 @@
 #pragma once
 
-// Generated agent transcripts for the benchmarks: Claude Code and Codex files
-// of a given size, 30 % of whose lines carry token use, and a way to run a
-// command-line peer (grep, wc) over the same files.
+// Generated agent transcripts for the benchmarks: Claude Code files of a given
+// size shaped as real sessions are (long assistant turns with tool use, large
+// tool results, many short lines), Codex files of which 30 % of the lines
+// carry token use, and a way to run a command-line peer (grep, wc) over the
+// same files.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -84,18 +86,34 @@ inline std::string timestamp(int fileIndex, int second, std::mt19937& random) {
   return std::string(text);
 }
 
-// One Claude Code file of about `size` bytes: prompts, tool results and assistant
-// messages, the messages written over one to three lines each (a text, then
-// tool calls: commands, edits and whole files written), and now and then a
-// sub-agent's result whose record carries its own "usage", so that 30 % of
-// the lines carry "usage".
+// Source lines as a file read shows them: numbered, an arrow, the line.
+inline std::string numberedSource(std::mt19937& random, std::size_t length) {
+  std::string text;
+  for (int line = 1; text.size() < length; ++line) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%6d\u2192", line);
+    text += number;
+    text += code(random, 10 + random() % 70);
+    text += '\n';
+  }
+  return text;
+}
+
+// One Claude Code file of about `size` bytes, shaped as real sessions are:
+// prompts, each followed by a long assistant turn of many steps. A step is one
+// API response written over a line per content block (thinking with its
+// signature, text, a tool call: commands, edits and whole files written), each
+// line with the response's "usage"; then the tool's result, large for a file
+// read (the numbered lines, and again in the record's own copy of the file) or
+// a command's output; and many short lines between (file history snapshots,
+// system notes). Now and then a sub-agent's result carries its own "usage".
 inline std::string claudeCodeTranscript(int fileIndex, std::size_t size) {
   std::mt19937 random(static_cast<unsigned>(fileIndex) * 7919u + 1u);
   const std::string session = "5f0c" + std::to_string(fileIndex) + "-0000-4000-8000-000000000000";
   const std::string cwd = "/home/ana/projects/app-" + std::to_string(fileIndex % 40);
   std::string out;
-  out.reserve(size + 16384);
-  int lineCount = 0, usageCount = 0, message = 0;
+  out.reserve(size + 65536);
+  int message = 0;
   int second = 0;
   auto stamp = [&] { return timestamp(fileIndex, ++second, random); };
   auto head = [&](const char* type) {
@@ -103,71 +121,105 @@ inline std::string claudeCodeTranscript(int fileIndex, std::size_t size) {
            "\",\"isSidechain\":false,\"userType\":\"external\",\"cwd\":", quoted(cwd), ",\"sessionId\":",
            quoted(session), ",\"version\":\"2.0.14\",\"gitBranch\":\"main\",\"type\":\"", type, "\"");
   };
+  auto shortLine = [&] {
+    if (random() % 2 == 0) {
+      append(out, "{\"type\":\"file-history-snapshot\",\"messageId\":\"m-", std::to_string(random()),
+             "\",\"snapshot\":{\"messageId\":\"m-", std::to_string(random()),
+             "\",\"trackedFileBackups\":{},\"timestamp\":\"", stamp(), "\"},\"isSnapshotUpdate\":false}\n");
+    } else {
+      head("system");
+      append(out, ",\"subtype\":\"informational\",\"content\":\"Running PostToolUse hooks\u2026\",\"isMeta\":false,"
+                  "\"timestamp\":\"", stamp(), "\",\"uuid\":\"s-", std::to_string(random()), "\",\"level\":\"info\"}\n");
+    }
+  };
   while (out.size() < size) {
-    if (usageCount * 10 < lineCount * 3) {
-      // One assistant message over one to three lines; the last has the stop reason.
+    head("user");
+    append(out, ",\"message\":{\"role\":\"user\",\"content\":", quoted(prose(random, 60 + random() % 600)),
+           "},\"uuid\":\"u-", std::to_string(random()), "\",\"timestamp\":\"", stamp(), "\"}\n");
+    shortLine();
+    const int steps = 3 + static_cast<int>(random() % 20);
+    for (int step = 0; step < steps && out.size() < size; ++step) {
       const std::string id = "msg_01" + std::to_string(fileIndex) + "x" + std::to_string(message++);
-      const int parts = 1 + static_cast<int>(random() % 3);
-      for (int part = 0; part < parts; ++part) {
-        const bool last = part == parts - 1;
+      const std::string request = "req_011CT" + std::to_string(message);
+      const unsigned cacheRead = static_cast<unsigned>(random() % 150000);
+      const unsigned cacheWrite = static_cast<unsigned>(random() % 5000);
+      // The blocks of this response: sometimes thinking, sometimes text, then
+      // a tool call, mostly a short one (a command, a read, a search).
+      std::vector<int> blocks;
+      if (random() % 3 == 0) blocks.push_back(0);
+      if (random() % 2 == 0) blocks.push_back(1);
+      blocks.push_back(2);
+      const unsigned tool = static_cast<unsigned>(random() % 20);
+      for (std::size_t part = 0; part < blocks.size(); ++part) {
+        const bool last = part + 1 == blocks.size();
         head("assistant");
         append(out, ",\"message\":{\"id\":", quoted(id),
                ",\"type\":\"message\",\"role\":\"assistant\",\"model\":\"claude-sonnet-4-5-20250929\",\"content\":");
-        if (part == 0) {
-          append(out, "[{\"type\":\"text\",\"text\":", quoted(prose(random, 200 + random() % 900)), "}]");
-        } else if (const unsigned tool = random() % 10; tool < 5) {
+        if (blocks[part] == 0) {
+          append(out, "[{\"type\":\"thinking\",\"thinking\":", quoted(prose(random, 100 + random() % 1400)),
+                 ",\"signature\":", quoted(opaque(random, 300 + random() % 500)), "}]");
+        } else if (blocks[part] == 1) {
+          append(out, "[{\"type\":\"text\",\"text\":", quoted(prose(random, 40 + random() % 500)), "}]");
+        } else if (tool < 7) {
           append(out, "[{\"type\":\"tool_use\",\"id\":\"toolu_01\",\"name\":\"Bash\",\"input\":{\"command\":",
-                 quoted(prose(random, 40)), ",\"description\":\"Run the tests\"}}]");
-        } else if (tool < 8) {
-          append(out, "[{\"type\":\"tool_use\",\"id\":\"toolu_02\",\"name\":\"Edit\",\"input\":{\"file_path\":",
-                 quoted(cwd + "/src/app.ts"), ",\"old_string\":", quoted(code(random, 300 + random() % 2700)),
-                 ",\"new_string\":", quoted(code(random, 300 + random() % 2700)), "}}]");
-        } else if (tool < 9) {
-          append(out, "[{\"type\":\"tool_use\",\"id\":\"toolu_03\",\"name\":\"Write\",\"input\":{\"file_path\":",
-                 quoted(cwd + "/src/new.ts"), ",\"content\":", quoted(code(random, 2000 + random() % 18000)), "}}]");
+                 quoted(prose(random, 20 + random() % 120)), ",\"description\":\"Run the tests\"}}]");
+        } else if (tool < 12) {
+          append(out, "[{\"type\":\"tool_use\",\"id\":\"toolu_02\",\"name\":\"Read\",\"input\":{\"file_path\":",
+                 quoted(cwd + "/src/app.ts"), "}}]");
+        } else if (tool < 15) {
+          append(out, "[{\"type\":\"tool_use\",\"id\":\"toolu_06\",\"name\":\"Grep\",\"input\":{\"pattern\":",
+                 quoted(prose(random, 10 + random() % 30)), ",\"path\":", quoted(cwd + "/src"),
+                 ",\"output_mode\":\"content\",\"-n\":true}}]");
+        } else if (tool < 18) {
+          append(out, "[{\"type\":\"tool_use\",\"id\":\"toolu_03\",\"name\":\"Edit\",\"input\":{\"file_path\":",
+                 quoted(cwd + "/src/app.ts"), ",\"old_string\":", quoted(code(random, 100 + random() % 1500)),
+                 ",\"new_string\":", quoted(code(random, 100 + random() % 1500)), "}}]");
+        } else if (tool < 19) {
+          append(out, "[{\"type\":\"tool_use\",\"id\":\"toolu_04\",\"name\":\"Write\",\"input\":{\"file_path\":",
+                 quoted(cwd + "/src/new.ts"), ",\"content\":", quoted(code(random, 1000 + random() % 8000)), "}}]");
         } else {
-          append(out, "[{\"type\":\"tool_use\",\"id\":\"toolu_04\",\"name\":\"TodoWrite\",\"input\":{\"todos\":["
-                      "{\"content\":\"Fix the build\",\"status\":\"completed\",\"activeForm\":\"Fixing\",\"id\":\"1\"},"
-                      "{\"content\":\"Run the tests\",\"status\":\"in_progress\",\"activeForm\":\"Running\",\"id\":\"2\"}]}}]");
+          append(out, "[{\"type\":\"tool_use\",\"id\":\"toolu_05\",\"name\":\"TodoWrite\",\"input\":{\"todos\":["
+                      "{\"content\":\"Fix the build\",\"status\":\"completed\",\"activeForm\":\"Fixing\"},"
+                      "{\"content\":\"Run the tests\",\"status\":\"in_progress\",\"activeForm\":\"Running\"}]}}]");
         }
         append(out, ",\"stop_reason\":", last ? "\"tool_use\"" : "null",
                ",\"stop_sequence\":null,\"usage\":{\"input_tokens\":", std::to_string(random() % 50),
-               ",\"cache_creation_input_tokens\":", std::to_string(random() % 5000),
-               ",\"cache_read_input_tokens\":", std::to_string(random() % 90000),
-               ",\"cache_creation\":{\"ephemeral_5m_input_tokens\":", std::to_string(random() % 5000),
+               ",\"cache_creation_input_tokens\":", std::to_string(cacheWrite),
+               ",\"cache_read_input_tokens\":", std::to_string(cacheRead),
+               ",\"cache_creation\":{\"ephemeral_5m_input_tokens\":", std::to_string(cacheWrite),
                ",\"ephemeral_1h_input_tokens\":0},\"output_tokens\":", std::to_string(last ? random() % 2000 : 2),
-               ",\"service_tier\":\"standard\"}},\"requestId\":\"req_011CT", std::to_string(message),
-               "\",\"uuid\":\"e5f6-", std::to_string(random()), "\",\"timestamp\":\"", stamp(), "\"}\n");
-        ++lineCount;
-        ++usageCount;
+               ",\"service_tier\":\"standard\"}},\"requestId\":\"", request, "\",\"uuid\":\"e5f6-",
+               std::to_string(random()), "\",\"timestamp\":\"", stamp(), "\"}\n");
       }
-    } else if (random() % 25 == 0) {
-      // A sub-agent's result: its record carries the sub-agent's own usage.
+      // The tool's result.
       head("user");
-      append(out,
-             ",\"message\":{\"role\":\"user\",\"content\":[{\"tool_use_id\":\"toolu_05\",\"type\":\"tool_result\","
-             "\"content\":[{\"type\":\"text\",\"text\":",
-             quoted(prose(random, 1000 + random() % 4000)), "}]}]},\"uuid\":\"t-", std::to_string(random()),
-             "\",\"timestamp\":\"", stamp(), "\",\"toolUseResult\":{\"status\":\"completed\",\"prompt\":",
-             quoted(prose(random, 300)), ",\"totalDurationMs\":", std::to_string(random() % 100000),
-             ",\"totalTokens\":", std::to_string(random() % 100000), ",\"usage\":{\"input_tokens\":",
-             std::to_string(random() % 50), ",\"output_tokens\":", std::to_string(random() % 2000), "}}}\n");
-      ++lineCount;
-      ++usageCount;
-    } else if (random() % 3 == 0) {
-      head("user");
-      append(out, ",\"message\":{\"role\":\"user\",\"content\":", quoted(prose(random, 60 + random() % 400)),
-             "},\"uuid\":\"u-", std::to_string(random()), "\",\"timestamp\":\"", stamp(), "\"}\n");
-      ++lineCount;
-    } else {
-      head("user");
-      append(out,
-             ",\"message\":{\"role\":\"user\",\"content\":[{\"tool_use_id\":\"toolu_01\",\"type\":\"tool_result\","
-             "\"content\":",
-             quoted(prose(random, 1500 + random() % 6000)), ",\"is_error\":false}]},\"uuid\":\"t-",
-             std::to_string(random()), "\",\"timestamp\":\"", stamp(), "\",\"toolUseResult\":{\"stdout\":",
-             quoted(prose(random, 200 + random() % 1500)), ",\"stderr\":\"\",\"interrupted\":false}}\n");
-      ++lineCount;
+      if (tool >= 7 && tool < 12) {
+        const std::string source = numberedSource(random, 1000 + random() % 30000);
+        append(out,
+               ",\"message\":{\"role\":\"user\",\"content\":[{\"tool_use_id\":\"toolu_02\",\"type\":\"tool_result\","
+               "\"content\":",
+               quoted(source), "}]},\"uuid\":\"t-", std::to_string(random()), "\",\"timestamp\":\"", stamp(),
+               "\",\"toolUseResult\":{\"type\":\"text\",\"file\":{\"filePath\":", quoted(cwd + "/src/app.ts"),
+               ",\"content\":", quoted(source), ",\"numLines\":200,\"startLine\":1,\"totalLines\":200}}}\n");
+      } else if (random() % 30 == 0) {
+        append(out,
+               ",\"message\":{\"role\":\"user\",\"content\":[{\"tool_use_id\":\"toolu_06\",\"type\":\"tool_result\","
+               "\"content\":[{\"type\":\"text\",\"text\":",
+               quoted(prose(random, 1000 + random() % 4000)), "}]}]},\"uuid\":\"t-", std::to_string(random()),
+               "\",\"timestamp\":\"", stamp(), "\",\"toolUseResult\":{\"status\":\"completed\",\"prompt\":",
+               quoted(prose(random, 300)), ",\"totalDurationMs\":", std::to_string(random() % 100000),
+               ",\"totalTokens\":", std::to_string(random() % 100000), ",\"usage\":{\"input_tokens\":",
+               std::to_string(random() % 50), ",\"output_tokens\":", std::to_string(random() % 2000), "}}}\n");
+      } else {
+        const std::string output = prose(random, 50 + random() % 5000);
+        append(out,
+               ",\"message\":{\"role\":\"user\",\"content\":[{\"tool_use_id\":\"toolu_01\",\"type\":\"tool_result\","
+               "\"content\":",
+               quoted(output), ",\"is_error\":false}]},\"uuid\":\"t-", std::to_string(random()), "\",\"timestamp\":\"",
+               stamp(), "\",\"toolUseResult\":{\"stdout\":", quoted(output),
+               ",\"stderr\":\"\",\"interrupted\":false,\"isImage\":false}}\n");
+      }
+      if (random() % 2 == 0) shortLine();
     }
   }
   return out;

@@ -82,7 +82,7 @@ struct Home {
     std::filesystem::remove_all(folder, ignored);
   }
 
-  std::string cacheFile() const { return folder + "/state/sessions-cache-2.json"; }
+  std::string cacheFile() const { return folder + "/state/sessions-cache-3.json"; }
 };
 
 const Home& generatedHome() {

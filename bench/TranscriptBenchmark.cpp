@@ -1,5 +1,6 @@
 // Reading Claude Code transcripts for their token use: about 1 GB of generated
-// transcripts in 1 MB files, 30 % of whose lines carry usage, read from a warm
+// transcripts shaped as real sessions (files from 40 KB to 3 MB, long
+// assistant turns with tool use, large tool results, many short lines), read from a warm
 // page cache and summed by parseClaudeCode, side by side with `grep -c
 // '"usage"'` (which only counts the lines we parse) and `wc -l` (which only
 // counts lines) over the same files. Each reader's processor time on one
@@ -7,7 +8,8 @@
 // same run ("cpuToGrep", the least of the iterations over the least of five
 // greps; the target is 1.5 at most); Codex rollouts, a fifth as many, are read
 // the same way. The token-usage reporter peer runs over the Claude Code files
-// when LW_USAGE_PEER names its program (run as "<peer> daily --json --offline" with
+// when LW_USAGE_PEER names its program, and is left out saying so when it names
+// none (run as "<peer> daily --json --offline" with
 // HOME at a folder whose .claude/projects holds the files). Then the same
 // gigabyte as one transcript, read in pieces and whole, must give the same
 // summary; the peak memory of the reading in pieces is reported, and of a
@@ -53,9 +55,11 @@ struct Corpus {
     folder = pattern;
     // Where a Claude Code home keeps its transcripts, for the peer.
     std::filesystem::create_directories(folder + "/home/.claude/projects/bench");
-    for (int index = 0; index < count; ++index) {
+    // Sessions of many sizes, as a real projects folder holds them.
+    const std::size_t sizes[] = {40 << 10, 300 << 10, 1 << 20, 3 << 20};
+    for (int index = 0; bytes < static_cast<std::uint64_t>(count) << 20; ++index) {
       std::string path = folder + "/home/.claude/projects/bench/" + std::to_string(index) + ".jsonl";
-      std::string text = generated::claudeCodeTranscript(index, 1 << 20);
+      std::string text = generated::claudeCodeTranscript(index, sizes[index % 4]);
       std::ofstream(path, std::ios::binary) << text;
       bytes += text.size();
       files.push_back(std::move(path));
@@ -158,10 +162,6 @@ BENCHMARK(BM_WcLines)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 void BM_UsageReporterPeer(benchmark::State& state) {
   const Corpus& data = corpus();
   const char* peer = std::getenv("LW_USAGE_PEER");
-  if (!peer) {
-    state.SkipWithError("LW_USAGE_PEER names no peer program");
-    return;
-  }
   const std::string home = "HOME=" + data.folder + "/home";
   for (auto _ : state) {
     std::vector<std::string> command = {peer, "daily", "--json", "--offline"};
@@ -187,7 +187,18 @@ void BM_UsageReporterPeer(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.bytes));
 }
-BENCHMARK(BM_UsageReporterPeer)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+// Only with a peer to run; without one the run says so and goes on.
+[[maybe_unused]] const bool peerRegistered = [] {
+  if (std::getenv("LW_USAGE_PEER") == nullptr) {
+    std::fprintf(stderr, "BM_UsageReporterPeer is left out: LW_USAGE_PEER names no peer program.\n");
+    return false;
+  }
+  benchmark::RegisterBenchmark("BM_UsageReporterPeer", BM_UsageReporterPeer)
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(3)
+      ->UseRealTime();
+  return true;
+}();
 
 void BM_OneTranscriptInPiecesAndWhole(benchmark::State& state) {
   const Corpus& data = corpus();

@@ -152,7 +152,7 @@ void AppModel::makeScanners() {
   // The cache file's name carries its format's version: a file of an older
   // format is never read, and the first refresh reads every transcript.
   sessions_->setSessionStore(
-      context_.services.transcripts(*config_->pack(), context_.home, context_.stateFolder + "/sessions-cache-2.json"));
+      context_.services.transcripts(*config_->pack(), context_.home, context_.stateFolder + "/sessions-cache-3.json"));
 }
 
 void AppModel::start() {

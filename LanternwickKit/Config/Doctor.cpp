@@ -24,6 +24,26 @@ namespace lanternwick {
 
 namespace {
 
+// The machine's facts with commands looked up through the check's kept
+// lookups.
+class FactsWithKeptCommands final : public FactProvider {
+ public:
+  FactsWithKeptCommands(std::shared_ptr<const FactProvider> facts, std::shared_ptr<const CommandLookups> commands)
+      : facts_(std::move(facts)), commands_(std::move(commands)) {}
+
+  FileStatus fileStatus(std::string_view path) const override { return facts_->fileStatus(path); }
+  bool isOnPath(std::string_view command) const override { return commands_->commandPath(command).has_value(); }
+  GitFileStatus gitStatus(std::string_view path) const override { return facts_->gitStatus(path); }
+  void prepareGitStatus(const std::vector<std::string>& paths, bool withIgnored) const override {
+    facts_->prepareGitStatus(paths, withIgnored);
+  }
+  bool answersFromAnyThread() const override { return facts_->answersFromAnyThread(); }
+
+ private:
+  std::shared_ptr<const FactProvider> facts_;
+  std::shared_ptr<const CommandLookups> commands_;
+};
+
 // "~" expanded, "." and ".." folded, doubled and trailing slashes dropped.
 std::string standardizedPath(const std::string& path, const std::string& home) {
   return withoutTrailingSlash(std::filesystem::path(expandTilde(path, home)).lexically_normal().string());
@@ -43,20 +63,23 @@ Doctor::Doctor(RulePack pack, Options options)
       discovery_(*pack_, {.home = withoutTrailingSlash(options_.home)}),
       selectors_(std::make_shared<const Inventory::Selectors>(*pack_)) {
   if (facts_ == nullptr) facts_ = std::make_shared<SystemFacts>(withoutTrailingSlash(options_.home));
+  commands_ = std::make_shared<CommandLookups>(*facts_);
 }
 
 DoctorReport Doctor::run(const std::vector<std::string>& watchedFolders, bool probeVersions, bool includeManaged) const {
-  DoctorReport report = check(discovery_.projectRoots(watchedFolders), true, includeManaged, probeVersions, facts_);
+  commands_->refresh();
+  DoctorReport report = check(discovery_.projectRoots(watchedFolders), true, includeManaged, probeVersions,
+                              std::make_shared<FactsWithKeptCommands>(facts_, commands_));
   // The texts and trees of the check are gone: what their threads' heaps
   // kept of them goes back, so repeated checks stay at one check's size.
-  returnFreeMemoryToSystem();
+  returnFreeMemoryIfHeapGrew();
   return report;
 }
 
 DoctorReport Doctor::checkRepository(const std::string& path) const {
   std::string root = standardizedPath(path, withoutTrailingSlash(options_.home));
   DoctorReport report = check({root}, false, false, false, std::make_shared<RepositoryFacts>(facts_, root));
-  returnFreeMemoryToSystem();
+  returnFreeMemoryIfHeapGrew();
   return report;
 }
 
@@ -74,8 +97,8 @@ DoctorReport Doctor::check(const std::vector<std::string>& projectRoots, bool in
   if (probeVersions) {
     // A future of a kept thread doesn't wait for its task when dropped: each
     // task here owns what it uses, or is waited for before this returns.
-    versions = KeptThreads::shared().start([pack = pack_, facts = facts_] {
-      return VersionProbe(*facts, VersionProbe::defaultTimeout).probeAll(pack->tools);
+    versions = KeptThreads::shared().start([pack = pack_, facts = facts_, commands = commands_, memory = versions_] {
+      return VersionProbe(*facts, VersionProbe::defaultTimeout, commands.get(), memory.get()).probeAll(pack->tools);
     });
   }
   report.files = discovery_.discover(projectRoots, includeManaged, includeGlobal);

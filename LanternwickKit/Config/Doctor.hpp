@@ -12,15 +12,18 @@
 // read and parsed side by side while the rules' files are selected, and the
 // version commands run meanwhile. What is kept from one run to the next is
 // what can't change (the pack's compiled path patterns and inventory
-// selectors, and through the facts what they cache) and the listings of
-// folders, each used only while its folder is unchanged; never a file's
-// contents.
+// selectors, and through the facts what they cache), the listings of
+// folders, each used only while its folder is unchanged, the commands looked
+// up, while the folders of the PATH are unchanged, and the tools' versions,
+// while each tool's program file is unchanged; never a file's contents.
 
 #include "LanternwickKit/Config/ConfigDiscovery.hpp"
 #include "LanternwickKit/Config/DiscoveredFile.hpp"
 #include "LanternwickKit/Config/Inventory.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/System/CommandLookups.hpp"
 #include "LanternwickKit/System/SystemFacts.hpp"
+#include "LanternwickKit/System/VersionProbe.hpp"
 #include "RuleEngine/Engine/FactProvider.hpp"
 #include "RuleEngine/RulePack/Finding.hpp"
 #include "RuleEngine/RulePack/RulePack.hpp"
@@ -91,7 +94,7 @@ class Doctor {
   [[nodiscard]] std::expected<std::string, FileError> readContents(const std::string& path) const;
 
   // Whether a command is on the PATH, as the tool-presence test asks it.
-  bool hasCommand(const std::string& command) const { return facts_->isOnPath(command); }
+  bool hasCommand(const std::string& command) const { return commands_->commandPath(command).has_value(); }
 
   // How many files are read and parsed side by side.
   static constexpr std::size_t readThreads = 8;
@@ -104,6 +107,10 @@ class Doctor {
   std::shared_ptr<const RulePack> pack_;
   const Options options_;
   std::shared_ptr<const SystemFacts> facts_;  // the options', or made for the home folder
+  // Kept from one run to the next; shared with the version task, which must
+  // own what it uses.
+  std::shared_ptr<CommandLookups> commands_;
+  std::shared_ptr<VersionProbe::Memory> versions_ = std::make_shared<VersionProbe::Memory>();
   ConfigDiscovery discovery_;
   std::shared_ptr<const Inventory::Selectors> selectors_;
 };

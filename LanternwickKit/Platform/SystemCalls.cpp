@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -269,6 +270,18 @@ std::expected<void, SystemError> writeAll(int fd, std::string_view bytes, std::s
 void returnFreeMemoryToSystem() {
 #if defined(__GLIBC__)
   ::malloc_trim(0);
+#endif
+}
+
+void returnFreeMemoryIfHeapGrew() {
+#if defined(__GLIBC__)
+  static std::atomic<std::size_t> largest{0};
+  // Bytes the arenas took from the system, whether in use or free.
+  const std::size_t held = ::mallinfo2().arena;
+  std::size_t seen = largest.load();
+  while (held > seen && !largest.compare_exchange_weak(seen, held)) {
+  }
+  if (held > seen) returnFreeMemoryToSystem();
 #endif
 }
 

@@ -145,4 +145,10 @@ bool forEachFolderEntry(int folder, Visit&& visit) {
 // parsed one. Nothing where the C library has no such call.
 void returnFreeMemoryToSystem();
 
+// `returnFreeMemoryToSystem`, but only when the heap holds more than it ever
+// did at an earlier call: handing memory back costs a walk of every arena
+// and faults on the next use, so a check that needed no more than the last
+// ones leaves the heap as it is (at most the largest check's size).
+void returnFreeMemoryIfHeapGrew();
+
 }  // namespace lanternwick

@@ -51,14 +51,18 @@ class RowTable {
  public:
   std::size_t keyIndex(const std::string& day, std::string_view tool, std::string_view model,
                        std::string_view project) {
-    std::string key;
-    key.reserve(day.size() + tool.size() + model.size() + project.size() + 3);
-    key.append(day).append("|").append(tool).append("|").append(model).append("|").append(project);
-    auto [entry, inserted] = indexOfKey_.try_emplace(std::move(key), rows_.size());
-    if (inserted) {
+    // Lines in a row mostly share their key: the last one is looked at first,
+    // and the key is built in a kept buffer.
+    scratch_.clear();
+    scratch_.append(day).append("|").append(tool).append("|").append(model).append("|").append(project);
+    if (last_ && *keys_[*last_] == scratch_) return *last_;
+    auto entry = indexOfKey_.find(scratch_);
+    if (entry == indexOfKey_.end()) {
+      entry = indexOfKey_.emplace(scratch_, rows_.size()).first;
       rows_.push_back(UsageRow{day, std::string(tool), std::string(model), std::string(project)});
       keys_.push_back(&entry->first);
     }
+    last_ = entry->second;
     return entry->second;
   }
 
@@ -85,6 +89,8 @@ class RowTable {
   std::unordered_map<std::string, std::size_t> indexOfKey_;
   std::vector<const std::string*> keys_;
   std::vector<UsageRow> rows_;
+  std::string scratch_;
+  std::optional<std::size_t> last_;
 };
 
 // A line read by one walk of its bytes: the spans of the values a reader
@@ -102,6 +108,20 @@ struct ScannedLine {
   // A string member's text; none when it is missing or not a string.
   std::optional<std::string> text(const std::optional<JSONLineScan::Span>& value) const {
     return value ? JSONLineScan::stringValue(bytes, *value) : std::nullopt;
+  }
+
+  // The same text, borrowed from the line where it is written without escapes
+  // as valid UTF-8 (as nearly every value is), else decoded into `storage`:
+  // most lines then cost no allocation.
+  std::optional<std::string_view> textView(const std::optional<JSONLineScan::Span>& value, std::string& storage) const {
+    const std::optional<JSONLineScan::Span> contents = value ? JSONLineScan::stringContents(bytes, *value) : std::nullopt;
+    if (!contents) return std::nullopt;
+    const std::string_view raw = bytes.substr(contents->begin, contents->end - contents->begin);
+    if (raw.find('\\') == std::string_view::npos && isValidUTF8(raw)) return raw;
+    std::optional<std::string> decoded = JSONLineScan::stringValue(bytes, *value);
+    if (!decoded) return std::nullopt;
+    storage = std::move(*decoded);
+    return std::string_view(storage);
   }
 };
 
@@ -260,11 +280,12 @@ TranscriptSummary parseClaudeCode(TranscriptReader& reader, const DayCalendar& c
   std::deque<CountedMessage> unidentified;
   std::optional<Date> today;
 
+  std::string timestampText, typeText, modelText, cwdText;  // kept buffers for escaped values
   forEachLineContaining(reader, {R"("usage")", R"("name":"Skill")"}, [&](std::string_view line) {
     std::optional<ClaudeLine> parsed = ClaudeLine::read(line);
     if (!parsed || !parsed->message) return true;
     const ClaudeLine& fields = *parsed;
-    const std::optional<Date> timestamp = dateOf(fields.text(fields.timestamp));
+    const std::optional<Date> timestamp = dateOf(fields.textView(fields.timestamp, timestampText));
     if (timestamp) widen(summary.started, summary.lastActivity, *timestamp);
     if (!summary.sessionID) {
       if (std::optional<std::string> id = fields.text(fields.sessionId)) summary.sessionID = std::move(*id);
@@ -275,11 +296,11 @@ TranscriptSummary parseClaudeCode(TranscriptReader& reader, const DayCalendar& c
     if (fields.content && line.find("Skill") != std::string_view::npos) {
       countSkills(line, *fields.content, timestamp, summary);
     }
-    if (fields.text(fields.type) != "assistant") return true;
+    if (fields.textView(fields.type, typeText) != "assistant") return true;
     if (!fields.usage || line[fields.usage->begin] != '{') return true;
 
     // An empty name says no more than a missing one.
-    std::string model = fields.text(fields.model).value_or("");
+    std::string_view model = fields.textView(fields.model, modelText).value_or("");
     if (model.empty()) model = "unknown";
     const bool synthetic = model == "<synthetic>";
     // One API request is one message id with one request id; a message
@@ -310,8 +331,8 @@ TranscriptSummary parseClaudeCode(TranscriptReader& reader, const DayCalendar& c
       if (!today) today = now();
       dated = *today;
     }
-    const std::optional<std::string> lineCwd = fields.text(fields.cwd);
-    const std::string_view project = lineCwd ? std::string_view(*lineCwd)
+    const std::optional<std::string_view> lineCwd = fields.textView(fields.cwd, cwdText);
+    const std::string_view project = lineCwd ? *lineCwd
                                              : std::string_view(summary.cwd ? *summary.cwd : std::string_view());
     counted->rowKey = rows.keyIndex(days.key(dated), claudeCode, model, project);
     counted->counts = claudeCounts(line, *fields.usage);
@@ -377,6 +398,7 @@ struct CodexLine : ScannedLine {
   std::optional<JSONLineScan::Span> type, timestamp;
   bool payload = false;  // the line has a "payload" object
   std::optional<JSONLineScan::Span> payloadType, id, cwd, model;
+  std::optional<JSONLineScan::Span> eventModel;  // the payload's "info" object's "model"
   std::optional<CodexTotals> totals;  // the payload's "info" object's "total_token_usage" object
 
   static std::optional<CodexLine> read(std::string_view line) {
@@ -405,6 +427,7 @@ struct CodexLine : ScannedLine {
       fields.payload = false;
       fields.payloadType = fields.id = fields.cwd = fields.model = std::nullopt;
       fields.totals = std::nullopt;
+      fields.eventModel = std::nullopt;
       if (!isObject(begin)) return skip(begin);
       fields.payload = true;
       return scan::walkObject(line, begin, [&](std::string_view name, std::size_t valueBegin) {
@@ -414,8 +437,10 @@ struct CodexLine : ScannedLine {
         if (name == "model") return valueOf(fields.model, valueBegin);
         if (name != "info") return skip(valueBegin);
         fields.totals = std::nullopt;
+        fields.eventModel = std::nullopt;
         if (!isObject(valueBegin)) return skip(valueBegin);
         return scan::walkObject(line, valueBegin, [&](std::string_view infoKey, std::size_t infoBegin) {
+          if (infoKey == "model") return valueOf(fields.eventModel, infoBegin);
           if (infoKey != "total_token_usage") return skip(infoBegin);
           fields.totals = std::nullopt;
           if (!isObject(infoBegin)) return skip(infoBegin);
@@ -445,7 +470,8 @@ TranscriptSummary parseCodex(TranscriptReader& reader, const DayCalendar& calend
   bool sessionNamedByFile = false;
   // The totals are running sums over the session: each event's own tokens are
   // what its totals add to the last ones, counted on its own day under the
-  // model of the turn it ends.
+  // model the event names, or else the model of the turn it ends (a session
+  // can change models between two turns' contexts).
   std::optional<CodexTotals> last;
   struct Event {
     std::optional<Date> date;
@@ -481,7 +507,9 @@ TranscriptSummary parseCodex(TranscriptReader& reader, const DayCalendar& calend
       const CodexTotals added = last ? totals.since(*last) : totals;
       last = totals;
       if (added.isZero()) return true;  // the same totals again
-      if (models.empty() || models.back() != model) models.push_back(model);
+      std::optional<std::string> named = fields->text(fields->eventModel);
+      const std::string& eventModel = named && !named->empty() ? *named : model;
+      if (models.empty() || models.back() != eventModel) models.push_back(eventModel);
       events.push_back(Event{timestamp, models.size() - 1, added});
     }
     return true;

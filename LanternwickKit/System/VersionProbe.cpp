@@ -28,7 +28,20 @@ std::optional<std::string> versionText(const std::string& path) {
 
 }  // namespace
 
-VersionProbe::VersionProbe(const SystemFacts& facts, double timeout) : facts_(facts), timeout_(timeout) {}
+std::optional<VersionProbe::Memory::Answer> VersionProbe::Memory::recalled(const std::string& key) const {
+  std::lock_guard guard(lock_);
+  auto found = answers_.find(key);
+  if (found == answers_.end()) return std::nullopt;
+  return found->second;
+}
+
+void VersionProbe::Memory::keep(std::string key, Answer answer) {
+  std::lock_guard guard(lock_);
+  answers_.insert_or_assign(std::move(key), std::move(answer));
+}
+
+VersionProbe::VersionProbe(const SystemFacts& facts, double timeout, const CommandLookups* lookups, Memory* memory)
+    : facts_(facts), timeout_(timeout), lookups_(lookups), memory_(memory) {}
 
 std::map<std::string, SemVer> VersionProbe::probeAll(const std::vector<ToolSpec>& tools) const {
   std::map<std::string, SemVer> versions;
@@ -60,10 +73,29 @@ std::optional<SemVer> VersionProbe::commandVersion(const std::vector<std::string
   std::optional<std::string> executable = resolveExecutable(command.front());
   if (!executable) return std::nullopt;
   const std::vector<std::string> arguments(command.begin() + 1, command.end());
+  // The same program file answers the same: its answer is kept with what
+  // identifies the file, and the command runs again once that changed.
+  std::string key = *executable;
+  for (const std::string& argument : arguments) key.append(1, '\0').append(argument);
+  key.append(1, '\0').append(pattern.value_or(""));
+  struct stat info = {};
+  const bool stamped = memory_ != nullptr && ::stat(executable->c_str(), &info) == 0;
+  Memory::Answer answer{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim, std::nullopt};
+  auto sameFile = [&](const Memory::Answer& kept) {
+    return kept.device == answer.device && kept.inode == answer.inode && kept.size == answer.size &&
+           kept.modified.tv_sec == answer.modified.tv_sec && kept.modified.tv_nsec == answer.modified.tv_nsec &&
+           kept.changed.tv_sec == answer.changed.tv_sec && kept.changed.tv_nsec == answer.changed.tv_nsec;
+  };
+  if (stamped) {
+    if (std::optional<Memory::Answer> kept = memory_->recalled(key); kept && sameFile(*kept)) return kept->version;
+  }
   auto output = ProcessRunner::run(*executable, arguments, std::nullopt, std::nullopt, timeout_);
+  // A run that failed or ran out of time may answer next time: it isn't kept.
   if (!output || output->status != 0 || output->timedOut) return std::nullopt;
   // Some tools print their version on standard error.
-  return versionFromOutput(output->standardOutput + "\n" + output->standardError, pattern);
+  answer.version = versionFromOutput(output->standardOutput + "\n" + output->standardError, pattern);
+  if (stamped) memory_->keep(std::move(key), answer);
+  return answer.version;
 }
 
 std::optional<SemVer> VersionProbe::bundleVersion(std::string_view path) const {
@@ -94,7 +126,7 @@ std::optional<SemVer> VersionProbe::versionFromOutput(std::string_view text, con
 std::optional<std::string> VersionProbe::resolveExecutable(std::string_view name) const {
   if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
   if (name.starts_with('/')) return SystemFacts::isExecutableFile(name) ? std::optional(std::string(name)) : std::nullopt;
-  return facts_.commandPath(name);
+  return lookups_ != nullptr ? lookups_->commandPath(name) : facts_.commandPath(name);
 }
 
 }  // namespace lanternwick

@@ -8,11 +8,14 @@
 // Commands run one after the other and block the calling thread (up to the
 // time limit each): call it from a background task.
 
+#include "LanternwickKit/System/CommandLookups.hpp"
 #include "LanternwickKit/System/SystemFacts.hpp"
 #include "RuleEngine/RulePack/ToolSpec.hpp"
 #include "RuleEngine/Version/SemVer.hpp"
 
+#include <ctime>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,9 +25,33 @@ namespace lanternwick {
 
 class VersionProbe {
  public:
+  // What version commands answered, kept across probes: a command is run
+  // again only once its program's file (the link followed) is another one or
+  // has changed. Safe to share between threads.
+  class Memory {
+   public:
+    struct Answer {
+      dev_t device = 0;
+      ino_t inode = 0;
+      off_t size = 0;
+      timespec modified = {};
+      timespec changed = {};
+      std::optional<SemVer> version;
+    };
+
+    std::optional<Answer> recalled(const std::string& key) const;
+    void keep(std::string key, Answer answer);
+
+   private:
+    mutable std::mutex lock_;
+    std::map<std::string, Answer> answers_;
+  };
+
   // `facts` gives the PATH folders commands are looked up in and the home
-  // folder; it must outlive the probe.
-  explicit VersionProbe(const SystemFacts& facts, double timeout = defaultTimeout);
+  // folder; it must outlive the probe, as must `lookups` (commands looked up
+  // through it instead) and `memory` (the answers kept across probes).
+  explicit VersionProbe(const SystemFacts& facts, double timeout = defaultTimeout,
+                        const CommandLookups* lookups = nullptr, Memory* memory = nullptr);
 
   // The version of every tool that has one, by tool id; a later tool with the
   // same id replaces an earlier one's version.
@@ -62,6 +89,8 @@ class VersionProbe {
 
   const SystemFacts& facts_;
   double timeout_;
+  const CommandLookups* lookups_;
+  Memory* memory_;
 };
 
 }  // namespace lanternwick

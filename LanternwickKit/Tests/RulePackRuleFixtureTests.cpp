@@ -1334,6 +1334,16 @@ std::vector<RuleCase> ruleCases() {
        .expected = {"1:37 `mcpServers.docs.command` uses the variable CLAUDE_PLUGIN_ROOT, which Claude Code sets "
                     "only for the hooks and MCP servers of a plugin; here it stays empty or unfilled, so the path "
                     "points nowhere."}},
+      {.name = "PluginRootInAPluginsOwnMcpJson",
+       .ruleID = "claude-plugin-root-outside-plugin",
+       .files = {{.path = std::string(shop) + "/.mcp.json",
+                  .contents = "{\"mcpServers\": {\"docs\": {\"command\": \"${CLAUDE_PLUGIN_ROOT}/bin/docs\"}}}",
+                  .tools = claude,
+                  .format = FileFormat::json,
+                  .inShop = true}},
+       .facts = [](RecordingFacts& facts) {
+         facts.files[std::string(shop) + "/.claude-plugin/plugin.json"] = FileStatus::file(false);
+       }},
       {.name = "StarAsTheWholeRule",
        .ruleID = "claude-permission-rule-bare-star",
        .files = {{.path = shopSettings,
@@ -1364,8 +1374,8 @@ std::vector<RuleCase> ruleCases() {
                   .contents = "{\"ui\": {\n  \"accessibility.disableLoadingPhrases\": true}}",
                   .tools = {"gemini-cli"},
                   .format = FileFormat::jsonc}},
-       .expected = {"2:3 The key `accessib\u2026` is written as one name with dots, but Gemini CLI reads nested "
-                    "objects, not dotted names, so this setting is ignored."}},
+       .expected = {"2:3 The key `accessibility.disableLoadingPhrases` is written as one name with dots, but Gemini "
+                    "CLI reads nested objects, not dotted names, so this setting is ignored."}},
       {.name = "CodexModelThatNamesNoModel",
        .ruleID = "codex-model-unknown",
        .files = {{.path = std::string(home) + "/.codex/config.toml",

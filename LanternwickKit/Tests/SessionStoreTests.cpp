@@ -95,7 +95,7 @@ class SessionStoreHome : public ::testing::Test {
  protected:
   std::string claudeFile(const std::string& name) const { return home / (".claude/projects/-home-ana-app/" + name); }
   std::string codexFile(const std::string& name) const { return home / (".codex/sessions/2026/03/01/" + name); }
-  std::string cachePath() const { return stateFolder() + "/sessions-cache-2.json"; }
+  std::string cachePath() const { return stateFolder() + "/sessions-cache-3.json"; }
 
   SessionStore store(const std::string& samples = "*.jsonl") const {
     return SessionStore(packWithTools(toolsJSON(samples)), home.path() + "/", cachePath());

@@ -382,6 +382,26 @@ TEST(CodexTranscripts, ASessionAcrossMidnightCountsOnEachDayAndModel) {
   }
 }
 
+// Some versions name the model in each token count event and change it
+// within a session while the turn's context still names the earlier one: the
+// event's own model counts, and the turn's only where the event names none.
+TEST(CodexTranscripts, AnEventsOwnModelWinsOverItsTurns) {
+  const std::string text = joined({
+      transcript::codexMeta("c-1", "/w/app", "2026-03-01T22:00:00Z"),
+      transcript::codexTurn("gpt-5.2-codex", std::nullopt, "2026-03-01T22:01:00Z"),
+      transcript::codexTokens(1000, 200, 50, "2026-03-01T22:30:00Z", "gpt-5.2-codex"),
+      transcript::codexTokens(2000, 400, 150, "2026-03-01T23:30:00Z", "gpt-5.3-codex"),
+      transcript::codexTokens(4000, 900, 650, "2026-03-02T00:30:00Z", "gpt-5.3-codex"),
+      transcript::codexTokens(4100, 900, 660, "2026-03-02T00:40:00Z"),
+      transcript::codexTokens(4200, 900, 670, "2026-03-02T00:50:00Z", ""),
+  });
+  EXPECT_EQ(tp::parseCodex(text, utc, clock).rows,
+            std::vector<UsageRow>({row("2026-03-01", "gpt-5.2-codex", "/w/app", 800, 50, 1, 200, 0, 0, "codex"),
+                                   row("2026-03-01", "gpt-5.3-codex", "/w/app", 800, 100, 1, 200, 0, 0, "codex"),
+                                   row("2026-03-02", "gpt-5.2-codex", "/w/app", 200, 20, 2, 0, 0, 0, "codex"),
+                                   row("2026-03-02", "gpt-5.3-codex", "/w/app", 2000 - 500, 500, 1, 500, 0, 0, "codex")}));
+}
+
 TEST(CodexTranscripts, AForkedRolloutIsTheSessionItsFileNames) {
   struct Case {
     const char* name;

@@ -5,11 +5,14 @@
 #include "LanternwickKit/Tests/Support/TestPacks.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace lanternwick {
 namespace {
@@ -99,6 +102,44 @@ TEST(VersionProbeTests, CommandsOnThePathAnswerInOrderAndOnlyWhenTheySucceedInTi
   EXPECT_EQ(probe.probe(tool("t", std::nullopt)), std::nullopt);
   EXPECT_EQ(probe.resolveExecutable("lw-answers"), machine / "bin/lw-answers");
   EXPECT_EQ(probe.resolveExecutable(machine / "bin/lw-plain"), std::nullopt);
+}
+
+// A kept answer stands while the program's file is the same; a program put
+// in a PATH folder is found once the lookups look at the folders again.
+TEST(VersionProbeTests, KeptAnswersLastUntilTheProgramOrItsFolderChanges) {
+  StubMachine machine;
+  SystemFacts facts(machine.path());
+  // The folder last changed an hour ago: settled, and any change is seen.
+  const timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (machine / "bin").c_str(), anHourAgo, 0), 0);
+  CommandLookups lookups(facts, 0);
+  lookups.refresh();
+  VersionProbe::Memory memory;
+  const VersionProbe probe(facts, 5.0, &lookups, &memory);
+  const std::string runs = machine / "runs";
+  machine.stub("lw-counted", "echo run >> '" + runs + "'; echo 'lw-counted 1.2.3'");
+  auto runCount = [&] {
+    std::ifstream in(runs);
+    return std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
+  };
+  const ToolSpec counted = tool("t", commands({{"lw-counted", "--version"}}));
+  const ToolSpec later = tool("t", commands({{"lw-later", "--version"}}));
+
+  EXPECT_EQ(probe.probe(later), std::nullopt);
+  EXPECT_EQ(probe.probe(counted), version(1, 2, 3));
+  EXPECT_EQ(probe.probe(counted), version(1, 2, 3));
+  EXPECT_EQ(runCount(), 1) << "the same program file answers from memory";
+
+  // Rewritten as an update does (a new file renamed into place): run again.
+  machine.stub("lw-counted.new", "echo run >> '" + runs + "'; echo 'lw-counted 1.3.0'");
+  fs::rename(machine / "bin/lw-counted.new", machine / "bin/lw-counted");
+  EXPECT_EQ(probe.probe(counted), version(1, 3, 0));
+  EXPECT_EQ(runCount(), 2);
+
+  machine.stub("lw-later", "echo 'lw-later 4.0.0'");
+  EXPECT_EQ(probe.probe(later), std::nullopt) << "answers stand until the folders are looked at again";
+  lookups.refresh();
+  EXPECT_EQ(probe.probe(later), version(4, 0, 0));
 }
 
 TEST(VersionProbeTests, VersionFromOutputUsesGroupOneOnlyWhenItTookPart) {

@@ -158,7 +158,32 @@ std::vector<Hit> checkFrontMatterAtEnd(const Checker& checker, const std::vector
 
 }  // namespace
 
+namespace {
+
+// Whether one of `beside` (paths relative to the file's folder) is there.
+bool hasBeside(const FactProvider& facts, std::string_view path, const std::vector<std::string>& beside) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return false;
+  const std::string folder(path.substr(0, slash + 1));
+  return std::any_of(beside.begin(), beside.end(), [&](const std::string& relative) {
+    return facts.fileStatus(folder + relative).kind != FileStatus::Kind::missing;
+  });
+}
+
+}  // namespace
+
 std::vector<Hit> Checker::run(const std::vector<const ParsedFile*>& selected) const {
+  if (const auto& beside = params().skipBeside; beside && !beside->empty()) {
+    std::vector<const ParsedFile*> kept;
+    for (const ParsedFile* file : selected) {
+      if (!hasBeside(*context.facts, file->file.path, *beside)) kept.push_back(file);
+    }
+    return runOn(kept);
+  }
+  return runOn(selected);
+}
+
+std::vector<Hit> Checker::runOn(const std::vector<const ParsedFile*>& selected) const {
   switch (rule.check) {
     case CheckType::parse: return checkParse(selected);
     case CheckType::jsonSchema: return checkJSONSchema(*this, selected);

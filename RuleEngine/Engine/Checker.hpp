@@ -93,6 +93,10 @@ struct Checker {
   // key) when there is no usable `select`.
   static std::vector<Selector::Match> targets(const ParsedFile& file, const std::optional<Selector>& select);
   std::vector<Selector::Match> targets(const ParsedFile& file) const { return targets(file, selectSelector()); }
+
+ private:
+  // `run` once the files the rule passes over (`skipBeside`) are left out.
+  std::vector<Hit> runOn(const std::vector<const ParsedFile*>& selected) const;
 };
 
 }  // namespace lanternwick

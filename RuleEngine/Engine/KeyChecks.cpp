@@ -173,6 +173,19 @@ std::string matchDisplay(std::string_view matched) {
   return out;
 }
 
+std::string matchDisplay(std::string_view text, std::size_t begin, std::size_t end) {
+  const std::string_view matched = text.substr(begin, end - begin);
+  std::string_view shown = trimmedWhiteSpace(matched);
+  // A match that is one quoted name followed by ":" is an object's key: the
+  // user's own structure, never a secret, so it shows whole.
+  std::size_t after = end;
+  while (after < text.size() && (text[after] == ' ' || text[after] == '\t')) ++after;
+  const bool quotedOnce = shown.size() >= 2 && shown.front() == '"' && shown.back() == '"' &&
+                          shown.substr(1, shown.size() - 2).find_first_of("\"\\\n") == std::string_view::npos;
+  if (quotedOnce && after < text.size() && text[after] == ':') return std::string(shown.substr(1, shown.size() - 2));
+  return matchDisplay(matched);
+}
+
 namespace {
 
 // Line and column of byte offsets that only grow: each step counts the line
@@ -235,7 +248,7 @@ void wholeTextHits(const Regex& regex, const ParsedFile& file, std::vector<Hit>&
     if (!match) break;
     const int64_t line = counter.lineAt(match->begin);
     if (line != lastHitLine) {
-      const std::string display = matchDisplay(text.substr(match->begin, match->end - match->begin));
+      const std::string display = matchDisplay(text, match->begin, match->end);
       hits.push_back(Hit{file.file.path, SourceLocation{line, counter.columnAt(match->begin)},
                          {{"match", display}, {"value", display}}});
       lastHitLine = line;

@@ -30,6 +30,11 @@ std::vector<Hit> checkRegex(const Checker& checker, const std::vector<const Pars
 // thus never shows whole.
 std::string matchDisplay(std::string_view matched);
 
+// How the match at [begin, end) of `text` is shown: as above, but a match that
+// is one quoted name followed by a colon (an object's key) shows whole, without
+// its quotes: a key name is the user's own structure, never a secret.
+std::string matchDisplay(std::string_view text, std::size_t begin, std::size_t end);
+
 // The byte offset in `text` at which the string value written at `start` (its
 // opening quote, as a JSON or TOML parser placed its node) has given
 // `decoded` bytes of its decoded text: escapes, a multi-line string's first

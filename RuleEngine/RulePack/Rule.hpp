@@ -112,6 +112,10 @@ struct RuleParams {
   std::optional<std::vector<std::string>> compare;
   std::optional<std::vector<std::string>> pair;
   std::optional<std::vector<std::string>> linkedIf;
+  // Paths relative to a file's folder: a file with any of them beside it is
+  // passed over (an `.mcp.json` next to `.claude-plugin/plugin.json` is a
+  // plugin's own, where the plugin's variables are set).
+  std::optional<std::vector<std::string>> skipBeside;
 
   bool operator==(const RuleParams&) const = default;
 };
@@ -160,6 +164,7 @@ constexpr auto jsonFields(std::type_identity<RuleParams>) {
       optionalKey("compare", &RuleParams::compare),
       optionalKey("pair", &RuleParams::pair),
       optionalKey("linkedIf", &RuleParams::linkedIf),
+      optionalKey("skipBeside", &RuleParams::skipBeside),
   };
 }
 

@@ -145,6 +145,12 @@ class Examination {
 
   void checkParams(const Rule& rule, const std::string& prefix, const RuleParams& params) {
     const std::string check(toText(rule.check));
+    for (const std::string& beside : params.skipBeside.value_or(std::vector<std::string>{})) {
+      // A path that leaves the file's folder would ask about any file on the machine.
+      const bool leaves = beside.empty() || beside.starts_with('/') || beside == ".." || beside.starts_with("../") ||
+                          beside.find("/../") != std::string::npos || beside.ends_with("/..");
+      if (leaves) add(prefix + "skipBeside needs paths inside the file's folder");
+    }
     switch (rule.check) {
       case CheckType::parse:
       case CheckType::gitignored:

@@ -385,6 +385,42 @@ TEST(RegexCheck, ASearchThatRunsOutOfTimeSaysSoInsteadOfFindingNothing) {
   }
 }
 
+// A matched key name is the user's own structure and shows whole; a matched
+// value is cut as a secret would be.
+TEST(RegexCheck, ShowsAMatchedKeyWholeAndCutsAValue) {
+  struct Case {
+    const char* name;
+    std::string pattern;
+    std::string contents;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {"a dotted key", R"(\"ui\\.[a-zA-Z.]*\"(?=\\s*:))", "{\n  \"ui.accessibility.disableLoadingPhrases\" : true}",
+       {"2:3 match=ui.accessibility.disableLoadingPhrases value=ui.accessibility.disableLoadingPhrases"}},
+      {"a value", R"(\"sk-[a-z]*\")", "{\"key\": \"sk-abcdefghijklmnop\"}", {"1:9 match=sk-abcde\u2026 value=sk-abcde\u2026"}},
+      {"a value before a colon inside its text", R"(\"sk-[a-z]*\")", "[\"sk-abcdefghijklmnop\",\n\"x:y\"]",
+       {"1:2 match=sk-abcde\u2026 value=sk-abcde\u2026"}},
+      {"a key and its value in one match", R"(\"token\": \"[a-z]*\")", "{\"token\": \"abcdefghijklmnop\"}",
+       {"1:2 match=abcdefgh\u2026 value=abcdefgh\u2026"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OneRule rule("regex", R"({"pattern":")" + c.pattern + R"("})");
+    rule.file("/r/settings.json", c.contents);
+    EXPECT_EQ(described(rule.hits()), c.expected);
+  }
+}
+
+TEST(Checker, PassesOverAFileWithANamedFileBeside) {
+  OneRule rule("regex", R"({"pattern":"x","skipBeside":[".plugin/plugin.json","other"]})");
+  rule.facts->files["/r/own/.plugin/plugin.json"] = FileStatus::file(false);
+  rule.facts->files["/r/plain/.plugin"] = FileStatus::directory();
+  rule.file("/r/own/.mcp.json", "x").file("/r/plain/.mcp.json", "x");
+  Lines paths;
+  for (const Hit& hit : rule.hits()) paths.push_back(hit.path);
+  EXPECT_EQ(paths, Lines{"/r/plain/.mcp.json"});
+}
+
 TEST(MatchDisplay, ShowsQuotedValuesAndShortensLongOnes) {
   struct Case {
     std::string matched;

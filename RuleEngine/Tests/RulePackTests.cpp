@@ -371,7 +371,8 @@ constexpr std::string_view richPack = R"pack({
       "aliases": {"z": "x"}, "extract": "command", "relativeTo": "file", "pattern": "p", "caseInsensitive": true,
       "onlyGitTracked": false, "skipGitTracked": true, "maxLines": 100, "maxBytes": 4096,
       "selectors": {"codex": ["mcp_servers"], "claude": ["mcpServers"]}, "compare": ["command"],
-      "pair": ["CLAUDE.md", "AGENTS.md"], "linkedIf": ["@AGENTS.md"]},
+      "pair": ["CLAUDE.md", "AGENTS.md"], "linkedIf": ["@AGENTS.md"],
+      "skipBeside": [".claude-plugin/plugin.json"]},
     "severity": "warning", "title": "t", "message": "m", "fix": "f", "source": "s", "added": "1.0.0",
     "changedIn": "1.2.0", "autofix": "rename-key"
   }]

@@ -113,6 +113,9 @@ constexpr std::string_view faultyPack = R"pack({
      "severity": "error", "title": "t", "message": "m", "fix": "f", "added": "1"},
     {"id": "drift-none", "tool": "claude", "files": ["*"], "check": "files-drift",
      "severity": "error", "title": "t", "message": "m", "fix": "f", "added": "1"},
+    {"id": "beside", "tool": "claude", "files": ["*"], "check": "present",
+     "params": {"skipBeside": ["ok/plugin.json", "/etc/passwd", "../x", "a/../../b", ""]},
+     "severity": "error", "title": "t", "message": "m", "fix": "f", "added": "1"},
     {"id": "size", "tool": "claude", "files": ["*"], "check": "size", "params": {"pattern": "unused"},
      "severity": "error", "title": "t", "message": "m", "fix": "f", "added": "1"},
     {"id": "unused-params", "tool": "claude", "files": ["*"], "check": "markdown-imports",
@@ -182,6 +185,10 @@ TEST(RulePackValidation, APackWithAFaultOfEveryKindListsEveryProblemInOrder) {
       "Rule regex-bad: Invalid selector \"y.\": Selector ends with '.'",
       "Rule drift: files-drift needs params.pair with two file names",
       "Rule drift-none: files-drift needs params.pair with two file names",
+      "Rule beside: skipBeside needs paths inside the file's folder",
+      "Rule beside: skipBeside needs paths inside the file's folder",
+      "Rule beside: skipBeside needs paths inside the file's folder",
+      "Rule beside: skipBeside needs paths inside the file's folder",
       "Rule size: size needs params.maxLines or params.maxBytes",
   };
   const RulePack pack = decode(faultyPack);

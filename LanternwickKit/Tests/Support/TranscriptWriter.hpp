@@ -116,9 +116,12 @@ inline std::string codexTurn(const std::string& model, const std::optional<std::
          quoted(model) + "}}";
 }
 
-inline std::string codexTokens(std::int64_t input, std::int64_t cached, std::int64_t output, const std::string& timestamp) {
+// A token count event; some versions name the event's own model in its "info".
+inline std::string codexTokens(std::int64_t input, std::int64_t cached, std::int64_t output, const std::string& timestamp,
+                               const std::optional<std::string>& model = std::nullopt) {
   return "{\"timestamp\":" + quoted(timestamp) +
-         ",\"type\":\"event_msg\",\"payload\":{\"type\":\"token_count\",\"info\":{\"total_token_usage\":{\"input_tokens\":" +
+         ",\"type\":\"event_msg\",\"payload\":{\"type\":\"token_count\",\"info\":{" +
+         (model ? "\"model\":" + quoted(*model) + "," : std::string()) + "\"total_token_usage\":{\"input_tokens\":" +
          std::to_string(input) + ",\"cached_input_tokens\":" + std::to_string(cached) +
          ",\"output_tokens\":" + std::to_string(output) +
          ",\"reasoning_output_tokens\":0,\"total_tokens\":" + std::to_string(input + output) +
