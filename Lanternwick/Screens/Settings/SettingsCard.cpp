@@ -160,7 +160,16 @@ SettingRow::SettingRow(const QString& label, const QString& detail, bool mono, Q
   row->addLayout(controls_);
 }
 
-void SettingRow::addControl(QWidget* control) { controls_->addWidget(control, 0, Qt::AlignVCenter); }
+void SettingRow::addControl(QWidget* control) {
+  // The row's label names its control (and a stepper's field) for a screen
+  // reader, unless the control has a name of its own.
+  QList<QWidget*> parts = control->findChildren<QWidget*>();
+  parts.prepend(control);
+  for (QWidget* part : parts) {
+    if ((part->focusPolicy() & Qt::TabFocus) && part->accessibleName().isEmpty()) part->setAccessibleName(label());
+  }
+  controls_->addWidget(control, 0, Qt::AlignVCenter);
+}
 
 void SettingRow::setDetail(const QString& detail) {
   detail_->setText(detail);

@@ -105,6 +105,37 @@ TEST(MainWindowTests, CtrlFFromTheSidebarFocusesTheShownPagesSearch) {
   }
 }
 
+// Every control under root that Tab reaches and that a screen reader would
+// meet without a name, as "Class 'object name' in Parent".
+QStringList unnamedControls(QWidget& root) {
+  QStringList unnamed;
+  for (QWidget* widget : root.findChildren<QWidget*>()) {
+    if (!widget->isVisibleTo(&root) || !(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy()) continue;
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(widget);
+    if (element && !element->text(QAccessible::Name).trimmed().isEmpty()) continue;
+    const QWidget* parent = widget->parentWidget();
+    unnamed << QStringLiteral("%1 '%2' in %3")
+                   .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName(),
+                        QString::fromLatin1(parent ? parent->metaObject()->className() : "nothing"));
+  }
+  return unnamed;
+}
+
+TEST(MainWindowTests, EveryControlTabReachesHasAName) {
+  ModelHarness harness(RulePack{});
+  ShownWindow shown(harness);
+  MainWindow& window = shown.window;
+  EXPECT_EQ(unnamedControls(window.sidebar()).join("; ").toStdString(), "");
+  for (NavRow* row : window.sidebar().rows()) {
+    const Section section = row->text().section;
+    SCOPED_TRACE(std::string(toText(section)));
+    QTest::mouseClick(row, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(window.shownSection(), section);
+    EXPECT_EQ(unnamedControls(*window.screen()).join("; ").toStdString(), "");
+  }
+}
+
 // A card elsewhere names a finding group, then selects the config section:
 // the new Config screen opens on Findings with that group's card at the top.
 TEST(MainWindowTests, AFocusedFindingGroupOpensConfigScrolledToIt) {

@@ -86,6 +86,34 @@ TEST(SettingsScreenTests, TheSettingsSectionIsThisScreen) {
   EXPECT_NE(dynamic_cast<SettingsScreen*>(screen.get()), nullptr);
 }
 
+// A switch, a stepper's field and the appearance tabs are read out by their
+// row's label.
+TEST(SettingsScreenTests, EveryControlIsNamedByItsRow) {
+  ModelHarness harness(pack());
+  SettingsScreen screen(harness.model());
+  const auto rowLabel = [](QWidget* control) {
+    for (QWidget* ancestor = control->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+      if (auto* row = qobject_cast<SettingRow*>(ancestor)) return row->label();
+    }
+    return QString();
+  };
+  QStringList switches;
+  for (StudioToggle* toggle : screen.findChildren<StudioToggle*>()) {
+    SCOPED_TRACE(toggle->objectName().toStdString());
+    EXPECT_EQ(toggle->accessibleName(), rowLabel(toggle));
+    switches << toggle->accessibleName();
+  }
+  EXPECT_EQ(switches.size(), 8);
+  EXPECT_TRUE(switches.contains(QStringLiteral("A weekly disk summary")));
+  for (StudioStepper* stepper : screen.findChildren<StudioStepper*>()) {
+    SCOPED_TRACE(stepper->objectName().toStdString());
+    EXPECT_EQ(stepper->findChild<QLineEdit*>()->accessibleName(), rowLabel(stepper));
+  }
+  const auto tabs = screen.findChildren<StudioTabs*>();
+  ASSERT_EQ(tabs.size(), 1);
+  EXPECT_EQ(tabs.front()->accessibleName(), QStringLiteral("Appearance"));
+}
+
 TEST(SettingsScreenTests, AddedPortSitsAmongTheDefaultsAndResetClearsIt) {
   ModelHarness harness(pack());
   SettingsScreen screen(harness.model());
