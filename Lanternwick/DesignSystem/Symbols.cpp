@@ -77,6 +77,20 @@ Drawing drawing(const QString& name) {
       d.secondary.arcMoveTo(QRectF(3, 3, 18, 18), from);
       d.secondary.arcTo(QRectF(3, 3, 18, 18), from, to - from);
     }
+  } else if (name == QLatin1String("lock.shield")) {
+    // A shield's outline with a small lock inside: a protected process.
+    d.secondary.moveTo(12, 2.5);
+    d.secondary.lineTo(20, 5.5);
+    d.secondary.lineTo(20, 11);
+    d.secondary.cubicTo(20, 16, 16.5, 19.5, 12, 21.5);
+    d.secondary.cubicTo(7.5, 19.5, 4, 16, 4, 11);
+    d.secondary.lineTo(4, 5.5);
+    d.secondary.closeSubpath();
+    d.filled.addRoundedRect(QRectF(8.5, 11, 7, 5.5), 1.2, 1.2);
+    d.primary.moveTo(10, 11);
+    d.primary.lineTo(10, 10);
+    d.primary.arcTo(QRectF(10, 8, 4, 4), 180, -180);
+    d.primary.lineTo(14, 11);
   } else if (name == QLatin1String("lock.fill")) {
     d.filled.addRoundedRect(QRectF(5, 10.5, 14, 10.5), 2.5, 2.5);
     d.primary.moveTo(8, 10.5);
@@ -572,7 +586,7 @@ QStringList knownSymbols() {
           QStringLiteral("wand.and.stars"),
           // The settings cards and port chips.
           QStringLiteral("folder.badge.plus"), QStringLiteral("stop.circle"), QStringLiteral("lock"),
-          QStringLiteral("lock.fill"), QStringLiteral("gearshape"), QStringLiteral("bell"),
+          QStringLiteral("lock.fill"), QStringLiteral("lock.shield"), QStringLiteral("gearshape"), QStringLiteral("bell"),
           QStringLiteral("checkmark.shield.fill"),
           // The kinds of the config files list.
           QStringLiteral("doc.questionmark"), QStringLiteral("list.bullet.rectangle"),
