@@ -324,6 +324,34 @@ TEST(SettingsScreenTests, DarkAppliesAtOnceAndIsKept) {
   Appearance::shared().setMode(AppearanceMode::light);
 }
 
+// With the four-key shortcut in the smallest window the keys go under the
+// row's label rather than squeeze it into a column of words; wide, they sit
+// beside it.
+TEST(SettingsScreenTests, AWideShortcutGoesUnderItsLabelInANarrowWindow) {
+  ModelHarness harness(pack());
+  SettingsScreen screen(harness.model());
+  std::unique_ptr<QMenu> menu(screen.shortcutButton()->makeMenu());
+  menu->actions()[1]->trigger();
+  flush();
+  ASSERT_EQ(screen.shortcutButton()->faceKeys(), (QStringList{"Ctrl", "Alt", "Super", "A"}));
+  struct Case {
+    int width;
+    bool stacked;
+  };
+  for (const Case c : {Case{680, true}, Case{1240, false}}) {
+    SCOPED_TRACE(c.width);
+    screen.resize(c.width, 720);
+    screen.show();
+    QCoreApplication::processEvents();
+    SettingRow& row = *screen.shortcutRow();
+    EXPECT_EQ(row.stacked(), c.stacked);
+    const StudioText& label = *row.labelText();
+    EXPECT_LE(label.heightForWidth(label.width()), 2 * label.heightForWidth(QWIDGETSIZE_MAX))
+        << "the label keeps to two lines at most";
+    EXPECT_TRUE(row.rect().contains(screen.shortcutButton()->geometry()));
+  }
+}
+
 TEST(SettingsScreenTests, ShortcutMenuStoresRegistersAndShowsTheChoice) {
   ModelHarness harness(pack());
   RecordingHotKey& shortcut = harness.hotKey();
