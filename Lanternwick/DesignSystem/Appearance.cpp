@@ -1,9 +1,9 @@
 #include "Lanternwick/DesignSystem/Appearance.hpp"
 
+#include "Lanternwick/DesignSystem/StudioStyle.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
 #include <QApplication>
-#include <QStyleFactory>
 #include <QWidget>
 
 namespace lanternwick {
@@ -34,7 +34,7 @@ Appearance::Appearance() {
     reduceMotion_ = forced != "0";
   }
   if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    application->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    application->setStyle(new StudioStyle);
   }
   apply();
 }

@@ -1,5 +1,6 @@
 #include "Lanternwick/DesignSystem/FilterPill.hpp"
 
+#include "Lanternwick/DesignSystem/FocusRing.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
@@ -28,7 +29,8 @@ FilterPill::FilterPill(const QString& title, int count, bool isOn, Options optio
       isOn_(isOn),
       options_(std::move(options)),
       action_(std::move(action)),
-      on_(this, isOn ? 1 : 0) {
+      on_(this, isOn ? 1 : 0),
+      focusRing_(new FocusRing(this)) {
   setAttribute(Qt::WA_Hover);
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -125,6 +127,7 @@ void FilterPill::paintEvent(QPaintEvent*) {
   const QColor offFill = Studio::color(Studio::fill);
   fillShape(painter, pill, pill.height() / 2, Studio::mix(offFill, Studio::color(Studio::ink), on));
   innerBorder(painter, pill, pill.height() / 2, 1, borderColor());
+  focusRing_->paint(painter, pill, pill.height() / 2);
 
   double x = leading;
   const double middle = pill.center().y();

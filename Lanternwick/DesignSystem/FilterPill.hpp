@@ -15,6 +15,8 @@
 
 namespace lanternwick {
 
+class FocusRing;
+
 class ToolMark;
 
 class FilterPill final : public QAbstractButton {
@@ -64,6 +66,7 @@ class FilterPill final : public QAbstractButton {
   ToolMark* toolMark_ = nullptr;
   bool hovering_ = false;
   AnimatedValue on_;
+  FocusRing* focusRing_;
 };
 
 }  // namespace lanternwick

@@ -1,5 +1,6 @@
 #include "Lanternwick/DesignSystem/MiniRow.hpp"
 
+#include "Lanternwick/DesignSystem/FocusRing.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
@@ -47,7 +48,7 @@ void addOutset(QBoxLayout& layout, QWidget* widget) {
 }  // namespace
 
 MiniRow::MiniRow(const QString& title, const QString& value, std::function<void()> action, QWidget* lead, QWidget* parent)
-    : QAbstractButton(parent), title_(title), value_(value), action_(std::move(action)), lead_(lead) {
+    : QAbstractButton(parent), title_(title), value_(value), action_(std::move(action)), lead_(lead), focusRing_(new FocusRing(this)) {
   setAttribute(Qt::WA_Hover);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setText(title_);
@@ -122,6 +123,7 @@ void MiniRow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   if (hovering_) fillShape(painter, QRectF(rect()), 8, Studio::color(Studio::hover));
+  focusRing_->paint(painter, QRectF(rect()), 8);
   const QRectF title = titleRect();
   painter.setFont(titleFont());
   painter.setPen(Studio::color(Studio::ink));

@@ -16,6 +16,8 @@
 
 namespace lanternwick {
 
+class FocusRing;
+
 class MiniRow final : public QAbstractButton {
   Q_OBJECT
  public:
@@ -58,6 +60,7 @@ class MiniRow final : public QAbstractButton {
   std::function<void()> action_;
   QWidget* lead_;
   bool hovering_ = false;
+  FocusRing* focusRing_;
 };
 
 }  // namespace lanternwick

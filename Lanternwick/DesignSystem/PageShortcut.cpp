@@ -3,7 +3,9 @@
 #include "Lanternwick/DesignSystem/StudioHeader.hpp"
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QTimer>
 
 namespace lanternwick {
@@ -38,11 +40,22 @@ void elect(QWidget* scope, const QKeySequence& key) {
   for (QShortcut* candidate : same) candidate->setEnabled(candidate == winner);
 }
 
+// A key with Ctrl, Alt or Meta is the page's wherever the user is in the
+// window; a bare key (Return) outside the page is the focused control's.
+bool reachesTheWindow(const QKeySequence& key) {
+  return key.count() == 1 &&
+         (key[0].keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+}
+
 }  // namespace
 
 PageShortcut::PageShortcut(QWidget* owner, const QKeySequence& key, std::function<void()> activated)
     : QObject(owner), owner_(owner), key_(key), activated_(std::move(activated)) {
   owner_->installEventFilter(this);
+  // Outside every page (the sidebar, the window's own controls) the page's
+  // shortcut doesn't match, and the key press travels up to the window
+  // unused; the shown page's shortcut answers it there.
+  if (reachesTheWindow(key_)) QCoreApplication::instance()->installEventFilter(this);
   attach();
 }
 
@@ -83,6 +96,15 @@ void PageShortcut::attach() {
 
 bool PageShortcut::eventFilter(QObject* watched, QEvent* event) {
   if (watched == owner_ && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)) attach();
+  if (event->type() == QEvent::KeyPress && watched == owner_->window() && active() && owner_->isVisible() &&
+      owner_->isEnabled()) {
+    auto* press = static_cast<QKeyEvent*>(event);
+    if (QKeySequence(press->keyCombination()) == key_) {
+      if (activated_) activated_();
+      press->accept();
+      return true;
+    }
+  }
   return false;
 }
 

@@ -4,7 +4,9 @@
 // nearest StudioPage, else the window), so the same key on two pages is never
 // ambiguous. When one page has two for the same key, the one in the page's
 // header wins and the other stays quiet. It acts only while its widget is
-// shown and enabled.
+// shown and enabled. A key with Ctrl, Alt or Meta answers wherever focus is
+// in the window (the sidebar, or nowhere after a click); a bare key only
+// while focus is on the page.
 
 #include <QKeySequence>
 #include <QObject>

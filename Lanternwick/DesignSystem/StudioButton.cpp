@@ -2,6 +2,7 @@
 
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 
+#include "Lanternwick/DesignSystem/FocusRing.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
@@ -29,7 +30,7 @@ int StudioButtonStyle::horizontalPadding() const {
 }
 
 StudioButton::StudioButton(const QString& title, StudioButtonStyle style, QWidget* parent)
-    : QAbstractButton(parent), style_(style), hover_(this, 0), press_(this, 0), lift_(this, 0) {
+    : QAbstractButton(parent), style_(style), hover_(this, 0), press_(this, 0), lift_(this, 0), focusRing_(new FocusRing(this)) {
   setText(title);
   setAttribute(Qt::WA_Hover);
   setCursor(Qt::PointingHandCursor);
@@ -156,6 +157,7 @@ void StudioButton::paintButton(QPainter& painter) {
     painter.fillPath(roundedShape(pill, radius), sheen);
   }
   if (border.isValid()) innerBorder(painter, pill, radius, 1, border);
+  focusRing_->paint(painter, pill, radius);
 
   // The label: one line, centred, icon and title 6 apart.
   const QFont font = Studio::font(style_.fontPixelSize(), StudioWeight::medium);

@@ -13,6 +13,8 @@
 
 namespace lanternwick {
 
+class FocusRing;
+
 struct StudioButtonStyle {
   enum class Kind { glass, primary, accent, ghost };
   enum class Size { small, regular };
@@ -59,6 +61,7 @@ class StudioButton final : public QAbstractButton {
   AnimatedValue hover_;  // 0 at rest, 1 under the pointer
   AnimatedValue press_;  // 0 released, 1 pressed
   AnimatedValue lift_;   // 0 or 1 pixel up
+  FocusRing* focusRing_;
 };
 
 // A small button of the given kind with a symbol before its title (or

@@ -1,11 +1,11 @@
 #include "Lanternwick/DesignSystem/StudioCheckbox.hpp"
 
+#include "Lanternwick/DesignSystem/FocusRing.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 
-#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -15,14 +15,14 @@ namespace lanternwick {
 namespace {
 
 constexpr double labelGap = 8;
-constexpr double ringWidth = 2;
+constexpr double ringWidth = FocusRing::width;
 constexpr double boxRadius = 4;
 static_assert(StudioCheckbox::labelIndent == ringWidth + 1 + StudioCheckbox::boxSide + labelGap);
 
 }  // namespace
 
 StudioCheckbox::StudioCheckbox(const QString& label, QWidget* parent)
-    : QAbstractButton(parent), labelToken_(&Studio::ink) {
+    : QAbstractButton(parent), labelToken_(&Studio::ink), focusRing_(new FocusRing(this)) {
   setText(label);
   setCheckable(true);
   setFont(Studio::font(13, StudioWeight::regular));
@@ -53,29 +53,13 @@ QSize StudioCheckbox::minimumSizeHint() const {
 // The label answers a click as the box does, as a stock check box's does.
 bool StudioCheckbox::hitButton(const QPoint& position) const { return rect().contains(position); }
 
-void StudioCheckbox::focusInEvent(QFocusEvent* event) {
-  // A click focuses it too; only keyboard focus shows the ring.
-  showsFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
-                event->reason() == Qt::ShortcutFocusReason;
-  QAbstractButton::focusInEvent(event);
-  update();
-}
-
-void StudioCheckbox::focusOutEvent(QFocusEvent* event) {
-  showsFocus_ = false;
-  QAbstractButton::focusOutEvent(event);
-  update();
-}
-
 void StudioCheckbox::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   if (!isEnabled()) painter.setOpacity(0.45);
   const QRectF box = boxRect();
-  if (showsFocus_ && hasFocus()) {
-    const QRectF ring = box.adjusted(-ringWidth - 1, -ringWidth - 1, ringWidth + 1, ringWidth + 1);
-    innerBorder(painter, ring, boxRadius + ringWidth + 1, ringWidth, Studio::color(Studio::accent, 0.7));
-  }
+  focusRing_->paint(painter, box.adjusted(-ringWidth - 1, -ringWidth - 1, ringWidth + 1, ringWidth + 1),
+                    boxRadius + ringWidth + 1);
   if (isChecked()) {
     fillShape(painter, box, boxRadius, Studio::color(Studio::ink));
     const double glyph = 11;

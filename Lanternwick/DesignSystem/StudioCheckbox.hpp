@@ -2,14 +2,15 @@
 
 // A check box with its label at the right: a 16 by 16 rounded box (a
 // stronger line while off, an ink fill with a check mark in the ground's
-// colour while on) and the label in ink. Space flips it as a click does; a
-// ring in the accent shows keyboard focus; disabled, the whole draws at half
+// colour while on) and the label in ink. Space flips it as a click does; the
+// focus ring shows keyboard focus; disabled, the whole draws at half
 // strength. Screen readers see a check box named by its label, with its state.
 
 #include <QAbstractButton>
 
 namespace lanternwick {
 
+class FocusRing;
 struct StudioToken;
 
 class StudioCheckbox final : public QAbstractButton {
@@ -31,12 +32,10 @@ class StudioCheckbox final : public QAbstractButton {
  protected:
   void paintEvent(QPaintEvent* event) override;
   bool hitButton(const QPoint& position) const override;
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   const StudioToken* labelToken_;
-  bool showsFocus_ = false;
+  FocusRing* focusRing_;
 };
 
 }  // namespace lanternwick

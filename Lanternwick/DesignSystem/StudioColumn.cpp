@@ -21,15 +21,24 @@ StudioColumn::StudioColumn(QWidget* content, int top, int bottom, QWidget* paren
   setSizePolicy(policy);
 }
 
+QRect StudioColumn::centringArea(const QRect& area) const {
+  // In a scroll area the column centres on the area's whole width, as the
+  // header above it does, so a scroll bar never moves it off the header's line.
+  QWidget* viewport = parentWidget();
+  auto* scroll = viewport ? qobject_cast<QAbstractScrollArea*>(viewport->parentWidget()) : nullptr;
+  if (!scroll || scroll->viewport() != viewport) return area;
+  return QRect(area.left(), area.top(), std::max(area.width(), scroll->width()), area.height());
+}
+
 QRect StudioColumn::contentRect(const QRect& area) const {
-  const QRect column = studioColumnRect(area);
+  const QRect column = studioColumnRect(centringArea(area));
   const int width = column.width();
   const int height = content_->hasHeightForWidth() ? content_->heightForWidth(width) : preferredSize(*content_).height();
   return QRect(column.left(), area.top() + top_, width, std::max(height, area.height() - top_ - bottom_));
 }
 
 int StudioColumn::heightForWidth(int width) const {
-  const QRect column = studioColumnRect(QRect(0, 0, width, 0));
+  const QRect column = studioColumnRect(centringArea(QRect(0, 0, width, 0)));
   const int content = content_->hasHeightForWidth() ? content_->heightForWidth(column.width()) : preferredSize(*content_).height();
   return top_ + content + bottom_;
 }

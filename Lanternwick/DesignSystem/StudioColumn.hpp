@@ -27,6 +27,7 @@ class StudioColumn final : public QWidget {
 
  private:
   QRect contentRect(const QRect& area) const;
+  QRect centringArea(const QRect& area) const;
 
   QWidget* content_;
   int top_;

@@ -51,6 +51,8 @@ StudioHeader::StudioHeader(const QString& title, const QString& subtitle, QWidge
   }
   // The centre piece is laid over the row, so it is raised above the actions.
   if (center_) {
+    // The centre piece (the page's tabs) is named after the page.
+    if (center_->accessibleName().isEmpty()) center_->setAccessibleName(title);
     center_->setParent(this);
     center_->raise();
     center_->installEventFilter(this);

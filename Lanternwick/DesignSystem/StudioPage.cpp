@@ -1,5 +1,6 @@
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
 
+#include <QAbstractScrollArea>
 #include <QVBoxLayout>
 
 namespace lanternwick {
@@ -14,6 +15,13 @@ StudioPage::StudioPage(const QString& title, const QString& subtitle, QWidget* c
   content_->setParent(this);
   content_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   layout->addWidget(content_, 1);
+  // A scroll area takes focus for the keys that scroll it; a screen reader
+  // meets it as the page.
+  QList<QAbstractScrollArea*> areas = content_->findChildren<QAbstractScrollArea*>();
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(content_)) areas.prepend(area);
+  for (QAbstractScrollArea* area : areas) {
+    if (area->accessibleName().isEmpty()) area->setAccessibleName(title);
+  }
 }
 
 

@@ -1,12 +1,14 @@
 #include "Lanternwick/DesignSystem/StudioTabs.hpp"
 
 #include "Lanternwick/DesignSystem/AccessibleElement.hpp"
+#include "Lanternwick/DesignSystem/FocusRing.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
 #include <QAccessible>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -25,8 +27,9 @@ QFont titleFont() { return Studio::font(13, StudioWeight::medium); }
 }  // namespace
 
 StudioTabs::StudioTabs(QList<TabOption> options, QVariant selection, QWidget* parent)
-    : QWidget(parent), options_(std::move(options)), selection_(std::move(selection)), pillProgress_(this, 1) {
+    : QWidget(parent), options_(std::move(options)), selection_(std::move(selection)), pillProgress_(this, 1), focusRing_(new FocusRing(this)) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setFocusPolicy(Qt::StrongFocus);
   // The tabs are painted, so each is an accessible child of its own: a page
   // tab named by its title, where it is drawn, selected while it is the
   // selection, pressed through its action.
@@ -108,6 +111,24 @@ void StudioTabs::mouseReleaseEvent(QMouseEvent* event) {
   }
 }
 
+// The arrows, Home and End pick a tab as a click does.
+void StudioTabs::keyPressEvent(QKeyEvent* event) {
+  const int last = static_cast<int>(options_.size()) - 1;
+  const int current = selectedIndex().value_or(-1);
+  std::optional<int> target;
+  switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up: target = std::max(0, current - 1); break;
+    case Qt::Key_Right:
+    case Qt::Key_Down: target = std::min(last, current + 1); break;
+    case Qt::Key_Home: target = 0; break;
+    case Qt::Key_End: target = last; break;
+    default: QWidget::keyPressEvent(event); return;
+  }
+  focusRing_->movedByKeyboard();
+  if (*target >= 0 && *target != current) choose(*target);
+}
+
 void StudioTabs::choose(int index) {
   if (index < 0 || index >= options_.size()) return;
   const std::optional<int> before = selectedIndex();
@@ -141,6 +162,7 @@ void StudioTabs::paintEvent(QPaintEvent*) {
     fillShape(painter, pill, 8, Studio::color(Studio::selected));
     studioHairline(painter, pill, 8);
   }
+  focusRing_->paint(painter, pill.isEmpty() ? tabRect(0) : pill, 8);
   const auto selected = selectedIndex();
   painter.setFont(titleFont());
   for (int index = 0; index < options_.size(); ++index) {

@@ -2,6 +2,7 @@
 
 // A segmented tab bar whose selection pill slides between the tabs with a
 // spring. Options are values with titles; the caller owns the selection.
+// With focus, the arrow keys, Home and End pick a tab.
 
 #include "Lanternwick/DesignSystem/Motion.hpp"
 
@@ -14,6 +15,8 @@
 #include <optional>
 
 namespace lanternwick {
+
+class FocusRing;
 
 struct TabOption {
   QVariant value;
@@ -46,6 +49,7 @@ class StudioTabs final : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void placePill(bool animated);
@@ -55,6 +59,7 @@ class StudioTabs final : public QWidget {
   QRectF pillFrom_;
   QRectF pillTo_;
   AnimatedValue pillProgress_;
+  FocusRing* focusRing_;
 };
 
 }  // namespace lanternwick

@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -34,10 +35,44 @@ StudioText::StudioText(const QString& text, QFont font, const StudioToken& token
 void StudioText::setText(const QString& text) {
   if (text == text_) return;
   text_ = text;
-  setAccessibleName(text_);
+  setAccessibleName(lead_ + text_);
   if (elide_ == Qt::ElideMiddle) setToolTip(plainToolTip(text_));
   updateGeometry();
   update();
+}
+
+void StudioText::setLead(const QString& lead, QFont font, const StudioToken& token) {
+  lead_ = lead;
+  leadFont_ = std::move(font);
+  leadToken_ = &token;
+  setAccessibleName(lead_ + text_);
+  updateGeometry();
+  update();
+}
+
+double StudioText::layOutWithLead(QTextLayout& layout, double width) const {
+  const QString whole = lead_ + shownText();
+  layout.setText(whole);
+  layout.setFont(shownFont());
+  QTextOption option(alignment_);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  QTextCharFormat strong;
+  strong.setFont(leadFont_);
+  strong.setForeground(Studio::color(*leadToken_));
+  QTextCharFormat rest;
+  rest.setForeground(color());
+  layout.setFormats({{0, static_cast<int>(lead_.size()), strong},
+                     {static_cast<int>(lead_.size()), static_cast<int>(whole.size() - lead_.size()), rest}});
+  double height = 0;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, height));
+    height += line.height();
+  }
+  layout.endLayout();
+  return height;
 }
 
 void StudioText::setToken(const StudioToken& token) {
@@ -94,7 +129,9 @@ QSize StudioText::sizeHint() const {
     return {static_cast<int>(std::ceil(metrics.horizontalAdvance(shownText()))) + spare,
             static_cast<int>(std::ceil(metrics.height()))};
   }
-  const int width = std::min(maximumTextWidth_, static_cast<int>(std::ceil(metrics.horizontalAdvance(shownText()))) + 1);
+  const double leadWidth = lead_.isEmpty() ? 0 : QFontMetricsF(leadFont_).horizontalAdvance(lead_);
+  const int width =
+      std::min(maximumTextWidth_, static_cast<int>(std::ceil(leadWidth + metrics.horizontalAdvance(shownText()))) + 1);
   return {width, heightForWidth(width)};
 }
 
@@ -107,6 +144,11 @@ QSize StudioText::minimumSizeHint() const {
 int StudioText::heightForWidth(int width) const {
   const QFontMetricsF metrics(shownFont());
   if (lines_ == Lines::one) return static_cast<int>(std::ceil(metrics.height()));
+  if (!lead_.isEmpty()) {
+    QTextLayout layout;
+    return std::max(static_cast<int>(std::ceil(metrics.height())),
+                    static_cast<int>(std::ceil(layOutWithLead(layout, std::min(width, maximumTextWidth_)))));
+  }
   const QRectF bounds = metrics.boundingRect(QRectF(0, 0, std::min(width, maximumTextWidth_), 1e6), flags(), shownText());
   return std::max(static_cast<int>(std::ceil(metrics.height())), static_cast<int>(std::ceil(bounds.height())));
 }
@@ -129,6 +171,12 @@ void StudioText::paintEvent(QPaintEvent*) {
   if (lines_ == Lines::one) {
     const QFontMetricsF metrics(shownFont());
     painter.drawText(area, flags() | Qt::AlignVCenter, metrics.elidedText(shownText(), elide_, area.width()));
+    return;
+  }
+  if (!lead_.isEmpty()) {
+    QTextLayout layout;
+    layOutWithLead(layout, area.width());
+    layout.draw(&painter, area.topLeft());
     return;
   }
   painter.drawText(area, flags() | Qt::AlignTop, shownText());

@@ -13,6 +13,8 @@
 
 #include <string_view>
 
+class QTextLayout;
+
 namespace lanternwick {
 
 // A tooltip that shows the text exactly as written. Qt reads a tooltip that
@@ -47,6 +49,11 @@ class StudioText final : public QWidget {
   // Where one line loses text when too long: Qt::ElideRight (the default) or
   // Qt::ElideMiddle ("~/code/…/web"), which also shows the whole text as a tooltip.
   void setElideMode(Qt::TextElideMode mode);
+  // A wrapped text's strong start (a figure) in its own face and colour,
+  // wrapped with the text as one paragraph, so a second line starts at the
+  // left edge rather than under the text beside it.
+  void setLead(const QString& lead, QFont font, const StudioToken& token);
+  QString lead() const { return lead_; }
   // The widest a wrapped text grows before it wraps.
   void setMaximumTextWidth(int width);
   QColor color() const { return Studio::color(*token_); }
@@ -70,6 +77,8 @@ class StudioText final : public QWidget {
  private:
   QFont shownFont() const;
   int flags() const;
+  // The lead and the text laid out as one paragraph in the width; its height.
+  double layOutWithLead(QTextLayout& layout, double width) const;
 
   QString text_;
   QFont font_;
@@ -79,6 +88,9 @@ class StudioText final : public QWidget {
   bool capitals_ = false;
   Qt::TextElideMode elide_ = Qt::ElideRight;
   int maximumTextWidth_ = QWIDGETSIZE_MAX;
+  QString lead_;
+  QFont leadFont_;
+  const StudioToken* leadToken_ = nullptr;
 };
 
 }  // namespace lanternwick

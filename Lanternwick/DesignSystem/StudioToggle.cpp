@@ -1,5 +1,6 @@
 #include "Lanternwick/DesignSystem/StudioToggle.hpp"
 
+#include "Lanternwick/DesignSystem/FocusRing.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
@@ -20,7 +21,7 @@ QFont labelFont() { return Studio::font(13, StudioWeight::regular); }
 
 }  // namespace
 
-StudioToggle::StudioToggle(const QString& label, QWidget* parent) : QAbstractButton(parent), position_(this, 0) {
+StudioToggle::StudioToggle(const QString& label, QWidget* parent) : QAbstractButton(parent), position_(this, 0), focusRing_(new FocusRing(this)) {
   setText(label);
   setCheckable(true);
   setAccessibleName(label);
@@ -75,6 +76,7 @@ void StudioToggle::paintEvent(QPaintEvent*) {
   const double on = std::clamp(position_.value(), 0.0, 1.0);
   fillShape(painter, track, track.height() / 2,
             Studio::mix(Studio::color(Studio::lineStrong), Studio::color(Studio::ink), on));
+  focusRing_->paint(painter, track, track.height() / 2);
   const QRectF knob = knobRect();
   drawShadow(painter, knob, knobDiameter / 2, QColor(0, 0, 0, qRound(0.3 * 255)), 1.5, QPointF(0, 1));
   fillShape(painter, knob, knobDiameter / 2, Studio::mix(QColor(Qt::white), Studio::color(Studio::ground), on));

@@ -10,6 +10,8 @@
 
 namespace lanternwick {
 
+class FocusRing;
+
 class StudioToggle final : public QAbstractButton {
   Q_OBJECT
  public:
@@ -31,6 +33,7 @@ class StudioToggle final : public QAbstractButton {
 
  private:
   AnimatedValue position_;  // 0 off, 1 on
+  FocusRing* focusRing_;
 };
 
 }  // namespace lanternwick

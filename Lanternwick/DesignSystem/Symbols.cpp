@@ -35,6 +35,19 @@ struct Drawing {
   QPainterPath cutout;     // strokes cut out of the fill
 };
 
+// The shield the shield symbols share, in the 24-unit box.
+QPainterPath shieldOutline() {
+  QPainterPath shield;
+  shield.moveTo(12, 2.5);
+  shield.lineTo(20, 5.5);
+  shield.lineTo(20, 11);
+  shield.cubicTo(20, 16, 16.5, 19.5, 12, 21.5);
+  shield.cubicTo(7.5, 19.5, 4, 16, 4, 11);
+  shield.lineTo(4, 5.5);
+  shield.closeSubpath();
+  return shield;
+}
+
 QPainterPath arrowHead(QPointF tip, double angleDegrees, double length) {
   QPainterPath path;
   const double a = angleDegrees * std::numbers::pi / 180;
@@ -77,6 +90,14 @@ Drawing drawing(const QString& name) {
       d.secondary.arcMoveTo(QRectF(3, 3, 18, 18), from);
       d.secondary.arcTo(QRectF(3, 3, 18, 18), from, to - from);
     }
+  } else if (name == QLatin1String("lock.shield")) {
+    // A shield's outline with a small lock inside: a protected process.
+    d.secondary.addPath(shieldOutline());
+    d.filled.addRoundedRect(QRectF(8.5, 11, 7, 5.5), 1.2, 1.2);
+    d.primary.moveTo(10, 11);
+    d.primary.lineTo(10, 10);
+    d.primary.arcTo(QRectF(10, 8, 4, 4), 180, -180);
+    d.primary.lineTo(14, 11);
   } else if (name == QLatin1String("lock.fill")) {
     d.filled.addRoundedRect(QRectF(5, 10.5, 14, 10.5), 2.5, 2.5);
     d.primary.moveTo(8, 10.5);
@@ -403,15 +424,7 @@ Drawing drawing(const QString& name) {
     d.secondary.moveTo(10, 19.5);
     d.secondary.quadTo(12, 21.5, 14, 19.5);
   } else if (name == QLatin1String("checkmark.shield.fill")) {
-    QPainterPath shield;
-    shield.moveTo(12, 2.5);
-    shield.lineTo(20, 5.5);
-    shield.lineTo(20, 11);
-    shield.cubicTo(20, 16, 16.5, 19.5, 12, 21.5);
-    shield.cubicTo(7.5, 19.5, 4, 16, 4, 11);
-    shield.lineTo(4, 5.5);
-    shield.closeSubpath();
-    d.filled.addPath(shield);
+    d.filled.addPath(shieldOutline());
     d.cutout.moveTo(8.5, 12);
     d.cutout.lineTo(11, 14.5);
     d.cutout.lineTo(15.5, 9);
@@ -572,7 +585,7 @@ QStringList knownSymbols() {
           QStringLiteral("wand.and.stars"),
           // The settings cards and port chips.
           QStringLiteral("folder.badge.plus"), QStringLiteral("stop.circle"), QStringLiteral("lock"),
-          QStringLiteral("lock.fill"), QStringLiteral("gearshape"), QStringLiteral("bell"),
+          QStringLiteral("lock.fill"), QStringLiteral("lock.shield"), QStringLiteral("gearshape"), QStringLiteral("bell"),
           QStringLiteral("checkmark.shield.fill"),
           // The kinds of the config files list.
           QStringLiteral("doc.questionmark"), QStringLiteral("list.bullet.rectangle"),

@@ -273,6 +273,25 @@ QWidget* buttonsSheet() {
   return sheet;
 }
 
+// The control as Tab leaves it, ring and all. A window has one focus, so
+// each is focused in a window of its own and shown as its picture.
+QWidget* focused(QWidget* control) {
+  QWidget window;
+  window.setAttribute(Qt::WA_DontShowOnScreen);
+  auto* layout = new QHBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(control);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  // Activation focused it already, not by the keyboard.
+  control->clearFocus();
+  control->setFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+  auto* picture = new QLabel;
+  picture->setPixmap(control->grab());
+  return picture;
+}
+
 QWidget* controlsSheet() {
   auto* sheet = new Sheet;
   auto* off = new StudioToggle(QStringLiteral("Stop servers left behind"));
@@ -290,6 +309,15 @@ QWidget* controlsSheet() {
   const QList<TabOption> ranges{{0, QStringLiteral("7 days")}, {1, QStringLiteral("30 days")}, {2, QStringLiteral("All time")}};
   sheet->add(QStringLiteral("tabs"), {new StudioTabs(ranges, 0), new StudioTabs(ranges, 2)});
   sheet->add(QStringLiteral("tabs, no match"), {new StudioTabs(ranges, 9)});
+  auto* focusedToggle = new StudioToggle(QStringLiteral("Launch at login"));
+  focusedToggle->setFixedWidth(200);
+  sheet->add(QStringLiteral("keyboard focus"),
+             {row({focused(new StudioButton(QStringLiteral("Stop server"), {})),
+                   focused(new FilterPill(QStringLiteral("Protected"), 2, false, {}, [] {})),
+                   focused(new StudioTabs(ranges, 1)), focused(focusedToggle)})});
+  sheet->add(QStringLiteral(""),
+             {row({focused(new StudioCheckbox(QStringLiteral("Include caches"))),
+                   focused(new MiniRow(QStringLiteral("api"), QStringLiteral("3 servers"), [] {}, nullptr))})});
   return sheet;
 }
 

@@ -1,6 +1,7 @@
 // Renders every sheet of the design-system gallery in the light and the dark
 // appearance to PNG files: lanternwick-gallery <output folder>.
 
+#include "Lanternwick/DesignSystem/Appearance.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/Gallery/Gallery.hpp"
 
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "The app's fonts could not be registered.\n");
     return 1;
   }
+  // Stills: every motion lands at once, so a chart that draws itself in is
+  // grabbed whole.
+  lanternwick::Appearance::shared().setReduceMotion(true);
   int written = 0;
   for (const auto& sheet : lanternwick::gallerySheets()) {
     for (const bool dark : {false, true}) {

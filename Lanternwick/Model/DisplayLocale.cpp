@@ -1,5 +1,10 @@
 #include "Lanternwick/Model/DisplayLocale.hpp"
 
+#include "RuleEngine/Text/DateText.hpp"
+
+#include <QDateTime>
+#include <QTimeZone>
+
 namespace lanternwick {
 
 QLocale displayLocale() {
@@ -10,10 +15,17 @@ QLocale displayLocale() {
 
 std::string displayLocaleName() { return displayLocale().name().toStdString(); }
 
+Date calendarDayDate(const QDate& day) {
+  return Date{std::chrono::seconds(QDateTime(day, QTime(12, 0), QTimeZone::utc()).toSecsSinceEpoch())};
+}
+
 QString shortTimeText(const QTime& time, const QLocale& locale) {
-  QString text = locale.toString(time, QLocale::ShortFormat);
-  text.replace(QChar(0x202F), QChar(' '));
-  return text;
+  const Date at{std::chrono::seconds(QDateTime(QDate(2000, 1, 3), time, QTimeZone::utc()).toSecsSinceEpoch())};
+  return QString::fromStdString(dateText(at, DateTextStyle::shortTime, locale.name().toStdString(), "UTC"));
+}
+
+std::string calendarDayText(const QDate& day, DateTextStyle style) {
+  return dateText(calendarDayDate(day), style, displayLocaleName(), "UTC");
 }
 
 }  // namespace lanternwick

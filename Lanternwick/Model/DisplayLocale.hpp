@@ -1,7 +1,12 @@
 #pragma once
 
-// The locale every text of the app is written in.
+// The locale every text of the app is written in. Dates and times reach the
+// screens through one route, RuleEngine's dateText (ICU), in this locale.
 
+#include "RuleEngine/Text/Date.hpp"
+#include "RuleEngine/Text/DateText.hpp"
+
+#include <QDate>
 #include <QLocale>
 #include <QString>
 #include <QTime>
@@ -18,8 +23,9 @@ QLocale displayLocale();
 // Its name ("en_US"), for the texts written below the app.
 std::string displayLocaleName();
 
-// A time of day in the locale's short form ("10:55 AM"), with a plain space
-// where newer locale data puts a narrow no-break one before AM/PM.
+// A time of day in the locale's short form ("10:55 AM").
 QString shortTimeText(const QTime& time, const QLocale& locale = displayLocale());
+// A calendar day (no time zone of its own) in one of dateText's styles.
+std::string calendarDayText(const QDate& day, DateTextStyle style);
 
 }  // namespace lanternwick

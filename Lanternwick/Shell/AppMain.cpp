@@ -86,6 +86,8 @@ int lanternwick::runApp(int argc, char** argv, const DemoEntry& demo) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Lanternwick"));
   QApplication::setDesktopFileName(QStringLiteral("lanternwick"));
+  // Before the screen kit's branch too: the sidebar draws the app's icon.
+  QApplication::setWindowIcon(lanternwick::appIcon());
   const QStringList& arguments = command.arguments;
   // A picture of one screen from a demo state: no bus name, no tray, nothing
   // of the machine.
@@ -110,7 +112,6 @@ int lanternwick::runApp(int argc, char** argv, const DemoEntry& demo) {
   }
 
   lanternwick::Studio::registerFonts();
-  QApplication::setWindowIcon(lanternwick::appIcon());
   // The launcher, the link handler and the widget's entry, so that links
   // and the widget's click reach this program without an install step.
   const std::string program = QCoreApplication::applicationFilePath().toStdString();

@@ -7,6 +7,7 @@
 #include "Lanternwick/DesignSystem/StudioEmptyState.hpp"
 #include "Lanternwick/DesignSystem/StudioLoading.hpp"
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/Tests/Support/WidgetTesting.hpp"
@@ -44,6 +45,28 @@ QColor closestIn(const QImage& image, const QRect& area, const QColor& colour) {
     }
   }
   return best;
+}
+
+// A lead wraps with its text as one paragraph: the second line starts at the
+// left edge, not under the text beside the lead; the lead keeps its own ink.
+TEST(ContentBlocksTests, ALeadWrapsWithItsTextFromTheLeftEdge) {
+  StudioText text(QStringLiteral(" selected. You'll see everything before anything is removed."),
+                  Studio::font(13, StudioWeight::regular), Studio::ink2, StudioText::Lines::wrap);
+  text.setLead(QStringLiteral("8.27 GB"), Studio::font(13, StudioWeight::semibold), Studio::ink);
+  EXPECT_EQ(text.accessibleName(), QStringLiteral("8.27 GB selected. You'll see everything before anything is removed."));
+  const int oneLine = text.heightForWidth(QWIDGETSIZE_MAX);
+  text.resize(220, text.heightForWidth(220));
+  ASSERT_GE(text.height(), 2 * oneLine) << "it wraps at 220";
+  const QImage image = grabbed(text);
+  const QColor ground = Studio::color(Studio::ground);
+  const auto firstInk = [&](int top) {
+    for (int x = 0; x < image.width(); ++x)
+      for (int y = top; y < top + oneLine; ++y)
+        if (!colorNear(image.pixelColor(x, y), ground, 40)) return x;
+    return image.width();
+  };
+  EXPECT_LE(firstInk(0), 2);
+  EXPECT_LE(firstInk(oneLine), 2) << "no hanging indent";
 }
 
 TEST(ContentBlocksTests, ReadoutFigureAndBorderFollowTheTone) {

@@ -4,12 +4,15 @@
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioColumn.hpp"
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
+#include "Lanternwick/DesignSystem/StudioStyle.hpp"
 #include "Lanternwick/Tests/Support/WidgetTesting.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QGraphicsEffect>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -71,6 +74,53 @@ TEST(PageFrameTests, TitleHairlineAndColumnShareTheLeftEdge) {
   }
   StudioColumn disk(block(100, 50), 20, 120);
   EXPECT_EQ(disk.heightForWidth(800), 20 + 50 + 120);
+}
+
+// Content taller than the page shows the scroll bar, and the column still
+// starts at the title's edge rather than half the bar's width to its left.
+TEST(PageFrameTests, AScrollBarLeavesTheColumnOnTheHeadersEdge) {
+  for (const int width : {1400, 960, 700}) {
+    SCOPED_TRACE(width);
+    auto* content = block(300, 2000);
+    auto* scroll = pageScrollArea(new StudioColumn(content, 20, 36));
+    StudioPage page(QStringLiteral("Servers"), QString(), scroll);
+    page.resize(width, 400);
+    grabbed(page);
+    ASSERT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_EQ(content->mapTo(&page, QPoint(0, 0)).x(), page.header()->titleRect().left());
+  }
+}
+
+// The scroll bar is slim, without arrow buttons or a groove: only its
+// handle, in ink3, where the content is.
+TEST(PageFrameTests, ScrollBarIsASlimHandleWithoutArrows) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    ScopedAppearance appearance(dark);
+    QScrollBar bar(Qt::Vertical);
+    bar.setRange(0, 100);
+    bar.setPageStep(100);
+    bar.resize(bar.sizeHint().width(), 200);
+    EXPECT_EQ(bar.width(), StudioStyle::scrollBarExtent);
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = 0;
+    option.maximum = 100;
+    option.pageStep = 100;
+    for (const QStyle::SubControl arrow : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine}) {
+      EXPECT_TRUE(bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, &bar).isEmpty());
+    }
+    const QColor ground = Studio::color(Studio::ground);
+    const QColor handle = Studio::over(Studio::color(Studio::ink3, 0.45), ground);
+    // The handle is half the bar: at the top, then at the bottom.
+    EXPECT_TRUE(colorNear(pixelAt(bar, {5, 10}), handle, 3));
+    EXPECT_EQ(pixelAt(bar, {5, 197}), ground);
+    EXPECT_EQ(pixelAt(bar, {0, 50}), ground) << "the handle is slimmer than the bar";
+    bar.setValue(100);
+    EXPECT_EQ(pixelAt(bar, {5, 2}), ground) << "no arrow button at the top";
+    EXPECT_TRUE(colorNear(pixelAt(bar, {5, 190}), handle, 3));
+  }
 }
 
 TEST(PageFrameTests, CardRadiusBorderAndSelection) {

@@ -1,4 +1,8 @@
 #include "Lanternwick/DesignSystem/EndEditingOnClickOutside.hpp"
+#include "Lanternwick/DesignSystem/FilterPill.hpp"
+#include "Lanternwick/DesignSystem/FocusRing.hpp"
+#include "Lanternwick/DesignSystem/MiniRow.hpp"
+#include "Lanternwick/DesignSystem/StudioCheckbox.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
@@ -168,6 +172,69 @@ TEST(StudioControlsTests, ToggleTrackKnobAndColours) {
     EXPECT_TRUE(colorNear(pixelAt(toggle, offSide), Studio::color(Studio::ink)));
     EXPECT_TRUE(colorNear(pixelAt(toggle, toggle.knobRect().center().toPoint()), Studio::color(Studio::ground)));
     EXPECT_EQ(toggle.accessibleDescription(), "On");
+  }
+}
+
+// Tab onto a control rings it in the focus token; a click focuses it too and
+// shows no ring.
+TEST(StudioControlsTests, KeyboardFocusDrawsTheRingAndAClickDoesNot) {
+  struct Case {
+    const char* name;
+    std::function<QWidget*(QWidget*)> make;
+    // A pixel the ring covers, in the control's coordinates.
+    std::function<QPoint(QWidget&)> onRing;
+  };
+  const auto middleOfTop = [](int y) { return [y](QWidget& control) { return QPoint(control.width() / 2, y); }; };
+  const Case cases[] = {
+      {"button", [](QWidget* parent) { return new StudioButton(QStringLiteral("Stop"), {Kind::glass, Size::regular}, parent); },
+       middleOfTop(StudioButton::chrome.top() + 1)},
+      {"filter pill",
+       [](QWidget* parent) { return new FilterPill(QStringLiteral("Protected"), 2, false, {}, [] {}, parent); },
+       middleOfTop(1)},
+      {"toggle", [](QWidget* parent) { return new StudioToggle(QStringLiteral("Launch at login"), parent); },
+       [](QWidget& control) {
+         const QRectF track = static_cast<StudioToggle&>(control).trackRect();
+         return QPoint(static_cast<int>(track.right()) - 1, static_cast<int>(track.center().y()));
+       }},
+      {"tabs",
+       [](QWidget* parent) {
+         return new StudioTabs({{1, QStringLiteral("Servers")}, {2, QStringLiteral("Ports")}}, 1, parent);
+       },
+       [](QWidget& control) {
+         const QRectF tab = static_cast<StudioTabs&>(control).tabRect(0);
+         return QPoint(static_cast<int>(tab.center().x()), static_cast<int>(tab.top()) + 1);
+       }},
+      {"check box", [](QWidget* parent) { return new StudioCheckbox(QStringLiteral("Include caches"), parent); },
+       [](QWidget& control) {
+         const QRectF box = static_cast<StudioCheckbox&>(control).boxRect();
+         return QPoint(static_cast<int>(box.center().x()), static_cast<int>(box.top()) - 2);
+       }},
+      {"mini row", [](QWidget* parent) { return new MiniRow(QStringLiteral("api"), QStringLiteral("3"), [] {}, nullptr, parent); },
+       middleOfTop(1)},
+  };
+  for (const bool dark : {false, true}) {
+    ScopedAppearance appearance(dark);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (dark ? ", dark" : ", light"));
+      QWidget window;
+      window.setAttribute(Qt::WA_DontShowOnScreen);
+      auto* before = new QLineEdit(&window);
+      QWidget* control = c.make(&window);
+      control->setGeometry(QRect(QPoint(10, 40), control->sizeHint().expandedTo(QSize(160, 0))));
+      window.resize(300, 120);
+      window.show();
+      QApplication::setActiveWindow(&window);
+      before->setFocus();
+      QTest::keyClick(before, Qt::Key_Tab);
+      ASSERT_TRUE(control->hasFocus());
+      const QPoint ring = c.onRing(*control);
+      EXPECT_TRUE(colorNear(pixelAt(*control, ring), Studio::color(FocusRing::token), 12));
+
+      before->setFocus();
+      QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+      ASSERT_TRUE(control->hasFocus());
+      EXPECT_FALSE(colorNear(pixelAt(*control, ring), Studio::color(FocusRing::token), 40));
+    }
   }
 }
 

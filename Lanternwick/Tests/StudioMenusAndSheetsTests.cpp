@@ -1,4 +1,5 @@
 #include "Lanternwick/DesignSystem/AccessibleElement.hpp"
+#include "Lanternwick/DesignSystem/FocusRing.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioCheckbox.hpp"
 #include "Lanternwick/DesignSystem/StudioMenu.hpp"
@@ -68,7 +69,7 @@ TEST(StudioCheckboxTests, KeyboardFocusShowsARingAndDisabledDrawsFainter) {
     EXPECT_TRUE(colorNear(pixelAt(*box, ring), Studio::color(Studio::ground))) << "a click shows no ring";
     box->clearFocus();
     box->setFocus(Qt::TabFocusReason);
-    EXPECT_TRUE(colorNear(pixelAt(*box, ring), onGround(Studio::color(Studio::accent, 0.7)), 3));
+    EXPECT_TRUE(colorNear(pixelAt(*box, ring), Studio::color(FocusRing::token), 3));
     box->setChecked(true);
     EXPECT_TRUE(colorNear(pixelAt(*box, inside + QPoint(-7, 0)), Studio::color(Studio::ink)));
     box->setEnabled(false);

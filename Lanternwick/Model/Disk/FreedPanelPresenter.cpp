@@ -2,7 +2,7 @@
 
 #include "LanternwickKit/Disk/ByteCount.hpp"
 
-#include <QDateTime>
+#include "RuleEngine/Text/DateText.hpp"
 
 #include <algorithm>
 
@@ -11,9 +11,7 @@ namespace {
 
 // The abbreviated month and the day, in the locale's words.
 std::string weekLabel(Date start, const QLocale& locale) {
-  const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(start.time_since_epoch()).count();
-  const QDate day = QDateTime::fromMSecsSinceEpoch(milliseconds).date();
-  return locale.toString(day, QStringLiteral("MMM d")).toStdString();
+  return dateText(start, DateTextStyle::monthDay, locale.name().toStdString());
 }
 
 }  // namespace

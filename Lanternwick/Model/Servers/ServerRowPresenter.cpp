@@ -37,11 +37,15 @@ ServerRowLook presentServerRow(const DevServer& server, const std::unordered_set
 
   look.command = server.command;
   look.statusText = statusText(server);
-  if (uptime && !uptime->empty()) look.statusText += " \u00B7 " + *uptime;
+  if (uptime) look.uptimeText = *uptime;
   look.spokenDescription = accessibilityDescription(server);
   look.statusTone = look.leftBehind ? Look::Tone::accent : isProtected ? Look::Tone::neutral : Look::Tone::green;
   look.sparklineTone = look.statusTone;
-  if (server.agent) look.agentToolID = server.agent->toolID;
+  if (server.agent) {
+    look.agentToolID = server.agent->toolID;
+  } else {
+    look.statusSymbol = isProtected ? "lock.shield" : "terminal";
+  }
 
   if (auto found = cpuHistory.find(identity); found != cpuHistory.end()) look.cpuHistory = found->second;
   look.cpuText = server.cpuPercent ? percentText(*server.cpuPercent) : enDash;

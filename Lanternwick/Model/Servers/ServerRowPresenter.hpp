@@ -46,9 +46,14 @@ struct ServerRowLook {
   std::string spokenDescription;
   Tone statusTone = Tone::green;
   bool leftBehind = false;
-  // The agent's tool id for its mark; none shows a lock (protected) or a
-  // terminal.
+  // The agent's tool id for its mark; none shows statusSymbol instead.
   std::optional<std::string> agentToolID;
+  // Without an agent: "lock.shield" for a protected server, else "terminal";
+  // empty with an agent.
+  std::string statusSymbol;
+  // How long the process has run ("12m"), after the status and a dot; empty
+  // when its start is unknown.
+  std::string uptimeText;
 
   std::vector<double> cpuHistory;
   Tone sparklineTone = Tone::green;
@@ -67,7 +72,7 @@ struct ServerRowLook {
 };
 
 // `uptime` how long the process has run, in the screens' compact form
-// ("12m"), follows the status; none when its start is unknown.
+// ("12m"); none when its start is unknown.
 ServerRowLook presentServerRow(const DevServer& server, const std::unordered_set<ProcessIdentity>& stopping,
                                const std::unordered_map<ProcessIdentity, std::vector<double>>& cpuHistory,
                                const std::optional<std::string>& uptime = std::nullopt);

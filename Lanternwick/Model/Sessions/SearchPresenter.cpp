@@ -2,11 +2,10 @@
 
 #include "Lanternwick/Model/DisplayLocale.hpp"
 #include "RuleEngine/Text/CountText.hpp"
+#include "RuleEngine/Text/DateText.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
-#include <QDateTime>
-#include <QLocale>
 
 #include <algorithm>
 #include <map>
@@ -36,11 +35,7 @@ std::vector<std::pair<std::size_t, std::size_t>> snippetHighlights(std::string_v
 }
 
 std::string abbreviatedDateTime(Date date) {
-  const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
-  const QDateTime local = QDateTime::fromMSecsSinceEpoch(milliseconds).toLocalTime();
-  const QLocale locale = displayLocale();
-  return (locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + ", " + shortTimeText(local.time(), locale))
-      .toStdString();
+  return dateText(date, DateTextStyle::dateAndTime, displayLocaleName());
 }
 
 SearchResultLook presentSearchResult(const SessionStore::SearchResult& result, std::string_view toolName,

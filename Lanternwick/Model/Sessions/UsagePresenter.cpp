@@ -31,7 +31,7 @@ std::optional<QDate> dayKeyDate(std::string_view key) {
 }
 
 std::string shortDayText(const QDate& date, bool withYear) {
-  return displayLocale().toString(date, withYear ? QStringLiteral("MMM d, yyyy") : QStringLiteral("MMM d")).toStdString();
+  return calendarDayText(date, withYear ? DateTextStyle::abbreviatedDate : DateTextStyle::monthDay);
 }
 
 std::string dayKeyText(std::string_view key, bool withYear) {

@@ -2,7 +2,14 @@
 
 #include "Lanternwick/Model/Sessions/SearchPresenter.hpp"
 
+#include "RuleEngine/Text/DateText.hpp"
+
 #include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include <memory>
+#include <set>
 
 namespace lanternwick {
 namespace {
@@ -76,6 +83,32 @@ TEST(SearchPresenterTests, ResultTextsAndResumeCommands) {
     EXPECT_TRUE(look.matches[0].fromUser);
     EXPECT_FALSE(look.matches[1].fromUser);
   }
+}
+
+// The card's date is written in the user's locale, through the one route
+// every date of the app takes.
+TEST(SearchPresenterTests, TheDateFollowsTheLocale) {
+  const QLocale previous;
+  const std::shared_ptr<void> restore(nullptr, [previous](void*) { QLocale::setDefault(previous); });
+  SessionStore::SearchResult found = result("/t.jsonl", "claude-code");
+  const Date at = std::chrono::sys_days{std::chrono::June / 9 / 2025} + std::chrono::hours(10) + std::chrono::minutes(55);
+  found.lastActivity = at;
+  struct Case {
+    QLocale locale;
+    std::string localeName;
+  };
+  const Case cases[] = {{QLocale(QLocale::English, QLocale::UnitedStates), "en_US"},
+                        {QLocale(QLocale::German, QLocale::Germany), "de_DE"},
+                        {QLocale(QLocale::French, QLocale::France), "fr_FR"}};
+  std::set<std::string> shown;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.localeName);
+    QLocale::setDefault(c.locale);
+    const SearchResultLook look = presentSearchResult(found, names(found.tool), "/home/u");
+    EXPECT_EQ(look.date, dateText(at, DateTextStyle::dateAndTime, c.localeName));
+    shown.insert(look.date.value_or(""));
+  }
+  EXPECT_EQ(shown.size(), 3u) << "each locale writes it its own way";
 }
 
 TEST(SearchPresenterTests, ViewBodiesAndPills) {

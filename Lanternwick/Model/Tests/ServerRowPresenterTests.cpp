@@ -104,14 +104,39 @@ TEST(ServerRowPresenterTests, TextsComeFromTheServersDescription) {
   made.agent = AgentLink{"claude", "Claude Code", std::nullopt, true};
   const Look look = presentServerRow(made, {}, {});
   EXPECT_EQ(look.statusText, "Started by Claude Code");
-  // How long it has run follows the status, as the process table read it.
-  EXPECT_EQ(presentServerRow(made, {}, {}, "12m").statusText, "Started by Claude Code \u00B7 12m");
+  // How long it has run stands apart from the status, as the process table
+  // read it.
+  EXPECT_EQ(look.uptimeText, "");
+  const Look running = presentServerRow(made, {}, {}, "12m");
+  EXPECT_EQ(running.statusText, "Started by Claude Code");
+  EXPECT_EQ(running.uptimeText, "12m");
   made.status = DevServer::Status::orphaned;
-  EXPECT_EQ(presentServerRow(made, {}, {}, "2h 5m").statusText,
-            "Left behind: its Claude Code session ended \u00B7 2h 5m");
+  EXPECT_EQ(presentServerRow(made, {}, {}, "2h 5m").statusText, "Left behind: its Claude Code session ended");
   EXPECT_EQ(look.spokenDescription, "Port 3000, npm run dev, shop. Started by Claude Code.");
   EXPECT_EQ(look.agentToolID, "claude");
+  EXPECT_EQ(look.statusSymbol, "");
   EXPECT_TRUE(look.cpuHistory.empty());
+}
+
+// Without an agent the status mark says what the server is: a protected one
+// the lock shield, any other a terminal.
+TEST(ServerRowPresenterTests, StatusSymbolWithoutAnAgent) {
+  struct Case {
+    const char* name;
+    DevServer::Status status;
+    std::string symbol;
+  };
+  const Case cases[] = {
+      {"protected", DevServer::Status::protected_, "lock.shield"},
+      {"running", DevServer::Status::running, "terminal"},
+      {"left behind", DevServer::Status::orphaned, "terminal"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Look look = presentServerRow(server({5432}, c.status), {}, {});
+    EXPECT_EQ(look.statusSymbol, c.symbol);
+    EXPECT_EQ(look.agentToolID, std::nullopt);
+  }
 }
 
 }  // namespace

@@ -56,9 +56,11 @@ void CleanupSheet::showStage(Stage stage) {
       break;
     }
   }
-  // At least 320 high in all; an explicit minimum on the sheet itself would
-  // stop its layout from growing it to fit a longer stage.
-  content_->setMinimumHeight(320 - 2 * margin);
+  // The review and the progress at least 320 high in all, so the sheet keeps
+  // its height from one to the other; the results fit their text, with no
+  // room left under it. An explicit minimum on the sheet itself would stop
+  // its layout from growing it to fit a longer stage.
+  if (stage_ != Stage::results) content_->setMinimumHeight(320 - 2 * margin);
   body()->addWidget(content_);
   adjustSize();
 }

@@ -49,15 +49,12 @@ WorthPanel::WorthPanel(DiskArea& disk, QWidget* parent) : QWidget(parent), disk_
   stack->addWidget(figure_);
   stack->addSpacing(8);
 
-  auto* selected = new QHBoxLayout;
-  selected->setSpacing(0);
-  selectedBytes_ = new StudioText("0 MB", Studio::font(13, StudioWeight::semibold), Studio::ink,
-                                  StudioText::Lines::one, Qt::AlignLeft, content);
-  selectedRest_ = new StudioText(QString(), Studio::font(13, StudioWeight::regular), Studio::ink2,
-                                 StudioText::Lines::wrap, Qt::AlignLeft, content);
-  selected->addWidget(selectedBytes_, 0, Qt::AlignTop);
-  selected->addWidget(selectedRest_, 1, Qt::AlignTop);
-  stack->addLayout(selected);
+  // One paragraph, the figure leading it, so a second line starts at the
+  // left edge rather than under the sentence.
+  selected_ = new StudioText(QString(), Studio::font(13, StudioWeight::regular), Studio::ink2,
+                             StudioText::Lines::wrap, Qt::AlignLeft, content);
+  selected_->setLead("0 MB", Studio::font(13, StudioWeight::semibold), Studio::ink);
+  stack->addWidget(selected_);
   stack->addSpacing(20);
 
   meter_ = new CategoryMeter(disk_.diskReport().value_or(DiskReport{}), 14, content);
@@ -90,8 +87,8 @@ void WorthPanel::refresh() {
   const WorthPanelLook look =
       presentWorthPanel(disk_.reclaimableBytes(), selectedBytes(disk_), disk_.diskReport().value_or(DiskReport{}));
   figure_->setFigure(qText(look.reclaimable.figure), qText(look.reclaimable.unit));
-  selectedBytes_->setText(qText(look.selectedBytes));
-  selectedRest_->setText(qText(look.selectedRest));
+  selected_->setLead(qText(look.selectedBytes), Studio::font(13, StudioWeight::semibold), Studio::ink);
+  selected_->setText(qText(look.selectedRest));
   setAccessibleName("Worth a look: " + qText(look.reclaimable.figure) + " " + qText(look.reclaimable.unit));
 }
 
@@ -118,7 +115,7 @@ void WorthPanel::refreshLegend() {
 
 QString WorthPanel::figure() const { return figure_->value(); }
 QString WorthPanel::unit() const { return figure_->unit(); }
-QString WorthPanel::selectedLine() const { return selectedBytes_->text() + selectedRest_->text(); }
+QString WorthPanel::selectedLine() const { return selected_->lead() + selected_->text(); }
 QStringList WorthPanel::legendTexts() const { return legendTexts_; }
 
 }  // namespace lanternwick

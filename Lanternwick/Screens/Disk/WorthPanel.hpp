@@ -36,8 +36,7 @@ class WorthPanel final : public QWidget {
 
   DiskArea& disk_;
   FigureText* figure_ = nullptr;
-  StudioText* selectedBytes_ = nullptr;
-  StudioText* selectedRest_ = nullptr;
+  StudioText* selected_ = nullptr;
   CategoryMeter* meter_ = nullptr;
   QWidget* legend_ = nullptr;
   FlowLayout* legendLayout_ = nullptr;

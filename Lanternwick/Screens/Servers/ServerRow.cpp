@@ -2,6 +2,7 @@
 
 #include "Lanternwick/DesignSystem/AccessibleElement.hpp"
 #include "RuleEngine/Text/CompactDuration.hpp"
+#include "Lanternwick/DesignSystem/LiveDot.hpp"
 #include "Lanternwick/DesignSystem/Motion.hpp"
 #include "Lanternwick/DesignSystem/Sparkline.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
@@ -9,6 +10,7 @@
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
+#include "Lanternwick/DesignSystem/SymbolView.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
@@ -28,8 +30,8 @@
 namespace lanternwick {
 namespace {
 
-// Wide enough for "Protected"; Stop and the spinner sit at its right end.
-constexpr int stopSlotWidth = 64;
+// Wide enough for the lock and "Protected"; Stop and the spinner sit at its right end.
+constexpr int stopSlotWidth = 80;
 // Below this width a row drops its CPU sparkline, so the command keeps room.
 constexpr int compactWidth = 780;
 
@@ -198,11 +200,22 @@ ServerRow::ServerRow(ServersArea& area, Desktop& desktop, DevServer server, QWid
   toolMark_ = new ToolMark(QString::fromStdString(look_.agentToolID.value_or("")), ToolMark::Size::small, this);
   toolMark_->setProperty("lwTool", QString::fromStdString(look_.agentToolID.value_or("")));
   status->addWidget(toolMark_);
+  // Without an agent: the lock shield of a protected server, else a terminal.
+  statusSymbol_ = new SymbolView(QString::fromStdString(look_.statusSymbol), statusInk, toolMark_->sizeHint(), 11,
+                                 StudioWeight::medium, this);
+  status->addWidget(statusSymbol_);
   // Cut at its end when the row is narrow: the command and the actions come first.
   statusLabel_ = new StudioText(QString::fromStdString(look_.statusText), Studio::font(12, StudioWeight::regular),
                                 statusInk, StudioText::Lines::one, Qt::AlignLeft, this);
-  statusLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  status->addWidget(statusLabel_, 1);
+  statusLabel_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  status->addWidget(statusLabel_);
+  uptimeDot_ = new LiveDot(StudioTone::muted, false, 3.0 / LiveDot::frame, this);
+  status->addWidget(uptimeDot_);
+  uptimeLabel_ = textLabel(QString::fromStdString(look_.uptimeText), Studio::mono(12, StudioWeight::regular), statusInk,
+                           this);
+  status->addWidget(uptimeLabel_);
+  status->addStretch(1);
+  showStatusMarks();
   middle->addLayout(status);
   row->addLayout(middle, 1);
 
@@ -256,10 +269,15 @@ ServerRow::ServerRow(ServersArea& area, Desktop& desktop, DevServer server, QWid
   spinner_ = new StudioSpinner(16, spinnerHolder);
   spinnerLayout->addWidget(spinner_, 0, Qt::AlignVCenter);
   stopSlot_->addWidget(spinnerHolder);
-  auto* protectedLabel = textLabel("Protected", Studio::font(12, StudioWeight::regular), Studio::ink3, stopSlot_);
-  protectedLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  protectedLabel->setToolTip("On the protected list, so Lanternwick won't stop it");
-  stopSlot_->addWidget(protectedLabel);
+  auto* protectedHolder = new QWidget(stopSlot_);
+  auto* protectedLayout = new QHBoxLayout(protectedHolder);
+  protectedLayout->setContentsMargins(0, 0, 0, 0);
+  protectedLayout->setSpacing(4);
+  protectedLayout->addStretch(1);
+  protectedLayout->addWidget(new SymbolView("lock.fill", Studio::ink3, QSize(12, 12), 11, StudioWeight::medium));
+  protectedLayout->addWidget(textLabel("Protected", Studio::font(12, StudioWeight::regular), Studio::ink3, nullptr));
+  protectedHolder->setToolTip("On the protected list, so Lanternwick won't stop it");
+  stopSlot_->addWidget(protectedHolder);
   actions->addWidget(stopSlot_);
   row->addLayout(actions);
 
@@ -273,6 +291,13 @@ ServerRow::ServerRow(ServersArea& area, Desktop& desktop, DevServer server, QWid
 
 void ServerRow::updateBreathing() {
   breathing_.setWanted(look_.leftBehind);
+}
+
+void ServerRow::showStatusMarks() {
+  toolMark_->setVisible(look_.agentToolID.has_value());
+  statusSymbol_->setVisible(!look_.statusSymbol.empty());
+  uptimeDot_->setVisible(!look_.uptimeText.empty());
+  uptimeLabel_->setVisible(!look_.uptimeText.empty());
 }
 
 void ServerRow::setServer(DevServer server) {
@@ -294,7 +319,13 @@ void ServerRow::applyLook() {
     toolMark_ = mark;
   }
   statusLabel_->setText(QString::fromStdString(look_.statusText));
-  statusLabel_->setToken(look_.leftBehind ? Studio::accent : Studio::ink2);
+  const StudioToken& statusInk = look_.leftBehind ? Studio::accent : Studio::ink2;
+  statusLabel_->setToken(statusInk);
+  statusSymbol_->setSymbol(QString::fromStdString(look_.statusSymbol));
+  statusSymbol_->setInk(statusInk);
+  uptimeLabel_->setText(QString::fromStdString(look_.uptimeText));
+  uptimeLabel_->setToken(statusInk);
+  showStatusMarks();
   static_cast<Sparkline*>(sparkline_)->setValues(look_.cpuHistory);
   cpuText_->setText(QString::fromStdString(look_.cpuText));
   memoryText_->setText(QString::fromStdString(look_.memoryText));

@@ -22,6 +22,8 @@ class StudioMenu;
 
 class StudioSpinner;
 class StudioText;
+class SymbolView;
+class TokenLabel;
 
 class ServerRow final : public QWidget {
   Q_OBJECT
@@ -58,6 +60,7 @@ class ServerRow final : public QWidget {
   // How long the process has run ("12m"); none when its start is unknown.
   std::optional<std::string> uptime() const;
   void applyLook();
+  void showStatusMarks();
   void updateBreathing();
 
   ServersArea& area_;
@@ -70,6 +73,9 @@ class ServerRow final : public QWidget {
   StudioText* commandLabel_ = nullptr;
   QWidget* toolMark_ = nullptr;
   StudioText* statusLabel_ = nullptr;
+  SymbolView* statusSymbol_ = nullptr;
+  QWidget* uptimeDot_ = nullptr;
+  TokenLabel* uptimeLabel_ = nullptr;
   QWidget* sparkline_ = nullptr;
   QLabel* cpuText_ = nullptr;
   QLabel* memoryText_ = nullptr;

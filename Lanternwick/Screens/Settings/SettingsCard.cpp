@@ -130,6 +130,7 @@ bool SettingsCard::showsFooter() const { return !footerBlock_->isHidden(); }
 SettingRow::SettingRow(const QString& label, const QString& detail, bool mono, QWidget* parent) : QWidget(parent) {
   setMinimumHeight(minimumHeight);
   auto* row = new QHBoxLayout(this);
+  row_ = row;
   row->setContentsMargins(16, 10, 16, 10);
   row->setSpacing(0);
   auto* text = new QVBoxLayout;
@@ -157,10 +158,39 @@ SettingRow::SettingRow(const QString& label, const QString& detail, bool mono, Q
   row->addSpacing(8 + 16);
   controls_ = new QHBoxLayout;
   controls_->setSpacing(6);
+  // Right-aligned also when the controls sit under the label.
+  controls_->addStretch(1);
   row->addLayout(controls_);
 }
 
-void SettingRow::addControl(QWidget* control) { controls_->addWidget(control, 0, Qt::AlignVCenter); }
+bool SettingRow::stacked() const { return row_->direction() == QBoxLayout::TopToBottom; }
+
+void SettingRow::resizeEvent(QResizeEvent* event) {
+  // A wide control (a four-key shortcut) in a narrow window would squeeze the
+  // label into a column of words: past two lines beside it, the control goes
+  // under the label. The choice depends on the width alone, so it settles.
+  const QMargins margins = row_->contentsMargins();
+  const int beside = width() - margins.left() - margins.right() - 8 - 16 - controls_->sizeHint().width();
+  const int oneLine = label_->heightForWidth(QWIDGETSIZE_MAX);
+  const bool stack = beside <= 0 || label_->heightForWidth(beside) > 2.5 * oneLine;
+  if (stack != stacked()) {
+    row_->setDirection(stack ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    row_->setSpacing(stack ? 6 : 0);
+    updateGeometry();
+  }
+  QWidget::resizeEvent(event);
+}
+
+void SettingRow::addControl(QWidget* control) {
+  // The row's label names its control (and a stepper's field) for a screen
+  // reader, unless the control has a name of its own.
+  QList<QWidget*> parts = control->findChildren<QWidget*>();
+  parts.prepend(control);
+  for (QWidget* part : parts) {
+    if ((part->focusPolicy() & Qt::TabFocus) && part->accessibleName().isEmpty()) part->setAccessibleName(label());
+  }
+  controls_->addWidget(control, 0, Qt::AlignVCenter);
+}
 
 void SettingRow::setDetail(const QString& detail) {
   detail_->setText(detail);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 
+class QBoxLayout;
 class QHBoxLayout;
 class QVBoxLayout;
 
@@ -61,11 +62,16 @@ class SettingRow final : public QWidget {
   QString detail() const;
   StudioText* labelText() const { return label_; }
   StudioText* detailText() const { return detail_; }
+  // Whether the controls sit under the label, the row being too narrow for
+  // both side by side.
+  bool stacked() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  QBoxLayout* row_;
   StudioText* label_;
   StudioText* detail_;
   QHBoxLayout* controls_;

@@ -154,6 +154,9 @@ TEST(CleanupSheetTests, AnOpeningWithResultsShowsThemAndReturnRunsDone) {
   sheet.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
   ASSERT_EQ(sheet.stage(), Stage::results);
+  QWidget& results = *sheet.results();
+  const int fitting = results.hasHeightForWidth() ? results.heightForWidth(results.width()) : results.sizeHint().height();
+  EXPECT_EQ(results.height(), fitting) << "no empty room under the results";
   QTest::keyClick(&sheet, Qt::Key_Return);
   EXPECT_FALSE(sheet.isVisible());
   EXPECT_FALSE(harness.model().disk().cleanupResults().has_value());

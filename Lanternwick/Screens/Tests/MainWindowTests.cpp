@@ -4,6 +4,7 @@
 // in an alert that clears it however it is closed.
 
 #include "Lanternwick/DesignSystem/Appearance.hpp"
+#include "Lanternwick/DesignSystem/SearchField.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "Lanternwick/Screens/Config/ConfigView.hpp"
@@ -72,6 +73,67 @@ TEST(MainWindowTests, SidebarSelectsAndEverySectionGetsAFreshScreen) {
   EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Config"));
   EXPECT_TRUE(element->state().selected);
   EXPECT_FALSE(QAccessible::queryAccessibleInterface(rowFor(window, Section::ports))->state().selected);
+}
+
+// After a click on the sidebar focus is outside the page, and Ctrl+F still
+// finds the shown page's search field, wherever the key lands in the window.
+TEST(MainWindowTests, CtrlFFromTheSidebarFocusesTheShownPagesSearch) {
+  ModelHarness harness(RulePack{});
+  ShownWindow shown(harness);
+  MainWindow& window = shown.window;
+  QApplication::setActiveWindow(&window);
+  for (const Section section : {Section::projects, Section::ports}) {
+    SCOPED_TRACE(std::string(toText(section)));
+    NavRow* row = rowFor(window, section);
+    QTest::mouseClick(row, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(window.shownSection(), section);
+    SearchField* field = nullptr;
+    for (SearchField* candidate : window.screen()->findChildren<SearchField*>()) {
+      if (candidate->isVisible() && candidate->shortcut()) field = candidate;
+    }
+    ASSERT_NE(field, nullptr);
+    ASSERT_FALSE(field->hasFocus());
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_FALSE(focus && window.screen()->isAncestorOf(focus)) << "focus is outside the page";
+    QTest::keyClick(focus ? focus : row, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(field->hasFocus());
+    // Back on the sidebar, by the keyboard this time.
+    row->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(row, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(field->hasFocus());
+  }
+}
+
+// Every control under root that Tab reaches and that a screen reader would
+// meet without a name, as "Class 'object name' in Parent".
+QStringList unnamedControls(QWidget& root) {
+  QStringList unnamed;
+  for (QWidget* widget : root.findChildren<QWidget*>()) {
+    if (!widget->isVisibleTo(&root) || !(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy()) continue;
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(widget);
+    if (element && !element->text(QAccessible::Name).trimmed().isEmpty()) continue;
+    const QWidget* parent = widget->parentWidget();
+    unnamed << QStringLiteral("%1 '%2' in %3")
+                   .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName(),
+                        QString::fromLatin1(parent ? parent->metaObject()->className() : "nothing"));
+  }
+  return unnamed;
+}
+
+TEST(MainWindowTests, EveryControlTabReachesHasAName) {
+  ModelHarness harness(RulePack{});
+  ShownWindow shown(harness);
+  MainWindow& window = shown.window;
+  EXPECT_EQ(unnamedControls(window.sidebar()).join("; ").toStdString(), "");
+  for (NavRow* row : window.sidebar().rows()) {
+    const Section section = row->text().section;
+    SCOPED_TRACE(std::string(toText(section)));
+    QTest::mouseClick(row, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(window.shownSection(), section);
+    EXPECT_EQ(unnamedControls(*window.screen()).join("; ").toStdString(), "");
+  }
 }
 
 // A card elsewhere names a finding group, then selects the config section:

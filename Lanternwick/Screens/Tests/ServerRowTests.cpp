@@ -15,6 +15,7 @@
 #include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
+#include "Lanternwick/DesignSystem/SymbolView.hpp"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -87,6 +88,33 @@ TEST(ServerRowTests, RowActionsShowSymbolsWithoutAnIconTheme) {
     EXPECT_FALSE(found->icon().pixmap(16, 16).isNull());
   }
   QIcon::setThemeName(theme);
+}
+
+// The status mark says what the server is: the lock shield for a protected
+// one, whose stop slot reads "Protected" beside a lock, and a terminal for
+// any other without an agent.
+TEST(ServerRowTests, AProtectedServerShowsTheLockShieldAndALockedLabel) {
+  struct Case {
+    const char* name;
+    DevServer::Status status;
+    QStringList symbols;  // the row's symbols that show, in order
+  };
+  const Case cases[] = {
+      {"protected", DevServer::Status::protected_, {"lock.shield", "lock.fill"}},
+      {"running", DevServer::Status::running, {"terminal"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelHarness harness(RulePack{});
+    ServerRow row(harness.model().servers(), harness.model().desktop(), server(4242, c.status));
+    row.resize(1000, row.sizeHint().height());
+    row.show();
+    QStringList shown;
+    for (SymbolView* symbol : row.findChildren<SymbolView*>()) {
+      if (symbol->isVisible()) shown << symbol->symbol();
+    }
+    EXPECT_EQ(shown, c.symbols);
+  }
 }
 
 TEST(ServerRowTests, MenuFollowsThePresenter) {

@@ -86,6 +86,34 @@ TEST(SettingsScreenTests, TheSettingsSectionIsThisScreen) {
   EXPECT_NE(dynamic_cast<SettingsScreen*>(screen.get()), nullptr);
 }
 
+// A switch, a stepper's field and the appearance tabs are read out by their
+// row's label.
+TEST(SettingsScreenTests, EveryControlIsNamedByItsRow) {
+  ModelHarness harness(pack());
+  SettingsScreen screen(harness.model());
+  const auto rowLabel = [](QWidget* control) {
+    for (QWidget* ancestor = control->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+      if (auto* row = qobject_cast<SettingRow*>(ancestor)) return row->label();
+    }
+    return QString();
+  };
+  QStringList switches;
+  for (StudioToggle* toggle : screen.findChildren<StudioToggle*>()) {
+    SCOPED_TRACE(toggle->objectName().toStdString());
+    EXPECT_EQ(toggle->accessibleName(), rowLabel(toggle));
+    switches << toggle->accessibleName();
+  }
+  EXPECT_EQ(switches.size(), 8);
+  EXPECT_TRUE(switches.contains(QStringLiteral("A weekly disk summary")));
+  for (StudioStepper* stepper : screen.findChildren<StudioStepper*>()) {
+    SCOPED_TRACE(stepper->objectName().toStdString());
+    EXPECT_EQ(stepper->findChild<QLineEdit*>()->accessibleName(), rowLabel(stepper));
+  }
+  const auto tabs = screen.findChildren<StudioTabs*>();
+  ASSERT_EQ(tabs.size(), 1);
+  EXPECT_EQ(tabs.front()->accessibleName(), QStringLiteral("Appearance"));
+}
+
 TEST(SettingsScreenTests, AddedPortSitsAmongTheDefaultsAndResetClearsIt) {
   ModelHarness harness(pack());
   SettingsScreen screen(harness.model());
@@ -294,6 +322,34 @@ TEST(SettingsScreenTests, DarkAppliesAtOnceAndIsKept) {
   SettingsScreen again(harness.model());
   EXPECT_EQ(again.appearanceTabs()->selection().toString(), QStringLiteral("dark"));
   Appearance::shared().setMode(AppearanceMode::light);
+}
+
+// With the four-key shortcut in the smallest window the keys go under the
+// row's label rather than squeeze it into a column of words; wide, they sit
+// beside it.
+TEST(SettingsScreenTests, AWideShortcutGoesUnderItsLabelInANarrowWindow) {
+  ModelHarness harness(pack());
+  SettingsScreen screen(harness.model());
+  std::unique_ptr<QMenu> menu(screen.shortcutButton()->makeMenu());
+  menu->actions()[1]->trigger();
+  flush();
+  ASSERT_EQ(screen.shortcutButton()->faceKeys(), (QStringList{"Ctrl", "Alt", "Super", "A"}));
+  struct Case {
+    int width;
+    bool stacked;
+  };
+  for (const Case c : {Case{680, true}, Case{1240, false}}) {
+    SCOPED_TRACE(c.width);
+    screen.resize(c.width, 720);
+    screen.show();
+    QCoreApplication::processEvents();
+    SettingRow& row = *screen.shortcutRow();
+    EXPECT_EQ(row.stacked(), c.stacked);
+    const StudioText& label = *row.labelText();
+    EXPECT_LE(label.heightForWidth(label.width()), 2 * label.heightForWidth(QWIDGETSIZE_MAX))
+        << "the label keeps to two lines at most";
+    EXPECT_TRUE(row.rect().contains(screen.shortcutButton()->geometry()));
+  }
 }
 
 TEST(SettingsScreenTests, ShortcutMenuStoresRegistersAndShowsTheChoice) {

@@ -108,6 +108,9 @@ TEST_F(ScreenKitTests, GrabsTheWindowInEachAppearance) {
     ASSERT_TRUE(pictures[index].load(path));
     EXPECT_EQ(pictures[index].size(), MainWindowHost::defaultSize);
     EXPECT_GT(colours(pictures[index]).size(), 8u);
+    // The sidebar's brand shows the app's icon beside the wordmark, as the
+    // app does, not the bare sidebar.
+    EXPECT_GT(colours(pictures[index].copy(QRect(20, 46, 32, 32))).size(), 3u);
   }
   EXPECT_NE(pictures[0], pictures[1]);
 }
