@@ -81,8 +81,11 @@ std::expected<std::vector<ConfigFixer::Applied>, HistoryError> ShareRunner::run(
       if (current) backup = history.save(step.destination, "Before copying " + name + " over it", {});
       if (!backup) return failure("Couldn't save a copy of " + shown + " first, so it was left alone.");
     }
-    if (auto made = createFolders(parentFolder(*destination)); !made) {
-      return failure(couldNot + errorText(made.error().errorNumber));
+    // A project's folders are made by its write, from the project folder down.
+    if (!plan.projectRoot) {
+      if (auto made = createFolders(parentFolder(*destination)); !made) {
+        return failure(couldNot + errorText(made.error().errorNumber));
+      }
     }
     auto written = plan.projectRoot
                        ? writeProjectFileAtomically(step.destination, *sourceText, *plan.projectRoot, newInstructionsMode)

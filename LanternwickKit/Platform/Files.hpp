@@ -96,8 +96,18 @@ inline constexpr int leavesProjectErrorNumber = EXDEV;
 [[nodiscard]] std::expected<std::string, FileError> projectWriteDestination(const std::string& path,
                                                                             const std::string& projectRoot);
 
-// `writeUserFileAtomically` for a file of a project: writes only where
-// `projectWriteDestination` allows, and writes there (a link is kept).
+// `writeUserFileAtomically` for a file of a project, safe against a project
+// that changes its folders meanwhile (an agent swapping its folder for a link
+// to the user's own while the app writes): the project folder, opened without
+// following a link, and every folder below it are opened one by one from the
+// one before, and the temporary file is made and renamed in the last one
+// opened, so nothing is ever written outside the project, whatever the path
+// names by then. A link the project committed is followed by the same walk
+// only while it stays inside the project, and a dangling one is refused
+// (error number `leavesProjectErrorNumber`, with a sentence); the link itself
+// is kept. The project folder being a link itself is refused the same way.
+// Missing folders are made 0700; a read-only file is refused with
+// `readOnlySentence` (EACCES); an existing file keeps its mode.
 [[nodiscard]] std::expected<void, FileError> writeProjectFileAtomically(const std::string& path,
                                                                         std::string_view contents,
                                                                         const std::string& projectRoot,

@@ -115,6 +115,15 @@ std::expected<void, SystemError> removeAt(int folder, const std::string& name, i
   return {};
 }
 
+std::expected<void, SystemError> renameAt(int fromFolder, const std::string& from, int toFolder,
+                                          const std::string& to) {
+  if (holdsNul(from) || holdsNul(to)) return std::unexpected(systemError("move", from, ENOENT));
+  if (::renameat(fromFolder, from.c_str(), toFolder, to.c_str()) != 0) {
+    return std::unexpected(systemError("move", from, errno));
+  }
+  return {};
+}
+
 std::expected<void, SystemError> renameWithoutReplacingAt(int fromFolder, const std::string& from, int toFolder,
                                                           const std::string& to) {
   if (holdsNul(from) || holdsNul(to)) return std::unexpected(systemError("move", from, ENOENT));

@@ -45,6 +45,11 @@ namespace lanternwick {
 // `flags`, anything else without.
 [[nodiscard]] std::expected<void, SystemError> removeAt(int folder, const std::string& name, int flags = 0);
 
+// Renames `from` in `fromFolder` to `to` in `toFolder`, replacing what is
+// at `to` in one step.
+[[nodiscard]] std::expected<void, SystemError> renameAt(int fromFolder, const std::string& from, int toFolder,
+                                                        const std::string& to);
+
 // Renames `from` in `fromFolder` to `to` in `toFolder`, never replacing what
 // is at `to` (EEXIST). Where the file system can't refuse in the rename
 // itself, the name is first claimed with an empty file or folder of our own
