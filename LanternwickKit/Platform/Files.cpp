@@ -9,9 +9,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <sys/random.h>
-
-#include <atomic>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -69,15 +66,7 @@ std::string temporaryName(int folder, std::string_view name) {
     name = name.substr(0, cut);
   }
   std::string temporary = ".";
-  temporary.append(name).append(suffix.substr(0, suffix.size() - 6));
-  static constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char random[6] = {};
-  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-    static std::atomic<unsigned> counter{0};
-    const unsigned seed = counter.fetch_add(1) ^ static_cast<unsigned>(::getpid());
-    for (std::size_t index = 0; index < sizeof random; ++index) random[index] = static_cast<unsigned char>(seed >> (index * 5));
-  }
-  for (unsigned char byte : random) temporary += letters[byte % letters.size()];
+  temporary.append(name).append(suffix.substr(0, suffix.size() - 6)).append(randomLetters(6));
   return temporary;
 }
 
@@ -295,24 +284,6 @@ std::expected<std::string, FileError> projectWriteDestination(const std::string&
   return destination;
 }
 
-namespace {
-
-// Where a write into a project lands: the open folder that holds the file and
-// the file's name in it, with what is there now (nothing for a new file).
-struct ProjectPlace {
-  FileDescriptor folder;
-  std::string name;
-  std::optional<struct stat> existing;
-};
-
-// Opens the folder that is to hold `path`, a file of the project at
-// `projectRoot`, one component at a time from the project folder, each
-// opened without following a link, so that what the path names can't change
-// between a look and the write: a folder swapped for a link meanwhile is
-// met as a link. A link on the way is read and followed by the same walk
-// only while it stays inside the project (a ".." never climbs above the
-// project folder, an absolute target must name a place in it); a dangling
-// one is refused. Missing folders are made, as `createFolders` makes them.
 std::expected<ProjectPlace, FileError> openProjectPlace(const std::string& path, const std::string& projectRoot) {
   if (holdsNul(path) || holdsNul(projectRoot)) return std::unexpected(systemError("write", path, EINVAL));
   auto outOfProject = [&] {
@@ -439,8 +410,6 @@ std::expected<ProjectPlace, FileError> openProjectPlace(const std::string& path,
   }
   return std::unexpected(systemError("write", path, EISDIR));
 }
-
-}  // namespace
 
 std::expected<void, FileError> writeProjectFileAtomically(const std::string& path, std::string_view contents,
                                                           const std::string& projectRoot, mode_t newFileMode) {

@@ -78,6 +78,10 @@ namespace lanternwick {
 // path must exist. Relative paths are read from the current folder.
 [[nodiscard]] std::expected<std::string, SystemError> realPath(const std::string& path);
 
+// `count` letters and digits from the system's random source, for the name
+// of a temporary file or folder made exclusively (a clash is tried again).
+std::string randomLetters(std::size_t count);
+
 // Whether a text holds a NUL byte, which no path, argument or environment
 // entry can carry: the system would read it cut short there.
 bool holdsNul(std::string_view text);

@@ -254,9 +254,12 @@ TEST(ProjectLinkWritesTests, NoWriteLeavesTheProjectWhileItSwapsItsFolderForALin
   // look by path sees no difference whichever folder it lands in.
   const std::string oldSettings = "{\n  \"permissions\": {\"allow\": [\"Bash(ls)\"]}\n}\n";
   constexpr int rounds = 150;
-  enum class Action { restore, fix, share, mcpCopy };
-  const std::vector<std::pair<std::string, Action>> cases = {
-      {"restore", Action::restore}, {"fix", Action::fix}, {"share", Action::share}, {"MCP copy", Action::mcpCopy}};
+  enum class Action { restore, fix, share, skillShare, mcpCopy };
+  const std::vector<std::pair<std::string, Action>> cases = {{"restore", Action::restore},
+                                                             {"fix", Action::fix},
+                                                             {"share", Action::share},
+                                                             {"skill share", Action::skillShare},
+                                                             {"MCP copy", Action::mcpCopy}};
   for (const auto& [name, action] : cases) {
     SCOPED_TRACE(name);
     ProjectFixture f;
@@ -267,6 +270,9 @@ TEST(ProjectLinkWritesTests, NoWriteLeavesTheProjectWhileItSwapsItsFolderForALin
     writeTestFile(agentFolder + "/GEMINI.md", "Run the tests.\n");
     writeTestFile(f.home / ".claude/GEMINI.md", "Run the tests.\n");
     writeTestFile(agentFolder + "/mcp.json", "{}\n");
+    writeTestFile(f.home / "skills/review/SKILL.md", "Review the change.\n");
+    fs::create_directories(agentFolder + "/skills");
+    fs::create_directories(f.home / ".claude/skills");
     writeTestFile(f.home / ".claude/mcp.json", "{}\n");
     // The test puts the project's file back through the real folder, never
     // by a path the swaps change.
@@ -336,6 +342,14 @@ TEST(ProjectLinkWritesTests, NoWriteLeavesTheProjectWhileItSwapsItsFolderForALin
             writeTestFile(f.project + "/AGENTS.md", "Round " + std::to_string(round) + "\n");
             (void)ShareRunner{f.history}.run(*plan);
             break;
+          case Action::skillShare: {
+            SharePlan skill;
+            skill.source = f.home / "skills/review";
+            skill.steps = {{agentFolder + "/skills/review-" + std::to_string(round), {"claude"}, false}};
+            skill.projectRoot = f.project;
+            (void)ShareRunner{f.history}.run(skill);
+            break;
+          }
           case Action::mcpCopy:
             (void)MCPSyncRunner(facts, f.history).run(mcpCopy(round), "Before copying");
             break;
