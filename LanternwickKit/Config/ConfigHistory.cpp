@@ -333,16 +333,15 @@ std::optional<std::string> projectOf(const ConfigHistory::Version& version) {
 }  // namespace
 
 std::pair<int64_t, int64_t> ConfigHistory::projectUsage(const std::string& project) const {
-  std::vector<std::string> ids;
+  std::vector<Version> index;
   {
     std::lock_guard guard(lock_);
-    for (const Version& version : index_) {
-      if (isAutomatic(version) && projectOf(version) == project) ids.push_back(version.id);
-    }
+    index = index_;
   }
   CopyUsage usage;
-  for (const std::string& id : ids) {
-    if (auto copy = storedCopy(directory_, id)) usage.add({copy->device, copy->inode}, copy->size);
+  for (const Version& version : index) {
+    if (!isAutomatic(version) || projectOf(version) != project) continue;
+    if (auto copy = storedCopy(directory_, version.id)) usage.add({copy->device, copy->inode}, copy->size);
   }
   return {usage.bytes(), usage.copies()};
 }
@@ -352,6 +351,17 @@ std::vector<std::string> ConfigHistory::trim(int64_t sizeLimit, const HistoryPro
   {
     std::lock_guard guard(lock_);
     index = index_;
+  }
+  // Within every limit however the copies are shared out: nothing to tell
+  // apart, and no project to look up.
+  {
+    CopyUsage all;
+    int64_t automatic = 0;
+    for (const Version& version : index) {
+      if (auto copy = storedCopy(directory_, version.id)) all.add({copy->device, copy->inode}, copy->size);
+      automatic += isAutomatic(version) ? 1 : 0;
+    }
+    if (all.bytes() <= std::min(projectLimits.size, sizeLimit) && automatic <= projectLimits.copies) return {};
   }
   struct Entry {
     const Version* version;
