@@ -200,13 +200,23 @@ std::optional<ConfigHistory::Version> ConfigHistory::save(const std::string& pat
 std::vector<ConfigHistory::Version> ConfigHistory::snapshot(const std::vector<std::string>& paths,
                                                             const TextMap<std::string>& toolVersions,
                                                             const TextMap<std::string>& updatedTools,
-                                                            const TextReader& reader, int64_t sizeLimit) {
+                                                            const TextReader& reader, int64_t sizeLimit,
+                                                            HistoryProjectLimits projectLimits) {
   std::lock_guard saving(savingLock_);
+  const int64_t projectSizeLimit = std::min(projectLimits.size, sizeLimit);
+  // Each project's copies as the scan goes: what it held before, and what
+  // the scan added.
+  std::map<std::string, std::pair<int64_t, int64_t>> stored;
+  std::map<std::string, std::pair<int64_t, int64_t>> added;
+  std::optional<int64_t> storedTotal;
+  int64_t addedTotal = 0;
   std::vector<Version> saved;
   for (const std::string& path : paths) {
     std::optional<std::string> text = reader(path);
     if (!text) continue;
-    if (static_cast<int64_t>(text->size()) > maximumProjectSnapshotSize && projectFolderHolding(path)) continue;
+    const auto size = static_cast<int64_t>(text->size());
+    const std::optional<std::string> project = projectFolderHolding(path);
+    if (size > maximumProjectSnapshotSize && project) continue;
     const std::string hash = contentHash(*text);
     bool hasVersion = false;
     {
@@ -214,6 +224,27 @@ std::vector<ConfigHistory::Version> ConfigHistory::snapshot(const std::vector<st
       const Version* newest = newestOf(index_, path);
       if (newest != nullptr && newest->hash == hash) continue;
       hasVersion = newest != nullptr;
+    }
+    if (project) {
+      // A change of a file the history keeps is saved, older copies making
+      // room; a file new to it only while the project has room, so a
+      // project with more files than fit doesn't save and drop the same
+      // ones scan after scan.
+      auto& [addedSize, addedCopies] = added[*project];
+      if (addedSize + size > projectSizeLimit || addedCopies + 1 > projectLimits.copies) continue;
+      if (!hasVersion) {
+        auto known = stored.find(*project);
+        if (known == stored.end()) known = stored.emplace(*project, projectUsage(*project)).first;
+        const auto& [heldSize, heldCopies] = known->second;
+        if (heldSize + addedSize + size > projectSizeLimit || heldCopies + addedCopies + 1 > projectLimits.copies) {
+          continue;
+        }
+        if (!storedTotal) storedTotal = storedSize();
+        if (*storedTotal + addedTotal + size > sizeLimit) continue;
+      }
+      addedSize += size;
+      addedCopies += 1;
+      addedTotal += size;
     }
     std::string reason = "First saved";
     if (hasVersion) {
@@ -226,7 +257,7 @@ std::vector<ConfigHistory::Version> ConfigHistory::snapshot(const std::vector<st
     append(*version);
     saved.push_back(std::move(*version));
   }
-  const std::vector<std::string> dropped = trim(sizeLimit);
+  const std::vector<std::string> dropped = trim(sizeLimit, projectLimits);
   if (!saved.empty() || !dropped.empty()) writeIndex();
   for (const std::string& id : dropped) {
     if (isUUIDText(id)) (void)::unlink((directory_ + "/" + id + ".txt").c_str());
@@ -272,51 +303,123 @@ int64_t ConfigHistory::storedSize() const {
   return total;
 }
 
-std::vector<std::string> ConfigHistory::trim(int64_t sizeLimit) {
+namespace {
+
+// The bytes some versions' copies take, each stored text counted once however
+// many versions share it: its bytes are freed with the last of them.
+class CopyUsage {
+ public:
+  void add(std::pair<dev_t, ino_t> copy, int64_t size) {
+    if (users_[copy]++ == 0) bytes_ += size;
+    ++copies_;
+  }
+  void remove(std::pair<dev_t, ino_t> copy, int64_t size) {
+    if (--users_[copy] == 0) bytes_ -= size;
+    --copies_;
+  }
+  int64_t bytes() const { return bytes_; }
+  int64_t copies() const { return copies_; }
+
+ private:
+  std::map<std::pair<dev_t, ino_t>, int> users_;
+  int64_t bytes_ = 0;
+  int64_t copies_ = 0;
+};
+
+std::optional<std::string> projectOf(const ConfigHistory::Version& version) {
+  return version.projectRoot ? version.projectRoot : projectFolderHolding(version.path);
+}
+
+}  // namespace
+
+std::pair<int64_t, int64_t> ConfigHistory::projectUsage(const std::string& project) const {
   std::vector<Version> index;
   {
     std::lock_guard guard(lock_);
     index = index_;
   }
-  // How many versions share each stored text: its bytes are freed with the last.
-  std::map<std::pair<dev_t, ino_t>, std::pair<int, int64_t>> users;
-  std::map<std::string, std::pair<dev_t, ino_t>> copyOf;
-  int64_t total = 0;
+  CopyUsage usage;
   for (const Version& version : index) {
-    auto copy = storedCopy(directory_, version.id);
-    if (!copy) continue;
-    const std::pair key{copy->device, copy->inode};
-    auto [entry, added] = users.try_emplace(key, 0, copy->size);
-    if (added) total += copy->size;
-    ++entry->second.first;
-    copyOf.emplace(version.id, key);
+    if (!isAutomatic(version) || projectOf(version) != project) continue;
+    if (auto copy = storedCopy(directory_, version.id)) usage.add({copy->device, copy->inode}, copy->size);
   }
-  if (total <= sizeLimit) return {};
+  return {usage.bytes(), usage.copies()};
+}
 
+std::vector<std::string> ConfigHistory::trim(int64_t sizeLimit, const HistoryProjectLimits& projectLimits) {
+  std::vector<Version> index;
+  {
+    std::lock_guard guard(lock_);
+    index = index_;
+  }
+  // Within every limit however the copies are shared out: nothing to tell
+  // apart, and no project to look up.
+  {
+    CopyUsage all;
+    int64_t automatic = 0;
+    for (const Version& version : index) {
+      if (auto copy = storedCopy(directory_, version.id)) all.add({copy->device, copy->inode}, copy->size);
+      automatic += isAutomatic(version) ? 1 : 0;
+    }
+    if (all.bytes() <= std::min(projectLimits.size, sizeLimit) && automatic <= projectLimits.copies) return {};
+  }
+  struct Entry {
+    const Version* version;
+    std::optional<std::string> project;
+    std::optional<StoredCopy> copy;
+    bool newest = false;
+  };
   std::map<std::string, const Version*> newest;
   for (const Version& version : index) {
     auto& kept = newest[version.path];
     if (kept == nullptr || version.date >= kept->date) kept = &version;
   }
-  // (not a project's file, date, version): a project's files first, then the
-  // user's own, the oldest of each first.
-  std::vector<std::tuple<bool, std::chrono::system_clock::time_point, const Version*>> candidates;
+  CopyUsage total;
+  CopyUsage own;
+  std::map<std::string, CopyUsage> projects;  // their automatic copies
+  std::vector<Entry> entries;
   for (const Version& version : index) {
-    if (!isAutomatic(version) || newest[version.path] == &version) continue;
-    const bool ofProject = version.projectRoot || projectFolderHolding(version.path);
-    candidates.emplace_back(!ofProject, version.date, &version);
+    Entry entry{&version, projectOf(version), storedCopy(directory_, version.id), newest[version.path] == &version};
+    if (entry.copy) {
+      const std::pair key{entry.copy->device, entry.copy->inode};
+      total.add(key, entry.copy->size);
+      if (!entry.project) own.add(key, entry.copy->size);
+      if (entry.project && isAutomatic(version)) projects[*entry.project].add(key, entry.copy->size);
+    }
+    entries.push_back(std::move(entry));
   }
-  std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
-    return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
+
+  // The automatic copies, each file's newest last and the oldest first.
+  std::vector<const Entry*> candidates;
+  for (const Entry& entry : entries) {
+    if (isAutomatic(*entry.version)) candidates.push_back(&entry);
+  }
+  std::stable_sort(candidates.begin(), candidates.end(), [](const Entry* a, const Entry* b) {
+    return std::tie(a->newest, a->version->date) < std::tie(b->newest, b->version->date);
   });
+
   std::set<std::string> dropped;
-  for (const auto& [notOfProject, date, version] : candidates) {
-    if (total <= sizeLimit) break;
-    dropped.insert(version->id);
-    auto key = copyOf.find(version->id);
-    if (key == copyOf.end()) continue;
-    auto& [count, size] = users[key->second];
-    if (--count == 0) total -= size;
+  auto drop = [&](const Entry& entry) {
+    dropped.insert(entry.version->id);
+    if (!entry.copy) return;
+    const std::pair key{entry.copy->device, entry.copy->inode};
+    total.remove(key, entry.copy->size);
+    if (!entry.project) own.remove(key, entry.copy->size);
+    if (entry.project) projects[*entry.project].remove(key, entry.copy->size);
+  };
+  const int64_t projectSizeLimit = std::min(projectLimits.size, sizeLimit);
+  for (const Entry* entry : candidates) {
+    if (!entry->project) continue;
+    const CopyUsage& project = projects[*entry->project];
+    if (project.bytes() > projectSizeLimit || project.copies() > projectLimits.copies) drop(*entry);
+  }
+  for (const Entry* entry : candidates) {
+    if (total.bytes() <= sizeLimit) break;
+    if (entry->project && !dropped.contains(entry->version->id)) drop(*entry);
+  }
+  for (const Entry* entry : candidates) {
+    if (own.bytes() <= sizeLimit) break;
+    if (!entry->project && !entry->newest) drop(*entry);
   }
   if (dropped.empty()) return {};
   {

@@ -5,9 +5,10 @@
 // and never changed, plus one record in "index.json", which lists every
 // version. A copy whose text equals one already kept is a hard link to it, so
 // the same text is stored once. The copies saved on their own (a scan's
-// "First saved", "Changed", "After ... updated") are kept within a size limit,
-// the oldest of a project's files dropped first; a copy saved before a change
-// the app made, and the newest copy of each file, are never dropped.
+// "First saved", "Changed", "After ... updated") are kept within a size limit:
+// a project's count against it, its newest included, and go before any of the
+// user's own; a copy saved before a change the app made, and the newest copy
+// of each of the user's own files, are never dropped.
 //
 // The copies hold API keys: the folder is 0700 and every file in it 0600.
 // One shared instance per process; every operation may be called from any
@@ -37,6 +38,15 @@ struct HistoryError {
   std::string message;
 
   bool operator==(const HistoryError&) const = default;
+};
+
+// How much of the history one project's automatic copies may take: a project
+// can hold any number of files, and one project must not fill the history.
+struct HistoryProjectLimits {
+  int64_t size = 20 * 1'048'576;
+  int64_t copies = 400;
+
+  bool operator==(const HistoryProjectLimits&) const = default;
 };
 
 class ConfigHistory {
@@ -88,13 +98,19 @@ class ConfigHistory {
   // Saves a version of each file whose content differs from its newest saved
   // version, with the reason "First saved", "After <tool> updated to
   // <version>" (one of `updatedTools`) or "Changed"; a project's file over
-  // `maximumProjectSnapshotSize` is passed over. Then drops the oldest copies
-  // saved this way until all copies take at most `sizeLimit` bytes. Returns
-  // the versions saved, in the order of the paths. Snapshots and saves run
-  // one at a time, so overlapping scans save a change once.
+  // `maximumProjectSnapshotSize` is passed over, and so is a project's file
+  // with no version yet when the project's copies leave no room for it in
+  // `projectLimits`, and any project's file past those limits within one
+  // scan. Then drops copies saved this way, oldest first and each file's
+  // newest last: a project's until it is within `projectLimits`, then
+  // projects' until all copies take at most `sizeLimit` bytes, and the
+  // user's own (never their newest) only while they alone take more: the
+  // user's versions never make room for a project's. Returns the versions
+  // saved, in the order of the paths. Snapshots and saves run one at a time,
+  // so overlapping scans save a change once.
   std::vector<Version> snapshot(const std::vector<std::string>& paths, const TextMap<std::string>& toolVersions,
                                 const TextMap<std::string>& updatedTools, const TextReader& reader,
-                                int64_t sizeLimit = defaultSizeLimit);
+                                int64_t sizeLimit = defaultSizeLimit, HistoryProjectLimits projectLimits = {});
 
   // Whether a version was saved by a scan rather than before a change.
   static bool isAutomatic(const Version& version);
@@ -143,10 +159,12 @@ class ConfigHistory {
                                      const TextMap<std::string>& toolVersions);
   bool writeSavedCopy(const Version& version, std::string_view text);
   void append(const Version& version);
-  // Takes automatic copies out of the index, oldest project files first,
-  // until the stored copies fit in `sizeLimit`; the ids taken out, whose
-  // copies are removed once the index is written without them.
-  std::vector<std::string> trim(int64_t sizeLimit);
+  // Takes automatic copies out of the index as `snapshot` tells; the ids
+  // taken out, whose copies are removed once the index is written without
+  // them.
+  std::vector<std::string> trim(int64_t sizeLimit, const HistoryProjectLimits& projectLimits);
+  // The bytes and the number of the copies of the project's versions.
+  std::pair<int64_t, int64_t> projectUsage(const std::string& project) const;
 
   std::string directory_;
   mutable std::mutex lock_;  // guards index_

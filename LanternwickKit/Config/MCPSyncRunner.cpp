@@ -251,7 +251,8 @@ std::expected<void, MCPSyncError> MCPSyncRunner::setJSON(const MCPSyncPlan::SetJ
     return failure("Couldn't write " + step.path + ": " + errorText(errorNumber) + ".");
   };
   // A project's mcp.json may be a link the project committed: never followed out of the project.
-  if (const std::optional<std::string> project = projectFolderHolding(step.path)) {
+  const std::optional<std::string> project = projectFolderHolding(step.path);
+  if (project) {
     if (auto inside = projectWriteDestination(step.path, *project);
         !inside && inside.error().errorNumber == leavesProjectErrorNumber) {
       return failure(inside.error().message);
@@ -264,6 +265,15 @@ std::expected<void, MCPSyncError> MCPSyncRunner::setJSON(const MCPSyncPlan::SetJ
   if (!edited) return failure(lastPathComponent(step.path) + " " + edited.error().message);
   const std::string& json = *edited;
 
+  // The project's file is written through its folders as they are when
+  // written, which the project may have changed since the look above.
+  if (project) {
+    if (auto written = writeProjectFileAtomically(step.path, json, *project); !written) {
+      if (written.error().errorNumber == leavesProjectErrorNumber) return failure(written.error().message);
+      return couldNotWrite(written.error().errorNumber);
+    }
+    return {};
+  }
   if (auto folder = createFolders(parentFolder(step.path)); !folder) return couldNotWrite(folder.error().errorNumber);
   if (auto written = writeUserFileAtomically(step.path, json); !written) {
     return couldNotWrite(written.error().errorNumber);

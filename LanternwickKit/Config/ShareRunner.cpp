@@ -56,10 +56,23 @@ std::expected<std::vector<ConfigFixer::Applied>, HistoryError> ShareRunner::run(
       const std::string couldNot = "Couldn't copy the skill to " + shown + ": ";
       auto destination = allowedDestination(plan, step.destination, couldNot);
       if (!destination) return std::unexpected(destination.error());
-      if (auto made = createFolders(parentFolder(*destination)); !made) {
-        return failure(couldNot + errorText(made.error().errorNumber));
+      std::expected<void, FolderCopyError> copied;
+      if (plan.projectRoot) {
+        // Into the project through its folders as they are now, made where missing.
+        auto place = openProjectPlace(step.destination, *plan.projectRoot);
+        if (!place) {
+          if (place.error().errorNumber == EISDIR) continue;
+          if (place.error().errorNumber == leavesProjectErrorNumber) return failure(place.error().message);
+          return failure(couldNot + errorText(place.error().errorNumber));
+        }
+        copied = copyFolderWithoutReplacingAt(plan.source, place->folder.get(), place->name, step.destination);
+      } else {
+        if (auto made = createFolders(parentFolder(*destination)); !made) {
+          return failure(couldNot + errorText(made.error().errorNumber));
+        }
+        copied = copyFolderWithoutReplacing(plan.source, step.destination);
       }
-      if (auto copied = copyFolderWithoutReplacing(plan.source, step.destination); !copied) {
+      if (!copied) {
         // Someone made the skill in the meantime: theirs stays, as when it
         // was there from the start.
         if (copied.error().errorNumber == EEXIST) continue;
@@ -81,8 +94,11 @@ std::expected<std::vector<ConfigFixer::Applied>, HistoryError> ShareRunner::run(
       if (current) backup = history.save(step.destination, "Before copying " + name + " over it", {});
       if (!backup) return failure("Couldn't save a copy of " + shown + " first, so it was left alone.");
     }
-    if (auto made = createFolders(parentFolder(*destination)); !made) {
-      return failure(couldNot + errorText(made.error().errorNumber));
+    // A project's folders are made by its write, from the project folder down.
+    if (!plan.projectRoot) {
+      if (auto made = createFolders(parentFolder(*destination)); !made) {
+        return failure(couldNot + errorText(made.error().errorNumber));
+      }
     }
     auto written = plan.projectRoot
                        ? writeProjectFileAtomically(step.destination, *sourceText, *plan.projectRoot, newInstructionsMode)

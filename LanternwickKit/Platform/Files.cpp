@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -48,12 +49,13 @@ std::optional<std::string> linkChainEnd(std::string path) {
   return base;
 }
 
-// The pattern of the temporary file that stands in for `name` until the
-// rename: hidden, marked as ours, and never longer than the folder allows,
-// so that a file whose name is already at the limit can be written too.
-std::string temporaryName(const std::string& folder, std::string_view name) {
+// The name of the temporary file that stands in for `name` until the
+// rename: hidden, marked as ours, with six random letters, and never longer
+// than the folder allows, so that a file whose name is already at the limit
+// can be written too.
+std::string temporaryName(int folder, std::string_view name) {
   constexpr std::string_view suffix = ".lanternwick-XXXXXX";
-  long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  long limit = ::fpathconf(folder, _PC_NAME_MAX);
   if (limit <= 0) limit = NAME_MAX;
   const auto maximum = static_cast<std::size_t>(limit);
   const std::size_t room = maximum > suffix.size() + 1 ? maximum - suffix.size() - 1 : 0;
@@ -63,9 +65,9 @@ std::string temporaryName(const std::string& folder, std::string_view name) {
     while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
     name = name.substr(0, cut);
   }
-  std::string pattern = ".";
-  pattern.append(name).append(suffix);
-  return pattern;
+  std::string temporary = ".";
+  temporary.append(name).append(suffix.substr(0, suffix.size() - 6)).append(randomLetters(6));
+  return temporary;
 }
 
 std::string joinedPath(const std::string& folder, std::string_view name) {
@@ -112,27 +114,32 @@ std::expected<std::string, FileError> makeCacheFolder(std::string_view subfolder
 
 namespace {
 
-// The bytes go to a temporary file beside `target` and are renamed over it.
-// `keepExisting` keeps the mode and owner of a regular file already there;
-// otherwise (and for a new file) the file gets `mode`. Errors name `path`, the
-// name the caller asked for.
-std::expected<void, FileError> replaceContents(const std::string& path, const std::string& target,
+// The bytes go to a temporary file in the open folder `folder` and are
+// renamed over `name` there, so every step happens in the folder that was
+// opened, whatever is done to the path meanwhile. `keepExisting` keeps the
+// mode and owner of a regular file already there; otherwise (and for a new
+// file) the file gets `mode`. Errors name `path`, the name the caller asked
+// for.
+std::expected<void, FileError> replaceInFolder(int folder, const std::string& name, const std::string& path,
                                                std::string_view contents, mode_t mode, bool keepExisting) {
-  std::string folder = parentFolder(target);
-  if (folder.empty()) folder = ".";
-
-  std::string temporaryPath = folder + "/" + temporaryName(folder, lastPathComponent(target));
-  std::vector<char> pattern(temporaryPath.begin(), temporaryPath.end());
-  pattern.push_back('\0');
-  // mkostemp creates the file 0600, so the new bytes are never readable by
-  // others, even for a moment, before the final mode is set.
-  FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
-  if (!fd) return std::unexpected(systemError("write", path, errno));
-  temporaryPath.assign(pattern.data());
+  std::string temporary;
+  FileDescriptor fd;
+  // The file is made 0600 and exclusively, so the new bytes are never
+  // readable by others, even for a moment, and nothing planted is reused.
+  for (int attempt = 0; attempt < 16 && !fd; ++attempt) {
+    temporary = temporaryName(folder, name);
+    auto opened = openAt(folder, temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (opened) {
+      fd = std::move(*opened);
+    } else if (opened.error().errorNumber != EEXIST) {
+      return std::unexpected(systemError("write", path, opened.error().errorNumber));
+    }
+  }
+  if (!fd) return std::unexpected(systemError("write", path, EEXIST));
 
   auto fail = [&](int errorNumber) -> std::expected<void, FileError> {
     fd.reset();
-    ::unlink(temporaryPath.c_str());
+    (void)removeAt(folder, temporary);
     return std::unexpected(systemError("write", path, errorNumber));
   };
 
@@ -140,7 +147,7 @@ std::expected<void, FileError> replaceContents(const std::string& path, const st
   if (::fsync(fd.get()) != 0) return fail(errno);
 
   mode &= 07777;
-  if (auto existing = statAt(AT_FDCWD, target); keepExisting && existing && S_ISREG(existing->st_mode)) {
+  if (auto existing = statAt(folder, name); keepExisting && existing && S_ISREG(existing->st_mode)) {
     mode = existing->st_mode & 07777;
     // Keeping the owner is possible only for the owner's group or as root;
     // where it is not, the file becomes the user's, which is what they asked.
@@ -149,14 +156,24 @@ std::expected<void, FileError> replaceContents(const std::string& path, const st
     }
   }
   if (::fchmod(fd.get(), mode) != 0) return fail(errno);
-  if (auto closed = fd.closeReportingError(temporaryPath); !closed) return fail(closed.error().errorNumber);
+  if (auto closed = fd.closeReportingError(temporary); !closed) return fail(closed.error().errorNumber);
 
-  if (::rename(temporaryPath.c_str(), target.c_str()) != 0) return fail(errno);
+  if (auto moved = renameAt(folder, temporary, folder, name); !moved) return fail(moved.error().errorNumber);
 
   // The rename is only durable once the folder itself is on disk. Some file
   // systems cannot sync a folder; the new content is in place either way.
-  if (auto folderFd = openAt(AT_FDCWD, folder, O_RDONLY | O_DIRECTORY)) (void)::fsync(folderFd->get());
+  if (auto synced = openAt(folder, ".", O_RDONLY | O_DIRECTORY)) (void)::fsync(synced->get());
   return {};
+}
+
+// `replaceInFolder` for the file at `target`, whose folder is opened by path.
+std::expected<void, FileError> replaceContents(const std::string& path, const std::string& target,
+                                               std::string_view contents, mode_t mode, bool keepExisting) {
+  std::string folderPath = parentFolder(target);
+  if (folderPath.empty()) folderPath = ".";
+  auto folder = openAt(AT_FDCWD, folderPath, O_PATH | O_DIRECTORY);
+  if (!folder) return std::unexpected(systemError("write", path, folder.error().errorNumber));
+  return replaceInFolder(folder->get(), lastPathComponent(target), path, contents, mode, keepExisting);
 }
 
 }  // namespace
@@ -267,12 +284,147 @@ std::expected<std::string, FileError> projectWriteDestination(const std::string&
   return destination;
 }
 
+std::expected<ProjectPlace, FileError> openProjectPlace(const std::string& path, const std::string& projectRoot) {
+  if (holdsNul(path) || holdsNul(projectRoot)) return std::unexpected(systemError("write", path, EINVAL));
+  auto outOfProject = [&] {
+    return leavesProject(shownPath(path) + " leads through a link out of the project " + shownPath(projectRoot) +
+                         ", so Lanternwick left it alone.");
+  };
+  const std::string root = withoutTrailingSlash(projectRoot);
+  // The project's names: as recorded, and with links resolved.
+  std::vector<std::string> rootNames = {root};
+  if (auto resolved = realPath(root); resolved && *resolved != root) rootNames.push_back(*resolved);
+  // The part of an absolute path below the project folder, when it is inside.
+  auto belowRoot = [&](const std::string& absolute) -> std::optional<std::string> {
+    for (const std::string& name : rootNames) {
+      if (isSameOrInside(absolute, name)) return absolute.substr(name == "/" ? 0 : name.size());
+    }
+    return std::nullopt;
+  };
+  const std::optional<std::string> relative = belowRoot(path);
+  if (!relative) {
+    return leavesProject(shownPath(path) + " is outside the project " + shownPath(projectRoot) +
+                         ", so Lanternwick left it alone.");
+  }
+
+  auto rootFolder = openAt(AT_FDCWD, root, O_PATH | O_DIRECTORY | O_NOFOLLOW);
+  if (!rootFolder) {
+    const int errorNumber = rootFolder.error().errorNumber;
+    if (errorNumber == ELOOP || errorNumber == ENOTDIR) {
+      return leavesProject(shownPath(root) + " is a link now, so Lanternwick left " + shownPath(path) + " alone.");
+    }
+    return std::unexpected(systemError("write", path, errorNumber));
+  }
+  std::vector<FileDescriptor> folders;
+  folders.push_back(std::move(*rootFolder));
+
+  const std::vector<std::string> components = pathComponents(*relative);
+  std::deque<std::string> pending(components.begin(), components.end());
+  // Set once the file's own name was a link: its target must exist.
+  bool fileWasLink = false;
+  int linksFollowed = 0;
+  auto tooManyLinks = [&] { return std::unexpected(systemError("write", path, ELOOP)); };
+  while (!pending.empty()) {
+    std::string name = std::move(pending.front());
+    pending.pop_front();
+    const bool last = pending.empty();
+    if (name == "." || name == "..") {
+      if (name == ".." && folders.size() == 1) return outOfProject();
+      if (name == "..") folders.pop_back();
+      if (last) return std::unexpected(systemError("write", path, EISDIR));
+      continue;
+    }
+    const int folder = folders.back().get();
+    auto info = statAt(folder, name, false);
+    if (!info && info.error().errorNumber != ENOENT) {
+      return std::unexpected(systemError("write", path, info.error().errorNumber));
+    }
+    if (info && S_ISLNK(info->st_mode)) {
+      if (++linksFollowed > 40) return tooManyLinks();
+      auto target = readLinkAt(folder, name);
+      if (!target) {
+        // No longer a link: looked at again.
+        if (target.error().errorNumber == EINVAL) {
+          pending.push_front(std::move(name));
+          continue;
+        }
+        return std::unexpected(systemError("write", path, target.error().errorNumber));
+      }
+      if (target->empty()) return outOfProject();
+      if (target->front() == '/') {
+        std::optional<std::string> below = belowRoot(normalizePath(*target));
+        if (!below) {
+          if (last) {
+            return leavesProject(shownPath(path) + " is a link to " + shownPath(*target) +
+                                 ", outside the project, so Lanternwick left it alone.");
+          }
+          return outOfProject();
+        }
+        folders.resize(1);
+        *target = std::move(*below);
+      }
+      const std::vector<std::string> parts = pathComponents(*target);
+      if (last) {
+        if (parts.empty()) return outOfProject();
+        fileWasLink = true;
+      }
+      pending.insert(pending.begin(), parts.begin(), parts.end());
+      continue;
+    }
+    if (last) {
+      if (!info) {
+        if (fileWasLink) {
+          return leavesProject(shownPath(path) + " is a link to a file that doesn't exist, so Lanternwick left it "
+                               "alone.");
+        }
+        return ProjectPlace{std::move(folders.back()), std::move(name), std::nullopt};
+      }
+      if (!S_ISREG(info->st_mode)) {
+        return std::unexpected(systemError("write", path, S_ISDIR(info->st_mode) ? EISDIR : EINVAL));
+      }
+      return ProjectPlace{std::move(folders.back()), std::move(name), *info};
+    }
+    if (!info) {
+      if (fileWasLink) {
+        return leavesProject(shownPath(path) + " is a link to a file that doesn't exist, so Lanternwick left it "
+                             "alone.");
+      }
+      if (auto made = makeFolderAt(folder, name, stateFolderMode); !made && made.error().errorNumber != EEXIST) {
+        return std::unexpected(systemError("write", path, made.error().errorNumber));
+      }
+    }
+    auto next = openAt(folder, name, O_PATH | O_DIRECTORY | O_NOFOLLOW);
+    if (!next) {
+      const int errorNumber = next.error().errorNumber;
+      // Swapped for a link (or made one) since the look: judged as a link.
+      if ((errorNumber == ELOOP || errorNumber == ENOTDIR) && ++linksFollowed <= 40) {
+        auto again = statAt(folder, name, false);
+        if (again && S_ISLNK(again->st_mode)) {
+          pending.push_front(std::move(name));
+          continue;
+        }
+      }
+      return std::unexpected(systemError("write", path, errorNumber));
+    }
+    folders.push_back(std::move(*next));
+  }
+  return std::unexpected(systemError("write", path, EISDIR));
+}
+
 std::expected<void, FileError> writeProjectFileAtomically(const std::string& path, std::string_view contents,
                                                           const std::string& projectRoot, mode_t newFileMode) {
-  if (isReadOnlyForOwner(path)) return std::unexpected(FileError{readOnlySentence(path), EACCES});
-  auto destination = projectWriteDestination(path, projectRoot);
-  if (!destination) return std::unexpected(destination.error());
-  return writeFileAtomically(*destination, contents, newFileMode);
+  // The look by path only words the refusal of what is there already; the
+  // walk decides where the bytes go.
+  if (auto destination = projectWriteDestination(path, projectRoot);
+      !destination && destination.error().errorNumber == leavesProjectErrorNumber) {
+    return std::unexpected(destination.error());
+  }
+  auto place = openProjectPlace(path, projectRoot);
+  if (!place) return std::unexpected(place.error());
+  if (place->existing && (place->existing->st_mode & S_IWUSR) == 0) {
+    return std::unexpected(FileError{readOnlySentence(path), EACCES});
+  }
+  return replaceInFolder(place->folder.get(), place->name, path, contents, newFileMode, true);
 }
 
 std::optional<std::string> projectFolderHolding(const std::string& path) {

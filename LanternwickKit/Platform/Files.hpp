@@ -6,9 +6,11 @@
 // of a user's file through `writeUserFileAtomically`: a reader (another program, or the app after a crash)
 // sees either the old content or the new one, never a half-written file.
 
+#include "LanternwickKit/Platform/FileDescriptor.hpp"
 #include "LanternwickKit/Platform/SystemError.hpp"
 
 #include <errno.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -96,8 +98,37 @@ inline constexpr int leavesProjectErrorNumber = EXDEV;
 [[nodiscard]] std::expected<std::string, FileError> projectWriteDestination(const std::string& path,
                                                                             const std::string& projectRoot);
 
-// `writeUserFileAtomically` for a file of a project: writes only where
-// `projectWriteDestination` allows, and writes there (a link is kept).
+// Where a write into a project lands: the open folder that is to hold the
+// entry, its name in it, and what is there now (nothing for a new entry).
+struct ProjectPlace {
+  FileDescriptor folder;
+  std::string name;
+  std::optional<struct stat> existing;
+};
+
+// Opens the folder that is to hold `path`, an entry of the project at
+// `projectRoot`, one component at a time from the project folder, each
+// opened without following a link, so that what the path names can't change
+// between a look and the write: a folder swapped for a link meanwhile is met
+// as a link. A link on the way (the entry itself included) is read and
+// followed by the same walk only while it stays inside the project (a ".."
+// never climbs above the project folder, an absolute target must name a place
+// in it); one leading out, and a dangling one, are refused with error number
+// `leavesProjectErrorNumber` and a sentence. The project folder being a link
+// itself is refused the same way. Missing folders are made 0700. An entry
+// that is there and isn't a regular file fails (EISDIR for a folder).
+[[nodiscard]] std::expected<ProjectPlace, FileError> openProjectPlace(const std::string& path,
+                                                                      const std::string& projectRoot);
+
+// `writeUserFileAtomically` for a file of a project, safe against a project
+// that changes its folders meanwhile (an agent swapping its folder for a link
+// to the user's own while the app writes): the project folder, opened without
+// following a link, and every folder below it are opened one by one from the
+// one before, and the temporary file is made and renamed in the last one
+// opened (`openProjectPlace`), so nothing is ever written outside the
+// project, whatever the path names by then; a link the project committed is
+// kept. A read-only file is refused with `readOnlySentence` (EACCES); an
+// existing file keeps its mode.
 [[nodiscard]] std::expected<void, FileError> writeProjectFileAtomically(const std::string& path,
                                                                         std::string_view contents,
                                                                         const std::string& projectRoot,

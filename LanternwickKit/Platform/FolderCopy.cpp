@@ -239,6 +239,21 @@ void removeTemporaryCopy(const std::string& path) {
 
 std::expected<void, FolderCopyError> copyFolderWithoutReplacing(const std::string& source,
                                                                const std::string& destination) {
+  std::string folder = parentFolder(destination);
+  if (folder.empty()) folder = ".";
+  FileDescriptor into(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (into.get() < 0) {
+    const int errorNumber = errno;
+    const std::string reason = errorText(errorNumber);
+    return std::unexpected(
+        FolderCopyError{"Could not copy " + source + " to " + destination + ": " + reason + ".", errorNumber, reason});
+  }
+  return copyFolderWithoutReplacingAt(source, into.get(), lastPathComponent(destination), destination);
+}
+
+std::expected<void, FolderCopyError> copyFolderWithoutReplacingAt(const std::string& source, int destinationFolder,
+                                                                 const std::string& name,
+                                                                 const std::string& destination) {
   auto failed = [&](int errorNumber, std::string reason = {}) {
     if (reason.empty()) reason = errorText(errorNumber);
     return std::unexpected(
@@ -250,21 +265,25 @@ std::expected<void, FolderCopyError> copyFolderWithoutReplacing(const std::strin
   if (::fstat(from.get(), &sourceInfo) != 0) return failed(errno);
 
   struct stat existing = {};
-  if (::lstat(destination.c_str(), &existing) == 0) return failed(EEXIST);
+  if (::fstatat(destinationFolder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) return failed(EEXIST);
 
-  std::string folder = parentFolder(destination);
-  if (folder.empty()) folder = ".";
-  std::string pattern = (folder == "/" ? "" : folder) + "/." + lastPathComponent(destination) + ".lanternwick-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (::mkdtemp(buffer.data()) == nullptr) return failed(errno);
-  const std::string temporary = buffer.data();
+  // The temporary copy is made in the open folder, and removed through it.
+  std::string temporary;
+  for (int attempt = 0; attempt < 16 && temporary.empty(); ++attempt) {
+    std::string candidate = "." + name + ".lanternwick-" + randomLetters(6);
+    if (::mkdirat(destinationFolder, candidate.c_str(), 0700) == 0) {
+      temporary = std::move(candidate);
+    } else if (errno != EEXIST) {
+      return failed(errno);
+    }
+  }
+  if (temporary.empty()) return failed(EEXIST);
 
   auto abandon = [&](int errorNumber, std::string reason = {}) {
-    removeTemporaryCopy(temporary);
+    removeTemporaryCopy("/proc/self/fd/" + std::to_string(destinationFolder) + "/" + temporary);
     return failed(errorNumber, std::move(reason));
   };
-  FileDescriptor to(::open(temporary.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  FileDescriptor to(::openat(destinationFolder, temporary.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (to.get() < 0) return abandon(errno);
 
   TreeCopy copy(from.get());
@@ -274,13 +293,13 @@ std::expected<void, FolderCopyError> copyFolderWithoutReplacing(const std::strin
   copy.folderModes.push_back({"", sourceInfo.st_mode & copiedModeBits});
   // Deepest first: children were listed before their folders.
   for (const FolderMode& mode : copy.folderModes) {
-    const char* name = mode.relativePath.empty() ? "." : mode.relativePath.c_str();
-    if (::fchmodat(to.get(), name, mode.mode, 0) != 0) return abandon(errno);
+    const char* relative = mode.relativePath.empty() ? "." : mode.relativePath.c_str();
+    if (::fchmodat(to.get(), relative, mode.mode, 0) != 0) return abandon(errno);
   }
   // Into place only where nothing is, atomically where the file system can
   // say "no replace"; elsewhere by first claiming the name with an empty
   // folder of our own, which a rename may replace.
-  if (auto moved = renameWithoutReplacingAt(AT_FDCWD, temporary, AT_FDCWD, destination); !moved) {
+  if (auto moved = renameWithoutReplacingAt(destinationFolder, temporary, destinationFolder, name); !moved) {
     return abandon(moved.error().errorNumber);
   }
   return {};

@@ -43,4 +43,12 @@ constexpr long long largestCopiedFolder = 64ll << 20;
 [[nodiscard]] std::expected<void, FolderCopyError> copyFolderWithoutReplacing(const std::string& source,
                                                                               const std::string& destination);
 
+// The same into the entry `name` of the open folder `destinationFolder`,
+// every step made in that folder whatever its path names meanwhile;
+// `destination` names the copy in messages.
+[[nodiscard]] std::expected<void, FolderCopyError> copyFolderWithoutReplacingAt(const std::string& source,
+                                                                                int destinationFolder,
+                                                                                const std::string& name,
+                                                                                const std::string& destination);
+
 }  // namespace lanternwick

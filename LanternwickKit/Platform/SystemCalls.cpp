@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -126,6 +127,32 @@ std::expected<MountPlace, SystemError> mountPlaceOf(int fd) {
 std::expected<void, SystemError> removeAt(int folder, const std::string& name, int flags) {
   if (holdsNul(name)) return std::unexpected(systemError("remove", name, ENOENT));
   if (::unlinkat(folder, name.c_str(), flags) != 0) return std::unexpected(systemError("remove", name, errno));
+  return {};
+}
+
+std::string randomLetters(std::size_t count) {
+  static constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string bytes(count, '\0');
+  if (::getrandom(bytes.data(), count, 0) != static_cast<ssize_t>(count)) {
+    // Without the random source the names still differ per call and process,
+    // which is all an exclusive create needs.
+    static std::atomic<unsigned> counter{0};
+    unsigned seed = counter.fetch_add(1) * 2654435761u ^ static_cast<unsigned>(::getpid());
+    for (char& byte : bytes) {
+      byte = static_cast<char>(seed);
+      seed = seed * 1103515245u + 12345u;
+    }
+  }
+  for (char& byte : bytes) byte = letters[static_cast<unsigned char>(byte) % letters.size()];
+  return bytes;
+}
+
+std::expected<void, SystemError> renameAt(int fromFolder, const std::string& from, int toFolder,
+                                          const std::string& to) {
+  if (holdsNul(from) || holdsNul(to)) return std::unexpected(systemError("move", from, ENOENT));
+  if (::renameat(fromFolder, from.c_str(), toFolder, to.c_str()) != 0) {
+    return std::unexpected(systemError("move", from, errno));
+  }
   return {};
 }
 

@@ -47,6 +47,11 @@ namespace lanternwick {
 // `flags`, anything else without.
 [[nodiscard]] std::expected<void, SystemError> removeAt(int folder, const std::string& name, int flags = 0);
 
+// Renames `from` in `fromFolder` to `to` in `toFolder`, replacing what is
+// at `to` in one step.
+[[nodiscard]] std::expected<void, SystemError> renameAt(int fromFolder, const std::string& from, int toFolder,
+                                                        const std::string& to);
+
 // Renames `from` in `fromFolder` to `to` in `toFolder`, never replacing what
 // is at `to` (EEXIST). Where the file system can't refuse in the rename
 // itself, the name is first claimed with an empty file or folder of our own
@@ -74,6 +79,10 @@ namespace lanternwick {
 // The absolute path `path` names with every link, "." and ".." resolved; the
 // path must exist. Relative paths are read from the current folder.
 [[nodiscard]] std::expected<std::string, SystemError> realPath(const std::string& path);
+
+// `count` letters and digits from the system's random source, for the name
+// of a temporary file or folder made exclusively (a clash is tried again).
+std::string randomLetters(std::size_t count);
 
 // Whether a text holds a NUL byte, which no path, argument or environment
 // entry can carry: the system would read it cut short there.

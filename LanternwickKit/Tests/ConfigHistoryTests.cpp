@@ -397,5 +397,50 @@ TEST(ConfigHistoryTests, TheHistoryKeepsItsSizeLimitDroppingOldProjectCopiesFirs
   EXPECT_EQ(copies, 2u);
 }
 
+TEST(ConfigHistoryTests, AProjectsCopiesStayWithinTheCapAndNeverSpendTheUsersOwn) {
+  constexpr std::size_t fileSize = 100;
+  constexpr int projectFiles = 10;
+  struct Case {
+    const char* name;
+    int64_t cap;
+    HistoryProjectLimits project;
+    std::size_t projectKept;
+  };
+  const Case cases[] = {
+      {"the cap alone: the project fills what the user's three versions leave", 800, {}, 5},
+      {"the project's own bound in bytes", 100'000, {400, 100}, 4},
+      {"the project's own bound in copies", 100'000, {100'000, 3}, 3},
+      {"a cap the user's own fill", 300, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HistoryFixture f;
+    std::filesystem::create_directories(f.home / "code/app/.git");
+    std::filesystem::create_directories(f.home / "code/app/docs");
+    std::filesystem::create_directories(f.home / ".claude");
+    const std::string own = f.home / ".claude/settings.json";
+    for (char letter : {'a', 'b', 'c'}) {
+      writeText(own, std::string(fileSize, letter));
+      ASSERT_EQ(f.history.snapshot({own}, {}, {}, ConfigHistory::readText, c.cap, c.project).size(), 1u);
+    }
+    std::vector<std::string> projectPaths;
+    for (int file = 0; file < projectFiles; ++file) {
+      projectPaths.push_back(f.home / ("code/app/docs/" + std::to_string(file) + ".md"));
+      writeText(projectPaths.back(), std::string(fileSize, static_cast<char>('d' + file)));
+    }
+    std::vector<std::string> scanned = projectPaths;
+    scanned.push_back(own);
+    (void)f.history.snapshot(scanned, {}, {}, ConfigHistory::readText, c.cap, c.project);
+
+    EXPECT_EQ(f.history.versionsForPath(own).size(), 3u);
+    EXPECT_EQ(f.history.versions().size() - 3, c.projectKept);
+    EXPECT_LE(f.history.storedSize(), c.cap);
+    // The next scan finds the same files and neither saves nor drops any.
+    const std::vector<ConfigHistory::Version> before = f.history.versions();
+    EXPECT_TRUE(f.history.snapshot(scanned, {}, {}, ConfigHistory::readText, c.cap, c.project).empty());
+    EXPECT_EQ(f.history.versions(), before);
+  }
+}
+
 }  // namespace
 }  // namespace lanternwick

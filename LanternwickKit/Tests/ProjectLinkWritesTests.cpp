@@ -1,17 +1,26 @@
 // A project is someone else's folder: a link it committed must never carry a
 // share, a restore or a fix out of it into the user's own files.
 
+#include "LanternwickKit/Config/ConfigFixer.hpp"
 #include "LanternwickKit/Config/ConfigHistory.hpp"
+#include "LanternwickKit/Config/MCPSyncRunner.hpp"
 #include "LanternwickKit/Config/SharePlan.hpp"
 #include "LanternwickKit/Config/ShareRunner.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/System/SystemFacts.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 #include "LanternwickKit/Tests/Support/TestPacks.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <thread>
 
 namespace lanternwick {
 namespace {
@@ -168,6 +177,187 @@ TEST(ProjectLinkWritesTests, LinksAProjectCommittedNeverCarryAWriteOutOfIt) {
     if (targetExisted && !before.empty() && !c.message.empty()) {
       EXPECT_EQ(contentsOf(target), before);
     }
+  }
+}
+
+// Swaps the project's agent folder with a link to the user's own, back and
+// forth, each swap one step (an exchange of two names), until it goes out of
+// scope, which leaves the real folder in place: what an agent that can write
+// only in the project does to a write of the app's.
+class FolderLinkSwapper {
+ public:
+  FolderLinkSwapper(std::string folder, const std::string& linkTarget)
+      : folder_(std::move(folder)), link_(folder_ + "-swap") {
+    std::filesystem::create_symlink(linkTarget, link_);
+    thread_ = std::thread([this] {
+      // The link stays for a moment only, and the folder is back for a
+      // while: a write that looked at the folder a moment ago must still
+      // meet the link now and then.
+      while (!stop_.load()) {
+        for (int swap = 0; swap < 2; ++swap) {
+          (void)::renameat2(AT_FDCWD, folder_.c_str(), AT_FDCWD, link_.c_str(), RENAME_EXCHANGE);
+        }
+        for (int turn = 0; turn < 8; ++turn) std::this_thread::yield();
+      }
+    });
+  }
+  FolderLinkSwapper(const FolderLinkSwapper&) = delete;
+  FolderLinkSwapper& operator=(const FolderLinkSwapper&) = delete;
+  ~FolderLinkSwapper() {
+    stop_.store(true);
+    thread_.join();
+    if (std::filesystem::is_symlink(folder_)) {
+      (void)::renameat2(AT_FDCWD, folder_.c_str(), AT_FDCWD, link_.c_str(), RENAME_EXCHANGE);
+    }
+    std::filesystem::remove(link_);
+  }
+
+ private:
+  std::string folder_;
+  std::string link_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// Every entry below a folder with its content ("<folder>" for a folder, the
+// target for a link).
+std::map<std::string, std::string> treeOf(const std::string& folder) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string path = entry.path().string();
+    if (entry.is_symlink()) {
+      tree[path] = "-> " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      tree[path] = "<folder>";
+    } else {
+      tree[path] = contentsOf(path);
+    }
+  }
+  return tree;
+}
+
+const RulePack& renamePack() {
+  static const RulePack pack = packWithToolsAndRules(R"([
+    {"id":"beta","name":"Beta","hookEvents":[],"leftovers":[],"configFiles":[
+      {"id":"b1","path":"{project}/AGENTS.md","kind":"instructions","scope":"project"}]},
+    {"id":"gem","name":"Gem","hookEvents":[],"leftovers":[],"configFiles":[
+      {"id":"g1","path":"{project}/.claude/GEMINI.md","kind":"instructions","scope":"project"}]}])",
+                                                     R"([
+      {"id":"renamed","tool":"claude","files":["*"],"check":"key-renamed","severity":"warning",
+       "title":"Old permission key","message":"{key}","fix":"rename it","added":"2026-01-01",
+       "params":{"from":"permissions.allow","to":"permissions.allowList"},"autofix":"rename-key"}])");
+  return pack;
+}
+
+TEST(ProjectLinkWritesTests, NoWriteLeavesTheProjectWhileItSwapsItsFolderForALink) {
+  // The user's own files hold the same texts as the project's, so that a
+  // look by path sees no difference whichever folder it lands in.
+  const std::string oldSettings = "{\n  \"permissions\": {\"allow\": [\"Bash(ls)\"]}\n}\n";
+  constexpr int rounds = 150;
+  enum class Action { restore, fix, share, skillShare, mcpCopy };
+  const std::vector<std::pair<std::string, Action>> cases = {{"restore", Action::restore},
+                                                             {"fix", Action::fix},
+                                                             {"share", Action::share},
+                                                             {"skill share", Action::skillShare},
+                                                             {"MCP copy", Action::mcpCopy}};
+  for (const auto& [name, action] : cases) {
+    SCOPED_TRACE(name);
+    ProjectFixture f;
+    const std::string agentFolder = f.project + "/.claude";
+    const std::string settings = agentFolder + "/settings.json";
+    writeTestFile(settings, oldSettings);
+    writeTestFile(f.home / ".claude/settings.json", oldSettings);
+    writeTestFile(agentFolder + "/GEMINI.md", "Run the tests.\n");
+    writeTestFile(f.home / ".claude/GEMINI.md", "Run the tests.\n");
+    writeTestFile(agentFolder + "/mcp.json", "{}\n");
+    writeTestFile(f.home / "skills/review/SKILL.md", "Review the change.\n");
+    fs::create_directories(agentFolder + "/skills");
+    fs::create_directories(f.home / ".claude/skills");
+    writeTestFile(f.home / ".claude/mcp.json", "{}\n");
+    // The test puts the project's file back through the real folder, never
+    // by a path the swaps change.
+    const int realFolder = ::open(agentFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(realFolder, 0);
+    auto putBack = [&](const std::string& file, const std::string& text) {
+      const int fd = ::openat(realFolder, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+      ::close(fd);
+    };
+
+    DiscoveredFile file;
+    file.path = settings;
+    file.tools = {"claude"};
+    file.format = FileFormat::json;
+    file.scope = PathScope::project;
+    file.projectRoot = f.project;
+    Finding finding;
+    finding.ruleID = "renamed";
+    finding.tool = "claude";
+    finding.path = settings;
+    const ConfigFixer fixer(renamePack(), f.home.path(), f.history);
+    std::optional<ConfigHistory::Version> versions[2];
+    std::optional<SharePlan> plan;
+    if (action == Action::restore) {
+      putBack("settings.json", "{\"first\": 1}\n");
+      versions[0] = f.history.save(settings, "Changed", {});
+      putBack("settings.json", "{}\n");
+      versions[1] = f.history.save(settings, "Changed", {});
+      ASSERT_TRUE(versions[0] && versions[1]);
+    }
+    if (action == Action::share) {
+      DiscoveredFile source;
+      source.path = f.project + "/AGENTS.md";
+      source.tools = {"beta"};
+      source.kind = PathKind::instructions;
+      source.scope = PathScope::project;
+      source.projectRoot = f.project;
+      plan = SharePlan::make(source, renamePack(), {"beta", "gem"}, f.home.path(),
+                             [](const std::string& path) { return fs::exists(fs::symlink_status(path)); },
+                             SharePlan::isSamePath);
+      ASSERT_TRUE(plan);
+    }
+    const SystemFacts facts(f.home.path());
+    auto mcpCopy = [&](int round) {
+      MCPSyncPlan copy;
+      copy.target = "cursor";
+      copy.steps = {MCPSyncPlan::SetJSON{agentFolder + "/mcp.json", "server",
+                                         {{"command", JSONValue::string(std::to_string(round))}}}};
+      return copy;
+    };
+    const std::map<std::string, std::string> before = treeOf(f.home / ".claude");
+
+    {
+      FolderLinkSwapper swapper(agentFolder, "../../.claude");
+      for (int round = 0; round < rounds; ++round) {
+        switch (action) {
+          case Action::restore:
+            (void)f.history.restore(*versions[round % 2]);
+            break;
+          case Action::fix:
+            putBack("settings.json", oldSettings);
+            (void)fixer.apply(finding, file, {});
+            break;
+          case Action::share:
+            writeTestFile(f.project + "/AGENTS.md", "Round " + std::to_string(round) + "\n");
+            (void)ShareRunner{f.history}.run(*plan);
+            break;
+          case Action::skillShare: {
+            SharePlan skill;
+            skill.source = f.home / "skills/review";
+            skill.steps = {{agentFolder + "/skills/review-" + std::to_string(round), {"claude"}, false}};
+            skill.projectRoot = f.project;
+            (void)ShareRunner{f.history}.run(skill);
+            break;
+          }
+          case Action::mcpCopy:
+            (void)MCPSyncRunner(facts, f.history).run(mcpCopy(round), "Before copying");
+            break;
+        }
+      }
+    }
+    ::close(realFolder);
+    EXPECT_EQ(treeOf(f.home / ".claude"), before);
   }
 }
 
