@@ -570,7 +570,9 @@ void InventoryView::askTrust(std::vector<Inventory::MCPServer> servers, std::set
     if (asked.contains(question.project)) continue;
     asked.insert(question.project);
     QStringList lines;
-    for (const std::string& entry : question.entries) lines << qText(entry);
+    for (const std::vector<std::string>& entry : question.entries) {
+      for (const std::string& line : entry) lines << qText(line);
+    }
     trustConfirmation_ = new StudioDialog(this);
     trustConfirmation_->setTitle(qText(projectTrustQuestion(question.project, config_.context().home)));
     trustConfirmation_->setLines(lines);
