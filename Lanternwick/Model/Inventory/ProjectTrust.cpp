@@ -20,9 +20,7 @@ bool isPlainCharacter(char c) {
 // Characters that would hide, fake or reorder what the reader sees, or look
 // like a word boundary that isn't one.
 bool needsEscape(char32_t c) {
-  if (isUnsafeToDisplay(c)) return true;
-  if (c == U'\u00AD' || (c >= U'\u200B' && c <= U'\u200D') || c == U'\u2060' || c == U'\uFEFF') return true;
-  return c > 0x7F && isWhiteSpace(c);
+  return isUnsafeToDisplay(c) || (c > 0x7F && isWhiteSpace(c));
 }
 
 std::string hexCode(uint32_t value, int digits) {
@@ -265,7 +263,7 @@ std::vector<TrustedProject> allowing(std::vector<TrustedProject> trusted, const 
 }
 
 std::string projectTrustQuestion(const std::string& project, std::string_view home) {
-  return "Run these commands in " + displaySafeText(abbreviatePath(project, home)) + " to check them?";
+  return "Run these commands in " + displaySafePath(project, home) + " to check them?";
 }
 
 }  // namespace lanternwick

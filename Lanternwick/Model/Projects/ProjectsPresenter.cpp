@@ -7,6 +7,7 @@
 #include "RuleEngine/Text/CountText.hpp"
 #include "RuleEngine/Text/Date.hpp"
 #include "RuleEngine/Text/MoneyText.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
@@ -134,7 +135,7 @@ ProjectsListLook presentProjectsList(bool hasReport, const std::vector<ProjectAc
 ProjectRowLook presentProjectRow(const ProjectActivity& project, std::string_view home) {
   using Tint = ProjectChipLook::Tint;
   ProjectRowLook look{.name = project.name(),
-                      .path = abbreviatePath(project.root, home),
+                      .path = displaySafePath(project.root, home),
                       .symbol = project.isActive() ? "folder.fill" : "folder",
                       .accentTile = project.waitingCount() >= 1};
   if (const std::size_t waiting = project.waitingCount(); waiting >= 1)
@@ -167,7 +168,7 @@ std::string sessionStateText(const LiveSession& session, Date now) {
 ProjectDetailLook presentProjectDetail(const ProjectActivity& project,
                                        const std::vector<std::vector<Finding>>& findingGroups, ProjectLoads loads,
                                        std::string_view home, Date now) {
-  ProjectDetailLook look{.title = project.name(), .subtitle = abbreviatePath(project.root, home)};
+  ProjectDetailLook look{.title = project.name(), .subtitle = displaySafePath(project.root, home)};
 
   ProjectCardLook agents = card("Agents", "Running now", Section::sessions, "Sessions");
   for (const LiveSession& session : project.sessions) agents.rows.push_back(sessionRow(session, now));
