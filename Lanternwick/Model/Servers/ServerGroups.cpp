@@ -22,7 +22,7 @@ ServerGroup makeServerGroup(const std::string& key, std::vector<DevServer> serve
   ServerGroup group{key, "No project", std::nullopt, std::move(servers)};
   if (!group.servers.empty() && group.servers.front().project) {
     const ProjectRef& project = *group.servers.front().project;
-    group.title = project.worktreeOf ? *project.worktreeOf + " (worktree)" : project.name;
+    group.title = displaySafeText(project.worktreeOf ? *project.worktreeOf + " (worktree)" : project.name);
   }
   if (!key.empty()) group.path = displaySafePath(key, home);
   return group;
