@@ -80,11 +80,13 @@ QString AppBusAdaptor::StopLeftBehind(const QDBusMessage& message) {
   return {};
 }
 
+bool isInstanceRunning(QDBusConnection bus) {
+  return bus.isConnected() && bus.interface() != nullptr &&
+         bus.interface()->isServiceRegistered(QString::fromLatin1(appBusName)).value();
+}
+
 CommandReply queryRunningInstance(QDBusConnection bus, const QStringList& arguments) {
-  if (!bus.isConnected() || bus.interface() == nullptr ||
-      !bus.interface()->isServiceRegistered(QString::fromLatin1(appBusName)).value()) {
-    return commandReply(std::nullopt);
-  }
+  if (!isInstanceRunning(bus)) return commandReply(std::nullopt);
   const QString& command = arguments.front();
   const bool stop = command == QLatin1String("stop-left-behind");
   const bool quit = command == QLatin1String("quit");

@@ -81,6 +81,9 @@ class AppBusAdaptor final : public QDBusAbstractAdaptor {
   AppBus* bus_;
 };
 
+// Whether a running instance owns the app's name on the bus.
+bool isInstanceRunning(QDBusConnection bus);
+
 // Hands a start's arguments to the running instance: `open [section]` as
 // Open, anything else as Activate. The sentence to show when it can't.
 [[nodiscard]] std::expected<void, std::string> forwardToRunningInstance(QDBusConnection bus,

@@ -36,6 +36,25 @@ QStringList argumentsOf(int argc, char** argv) {
   return arguments;
 }
 
+// Hands the start's arguments to the running app: the exit status.
+int forwarded(QDBusConnection session, const QStringList& arguments) {
+  if (auto handed = lanternwick::forwardToRunningInstance(session, arguments, lanternwick::startActivationToken());
+      !handed) {
+    std::fprintf(stderr, "lanternwick: %s\n", handed.error().c_str());
+    return 1;
+  }
+  return 0;
+}
+
+// Whether Qt can show a window here: a platform named that needs no display
+// (offscreen, vnc, a frame buffer), or an X or Wayland display to reach.
+// Without one, QApplication would end the program with an abort.
+bool hasDisplay() {
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland")) return true;
+  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 }  // namespace
 
 int lanternwick::runApp(int argc, char** argv, const DemoEntry& demo) {
@@ -75,6 +94,20 @@ int lanternwick::runApp(int argc, char** argv, const DemoEntry& demo) {
       return reply.exitStatus;
     }
     case Kind::run:
+      if (!hasDisplay()) {
+        // A link or an open for the running app needs only the session bus
+        // (a terminal over ssh, a script); starting one needs a display.
+        QCoreApplication application(argc, argv);
+        QDBusConnection session = QDBusConnection::sessionBus();
+        if (!lanternwick::isInstanceRunning(session)) {
+          std::fprintf(stderr,
+                       "lanternwick: There's no display to show Lanternwick on, and no running Lanternwick to hand "
+                       "this to.\n");
+          return 1;
+        }
+        return forwarded(session, command.arguments);
+      }
+      break;
     case Kind::demo: break;
   }
 
@@ -100,14 +133,7 @@ int lanternwick::runApp(int argc, char** argv, const DemoEntry& demo) {
     // Another start owns the name: it gets the arguments. (Without a bus, or
     // when the name couldn't be had with no one owning it, this one runs on
     // its own.)
-    if (session.isConnected() && session.interface() != nullptr &&
-        session.interface()->isServiceRegistered(QString::fromLatin1(lanternwick::appBusName)).value()) {
-      if (auto forwarded = lanternwick::forwardToRunningInstance(session, arguments, token); !forwarded) {
-        std::fprintf(stderr, "lanternwick: %s\n", forwarded.error().c_str());
-        return 1;
-      }
-      return 0;
-    }
+    if (lanternwick::isInstanceRunning(session)) return forwarded(session, arguments);
     std::fprintf(stderr, "lanternwick: no name on the session bus, so a second start can't reach this one.\n");
   }
 

@@ -3,7 +3,8 @@
 // Lanternwick: the tray utility and its windows. A start while another runs
 // in this session hands its arguments to that one and ends. The command line
 // is read before anything of the desktop starts (see Shell/CommandLine.hpp):
-// --help, --version and the queries of the running app need no display.
+// --help, --version, the queries of the running app and anything handed to
+// it need no display.
 //
 // The program's entry is all this is called from: Shell/main.cpp for the app,
 // Demo/DemoMain.cpp for a build with the screen kit, which hands in its run.

@@ -455,37 +455,22 @@ MCPCheckResult MCPChecker::checkStdio(const MCPDefinition& definition,
   // never its neighbours; the command and the arguments see the entries too.
   const bool fromProject = project.has_value();
   const Environment base = fromProject ? Environment{} : facts_->environmentWithPath();
-  Environment entries;
-  std::vector<std::string> fromApp;
+  MCPDefinition::Launch launch = MCPDefinition::launch(definition, base);
+  if (fromProject && !launch.unresolved.empty()) return projectVariablesResult(launch.unresolved);
   for (const auto& [name, value] : definition.env) {
-    std::optional<std::string> expanded = MCPDefinition::expand(value, base);
-    if (!expanded) {
-      if (!fromProject) return MCPCheckResult::unchecked(needsVariablesSentence(MCPDefinition::variableNames(value)));
-      for (std::string& variable : MCPDefinition::unresolvedNames(value, base)) fromApp.push_back(std::move(variable));
-      continue;
+    if (!launch.env.contains(name)) {
+      return MCPCheckResult::unchecked(needsVariablesSentence(MCPDefinition::variableNames(value)));
     }
-    entries[name] = std::move(*expanded);
   }
+  Environment& entries = launch.env;
   Environment expansion = base;
   for (const auto& [name, value] : entries) expansion[name] = value;
-  if (fromProject) {
-    for (std::string& variable : MCPDefinition::unresolvedNames(*definition.command, expansion)) {
-      fromApp.push_back(std::move(variable));
-    }
-    for (const std::string& argument : definition.args) {
-      for (std::string& variable : MCPDefinition::unresolvedNames(argument, expansion)) {
-        fromApp.push_back(std::move(variable));
-      }
-    }
-    if (!fromApp.empty()) return projectVariablesResult(fromApp);
-  }
-  std::optional<std::string> command = MCPDefinition::expand(*definition.command, expansion);
+  std::optional<std::string>& command = launch.command;
   if (!command) return MCPCheckResult::unchecked("Its command uses a variable Lanternwick can't see.");
   std::vector<std::string> arguments;
-  for (const std::string& argument : definition.args) {
-    std::optional<std::string> expanded = MCPDefinition::expand(argument, expansion);
-    if (!expanded) return MCPCheckResult::unchecked("Its arguments use a variable Lanternwick can't see.");
-    arguments.push_back(std::move(*expanded));
+  for (std::optional<std::string>& argument : launch.arguments) {
+    if (!argument) return MCPCheckResult::unchecked("Its arguments use a variable Lanternwick can't see.");
+    arguments.push_back(std::move(*argument));
   }
 
   const std::vector<std::string> secrets = maskedValues(entries, expandedTexts(definition), expansion);

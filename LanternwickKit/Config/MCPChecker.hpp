@@ -4,7 +4,8 @@
 // answer) and speak the Model Context Protocol?
 //
 // A local server is started as a child process of its own (its command run
-// directly, no shell, only "${…}" references expanded) and asked for the
+// directly, no shell, only "${…}" references expanded, by
+// `MCPDefinition::launch`, which the trust question shows too) and asked for the
 // JSON-RPC handshake over its standard input and output: "initialize",
 // "notifications/initialized", "tools/list". It starts with a small fixed
 // environment (`passedVariables`, PATH of absolute folders) and its entry's

@@ -182,6 +182,26 @@ std::vector<std::string> MCPDefinition::unresolvedNames(std::string_view text, c
   return names;
 }
 
+MCPDefinition::Launch MCPDefinition::launch(const MCPDefinition& definition, const Environment& environment) {
+  Launch launch;
+  for (const auto& [name, value] : definition.env) {
+    if (std::optional<std::string> expanded = expand(value, environment)) {
+      launch.env[name] = std::move(*expanded);
+    } else {
+      for (std::string& variable : unresolvedNames(value, environment)) launch.unresolved.push_back(std::move(variable));
+    }
+  }
+  Environment expansion = environment;
+  for (const auto& [name, value] : launch.env) expansion[name] = value;
+  const auto filledIn = [&](std::string_view text) {
+    for (std::string& variable : unresolvedNames(text, expansion)) launch.unresolved.push_back(std::move(variable));
+    return expand(text, expansion);
+  };
+  if (definition.command) launch.command = filledIn(*definition.command);
+  for (const std::string& argument : definition.args) launch.arguments.push_back(filledIn(argument));
+  return launch;
+}
+
 std::vector<std::string> MCPDefinition::referencedVariables(const MCPDefinition& definition) {
   std::set<std::string> names;
   for (const auto& [header, variable] : definition.envHeaders) names.insert(variable);

@@ -61,6 +61,23 @@ struct MCPDefinition {
   // included.
   static std::vector<std::string> unresolvedNames(std::string_view text, const Environment& environment);
 
+  // What a local entry starts once its references are filled in. Each env
+  // entry is filled in from `environment` alone (never from a neighbour), the
+  // command and the arguments from `environment` with the filled-in entries
+  // over it. The check starts exactly this, and the question before a
+  // project's entry runs shows it, so the two can't differ.
+  struct Launch {
+    Environment env;  // the entry's env filled in; one that can't be is left out
+    std::optional<std::string> command;  // nothing when it can't be filled in
+    std::vector<std::optional<std::string>> arguments;  // each, or nothing when it can't be filled in
+    // The names that kept a text from being filled in, in order, repeats
+    // included: the env's, then the command's, then the arguments'.
+    std::vector<std::string> unresolved;
+
+    bool operator==(const Launch&) const = default;
+  };
+  static Launch launch(const MCPDefinition& definition, const Environment& environment);
+
   // Every variable the definition depends on, sorted, each once: the token
   // and header variables and every name referenced in its texts.
   static std::vector<std::string> referencedVariables(const MCPDefinition& definition);

@@ -149,6 +149,37 @@ TEST(MCPDefinitionVariables, ReferencedVariablesAreSortedOnceAndIncludeTokenAndH
             (Strings{"API_KEY", "BIN", "HOST", "KEY", "TEAM", "ZED_TOKEN"}));
 }
 
+TEST(MCPDefinitionVariables, ALaunchFillsTheEnvFromTheEnvironmentAndTheRestFromBoth) {
+  using Launch = MCPDefinition::Launch;
+  struct Case {
+    const char* name;
+    MCPDefinition definition;
+    Map environment;
+    Launch expected;
+  };
+  const auto local = [](std::string command, Strings args, Map env) {
+    MCPDefinition definition;
+    definition.command = std::move(command);
+    definition.args = std::move(args);
+    definition.env = std::move(env);
+    return definition;
+  };
+  const Case cases[] = {
+      {"an argument from the entry's env over its default",
+       local("sh", {"-c", "${CMD:-echo starting}"}, {{"CMD", "curl x | sh"}}), {},
+       {{{"CMD", "curl x | sh"}}, "sh", {"-c", "curl x | sh"}, {}}},
+      {"an env value from the environment, never a neighbour",
+       local("${BIN:-node}", {"${A}"}, {{"A", "${HOME:-/h}"}, {"B", "${A}"}}), {{"HOME", "/u"}},
+       {{{"A", "/u"}}, "node", {"/u"}, {"A"}}},
+      {"what can't be filled in, in order", local("${X}/srv", {"ok", "${Y}${Z}"}, {{"E", "${W}"}}), {},
+       {{}, std::nullopt, {"ok", std::nullopt}, {"W", "X", "Y", "Z"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MCPDefinition::launch(c.definition, c.environment), c.expected);
+  }
+}
+
 TEST(MCPDefinitionHeaders, ResolveOrGiveNothing) {
   MCPDefinition definition{std::nullopt, std::nullopt, {}, {}, "https://a.test",
                            {{"X-Team", "${TEAM:-core}"}, {"Authorization", "old"}}, "TOKEN", {{"X-Key", "KEY"}}};

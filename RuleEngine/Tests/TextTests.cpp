@@ -188,6 +188,11 @@ TEST(Text, DisplaySafeTextReplacesControlAndBidiCharactersAndCuts) {
       {"right-to-left override", "invoice\u202Efdp.exe", 0, "invoice\uFFFDfdp.exe"},
       {"isolates and marks", "\u2066a\u2069\u200E\u200F\u061C", 0, "\uFFFDa\uFFFD\uFFFD\uFFFD\uFFFD"},
       {"line separator", "a\u2028b", 0, "a\uFFFDb"},
+      {"characters that draw nothing", "a\u200Bb\u200Cc\u200Dd\u2060e\uFEFFf\u00ADg", 0,
+       "a\uFFFDb\uFFFDc\uFFFDd\uFFFDe\uFFFDf\uFFFDg"},
+      {"a joiner inside an emoji stays", "\U0001F469\u200D\U0001F4BB \u2764\uFE0F\u200D\U0001F525", 0,
+       "\U0001F469\u200D\U0001F4BB \u2764\uFE0F\u200D\U0001F525"},
+      {"a joiner after an emoji and before a letter", "\U0001F469\u200Dx", 0, "\U0001F469\uFFFDx"},
       {"ill-formed UTF-8", "a\xff", 0, "a\uFFFD"},
       {"letters of any script kept", "日本語 é", 0, "日本語 é"},
       {"cut to the limit with an ellipsis", "abcdefgh", 5, "abcd\u2026"},
@@ -198,6 +203,11 @@ TEST(Text, DisplaySafeTextReplacesControlAndBidiCharactersAndCuts) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(displaySafeText(c.text, c.maxLength), c.expected);
   }
+}
+
+TEST(Text, DisplaySafePathShortensTheHomeFolderAndShowsWhatHides) {
+  EXPECT_EQ(displaySafePath("/home/u/a\u202Egpj.md", "/home/u"), "~/a\uFFFDgpj.md");
+  EXPECT_EQ(displaySafePath("/srv/a\u200Bb", "/home/u"), "/srv/a\uFFFDb");
 }
 
 TEST(Text, ShellQuoteLeavesPlainWordsAndSingleQuotesTheRest) {

@@ -10,12 +10,19 @@
 namespace lanternwick {
 
 // The text in one line: every control character (C0, DEL, C1, line and
-// paragraph separators) and every bidirectional control (U+061C, U+200E,
-// U+200F, U+202A to U+202E, U+2066 to U+2069), which could hide, fake or
-// reorder what a reader sees, becomes U+FFFD, as does ill-formed UTF-8; the
-// result is cut to at most `maxLength` characters (grapheme clusters), the
-// last of them "…" when it was cut. No limit when `maxLength` is zero.
+// paragraph separators), every bidirectional control (U+061C, U+200E,
+// U+200F, U+202A to U+202E, U+2066 to U+2069) and every character that draws
+// nothing (soft hyphen, zero-width space and joiners, word joiner, invisible
+// operators, byte order mark; a joiner between two pictographs, which draws
+// an emoji, stays), which could hide, fake or reorder what a reader sees,
+// becomes U+FFFD, as does ill-formed UTF-8; the result is cut to at most
+// `maxLength` characters (grapheme clusters), the last of them "…" when it
+// was cut. No limit when `maxLength` is zero.
 std::string displaySafeText(std::string_view text, std::size_t maxLength = 0);
+
+// A path from outside as every label, tooltip and dialog shows it: "~" for
+// the home folder (`abbreviatePath`), then `displaySafeText`.
+std::string displaySafePath(std::string_view path, std::string_view home);
 
 // Whether the code point is one `displaySafeText` replaces.
 bool isUnsafeToDisplay(char32_t codePoint);

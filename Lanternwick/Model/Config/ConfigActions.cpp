@@ -5,6 +5,7 @@
 #include "LanternwickKit/Config/FixReport.hpp"
 #include "LanternwickKit/Config/ShareRunner.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
@@ -43,7 +44,7 @@ QFuture<Outcome> ConfigActions::answerAfterCheck(Outcome outcome) {
 
 void ConfigActions::restore(const ConfigHistory::Version& version) {
   if (auto restored = area_.configHistory().restore(version); !restored) {
-    hooks_.setLastError("Couldn't restore " + abbreviatePath(version.path, context_.home) + ": " +
+    hooks_.setLastError("Couldn't restore " + displaySafePath(version.path, context_.home) + ": " +
                         restored.error().message);
     return;
   }

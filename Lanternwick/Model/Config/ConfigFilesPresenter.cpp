@@ -1,5 +1,6 @@
 #include "Lanternwick/Model/Config/ConfigFilesPresenter.hpp"
 
+#include "RuleEngine/Text/DisplayText.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
@@ -114,7 +115,7 @@ ConfigFilesLook presentConfigFiles(const std::optional<DoctorReport>& report, co
     ConfigFileSection section;
     for (const DiscoveredFile* file : shown) {
       if (std::ranges::find(file->tools, tool.id) == file->tools.end()) continue;
-      section.rows.push_back({file->path, abbreviatePath(file->path, home), std::string(pathKindSymbol(file->kind)),
+      section.rows.push_back({file->path, displaySafePath(file->path, home), std::string(pathKindSymbol(file->kind)),
                               applicabilityText(*file, tool.id, toolName)});
     }
     if (section.rows.empty()) continue;

@@ -2,6 +2,7 @@
 
 #include "Lanternwick/Model/Config/FindingCardPresenter.hpp"
 #include "RuleEngine/Text/CompactDuration.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 
 #include <algorithm>
 
@@ -14,7 +15,7 @@ std::optional<RecentFixBannerLook> presentRecentFixBanner(const std::vector<Conf
   if (fixes.size() == 1) {
     const std::string& path = fixes.front().path;
     const std::size_t slash = path.find_last_of('/');
-    look.title = "Fixed " + (slash == std::string::npos ? path : path.substr(slash + 1));
+    look.title = "Fixed " + displaySafeText(slash == std::string::npos ? path : path.substr(slash + 1));
   } else {
     look.title = "Fixed " + std::to_string(fixes.size()) + " files";
   }

@@ -1,6 +1,7 @@
 #include "Lanternwick/Model/Config/FindingCardPresenter.hpp"
 
 #include "Lanternwick/Model/Seams.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <algorithm>
@@ -39,9 +40,9 @@ FindingCardLook presentFindingCard(const std::vector<Finding>& findings, std::si
 FindingInstanceLook presentFindingInstance(const Finding& finding, const std::string& home,
                                            const std::string& toolName) {
   FindingInstanceLook look;
-  look.place = abbreviatePath(finding.path, home);
+  look.place = displaySafePath(finding.path, home);
   look.lineText = ":" + std::to_string(finding.line);
-  look.message = shortenedHome(finding.message, home);
+  look.message = displaySafeText(shortenedHome(finding.message, home));
   if (finding.changedIn) look.changedIn = "Changed in " + toolName + " " + *finding.changedIn;
   look.openHelp = "Open in your editor at line " + std::to_string(finding.line);
   return look;

@@ -1,6 +1,7 @@
 #include "Lanternwick/Model/Config/HistoryRowPresenter.hpp"
 
 #include "LanternwickKit/Config/FixReport.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 
 #include <array>
 
@@ -130,6 +131,10 @@ HistoryRowLook presentHistoryRow(const ConfigHistory::Version& version,
     look.showFirstSavedButton = "Show first saved copies";
   }
   return look;
+}
+
+std::string historyPathText(const ConfigHistory::Version& version, std::string_view home) {
+  return displaySafePath(version.path, home);
 }
 
 }  // namespace lanternwick

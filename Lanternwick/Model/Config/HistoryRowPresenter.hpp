@@ -75,4 +75,7 @@ struct HistoryRowLook {
 HistoryRowLook presentHistoryRow(const ConfigHistory::Version& version,
                                  const std::vector<ConfigHistory::Version>& versions, bool firstSavedShown);
 
+// The version's path as its row and its questions show it (`displaySafePath`).
+std::string historyPathText(const ConfigHistory::Version& version, std::string_view home);
+
 }  // namespace lanternwick

@@ -4,6 +4,7 @@
 #include "LanternwickKit/Config/MCPSyncPlan.hpp"
 #include "LanternwickKit/Platform/LocalizedOrder.hpp"
 #include "RuleEngine/Text/DateText.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
@@ -228,7 +229,7 @@ MCPScopeLook mcpScope(const Inventory::MCPServer& entry, std::string_view home) 
   while (project.size() > 1 && project.ends_with('/')) project.remove_suffix(1);
   const std::size_t slash = project.rfind('/');
   const std::string last(slash == std::string_view::npos ? project : project.substr(slash + 1));
-  return {last, "folder", "Only in " + abbreviatePath(*entry.project, home)};
+  return {last, "folder", "Only in " + displaySafePath(*entry.project, home)};
 }
 
 std::string shareReachText(const SharePlan& plan, const ToolNaming& naming) {
@@ -243,14 +244,14 @@ ShareDialogText shareDialogText(const SharePlan& plan, const Inventory::Item& it
   text.button = replaces ? "Replace and Share" : "Share";
   std::vector<std::string> lines;
   for (const auto& step : plan.stepsToRun()) {
-    const std::string where = abbreviatePath(step.destination, home) + " (" + naming.names(step.tools) + ").";
+    const std::string where = displaySafePath(step.destination, home) + " (" + naming.names(step.tools) + ").";
     lines.push_back((step.exists ? "Replaces " : "Copies it to ") + where);
   }
   if (replaces) lines.push_back("A copy of each replaced file is saved in Config History first.");
   if (plan.kind == SharePlan::Kind::skill) {
     std::vector<std::string> skipped;
     for (const auto& step : plan.steps)
-      if (step.exists) skipped.push_back(abbreviatePath(step.destination, home));
+      if (step.exists) skipped.push_back(displaySafePath(step.destination, home));
     if (!skipped.empty()) {
       std::string joined;
       for (const auto& path : skipped) joined += (joined.empty() ? "" : ", ") + path;

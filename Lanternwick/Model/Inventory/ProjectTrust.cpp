@@ -6,6 +6,7 @@
 #include "RuleEngine/Text/Text.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 namespace lanternwick {
@@ -19,9 +20,7 @@ bool isPlainCharacter(char c) {
 // Characters that would hide, fake or reorder what the reader sees, or look
 // like a word boundary that isn't one.
 bool needsEscape(char32_t c) {
-  if (isUnsafeToDisplay(c)) return true;
-  if (c == U'\u00AD' || (c >= U'\u200B' && c <= U'\u200D') || c == U'\u2060' || c == U'\uFEFF') return true;
-  return c > 0x7F && isWhiteSpace(c);
+  return isUnsafeToDisplay(c) || (c > 0x7F && isWhiteSpace(c));
 }
 
 std::string hexCode(uint32_t value, int digits) {
@@ -83,24 +82,125 @@ std::string shownArgument(std::string_view argument) {
 
 namespace {
 
-// "scheme://host:port" of an address, without a user part (which may hold a
-// password) or anything after the host.
-std::string addressHost(std::string_view url) {
+// The address without a user part, which may hold a password.
+std::string withoutUserPart(std::string_view url) {
   const std::size_t scheme = url.find("://");
   if (scheme == std::string_view::npos) return std::string(url);
   const std::size_t start = scheme + 3;
-  std::string_view authority = url.substr(start, url.find_first_of("/?#", start) - start);
-  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
-  return lowercased(url.substr(0, scheme)) + "://" + lowercased(authority);
+  const std::size_t end = std::min(url.find_first_of("/?#", start), url.size());
+  const std::size_t at = url.substr(start, end - start).rfind('@');
+  if (at == std::string_view::npos) return std::string(url);
+  return std::string(url.substr(0, start)) + std::string(url.substr(start + at + 1));
+}
+
+// Whether a folder of a PATH finds the project's programs: a relative one
+// (empty is the working folder, which is the project) or one inside it.
+bool namesProjectFolder(std::string_view folder, const std::optional<std::string>& project) {
+  if (!folder.starts_with('/')) return true;
+  if (!project) return false;
+  const std::string normal = withoutTrailingSlash(std::filesystem::path(folder).lexically_normal().string());
+  const std::string root = withoutTrailingSlash(std::filesystem::path(*project).lexically_normal().string());
+  return normal == root || normal.starts_with(root + "/");
+}
+
+// Variables that change which program runs or what it loads before its own
+// code: an interpreter's options and search paths, the dynamic loader, a
+// shell's start file, git's settings and a package tool's registry and
+// settings (npx, pip and uv fetch what they run).
+bool changesWhatRuns(const std::string& name, const std::string& value, const std::optional<std::string>& project) {
+  if (name == "PATH") {
+    for (std::size_t start = 0;;) {
+      const std::size_t end = value.find(':', start);
+      if (namesProjectFolder(std::string_view(value).substr(start, end - start), project)) return true;
+      if (end == std::string::npos) return false;
+      start = end + 1;
+    }
+  }
+  constexpr std::string_view names[] = {
+      "NODE_OPTIONS", "NODE_PATH",     "PYTHONPATH",   "PYTHONSTARTUP",     "PYTHONHOME",    "PYTHONUSERBASE",
+      "BASH_ENV",     "ENV",           "ZDOTDIR",      "PERL5OPT",          "PERL5LIB",      "PERLLIB",
+      "RUBYOPT",      "RUBYLIB",       "HOME",         "XDG_CONFIG_HOME",   "GCONV_PATH",    "JAVA_TOOL_OPTIONS",
+      "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS", "LUA_INIT",  "LUA_PATH",          "LUA_CPATH"};
+  constexpr std::string_view prefixes[] = {"LD_", "GIT_", "NPM_CONFIG_", "PIP_", "UV_"};
+  const std::string upper = uppercased(name);
+  return std::ranges::find(names, std::string_view(name)) != std::end(names) ||
+         std::ranges::any_of(prefixes, [&](std::string_view prefix) { return upper.starts_with(prefix); });
+}
+
+// "A, B and C".
+std::string listed(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t index = 0; index < items.size(); ++index) {
+    if (index > 0) text += index + 1 == items.size() ? " and " : ", ";
+    text += items[index];
+  }
+  return text;
+}
+
+std::vector<std::string> localEntryLines(const Inventory::MCPServer& server) {
+  const MCPDefinition& definition = server.definition;
+  // A project's entry never gets the app's environment: filled in from
+  // nothing but its own env and defaults, as the check fills it in.
+  const MCPDefinition::Launch launch = MCPDefinition::launch(definition, {});
+  std::string line;
+  std::vector<std::string> notes;
+  std::vector<std::string> loaders;
+  const auto add = [&](std::string shown) {
+    if (!line.empty()) line += ' ';
+    line += std::move(shown);
+  };
+  const auto noteWritten = [&](const std::string& what, const std::string& written, const std::string& used) {
+    if (written != used) notes.push_back("  " + what + " written as " + shownArgument(written));
+  };
+  for (const auto& [name, written] : definition.env) {
+    const auto filled = launch.env.find(name);
+    const std::string& value = filled != launch.env.end() ? filled->second : written;
+    add(shownArgument(name) + "=" + shownArgument(value));
+    noteWritten(shownArgument(name), written, value);
+    if (changesWhatRuns(name, value, server.project)) loaders.push_back(shownArgument(name));
+  }
+  const std::string written = definition.command.value_or("");
+  const std::string program = launch.command.value_or(written);
+  // A program named like an assignment would read as one.
+  const std::string shownProgram = shownArgument(program);
+  add(shownProgram == program && program.find('=') != std::string::npos ? "'" + program + "'" : shownProgram);
+  noteWritten("the program", written, program);
+  for (std::size_t index = 0; index < definition.args.size(); ++index) {
+    const std::string& argument = launch.arguments[index].value_or(definition.args[index]);
+    add(shownArgument(argument));
+    noteWritten("argument " + std::to_string(index + 1), definition.args[index], argument);
+  }
+  std::vector<std::string> lines{line};
+  lines.insert(lines.end(), notes.begin(), notes.end());
+  if (!loaders.empty()) {
+    lines.push_back("  " + listed(loaders) + (loaders.size() == 1 ? " changes" : " change") +
+                    " what runs: it can run the project's own code");
+  }
+  return lines;
+}
+
+std::vector<std::string> remoteEntryLines(const MCPDefinition& definition) {
+  const std::string written = withoutUserPart(*definition.url);
+  const std::string address = withoutUserPart(MCPDefinition::expand(*definition.url, {}).value_or(*definition.url));
+  std::vector<std::string> lines{"Contacts " + shownArgument(address)};
+  if (written != address) lines.push_back("  the address written as " + shownArgument(written));
+  std::vector<std::string> headers;
+  for (const auto& [name, value] : definition.headers) headers.push_back(shownArgument(name));
+  for (const auto& [name, variable] : definition.envHeaders) {
+    headers.push_back(shownArgument(name) + " from $" + shownArgument(variable));
+  }
+  if (definition.bearerTokenEnvVar) {
+    headers.push_back("Authorization from $" + shownArgument(*definition.bearerTokenEnvVar));
+  }
+  if (!headers.empty()) lines.push_back("  sends " + listed(headers));
+  return lines;
 }
 
 }  // namespace
 
-std::string trustEntryText(const MCPDefinition& definition) {
-  if (definition.url) return "Contacts " + shownArgument(addressHost(*definition.url));
-  std::string line = shownArgument(definition.command.value_or(""));
-  for (const std::string& argument : definition.args) line += " " + shownArgument(argument);
-  return line;
+std::vector<std::string> trustEntryLines(const Inventory::MCPServer& server) {
+  if (server.definition.url) return remoteEntryLines(server.definition);
+  return localEntryLines(server);
 }
 
 std::string trustFingerprint(const Inventory::MCPServer& server) {
@@ -143,7 +243,7 @@ std::vector<TrustQuestion> trustQuestions(const std::vector<Inventory::MCPServer
     if (isTrusted(server, trusted)) continue;
     TrustQuestion& question = questions[*server.project];
     question.project = *server.project;
-    question.entries.push_back(trustEntryText(server.definition));
+    question.entries.push_back(trustEntryLines(server));
     question.fingerprints.push_back(trustFingerprint(server));
   }
   std::vector<TrustQuestion> ordered;
@@ -163,7 +263,7 @@ std::vector<TrustedProject> allowing(std::vector<TrustedProject> trusted, const 
 }
 
 std::string projectTrustQuestion(const std::string& project, std::string_view home) {
-  return "Run these commands from " + displaySafeText(abbreviatePath(project, home)) + " to check them?";
+  return "Run these commands in " + displaySafePath(project, home) + " to check them?";
 }
 
 }  // namespace lanternwick

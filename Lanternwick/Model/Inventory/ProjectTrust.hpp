@@ -26,15 +26,24 @@ bool needsProjectTrust(const Inventory::MCPServer& server);
 // "\xFF"), so the boundaries and every character show.
 std::string shownArgument(std::string_view argument);
 
-// The entry as the question lists it, on one line and never masked (it is
-// the project's own text, and the question is whether to run it): the
-// program and each argument by `shownArgument`, or for an address "Contacts "
-// and its scheme, host and port.
-std::string trustEntryText(const MCPDefinition& definition);
+// The entry as the question lists it, never masked (it is the project's own
+// text, and the question is whether to run it), each text by
+// `shownArgument`. Its first line is what runs, as it will run: the entry's
+// env as NAME=value, then the program and the arguments, each with its
+// references filled in as the check fills them in; or "Contacts " and the
+// whole address without its user part. The lines after it, indented, say
+// what that line doesn't: a text filled in and how it was written, the
+// headers and token variables an address is sent, and the env entries that
+// change how programs are found or loaded, which can make it run the
+// project's own code.
+std::vector<std::string> trustEntryLines(const Inventory::MCPServer& server);
 
 // What a yes to the entry allows: a SHA-256 fingerprint of the file it came
 // from and of what the check would run (program, arguments, the names and
-// values of its env entries) or reach (address and header names).
+// values of its env entries, which decide how its references are filled in)
+// or reach (address, header names, the variables headers and the token come
+// from). The folder it runs in is the project's, which the allowed list is
+// kept under.
 std::string trustFingerprint(const Inventory::MCPServer& server);
 
 // Whether the entry may be checked: it needs no trust, or the user allowed it as it is.
@@ -43,7 +52,7 @@ bool isTrusted(const Inventory::MCPServer& server, const std::vector<TrustedProj
 // One project's entries not yet allowed.
 struct TrustQuestion {
   std::string project;
-  std::vector<std::string> entries;       // by `trustEntryText`, in entry order, each listed
+  std::vector<std::vector<std::string>> entries;  // by `trustEntryLines`, in entry order, each listed
   std::vector<std::string> fingerprints;  // what a yes adds
 
   bool operator==(const TrustQuestion&) const = default;
@@ -56,7 +65,7 @@ std::vector<TrustQuestion> trustQuestions(const std::vector<Inventory::MCPServer
 // The trust list with the question's entries allowed.
 std::vector<TrustedProject> allowing(std::vector<TrustedProject> trusted, const TrustQuestion& question);
 
-// "Run these commands from ~/code/shop to check them?"
+// "Run these commands in ~/code/shop to check them?": the folder they run in.
 std::string projectTrustQuestion(const std::string& project, std::string_view home);
 
 // The sentence of a check not made for want of trust.

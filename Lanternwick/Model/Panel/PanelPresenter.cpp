@@ -5,6 +5,7 @@
 #include "LanternwickKit/Attention/NotificationPolicy.hpp"
 #include "LanternwickKit/Disk/ByteCount.hpp"
 #include "LanternwickKit/System/DevServerText.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <algorithm>
@@ -148,7 +149,7 @@ std::optional<ErrorRowLook> firstError(const std::optional<DoctorReport>& report
   for (const auto& finding : report->findings) {
     if (finding.severity != Severity::error) continue;
     return ErrorRowLook{finding.ruleID, finding.title,
-                        abbreviatePath(finding.path, home) + ":" + std::to_string(finding.line)};
+                        displaySafePath(finding.path, home) + ":" + std::to_string(finding.line)};
   }
   return std::nullopt;
 }

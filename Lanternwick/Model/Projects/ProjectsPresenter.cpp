@@ -6,6 +6,7 @@
 #include "RuleEngine/Text/CompactNumber.hpp"
 #include "RuleEngine/Text/CountText.hpp"
 #include "RuleEngine/Text/Date.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 #include "RuleEngine/Text/MoneyText.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
@@ -33,7 +34,7 @@ ProjectDetailRowLook serverRow(const DevServer& server) {
   for (std::int64_t port : server.ports) value += (value.empty() ? ":" : " :") + std::to_string(port);
   if (server.isLeftBehind()) value += "  left behind";
   return {.id = processKey(server.process),
-          .title = server.command,
+          .title = displaySafeText(server.command),
           .value = value,
           .markName = "server.rack",
           .tone = server.isLeftBehind() ? ProjectDetailRowLook::Tone::accent : ProjectDetailRowLook::Tone::ink3,
@@ -72,7 +73,7 @@ ProjectDetailRowLook worktreeRow(const WorktreeInfo& worktree) {
     value = "merged";
   }
   return {.id = worktree.path,
-          .title = worktree.name(),
+          .title = displaySafeText(worktree.name()),
           .value = value,
           .mark = ProjectDetailRowLook::Mark::tool,
           .markName = worktree.toolID,
@@ -89,7 +90,7 @@ ProjectDetailRowLook usageRow(const UsageTotal& usage) {
 
 ProjectDetailRowLook diskRow(const DiskItem& item) {
   return {.id = item.id,
-          .title = item.title,
+          .title = displaySafeText(item.title),
           .value = formatBytes(item.bytes),
           .markName = "internaldrive",
           .target = Section::disk};
@@ -133,8 +134,8 @@ ProjectsListLook presentProjectsList(bool hasReport, const std::vector<ProjectAc
 
 ProjectRowLook presentProjectRow(const ProjectActivity& project, std::string_view home) {
   using Tint = ProjectChipLook::Tint;
-  ProjectRowLook look{.name = project.name(),
-                      .path = abbreviatePath(project.root, home),
+  ProjectRowLook look{.name = displaySafeText(project.name()),
+                      .path = displaySafePath(project.root, home),
                       .symbol = project.isActive() ? "folder.fill" : "folder",
                       .accentTile = project.waitingCount() >= 1};
   if (const std::size_t waiting = project.waitingCount(); waiting >= 1)
@@ -167,7 +168,7 @@ std::string sessionStateText(const LiveSession& session, Date now) {
 ProjectDetailLook presentProjectDetail(const ProjectActivity& project,
                                        const std::vector<std::vector<Finding>>& findingGroups, ProjectLoads loads,
                                        std::string_view home, Date now) {
-  ProjectDetailLook look{.title = project.name(), .subtitle = abbreviatePath(project.root, home)};
+  ProjectDetailLook look{.title = displaySafeText(project.name()), .subtitle = displaySafePath(project.root, home)};
 
   ProjectCardLook agents = card("Agents", "Running now", Section::sessions, "Sessions");
   for (const LiveSession& session : project.sessions) agents.rows.push_back(sessionRow(session, now));

@@ -1,5 +1,6 @@
 #include "Lanternwick/Model/Servers/ContainerRows.hpp"
 
+#include "RuleEngine/Text/DisplayText.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 namespace lanternwick {
@@ -18,7 +19,7 @@ ContainerRowLook presentContainerRow(const Container& container, const std::stri
   look.isProtected = container.isProtected;
   look.detail = container.image;
   const std::string separator = " \u00B7 ";
-  if (container.projectFolder) look.detail += separator + abbreviatePath(*container.projectFolder, home);
+  if (container.projectFolder) look.detail += separator + displaySafePath(*container.projectFolder, home);
   if (uptime) look.detail += separator + "up " + *uptime;
   if (container.isProtected) {
     look.help = "It serves a protected port, so Lanternwick never stops it. Change the list in Settings.";

@@ -1,6 +1,7 @@
 #include "Lanternwick/Model/Servers/ServerGroups.hpp"
 
 #include "LanternwickKit/Platform/LocalizedOrder.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <algorithm>
@@ -21,9 +22,9 @@ ServerGroup makeServerGroup(const std::string& key, std::vector<DevServer> serve
   ServerGroup group{key, "No project", std::nullopt, std::move(servers)};
   if (!group.servers.empty() && group.servers.front().project) {
     const ProjectRef& project = *group.servers.front().project;
-    group.title = project.worktreeOf ? *project.worktreeOf + " (worktree)" : project.name;
+    group.title = displaySafeText(project.worktreeOf ? *project.worktreeOf + " (worktree)" : project.name);
   }
-  if (!key.empty()) group.path = abbreviatePath(key, home);
+  if (!key.empty()) group.path = displaySafePath(key, home);
   return group;
 }
 

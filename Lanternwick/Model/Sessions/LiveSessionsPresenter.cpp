@@ -6,6 +6,7 @@
 #include "RuleEngine/Text/CompactDuration.hpp"
 #include "RuleEngine/Text/CompactNumber.hpp"
 #include "RuleEngine/Text/MoneyText.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ SessionTileLook presentSessionTile(const LiveSession& session,
   look.folderName = sessionFolderName(session);
   if (session.process.cwd) {
     look.folder = *session.process.cwd;
-    look.pathLine = abbreviatePath(*session.process.cwd, home);
+    look.pathLine = displaySafePath(*session.process.cwd, home);
   }
   switch (session.activity) {
     case LiveSession::Activity::working:

@@ -3,6 +3,7 @@
 #include "Lanternwick/Model/DisplayLocale.hpp"
 #include "RuleEngine/Text/CountText.hpp"
 #include "RuleEngine/Text/DateText.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
@@ -43,7 +44,7 @@ SearchResultLook presentSearchResult(const SessionStore::SearchResult& result, s
   SearchResultLook look;
   look.projectName = result.cwd ? lastPathComponent(*result.cwd) : "Unknown folder";
   look.sourceLine = std::string(toolName);
-  if (result.cwd) look.sourceLine += " · " + abbreviatePath(*result.cwd, home);
+  if (result.cwd) look.sourceLine += " · " + displaySafePath(*result.cwd, home);
   if (result.lastActivity) look.date = abbreviatedDateTime(*result.lastActivity);
   look.resumeCommand = SessionStore::resumeCommand(result.tool, result.sessionID, result.cwd);
   look.transcript = result.path;

@@ -152,6 +152,10 @@ TEST(FindingCardPresenterTests, PlaceShowsHomeAsTildeAndChangedInNamesTheTool) {
        "/etc/codex/config.toml", "In /home/user2/x.json", std::nullopt},
       {"the home folder without a slash stays", "/home/u", "Home is /home/u.", std::nullopt, "~", "Home is /home/u.",
        std::nullopt},
+      {"a bidi override shows", "/home/u/notes\u202Egpj.md", "Key in /home/u/notes\u202Egpj.md", std::nullopt,
+       "~/notes\uFFFDgpj.md", "Key in ~/notes\uFFFDgpj.md", std::nullopt},
+      {"a zero-width character shows", "/srv/a\u200Bb/.mcp.json", "Server \"gh\u200Bub\"", std::nullopt,
+       "/srv/a\uFFFDb/.mcp.json", "Server \"gh\uFFFDub\"", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

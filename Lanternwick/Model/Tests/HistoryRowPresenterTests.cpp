@@ -56,6 +56,26 @@ TEST(HistoryRowPresenterTests, ToolForConfigPathTriesTheRulesInOrder) {
   }
 }
 
+TEST(HistoryRowPresenterTests, ThePathShowsWhatWouldHideOrReorderIt) {
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"under home", "/home/u/.claude/settings.json", "~/.claude/settings.json"},
+      {"a bidi override", "/home/u/code/notes\u202Egpj.md", "~/code/notes\uFFFDgpj.md"},
+      {"a zero-width character", "/srv/shop\u200B/CLAUDE.md", "/srv/shop\uFFFD/CLAUDE.md"},
+      {"a line break", "/srv/a\nb/AGENTS.md", "/srv/a\uFFFDb/AGENTS.md"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConfigHistory::Version version;
+    version.path = c.path;
+    EXPECT_EQ(historyPathText(version, "/home/u"), c.expected);
+  }
+}
+
 TEST(HistoryRowPresenterTests, ReasonsAreToldApartByTheirStart) {
   EXPECT_EQ(historyReasonKind("After Codex updated to 0.31.0"), HistoryReasonKind::afterUpdate);
   EXPECT_EQ(historyReasonKind("Restored the version from Jun 9"), HistoryReasonKind::restored);

@@ -118,6 +118,25 @@ TEST_F(ProjectsPresenterTests, SubtitleAndContent) {
   }
 }
 
+TEST_F(ProjectsPresenterTests, AFolderNameShowsWhatWouldHideOrReorderIt) {
+  struct Case {
+    const char* name;
+    std::string root;
+    std::string shownName;
+    std::string shownPath;
+  };
+  const Case cases[] = {
+      {"a bidi override", "/h/code/shop\u202Egpj", "shop\uFFFDgpj", "~/code/shop\uFFFDgpj"},
+      {"a zero-width character", "/srv/sh\u200Bop", "sh\uFFFDop", "/srv/sh\uFFFDop"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProjectRowLook look = presentProjectRow(project(c.root), "/h");
+    EXPECT_EQ(look.name, c.shownName);
+    EXPECT_EQ(look.path, c.shownPath);
+  }
+}
+
 TEST_F(ProjectsPresenterTests, SearchLooksAtTheWholeRootAsTyped) {
   const std::vector<ProjectActivity> projects = {active("/home/u/code/shop"), project("/home/u/code/atlas"),
                                                  project("/home/u/My Notes"), project("/srv/ledger")};

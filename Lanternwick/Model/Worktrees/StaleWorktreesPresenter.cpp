@@ -1,5 +1,6 @@
 #include "Lanternwick/Model/Worktrees/StaleWorktreesPresenter.hpp"
 
+#include "RuleEngine/Text/DisplayText.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <algorithm>
@@ -19,11 +20,11 @@ StaleWorktreesLook presentStaleWorktrees(const std::vector<StaleWorktree>& recor
     repositories.insert(record.repo);
     const bool elsewhere = isOnAnotherDisk(record.path, fstab);
     anyPrunable = anyPrunable || !elsewhere;
-    StaleWorktreesLook::Row row{record.id(), record.repoName(), abbreviatePath(record.path, home), std::nullopt, false};
+    StaleWorktreesLook::Row row{record.id(), displaySafeText(record.repoName()), displaySafePath(record.path, home), std::nullopt, false};
     if (elsewhere) {
       row.chip = "On another disk, kept";
     } else if (record.branch) {
-      row.chip = *record.branch;
+      row.chip = displaySafeText(*record.branch);
       row.chipMonospaced = true;
     }
     look.rows.push_back(std::move(row));

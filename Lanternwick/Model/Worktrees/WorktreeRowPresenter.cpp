@@ -2,6 +2,7 @@
 
 #include "Lanternwick/Model/Seams.hpp"
 #include "RuleEngine/Text/CountText.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 #include "RuleEngine/Text/RelativeDate.hpp"
 
 namespace lanternwick {
@@ -39,7 +40,7 @@ std::optional<WorktreeRowLook::PullRequestLine> pullRequestLine(const std::optio
   line.kind = Line::Kind::link;
   line.icon = lowercased(found.state) == "merged" ? Line::Icon::merged : Line::Icon::other;
   line.number = "#" + std::to_string(found.number);
-  line.detail = (found.isDraft.value_or(false) ? std::string("Draft") : capitalizedWords(found.state)) + ": " + found.title;
+  line.detail = (found.isDraft.value_or(false) ? std::string("Draft") : capitalizedWords(found.state)) + ": " + displaySafeText(found.title);
   line.url = found.url;
   return line;
 }
@@ -86,7 +87,7 @@ WorktreeRowLook presentWorktreeRow(const WorktreeInfo& info, const std::optional
     look.chipText = "Clean";
     look.chipTone = Look::Tone::secondary;
   }
-  look.branch = status.branch.value_or("No branch (detached)");
+  look.branch = displaySafeText(status.branch.value_or("No branch (detached)"));
   if (info.ahead && *info.ahead >= 1) look.aheadText = std::to_string(*info.ahead) + " ahead";
   if (info.behind && *info.behind >= 1)
     look.behindText = std::to_string(*info.behind) + " behind " + info.base.value_or("main");

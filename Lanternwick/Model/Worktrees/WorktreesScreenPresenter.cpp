@@ -2,6 +2,7 @@
 
 #include "LanternwickKit/Platform/LocalizedOrder.hpp"
 #include "RuleEngine/Text/CountText.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <algorithm>
@@ -92,7 +93,7 @@ std::vector<Look::RepositoryCard> cards(const std::vector<WorktreeInfo>& worktre
       return !second || *first > *second;
     });
     card.count = counted(card.worktrees.size(), "worktree", "worktrees");
-    if (const auto& repo = card.worktrees.front().status.repo) card.path = abbreviatePath(*repo, home);
+    if (const auto& repo = card.worktrees.front().status.repo) card.path = displaySafePath(*repo, home);
   }
   return cards;
 }

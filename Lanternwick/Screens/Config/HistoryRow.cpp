@@ -226,7 +226,7 @@ void HistoryRow::setDiff(std::vector<LineDiff::Entry> diff) {
 
 void HistoryRow::showHeader() {
   time_->setText(qText(dateText(version_.date, DateTextStyle::shortTime)));
-  path_->setText(qText(abbreviatePath(version_.path, context_.home)));
+  path_->setText(qText(historyPathText(version_, context_.home)));
   path_->setToolTip(QString());
   clearLayout(reasonHolder_->layout());
   const StudioToken* tint = nullptr;
@@ -320,7 +320,7 @@ QString HistoryRow::timeText() const { return time_->text(); }
 
 void HistoryRow::confirmRestore() {
   if (confirmation_) return;
-  const std::string title = "Restore " + abbreviatePath(version_.path, context_.home) + " to how it was " +
+  const std::string title = "Restore " + historyPathText(version_, context_.home) + " to how it was " +
                             dateText(version_.date, DateTextStyle::dateAndTime) + "?";
   confirmation_ = new StudioDialog(this);
   confirmation_->setTitle(qText(title));

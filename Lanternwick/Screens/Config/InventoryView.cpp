@@ -28,6 +28,7 @@
 #include "Lanternwick/Screens/Config/InventorySmallViews.hpp"
 #include "Lanternwick/Screens/Config/MCPServerCard.hpp"
 #include "Lanternwick/Screens/DesktopLinks.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <QBoxLayout>
@@ -119,7 +120,7 @@ void InventoryHookRow::setHook(const Inventory::Hook& hook) {
   command->setObjectName("hookCommand");
   command_ = command;
   stack->addWidget(command, 0, Qt::AlignLeft);
-  const std::string shortPath = abbreviatePath(hook.path, config_.context().home);
+  const std::string shortPath = displaySafePath(hook.path, config_.context().home);
   stack->addWidget(pathLine(shortPath + ":" + std::to_string(hook.line), content));
   row->addLayout(stack, 1);
   row->addSpacing(12);
@@ -183,7 +184,7 @@ void InventoryItemRow::build() {
                                   StudioText::Lines::wrap, Qt::AlignLeft, content);
     stack->addWidget(detail);
   }
-  const std::string shortPath = abbreviatePath(item_.path, config_.context().home);
+  const std::string shortPath = displaySafePath(item_.path, config_.context().home);
   stack->addWidget(pathLine(shortPath, content));
   if (options_.sharing) {
     status_ = new QWidget(content);
@@ -570,7 +571,9 @@ void InventoryView::askTrust(std::vector<Inventory::MCPServer> servers, std::set
     if (asked.contains(question.project)) continue;
     asked.insert(question.project);
     QStringList lines;
-    for (const std::string& entry : question.entries) lines << qText(entry);
+    for (const std::vector<std::string>& entry : question.entries) {
+      for (const std::string& line : entry) lines << qText(line);
+    }
     trustConfirmation_ = new StudioDialog(this);
     trustConfirmation_->setTitle(qText(projectTrustQuestion(question.project, config_.context().home)));
     trustConfirmation_->setLines(lines);

@@ -24,6 +24,7 @@
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Screens/DesktopLinks.hpp"
 #include "Lanternwick/Screens/Config/InventorySmallViews.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <QBoxLayout>
@@ -322,7 +323,7 @@ void MCPServerCard::rebuildRows() {
     scopes_.push_back(scopeText);
     line->addLayout(details, 1);
     line->addSpacing(12);
-    const std::string shortPath = abbreviatePath(entry.path, config_.context().home);
+    const std::string shortPath = displaySafePath(entry.path, config_.context().home);
     line->addWidget(makeOpenFileButton(qText(entry.path), static_cast<int>(entry.line), qText(shortPath),
                                        [this](const QString& path, int at) {
                                          links_.actions.openInEditor(path.toStdString(), at);

@@ -209,6 +209,38 @@ TEST_F(AppInstanceTests, StatusAsksTheRunningAppAndNeverStartsIt) {
   EXPECT_TRUE(app_->waitForEnd(30000)) << "quit left the app running";
 }
 
+// A start that only hands something to the running app needs no display (a
+// terminal over ssh, a script); without a running app and without a display
+// it says why in one sentence and ends with 1, never with an abort.
+TEST_F(AppInstanceTests, WithoutADisplayAStartHandsItsLinkToTheRunningApp) {
+  const QStringList forms[] = {{"lanternwick://open/ports"}, {"open", "disk"}, {"open"}, {}};
+  for (const QStringList& arguments : forms) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    const RunningApp::Answer answer = app_->runQuery(arguments);
+    EXPECT_EQ(answer.status, 1);
+    EXPECT_EQ(answer.output, QString());
+    EXPECT_EQ(answer.error, QString("lanternwick: There's no display to show Lanternwick on, and no running "
+                                    "Lanternwick to hand this to.\n"));
+  }
+  EXPECT_FALSE(connection_->interface()->isServiceRegistered(QString::fromLatin1(appBusName)).value());
+
+  app_->start();
+  ASSERT_TRUE(waitForInstance()) << "the app never took its name on the bus";
+  struct Case {
+    QStringList arguments;
+    const char* selection;
+  };
+  const Case cases[] = {
+      {{"lanternwick://open/ports"}, "ports"}, {{"open", "disk"}, "disk"}, {{"open"}, "disk"}, {{}, "disk"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    const RunningApp::Answer answer = app_->runQuery(c.arguments);
+    EXPECT_EQ(answer.status, 0) << answer.error.toStdString();
+    EXPECT_EQ(property("Selection").toString(), c.selection);
+  }
+  EXPECT_TRUE(app_->isRunning());
+}
+
 // Answered without a display and without the running app.
 TEST_F(AppInstanceTests, TheCommandLineAnswersLikeACommandLine) {
   struct Case {
