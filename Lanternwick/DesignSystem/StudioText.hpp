@@ -47,6 +47,7 @@ class StudioText final : public QWidget {
   // Where one line loses text when too long: Qt::ElideRight (the default) or
   // Qt::ElideMiddle ("~/code/…/web"), which also shows the whole text as a tooltip.
   void setElideMode(Qt::TextElideMode mode);
+  Qt::TextElideMode elideMode() const { return elide_; }
   // The widest a wrapped text grows before it wraps.
   void setMaximumTextWidth(int width);
   QColor color() const { return Studio::color(*token_); }

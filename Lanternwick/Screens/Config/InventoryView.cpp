@@ -75,6 +75,8 @@ StudioText* pathLine(const std::string& text, QWidget* parent) {
                               StudioText::Lines::one, Qt::AlignLeft, parent);
   path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   path->setMinimumWidth(40);
+  // A path keeps its start and its end (the file's name) when cut.
+  path->setElideMode(Qt::ElideMiddle);
   return path;
 }
 

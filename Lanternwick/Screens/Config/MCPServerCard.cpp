@@ -10,6 +10,7 @@
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
+#include "Lanternwick/DesignSystem/StudioWell.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
@@ -113,23 +114,6 @@ QWidget* symbolLabel(const QString& symbol, const QString& text, const StudioTok
   return holder;
 }
 
-// The entries' well: Studio.well in a rounded rectangle with a hairline inside.
-class EntryWell final : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    painter.fillPath(shape, Studio::color(Studio::well));
-    painter.setPen(QPen(Studio::color(Studio::line), 1));
-    painter.drawPath(shape);
-  }
-};
-
 void clearLayout(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
     if (QWidget* widget = item->widget()) discard(widget);
@@ -192,7 +176,7 @@ MCPServerCard::MCPServerCard(ConfigArea& config, ConfigLinks links, std::string 
     }
   });
 
-  auto* well = new EntryWell(content);
+  auto* well = new StudioWell(content);
   rows_ = new QVBoxLayout(well);
   rows_->setContentsMargins(0, 0, 0, 0);
   rows_->setSpacing(0);

@@ -10,6 +10,7 @@
 #include "Lanternwick/DesignSystem/StudioHeader.hpp"
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/SymbolView.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Tasks.hpp"
@@ -44,23 +45,6 @@ QVBoxLayout* stack(QWidget* widget, int spacing) {
   return layout;
 }
 
-// A symbol in a fixed box, in a token's colour.
-class SymbolMark final : public QWidget {
- public:
-  SymbolMark(QString name, const StudioToken& token, int side) : name_(std::move(name)), token_(token) {
-    setFixedSize(side, side);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    paintSymbol(painter, name_, QRectF(rect()), Studio::color(token_), StudioWeight::semibold);
-  }
-
- private:
-  QString name_;
-  const StudioToken& token_;
-};
 
 // The check's summary as one line: words in the interface face, figures in
 // the mono face.
@@ -123,7 +107,8 @@ OverviewView::OverviewView(AppModel& model, QWidget* parent) : QWidget(parent), 
   auto* packRow = new QHBoxLayout(packError_);
   packRow->setContentsMargins(0, 0, 0, 0);
   packRow->setSpacing(6);
-  packRow->addWidget(new SymbolMark(QStringLiteral("exclamationmark.triangle.fill"), Studio::red, 14), 0,
+  packRow->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), Studio::red, {14, 14}, 14,
+                                    StudioWeight::semibold), 0,
                      Qt::AlignTop);
   packErrorText_ = new StudioText(QString(), Studio::font(13, StudioWeight::regular), Studio::red,
                                   StudioText::Lines::wrap, Qt::AlignLeft, packError_);

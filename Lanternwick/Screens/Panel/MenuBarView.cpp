@@ -98,18 +98,17 @@ class SummaryTile final : public QAbstractButton {
     const int left = 12;
     const int textWidth = width() - 24;
     int y = 10;
-    const auto line = [&](const QString& text, const QFont& font, const QColor& color) {
+    const auto line = [&](const QString& text, const QFont& font, const StudioToken& ink) {
       const QFontMetrics metrics(font);
       painter.setFont(font);
-      painter.setPen(color);
+      painter.setPen(Studio::color(ink));
       painter.drawText(QRect(left, y, textWidth, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                        metrics.elidedText(text, Qt::ElideRight, textWidth));
       y += metrics.height() + 4;
     };
-    line(QString::fromStdString(tile_.title), labelFont(), Studio::color(Studio::ink3));
-    line(QString::fromStdString(tile_.value), valueFont(), Studio::color(figureToken(tile_.tone)));
-    for (const QString& part : detailLines())
-      line(part, detailFont(), Studio::color(detailToken(tile_.tone)));
+    line(QString::fromStdString(tile_.title), labelFont(), Studio::ink3);
+    line(QString::fromStdString(tile_.value), valueFont(), figureToken(tile_.tone));
+    for (const QString& part : detailLines()) line(part, detailFont(), detailToken(tile_.tone));
   }
 
  private:
