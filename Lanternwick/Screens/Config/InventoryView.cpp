@@ -1,6 +1,7 @@
 #include "Lanternwick/Screens/Config/InventoryView.hpp"
 
 #include "Lanternwick/DesignSystem/Appear.hpp"
+#include "Lanternwick/DesignSystem/ClearLayout.hpp"
 #include "Lanternwick/DesignSystem/FittingGrid.hpp"
 #include "Lanternwick/DesignSystem/CardBackground.hpp"
 #include "Lanternwick/DesignSystem/Chip.hpp"
@@ -49,14 +50,6 @@ void discard(QWidget* widget) {
 
 OpenInEditor editorOf(ConfigActions& actions) {
   return [&actions](const QString& path, int line) { actions.openInEditor(path.toStdString(), line); };
-}
-
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) discard(widget);
-    if (QLayout* inner = item->layout()) clearLayout(inner);
-    delete item;
-  }
 }
 
 // Puts a row's card in its place: a changed row is drawn anew inside the

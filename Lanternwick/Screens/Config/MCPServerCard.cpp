@@ -2,6 +2,7 @@
 
 #include "Lanternwick/DesignSystem/CardBackground.hpp"
 #include "Lanternwick/DesignSystem/Chip.hpp"
+#include "Lanternwick/DesignSystem/ClearLayout.hpp"
 #include "Lanternwick/DesignSystem/IconTile.hpp"
 #include "Lanternwick/DesignSystem/OpenFileButton.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
@@ -35,13 +36,6 @@
 
 namespace lanternwick {
 namespace {
-
-// A widget that goes stops drawing now; it is deleted once control is back
-// in the event loop (it may be the sender of what is running).
-void discard(QWidget* widget) {
-  widget->hide();
-  widget->deleteLater();
-}
 
 constexpr int entryIndent = 44;
 
@@ -112,14 +106,6 @@ QWidget* symbolLabel(const QString& symbol, const QString& text, const StudioTok
   row->addStretch(1);
   if (textOut) *textOut = label;
   return holder;
-}
-
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) discard(widget);
-    if (QLayout* inner = item->layout()) clearLayout(inner);
-    delete item;
-  }
 }
 
 // Menu items read "&" as a mnemonic.
