@@ -27,7 +27,6 @@
 
 #include <QAbstractButton>
 #include <QBoxLayout>
-#include <QFutureWatcher>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -174,14 +173,7 @@ WorktreesScreen::WorktreesScreen(WorktreesArea& worktrees, Desktop& desktop, Act
   connect(check_->button(), &QAbstractButton::clicked, this, [this] { worktrees_.checkPullRequests(); });
 
   const bool scanning = worktrees_.isScanningWorktrees();
-  refresh_ = new RefreshButton("Refresh", scanning, false, [this](std::function<void()> finished) {
-    auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcher<void>::finished, this, [watcher, finished] {
-      finished();
-      watcher->deleteLater();
-    });
-    watcher->setFuture(actions_.scan());
-  });
+  refresh_ = new RefreshButton("Refresh", scanning, false, [this] { return actions_.scan(); });
 
   auto* content = new QWidget;
   stack_ = new QStackedLayout(content);
