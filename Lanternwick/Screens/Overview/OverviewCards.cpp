@@ -55,13 +55,6 @@ QWidget* markOf(const SummaryRowLook& row) {
   return nullptr;
 }
 
-std::vector<Finding> groupLeads(const std::optional<DoctorReport>& report) {
-  std::vector<Finding> leads;
-  if (!report) return leads;
-  for (const FindingGroup& group : groupFindings(report->findings)) leads.push_back(group.findings.front());
-  return leads;
-}
-
 }  // namespace
 
 OverviewCards::OverviewCards(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
@@ -97,7 +90,8 @@ void OverviewCards::refresh() {
   const ServersArea& servers = model_.servers();
   apply(0, serversCard(servers.devServers(), servers.leftBehindCount(), servers.hasScannedPorts()));
   apply(1, diskCard(model_.disk().diskReport(), model_.disk().reclaimableBytes(), model_.disk().safeToRemoveBytes()));
-  apply(2, configCard(model_.config().report(), groupLeads(model_.config().report())));
+  const auto& report = model_.config().report();
+  apply(2, configCard(report, report ? groupLeads(report->findings) : std::vector<Finding>{}));
 }
 
 void OverviewCards::apply(std::size_t index, SummaryCardLook look) {

@@ -31,13 +31,6 @@ namespace lanternwick {
 namespace {
 
 
-std::vector<Finding> groupLeads(const std::optional<DoctorReport>& report) {
-  std::vector<Finding> leads;
-  if (!report) return leads;
-  for (const FindingGroup& group : groupFindings(report->findings)) leads.push_back(group.findings.front());
-  return leads;
-}
-
 QVBoxLayout* stack(QWidget* widget, int spacing) {
   auto* layout = new QVBoxLayout(widget);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -230,8 +223,9 @@ void OverviewView::refreshHeader() {
 }
 
 void OverviewView::refreshHeadline() {
-  HeadlineLook look =
-      headline(model_.config().report(), model_.servers().leftBehindCount(), groupLeads(model_.config().report()));
+  const auto& report = model_.config().report();
+  HeadlineLook look = headline(report, model_.servers().leftBehindCount(),
+                               report ? groupLeads(report->findings) : std::vector<Finding>{});
   if (headline_ && look == headlineLook_) return;
   headlineLook_ = std::move(look);
   if (headline_) {
