@@ -67,6 +67,17 @@ void scanning(ModelHarness& harness, std::vector<DevServer> servers) {
   ASSERT_TRUE(harness.settle());
 }
 
+// One Claude Code session in /tmp/work/shop.
+void oneAgentWorking(ModelHarness& harness) {
+  LiveSession session;
+  session.process.pid = 77;
+  session.process.cwd = "/tmp/work/shop";
+  session.toolID = "claude-code";
+  harness.services().settings.liveSessions = [session] { return std::vector<LiveSession>{session}; };
+  harness.model().refreshLiveSessions();
+  ASSERT_TRUE(harness.settle());
+}
+
 void checking(ModelHarness& harness, std::vector<Finding> findings) {
   DoctorReport report;
   report.findings = std::move(findings);
@@ -86,13 +97,7 @@ TEST(MenuBarViewTests, EveryWayInClosesThePanelSelectsOpensAndComesForward) {
   std::vector<DevServer> servers;
   for (int pid = 1; pid <= 5; ++pid) servers.push_back(server(pid, DevServer::Status::orphaned, now));
   scanning(harness, servers);
-  LiveSession session;
-  session.process.pid = 77;
-  session.process.cwd = "/tmp/work/shop";
-  session.toolID = "claude-code";
-  harness.services().settings.liveSessions = [session] { return std::vector<LiveSession>{session}; };
-  model.refreshLiveSessions();
-  ASSERT_TRUE(harness.settle());
+  oneAgentWorking(harness);
 
   Recorder host;
   host.follow(model);
@@ -251,13 +256,7 @@ TEST(MenuBarViewTests, AnUpdateWithTheSameIdsKeepsTheSameRowWidgets) {
   DevServer first = server(1, DevServer::Status::orphaned, now - std::chrono::seconds(50));
   const DevServer second = server(2, DevServer::Status::detached, now - std::chrono::seconds(90));
   scanning(harness, {first, second});
-  LiveSession session;
-  session.process.pid = 77;
-  session.process.cwd = "/tmp/work/shop";
-  session.toolID = "claude-code";
-  harness.services().settings.liveSessions = [session] { return std::vector<LiveSession>{session}; };
-  model.refreshLiveSessions();
-  ASSERT_TRUE(harness.settle());
+  oneAgentWorking(harness);
   Recorder host;
   MenuBarView panel(model, host);
   panel.show();
