@@ -129,6 +129,28 @@ endforeach()
 lw_check_contents(Lanternwick/Screens "${stock_control}" "makes a stock menu or check box (use StudioMenu or StudioCheckbox)"
                   "/Tests/")
 
+# A screen builds from the design system rather than keeping a copy of one
+# of its components: no screen class takes a component's name.
+file(GLOB design_headers ${SOURCE_DIR}/Lanternwick/DesignSystem/*.hpp)
+set(component_names "")
+foreach(header IN LISTS design_headers)
+  file(STRINGS ${header} declared REGEX "^class [A-Za-z0-9]+ (final )?: public ")
+  foreach(line IN LISTS declared)
+    string(REGEX REPLACE "^class ([A-Za-z0-9]+) .*" "\\1" name "${line}")
+    list(APPEND component_names ${name})
+  endforeach()
+endforeach()
+list(JOIN component_names "|" component_alternatives)
+lw_check_contents(Lanternwick/Screens "^[ \t]*class[ \t]+(${component_alternatives})[ \t]+(final|:|{)"
+                  "copies a design-system component (use the component)" "/Tests/")
+
+# A screen holds tokens and resolves them as it paints: a colour kept in a
+# member or handed in as a parameter stays the appearance it was resolved in.
+set(colour_member [=[^[ 	]*(const[ 	]+)?QColor[ 	]+[A-Za-z0-9_]+([ 	]*{[^}]*})?[ 	]*;]=])
+set(colour_parameter [=[(^|[(,])[ 	]*(const[ 	]+)?QColor[ 	]*&?[ 	]*[A-Za-z0-9_]+[ 	]*([,)]|$)]=])
+lw_check_contents(Lanternwick/Screens "${colour_member}" "keeps a resolved colour (hold a token)" "/Tests/")
+lw_check_contents(Lanternwick/Screens "${colour_parameter}" "takes a resolved colour (take a token)" "/Tests/")
+
 if(problems)
   list(JOIN problems "\n" text)
   message(FATAL_ERROR "Includes or lines a layer must not have:\n${text}")

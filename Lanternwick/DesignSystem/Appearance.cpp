@@ -71,7 +71,10 @@ void Appearance::apply() {
   }
   if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
     QApplication::setPalette(palette(dark_));
-    // Nothing caches a resolved colour, so a repaint is all a switch needs.
+    // Widgets hold tokens and resolve them as they paint (the layer check
+    // refuses a colour kept by a screen), so a repaint redraws them; what
+    // writes a colour into its own state (a label's palette, a snippet's rich
+    // text) writes it again on changed().
     for (QWidget* widget : QApplication::allWidgets()) widget->update();
   }
   emit changed();

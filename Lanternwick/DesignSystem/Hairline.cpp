@@ -18,6 +18,13 @@ Hairline::Hairline(Qt::Orientation orientation, const StudioToken& ink, QWidget*
   }
 }
 
-void Hairline::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Studio::color(*ink_)); }
+void Hairline::setInset(int pixels) {
+  inset_ = pixels;
+  update();
+}
+
+void Hairline::paintEvent(QPaintEvent*) {
+  QPainter(this).fillRect(rect().adjusted(inset_, 0, 0, 0), Studio::color(*ink_));
+}
 
 }  // namespace lanternwick

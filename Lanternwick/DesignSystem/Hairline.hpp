@@ -14,12 +14,16 @@ class Hairline final : public QWidget {
  public:
   explicit Hairline(QWidget* parent = nullptr);
   Hairline(Qt::Orientation orientation, const StudioToken& ink, QWidget* parent = nullptr);
+  // Leaves the first pixels of a lying line empty, so a line between rows
+  // starts under their text rather than under their marks.
+  void setInset(int pixels);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   const StudioToken* ink_;
+  int inset_ = 0;
 };
 
 }  // namespace lanternwick

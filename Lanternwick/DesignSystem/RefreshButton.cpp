@@ -3,6 +3,7 @@
 #include "Lanternwick/DesignSystem/PageShortcut.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -23,6 +24,18 @@ RefreshButton::RefreshButton(const QString& title, bool isBusy, bool showsTitle,
   connect(button(), &QAbstractButton::clicked, this, &RefreshButton::trigger);
   shortcut_ = new PageShortcut(this, QKeySequence(Qt::CTRL | Qt::Key_R), [this] { trigger(); });
   updateLook();
+}
+
+RefreshButton::RefreshButton(const QString& title, bool isBusy, bool showsTitle, Start start, QWidget* parent)
+    : RefreshButton(title, isBusy, showsTitle, Action{}, parent) {
+  action_ = [this, start = std::move(start)](std::function<void()> finished) {
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [watcher, finished = std::move(finished)] {
+      finished();
+      watcher->deleteLater();
+    });
+    watcher->setFuture(start());
+  };
 }
 
 void RefreshButton::setBusy(bool isBusy) {

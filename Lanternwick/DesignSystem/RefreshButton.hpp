@@ -8,6 +8,7 @@
 #include "Lanternwick/DesignSystem/BusyButton.hpp"
 
 #include <QElapsedTimer>
+#include <QFuture>
 #include <QWidget>
 
 #include <functional>
@@ -25,6 +26,9 @@ class RefreshButton final : public QWidget {
   static constexpr int minimumBusyMilliseconds = 700;
 
   RefreshButton(const QString& title, bool isBusy, bool showsTitle, Action action, QWidget* parent = nullptr);
+  // The run is the work `start` begins; it is done when the future finishes.
+  using Start = std::function<QFuture<void>()>;
+  RefreshButton(const QString& title, bool isBusy, bool showsTitle, Start start, QWidget* parent = nullptr);
 
   void setBusy(bool isBusy);
   bool running() const { return running_; }

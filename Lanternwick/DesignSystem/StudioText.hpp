@@ -54,6 +54,7 @@ class StudioText final : public QWidget {
   // left edge rather than under the text beside it.
   void setLead(const QString& lead, QFont font, const StudioToken& token);
   QString lead() const { return lead_; }
+  Qt::TextElideMode elideMode() const { return elide_; }
   // The widest a wrapped text grows before it wraps.
   void setMaximumTextWidth(int width);
   QColor color() const { return Studio::color(*token_); }

@@ -20,6 +20,8 @@ class SymbolView final : public QWidget {
   void setRotation(double degrees);
   void setBackdrop(const StudioToken* fill, double radius);
   QString symbol() const { return name_; }
+  // Its box, for a parent that places it by its hint.
+  QSize sizeHint() const override { return minimumSize(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -585,8 +585,11 @@ QStringList knownSymbols() {
           QStringLiteral("wand.and.stars"),
           // The settings cards and port chips.
           QStringLiteral("folder.badge.plus"), QStringLiteral("stop.circle"), QStringLiteral("lock"),
-          QStringLiteral("lock.fill"), QStringLiteral("lock.shield"), QStringLiteral("gearshape"), QStringLiteral("bell"),
-          QStringLiteral("checkmark.shield.fill"),
+          QStringLiteral("lock.shield"), QStringLiteral("gearshape"), QStringLiteral("bell"),
+          QStringLiteral("checkmark.shield.fill"), QStringLiteral("checkmark.shield"),
+          // The rows' leading marks and links.
+          QStringLiteral("chevron.right"), QStringLiteral("terminal"), QStringLiteral("exclamationmark.circle"),
+          QStringLiteral("point.3.connected.trianglepath.dotted"), QStringLiteral("checklist"),
           // The kinds of the config files list.
           QStringLiteral("doc.questionmark"), QStringLiteral("list.bullet.rectangle"),
           QStringLiteral("puzzlepiece.extension"),

@@ -79,9 +79,11 @@ QStringList cutParts(const QWidget& root, TextsWhole texts) {
           cut << "header piece over the subtitle " + describe(*piece);
       }
     }
-    // A caption in capitals names what stands under it: never cut.
+    // A caption in capitals names what stands under it: never cut. A path
+    // cut in its middle keeps both ends and shows its whole on hover.
     if (auto* text = qobject_cast<const StudioText*>(widget);
-        text && text->cut() && (texts == TextsWhole::every || text->capitals()))
+        text && text->cut() &&
+        ((texts == TextsWhole::every && text->elideMode() != Qt::ElideMiddle) || text->capitals()))
       cut << "\"" + text->shownText() + "\" is cut to \"" + text->elidedText() + "\"";
     // A row's figure gives way first: a title is cut only once its row shows it alone.
     if (auto* row = qobject_cast<const MiniRow*>(widget); row && row->titleCut() && row->valueShown())

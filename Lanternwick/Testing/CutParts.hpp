@@ -22,7 +22,7 @@ namespace lanternwick {
 QRect shownPart(const QWidget& widget);
 
 enum class TextsWhole {
-  every,     // no text of the screen may be cut
+  every,     // no text of the screen may be cut, but a path in its middle
   captions,  // only captions in capitals (a path or a name may end in "…")
 };
 

@@ -25,6 +25,10 @@
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
 #include "Lanternwick/DesignSystem/TokenLabel.hpp"
+#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Testing/ModelHarness.hpp"
+#include "Lanternwick/Screens/Overview/OverviewCards.hpp"
+#include "Lanternwick/Screens/Overview/SummaryCard.hpp"
 #include "Lanternwick/Tests/Support/WidgetTesting.hpp"
 
 #include <gtest/gtest.h>
@@ -82,16 +86,21 @@ std::optional<QPoint> insideOf(const QImage& picture, const QColor& color) {
   return best;
 }
 
+// Where in a widget to look for a token; the whole widget when not given.
+using Area = std::function<QRect(QWidget&)>;
+
 // Made and drawn in light, then switched to dark: where the light picture
 // shows the token, the dark one shows the token's dark value.
 ::testing::AssertionResult showsTokenAfterSwitch(const std::function<QWidget*()>& make, const StudioToken& token,
-                                                 const StudioToken& under) {
+                                                 const StudioToken& under, const Area& area = {}) {
   Appearance::shared().setMode(AppearanceMode::light);
   std::unique_ptr<QWidget> widget(make());
   widget->resize(widget->sizeHint().expandedTo(QSize(40, 12)));
   const QImage light = grabbed(*widget);
-  const std::optional<QPoint> where = insideOf(light, shown(token, under, false));
+  const QRect looked = area ? area(*widget) : light.rect();
+  std::optional<QPoint> where = insideOf(light.copy(looked), shown(token, under, false));
   if (!where) return ::testing::AssertionFailure() << "the light picture never shows " << token.name;
+  *where += looked.topLeft();
   ScopedAppearance dark(true);
   const QColor sample = grabbed(*widget).pixelColor(*where);
   const QColor expected = shown(token, under, true);
@@ -112,8 +121,26 @@ TEST(AppearanceFollowTests, EveryComponentShowsItsTokenInTheAppearanceSwitchedTo
     std::function<QWidget*()> make;
     const StudioToken& token;
     const StudioToken& under = Studio::ground;
+    Area area = {};
   };
   const QFont large = Studio::font(28, StudioWeight::bold);
+  // A screen made from the model: the Overview's config card with an error.
+  ModelHarness harness(RulePack{});
+  DoctorReport report;
+  Finding error;
+  error.ruleID = "hook-missing";
+  error.severity = Severity::error;
+  error.title = "A hook runs a missing script";
+  error.path = "/w/settings.json";
+  report.findings = {error};
+  report.files.resize(1);
+  harness.services().settings.check = [report](const auto&) { return report; };
+  (void)harness.model().runCheck();
+  ASSERT_TRUE(harness.settle());
+  const Area configRows = [](QWidget& widget) {
+    const QWidget* rows = static_cast<OverviewCards&>(widget).card(2)->rows();
+    return QRect(rows->mapTo(&widget, QPoint(0, 0)), rows->size());
+  };
   const Case cases[] = {
       {"hairline", [] { return new Hairline; }, Studio::line},
       {"standing hairline", [] { return new Hairline(Qt::Vertical, Studio::lineStrong); }, Studio::lineStrong},
@@ -194,10 +221,17 @@ TEST(AppearanceFollowTests, EveryComponentShowsItsTokenInTheAppearanceSwitchedTo
        Studio::ink},
       {"sparkline",
        [] { return new Sparkline({1, 4, 2, 8, 3, 9}, StudioTone::green, false); }, Studio::green},
+      {"overview card's error mark",
+       [&harness] {
+         auto* cards = new OverviewCards(harness.model());
+         cards->resize(960, 400);
+         return cards;
+       },
+       Studio::red, Studio::surface, configRows},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(showsTokenAfterSwitch(c.make, c.token, c.under));
+    EXPECT_TRUE(showsTokenAfterSwitch(c.make, c.token, c.under, c.area));
   }
 }
 

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLineEdit>
+#include <QPromise>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -88,6 +89,23 @@ TEST(SharedViewsTests, RefreshButtonStaysBusyAtLeastSevenTenthsOfASecond) {
   EXPECT_FALSE(busy.running());
   busy.trigger();
   EXPECT_EQ(busyRuns, 0);
+}
+
+// Given the work's future, a run lasts until the future finishes.
+TEST(SharedViewsTests, RefreshButtonRunsUntilItsFutureFinishes) {
+  QPromise<void> work;
+  int runs = 0;
+  RefreshButton button(QStringLiteral("Refresh"), false, false, [&] {
+    ++runs;
+    work.start();
+    return work.future();
+  });
+  button.trigger();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(button.running()) << "the future is still running";
+  work.finish();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !button.running(); }, 5000));
 }
 
 TEST(SharedViewsTests, CtrlRBelongsToItsPageAndTheHeaderWins) {

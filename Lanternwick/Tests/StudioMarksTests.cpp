@@ -5,18 +5,42 @@
 #include "Lanternwick/DesignSystem/StatusPill.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
+#include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
 #include "Lanternwick/Tests/Support/WidgetTesting.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <QPainter>
+#include <QSet>
 
 #include <cmath>
 #include <vector>
 
 namespace lanternwick {
 namespace {
+
+// The gallery shows knownSymbols(): each name once, each with a drawing of
+// its own rather than the ring an unknown name gets.
+TEST(StudioMarksTests, EveryKnownSymbolIsListedOnceAndHasADrawingOfItsOwn) {
+  const auto picture = [](const QString& name) {
+    QImage image(24, 24, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+      QPainter painter(&image);
+      paintSymbol(painter, name, QRectF(0, 0, 24, 24), Qt::black);
+    }
+    return image;
+  };
+  const QImage ring = picture(QStringLiteral("no.such.symbol"));
+  const QStringList names = knownSymbols();
+  EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size()) << "a name listed twice";
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_NE(picture(name), ring);
+  }
+}
 
 TEST(StudioMarksTests, SparklinePointsForTheExamples) {
   struct Case {

@@ -20,4 +20,10 @@ std::vector<FindingGroup> groupFindings(const std::vector<Finding>& findings) {
   return groups;
 }
 
+std::vector<Finding> groupLeads(const std::vector<Finding>& findings) {
+  std::vector<Finding> leads;
+  for (FindingGroup& group : groupFindings(findings)) leads.push_back(std::move(group.findings.front()));
+  return leads;
+}
+
 }  // namespace lanternwick

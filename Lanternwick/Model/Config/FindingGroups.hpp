@@ -22,5 +22,8 @@ struct FindingGroup {
 // groups of the same severity keep their first-seen order. A later, more
 // serious finding doesn't move its group.
 std::vector<FindingGroup> groupFindings(const std::vector<Finding>& findings);
+// The first finding of each group, in the groups' order: what the Overview
+// names for a report (none without one).
+std::vector<Finding> groupLeads(const std::vector<Finding>& findings);
 
 }  // namespace lanternwick

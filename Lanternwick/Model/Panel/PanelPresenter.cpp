@@ -6,6 +6,7 @@
 #include "LanternwickKit/Disk/ByteCount.hpp"
 #include "LanternwickKit/System/DevServerText.hpp"
 #include "RuleEngine/Text/DisplayText.hpp"
+#include "RuleEngine/Text/CompactDuration.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <algorithm>
@@ -94,11 +95,13 @@ std::optional<std::string> showAllText(std::size_t leftBehind) {
   return "Show all " + std::to_string(leftBehind) + ellipsis;
 }
 
-StrayLineLook presentStrayLine(const DevServer& server, const std::unordered_set<ProcessIdentity>& stopping) {
+StrayLineLook presentStrayLine(const DevServer& server, const std::unordered_set<ProcessIdentity>& stopping, Date now) {
   StrayLineLook look;
+  look.id = ProcessIdentity::of(server.process);
   look.firstLine = ":" + (server.ports.empty() ? std::string() : std::to_string(server.ports.front())) + " " +
                    server.command;
   look.projectName = server.project ? server.project->name : "No project";
+  look.detail = look.projectName + " \u00B7 " + compactDuration(server.process.startTime, now);
   if (stopping.contains(ProcessIdentity::of(server.process))) {
     look.control = StrayLineLook::Control::progress;
   } else if (server.status == DevServer::Status::protected_) {
@@ -106,10 +109,6 @@ StrayLineLook presentStrayLine(const DevServer& server, const std::unordered_set
   }
   look.spokenDescription = accessibilityDescription(server);
   return look;
-}
-
-std::string strayLineDetail(const StrayLineLook& look, std::string_view age) {
-  return look.projectName + " \u00B7 " + std::string(age);
 }
 
 std::vector<AgentRowLook> agentRows(std::vector<LiveSession> sessions) {

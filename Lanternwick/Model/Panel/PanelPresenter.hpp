@@ -10,6 +10,7 @@
 #include "LanternwickKit/Sessions/LiveSession.hpp"
 #include "LanternwickKit/System/DevServer.hpp"
 #include "LanternwickKit/System/ProcessRecord.hpp"
+#include "RuleEngine/Text/Date.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -81,17 +82,17 @@ inline constexpr std::size_t panelStrayLines = 4;
 std::optional<std::string> showAllText(std::size_t leftBehind);
 
 struct StrayLineLook {
+  ProcessIdentity id;
   std::string firstLine;    // ":3000 npm run dev", ": vite" without a port
   std::string projectName;  // "No project" without one
+  std::string detail;       // the project, " · " and how long the server has run: "shop · 1m"
   enum class Control { stopButton, progress, none };
   Control control = Control::stopButton;
   std::string spokenDescription;
   bool operator==(const StrayLineLook&) const = default;
 };
 
-StrayLineLook presentStrayLine(const DevServer& server, const std::unordered_set<ProcessIdentity>& stopping);
-// The line's second line: the project's name, " · " and the age.
-std::string strayLineDetail(const StrayLineLook& look, std::string_view age);
+StrayLineLook presentStrayLine(const DevServer& server, const std::unordered_set<ProcessIdentity>& stopping, Date now);
 
 struct AgentRowLook {
   ProcessIdentity id;

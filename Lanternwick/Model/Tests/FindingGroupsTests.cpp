@@ -52,6 +52,9 @@ TEST(FindingGroupsTests, FindingsGroupByRuleErrorsFirst) {
       ASSERT_FALSE(group.findings.empty());
       for (const Finding& f : group.findings) EXPECT_EQ(f.ruleID, group.ruleID);
     }
+    const std::vector<Finding> leads = groupLeads(c.findings);
+    ASSERT_EQ(leads.size(), groups.size()) << "one lead a group";
+    for (std::size_t index = 0; index < leads.size(); ++index) EXPECT_EQ(leads[index], groups[index].findings.front());
   }
 }
 

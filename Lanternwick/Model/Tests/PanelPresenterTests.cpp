@@ -189,13 +189,13 @@ TEST(PanelPresenterTests, StrayLineShowsTheFirstPortAndItsControl) {
     SCOPED_TRACE(c.name);
     std::unordered_set<ProcessIdentity> stopping;
     if (c.stopping) stopping.insert(ProcessIdentity::of(c.server.process));
-    const StrayLineLook look = presentStrayLine(c.server, stopping);
+    const StrayLineLook look = presentStrayLine(c.server, stopping, c.server.process.startTime + std::chrono::seconds(61));
     EXPECT_EQ(look.firstLine, c.firstLine);
-    EXPECT_EQ(strayLineDetail(look, "1m"), c.detail);
+    EXPECT_EQ(look.detail, c.detail);
     EXPECT_EQ(look.control, c.control);
     EXPECT_FALSE(look.spokenDescription.empty());
   }
-  EXPECT_EQ(presentStrayLine(server(1, DevServer::Status::orphaned), {}).spokenDescription.substr(0, 17),
+  EXPECT_EQ(presentStrayLine(server(1, DevServer::Status::orphaned), {}, Date{}).spokenDescription.substr(0, 17),
             "Ports 3000, 3001,");
 }
 

@@ -46,6 +46,8 @@ struct WorktreeRowLook {
   std::optional<PullRequestLine> pullRequest;  // none: nothing to show
   std::string lastActivity;  // "2 hours ago", or empty without a date
   std::vector<std::string> menu;
+
+  bool operator==(const WorktreeRowLook&) const = default;
 };
 
 // "OPEN" gives "Open", "in review" gives "In Review": every word's first

@@ -13,7 +13,6 @@
 #include "Lanternwick/Screens/Config/InventoryView.hpp"
 
 #include <QBoxLayout>
-#include <QFutureWatcher>
 
 namespace lanternwick {
 namespace {
@@ -37,14 +36,7 @@ ConfigView::ConfigView(ConfigArea& config, ConfigLinks links, QWidget* parent)
   connect(tabs_, &StudioTabs::selectionChanged, this,
           [this](const QVariant& value) { showTab(static_cast<ConfigTab>(value.toInt())); });
   checkAgain_ = new RefreshButton(QStringLiteral("Check again"), config_.isChecking(), true,
-                                  [this](std::function<void()> finished) {
-                                    auto* watcher = new QFutureWatcher<void>(this);
-                                    connect(watcher, &QFutureWatcher<void>::finished, this, [watcher, finished] {
-                                      finished();
-                                      watcher->deleteLater();
-                                    });
-                                    watcher->setFuture(links_.checkAgain());
-                                  });
+                                  [this] { return links_.checkAgain(); });
   holder_ = new QWidget;
   new QVBoxLayout(holder_);
   holder_->layout()->setContentsMargins(0, 0, 0, 0);

@@ -11,7 +11,7 @@
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioLoading.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
-#include "Lanternwick/DesignSystem/Symbols.hpp"
+#include "Lanternwick/DesignSystem/SymbolView.hpp"
 #include "Lanternwick/Model/Config/FindingsListPresenter.hpp"
 #include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
@@ -23,7 +23,6 @@
 
 #include <QBoxLayout>
 #include <QCoreApplication>
-#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -37,25 +36,6 @@ constexpr double focusWaitSeconds = 0.1;
 constexpr double focusMarkSeconds = 2.0;
 constexpr int scrollMilliseconds = 300;
 
-// The small symbol of a summary figure.
-class ReadoutSymbol final : public QWidget {
- public:
-  ReadoutSymbol(QString symbol, const StudioToken& token, int size, QWidget* parent = nullptr)
-      : QWidget(parent), symbol_(std::move(symbol)), token_(token) {
-    setFixedSize(size + 2, size + 2);
-  }
-  QSize sizeHint() const override { return size(); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    paintSymbol(painter, symbol_, QRectF(rect()), Studio::color(token_), StudioWeight::medium);
-  }
-
- private:
-  QString symbol_;
-  const StudioToken& token_;
-};
 
 StudioTone readoutTone(SummaryReadoutLook::Tone tone) {
   switch (tone) {
@@ -222,7 +202,8 @@ void FindingsList::fillSummary() {
     const int size = look.symbol == "doc.text" ? 13 : 14;
     auto* readout = new Readout(qText(look.label), qText(look.value), QString(), qText(look.caption),
                                 readoutTone(look.tone),
-                                new ReadoutSymbol(qText(look.symbol), symbolToken(look.symbolInk), size));
+                                new SymbolView(qText(look.symbol), symbolToken(look.symbolInk), {size + 2, size + 2}, size + 2,
+                                               StudioWeight::medium));
     summary_->addWidget(readout);
     readouts_.push_back(readout);
     if (first) appear(readout, 0);

@@ -5,6 +5,7 @@
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
+#include "Lanternwick/DesignSystem/SymbolView.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/Model/Inventory/InventoryPresenter.hpp"
 #include "Lanternwick/DesignSystem/Hairline.hpp"
@@ -32,25 +33,6 @@ void discard(QWidget* widget) {
   widget->deleteLater();
 }
 
-// A symbol drawn at a fixed side in a token's colour.
-class SymbolMark final : public QWidget {
- public:
-  SymbolMark(const QString& symbol, const StudioToken& token, int side, QWidget* parent)
-      : QWidget(parent), symbol_(symbol), token_(token) {
-    setFixedSize(side, side);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintSymbol(painter, symbol_, QRectF(rect()), Studio::color(token_));
-  }
-
- private:
-  QString symbol_;
-  const StudioToken& token_;
-};
 
 int linesNeeded(const QString& text, const QFont& font, int width) {
   QTextLayout layout(text, font);
@@ -121,7 +103,7 @@ void MCPResultLabel::setState(const std::optional<MCPCheckResult>& result, bool 
       token = &Studio::accent;
       break;
   }
-  auto* mark = new SymbolMark(symbol, *token, 13, this);
+  auto* mark = new SymbolView(symbol, *token, {13, 13}, 13, StudioWeight::medium, this);
   row_->addWidget(mark, 0, Qt::AlignTop);
   switch (result_->kind) {
     case MCPCheckResult::Kind::ok:

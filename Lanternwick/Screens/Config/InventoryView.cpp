@@ -1,6 +1,7 @@
 #include "Lanternwick/Screens/Config/InventoryView.hpp"
 
 #include "Lanternwick/DesignSystem/Appear.hpp"
+#include "Lanternwick/DesignSystem/ClearLayout.hpp"
 #include "Lanternwick/DesignSystem/FittingGrid.hpp"
 #include "Lanternwick/DesignSystem/CardBackground.hpp"
 #include "Lanternwick/DesignSystem/Chip.hpp"
@@ -52,14 +53,6 @@ OpenInEditor editorOf(ConfigActions& actions) {
   return [&actions](const QString& path, int line) { actions.openInEditor(path.toStdString(), line); };
 }
 
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) discard(widget);
-    if (QLayout* inner = item->layout()) clearLayout(inner);
-    delete item;
-  }
-}
-
 // Puts a row's card in its place: a changed row is drawn anew inside the
 // same row widget, which the list keeps.
 void replaceCard(QWidget* row, QWidget*& card, QWidget* made) {
@@ -76,6 +69,8 @@ StudioText* pathLine(const std::string& text, QWidget* parent) {
                               StudioText::Lines::one, Qt::AlignLeft, parent);
   path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   path->setMinimumWidth(40);
+  // A path keeps its start and its end (the file's name) when cut.
+  path->setElideMode(Qt::ElideMiddle);
   return path;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Lanternwick/DesignSystem/CardBackground.hpp"
 #include "Lanternwick/DesignSystem/Chip.hpp"
+#include "Lanternwick/DesignSystem/ClearLayout.hpp"
 #include "Lanternwick/DesignSystem/IconTile.hpp"
 #include "Lanternwick/DesignSystem/OpenFileButton.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
@@ -10,6 +11,7 @@
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
+#include "Lanternwick/DesignSystem/StudioWell.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
@@ -35,13 +37,6 @@
 
 namespace lanternwick {
 namespace {
-
-// A widget that goes stops drawing now; it is deleted once control is back
-// in the event loop (it may be the sender of what is running).
-void discard(QWidget* widget) {
-  widget->hide();
-  widget->deleteLater();
-}
 
 constexpr int entryIndent = 44;
 
@@ -114,31 +109,6 @@ QWidget* symbolLabel(const QString& symbol, const QString& text, const StudioTok
   return holder;
 }
 
-// The entries' well: Studio.well in a rounded rectangle with a hairline inside.
-class EntryWell final : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    painter.fillPath(shape, Studio::color(Studio::well));
-    painter.setPen(QPen(Studio::color(Studio::line), 1));
-    painter.drawPath(shape);
-  }
-};
-
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) discard(widget);
-    if (QLayout* inner = item->layout()) clearLayout(inner);
-    delete item;
-  }
-}
-
 // Menu items read "&" as a mnemonic.
 QString menuText(const std::string& text) { return qText(text).replace('&', "&&"); }
 
@@ -193,7 +163,7 @@ MCPServerCard::MCPServerCard(ConfigArea& config, ConfigLinks links, std::string 
     }
   });
 
-  auto* well = new EntryWell(content);
+  auto* well = new StudioWell(content);
   rows_ = new QVBoxLayout(well);
   rows_->setContentsMargins(0, 0, 0, 0);
   rows_->setSpacing(0);

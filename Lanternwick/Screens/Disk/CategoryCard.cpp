@@ -1,10 +1,11 @@
 #include "Lanternwick/Screens/Disk/CategoryCard.hpp"
 
+#include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
-#include "Lanternwick/DesignSystem/Symbols.hpp"
+#include "Lanternwick/DesignSystem/SymbolView.hpp"
 #include "Lanternwick/Model/Disk/DiskCategoryPresenters.hpp"
 #include "Lanternwick/Screens/Disk/CategoryLook.hpp"
 #include "Lanternwick/Screens/Disk/DiskItemRow.hpp"
@@ -15,31 +16,6 @@
 namespace lanternwick {
 namespace {
 
-class CategorySymbol final : public QWidget {
- public:
-  CategorySymbol(DiskCategory category, QWidget* parent) : QWidget(parent), category_(category) {
-    setFixedSize(20, 20);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintSymbol(painter, categorySymbol(category_), QRectF(2.5, 2.5, 15, 15), Studio::color(Studio::ink2),
-                StudioWeight::medium);
-  }
-
- private:
-  DiskCategory category_;
-};
-
-class Hairline final : public QWidget {
- public:
-  explicit Hairline(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
- protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Studio::color(Studio::line)); }
-};
 
 }  // namespace
 
@@ -73,7 +49,7 @@ CategoryCard::CategoryCard(DiskArea& disk, Desktop& desktop, DiskCategory catego
   headerRow->setContentsMargins(18, 14, 18, 14);
   headerRow->setSpacing(12);
   headerRow->addWidget(new CategorySwatch(category, true, header));
-  headerRow->addWidget(new CategorySymbol(category, header));
+  headerRow->addWidget(new SymbolView(categorySymbol(category), Studio::ink2, {20, 20}, 15, StudioWeight::medium, header));
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
   const std::string_view title = diskCategoryTitle(category);

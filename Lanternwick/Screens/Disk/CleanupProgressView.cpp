@@ -2,6 +2,7 @@
 
 #include "Lanternwick/DesignSystem/AccessibleElement.hpp"
 #include "Lanternwick/DesignSystem/CardBackground.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/Motion.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
@@ -9,7 +10,7 @@
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
-#include "Lanternwick/DesignSystem/Symbols.hpp"
+#include "Lanternwick/DesignSystem/SymbolView.hpp"
 
 #include <QAccessible>
 #include <QBoxLayout>
@@ -35,15 +36,15 @@ class TwoLineText final : public QWidget {
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
   }
-  void setText(QString text, QColor color) {
+  void setText(QString text, const StudioToken& ink) {
     text_ = std::move(text);
-    color_ = color;
+    ink_ = &ink;
     setAccessibleName(text_);
     updateGeometry();
     update();
   }
   QString text() const { return text_; }
-  QColor color() const { return color_; }
+  QColor color() const { return Studio::color(*ink_); }
   QStringList lines(int width) const {
     QStringList out;
     if (width <= 0) return out;
@@ -75,7 +76,7 @@ class TwoLineText final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.setPen(color_);
+    painter.setPen(color());
     int y = fontMetrics().ascent();
     for (const QString& line : shownLines()) {
       painter.drawText(QPoint(0, y), line);
@@ -85,46 +86,8 @@ class TwoLineText final : public QWidget {
 
  private:
   QString text_;
-  QColor color_;
+  const StudioToken* ink_ = &Studio::ink2;
 };
-
-namespace {
-
-
-class MarkSymbol final : public QWidget {
- public:
-  explicit MarkSymbol(QWidget* parent) : QWidget(parent) { setFixedSize(18, 18); }
-  void setMark(QString symbol, const StudioToken* token) {
-    symbol_ = std::move(symbol);
-    token_ = token;
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (!token_) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintSymbol(painter, symbol_, QRectF(rect()), Studio::color(*token_));
-  }
-
- private:
-  QString symbol_;
-  const StudioToken* token_ = nullptr;
-};
-
-
-class Divider final : public QWidget {
- public:
-  explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter(this).fillRect(QRect(40, 0, width() - 40, 1), Studio::color(Studio::line));
-  }
-};
-
-}  // namespace
 
 CleanupProgressBar::CleanupProgressBar(QWidget* parent) : QWidget(parent), move_(new QVariantAnimation(this)) {
   setAccessibleElement(*this, {.role = QAccessible::ProgressBar,
@@ -178,7 +141,7 @@ CleanupProgressRow::CleanupProgressRow(CleanupProgressRowLook look, QWidget* par
   row->setSpacing(12);
   auto* markSlot = new QWidget(this);
   markSlot->setFixedSize(18, 18);
-  mark_ = new MarkSymbol(markSlot);
+  mark_ = new SymbolView({}, Studio::ink2, {18, 18}, 18, StudioWeight::medium, markSlot);
   spinner_ = new StudioSpinner(16, markSlot);
   spinner_->move(1, 1);
   row->addWidget(markSlot, 0, Qt::AlignVCenter);
@@ -206,16 +169,20 @@ void CleanupProgressRow::setLook(CleanupProgressRowLook look) {
 
 void CleanupProgressRow::apply() {
   using Mark = CleanupProgressRowLook::Mark;
-  auto* symbol = static_cast<MarkSymbol*>(mark_);
+  const auto mark = [this](QString symbol, const StudioToken& ink) {
+    mark_->setSymbol(std::move(symbol));
+    mark_->setInk(ink);
+  };
   switch (look_.mark) {
-    case Mark::cleared: symbol->setMark("checkmark.circle.fill", &Studio::green); break;
-    case Mark::skipped: symbol->setMark("minus.circle.fill", &Studio::ink2); break;
-    case Mark::failed: symbol->setMark("xmark.circle.fill", &Studio::red); break;
-    case Mark::pending: symbol->setMark("circle.dashed", &Studio::ink2); break;
-    case Mark::spinner: symbol->setMark({}, nullptr); break;
+    case Mark::cleared: mark("checkmark.circle.fill", Studio::green); break;
+    case Mark::skipped: mark("minus.circle.fill", Studio::ink2); break;
+    case Mark::failed: mark("xmark.circle.fill", Studio::red); break;
+    case Mark::pending: mark("circle.dashed", Studio::ink2); break;
+    case Mark::spinner: break;
   }
+  mark_->setVisible(look_.mark != Mark::spinner);
   spinner_->setVisible(look_.mark == Mark::spinner);
-  status_->setText(qText(look_.status), Studio::color(look_.statusFailed ? Studio::red : Studio::ink2));
+  status_->setText(qText(look_.status), look_.statusFailed ? Studio::red : Studio::ink2);
   if (!fade_) {
     fade_ = new QGraphicsOpacityEffect(this);
     setGraphicsEffect(fade_);
@@ -319,7 +286,11 @@ void CleanupProgressView::rebuildRows() {
   look_ = presentCleanupProgress(disk_.cleanupItems(), disk_.cleanupOutcomes(), disk_.cleanupCurrent(),
                                  disk_.cleanupStopRequested(), disk_.cleanupFreedBytes());
   for (std::size_t i = 0; i < look_.rows.size(); ++i) {
-    if (i > 0) layout->addWidget(new Divider(listContent_));
+    if (i > 0) {
+      auto* line = new Hairline(listContent_);
+      line->setInset(40);
+      layout->addWidget(line);
+    }
     auto* row = new CleanupProgressRow(look_.rows[i], listContent_);
     rows_.push_back(row);
     layout->addWidget(row);

@@ -17,6 +17,7 @@ namespace lanternwick {
 
 class StudioButton;
 class StudioText;
+class SymbolView;
 class CleanupProgressBar;
 class CleanupProgressRow;
 class TwoLineText;
@@ -94,7 +95,7 @@ class CleanupProgressRow final : public QWidget {
   void apply();
 
   CleanupProgressRowLook look_;
-  QWidget* mark_ = nullptr;
+  SymbolView* mark_ = nullptr;
   QWidget* spinner_ = nullptr;
   StudioText* title_ = nullptr;
   TwoLineText* status_ = nullptr;

@@ -3,34 +3,15 @@
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
-#include "Lanternwick/DesignSystem/Symbols.hpp"
+#include "Lanternwick/DesignSystem/SymbolView.hpp"
 
 #include <QBoxLayout>
-#include <QPainter>
 #include "Lanternwick/Screens/Disk/FittingScrollArea.hpp"
 
 namespace lanternwick {
 namespace {
 
 
-class HeadlineMark final : public QWidget {
- public:
-  HeadlineMark(QString symbol, const StudioToken& token, QWidget* parent)
-      : QWidget(parent), symbol_(std::move(symbol)), token_(token) {
-    setFixedSize(22, 22);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintSymbol(painter, symbol_, QRectF(rect()), Studio::color(token_), StudioWeight::semibold);
-  }
-
- private:
-  QString symbol_;
-  const StudioToken& token_;
-};
 
 }  // namespace
 
@@ -51,7 +32,7 @@ CleanupResultsView::CleanupResultsView(const std::vector<CleanupResult>& results
   }
   auto* headline = new QHBoxLayout;
   headline->setSpacing(8);
-  headline->addWidget(new HeadlineMark(symbol, *token, this));
+  headline->addWidget(new SymbolView(symbol, *token, {22, 22}, 22, StudioWeight::semibold, this));
   headline->addWidget(new StudioText(qText(look_.headline), Studio::font(20, StudioWeight::semibold), *token,
                                      StudioText::Lines::one, Qt::AlignLeft, this),
                       1);

@@ -5,7 +5,7 @@
 #include "Lanternwick/DesignSystem/StudioCheckbox.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
-#include "Lanternwick/DesignSystem/Symbols.hpp"
+#include "Lanternwick/DesignSystem/SymbolView.hpp"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -29,17 +29,6 @@ QHBoxLayout* titledLine(QWidget* left, QWidget* right) {
   return row;
 }
 
-class WarningMark final : public QWidget {
- public:
-  explicit WarningMark(QWidget* parent) : QWidget(parent) { setFixedSize(15, 15); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintSymbol(painter, "exclamationmark.triangle.fill", QRectF(rect()), Studio::color(Studio::accent));
-  }
-};
 
 }  // namespace
 
@@ -109,7 +98,7 @@ void CleanupReviewView::rebuild() {
     column->setSpacing(8);
     auto* heading = new QHBoxLayout;
     heading->setSpacing(6);
-    heading->addWidget(new WarningMark(block));
+    heading->addWidget(new SymbolView("exclamationmark.triangle.fill", Studio::accent, {15, 15}, 15, StudioWeight::medium, block));
     heading->addWidget(line(confirmationTitle, Studio::font(13, StudioWeight::semibold), Studio::accent, block), 1);
     column->addLayout(heading);
     for (const RiskyToggle& risky : look_.confirmations) {

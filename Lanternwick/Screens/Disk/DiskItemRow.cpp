@@ -37,29 +37,6 @@ const StudioToken* statusToken(DiskItemRowLook::Status status) {
   return nullptr;
 }
 
-// A one-line text cut in the middle, so a path keeps its start and its end.
-class MiddleCutText final : public QWidget {
- public:
-  MiddleCutText(QString text, QFont font, const StudioToken& token, QWidget* parent)
-      : QWidget(parent), text_(std::move(text)), token_(token) {
-    setFont(font);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setToolTip(plainToolTip(text_));
-  }
-  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text_), fontMetrics().height()}; }
-  QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setPen(Studio::color(token_));
-    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text_, Qt::ElideMiddle, width()));
-  }
-
- private:
-  QString text_;
-  const StudioToken& token_;
-};
 
 // "lock.fill" and the reason, in the accent.
 class LockLine final : public QWidget {
@@ -79,6 +56,14 @@ class LockLine final : public QWidget {
 
 
 }  // namespace
+
+StudioText* diskPathLine(const QString& path, QWidget* parent) {
+  const QFont font = Studio::mono(11, StudioWeight::regular);
+  auto* line = middleElidedText(path, font, Studio::ink3, parent);
+  line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  line->setFixedHeight(QFontMetrics(font).height());
+  return line;
+}
 
 SizeBar::SizeBar(double fraction, DiskCategory category, bool dim, QWidget* parent)
     : QWidget(parent), fraction_(fraction), category_(category), dim_(dim), grown_(this, 0) {
@@ -144,7 +129,7 @@ DiskItemRow::DiskItemRow(DiskArea& disk, Desktop& desktop, DiskItem item, std::i
   first->addWidget(new Chip(qText(look_.statusText), statusToken(look_.status), false, this));
   first->addStretch(1);
   titles->addLayout(first);
-  titles->addWidget(new MiddleCutText(qText(look_.subtitle), Studio::mono(11, StudioWeight::regular), Studio::ink3, this));
+  titles->addWidget(diskPathLine(qText(look_.subtitle), this));
   for (const std::string& note : look_.notes) {
     // Its ink is the token's at each paint, so it follows a switch of appearance.
     auto* label =

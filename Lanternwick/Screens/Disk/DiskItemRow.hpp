@@ -25,6 +25,12 @@ class RoundCheckbox;
 
 // The row's proportional bar: a track and a fill in the category's colour
 // that grows from the leading edge when first shown.
+class StudioText;
+
+// An item's folder under its title: mono 11 in ink3, cut in its middle, as
+// tall as the face's whole-pixel line.
+StudioText* diskPathLine(const QString& path, QWidget* parent);
+
 class SizeBar final : public QWidget {
   Q_OBJECT
  public:

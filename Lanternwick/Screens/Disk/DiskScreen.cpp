@@ -21,7 +21,6 @@
 #include "Lanternwick/Screens/Disk/WorthPanel.hpp"
 
 #include <QBoxLayout>
-#include <QFutureWatcher>
 #include <QScrollArea>
 #include <QStackedLayout>
 
@@ -38,14 +37,7 @@ DiskScreen::DiskScreen(DiskArea& disk, Desktop& desktop, Actions actions, QWidge
                             disk_.selectedDiskItems());
   hadResults_ = disk_.cleanupResults().has_value();
 
-  scan_ = new RefreshButton("Scan again", look_.scanBusy, true, [this](std::function<void()> finished) {
-    auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcher<void>::finished, this, [watcher, finished] {
-      finished();
-      watcher->deleteLater();
-    });
-    watcher->setFuture(actions_.scan());
-  });
+  scan_ = new RefreshButton("Scan again", look_.scanBusy, true, [this] { return actions_.scan(); });
 
   recent_ = new StudioButton("Recently cleaned", {StudioButtonStyle::Kind::glass, StudioButtonStyle::Size::small});
   recent_->setIcon(symbolIcon("clock.arrow.circlepath", Studio::ink));

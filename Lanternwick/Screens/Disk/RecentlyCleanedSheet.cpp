@@ -15,36 +15,11 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include "Lanternwick/Screens/Disk/DiskItemRow.hpp"
 #include "Lanternwick/Screens/Disk/FittingScrollArea.hpp"
 #include "Lanternwick/Screens/Disk/SheetHeight.hpp"
 
 namespace lanternwick {
-namespace {
-
-
-// A one-line text cut in the middle, so a path keeps both ends.
-class MiddleCut final : public QWidget {
- public:
-  MiddleCut(QString value, QWidget* parent) : QWidget(parent), text_(std::move(value)) {
-    setFont(Studio::mono(11, StudioWeight::regular));
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setToolTip(plainToolTip(text_));
-  }
-  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text_), fontMetrics().height()}; }
-  QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setPen(Studio::color(Studio::ink3));
-    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text_, Qt::ElideMiddle, width()));
-  }
-
- private:
-  QString text_;
-};
-
-}  // namespace
 
 RecentlyCleanedRow::RecentlyCleanedRow(DiskArea& disk, RecentlyCleaned::Entry entry, QWidget* parent)
     : QWidget(parent), disk_(disk), entry_(std::move(entry)) {
@@ -61,7 +36,7 @@ RecentlyCleanedRow::RecentlyCleanedRow(DiskArea& disk, RecentlyCleaned::Entry en
   if (entry_.automatic) first->addWidget(new Chip("Weekly cleanup", nullptr, false, this));
   first->addStretch(1);
   column->addLayout(first);
-  column->addWidget(new MiddleCut(qText(entry_.subtitle), this));
+  column->addWidget(diskPathLine(qText(entry_.subtitle), this));
   details_ = new StudioText(QString(), Studio::font(12, StudioWeight::regular), Studio::ink2, StudioText::Lines::wrap,
                             Qt::AlignLeft, this);
   column->addWidget(details_);

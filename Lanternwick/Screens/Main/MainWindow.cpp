@@ -17,9 +17,9 @@ namespace {
 
 // The ground behind the detail column; in dark, a faint accent glow near the
 // top right corner.
-class Backdrop final : public QWidget {
+class DetailGround final : public QWidget {
  public:
-  explicit Backdrop(QWidget* parent) : QWidget(parent) {
+  explicit DetailGround(QWidget* parent) : QWidget(parent) {
     new QVBoxLayout(this);
     layout()->setContentsMargins(0, 0, 0, 0);
     connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
@@ -50,7 +50,7 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QWidget(parent), mode
   sidebar_ = new StudioSidebar(model_, splitter_);
   sidebar_->setMinimumWidth(sidebarMinimum);
   sidebar_->setMaximumWidth(sidebarMaximum);
-  detail_ = new Backdrop(splitter_);
+  detail_ = new DetailGround(splitter_);
   splitter_->addWidget(sidebar_);
   splitter_->addWidget(detail_);
   splitter_->setCollapsible(0, false);

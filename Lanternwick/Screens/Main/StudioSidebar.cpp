@@ -8,6 +8,7 @@
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
+#include "Lanternwick/DesignSystem/TokenLabel.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
 #include "Lanternwick/DesignSystem/WindowDragArea.hpp"
 #include "Lanternwick/DesignSystem/Wordmark.hpp"
@@ -185,10 +186,9 @@ StudioSidebar::StudioSidebar(AppModel& model, QWidget* parent) : QWidget(parent)
   auto* names = new QVBoxLayout;
   names->setSpacing(1);
   names->addWidget(new Wordmark(18, brand));
-  auto* version = new QLabel(QString::fromStdString(appVersionText(model_.context().build)), brand);
-  version->setTextFormat(Qt::PlainText);
+  auto* version = new TokenLabel(Studio::ink3, brand);
+  version->setText(QString::fromStdString(appVersionText(model_.context().build)));
   version->setFont(Studio::mono(11, StudioWeight::regular));
-  version->setStyleSheet(QStringLiteral("color: %1").arg(Studio::color(Studio::ink3).name(QColor::HexArgb)));
   names->addWidget(version);
   brandRow->addLayout(names);
   brandRow->addStretch(1);
@@ -247,10 +247,7 @@ StudioSidebar::StudioSidebar(AppModel& model, QWidget* parent) : QWidget(parent)
         break;
     }
   });
-  connect(&Appearance::shared(), &Appearance::changed, this, [this, version] {
-    version->setStyleSheet(QStringLiteral("color: %1").arg(Studio::color(Studio::ink3).name(QColor::HexArgb)));
-    update();
-  });
+  connect(&Appearance::shared(), &Appearance::changed, this, [this] { update(); });
 }
 
 QString StudioSidebar::statusText() const { return qText(sidebarStatus(model_.config().report()).text); }

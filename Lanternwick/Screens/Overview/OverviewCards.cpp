@@ -4,7 +4,7 @@
 #include "Lanternwick/Model/Config/FindingGroups.hpp"
 #include "Lanternwick/DesignSystem/LiveDot.hpp"
 #include "Lanternwick/DesignSystem/MiniRow.hpp"
-#include "Lanternwick/DesignSystem/Symbols.hpp"
+#include "Lanternwick/DesignSystem/SymbolView.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Screens/Disk/CategoryLook.hpp"
@@ -12,7 +12,6 @@
 #include "Lanternwick/Screens/Overview/SummaryCard.hpp"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace lanternwick {
@@ -34,44 +33,26 @@ SummaryCard::Fields fieldsOf(const SummaryCardLook& look) {
           qText(look.unit),  qText(look.detail),      qText(look.link)};
 }
 
-// A row's mark: a symbol at 12 in a colour, in a 16 by 16 box.
-class RowSymbol final : public QWidget {
- public:
-  RowSymbol(QString name, QColor color) : name_(std::move(name)), color_(color) { setFixedSize(16, 16); }
-  QSize sizeHint() const override { return {16, 16}; }
 
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    paintSymbol(painter, name_, QRectF(2, 2, 12, 12), color_, StudioWeight::medium);
-  }
-
- private:
-  QString name_;
-  QColor color_;
-};
+// A row's mark: a symbol at 12 in a 16 by 16 box.
+QWidget* rowSymbol(QString name, const StudioToken& ink) {
+  return new SymbolView(std::move(name), ink, {16, 16}, 12, StudioWeight::medium);
+}
 
 QWidget* markOf(const SummaryRowLook& row) {
   switch (row.mark) {
     case SummaryRowLook::Mark::liveDot: return new LiveDot(StudioTone::green, true);
     case SummaryRowLook::Mark::leftBehindDot: return new LiveDot(StudioTone::accent, false);
     case SummaryRowLook::Mark::category:
-      return new RowSymbol(categorySymbol(row.category), categoryColor(row.category));
+      return rowSymbol(categorySymbol(row.category), Studio::token(categoryLook(row.category).tone));
     case SummaryRowLook::Mark::error:
-      return new RowSymbol(QStringLiteral("xmark.octagon.fill"), Studio::color(Studio::red));
+      return rowSymbol(QStringLiteral("xmark.octagon.fill"), Studio::red);
     case SummaryRowLook::Mark::warning:
-      return new RowSymbol(QStringLiteral("exclamationmark.triangle.fill"), Studio::color(Studio::accent));
+      return rowSymbol(QStringLiteral("exclamationmark.triangle.fill"), Studio::accent);
     case SummaryRowLook::Mark::note:
-      return new RowSymbol(QStringLiteral("info.circle.fill"), Studio::color(Studio::blue));
+      return rowSymbol(QStringLiteral("info.circle.fill"), Studio::blue);
   }
   return nullptr;
-}
-
-std::vector<Finding> groupLeads(const std::optional<DoctorReport>& report) {
-  std::vector<Finding> leads;
-  if (!report) return leads;
-  for (const FindingGroup& group : groupFindings(report->findings)) leads.push_back(group.findings.front());
-  return leads;
 }
 
 }  // namespace
@@ -109,7 +90,8 @@ void OverviewCards::refresh() {
   const ServersArea& servers = model_.servers();
   apply(0, serversCard(servers.devServers(), servers.leftBehindCount(), servers.hasScannedPorts()));
   apply(1, diskCard(model_.disk().diskReport(), model_.disk().reclaimableBytes(), model_.disk().safeToRemoveBytes()));
-  apply(2, configCard(model_.config().report(), groupLeads(model_.config().report())));
+  const auto& report = model_.config().report();
+  apply(2, configCard(report, report ? groupLeads(report->findings) : std::vector<Finding>{}));
 }
 
 void OverviewCards::apply(std::size_t index, SummaryCardLook look) {

@@ -10,6 +10,7 @@
 #include "Lanternwick/DesignSystem/StudioHeader.hpp"
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/SymbolView.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Tasks.hpp"
@@ -30,13 +31,6 @@ namespace lanternwick {
 namespace {
 
 
-std::vector<Finding> groupLeads(const std::optional<DoctorReport>& report) {
-  std::vector<Finding> leads;
-  if (!report) return leads;
-  for (const FindingGroup& group : groupFindings(report->findings)) leads.push_back(group.findings.front());
-  return leads;
-}
-
 QVBoxLayout* stack(QWidget* widget, int spacing) {
   auto* layout = new QVBoxLayout(widget);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -44,23 +38,6 @@ QVBoxLayout* stack(QWidget* widget, int spacing) {
   return layout;
 }
 
-// A symbol in a fixed box, in a token's colour.
-class SymbolMark final : public QWidget {
- public:
-  SymbolMark(QString name, const StudioToken& token, int side) : name_(std::move(name)), token_(token) {
-    setFixedSize(side, side);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    paintSymbol(painter, name_, QRectF(rect()), Studio::color(token_), StudioWeight::semibold);
-  }
-
- private:
-  QString name_;
-  const StudioToken& token_;
-};
 
 // The check's summary as one line: words in the interface face, figures in
 // the mono face.
@@ -123,7 +100,8 @@ OverviewView::OverviewView(AppModel& model, QWidget* parent) : QWidget(parent), 
   auto* packRow = new QHBoxLayout(packError_);
   packRow->setContentsMargins(0, 0, 0, 0);
   packRow->setSpacing(6);
-  packRow->addWidget(new SymbolMark(QStringLiteral("exclamationmark.triangle.fill"), Studio::red, 14), 0,
+  packRow->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), Studio::red, {14, 14}, 14,
+                                    StudioWeight::semibold), 0,
                      Qt::AlignTop);
   packErrorText_ = new StudioText(QString(), Studio::font(13, StudioWeight::regular), Studio::red,
                                   StudioText::Lines::wrap, Qt::AlignLeft, packError_);
@@ -245,8 +223,9 @@ void OverviewView::refreshHeader() {
 }
 
 void OverviewView::refreshHeadline() {
-  HeadlineLook look =
-      headline(model_.config().report(), model_.servers().leftBehindCount(), groupLeads(model_.config().report()));
+  const auto& report = model_.config().report();
+  HeadlineLook look = headline(report, model_.servers().leftBehindCount(),
+                               report ? groupLeads(report->findings) : std::vector<Finding>{});
   if (headline_ && look == headlineLook_) return;
   headlineLook_ = std::move(look);
   if (headline_) {

@@ -63,15 +63,23 @@ StudioButton* iconButton(const QString& symbol, const QString& help, QWidget* pa
   return button;
 }
 
+}  // namespace
+
 // A summary tile: its title, a large figure and a detail line, in one
 // rounded box that takes the click and reads as one element.
 class SummaryTile final : public QAbstractButton {
  public:
-  SummaryTile(PanelTile tile, QWidget* parent) : QAbstractButton(parent), tile_(std::move(tile)) {
+  SummaryTile(PanelTile tile, QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
     // As tall as the row, whose height the tile with the most lines sets.
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setTile(std::move(tile));
+  }
+  void setTile(PanelTile tile) {
+    tile_ = std::move(tile);
     setAccessibleName(QString::fromStdString(tile_.title + ", " + tile_.value + ", " + tile_.detail));
+    updateGeometry();
+    update();
   }
   QSize sizeHint() const override { return {100, heightForWidth(100)}; }
   QSize minimumSizeHint() const override { return {60, sizeHint().height()}; }
@@ -98,18 +106,17 @@ class SummaryTile final : public QAbstractButton {
     const int left = 12;
     const int textWidth = width() - 24;
     int y = 10;
-    const auto line = [&](const QString& text, const QFont& font, const QColor& color) {
+    const auto line = [&](const QString& text, const QFont& font, const StudioToken& ink) {
       const QFontMetrics metrics(font);
       painter.setFont(font);
-      painter.setPen(color);
+      painter.setPen(Studio::color(ink));
       painter.drawText(QRect(left, y, textWidth, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                        metrics.elidedText(text, Qt::ElideRight, textWidth));
       y += metrics.height() + 4;
     };
-    line(QString::fromStdString(tile_.title), labelFont(), Studio::color(Studio::ink3));
-    line(QString::fromStdString(tile_.value), valueFont(), Studio::color(figureToken(tile_.tone)));
-    for (const QString& part : detailLines())
-      line(part, detailFont(), Studio::color(detailToken(tile_.tone)));
+    line(QString::fromStdString(tile_.title), labelFont(), Studio::ink3);
+    line(QString::fromStdString(tile_.value), valueFont(), figureToken(tile_.tone));
+    for (const QString& part : detailLines()) line(part, detailFont(), detailToken(tile_.tone));
   }
 
  private:
@@ -145,6 +152,8 @@ class SummaryTile final : public QAbstractButton {
   PanelTile tile_;
 };
 
+namespace {
+
 // One live agent: its tool's mark, its folder and its state, 38 high; the
 // whole row takes the click.
 class AgentRow final : public QAbstractButton {
@@ -153,28 +162,44 @@ class AgentRow final : public QAbstractButton {
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(38);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setText(QString::fromStdString(look.folder));
-    setAccessibleName(QString::fromStdString(look.folder + ", " + look.pillText));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     auto* mark = new ToolMark(QString::fromStdString(look.toolID), ToolMark::Size::medium, this);
-    auto* folder = new StudioText(text(), Studio::font(13, StudioWeight::medium), Studio::ink, StudioText::Lines::one,
-                                  Qt::AlignLeft, this);
-    folder->setToolTip(plainToolTip(text()));
+    folder_ = new StudioText(QString(), Studio::font(13, StudioWeight::medium), Studio::ink, StudioText::Lines::one,
+                             Qt::AlignLeft, this);
+    row->addWidget(mark, 0, Qt::AlignVCenter);
+    row->addWidget(folder_, 1, Qt::AlignVCenter);
+    for (QWidget* part : {static_cast<QWidget*>(mark), static_cast<QWidget*>(folder_)})
+      part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setLook(look);
+  }
+  // The same session, a newer look: its folder and its state.
+  void setLook(const AgentRowLook& look) {
+    setText(QString::fromStdString(look.folder));
+    setAccessibleName(QString::fromStdString(look.folder + ", " + look.pillText));
+    folder_->setText(text());
+    folder_->setToolTip(plainToolTip(text()));
     StatusPill::Motion motion = StatusPill::Motion::still;
     if (look.motion == AgentRowLook::Motion::levels) motion = StatusPill::Motion::levels;
     if (look.motion == AgentRowLook::Motion::ping) motion = StatusPill::Motion::ping;
     auto* pill = new StatusPill(QString::fromStdString(look.pillText), studioTone(look.tone), motion, this);
-    row->addWidget(mark, 0, Qt::AlignVCenter);
-    row->addWidget(folder, 1, Qt::AlignVCenter);
-    row->addWidget(pill, 0, Qt::AlignVCenter);
-    for (QWidget* part : {static_cast<QWidget*>(mark), static_cast<QWidget*>(folder), static_cast<QWidget*>(pill)})
-      part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    pill->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (pill_) {
+      delete layout()->replaceWidget(pill_, pill);
+      delete pill_;
+    } else {
+      static_cast<QBoxLayout*>(layout())->addWidget(pill, 0, Qt::AlignVCenter);
+    }
+    pill_ = pill;
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {}
+
+ private:
+  StudioText* folder_ = nullptr;
+  QWidget* pill_ = nullptr;
 };
 
 // The first configuration error: a red mark, the finding's title and where
@@ -241,14 +266,6 @@ void discard(QWidget* widget) {
   widget->deleteLater();
 }
 
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (item->layout() != nullptr) clearLayout(item->layout());
-    discard(item->widget());
-    delete item;
-  }
-}
-
 }  // namespace
 
 MenuBarView::MenuBarView(AppModel& model, PanelHost& host, QWidget* parent)
@@ -288,17 +305,62 @@ MenuBarView::MenuBarView(AppModel& model, PanelHost& host, QWidget* parent)
   tiles->setContentsMargins(0, 0, 0, 0);
   tiles->setSpacing(8);
   layout_->addWidget(tileRow_);
+  tileList_ = std::make_unique<KeyedList<PanelTile, Section, SummaryTile>>(
+      tiles, KeyedList<PanelTile, Section, SummaryTile>::Parts{
+                 .key = [](const PanelTile& tile) { return tile.section; },
+                 .make =
+                     [this](const PanelTile& tile, std::size_t) {
+                       auto* button = new SummaryTile(tile, tileRow_);
+                       connect(button, &QAbstractButton::clicked, this, [this, section = tile.section] { open(section); });
+                       return button;
+                     },
+                 .update = [](SummaryTile& button, const PanelTile& tile, std::size_t) { button.setTile(tile); },
+                 .discard = discard,
+             });
 
   strays_ = new QWidget(this);
   auto* strays = new QVBoxLayout(strays_);
   strays->setContentsMargins(0, 0, 0, 0);
   strays->setSpacing(6);
+  strays->addWidget(sectionLabel(QStringLiteral("Left behind"), strays_));
+  strayList_ = std::make_unique<KeyedList<StrayLineLook, ProcessIdentity, StrayLine>>(
+      strays, KeyedList<StrayLineLook, ProcessIdentity, StrayLine>::Parts{
+                  .key = [](const StrayLineLook& look) { return look.id; },
+                  .make =
+                      [this](const StrayLineLook& look, std::size_t) {
+                        return new StrayLine(model_.servers(), leftBehindServer(look.id), look, strays_);
+                      },
+                  .update = [this](StrayLine& line, const StrayLineLook& look,
+                                   std::size_t) { line.setLine(leftBehindServer(look.id), look); },
+                  // The Stop button may be the one whose click brought the change.
+                  .discard = discard,
+              });
+  showAll_ = new StudioButton(QString(), {StudioButtonStyle::Kind::ghost, StudioButtonStyle::Size::small}, strays_);
+  connect(showAll_, &QAbstractButton::clicked, this, [this] { open(Section::ports); });
+  strays->addWidget(showAll_, 0, Qt::AlignHCenter);
   layout_->addWidget(strays_);
 
   agentSection_ = new QWidget(this);
   auto* agents = new QVBoxLayout(agentSection_);
   agents->setContentsMargins(0, 0, 0, 0);
   agents->setSpacing(6);
+  agents->addWidget(sectionLabel(QStringLiteral("Agents"), agentSection_));
+  auto* agentRows = new QVBoxLayout();
+  agentRows->setSpacing(0);
+  agents->addLayout(agentRows);
+  agentList_ = std::make_unique<KeyedList<AgentRowLook, ProcessIdentity, QAbstractButton>>(
+      agentRows, KeyedList<AgentRowLook, ProcessIdentity, QAbstractButton>::Parts{
+                     .key = [](const AgentRowLook& look) { return look.id; },
+                     .make =
+                         [this](const AgentRowLook& look, std::size_t) {
+                           auto* row = new AgentRow(look, agentSection_);
+                           connect(row, &QAbstractButton::clicked, this, [this] { open(Section::sessions); });
+                           return row;
+                         },
+                     .update = [](QAbstractButton& row, const AgentRowLook& look,
+                                  std::size_t) { static_cast<AgentRow&>(row).setLook(look); },
+                     .discard = discard,
+                 });
   layout_->addWidget(agentSection_);
 
   errorRow_ = nullptr;
@@ -319,8 +381,30 @@ MenuBarView::MenuBarView(AppModel& model, PanelHost& host, QWidget* parent)
   buttons->addWidget(quit_);
   layout_->addWidget(footer);
 
-  connect(&model_, &Area::changed, this, [this](Field) { refresh(); });
+  // Only the fields the panel draws; the root's own fields (the settings, the
+  // attention count) come through the root.
+  connect(&model_, &Area::changed, this, [this](Field field) {
+    if (drawsField(field)) refresh();
+  });
   refresh();
+}
+
+bool MenuBarView::drawsField(Field field) {
+  switch (field) {
+    case Field::storedSettings:
+    case Field::notificationState:
+    case Field::report:
+    case Field::isChecking:
+    case Field::servers:
+    case Field::hasScannedPorts:
+    case Field::stopping:
+    case Field::liveSessions:
+    case Field::diskReport:
+    case Field::freeSpace:
+      return true;
+    default:
+      return false;
+  }
 }
 
 MenuBarView::~MenuBarView() {
@@ -351,6 +435,8 @@ void MenuBarView::checkAgain() {
 
 QString MenuBarView::headlineText() const { return headline_->text(); }
 QColor MenuBarView::headlineColor() const { return headline_->color(); }
+
+StudioButton* MenuBarView::showAllButton() const { return showAll_->isHidden() ? nullptr : showAll_; }
 
 QStringList MenuBarView::tileDetailLines(Section section) const {
   auto* tile = dynamic_cast<SummaryTile*>(tileButton(section));
@@ -389,35 +475,13 @@ void MenuBarView::refresh() {
                                              .freeSpace = model_.disk().freeSpace(),
                                              .lowSpaceWarningGB = model_.storedSettings().lowSpaceWarningGB,
                                              .report = model_.config().report()});
-  bool grew = false;
-  if (!built_ || tiles != tiles_) {
-    tiles_ = std::move(tiles);
-    rebuildTiles();
-    grew = true;
-  }
-  const std::vector<DevServer> leftBehind = leftBehindServers(devServers);
-  // A scan brings fresh CPU readings every few seconds; only what a line
-  // shows rebuilds the list, so a hovered Stop button stays put.
-  std::vector<std::string> strayKeys;
-  for (const DevServer& server : leftBehind) {
-    const StrayLineLook look = presentStrayLine(server, {});
-    strayKeys.push_back(std::to_string(server.process.pid) + " " +
-                        std::to_string(server.process.startTime.time_since_epoch().count()) + "\n" + look.firstLine +
-                        "\n" + look.projectName + "\n" + look.spokenDescription);
-  }
-  if (!built_ || strayKeys != strayKeys_) {
-    strayKeys_ = std::move(strayKeys);
-    rebuildStrays(leftBehind);
-    grew = true;
-  } else {
-    refreshAges();
-  }
-  std::vector<AgentRowLook> agents = agentRows(model_.sessions().liveSessions());
-  if (!built_ || agents != agents_) {
-    agents_ = std::move(agents);
-    rebuildAgents();
-    grew = true;
-  }
+  tiles_ = std::move(tiles);
+  bool grew = tileList_->show(tiles_);
+  grew = showStrays() || grew;
+  agents_ = agentRows(model_.sessions().liveSessions());
+  grew = agentList_->show(agents_) || grew;
+  agentButtons_ = agentList_->widgets();
+  agentSection_->setVisible(!agents_.empty());
   const std::optional<ErrorRowLook> error = firstError(model_.config().report(), model_.home());
   if (!built_ || error != error_) {
     rebuildError(error);
@@ -428,52 +492,25 @@ void MenuBarView::refresh() {
   if (grew && window() != nullptr && window()->isVisible()) window()->adjustSize();
 }
 
-void MenuBarView::rebuildTiles() {
-  clearLayout(tileRow_->layout());
-  for (const PanelTile& tile : tiles_) {
-    auto* button = new SummaryTile(tile, tileRow_);
-    connect(button, &QAbstractButton::clicked, this, [this, section = tile.section] { open(section); });
-    tileRow_->layout()->addWidget(button);
-  }
+bool MenuBarView::showStrays() {
+  leftBehind_ = leftBehindServers(model_.servers().devServers());
+  const Date now = model_.context().clock.now();
+  std::vector<StrayLineLook> looks;
+  for (std::size_t index = 0; index < leftBehind_.size() && index < panelStrayLines; ++index)
+    looks.push_back(presentStrayLine(leftBehind_[index], model_.servers().stopping(), now));
+  const bool changed = strayList_->show(looks);
+  strayLines_ = strayList_->widgets();
+  strays_->setVisible(!leftBehind_.empty());
+  const std::optional<std::string> showAll = showAllText(leftBehind_.size());
+  showAll_->setText(QString::fromStdString(showAll.value_or("")));
+  showAll_->setVisible(showAll.has_value());
+  return changed;
 }
 
-void MenuBarView::rebuildStrays(const std::vector<DevServer>& leftBehind) {
-  clearLayout(strays_->layout());
-  strayLines_.clear();
-  showAll_ = nullptr;
-  strays_->setVisible(!leftBehind.empty());
-  if (leftBehind.empty()) return;
-  auto* layout = static_cast<QVBoxLayout*>(strays_->layout());
-  layout->addWidget(sectionLabel(QStringLiteral("Left behind"), strays_));
-  for (std::size_t index = 0; index < leftBehind.size() && index < panelStrayLines; ++index) {
-    auto* line = new StrayLine(model_.servers(), leftBehind[index], strays_);
-    strayLines_.push_back(line);
-    layout->addWidget(line);
-  }
-  if (auto text = showAllText(leftBehind.size())) {
-    showAll_ = new StudioButton(QString::fromStdString(*text),
-                                {StudioButtonStyle::Kind::ghost, StudioButtonStyle::Size::small}, strays_);
-    connect(showAll_, &QAbstractButton::clicked, this, [this] { open(Section::ports); });
-    layout->addWidget(showAll_, 0, Qt::AlignHCenter);
-  }
-}
-
-void MenuBarView::rebuildAgents() {
-  clearLayout(agentSection_->layout());
-  agentButtons_.clear();
-  agentSection_->setVisible(!agents_.empty());
-  if (agents_.empty()) return;
-  auto* layout = static_cast<QVBoxLayout*>(agentSection_->layout());
-  layout->addWidget(sectionLabel(QStringLiteral("Agents"), agentSection_));
-  auto* rows = new QVBoxLayout();
-  rows->setSpacing(0);
-  for (const AgentRowLook& look : agents_) {
-    auto* row = new AgentRow(look, agentSection_);
-    connect(row, &QAbstractButton::clicked, this, [this] { open(Section::sessions); });
-    agentButtons_.push_back(row);
-    rows->addWidget(row);
-  }
-  layout->addLayout(rows);
+DevServer MenuBarView::leftBehindServer(const ProcessIdentity& id) const {
+  for (const DevServer& server : leftBehind_)
+    if (ProcessIdentity::of(server.process) == id) return server;
+  return {};
 }
 
 void MenuBarView::rebuildError(const std::optional<ErrorRowLook>& error) {
@@ -487,15 +524,11 @@ void MenuBarView::rebuildError(const std::optional<ErrorRowLook>& error) {
   layout_->insertWidget(layout_->count() - 1, errorRow_);
 }
 
-void MenuBarView::refreshAges() {
-  for (StrayLine* line : strayLines_) line->refresh();
-}
-
 void MenuBarView::scheduleAgeTick() {
   if (ageTick_) ageTick_->cancel();
   // An unchanged list would otherwise keep showing the age it was drawn with.
   ageTick_ = model_.context().scheduler.schedule(ageTickSeconds, this, [this] {
-    refreshAges();
+    showStrays();
     scheduleAgeTick();
   });
 }
@@ -512,7 +545,7 @@ void MenuBarView::showEvent(QShowEvent* event) {
     counted_ = true;
     model_.servers().viewerAppeared();
   }
-  refreshAges();
+  showStrays();
   scheduleAgeTick();
   setFocus(Qt::PopupFocusReason);
 }

@@ -7,8 +7,10 @@
 // what the model holds and calls the model's actions.
 //
 // While shown it counts as a screen with live data (the model refreshes
-// servers faster), and its ages are read again every 15 s.
+// servers faster), and its ages are read again every 15 s. Its tiles, lines
+// and rows are kept by id: an update redraws a row in place.
 
+#include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Panel/PanelPresenter.hpp"
 #include "Lanternwick/Screens/Panel/PanelHost.hpp"
@@ -25,6 +27,7 @@ namespace lanternwick {
 class StrayLine;
 class StudioButton;
 class StudioText;
+class SummaryTile;
 
 class MenuBarView final : public QWidget {
   Q_OBJECT
@@ -54,7 +57,8 @@ class MenuBarView final : public QWidget {
   // A tile's detail as drawn, one entry a line.
   QStringList tileDetailLines(Section section) const;
   std::vector<StrayLine*> strayLines() const { return strayLines_; }
-  StudioButton* showAllButton() const { return showAll_; }
+  // The way to every server left behind, while it shows.
+  StudioButton* showAllButton() const;
   const std::vector<AgentRowLook>& agents() const { return agents_; }
   QAbstractButton* agentButton(std::size_t index) const;
   QAbstractButton* errorRow() const { return errorRow_; }
@@ -72,12 +76,13 @@ class MenuBarView final : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  static bool drawsField(Field field);
   void refresh();
-  void rebuildTiles();
-  void rebuildStrays(const std::vector<DevServer>& leftBehind);
-  void rebuildAgents();
+  // Shows the servers left behind with their ages now; true when a line was
+  // made, changed or let go.
+  bool showStrays();
+  DevServer leftBehindServer(const ProcessIdentity& id) const;
   void rebuildError(const std::optional<ErrorRowLook>& error);
-  void refreshAges();
   void scheduleAgeTick();
 
   AppModel& model_;
@@ -88,12 +93,15 @@ class MenuBarView final : public QWidget {
   StudioButton* settings_ = nullptr;
   QWidget* tileRow_ = nullptr;
   std::vector<PanelTile> tiles_;
+  std::unique_ptr<KeyedList<PanelTile, Section, SummaryTile>> tileList_;
   QWidget* strays_ = nullptr;
-  std::vector<std::string> strayKeys_;
+  std::vector<DevServer> leftBehind_;
+  std::unique_ptr<KeyedList<StrayLineLook, ProcessIdentity, StrayLine>> strayList_;
   std::vector<StrayLine*> strayLines_;
   StudioButton* showAll_ = nullptr;
   QWidget* agentSection_ = nullptr;
   std::vector<AgentRowLook> agents_;
+  std::unique_ptr<KeyedList<AgentRowLook, ProcessIdentity, QAbstractButton>> agentList_;
   std::vector<QAbstractButton*> agentButtons_;
   QAbstractButton* errorRow_ = nullptr;
   std::optional<ErrorRowLook> error_;

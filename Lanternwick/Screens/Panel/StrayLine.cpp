@@ -1,7 +1,6 @@
 #include "Lanternwick/Screens/Panel/StrayLine.hpp"
 
 #include "Lanternwick/DesignSystem/AccessibleElement.hpp"
-#include "RuleEngine/Text/CompactDuration.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
@@ -15,42 +14,39 @@
 #include <QPainterPath>
 
 namespace lanternwick {
-namespace {
 
-
-}  // namespace
-
-StrayLine::StrayLine(ServersArea& area, DevServer server, QWidget* parent)
-    : QWidget(parent), area_(area), server_(std::move(server)) {
+StrayLine::StrayLine(ServersArea& area, DevServer server, StrayLineLook look, QWidget* parent)
+    : QWidget(parent), area_(area), server_(std::move(server)), look_(std::move(look)) {
   // The line as one element for screen readers, its Stop always offered.
   setAccessibleElement(*this, {.role = QAccessible::ListItem,
                                .name = [this] { return QString::fromStdString(look_.spokenDescription); },
                                .actions = {{QStringLiteral("Stop"), [this] { stop(); }}}});
-  look_ = presentStrayLine(server_, area_.stopping());
 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 8, 0, 8);
   row->setSpacing(10);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
-  auto* first = new StudioText(QString::fromStdString(look_.firstLine), Studio::mono(12, StudioWeight::semibold),
-                               Studio::ink, StudioText::Lines::one, Qt::AlignLeft, this);
-  first->setToolTip(plainToolTip(first->text()));
-  detail_ = new StudioText(QString(), Studio::font(11, StudioWeight::regular), Studio::ink2, StudioText::Lines::one,
-                           Qt::AlignLeft, this);
-  texts->addWidget(first);
+  first_ = new StudioText(QString::fromStdString(look_.firstLine), Studio::mono(12, StudioWeight::semibold),
+                          Studio::ink, StudioText::Lines::one, Qt::AlignLeft, this);
+  first_->setToolTip(plainToolTip(first_->text()));
+  detail_ = new StudioText(QString::fromStdString(look_.detail), Studio::font(11, StudioWeight::regular), Studio::ink2,
+                           StudioText::Lines::one, Qt::AlignLeft, this);
+  texts->addWidget(first_);
   texts->addWidget(detail_);
   row->addLayout(texts, 1);
   row->addSpacing(8 - row->spacing());
-  refresh();
+  showControl();
 }
 
 void StrayLine::stop() { area_.stopServer(server_); }
 
-void StrayLine::refresh() {
-  look_ = presentStrayLine(server_, area_.stopping());
-  const QString age = qText(compactDuration(server_.process.startTime, area_.context().clock.now()));
-  detail_->setText(QString::fromStdString(strayLineDetail(look_, age.toStdString())));
+void StrayLine::setLine(DevServer server, StrayLineLook look) {
+  server_ = std::move(server);
+  look_ = std::move(look);
+  first_->setText(QString::fromStdString(look_.firstLine));
+  first_->setToolTip(plainToolTip(first_->text()));
+  detail_->setText(QString::fromStdString(look_.detail));
   showControl();
 }
 

@@ -19,14 +19,14 @@ class StudioText;
 class StrayLine final : public QWidget {
   Q_OBJECT
  public:
-  StrayLine(ServersArea& area, DevServer server, QWidget* parent = nullptr);
+  StrayLine(ServersArea& area, DevServer server, StrayLineLook look, QWidget* parent = nullptr);
 
   const DevServer& server() const { return server_; }
   const StrayLineLook& look() const { return look_; }
   // Asks the area to stop the server; the area ignores a second ask.
   void stop();
-  // Reads the area's stops and clock again.
-  void refresh();
+  // The same server, a newer reading or look (its age, its stop).
+  void setLine(DevServer server, StrayLineLook look);
 
   QString detailText() const;
   bool showsProgress() const;
@@ -41,6 +41,7 @@ class StrayLine final : public QWidget {
   ServersArea& area_;
   DevServer server_;
   StrayLineLook look_;
+  StudioText* first_ = nullptr;
   StudioText* detail_ = nullptr;
   QWidget* control_ = nullptr;
   StudioButton* stopButton_ = nullptr;

@@ -10,12 +10,12 @@
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/SymbolView.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
 #include "Lanternwick/Model/Tasks.hpp"
 #include "Lanternwick/Screens/Projects/ProjectRow.hpp"
 
-#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -35,28 +35,10 @@ const StudioToken& toneToken(ProjectDetailRowLook::Tone tone) {
   return Studio::ink3;
 }
 
-// A row's symbol at the size of a small tool mark; the row places its lead
-// by its size hint.
-class RowSymbol final : public QWidget {
- public:
-  RowSymbol(QString name, const StudioToken& ink) : name_(std::move(name)), ink_(ink) {}
-  QSize sizeHint() const override { return {16, 16}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-    paintSymbol(painter, name_, box, Studio::color(ink_), StudioWeight::semibold);
-  }
-
- private:
-  QString name_;
-  const StudioToken& ink_;
-};
 
 QWidget* leadMark(const ProjectDetailRowLook& row) {
   if (row.mark == ProjectDetailRowLook::Mark::tool) return new ToolMark(qText(row.markName), ToolMark::Size::small);
-  return new RowSymbol(qText(row.markName), toneToken(row.tone));
+  return new SymbolView(qText(row.markName), toneToken(row.tone), {16, 16}, 13, StudioWeight::semibold);
 }
 
 std::vector<std::vector<Finding>> findingLists(const std::vector<Finding>& findings) {

@@ -70,13 +70,12 @@ TokenLabel* textLabel(const QString& text, const QFont& font, const StudioToken&
 // stripe in the status colour; opens the address when it has one.
 class PortBadge final : public QWidget {
  public:
-  PortBadge(const ServerRowLook& look, QColor stripe, Desktop& desktop, QWidget* parent)
-      : QWidget(parent), look_(look), stripe_(stripe), desktop_(desktop) {
+  PortBadge(const ServerRowLook& look, Desktop& desktop, QWidget* parent)
+      : QWidget(parent), look_(look), desktop_(desktop) {
     setFixedSize(84, 34);
-    refresh(stripe);
+    refresh();
   }
-  void refresh(QColor stripe) {
-    stripe_ = stripe;
+  void refresh() {
     if (look_.portTabURL) {
       setCursor(Qt::PointingHandCursor);
       setToolTip(plainToolTip("Open " + QString::fromStdString(*look_.portTabURL) + " in your browser"));
@@ -103,7 +102,7 @@ class PortBadge final : public QWidget {
     painter.fillPath(shape, Studio::color(Studio::raised));
     painter.setPen(QPen(Studio::color(Studio::lineStrong), 1));
     painter.drawPath(shape);
-    painter.fillRect(QRectF(0, 0, 3, height()), stripe_);
+    painter.fillRect(QRectF(0, 0, 3, height()), Studio::color(statusToken(look_.statusTone)));
 
     QFont big = Studio::mono(15, StudioWeight::semibold);
     big.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
@@ -143,7 +142,6 @@ class PortBadge final : public QWidget {
 
  private:
   const ServerRowLook& look_;
-  QColor stripe_;
   Desktop& desktop_;
   bool hovering_ = false;
 };
@@ -185,7 +183,7 @@ ServerRow::ServerRow(ServersArea& area, Desktop& desktop, DevServer server, QWid
   row->setContentsMargins(18, 14, 18, 14);
   row->setSpacing(16);
 
-  badge_ = new PortBadge(look_, Studio::color(statusToken(look_.statusTone)), desktop_, this);
+  badge_ = new PortBadge(look_, desktop_, this);
   row->addWidget(badge_);
 
   auto* middle = new QVBoxLayout;
@@ -307,8 +305,7 @@ void ServerRow::setServer(DevServer server) {
 }
 
 void ServerRow::applyLook() {
-  const QColor stripe = Studio::color(statusToken(look_.statusTone));
-  static_cast<PortBadge*>(badge_)->refresh(stripe);
+  static_cast<PortBadge*>(badge_)->refresh();
   commandLabel_->setText(qText(look_.command));
   const QString tool = QString::fromStdString(look_.agentToolID.value_or(""));
   if (toolMark_->property("lwTool").toString() != tool) {

@@ -1,6 +1,7 @@
 #include "Lanternwick/Screens/Sessions/BackgroundHelpersCard.hpp"
 
 #include "Lanternwick/DesignSystem/Chip.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
@@ -9,18 +10,9 @@
 #include "Lanternwick/Model/Sessions/LiveSessionsPresenter.hpp"
 
 #include <QBoxLayout>
-#include <QPainter>
 
 namespace lanternwick {
 namespace {
-
-class Hairline final : public QWidget {
- public:
-  explicit Hairline(QWidget* parent = nullptr) : QWidget(parent) { setFixedHeight(1); }
-
- protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Studio::color(Studio::line)); }
-};
 
 // One helper's row; its detail line keeps its natural width and the texts on
 // its left give way.

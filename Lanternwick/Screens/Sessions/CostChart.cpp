@@ -58,7 +58,7 @@ std::vector<CostChart::PaintedBar> CostChart::paintedBars() const {
     const double height = plot.height() * bar.cost / chart.axisMaximum * rise_.value();
     const double x = plot.left() + slot * (bar.slot + 0.5) - barWidth / 2;
     bars.push_back({QRectF(x, plot.bottom() - height, barWidth, height),
-                    Studio::color(bar.today ? Studio::ink : Studio::blue)});
+                    bar.today ? &Studio::ink : &Studio::blue});
   }
   return bars;
 }
@@ -91,8 +91,9 @@ void CostChart::paintEvent(QPaintEvent*) {
   for (const PaintedBar& bar : paintedBars()) {
     if (bar.rect.height() <= 0) continue;
     QLinearGradient fill(bar.rect.topLeft(), bar.rect.bottomLeft());
-    fill.setColorAt(0, bar.color);
-    QColor faded = bar.color;
+    const QColor top = Studio::color(*bar.ink);
+    fill.setColorAt(0, top);
+    QColor faded = top;
     faded.setAlphaF(faded.alphaF() * 0.3f);
     fill.setColorAt(1, faded);
     QPainterPath shape;

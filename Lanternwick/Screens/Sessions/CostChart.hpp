@@ -7,6 +7,7 @@
 // later show at their heights at once.
 
 #include "Lanternwick/DesignSystem/Motion.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/Model/Sessions/UsageChartsPresenter.hpp"
 #include "RuleEngine/Text/Clock.hpp"
 
@@ -30,7 +31,7 @@ class CostChart final : public QWidget {
   CostChartLook look() const;
   struct PaintedBar {
     QRectF rect;
-    QColor color;  // the gradient's top colour
+    const StudioToken* ink;  // the gradient's top colour
   };
   std::vector<PaintedBar> paintedBars() const;
   // 0 → 1 while the bars rise.

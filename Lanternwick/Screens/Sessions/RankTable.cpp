@@ -2,6 +2,7 @@
 
 #include "Lanternwick/Model/DisplayLocale.hpp"
 #include "RuleEngine/Text/CompactNumber.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
@@ -32,14 +33,6 @@ QFont costFont(double scale) {
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(13 * scale))));
   return font;
 }
-
-class Hairline final : public QWidget {
- public:
-  explicit Hairline(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
- protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Studio::color(Studio::line)); }
-};
 
 }  // namespace
 

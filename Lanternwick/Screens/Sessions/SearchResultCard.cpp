@@ -1,5 +1,6 @@
 #include "Lanternwick/Screens/Sessions/SearchResultCard.hpp"
 
+#include "Lanternwick/DesignSystem/Appearance.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
@@ -21,7 +22,10 @@ namespace {
 
 QString qtext(const std::string& text) { return QString::fromStdString(text); }
 
-QString cssColor(const QColor& color) {
+// The token's colour now, as CSS: rich text holds it as written, so a snippet
+// is written again when the appearance changes.
+QString cssColor(const StudioToken& token, double opacity = 1.0) {
+  const QColor color = Studio::color(token, opacity);
   return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alphaF());
 }
 
@@ -55,7 +59,7 @@ class RoleBadge final : public QWidget {
 
 QString highlightedSnippet(const std::string& snippet, const QString& query) {
   const QString open = QStringLiteral("<span style=\"font-weight:600; color:%1; background-color:%2;\">")
-                           .arg(cssColor(Studio::color(Studio::ink)), cssColor(Studio::color(Studio::blue, 0.24)));
+                           .arg(cssColor(Studio::ink), cssColor(Studio::blue, 0.24));
   QString html = QStringLiteral("<span style=\"white-space:pre-wrap;\">");
   std::size_t at = 0;
   for (const auto& [begin, end] : snippetHighlights(snippet, query.toStdString())) {
@@ -106,11 +110,8 @@ void SearchResultCard::rebuild() {
   auto* project = new StudioText(qtext(look_.projectName), Studio::font(15, StudioWeight::semibold), Studio::ink);
   project->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   names->addWidget(project);
-  auto* source = new TokenLabel(Studio::ink3);
-  source->setFont(Studio::mono(11, StudioWeight::regular));
+  auto* source = middleElidedText(qtext(look_.sourceLine), Studio::mono(11, StudioWeight::regular), Studio::ink3);
   source->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  source->setToolTip(plainToolTip(qtext(look_.sourceLine)));
-  source->setText(qtext(look_.sourceLine));
   names->addWidget(source);
   header->addLayout(names, 1);
   if (look_.date) header->addWidget(new StudioText(qText(*look_.date), Studio::mono(12, StudioWeight::regular), Studio::ink3));
@@ -128,6 +129,8 @@ void SearchResultCard::rebuild() {
     snippet->setObjectName(QStringLiteral("snippet"));
     snippet->setTextFormat(Qt::RichText);
     snippet->setText(highlightedSnippet(match.snippet, query_));
+    connect(&Appearance::shared(), &Appearance::changed, snippet,
+            [snippet, text = match.snippet, query = query_] { snippet->setText(highlightedSnippet(text, query)); });
     snippet->setWordWrap(true);
     snippet->setFont(Studio::font(13, StudioWeight::regular));
     snippet->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -101,6 +101,7 @@ SessionTile::SessionTile(SessionsNeeds needs, LiveSession session, QWidget* pare
   names->addWidget(folderName_);
   path_ = new StudioText(QString(), Studio::mono(11, StudioWeight::regular), Studio::ink3);
   path_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  path_->setElideMode(Qt::ElideMiddle);
   names->addWidget(path_);
   header->addLayout(names, 1);
   header->addSpacing(8);

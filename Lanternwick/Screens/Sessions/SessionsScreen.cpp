@@ -11,7 +11,6 @@
 #include "Lanternwick/Screens/Sessions/UsageView.hpp"
 
 #include <QBoxLayout>
-#include <QFutureWatcher>
 
 namespace lanternwick {
 
@@ -82,14 +81,7 @@ void SessionsScreen::showTab(SessionsTab tab) {
   readAgain_ = nullptr;
   if (tab == SessionsTab::usage) {
     readAgain_ = new RefreshButton(QStringLiteral("Read again"), sessions_.isLoadingUsage(), true,
-                                   [this](std::function<void()> finished) {
-                                     auto* watcher = new QFutureWatcher<void>(this);
-                                     connect(watcher, &QFutureWatcher<void>::finished, this, [watcher, finished] {
-                                       finished();
-                                       watcher->deleteLater();
-                                     });
-                                     watcher->setFuture(sessions_.loadUsage());
-                                   });
+                                   [this] { return sessions_.loadUsage(); });
     actions_->layout()->addWidget(readAgain_);
   }
   updateHeader();

@@ -1,6 +1,7 @@
 #include "Lanternwick/Screens/Settings/SettingsScreen.hpp"
 
 #include "Lanternwick/DesignSystem/Appearance.hpp"
+#include "Lanternwick/DesignSystem/ClearLayout.hpp"
 #include "Lanternwick/DesignSystem/FlowLayout.hpp"
 #include "Lanternwick/DesignSystem/KeyCaps.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
@@ -34,18 +35,6 @@ namespace {
 
 StudioButton* smallButton(const QString& title, StudioButtonStyle::Kind kind, QWidget* parent = nullptr) {
   return new StudioButton(title, {kind, StudioButtonStyle::Size::small}, parent);
-}
-
-// Takes every widget out of the layout. They go at the next turn of the
-// event loop: the button whose click led here may still be running.
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();
-    }
-    delete item;
-  }
 }
 
 constexpr const char* privacyMessage =

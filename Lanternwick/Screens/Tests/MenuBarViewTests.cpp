@@ -67,6 +67,17 @@ void scanning(ModelHarness& harness, std::vector<DevServer> servers) {
   ASSERT_TRUE(harness.settle());
 }
 
+// One Claude Code session in /tmp/work/shop.
+void oneAgentWorking(ModelHarness& harness) {
+  LiveSession session;
+  session.process.pid = 77;
+  session.process.cwd = "/tmp/work/shop";
+  session.toolID = "claude-code";
+  harness.services().settings.liveSessions = [session] { return std::vector<LiveSession>{session}; };
+  harness.model().refreshLiveSessions();
+  ASSERT_TRUE(harness.settle());
+}
+
 void checking(ModelHarness& harness, std::vector<Finding> findings) {
   DoctorReport report;
   report.findings = std::move(findings);
@@ -86,13 +97,7 @@ TEST(MenuBarViewTests, EveryWayInClosesThePanelSelectsOpensAndComesForward) {
   std::vector<DevServer> servers;
   for (int pid = 1; pid <= 5; ++pid) servers.push_back(server(pid, DevServer::Status::orphaned, now));
   scanning(harness, servers);
-  LiveSession session;
-  session.process.pid = 77;
-  session.process.cwd = "/tmp/work/shop";
-  session.toolID = "claude-code";
-  harness.services().settings.liveSessions = [session] { return std::vector<LiveSession>{session}; };
-  model.refreshLiveSessions();
-  ASSERT_TRUE(harness.settle());
+  oneAgentWorking(harness);
 
   Recorder host;
   host.follow(model);
@@ -233,11 +238,46 @@ TEST(MenuBarViewTests, SectionsAppearOnlyWithContentAndShowAllPastFour) {
       EXPECT_EQ(panel.showAllButton()->text(), QStringLiteral("Show all 5\u2026"));
     }
     const auto labels = panel.findChildren<StudioText*>();
-    const bool labelled =
-        std::any_of(labels.begin(), labels.end(), [](StudioText* text) { return text->text() == "Left behind"; });
-    EXPECT_EQ(labelled, c.leftBehind > 0);
-    EXPECT_FALSE(std::any_of(labels.begin(), labels.end(), [](StudioText* text) { return text->text() == "Agents"; }));
+    const auto shows = [&](const QString& label) {
+      return std::any_of(labels.begin(), labels.end(),
+                         [&](StudioText* text) { return text->text() == label && text->isVisibleTo(&panel); });
+    };
+    EXPECT_EQ(shows("Left behind"), c.leftBehind > 0);
+    EXPECT_FALSE(shows("Agents"));
   }
+}
+
+// Tiles, lines and agent rows are kept by id: a new scan, a changed line and
+// the age ticking redraw them in place, so a hovered Stop button stays put.
+TEST(MenuBarViewTests, AnUpdateWithTheSameIdsKeepsTheSameRowWidgets) {
+  ModelHarness harness(RulePack{});
+  AppModel& model = harness.model();
+  const Date now = harness.clock().now();
+  DevServer first = server(1, DevServer::Status::orphaned, now - std::chrono::seconds(50));
+  const DevServer second = server(2, DevServer::Status::detached, now - std::chrono::seconds(90));
+  scanning(harness, {first, second});
+  oneAgentWorking(harness);
+  Recorder host;
+  MenuBarView panel(model, host);
+  panel.show();
+  const std::vector<StrayLine*> lines = panel.strayLines();
+  ASSERT_EQ(lines.size(), 2u);
+  QAbstractButton* const tile = panel.tileButton(Section::ports);
+  QAbstractButton* const agent = panel.agentButton(0);
+  ASSERT_NE(tile, nullptr);
+  ASSERT_NE(agent, nullptr);
+
+  first.command = "vite";
+  scanning(harness, {first, second});
+  model.refreshLiveSessions();
+  ASSERT_TRUE(harness.settle());
+  harness.advance(MenuBarView::ageTickSeconds);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(panel.strayLines(), lines);
+  EXPECT_EQ(lines[0]->look().firstLine, ":3000 vite") << "the changed line is redrawn in place";
+  EXPECT_EQ(lines[0]->detailText(), QStringLiteral("No project \u00B7 1m")) << "and its age moves on";
+  EXPECT_EQ(panel.tileButton(Section::ports), tile);
+  EXPECT_EQ(panel.agentButton(0), agent);
 }
 
 TEST(MenuBarViewTests, StrayLinesShowAgeStopAndAStopForScreenReaders) {
@@ -270,7 +310,7 @@ TEST(MenuBarViewTests, StrayLinesShowAgeStopAndAStopForScreenReaders) {
 
   // A protected server left behind: no button, yet its line offers Stop.
   DevServer shielded = server(9, DevServer::Status::protected_, now);
-  StrayLine line(model.servers(), shielded);
+  StrayLine line(model.servers(), shielded, presentStrayLine(shielded, {}, harness.clock().now()));
   EXPECT_EQ(line.stopButton(), nullptr);
   QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&line);
   ASSERT_NE(element, nullptr);

@@ -11,6 +11,7 @@
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
 #include "Lanternwick/DesignSystem/StudioTabs.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "Lanternwick/Screens/ScreenTable.hpp"
 #include "Lanternwick/Screens/Sessions/LiveSessionsList.hpp"
@@ -61,6 +62,41 @@ TEST_F(SessionsScreenTests, SnippetsAreEscapedAndMarked) {
   EXPECT_TRUE(html.contains("&lt;b&gt;x&lt;/b&gt; &amp; ")) << html.toStdString();
   EXPECT_FALSE(html.contains("<b>"));
   EXPECT_EQ(highlightedSnippet("deploy", "").count("<span"), 1) << "an empty query marks nothing";
+}
+
+// Rich text keeps the colours written into it: the marks are written again
+// when the appearance switches.
+TEST_F(SessionsScreenTests, SnippetMarksAreWrittenAgainInTheAppearanceSwitchedTo) {
+  ModelHarness harness(RulePack{});
+  Appearance::shared().setMode(AppearanceMode::light);
+  SearchResultCard card(sessionsNeeds(harness.model()), result("/t/a.jsonl", "codex"), "deploy");
+  const auto ink = [](bool dark) {
+    const QColor color = Studio::resolve(Studio::ink, dark);
+    return QStringLiteral(" color:rgba(%1,%2,%3,").arg(color.red()).arg(color.green()).arg(color.blue());
+  };
+  ASSERT_TRUE(card.snippetTexts()[0].contains(ink(false)));
+  Appearance::shared().setMode(AppearanceMode::dark);
+  const QString switched = card.snippetTexts()[0];
+  Appearance::shared().setMode(AppearanceMode::light);
+  EXPECT_TRUE(switched.contains(ink(true))) << switched.toStdString();
+}
+
+// A path cut to fit keeps its start and its end, where the file's name is.
+TEST_F(SessionsScreenTests, TheSourceLineIsCutInItsMiddle) {
+  ModelHarness harness(RulePack{});
+  SearchResultCard card(sessionsNeeds(harness.model()),
+                        result("/t/a.jsonl", "codex", "/w/a-rather-long-folder-name/of-many-words/shop"), "deploy");
+  card.resize(240, 400);
+  card.show();
+  QCoreApplication::processEvents();
+  const QString whole = qText(card.look().sourceLine);
+  StudioText* source = nullptr;
+  for (StudioText* text : card.findChildren<StudioText*>())
+    if (text->text() == whole) source = text;
+  ASSERT_NE(source, nullptr);
+  ASSERT_TRUE(source->cut());
+  EXPECT_TRUE(source->elidedText().endsWith("/shop")) << source->elidedText().toStdString();
+  EXPECT_TRUE(source->elidedText().startsWith(whole.left(2))) << source->elidedText().toStdString();
 }
 
 TEST_F(SessionsScreenTests, CopiedLastsOneAndAHalfSecondsFromTheFirstCopy) {

@@ -158,12 +158,12 @@ TEST_F(UsageViewTests, TodaysBarIsInkUntilMidnight) {
   chart.show();
   auto bars = chart.paintedBars();
   ASSERT_EQ(bars.size(), 1u);
-  EXPECT_EQ(bars[0].color, Studio::color(Studio::ink));
+  EXPECT_EQ(bars[0].ink, &Studio::ink);
   EXPECT_NEAR(bars[0].rect.top(), chart.plotRect().top(), 0.01) << "$3 tops an axis of whole dollars up to $3";
   EXPECT_EQ(chart.look().axisLabels, (std::vector<std::string>{"$0", "$1", "$2", "$3"}));
   harness.clock().advance(9 * 3600);  // 00:41 on Tuesday
   bars = chart.paintedBars();
-  EXPECT_EQ(bars[0].color, Studio::color(Studio::blue)) << "today's key is read at each paint";
+  EXPECT_EQ(bars[0].ink, &Studio::blue) << "today's key is read at each paint";
   QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&chart);
   ASSERT_NE(element, nullptr);
   EXPECT_EQ(element->text(QAccessible::Name), "Cost by day");

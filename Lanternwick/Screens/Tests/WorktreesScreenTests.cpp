@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -88,6 +89,38 @@ TEST(WorktreesScreenTests, ShowingScansOnlyWhileNoListIsThere) {
   screen.show();
   ASSERT_TRUE(harness.settle());
   EXPECT_EQ(harness.log().count("worktreeScan"), 2) << "coming back shows the last scan";
+}
+
+// The rows are kept by folder: a new scan leaves a kept worktree's row the
+// same widget (a changed one redrawn in place) and makes rows only for new ones.
+TEST(WorktreesScreenTests, AnUpdateWithTheSameIdsKeepsTheSameRowWidgets) {
+  ModelHarness harness(RulePack{});
+  scanning(harness, {{worktree("/r/shop/a", "/r/shop"), worktree("/r/shop/b", "/r/shop")}, {}});
+  const auto made = worktreesScreen(harness.model());
+  WorktreesScreen& screen = *made;
+  screen.show();
+  ASSERT_TRUE(harness.settle());
+  const auto rowOf = [&screen](const std::string& path) -> WorktreeRow* {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (WorktreeRow* row : screen.rows())
+      if (row->info().path == path) return row;
+    return nullptr;
+  };
+  WorktreeRow* const a = rowOf("/r/shop/a");
+  WorktreeRow* const b = rowOf("/r/shop/b");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+
+  scanning(harness, {{worktree("/r/shop/a", "/r/shop", "renamed"), worktree("/r/shop/b", "/r/shop"),
+                      worktree("/r/web/c", "/r/web")},
+                     {}});
+  harness.model().scanWorktrees();
+  ASSERT_TRUE(harness.settle());
+  ASSERT_EQ(rowOf("/r/shop/a"), a);
+  EXPECT_EQ(a->look().branch, "renamed") << "the changed row is redrawn in place";
+  EXPECT_EQ(rowOf("/r/shop/b"), b);
+  EXPECT_NE(rowOf("/r/web/c"), nullptr);
+  EXPECT_EQ(screen.rows().size(), 3u);
 }
 
 TEST(WorktreesScreenTests, CheckPullRequestsWorksOnlyWithWorktreesAndNotWhileChecking) {

@@ -167,45 +167,68 @@ WorktreeRow::WorktreeRow(WorktreesArea& worktrees, Desktop& desktop, OpenTermina
       info_(std::move(info)) {
   look_ = presentWorktreeRow(info_, pullRequest, worktrees_.context().clock.now());
   setAttribute(Qt::WA_Hover);
+  auto* frame = new QHBoxLayout(this);
+  frame->setContentsMargins(0, 0, 0, 0);
+  build();
+}
 
-  auto* row = new QHBoxLayout(this);
+void WorktreeRow::setWorktree(WorktreeInfo info, std::optional<PullRequestLookup> pullRequest) {
+  WorktreeRowLook look = presentWorktreeRow(info, pullRequest, worktrees_.context().clock.now());
+  info_ = std::move(info);
+  if (look == look_) return;
+  look_ = std::move(look);
+  build();
+}
+
+// The row's parts, made again whole when its look changes: a click on one of
+// them may be what brought the change, so the old ones go from the event loop.
+void WorktreeRow::build() {
+  if (content_) {
+    content_->hide();
+    content_->deleteLater();
+  }
+  link_ = nullptr;
+  content_ = new QWidget(this);
+  layout()->addWidget(content_);
+  QWidget* const self = content_;
+  auto* row = new QHBoxLayout(self);
   row->setContentsMargins(18, 14, 18, 14);
   row->setSpacing(14);
-  row->addWidget(new ToolMark(qText(look_.toolID), ToolMark::Size::medium, this));
+  row->addWidget(new ToolMark(qText(look_.toolID), ToolMark::Size::medium, self));
 
   auto* lines = new QVBoxLayout;
   lines->setSpacing(6);
   auto* nameLine = new QHBoxLayout;
   nameLine->setSpacing(8);
-  auto* name = middleElidedText(qText(look_.name), Studio::font(13, StudioWeight::semibold), Studio::ink, this);
+  auto* name = middleElidedText(qText(look_.name), Studio::font(13, StudioWeight::semibold), Studio::ink, self);
   name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   nameLine->addWidget(name, 0);
-  nameLine->addWidget(new Chip(qText(look_.chipText), chipTint(look_.chipTone), false, this));
+  nameLine->addWidget(new Chip(qText(look_.chipText), chipTint(look_.chipTone), false, self));
   nameLine->addStretch(1);
   lines->addLayout(nameLine);
 
   auto* branchLine = new QHBoxLayout;
   branchLine->setSpacing(8);
   branchLine->addWidget(new SymbolView("arrow.triangle.branch", Studio::ink3, QSize(13, 13), 12, StudioWeight::medium,
-                                       this));
+                                       self));
   branchLine->addWidget(middleElidedText(qText(look_.branch), Studio::mono(12, StudioWeight::regular), Studio::ink2,
-                                             this));
-  if (!look_.aheadText.empty()) branchLine->addWidget(new CountPill(qText(look_.aheadText), true, this));
-  if (!look_.behindText.empty()) branchLine->addWidget(new CountPill(qText(look_.behindText), false, this));
+                                             self));
+  if (!look_.aheadText.empty()) branchLine->addWidget(new CountPill(qText(look_.aheadText), true, self));
+  if (!look_.behindText.empty()) branchLine->addWidget(new CountPill(qText(look_.behindText), false, self));
   branchLine->addStretch(1);
   lines->addLayout(branchLine);
 
   if (look_.pullRequest) {
-    lines->addWidget(pullRequestLine(*look_.pullRequest, desktop_, [this] { openPullRequest(); }, link_, this));
+    lines->addWidget(pullRequestLine(*look_.pullRequest, desktop_, [this] { openPullRequest(); }, link_, self));
   }
   row->addLayout(lines, 1);
 
   if (!look_.lastActivity.empty()) {
     row->addWidget(new StudioText(qText(look_.lastActivity), Studio::font(12, StudioWeight::regular), Studio::ink3,
-                                  StudioText::Lines::one, Qt::AlignRight, this));
+                                  StudioText::Lines::one, Qt::AlignRight, self));
   }
 
-  open_ = new StudioButton("Open", {StudioButtonStyle::Kind::glass, StudioButtonStyle::Size::small}, this);
+  open_ = new StudioButton("Open", {StudioButtonStyle::Kind::glass, StudioButtonStyle::Size::small}, self);
   open_->setIcon(symbolIcon("folder", Studio::ink));
   connect(open_, &QAbstractButton::clicked, this, [this] {
     StudioMenu* menu = makeMenu();

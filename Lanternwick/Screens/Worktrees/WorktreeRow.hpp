@@ -31,6 +31,10 @@ class WorktreeRow final : public QWidget {
   WorktreeRow(WorktreesArea& worktrees, Desktop& desktop, OpenTerminal openTerminal, WorktreeInfo info,
               std::optional<PullRequestLookup> pullRequest, QWidget* parent = nullptr);
 
+  // A newer scan or lookup of the same worktree: the row redraws what
+  // changed and stays the same widget.
+  void setWorktree(WorktreeInfo info, std::optional<PullRequestLookup> pullRequest);
+
   const WorktreeInfo& info() const { return info_; }
   const WorktreeRowLook& look() const { return look_; }
   StudioButton* openButton() const { return open_; }
@@ -53,12 +57,15 @@ class WorktreeRow final : public QWidget {
   void leaveEvent(QEvent* event) override;
 
  private:
+  void build();
+
   WorktreesArea& worktrees_;
   Desktop& desktop_;
   OpenTerminal openTerminal_;
   WorktreeInfo info_;
   WorktreeRowLook look_;
   bool hovering_ = false;
+  QWidget* content_ = nullptr;
   StudioButton* open_ = nullptr;
   QWidget* link_ = nullptr;
 };

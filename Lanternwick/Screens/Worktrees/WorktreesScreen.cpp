@@ -20,13 +20,13 @@
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
 #include "Lanternwick/DesignSystem/BusyButton.hpp"
+#include "Lanternwick/DesignSystem/ClearLayout.hpp"
 #include "Lanternwick/Model/Section.hpp"
 #include "Lanternwick/Screens/Worktrees/StaleWorktreesCard.hpp"
 #include "Lanternwick/Screens/Worktrees/WorktreeRow.hpp"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
-#include <QFutureWatcher>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -105,29 +105,64 @@ class CleanupLink final : public QAbstractButton {
   static QFont font12() { return Studio::font(12, StudioWeight::regular); }
 };
 
-QWidget* repositoryCard(WorktreesArea& worktrees, Desktop& desktop, const WorktreeRow::OpenTerminal& openTerminal,
-                        const Look::RepositoryCard& look, QWidget* parent) {
-  auto* content = new QWidget;
-  auto* stack = new QVBoxLayout(content);
-  stack->setContentsMargins(0, 0, 0, 0);
-  stack->setSpacing(0);
-
-  auto* header = new GroupHeader(content);
-  header->setGroup(qText(look.name), look.path ? std::optional<QString>(qText(*look.path)) : std::nullopt,
-                   qText(look.count));
-  stack->addWidget(header);
-
-  const auto& lookups = worktrees.pullRequests();
-  for (const WorktreeInfo& info : look.worktrees) {
-    stack->addWidget(new Hairline(content));
-    std::optional<PullRequestLookup> lookup;
-    if (auto found = lookups.find(info.path); found != lookups.end()) lookup = found->second;
-    stack->addWidget(new WorktreeRow(worktrees, desktop, openTerminal, info, std::move(lookup), content));
-  }
-  return new StudioCard(content, 16, 0, parent);
-}
-
 }  // namespace
+
+// One repository's card: its header over its worktrees' rows, each row kept
+// by its folder, so a new scan or lookup redraws the rows in place.
+class RepositoryCardView final : public QWidget {
+ public:
+  RepositoryCardView(WorktreesArea& worktrees, Desktop& desktop, const WorktreeRow::OpenTerminal& openTerminal,
+                     QWidget* parent)
+      : QWidget(parent) {
+    auto* content = new QWidget;
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    header_ = new GroupHeader(content);
+    stack->addWidget(header_);
+    // The first row's line under the header; KeyedList draws the others.
+    stack->addWidget(new Hairline(content));
+    rows_ = std::make_unique<KeyedList<WorktreeLine, std::string, WorktreeRow>>(
+        stack, KeyedList<WorktreeLine, std::string, WorktreeRow>::Parts{
+                   .key = [](const WorktreeLine& line) { return line.info.path; },
+                   .make =
+                       [&worktrees, &desktop, openTerminal, content](const WorktreeLine& line, std::size_t) {
+                         return new WorktreeRow(worktrees, desktop, openTerminal, line.info, line.pullRequest, content);
+                       },
+                   .update = [](WorktreeRow& row, const WorktreeLine& line,
+                                std::size_t) { row.setWorktree(line.info, line.pullRequest); },
+                   .separators = true,
+                   // A row's age is read from the clock whenever the list is shown.
+                   .updateEqualRows = true,
+               });
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new StudioCard(content, 16, 0, this));
+  }
+
+  void show(const Look::RepositoryCard& look, const std::map<std::string, PullRequestLookup>& lookups) {
+    header_->setGroup(qText(look.name), look.path ? std::optional<QString>(qText(*look.path)) : std::nullopt,
+                      qText(look.count));
+    std::vector<WorktreeLine> lines;
+    for (const WorktreeInfo& info : look.worktrees) {
+      std::optional<PullRequestLookup> lookup;
+      if (auto found = lookups.find(info.path); found != lookups.end()) lookup = found->second;
+      lines.push_back({info, std::move(lookup)});
+    }
+    rows_->show(lines);
+  }
+
+ private:
+  struct WorktreeLine {
+    WorktreeInfo info;
+    std::optional<PullRequestLookup> pullRequest;
+    bool operator==(const WorktreeLine&) const = default;
+  };
+
+  GroupHeader* header_ = nullptr;
+  std::unique_ptr<KeyedList<WorktreeLine, std::string, WorktreeRow>> rows_;
+};
+
 
 WorktreesScreen::WorktreesScreen(WorktreesArea& worktrees, Desktop& desktop, Actions actions, QWidget* parent)
     : QWidget(parent), worktrees_(worktrees), desktop_(desktop), actions_(std::move(actions)) {
@@ -138,14 +173,7 @@ WorktreesScreen::WorktreesScreen(WorktreesArea& worktrees, Desktop& desktop, Act
   connect(check_->button(), &QAbstractButton::clicked, this, [this] { worktrees_.checkPullRequests(); });
 
   const bool scanning = worktrees_.isScanningWorktrees();
-  refresh_ = new RefreshButton("Refresh", scanning, false, [this](std::function<void()> finished) {
-    auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcher<void>::finished, this, [watcher, finished] {
-      finished();
-      watcher->deleteLater();
-    });
-    watcher->setFuture(actions_.scan());
-  });
+  refresh_ = new RefreshButton("Refresh", scanning, false, [this] { return actions_.scan(); });
 
   auto* content = new QWidget;
   stack_ = new QStackedLayout(content);
@@ -166,6 +194,7 @@ WorktreesScreen::WorktreesScreen(WorktreesArea& worktrees, Desktop& desktop, Act
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(page_);
 
+  buildList();
   refresh();
   rebuildList();
   connect(&worktrees_, &Area::changed, this, [this](Field field) {
@@ -185,6 +214,8 @@ WorktreesScreen::WorktreesScreen(WorktreesArea& worktrees, Desktop& desktop, Act
     }
   });
 }
+
+WorktreesScreen::~WorktreesScreen() = default;
 
 void WorktreesScreen::showEvent(QShowEvent*) {
   // The model refuses a second scan while one runs.
@@ -213,50 +244,80 @@ void WorktreesScreen::refresh() {
   }
 }
 
-void WorktreesScreen::rebuildList() {
-  if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
-  stale_ = nullptr;
-  cleanupLink_ = nullptr;
-  if (look_.content != Look::Content::list) return;
-
+void WorktreesScreen::buildList() {
   auto* column = new QWidget;
   auto* stack = new QVBoxLayout(column);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(16);
 
-  auto* summary = new QWidget(column);
-  auto* figures = new EvenGridLayout(12, summary);
-  for (const Look::Figure& figure : look_.figures) figures->addWidget(figureReadout(figure, summary));
-  appear(summary, 0);
-  stack->addWidget(summary);
+  summary_ = new QWidget(column);
+  new EvenGridLayout(12, summary_);
+  stack->addWidget(summary_);
 
-  double delay = 0.05;
-  for (const Look::RepositoryCard& card : look_.cards) {
-    QWidget* made = repositoryCard(worktrees_, desktop_, actions_.openTerminal, card, column);
-    appear(made, delay);
-    delay += 0.05;
-    stack->addWidget(made);
-  }
+  cards_ = std::make_unique<KeyedList<Look::RepositoryCard, std::string, RepositoryCardView>>(
+      stack, KeyedList<Look::RepositoryCard, std::string, RepositoryCardView>::Parts{
+                 .key = [](const Look::RepositoryCard& card) { return card.path.value_or("") + "\n" + card.name; },
+                 .make =
+                     [this, column](const Look::RepositoryCard& card, std::size_t index) {
+                       auto* made = new RepositoryCardView(worktrees_, desktop_, actions_.openTerminal, column);
+                       made->show(card, worktrees_.pullRequests());
+                       appear(made, 0.05 * static_cast<double>(index + 1));
+                       return made;
+                     },
+                 .update = [this](RepositoryCardView& view, const Look::RepositoryCard& card,
+                                  std::size_t) { view.show(card, worktrees_.pullRequests()); },
+                 // The lookups and the clock show in the rows, not in the card's look.
+                 .updateEqualRows = true,
+             });
 
-  if (look_.showsStale) {
-    stale_ = new StaleWorktreesCard(worktrees_, actions_.prune, worktrees_.staleWorktrees(), worktrees_.fstab(),
-                                    staleExpanded_, column);
-    connect(stale_, &StaleWorktreesCard::expandedChanged, this, [this](bool expanded) { staleExpanded_ = expanded; });
-    appear(stale_, delay);
-    stack->addWidget(stale_);
-  }
+  staleSlot_ = new QWidget(column);
+  new QVBoxLayout(staleSlot_);
+  staleSlot_->layout()->setContentsMargins(0, 0, 0, 0);
+  stack->addWidget(staleSlot_);
 
-  if (look_.showsCleanupLink) {
-    auto* link = new CleanupLink(column);
-    connect(link, &QAbstractButton::clicked, this, [this] { actions_.showDisk(); });
-    cleanupLink_ = link;
-    stack->addWidget(link, 0, Qt::AlignLeft);
-  }
+  auto* link = new CleanupLink(column);
+  connect(link, &QAbstractButton::clicked, this, [this] { actions_.showDisk(); });
+  link_ = link;
+  stack->addWidget(link, 0, Qt::AlignLeft);
   stack->addStretch(1);
 
   auto* holder = new StudioColumn(column, 20, 36);
   holder->setAutoFillBackground(false);
   scroll_->setWidget(holder);
+}
+
+void WorktreesScreen::rebuildList() {
+  const bool list = look_.content == Look::Content::list;
+  if (!list || look_.figures != shownFigures_) {
+    shownFigures_ = list ? look_.figures : std::vector<Look::Figure>{};
+    clearLayout(summary_->layout());
+    for (const Look::Figure& figure : shownFigures_) summary_->layout()->addWidget(figureReadout(figure, summary_));
+    if (!shownFigures_.empty()) appear(summary_, 0);
+  }
+  cards_->show(list ? look_.cards : std::vector<Look::RepositoryCard>{});
+
+  const bool showsStale = list && look_.showsStale;
+  if (!showsStale || !stale_ || worktrees_.staleWorktrees() != shownStale_) {
+    if (stale_) {
+      stale_->hide();
+      stale_->deleteLater();
+    }
+    stale_ = nullptr;
+    shownStale_.clear();
+    if (showsStale) {
+      shownStale_ = worktrees_.staleWorktrees();
+      stale_ = new StaleWorktreesCard(worktrees_, actions_.prune, shownStale_, worktrees_.fstab(), staleExpanded_,
+                                      staleSlot_);
+      connect(stale_, &StaleWorktreesCard::expandedChanged, this, [this](bool expanded) { staleExpanded_ = expanded; });
+      appear(stale_, 0.05 * static_cast<double>(look_.cards.size() + 1));
+      staleSlot_->layout()->addWidget(stale_);
+    }
+  }
+  staleSlot_->setVisible(showsStale);
+
+  const bool showsLink = list && look_.showsCleanupLink;
+  link_->setVisible(showsLink);
+  cleanupLink_ = showsLink ? link_ : nullptr;
 }
 
 DemoKeyOutcome WorktreesScreen::applyDemoKey(std::string_view key, std::string_view value) {

@@ -10,6 +10,7 @@
 // last scan. For the screen kit it unfolds the stale records' card
 // (`stale=expanded`).
 
+#include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/Model/Seams.hpp"
 #include "Lanternwick/Model/Worktrees/WorktreesArea.hpp"
 #include "Lanternwick/Model/Worktrees/WorktreesScreenPresenter.hpp"
@@ -21,6 +22,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QAbstractButton;
 class QScrollArea;
@@ -30,6 +32,7 @@ namespace lanternwick {
 
 class BusyButton;
 class RefreshButton;
+class RepositoryCardView;
 class StudioPage;
 
 class WorktreesScreen final : public QWidget, public DemoControls {
@@ -46,6 +49,7 @@ class WorktreesScreen final : public QWidget, public DemoControls {
   };
 
   WorktreesScreen(WorktreesArea& worktrees, Desktop& desktop, Actions actions, QWidget* parent = nullptr);
+  ~WorktreesScreen() override;
 
   const WorktreesScreenLook& look() const { return look_; }
   StudioPage* page() const { return page_; }
@@ -67,6 +71,7 @@ class WorktreesScreen final : public QWidget, public DemoControls {
 
  private:
   void refresh();
+  void buildList();
   void rebuildList();
 
   WorktreesArea& worktrees_;
@@ -80,7 +85,13 @@ class WorktreesScreen final : public QWidget, public DemoControls {
   QWidget* loading_ = nullptr;
   QWidget* empty_ = nullptr;
   QScrollArea* scroll_ = nullptr;
+  QWidget* summary_ = nullptr;
+  std::vector<WorktreesScreenLook::Figure> shownFigures_;
+  std::unique_ptr<KeyedList<WorktreesScreenLook::RepositoryCard, std::string, RepositoryCardView>> cards_;
+  QWidget* staleSlot_ = nullptr;
   StaleWorktreesCard* stale_ = nullptr;
+  std::vector<StaleWorktree> shownStale_;
+  QAbstractButton* link_ = nullptr;
   QAbstractButton* cleanupLink_ = nullptr;
   // Kept while the screen lives, so a new scan doesn't fold the card.
   bool staleExpanded_ = false;
