@@ -96,6 +96,9 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
   };
   config_->announcesConfigIssues = [this] { return storedSettings_.notifyConfigIssues; };
   disk_->rescan = [this] { return scanDisk(); };
+  disk_->worktreesMoved = [this] {
+    if (worktrees_->worktrees()) scanWorktrees();
+  };
   disk_->scanStored = [this] {
     postWeeklyDiskSummary();
     writeWidgetSnapshot();
