@@ -1,7 +1,6 @@
 #include "Lanternwick/Screens/Config/HistoryRow.hpp"
 
 #include "Lanternwick/DesignSystem/Chip.hpp"
-#include "Lanternwick/DesignSystem/DropToFit.hpp"
 #include "Lanternwick/DesignSystem/IconTile.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioDialog.hpp"
@@ -121,6 +120,9 @@ HistoryRow::HistoryRow(ConfigArea& config, HistoryContext context, ConfigHistory
   }
   path_ = new StudioText(QString(), Studio::mono(13, StudioWeight::regular), Studio::ink, StudioText::Lines::one,
                          Qt::AlignLeft, header_);
+  // The path gives way first, cut in the middle where its name stays; the
+  // reason always shows whole.
+  path_->setElideMode(Qt::ElideMiddle);
   path_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   path_->setMinimumWidth(60);
   headerRow->addWidget(path_, 1);
@@ -207,10 +209,10 @@ void HistoryRow::setVersion(ConfigHistory::Version version) {
   update();
 }
 
-void HistoryRow::setFirstSavedShown(bool shown, std::function<void()> showFirstSaved) {
+void HistoryRow::setLook(HistoryRowLook look, std::function<void()> showFirstSaved) {
   showFirstSaved_ = std::move(showFirstSaved);
-  if (firstSavedShown_ == shown) return;
-  firstSavedShown_ = shown;
+  if (look_ == look) return;
+  look_ = std::move(look);
   showHeader();
 }
 
@@ -226,8 +228,8 @@ void HistoryRow::setDiff(std::vector<LineDiff::Entry> diff) {
 
 void HistoryRow::showHeader() {
   time_->setText(qText(dateText(version_.date, DateTextStyle::shortTime)));
-  path_->setText(qText(abbreviatePath(version_.path, context_.home)));
-  path_->setToolTip(QString());
+  const std::string pathText = abbreviatePath(version_.path, context_.home);
+  path_->setText(qText(pathText));
   clearLayout(reasonHolder_->layout());
   const StudioToken* tint = nullptr;
   switch (historyReasonKind(version_.reason)) {
@@ -241,7 +243,7 @@ void HistoryRow::showHeader() {
       break;
   }
   chips_.clear();
-  const HistoryRowLook look = presentHistoryRow(version_, config_.historyVersions(), firstSavedShown_);
+  const HistoryRowLook& look = look_;
   if (look.currentChip) {
     auto* current = new Chip(qText(*look.currentChip), &Studio::blue, false, reasonHolder_);
     current->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -250,8 +252,8 @@ void HistoryRow::showHeader() {
   auto* chip = new Chip(qText(version_.reason), tint, false, reasonHolder_);
   chip->setAttribute(Qt::WA_TransparentForMouseEvents);
   chips_.push_back(chip);
-  // The reason shows first; it is also the first to give way to the path.
   for (QWidget* shown : chips_ | std::views::reverse) reasonHolder_->layout()->addWidget(shown);
+  header_->setAccessibleName(qText(historyRowHeaderName(pathText, version_.reason, look)));
   restoreButton_->setEnabled(look.canRestore);
   restoreButton_->setToolTip(look.restoreNote ? qText(*look.restoreNote).toHtmlEscaped() : QString());
   hiddenPreviousText_->setText(qText(look.hiddenPreviousText.value_or("")));
@@ -267,12 +269,6 @@ void HistoryRow::showHeader() {
   added_->setVisible(added > 0);
   removed_->setText(QString::fromUtf8("\u2212%1").arg(removed));
   removed_->setVisible(removed > 0);
-  dropUntilWhole(*path_, chips_);
-}
-
-void HistoryRow::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  dropUntilWhole(*path_, chips_);
 }
 
 void HistoryRow::showBody() {
@@ -315,6 +311,8 @@ QString HistoryRow::countsText() const {
 }
 
 QString HistoryRow::pathText() const { return path_->text(); }
+
+QString HistoryRow::pathShown() const { return path_->elidedText(); }
 
 QString HistoryRow::timeText() const { return time_->text(); }
 
