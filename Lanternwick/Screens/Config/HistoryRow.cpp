@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
 #include <ranges>
 
 namespace lanternwick {
@@ -76,7 +77,10 @@ class Chevron final : public QWidget {
 
 void clearLayout(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) widget->deleteLater();
+    if (QWidget* widget = item->widget()) {
+      widget->hide();  // it would show until the event loop deletes it
+      widget->deleteLater();
+    }
     delete item;
   }
 }
@@ -125,11 +129,25 @@ HistoryRow::HistoryRow(ConfigArea& config, HistoryContext context, ConfigHistory
   path_->setElideMode(Qt::ElideMiddle);
   path_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   path_->setMinimumWidth(60);
-  headerRow->addWidget(path_, 1);
+  // The path and, beside it where the row has room, else under it, the
+  // reason (`placeReason`).
+  auto* texts = new QVBoxLayout;
+  texts->setContentsMargins(0, 0, 0, 0);
+  texts->setSpacing(6);
+  pathLine_ = new QHBoxLayout;
+  pathLine_->setContentsMargins(0, 0, 0, 0);
+  pathLine_->setSpacing(12);
+  pathLine_->addWidget(path_, 1);
+  texts->addLayout(pathLine_);
+  textColumn_ = texts;
+  headerRow->addLayout(texts, 1);
   reasonHolder_ = new QWidget(header_);
   auto* reasonLayout = new QHBoxLayout(reasonHolder_);
   reasonLayout->setContentsMargins(0, 0, 0, 0);
-  headerRow->addWidget(reasonHolder_);
+  // Its width never holds the row wider than the page: where it doesn't fit
+  // beside the path, it goes under it.
+  reasonHolder_->setMinimumWidth(1);
+  pathLine_->addWidget(reasonHolder_);
   headerRow->addSpacing(8);
   added_ = new StudioText(QString(), Studio::mono(12, StudioWeight::regular), Studio::green, StudioText::Lines::one,
                           Qt::AlignLeft, header_);
@@ -269,6 +287,33 @@ void HistoryRow::showHeader() {
   added_->setVisible(added > 0);
   removed_->setText(QString::fromUtf8("\u2212%1").arg(removed));
   removed_->setVisible(removed > 0);
+  placeReason();
+}
+
+void HistoryRow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeReason();
+}
+
+void HistoryRow::placeReason() {
+  // The header's width from the row's: the time column, the timeline and the
+  // card's padding lie before it.
+  constexpr int cardPadding = 28, markAndSpacing = 42, shortestPath = 240;
+  const int header = width() - timeWidth - timelineWidth - 2 * columnSpacing - cardPadding;
+  int besides = markAndSpacing + 12 + reasonHolder_->layout()->sizeHint().width() + 8 + chevron_->width() + 12;
+  if (!added_->isHidden()) besides += added_->sizeHint().width() + 12;
+  if (!removed_->isHidden()) besides += removed_->sizeHint().width() + 12;
+  // A short path stays whole; a long one keeps room enough to read its ends.
+  const bool below = header - besides < std::min(path_->sizeHint().width(), shortestPath);
+  if (below == reasonBelow_) return;
+  reasonBelow_ = below;
+  pathLine_->removeWidget(reasonHolder_);
+  textColumn_->removeWidget(reasonHolder_);
+  if (below) {
+    textColumn_->addWidget(reasonHolder_, 0, Qt::AlignLeft);
+  } else {
+    pathLine_->addWidget(reasonHolder_);
+  }
 }
 
 void HistoryRow::showBody() {

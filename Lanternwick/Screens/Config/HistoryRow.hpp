@@ -19,6 +19,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace lanternwick {
@@ -90,8 +91,11 @@ class HistoryRow final : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The reason beside the path where the path keeps some room, else under it.
+  void placeReason();
   void showHeader();
   void showBody();
 
@@ -111,6 +115,9 @@ class HistoryRow final : public QWidget {
   QAbstractButton* header_ = nullptr;
   StudioText* path_ = nullptr;
   QWidget* reasonHolder_ = nullptr;
+  QHBoxLayout* pathLine_ = nullptr;
+  QVBoxLayout* textColumn_ = nullptr;
+  bool reasonBelow_ = false;
   // The chips beside the path: "Current" when it is, and the reason.
   std::vector<QWidget*> chips_;
   StudioText* added_ = nullptr;
