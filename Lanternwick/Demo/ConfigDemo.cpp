@@ -9,7 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include <map>
 #include <set>
 
 namespace lanternwick {
@@ -140,18 +142,27 @@ void readHistoryVersions(const DecodingNode& value, DemoSetup& setup) {
     const std::string folder = home + "/../state/ConfigHistory";
     QDir().mkpath(QString::fromStdString(folder));
     std::vector<ConfigHistory::Version> index;
+    std::map<std::string, const DemoVersion*> newest;  // each file in the home holds its newest text
     for (const DemoVersion& version : read) {
       const std::string path = version.path.starts_with("~/") ? home + version.path.substr(1) : version.path;
       index.push_back({version.id, path, version.date, ConfigHistory::contentHash(version.text), version.reason, {},
                        ConfigHistory::lineCount(version.text)});
       QFile copy(QString::fromStdString(folder + "/" + version.id + ".txt"));
       if (copy.open(QIODevice::WriteOnly)) copy.write(version.text.data(), static_cast<qint64>(version.text.size()));
+      if (!version.path.starts_with("~/")) continue;
+      const DemoVersion*& kept = newest[path];
+      if (!kept || kept->date <= version.date) kept = &version;
+    }
+    for (const auto& [path, version] : newest) {
+      QDir().mkpath(QFileInfo(QString::fromStdString(path)).path());
+      QFile file(QString::fromStdString(path));
+      if (file.open(QIODevice::WriteOnly)) file.write(version->text.data(), static_cast<qint64>(version->text.size()));
     }
     QFile file(QString::fromStdString(folder + "/index.json"));
     if (file.open(QIODevice::WriteOnly)) file.write(QByteArray::fromStdString(writeJSON(encodeJSON(index), JSONStyle::compact)));
   };
   setup.steps.push_back([](ModelHarness& harness) {
-    harness.model().config().setHistoryVersions(harness.model().config().configHistory().versions());
+    harness.model().config().reloadHistory();
   });
 }
 

@@ -96,6 +96,9 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
   };
   config_->announcesConfigIssues = [this] { return storedSettings_.notifyConfigIssues; };
   disk_->rescan = [this] { return scanDisk(); };
+  disk_->worktreesMoved = [this] {
+    if (worktrees_->worktrees()) scanWorktrees();
+  };
   disk_->scanStored = [this] {
     postWeeklyDiskSummary();
     writeWidgetSnapshot();
@@ -114,7 +117,9 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
   const std::optional<RulePack> bundled =
       dependencies_.bundledPack ? std::optional<RulePack>(*dependencies_.bundledPack) : std::nullopt;
   auto stored = store_.load();
-  isFirstRun_ = !stored;
+  const bool startedBefore = context_.defaults.boolean(startedBeforeKey).value_or(false);
+  isFirstRun_ = !stored && !startedBefore;
+  if (!startedBefore) (void)context_.defaults.setBoolean(startedBeforeKey, true);
   notificationState_ = NotificationPolicy::loadState(context_.defaults);
   if (stored) {
     storedSettings_ = std::move(*stored);

@@ -106,6 +106,9 @@ class AppModel final : public Area {
   // Plain properties, fixed by the constructor.
   const std::string& home() const { return context_.home; }
   SettingsStore& store() { return store_; }
+  // The first start in this home: nothing was ever saved and no start was
+  // remembered. The first start is remembered at once (`startedBeforeKey`),
+  // so the next one is a later start even when no setting was saved.
   bool isFirstRun() const { return isFirstRun_; }
   const std::string& notificationStateKey() const { return notificationStateKey_; }
   const NotificationPolicy& policy() const { return policy_; }
@@ -154,6 +157,7 @@ class AppModel final : public Area {
   QFuture<void> checkRulePackUpdate();
   void applyRulePack(RulePack pack);
   static constexpr std::string_view lastRulePackCheckKey = "Lanternwick.lastRulePackCheck";
+  static constexpr std::string_view startedBeforeKey = "Lanternwick.startedBefore";
 
   // The suggested folders not dismissed, not watched and not inside a watched folder.
   std::vector<FolderSuggestion> suggestions() const;

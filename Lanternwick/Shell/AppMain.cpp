@@ -149,7 +149,7 @@ int lanternwick::runApp(int argc, char** argv, const DemoEntry& demo) {
   });
   for (const std::string& problem : installed.problems) lanternwick::logError("desktop entry", problem);
   auto defaults = std::make_shared<lanternwick::UserDefaults>();
-  auto notifier = std::make_shared<lanternwick::Notifier>(session);
+  auto notifier = std::make_shared<lanternwick::Notifier>(session, defaults.get());
   auto hotKey = std::make_shared<lanternwick::HotKey>();
   lanternwick::AppModel model(lanternwick::machineDependencies(defaults, notifier, hotKey));
   lanternwick::AppDelegate::Options shellOptions;

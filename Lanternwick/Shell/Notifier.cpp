@@ -1,5 +1,7 @@
 #include "Lanternwick/Shell/Notifier.hpp"
 
+#include "LanternwickKit/Platform/UserDefaults.hpp"
+
 #include <QDBusMessage>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -66,14 +68,18 @@ QString notificationBodyText(const std::string& body, bool serverReadsMarkup) {
   return serverReadsMarkup ? text.toHtmlEscaped() : text;
 }
 
-Notifier::Notifier(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {
+Notifier::Notifier(QDBusConnection bus, UserDefaults* record, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)), record_(record) {
+  if (record_) {
+    if (auto stored = record_->value(postedKey)) posted_ = PostedNotifications::fromJSON(*stored);
+  }
   if (!bus_.isConnected()) return;
   // Naming the server makes the bus library take these signals only from
   // whoever owns the name, not from any program that sends one.
   bus_.connect(QString::fromLatin1(serverName), QString::fromLatin1(serverPath), QString::fromLatin1(serverInterface),
-               QStringLiteral("ActionInvoked"), this, SLOT(actionInvoked(uint, QString)));
+               QStringLiteral("ActionInvoked"), this, SLOT(actionInvoked(uint, QString, QDBusMessage)));
   bus_.connect(QString::fromLatin1(serverName), QString::fromLatin1(serverPath), QString::fromLatin1(serverInterface),
-               QStringLiteral("NotificationClosed"), this, SLOT(notificationClosed(uint, uint)));
+               QStringLiteral("NotificationClosed"), this, SLOT(notificationClosed(uint, uint, QDBusMessage)));
 }
 
 void Notifier::post(const PendingNotification& notification) {
@@ -194,21 +200,24 @@ void Notifier::remember(const QString& sender, uint serverID) {
   const Post& notification = queue_.front();
   if (auto old = serverIDs_.find(notification.id); old != serverIDs_.end()) {
     modelIDs_.erase(old->second);
-    sections_.erase(old->second);
   } else {
     postedOrder_.push_back(notification.id);
   }
   serverIDs_[notification.id] = serverID;
   modelIDs_[serverID] = notification.id;
-  sections_[serverID] = notification.section;
   while (postedOrder_.size() > rememberedPosts) {
     if (auto oldest = serverIDs_.find(postedOrder_.front()); oldest != serverIDs_.end()) {
       modelIDs_.erase(oldest->second);
-      sections_.erase(oldest->second);
       serverIDs_.erase(oldest);
     }
     postedOrder_.pop_front();
   }
+  posted_.remember(sender.toStdString(), serverID, notification.section);
+  savePosted();
+}
+
+void Notifier::savePosted() {
+  if (record_) (void)record_->setValue(postedKey, posted_.jsonValue());
 }
 
 void Notifier::finishCurrent() {
@@ -220,11 +229,10 @@ void Notifier::forgetServerIDs() {
   serverOwner_.clear();
   serverIDs_.clear();
   modelIDs_.clear();
-  sections_.clear();
   postedOrder_.clear();
 }
 
-void Notifier::actionInvoked(uint serverID, const QString& actionKey) {
+void Notifier::actionInvoked(uint serverID, const QString& actionKey, const QDBusMessage& message) {
   // The key names its section, so a notification posted before a restart
   // opens it too.
   if (auto section = sectionFromActionKey(actionKey)) {
@@ -232,18 +240,20 @@ void Notifier::actionInvoked(uint serverID, const QString& actionKey) {
     return;
   }
   if (actionKey != QLatin1String(defaultAction)) return;
-  // The signal goes to every program on the bus; only our own numbers count.
-  const auto found = sections_.find(serverID);
-  if (found == sections_.end()) return;
-  emit sectionRequested(found->second);
+  // The signal goes to every program on the bus; only the numbers the
+  // sending server gave us count, also those given before a restart.
+  if (auto section = posted_.sectionOf(message.service().toStdString(), serverID)) emit sectionRequested(*section);
 }
 
-void Notifier::notificationClosed(uint serverID, uint /*reason*/) {
+void Notifier::notificationClosed(uint serverID, uint /*reason*/, const QDBusMessage& message) {
+  if (posted_.sectionOf(message.service().toStdString(), serverID)) {
+    posted_.forget(serverID);
+    savePosted();
+  }
   const auto found = modelIDs_.find(serverID);
   if (found == modelIDs_.end()) return;
   serverIDs_.erase(found->second);
   std::erase(postedOrder_, found->second);
-  sections_.erase(serverID);
   modelIDs_.erase(found);
 }
 

@@ -14,7 +14,9 @@
 // A click opens the screen the notification is about: the section rides in
 // its action's key ("lanternwick-open:ports"), so an instance started after the one that
 // posted it opens it too; only a known section's name is taken. A click on
-// the body ("default") is answered by the instance that posted it.
+// the body ("default") names only the server's number: the screen of each
+// number is kept in the user defaults (`PostedNotifications`), so a later
+// start answers it too, for the server that gave the number.
 //
 // Each post carries the app's icon (a file path the server reads, from the
 // user's icon theme folder), or its theme name when that file is missing.
@@ -26,6 +28,7 @@
 
 #include "Lanternwick/Model/Section.hpp"
 #include "Lanternwick/Model/Seams.hpp"
+#include "Lanternwick/Shell/PostedNotifications.hpp"
 
 #include <QDBusConnection>
 #include <QObject>
@@ -41,6 +44,8 @@ class QDBusMessage;
 
 namespace lanternwick {
 
+class UserDefaults;
+
 // The screen a notification of that kind is about.
 Section notificationSection(PendingNotification::Kind kind);
 
@@ -51,8 +56,11 @@ QString notificationBodyText(const std::string& body, bool serverReadsMarkup);
 class Notifier final : public QObject, public NotificationSink {
   Q_OBJECT
  public:
-  // The app hands in the session bus; tests a private one.
-  explicit Notifier(QDBusConnection bus, QObject* parent = nullptr);
+  // The app hands in the session bus; tests a private one. `record` keeps
+  // what the posts are about for a later start (none: for this run only).
+  explicit Notifier(QDBusConnection bus, UserDefaults* record = nullptr, QObject* parent = nullptr);
+
+  static constexpr std::string_view postedKey = "Lanternwick.postedNotifications";
 
   // Queued and sent in order, one at a time, so a second post under the
   // same id replaces the first even when both come at once.
@@ -76,8 +84,8 @@ class Notifier final : public QObject, public NotificationSink {
   void sectionRequested(lanternwick::Section section);
 
  private slots:
-  void actionInvoked(uint serverID, const QString& actionKey);
-  void notificationClosed(uint serverID, uint reason);
+  void actionInvoked(uint serverID, const QString& actionKey, const QDBusMessage& message);
+  void notificationClosed(uint serverID, uint reason, const QDBusMessage& message);
 
  private:
   // One post goes through these steps, each waiting for the bus's answer.
@@ -107,8 +115,10 @@ class Notifier final : public QObject, public NotificationSink {
   QString serverOwner_;
   std::map<std::string, uint> serverIDs_;   // the model's id -> the server's
   std::map<uint, std::string> modelIDs_;    // and back
-  std::map<uint, Section> sections_;        // the server's id -> its screen
   std::deque<std::string> postedOrder_;     // oldest first, to keep the maps bounded
+  UserDefaults* record_ = nullptr;
+  PostedNotifications posted_;  // the server's ids -> their screens, as `record_` keeps them
+  void savePosted();
 };
 
 }  // namespace lanternwick

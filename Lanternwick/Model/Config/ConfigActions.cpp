@@ -38,7 +38,7 @@ ConfigActions::ConfigActions(ModelContext& context, ConfigArea& area, Hooks hook
     : QObject(parent), context_(context), area_(area), hooks_(std::move(hooks)) {}
 
 QFuture<Outcome> ConfigActions::answerAfterCheck(Outcome outcome) {
-  area_.setHistoryVersions(area_.configHistory().versions());
+  area_.reloadHistory();
   return answerAfter<Outcome>(hooks_.runCheck(), this, [outcome = std::move(outcome)] { return readyAnswer(outcome); });
 }
 
@@ -48,7 +48,7 @@ void ConfigActions::restore(const ConfigHistory::Version& version) {
                         restored.error().message);
     return;
   }
-  area_.setHistoryVersions(area_.configHistory().versions());
+  area_.reloadHistory();
   QMetaObject::invokeMethod(this, [this] { hooks_.runCheck(); }, Qt::QueuedConnection);
 }
 
@@ -120,7 +120,7 @@ QFuture<Outcome> ConfigActions::runShare(const SharePlan& plan, const Inventory:
     return ShareRunner{*history}.run(plan);
   });
   return answerAfter<Outcome>(job, this, [this, path = item.path](Run run) {
-    area_.setHistoryVersions(area_.configHistory().versions());
+    area_.reloadHistory();
     // A failed run is answered at once: no check, nothing recorded.
     if (!run) return readyAnswer<Outcome>(run.error().message);
     auto shares = area_.recentShares();

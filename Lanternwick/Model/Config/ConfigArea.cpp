@@ -62,7 +62,7 @@ ConfigArea::ConfigArea(ModelContext& context, QObject* parent)
     : Area(parent), context_(context),
       configHistory_(std::make_shared<ConfigHistory>(context.stateFolder + "/ConfigHistory")),
       diffLoader_(&loadHistoryDiff) {
-  historyVersions_ = configHistory_->versions();
+  reloadHistory();
 }
 
 ConfigArea::~ConfigArea() { stopWatching(); }
@@ -104,7 +104,17 @@ QFuture<void> ConfigArea::saveHistoryVersions(const DoctorReport& report, std::i
                                                     historySizeLimit] {
     (void)history->snapshot(paths, current, changed, &ConfigHistory::readText, historySizeLimit);
   });
-  return Tasks::apply(job, this, [this] { setHistoryVersions(configHistory_->versions()); });
+  return Tasks::apply(job, this, [this] { reloadHistory(); });
+}
+
+void ConfigArea::reloadHistory() {
+  setHistoryVersions(configHistory_->versions());
+  const std::uint64_t asked = ++missingPathsAsked_;
+  auto job = context_.tasks.run(Priority::utility,
+                                [versions = historyVersions_] { return missingHistoryPaths(versions); });
+  Tasks::apply(job, this, [this, asked](std::set<std::string> missing) {
+    if (asked == missingPathsAsked_) setHistoryMissingPaths(std::move(missing));
+  });
 }
 
 QFuture<std::vector<LineDiff::Entry>> ConfigArea::loadDiff(const ConfigHistory::Version& version) {

@@ -65,6 +65,15 @@ class ConfigArea final : public Area {
   void setHistoryVersions(std::vector<ConfigHistory::Version> value) {
     assign(historyVersions_, std::move(value), Field::historyVersions);
   }
+  // The versions' paths that name no file now, as last looked at off the GUI
+  // thread; announced as a change of the versions, which it qualifies.
+  const std::set<std::string>& historyMissingPaths() const { return historyMissingPaths_; }
+  void setHistoryMissingPaths(std::set<std::string> value) {
+    assign(historyMissingPaths_, std::move(value), Field::historyVersions);
+  }
+  // Takes the history's versions as they are now, then looks on the utility
+  // pool for which of their files are missing.
+  void reloadHistory();
 
   // A saved version's diff against the version before it, worked out on the
   // utility pool at most `diffsAtOnce` at a time (a History tab opens with
@@ -175,6 +184,8 @@ class ConfigArea final : public Area {
   bool isChecking_ = false;
   std::shared_ptr<ConfigHistory> configHistory_;
   std::vector<ConfigHistory::Version> historyVersions_;
+  std::set<std::string> historyMissingPaths_;
+  std::uint64_t missingPathsAsked_ = 0;  // the newest look, so an older one's answer is dropped
   std::map<std::string, MCPCheckResult> mcpResults_;
   std::set<std::string> checkingMCP_;
   std::vector<FolderSuggestion> allSuggestions_;

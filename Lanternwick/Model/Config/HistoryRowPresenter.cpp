@@ -4,6 +4,8 @@
 #include "RuleEngine/Text/DisplayText.hpp"
 
 #include <array>
+#include <filesystem>
+#include <system_error>
 
 namespace lanternwick {
 namespace {
@@ -109,8 +111,28 @@ std::string emptyDiffText(bool hasPreviousVersion) {
   return hasPreviousVersion ? "No changes from the version before." : "The first copy Lanternwick saved of this file.";
 }
 
+std::set<std::string> missingHistoryPaths(const std::vector<ConfigHistory::Version>& versions) {
+  std::set<std::string> paths;
+  for (const ConfigHistory::Version& version : versions) paths.insert(version.path);
+  std::set<std::string> missing;
+  for (const std::string& path : paths) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error) && !error) missing.insert(path);
+  }
+  return missing;
+}
+
+std::string historyRowHeaderName(std::string_view pathText, std::string_view reason, const HistoryRowLook& look) {
+  std::string name(pathText);
+  name += ", ";
+  name += reason;
+  if (look.currentChip) name += ", " + *look.currentChip;
+  return name;
+}
+
 HistoryRowLook presentHistoryRow(const ConfigHistory::Version& version,
-                                 const std::vector<ConfigHistory::Version>& versions, bool firstSavedShown) {
+                                 const std::vector<ConfigHistory::Version>& versions, bool firstSavedShown,
+                                 bool fileMissing) {
   const ConfigHistory::Version* newest = nullptr;
   const ConfigHistory::Version* previous = nullptr;
   for (const ConfigHistory::Version& other : versions) {
@@ -121,7 +143,7 @@ HistoryRowLook presentHistoryRow(const ConfigHistory::Version& version,
     if (!previous && other.date < version.date) previous = &other;
   }
   HistoryRowLook look;
-  if (newest && newest->hash == version.hash) {
+  if (!fileMissing && newest && newest->hash == version.hash) {
     look.currentChip = "Current";
     look.canRestore = false;
     look.restoreNote = "The file holds this version now.";

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,11 +55,17 @@ HistoryDiffLook presentHistoryDiff(const std::vector<LineDiff::Entry>& diff);
 // What an open row says for an empty diff.
 std::string emptyDiffText(bool hasPreviousVersion);
 
+// The paths among the versions' that name no file now (a link to nothing
+// counts as none); a path that can't be looked at is not counted. Reads the
+// disk: call it off the GUI thread.
+std::set<std::string> missingHistoryPaths(const std::vector<ConfigHistory::Version>& versions);
+
 // A row's standing beside the other versions of its file.
 struct HistoryRowLook {
-  // "Current" beside the reason when the version holds the file's content as
-  // the history last saved it (the text of its path's newest version); none
-  // otherwise.
+  // "Current" beside the reason when the file on disk holds the version's
+  // text now (the text of its path's newest version, which every check
+  // saves); none otherwise, and never while the file is missing: then every
+  // version can be restored.
   std::optional<std::string> currentChip;
   // A restore would write back what the file holds: not offered, and why.
   bool canRestore = true;
@@ -71,9 +78,15 @@ struct HistoryRowLook {
   bool operator==(const HistoryRowLook&) const = default;
 };
 
-// `versions` every saved version, newest first, as the model holds them.
+// What a screen reader calls a row's header: the path as shown, the reason
+// and "Current" when the row is ("~/.codex/config.toml, Changed, Current").
+std::string historyRowHeaderName(std::string_view pathText, std::string_view reason, const HistoryRowLook& look);
+
+// `versions` every saved version, newest first, as the model holds them;
+// `fileMissing` whether the version's path names no file now.
 HistoryRowLook presentHistoryRow(const ConfigHistory::Version& version,
-                                 const std::vector<ConfigHistory::Version>& versions, bool firstSavedShown);
+                                 const std::vector<ConfigHistory::Version>& versions, bool firstSavedShown,
+                                 bool fileMissing);
 
 // The version's path as its row and its questions show it (`displaySafePath`).
 std::string historyPathText(const ConfigHistory::Version& version, std::string_view home);

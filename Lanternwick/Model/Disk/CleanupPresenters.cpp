@@ -174,7 +174,11 @@ CleanupResultsLook presentCleanupResults(const std::vector<CleanupResult>& resul
               : notStarted > 0 ? CleanupResultsLook::Mark::stopped
                                : CleanupResultsLook::Mark::done;
   if (cleared > 0) {
-    look.summary = "Freed about " + formatBytes(freed) + " across " + counted(cleared, "item", "items") + ".";
+    // Below a tenth of a megabyte the figure reads "< 0.1 MB", which "about" can't precede.
+    const std::string figure = formatBytes(freed);
+    look.summary = (figure.starts_with("<") ? "Freed less than " + figure.substr(figure.find_first_not_of("< "))
+                                            : "Freed about " + figure) +
+                   " across " + counted(cleared, "item", "items") + ".";
   } else {
     look.summary = problems > 0 ? "Nothing was removed. Here's what went wrong:" : "Nothing was removed.";
   }

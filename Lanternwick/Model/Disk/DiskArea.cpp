@@ -6,6 +6,8 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace lanternwick {
 
 namespace {
@@ -163,6 +165,7 @@ QFuture<void> DiskArea::cleanSelected(const RulePack& pack, const std::set<std::
     setIsCleaning(false);
     diskChanged();
     setDiskSelection({});
+    if (movedWorktree(results) && worktreesMoved) worktreesMoved();
     return rescan ? rescan() : Tasks::finished();
   });
 }
@@ -200,6 +203,7 @@ QFuture<void> DiskArea::runWeeklyCleanup(const RulePack& pack, bool enabled) {
     setIsCleaning(false);
     recordCleanup(results, true);
     ++diskGeneration_;
+    if (movedWorktree(results) && worktreesMoved) worktreesMoved();
     const std::int64_t total = freedBytes(results);
     if (total < 1) return Tasks::finished();
     const auto seconds =
@@ -246,6 +250,7 @@ QFuture<RecentlyCleaned::PutBackOutcome> DiskArea::putBack(const RecentlyCleaned
     if (outcome.kind != Outcome::Kind::failed) {
       for (const auto& moved : entry.moved) sizeCache_->invalidate(moved.original);
       diskChanged();
+      if (entry.category == DiskCategory::worktrees && worktreesMoved) worktreesMoved();
       QMetaObject::invokeMethod(this, [this] { if (rescan) rescan(); }, Qt::QueuedConnection);
     }
     promise->addResult(outcome);
@@ -302,6 +307,12 @@ void DiskArea::forgetSizes(const std::vector<DiskItem>& items) {
   for (const auto& item : items)
     if (const auto* trash = std::get_if<Removal::Trash>(&item.removal.kind))
       for (const auto& path : trash->paths) sizeCache_->invalidate(path);
+}
+
+bool DiskArea::movedWorktree(const std::vector<CleanupResult>& results) {
+  return std::ranges::any_of(results, [](const CleanupResult& result) {
+    return result.item.category == DiskCategory::worktrees && result.outcome.freesSpace();
+  });
 }
 
 void DiskArea::diskChanged() {

@@ -47,6 +47,9 @@ class DiskArea final : public Area {
   // weekly-cleanup attempt).
   std::function<QFuture<void>()> rescan;
   std::function<void()> scanStored;
+  // What the root does once a cleanup or a put back moved a worktree: the
+  // worktree list (and the counts drawn from it) is read again.
+  std::function<void()> worktreesMoved;
 
   // Refused while a scan or a cleanup runs.
   QFuture<void> scan(const RulePack& pack, const AppSettings& settings);
@@ -181,6 +184,7 @@ class DiskArea final : public Area {
                                                    bool reportsProgress);
   void forgetSizes(const std::vector<DiskItem>& items);
   void diskChanged();
+  static bool movedWorktree(const std::vector<CleanupResult>& results);
   void scheduleStatesTick();
 
   ModelContext& context_;

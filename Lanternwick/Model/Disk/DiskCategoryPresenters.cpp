@@ -1,6 +1,7 @@
 #include "Lanternwick/Model/Disk/DiskCategoryPresenters.hpp"
 
 #include "LanternwickKit/Disk/ByteCount.hpp"
+#include "LanternwickKit/Disk/DiskScanner.hpp"
 #include "RuleEngine/Document/EnumText.hpp"
 
 #include <algorithm>
@@ -55,6 +56,16 @@ std::string categoryCardTotal(const std::vector<DiskItem>& items) {
   std::int64_t total = 0;
   for (const DiskItem& item : items) total += item.bytes;
   return formatBytes(total);
+}
+
+std::string categoryCardExplanation(DiskCategory category, const std::vector<DiskItem>& items) {
+  const bool handMade = category == DiskCategory::worktrees && std::ranges::any_of(items, [](const DiskItem& item) {
+    return item.toolID == DiskScanner::WorktreeCandidate::gitToolID;
+  });
+  if (handMade)
+    return "Worktrees agents made for their tasks, and ones made by hand, which are never ticked for you. Clean ones "
+           "are removed with git; ones with changes go to the Trash.";
+  return std::string(diskCategoryExplanation(category));
 }
 
 WorthPanelLook presentWorthPanel(std::int64_t reclaimableBytes, std::int64_t selectedBytes,

@@ -56,6 +56,11 @@ std::vector<LegendEntry> worthLegend(const DiskReport& report);
 // A category card's total: every item it lists, blocked ones included.
 std::string categoryCardTotal(const std::vector<DiskItem>& items);
 
+// The sentence under a category card's title: the category's own, but for
+// worktrees among which one was made by hand, which that sentence would
+// call an agent's.
+std::string categoryCardExplanation(DiskCategory category, const std::vector<DiskItem>& items);
+
 struct WorthPanelLook {
   SizeParts reclaimable;
   std::string selectedBytes;  // "1.2 GB", in the line's strong type

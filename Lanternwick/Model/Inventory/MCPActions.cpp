@@ -87,7 +87,7 @@ QFuture<MCPActions::Outcome> MCPActions::copyMCPServer(const Inventory::MCPServe
     return copier->copy(plan, label, *history);
   });
   return answerAfter<Outcome>(job, this, [this](Outcome failure) {
-    area_.setHistoryVersions(area_.configHistory().versions());
+    area_.reloadHistory();
     return answerAfter<Outcome>(runCheck_(), this, [failure] { return readyAnswer(failure); });
   });
 }

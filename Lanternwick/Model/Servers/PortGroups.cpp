@@ -90,7 +90,7 @@ PortsScreenLook presentPortsScreen(bool hasScannedPorts, const std::vector<DevSe
   std::uint64_t memory = 0;
   double cpu = 0;
   for (const DevServer& server : devServers) {
-    roots.insert(projectKey(server));
+    if (server.project) roots.insert(projectKey(server));  // "No project" is none
     if (server.process.residentBytes) {
       memory = std::min<std::uint64_t>(memory + *server.process.residentBytes,
                                        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));

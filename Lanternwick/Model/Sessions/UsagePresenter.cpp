@@ -73,16 +73,21 @@ UsageLook presentUsage(const std::vector<TranscriptSummary>& summaries, const Us
   look.overall = summary.overall();
   look.days = summary.byDay();
   look.projects = summary.byProject(home);
+  // Sessions run outside any project folder are grouped under no path.
+  for (UsageTotal& project : look.projects)
+    if (project.label.empty()) project.label = "No project";
   look.models = summary.byModel();
+  const std::string today = UsageRow::dayKey(now, calendar);
   if (!look.days.empty()) {
+    // The range runs to today, whether or not today has sessions.
     const std::string& first = look.days.front().id;
-    const std::string& last = look.days.back().id;
+    const std::string& last = std::max(look.days.back().id, today);
     const bool withYear = first.substr(0, 4) != last.substr(0, 4);
     look.dateSpan = dayKeyText(first, withYear) + " to " + dayKeyText(last, withYear);
   }
   look.costText = formatUSD(look.overall.cost, 0, 0);
   look.costCaption = look.overall.hasUnpriced ? "Plus models without a known price" : "Estimated from token counts";
-  if (!look.days.empty() && look.days.back().id == UsageRow::dayKey(now, calendar)) {
+  if (!look.days.empty() && look.days.back().id == today) {
     look.todayCost = "Today " + formatUSD(look.days.back().cost, 2, 2);
   }
   look.note = usagePriceNote(pricesChecked);

@@ -415,3 +415,35 @@ TEST(CleanupTests, ARealCleanupGoesToTheTrashAndPutBackBringsItBack) {
 
 }  // namespace
 }  // namespace lanternwick
+
+namespace lanternwick {
+namespace {
+
+// A cleanup that moved worktrees reads the worktree list again, so the
+// sidebar's count follows; one that moved none leaves the list alone.
+TEST(CleanupTests, ACleanupOfWorktreesReadsTheWorktreeListAgain) {
+  for (const bool worktree : {false, true}) {
+    SCOPED_TRACE(worktree ? "worktrees cleaned" : "a cache cleaned");
+    ModelHarness harness(RulePack{});
+    AppModel& model = harness.model();
+    harness.services().settings.worktreeScan = [] {
+      WorktreeScan scan;
+      scan.worktrees = {{.path = "/r/a", .toolID = "claude-code"}, {.path = "/r/b", .toolID = "claude-code"}};
+      return scan;
+    };
+    model.scanWorktrees();
+    ASSERT_TRUE(harness.settle());
+    ASSERT_EQ(model.worktrees().worktrees()->size(), 2u);
+    DiskItem cleaned = item("a", 100);
+    if (worktree) cleaned.category = DiskCategory::worktrees;
+    reporting(harness, {cleaned});
+    scanned(harness);
+    harness.services().settings.worktreeScan = [] { return WorktreeScan{}; };
+    model.cleanSelected({});
+    ASSERT_TRUE(harness.settle());
+    EXPECT_EQ(model.worktrees().worktrees()->size(), worktree ? 0u : 2u);
+  }
+}
+
+}  // namespace
+}  // namespace lanternwick

@@ -190,6 +190,16 @@ TEST(DiskPresentersTests, CardCountsBlockedItemsWhileTheLegendLeavesThemOut) {
   DiskReport shown = report({worktrees[0], worktrees[1], caches[0], item("d", DiskCategory::models, 0)});
   EXPECT_EQ(categoryCardTotal(worktrees), "3 GB");
   EXPECT_EQ(categoryCardTotal(caches), "500 MB");
+  // A worktree made by hand isn't called an agent's.
+  const std::string agents(diskCategoryExplanation(DiskCategory::worktrees));
+  std::vector<DiskItem> mixed = worktrees;
+  mixed[1].toolID = "git";
+  EXPECT_EQ(categoryCardExplanation(DiskCategory::worktrees, worktrees), agents);
+  EXPECT_EQ(categoryCardExplanation(DiskCategory::worktrees, mixed),
+            "Worktrees agents made for their tasks, and ones made by hand, which are never ticked for you. Clean ones "
+            "are removed with git; ones with changes go to the Trash.");
+  EXPECT_EQ(categoryCardExplanation(DiskCategory::packageCaches, caches),
+            diskCategoryExplanation(DiskCategory::packageCaches));
   EXPECT_EQ(worthLegend(shown), (std::vector<LegendEntry>{{DiskCategory::worktrees, GB, "1 GB"}}))
       << "no entry for the all-blocked caches, nor the 0-byte models";
   EXPECT_EQ(cardCategories(shown),

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 namespace lanternwick {
@@ -159,8 +161,9 @@ namespace {
 
 // After one edit the list shows the file as it is now, diffed against the
 // first copy the filter hides: that row is "Current" with no restore, and it
-// says where the version before went.
-TEST(HistoryRowPresenterTests, TheCurrentVersionOffersNoRestoreAndAHiddenFirstCopyIsNamed) {
+// says where the version before went. Once the file is deleted no row is
+// "Current" and every one offers its restore.
+TEST(HistoryRowPresenterTests, TheCurrentVersionOffersNoRestoreUnlessTheFileIsGoneAndAHiddenFirstCopyIsNamed) {
   using namespace std::chrono;
   const sys_days day{June / 9 / 2025};
   auto version = [&](std::string id, std::string path, int hour, std::string hash, std::string reason) {
@@ -186,6 +189,7 @@ TEST(HistoryRowPresenterTests, TheCurrentVersionOffersNoRestoreAndAHiddenFirstCo
     ConfigHistory::Version row;
     bool firstSavedShown;
     HistoryRowLook expected;
+    bool fileMissing = false;
   };
   const HistoryRowLook current{"Current", false, "The file holds this version now.", std::nullopt, std::nullopt};
   const std::vector<Case> cases = {
@@ -195,10 +199,58 @@ TEST(HistoryRowPresenterTests, TheCurrentVersionOffersNoRestoreAndAHiddenFirstCo
       {"the first copy, older than the file", {other, edited, first}, first, true, {}},
       {"a restore makes the old text current again", {restored, before, edited, first}, first, true, current},
       {"the version the restore replaced", {restored, before, edited, first}, before, false, {}},
+      // A deleted file holds no version: its newest can be restored too.
+      {"the newest version of a deleted file", {other, edited, first}, edited, true, {}, true},
+      {"a deleted file's first copy", {other, edited, first}, first, true, {}, true},
+      {"a deleted file's newest, first copies hidden", {other, edited, first}, edited, false,
+       {std::nullopt, true, std::nullopt, hiddenText, "Show first saved copies"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(presentHistoryRow(c.row, c.versions, c.firstSavedShown), c.expected);
+    EXPECT_EQ(presentHistoryRow(c.row, c.versions, c.firstSavedShown, c.fileMissing), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace lanternwick
+
+namespace lanternwick {
+namespace {
+
+// A file deleted (or a link left dangling) has no current version; a file
+// that is there, even empty, has one.
+TEST(HistoryRowPresenterTests, MissingPathsAreThoseThatNameNoFileNow) {
+  TemporaryFolder folder;
+  const std::string there = folder.path() + "/settings.json";
+  const std::string empty = folder.path() + "/empty.json";
+  const std::string gone = folder.path() + "/gone.json";
+  const std::string dangling = folder.path() + "/dangling.json";
+  std::ofstream(there) << "{}\n";
+  std::ofstream(empty) << "";
+  std::filesystem::create_symlink(folder.path() + "/nowhere", dangling);
+  std::vector<ConfigHistory::Version> versions;
+  for (const std::string& path : {there, gone, empty, gone, dangling}) versions.push_back({.path = path});
+  EXPECT_EQ(missingHistoryPaths(versions), (std::set<std::string>{dangling, gone}));
+  EXPECT_TRUE(missingHistoryPaths({}).empty());
+}
+
+// The row's header is one button; its name says what the row shows.
+TEST(HistoryRowPresenterTests, TheHeaderIsNamedByPathReasonAndCurrent) {
+  struct Case {
+    std::string name;
+    std::string reason;
+    HistoryRowLook look;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"current", "Changed", {"Current", false, "The file holds this version now.", std::nullopt, std::nullopt},
+       "~/.codex/config.toml, Changed, Current"},
+      {"an older version", "Restored the version from Jun 9, 2025 at 09:00", {},
+       "~/.codex/config.toml, Restored the version from Jun 9, 2025 at 09:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(historyRowHeaderName("~/.codex/config.toml", c.reason, c.look), c.expected);
   }
 }
 

@@ -298,7 +298,11 @@ TEST(PortsPresenterTests, ScreenSummaryHeaderAndConfirmations) {
   DevServer small = server(1, std::nullopt);
   small.cpuPercent = 0.3;
   const PortsScreenLook mixed = presentPortsScreen(true, {small, server(2, std::nullopt), big}, PortsFilter::protected_, home);
-  EXPECT_EQ(mixed.projectsCaption, "Across 2 projects");
+  EXPECT_EQ(mixed.projectsCaption, "In 1 project") << "the servers of no project count none";
+  EXPECT_EQ(presentPortsScreen(true, {small}, PortsFilter::all, home).projectsCaption, "Across 0 projects");
+  EXPECT_EQ(presentPortsScreen(true, {small, big, server(4, home + "/code/web")}, PortsFilter::all, home)
+                .projectsCaption,
+            "Across 2 projects");
   EXPECT_EQ(mixed.subtitle, "3 dev servers");
   EXPECT_EQ(mixed.stopLeftBehindText, std::nullopt) << "only Refresh";
   EXPECT_FALSE(mixed.leftBehindAlert);

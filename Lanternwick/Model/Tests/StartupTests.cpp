@@ -31,11 +31,41 @@ TEST(StartupTests, AFirstRunKeepsOnlyDefaultFoldersThatAreFolders) {
 TEST(StartupTests, FirstRunSuggestionsAreAppendedOnlyWhenThereAreAny) {
   ModelHarness harness(RulePack{});
   AppModel& model = harness.model();
-  // Nothing to suggest: nothing is saved, so the next start is a first run again.
+  // Nothing to suggest: no settings are saved (the first start alone is
+  // remembered).
   model.start();
   harness.advance(0);
   ASSERT_TRUE(harness.settle());
   EXPECT_FALSE(SettingsStore(harness.defaults()).load().has_value());
+}
+
+// The first start in a home is remembered as it happens, so only that one
+// opens as a first run, whether or not a setting was ever saved.
+TEST(StartupTests, OnlyTheFirstStartInAHomeIsAFirstRun) {
+  struct Case {
+    const char* name;
+    bool settingsSaved;
+    bool startedBefore;
+    bool firstRun;
+  };
+  const Case cases[] = {
+      {"nothing stored", false, false, true},
+      {"a start before, nothing saved", false, true, false},
+      {"settings saved by a start that didn't remember it", true, false, false},
+      {"settings saved and a start before", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelHarness harness(ModelHarness::Options{
+        .pack = RulePack{},
+        .storedSettings = c.settingsSaved ? std::optional<AppSettings>(AppSettings{}) : std::nullopt,
+        .prepareDefaults = [&c](UserDefaults& defaults) {
+          if (c.startedBefore) (void)defaults.setBoolean(AppModel::startedBeforeKey, true);
+        }});
+    EXPECT_EQ(harness.model().isFirstRun(), c.firstRun);
+    // What the next start reads.
+    EXPECT_EQ(harness.defaults().boolean(AppModel::startedBeforeKey), std::optional<bool>(true)) << "remembered";
+  }
 }
 
 TEST(StartupTests, FirstRunSuggestionsThatAreNewAreAppendedThenCheckedAndWatched) {

@@ -291,3 +291,34 @@ TEST_F(UsagePresenterTests, ChartGivesEveryDayASlotAndRoundsItsAxis) {
 
 }  // namespace
 }  // namespace lanternwick
+
+namespace lanternwick {
+namespace {
+
+// The span a range shows ends today, even on a day without sessions, and
+// the sessions of no project are a row that says so.
+TEST_F(UsagePresenterTests, TheSpanEndsTodayAndSessionsOfNoProjectAreNamed) {
+  struct Case {
+    const char* name;
+    UsageRange range;
+    std::vector<std::string> days;
+    std::optional<std::string> span;
+  };
+  const Case cases[] = {
+      {"30 days, nothing today", UsageRange::month, {"2025-06-01", "2025-06-05"}, "Jun 1 to Jun 9"},
+      {"7 days, today too", UsageRange::week, {"2025-06-05", "2025-06-09"}, "Jun 5 to Jun 9"},
+      {"all time, one old day", UsageRange::all, {"2025-01-02"}, "Jan 2 to Jun 9"},
+      {"nothing in the range", UsageRange::week, {"2025-01-02"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<UsageRow> rows;
+    for (const std::string& day : c.days) rows.push_back(row(day, "claude-x", 5, ""));
+    const UsageLook look = presentUsage(summaries(rows), pricer(), c.range, monday, utc, "/home/u", std::nullopt);
+    EXPECT_EQ(look.dateSpan, c.span);
+    for (const UsageTotal& project : look.projects) EXPECT_EQ(project.label, "No project");
+  }
+}
+
+}  // namespace
+}  // namespace lanternwick

@@ -1,7 +1,7 @@
 #include "Lanternwick/Screens/Config/HistoryRow.hpp"
 
 #include "Lanternwick/DesignSystem/Chip.hpp"
-#include "Lanternwick/DesignSystem/DropToFit.hpp"
+#include "Lanternwick/DesignSystem/ClearLayout.hpp"
 #include "Lanternwick/DesignSystem/IconTile.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioDialog.hpp"
@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
 #include <ranges>
 
 namespace lanternwick {
@@ -74,14 +75,6 @@ class Chevron final : public QWidget {
   bool open_ = false;
 };
 
-
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) widget->deleteLater();
-    delete item;
-  }
-}
-
 }  // namespace
 
 HistoryRow::HistoryRow(ConfigArea& config, HistoryContext context, ConfigHistory::Version version, bool isLast,
@@ -121,13 +114,30 @@ HistoryRow::HistoryRow(ConfigArea& config, HistoryContext context, ConfigHistory
   }
   path_ = new StudioText(QString(), Studio::mono(13, StudioWeight::regular), Studio::ink, StudioText::Lines::one,
                          Qt::AlignLeft, header_);
+  // The path gives way first, cut in the middle where its name stays; the
+  // reason always shows whole.
+  path_->setElideMode(Qt::ElideMiddle);
   path_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   path_->setMinimumWidth(60);
-  headerRow->addWidget(path_, 1);
+  // The path and, beside it where the row has room, else under it, the
+  // reason (`placeReason`).
+  auto* texts = new QVBoxLayout;
+  texts->setContentsMargins(0, 0, 0, 0);
+  texts->setSpacing(6);
+  pathLine_ = new QHBoxLayout;
+  pathLine_->setContentsMargins(0, 0, 0, 0);
+  pathLine_->setSpacing(12);
+  pathLine_->addWidget(path_, 1);
+  texts->addLayout(pathLine_);
+  textColumn_ = texts;
+  headerRow->addLayout(texts, 1);
   reasonHolder_ = new QWidget(header_);
   auto* reasonLayout = new QHBoxLayout(reasonHolder_);
   reasonLayout->setContentsMargins(0, 0, 0, 0);
-  headerRow->addWidget(reasonHolder_);
+  // Its width never holds the row wider than the page: where it doesn't fit
+  // beside the path, it goes under it.
+  reasonHolder_->setMinimumWidth(1);
+  pathLine_->addWidget(reasonHolder_);
   headerRow->addSpacing(8);
   added_ = new StudioText(QString(), Studio::mono(12, StudioWeight::regular), Studio::green, StudioText::Lines::one,
                           Qt::AlignLeft, header_);
@@ -207,10 +217,10 @@ void HistoryRow::setVersion(ConfigHistory::Version version) {
   update();
 }
 
-void HistoryRow::setFirstSavedShown(bool shown, std::function<void()> showFirstSaved) {
+void HistoryRow::setLook(HistoryRowLook look, std::function<void()> showFirstSaved) {
   showFirstSaved_ = std::move(showFirstSaved);
-  if (firstSavedShown_ == shown) return;
-  firstSavedShown_ = shown;
+  if (look_ == look) return;
+  look_ = std::move(look);
   showHeader();
 }
 
@@ -226,8 +236,8 @@ void HistoryRow::setDiff(std::vector<LineDiff::Entry> diff) {
 
 void HistoryRow::showHeader() {
   time_->setText(qText(dateText(version_.date, DateTextStyle::shortTime)));
-  path_->setText(qText(historyPathText(version_, context_.home)));
-  path_->setToolTip(QString());
+  const std::string pathText = historyPathText(version_, context_.home);
+  path_->setText(qText(pathText));
   clearLayout(reasonHolder_->layout());
   const StudioToken* tint = nullptr;
   switch (historyReasonKind(version_.reason)) {
@@ -241,7 +251,7 @@ void HistoryRow::showHeader() {
       break;
   }
   chips_.clear();
-  const HistoryRowLook look = presentHistoryRow(version_, config_.historyVersions(), firstSavedShown_);
+  const HistoryRowLook& look = look_;
   if (look.currentChip) {
     auto* current = new Chip(qText(*look.currentChip), &Studio::blue, false, reasonHolder_);
     current->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -250,8 +260,8 @@ void HistoryRow::showHeader() {
   auto* chip = new Chip(qText(version_.reason), tint, false, reasonHolder_);
   chip->setAttribute(Qt::WA_TransparentForMouseEvents);
   chips_.push_back(chip);
-  // The reason shows first; it is also the first to give way to the path.
   for (QWidget* shown : chips_ | std::views::reverse) reasonHolder_->layout()->addWidget(shown);
+  header_->setAccessibleName(qText(historyRowHeaderName(pathText, version_.reason, look)));
   restoreButton_->setEnabled(look.canRestore);
   restoreButton_->setToolTip(look.restoreNote ? qText(*look.restoreNote).toHtmlEscaped() : QString());
   hiddenPreviousText_->setText(qText(look.hiddenPreviousText.value_or("")));
@@ -267,12 +277,33 @@ void HistoryRow::showHeader() {
   added_->setVisible(added > 0);
   removed_->setText(QString::fromUtf8("\u2212%1").arg(removed));
   removed_->setVisible(removed > 0);
-  dropUntilWhole(*path_, chips_);
+  placeReason();
 }
 
 void HistoryRow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  dropUntilWhole(*path_, chips_);
+  placeReason();
+}
+
+void HistoryRow::placeReason() {
+  // The header's width from the row's: the time column, the timeline and the
+  // card's padding lie before it.
+  constexpr int cardPadding = 28, markAndSpacing = 42, shortestPath = 240;
+  const int header = width() - timeWidth - timelineWidth - 2 * columnSpacing - cardPadding;
+  int besides = markAndSpacing + 12 + reasonHolder_->layout()->sizeHint().width() + 8 + chevron_->width() + 12;
+  if (!added_->isHidden()) besides += added_->sizeHint().width() + 12;
+  if (!removed_->isHidden()) besides += removed_->sizeHint().width() + 12;
+  // A short path stays whole; a long one keeps room enough to read its ends.
+  const bool below = header - besides < std::min(path_->sizeHint().width(), shortestPath);
+  if (below == reasonBelow_) return;
+  reasonBelow_ = below;
+  pathLine_->removeWidget(reasonHolder_);
+  textColumn_->removeWidget(reasonHolder_);
+  if (below) {
+    textColumn_->addWidget(reasonHolder_, 0, Qt::AlignLeft);
+  } else {
+    pathLine_->addWidget(reasonHolder_);
+  }
 }
 
 void HistoryRow::showBody() {
@@ -315,6 +346,8 @@ QString HistoryRow::countsText() const {
 }
 
 QString HistoryRow::pathText() const { return path_->text(); }
+
+QString HistoryRow::pathShown() const { return path_->elidedText(); }
 
 QString HistoryRow::timeText() const { return time_->text(); }
 

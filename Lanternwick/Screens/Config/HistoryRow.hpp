@@ -7,6 +7,7 @@
 // open and reveal actions. The row never loads its diff itself: the History
 // screen asks the config area for it and hands it in (`setDiff`).
 
+#include "Lanternwick/Model/Config/HistoryRowPresenter.hpp"
 #include "LanternwickKit/Config/ConfigHistory.hpp"
 #include "LanternwickKit/Config/LineDiff.hpp"
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace lanternwick {
@@ -57,8 +59,9 @@ class HistoryRow final : public QWidget {
   void setExpanded(bool expanded);
   // Updates the version shown (its id stays the row's).
   void setVersion(ConfigHistory::Version version);
-  // Whether the list shows first saved copies, and what shows them.
-  void setFirstSavedShown(bool shown, std::function<void()> showFirstSaved);
+  // The row's standing beside the other versions (`presentHistoryRow`), and
+  // what shows the first saved copies the list hides.
+  void setLook(HistoryRowLook look, std::function<void()> showFirstSaved);
   QString hiddenPreviousText() const;
   QAbstractButton* showFirstSavedButton() const { return showFirstSavedButton_; }
 
@@ -72,6 +75,7 @@ class HistoryRow final : public QWidget {
   QString emptyText() const;
   QString countsText() const;  // "+1 −2", empty while none
   QString pathText() const;
+  QString pathShown() const;  // as drawn: cut in the middle when the row is narrow
   QString timeText() const;
   QAbstractButton* header() const { return header_; }
   QAbstractButton* restoreButton() const { return restoreButton_; }
@@ -86,10 +90,12 @@ class HistoryRow final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The reason beside the path where the path keeps some room, else under it.
+  void placeReason();
   void showHeader();
   void showBody();
 
@@ -100,7 +106,7 @@ class HistoryRow final : public QWidget {
   bool expanded_;
   bool hovering_ = false;
   std::function<void(bool)> onExpandedChange_;
-  bool firstSavedShown_ = false;
+  HistoryRowLook look_;
   std::function<void()> showFirstSaved_;
   std::optional<std::vector<LineDiff::Entry>> diff_;
 
@@ -109,7 +115,10 @@ class HistoryRow final : public QWidget {
   QAbstractButton* header_ = nullptr;
   StudioText* path_ = nullptr;
   QWidget* reasonHolder_ = nullptr;
-  // The chips beside the path, in the order they give way to it.
+  QHBoxLayout* pathLine_ = nullptr;
+  QVBoxLayout* textColumn_ = nullptr;
+  bool reasonBelow_ = false;
+  // The chips beside the path: "Current" when it is, and the reason.
   std::vector<QWidget*> chips_;
   StudioText* added_ = nullptr;
   StudioText* removed_ = nullptr;

@@ -250,7 +250,7 @@ void HistoryView::showDays() {
                      if (!entry.version) return makeDayHeader(entry);
                      auto* made = new HistoryRow(config_, context_, *entry.version, entry.last, entry.expanded,
                                                  [this, id = entry.version->id](bool open) { setExpanded(id, open); });
-                     made->setFirstSavedShown(entry.firstSavedShown, [this] { setShowFirstSaved(true); });
+                     made->setLook(entry.look, [this] { setShowFirstSaved(true); });
                      loadDiff(made);
                      return made;
                    },
@@ -261,7 +261,7 @@ void HistoryView::showDays() {
                          shown->setVersion(*entry.version);
                          shown->setLast(entry.last);
                          shown->setExpanded(entry.expanded);
-                         shown->setFirstSavedShown(entry.firstSavedShown, [this] { setShowFirstSaved(true); });
+                         shown->setLook(entry.look, [this] { setShowFirstSaved(true); });
                        },
                    // Rows no longer listed go, and their diffs with them.
                    .discard = [this](QWidget* gone) {
@@ -274,10 +274,12 @@ void HistoryView::showDays() {
   std::vector<HistoryListEntry> entries;
   for (const HistoryDaySection& day : look_.days) {
     entries.push_back({"day|" + isoDateText(day.dayStart) + "|" + day.title + "|" + day.fullDate.value_or(""),
-                       day.title, day.fullDate, std::nullopt, false, false, false});
+                       day.title, day.fullDate, std::nullopt, false, false, {}});
     for (const ConfigHistory::Version& version : day.versions) {
       entries.push_back({"version|" + version.id, {}, std::nullopt, version, look_.lastVersionID == version.id,
-                         expanded_.contains(version.id), filter_.showFirstSaved});
+                         expanded_.contains(version.id),
+                         presentHistoryRow(version, config_.historyVersions(), filter_.showFirstSaved,
+                                           config_.historyMissingPaths().contains(version.path))});
     }
   }
   list_->show(entries);

@@ -72,7 +72,7 @@ class HistoryView final : public QWidget {
     std::optional<ConfigHistory::Version> version;
     bool last = false;
     bool expanded = false;
-    bool firstSavedShown = false;
+    HistoryRowLook look;  // a version's
     bool operator==(const HistoryListEntry&) const = default;
   };
 

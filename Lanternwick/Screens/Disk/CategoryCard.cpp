@@ -53,9 +53,8 @@ CategoryCard::CategoryCard(DiskArea& disk, Desktop& desktop, DiskCategory catego
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
   const std::string_view title = diskCategoryTitle(category);
-  const std::string_view explanation = diskCategoryExplanation(category);
   const QString titleText = QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
-  const QString explanationText = QString::fromUtf8(explanation.data(), static_cast<qsizetype>(explanation.size()));
+  const QString explanationText = qText(categoryCardExplanation(category, items));
   titles->addWidget(new StudioText(titleText, Studio::font(13, StudioWeight::semibold), Studio::ink,
                                    StudioText::Lines::one, Qt::AlignLeft, header));
   titles->addWidget(new StudioText(explanationText, Studio::font(12, StudioWeight::regular), Studio::ink3,

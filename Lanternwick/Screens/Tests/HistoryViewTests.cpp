@@ -2,6 +2,7 @@
 // model's real history in the harness's temporary folder.
 
 #include "Lanternwick/DesignSystem/Appearance.hpp"
+#include "Lanternwick/DesignSystem/Chip.hpp"
 #include "Lanternwick/DesignSystem/FilterPill.hpp"
 #include "Lanternwick/DesignSystem/StudioCheckbox.hpp"
 #include "Lanternwick/DesignSystem/StudioDialog.hpp"
@@ -204,6 +205,74 @@ TEST_F(HistoryViewTests, RestoreAsksFirstAndOnlyAConfirmationRestores) {
     EXPECT_EQ(*ConfigHistory::readText(path), confirm ? "one\n" : "two\n");
     // A restore records the file as it was and the restored text.
     EXPECT_EQ(harness.model().config().historyVersions().size(), before + (confirm ? 2 : 0));
+  }
+}
+
+// A file deleted on disk holds no version: no row of it is "Current", and
+// its newest version restores the bytes.
+TEST_F(HistoryViewTests, ADeletedFilesNewestVersionIsNotCurrentAndRestoresIt) {
+  const std::string path = file();
+  save(path, "one\n");
+  const auto newest = save(path, "two\n");
+  AppModel& model = harness.model();
+  model.config().reloadHistory();
+  harness.settle();
+  HistoryView view(model.config(), outside());
+  view.setShowFirstSaved(true);
+  HistoryRow* row = view.row(newest.id);
+  ASSERT_NE(row, nullptr);
+  EXPECT_FALSE(row->restoreButton()->isEnabled());
+  EXPECT_TRUE(row->header()->accessibleName().endsWith(", Current"));
+
+  std::filesystem::remove(path);
+  model.config().reloadHistory();
+  harness.settle();
+  EXPECT_TRUE(row->restoreButton()->isEnabled());
+  EXPECT_TRUE(row->restoreButton()->toolTip().isEmpty());
+  EXPECT_FALSE(row->header()->accessibleName().contains("Current"));
+  view.setExpanded(newest.id, true);
+  row->restoreButton()->click();
+  ASSERT_NE(row->confirmation(), nullptr);
+  for (QAbstractButton* button : row->confirmation()->buttons())
+    if (button->text() == "Restore") button->click();
+  harness.settle();
+  EXPECT_EQ(ConfigHistory::readText(path), "two\n");
+  EXPECT_FALSE(view.row(newest.id)->restoreButton()->isEnabled()) << "the file holds it again";
+}
+
+// However narrow the row, its reason shows whole and the path gives way,
+// cut in the middle so its file name stays; the header is named for a
+// screen reader.
+TEST_F(HistoryViewTests, TheReasonShowsOnEveryRowAndThePathIsCutInTheMiddle) {
+  std::filesystem::create_directories(harness.home() + "/code/a-project-with-a-rather-long-name/.claude/agents");
+  const std::string path = file("code/a-project-with-a-rather-long-name/.claude/agents/release-notes-writer.md");
+  save(path, "one\n");
+  const std::string reason = "Restored the version from Jun 9, 2025 at 09:00";
+  const auto newest = save(path, "two\n", reason);
+  list();
+  for (const int width : {1240, 700}) {
+    SCOPED_TRACE(width);
+    HistoryView view(harness.model().config(), outside());
+    view.resize(width, 700);
+    view.show();
+    QCoreApplication::processEvents();
+    HistoryRow* row = view.row(newest.id);
+    ASSERT_NE(row, nullptr);
+    QStringList chips;
+    for (Chip* chip : row->findChildren<Chip*>())
+      if (chip->isVisibleTo(row)) chips << chip->text();
+    EXPECT_TRUE(chips.contains(QString::fromStdString(reason))) << chips.join(" | ").toStdString();
+    EXPECT_TRUE(chips.contains("Current"));
+    const QString shown = row->pathShown();
+    EXPECT_TRUE(shown.startsWith("~/co")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(".md")) << shown.toStdString();
+    if (width == 700) {
+      EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    }
+    EXPECT_EQ(row->header()->accessibleName(),
+              QString::fromStdString("~/code/a-project-with-a-rather-long-name/.claude/agents/release-notes-writer.md, " +
+                                     reason + ", Current"));
+    EXPECT_LE(row->header()->geometry().right(), row->width());
   }
 }
 

@@ -3,6 +3,7 @@
 // when there is no server.
 
 #include "Lanternwick/Shell/Notifier.hpp"
+#include "LanternwickKit/Platform/UserDefaults.hpp"
 #include "Lanternwick/Shell/Tests/Support/ShellTesting.hpp"
 #include "RuleEngine/Tests/Support/TemporaryFolder.hpp"
 
@@ -231,6 +232,85 @@ TEST_F(NotifierTests, AClickOnANotificationPostedBeforeARestartOpensItsScreen) {
       EXPECT_EQ(opened.count(), 0);
     }
   }
+}
+
+// A click on the body names only the server's number: the app started
+// again finds its screen in the record the one that posted it kept, for the
+// server that gave the number.
+TEST_F(NotifierTests, ABodyClickAfterARestartOpensTheScreenOfItsNotification) {
+  TemporaryFolder folder;
+  UserDefaults defaults(folder.path() + "/defaults.json");
+  auto side = startServer();
+  side->server.nextID = 5;
+  {
+    Notifier before(appSide_, &defaults);
+    before.post(waitingAgent());
+    before.post({PendingNotification::Kind::lowSpace, "low-space", "Low on disk space", "12 GB left"});
+    ASSERT_TRUE(waitUntil([&] { return before.pendingCount() == std::size_t{0}; }));
+  }
+  ASSERT_EQ(side->server.received.size(), 2u);
+  UserDefaults reread(folder.path() + "/defaults.json");
+  Notifier after(appSide_, &reread);
+  QSignalSpy opened(&after, &Notifier::sectionRequested);
+  side->announce("ActionInvoked", {QVariant::fromValue(6u), QStringLiteral("default")});
+  ASSERT_TRUE(waitUntil([&] { return opened.count() == 1; }));
+  EXPECT_EQ(opened.at(0).at(0).value<Section>(), Section::disk);
+  // Closed, its number is no longer ours.
+  side->announce("NotificationClosed", {QVariant::fromValue(5u), QVariant::fromValue(2u)});
+  side->announce("ActionInvoked", {QVariant::fromValue(5u), QStringLiteral("default")});
+  QTest::qWait(300);
+  EXPECT_EQ(opened.count(), 1);
+
+  // Another server's number 6 is not the notification the record names.
+  side.reset();
+  auto other = startServer(QStringLiteral("other"));
+  other->announce("ActionInvoked", {QVariant::fromValue(6u), QStringLiteral("default")});
+  QTest::qWait(300);
+  EXPECT_EQ(opened.count(), 1);
+}
+
+TEST(PostedNotificationsTests, ANumberOpensItsScreenOnlyForTheServerThatGaveIt) {
+  PostedNotifications posted;
+  posted.remember(":1.7", 3, Section::ports);
+  posted.remember(":1.7", 4, Section::sessions);
+  posted.remember(":1.7", 3, Section::disk);  // replaced
+  const PostedNotifications stored = PostedNotifications::fromJSON(posted.jsonValue());
+  EXPECT_EQ(stored, posted);
+  PostedNotifications gone = stored;
+  gone.forget(4);
+  PostedNotifications elsewhere = stored;
+  elsewhere.remember(":1.9", 1, Section::config);
+  PostedNotifications unknownSection = stored;
+  unknownSection.posts.push_back({9, "../etc"});
+  struct Case {
+    const char* name;
+    const PostedNotifications& record;
+    std::string server;
+    uint32_t number;
+    std::optional<Section> opens;
+  };
+  const Case cases[] = {
+      {"a number we posted", stored, ":1.7", 4, Section::sessions},
+      {"replaced under the same number", stored, ":1.7", 3, Section::disk},
+      {"a number we never posted", stored, ":1.7", 8, std::nullopt},
+      {"another server's number", stored, ":1.8", 4, std::nullopt},
+      {"closed", gone, ":1.7", 4, std::nullopt},
+      {"a post to a new server drops the old one's numbers", elsewhere, ":1.7", 4, std::nullopt},
+      {"the new server's number", elsewhere, ":1.9", 1, Section::config},
+      {"a section no longer known", unknownSection, ":1.7", 9, std::nullopt},
+      {"no sender", stored, "", 4, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.record.sectionOf(c.server, c.number), c.opens);
+  }
+  // Bounded, the oldest going first; a damaged record reads as empty.
+  PostedNotifications many;
+  for (uint32_t number = 1; number <= PostedNotifications::kept + 2; ++number) many.remember(":1.7", number, Section::ports);
+  EXPECT_EQ(many.posts.size(), PostedNotifications::kept);
+  EXPECT_EQ(many.sectionOf(":1.7", 2), std::nullopt);
+  EXPECT_EQ(many.sectionOf(":1.7", 3), Section::ports);
+  EXPECT_EQ(PostedNotifications::fromJSON(Value::string("x")), PostedNotifications{});
 }
 
 TEST_F(NotifierTests, APostUnderTheSameIdReplacesTheServersNotificationUntilItIsClosed) {

@@ -322,6 +322,40 @@ class Tour:
         wait_until("CLAUDE.md byte-identical to its first saved copy", lambda: (
             claude_md.read_bytes() == original, f"CLAUDE.md holds {len(claude_md.read_bytes())} bytes"), 20)
 
+    def step_history_deleted(self):
+        """History: shop's deleted .mcp.json has no "Current" version; its last one, restored, brings its bytes back."""
+        mcp = self.home.shop / ".mcp.json"
+        original = mcp.read_bytes()
+        wait_until("a saved copy of shop's .mcp.json in the state folder", lambda: (
+            any(copy.read_bytes() == original for copy in self.history_copies()), "no copy of it yet"), 60)
+        mcp.unlink()
+        self.open_section("Config")
+        check_again = self.main().find(role="push button", name="Check again")
+        if check_again is not None:
+            self.app.click(check_again)
+        self.app.click_named("the Config tabs", "page tab", "History")
+        first_copies = self.app.wait_for("the switch \"Include first saved copies\"", 20, role="check box",
+                                         name="Include first saved copies")
+        if not first_copies.state(pyatspi.STATE_CHECKED):
+            self.app.click(first_copies)
+        path_text = "~/Projects/shop/.mcp.json"
+        row = self.open_history_row(path_text, 0, 1)
+
+        def restorable():
+            button = row.find(role="push button", starts="Restore this version")
+            current = row.find(name="Current")
+            return (button is not None and button.enabled and current is None,
+                    "Restore is off" if button is None or not button.enabled else "the row reads \"Current\"")
+        wait_until(f"the last version of the deleted {path_text} offered for restore", restorable, 60)
+        self.app.click_named("the row's Restore", "push button", "Restore this version\u2026", within=row)
+        dialog = wait_until("the Restore confirmation", lambda: next(
+            (w for w in self.app.windows() if w.role in ("dialog", "alert")
+             and w.find(role="push button", name="Restore") is not None), None), 10)
+        self.app.click_named("the confirmation's Restore", "push button", "Restore", within=dialog)
+        wait_until(".mcp.json back in shop, byte-identical to its saved copy", lambda: (
+            mcp.exists() and mcp.read_bytes() == original,
+            f"{len(mcp.read_bytes())} bytes" if mcp.exists() else "still missing"), 20)
+
     def claude_code_files(self):
         """Claude Code's MCP files as they are on disk (None for one that isn't there)."""
         paths = [self.home.home / ".claude.json", self.home.shop / ".mcp.json", self.home.home / ".claude" / "settings.json"]
@@ -579,6 +613,7 @@ STEPS = [
     ("2p", "02p-stop-on-ports", "step_stop_on_ports", []),
     ("3", "03-fix-and-undo", "step_fix_and_undo", []),
     ("3h", "03h-history", "step_history", []),
+    ("3d", "03d-history-deleted", "step_history_deleted", []),
     ("3m", "03m-mcp-copy", "step_mcp_copy", []),
     ("4a", "04a-worktrees", "step_worktrees", []),
     ("4b", "04b-disk-scan", "step_disk_scan", ["stop"]),
@@ -591,7 +626,7 @@ STEPS = [
     ("8w", "08w-widget", "step_widget", []),
     ("9", "09-quit", "step_quit", []),
 ]
-ORDER = ["1", "2", "2p", "3", "3h", "3m", "4a", "4b", "5", "5s", "6", "7", "8", "8l", "8w", "9"]
+ORDER = ["1", "2", "2p", "3", "3h", "3d", "3m", "4a", "4b", "5", "5s", "6", "7", "8", "8l", "8w", "9"]
 
 
 def chosen_steps(text):
