@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the launcher's reading of the desktop's MIME
-// associations ("mimeapps.list") and of an application's desktop entry, as
-// any program the user installed may have written them. The input is the
+// associations ("mimeapps.list") and of an application's desktop entry, from
+// files end to end (slow: DesktopListsFuzz reads the same texts in memory),
+// as any program the user installed may have written them. The input is the
 // list, a NUL, then the entry. Beyond not crashing, it checks what choosing an
 // editor relies on:
 // - line ends written as CR LF read as line feeds do;
@@ -10,7 +11,7 @@
 // and that a path put into an editor's link keeps only the characters a URL
 // path may hold and reads back as it was.
 
-#include "Lanternwick/Model/SchemeEditorLauncher.hpp"
+#include "Lanternwick/Shell/SchemeEditorLauncher.hpp"
 #include "fuzz/FuzzCheck.hpp"
 #include "fuzz/FuzzText.hpp"
 #include "fuzz/FuzzFiles.hpp"
