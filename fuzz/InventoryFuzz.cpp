@@ -91,7 +91,8 @@ std::string jsonString(std::string_view bytes, std::string& reads) {
   return out + "\"";
 }
 
-// A name any of the formats takes as a bare key: the input's letters, digits,
+// A name any of the formats takes as a bare key (quoted in YAML, which would
+// read "-0" as a number): the input's letters, digits,
 // "-" and "_", at most 24 of them.
 std::string nameFrom(std::string_view bytes) {
   std::string name;
@@ -104,8 +105,12 @@ std::string nameFrom(std::string_view bytes) {
 }
 
 // The input written into a well-formed file of the shape's kind: exactly
-// the entry written is found, with what was written.
-void checkWrittenEntry(const Shape& shape, const std::map<std::string, PathKind>& kinds, std::string_view contents) {
+// the entry written is found, with what was written. A skill, subagent or
+// instruction file is the input itself (after a front matter), so it is
+// checked only when the input alone was collected: a text the Markdown
+// reader refuses is passed over.
+void checkWrittenEntry(const Shape& shape, const std::map<std::string, PathKind>& kinds, std::string_view contents,
+                       bool collectedAlone) {
   const std::string name = nameFrom(contents);
   std::string reads;
   std::string text;
@@ -120,7 +125,7 @@ void checkWrittenEntry(const Shape& shape, const std::map<std::string, PathKind>
       break;
     case Holds::item:
       text = shape.kind == PathKind::instructions ? std::string(contents)
-                                                  : "---\nname: " + name + "\ndescription: d\n---\n" + std::string(contents);
+                                                  : "---\nname: \"" + name + "\"\ndescription: d\n---\n" + std::string(contents);
       break;
   }
   const SourceFile file{shape.path, text, std::nullopt, {shape.tool}, shape.project};
@@ -137,6 +142,7 @@ void checkWrittenEntry(const Shape& shape, const std::map<std::string, PathKind>
       check(inventory.hooks[0].event == "Stop" && inventory.hooks[0].command == reads && inventory.hooks[0].line == 1);
       break;
     case Holds::item: {
+      if (!collectedAlone) break;
       const auto& list = shape.kind == PathKind::skills   ? inventory.skills
                          : shape.kind == PathKind::agents ? inventory.subagents
                                                           : inventory.instructions;
@@ -202,6 +208,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(twice.hooks.size() == 2 * inventory.hooks.size());
   check(twice.skills.size() + twice.subagents.size() + twice.instructions.size() == 2 * items);
 
-  checkWrittenEntry(shape, kinds, contents);
+  checkWrittenEntry(shape, kinds, contents, items == 1);
   return 0;
 }
