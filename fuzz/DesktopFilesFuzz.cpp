@@ -1,16 +1,16 @@
 // Feeds arbitrary bytes to the launcher's reading of the desktop's MIME
-// associations ("mimeapps.list") and of an application's desktop entry, as
-// any program the user installed may have written them. The input is the
+// associations ("mimeapps.list") and of an application's desktop entry, from
+// files end to end (slow: DesktopListsFuzz reads the same texts in memory),
+// as any program the user installed may have written them. The input is the
 // list, a NUL, then the entry. Beyond not crashing, it checks what choosing an
 // editor relies on:
 // - line ends written as CR LF read as line feeds do;
 // - an application that isn't installed is never the handler;
 // - an entry marked Hidden never is, and a default naming an installed
-//   application always is;
-// and that a path put into an editor's link keeps only the characters a URL
-// path may hold and reads back as it was.
+//   application always is.
+// DesktopListsFuzz checks the percent form of a path put into an editor's link.
 
-#include "Lanternwick/Model/SchemeEditorLauncher.hpp"
+#include "Lanternwick/Shell/SchemeEditorLauncher.hpp"
 #include "fuzz/FuzzCheck.hpp"
 #include "fuzz/FuzzText.hpp"
 #include "fuzz/FuzzFiles.hpp"
@@ -37,12 +37,6 @@ bool handled(std::string_view list, std::string_view entry, bool installed) {
   return SchemeEditorLauncher::hasRegisteredHandler(mimeType, folders);
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -60,20 +54,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(!fromListAlone || answer);
   const std::string named = std::string(list) + "\n[Default Applications]\n" + mimeType + "=zed.desktop\n";
   check(handled(named, entry, true));
-
-  const std::string encoded = SchemeEditorLauncher::percentEncodedPath(input);
-  std::string decoded;
-  for (std::size_t at = 0; at < encoded.size(); ++at) {
-    const char c = encoded[at];
-    check(c > 0x20 && c < 0x7f && c != '#' && c != '?' && c != '[' && c != ']');
-    if (c != '%') {
-      decoded += c;
-      continue;
-    }
-    check(at + 2 < encoded.size() && hexValue(encoded[at + 1]) >= 0 && hexValue(encoded[at + 2]) >= 0);
-    decoded += static_cast<char>(hexValue(encoded[at + 1]) * 16 + hexValue(encoded[at + 2]));
-    at += 2;
-  }
-  check(decoded == input);
   return 0;
 }

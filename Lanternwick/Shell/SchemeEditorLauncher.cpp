@@ -73,18 +73,6 @@ bool isInstalled(std::string_view desktopID, const std::vector<std::string>& dat
   return false;
 }
 
-bool listsType(std::string_view entryText, std::string_view mimeType) {
-  bool lists = false;
-  bool hidden = false;
-  forEachEntry(entryText, [&](std::string_view group, std::string_view key, std::string_view value) {
-    if (group != "Desktop Entry") return;
-    if (key == "Hidden" && value == "true") hidden = true;
-    if (key == "MimeType")
-      for (auto item : splitList(value)) lists = lists || item == mimeType;
-  });
-  return lists && !hidden;
-}
-
 }  // namespace
 
 SchemeEditorLauncher::SchemeEditorLauncher(std::shared_ptr<URLOpener> opener, HandlerTest hasHandler)
@@ -139,13 +127,8 @@ bool SchemeEditorLauncher::hasRegisteredHandler(const std::string& mimeType, con
   for (const auto& folder : folders.data) lists.push_back(folder + "/applications/mimeapps.list");
   for (const auto& list : lists) {
     auto text = readFile(list, listSizeLimit);
-    if (!text) continue;
-    bool named = false;
-    forEachEntry(*text, [&](std::string_view group, std::string_view key, std::string_view value) {
-      if (key != mimeType || (group != "Default Applications" && group != "Added Associations")) return;
-      for (auto id : splitList(value)) named = named || isInstalled(id, folders.data);
-    });
-    if (named) return true;
+    if (text && listNamesHandler(*text, mimeType, [&](std::string_view id) { return isInstalled(id, folders.data); }))
+      return true;
   }
   for (const auto& folder : folders.data) {
     std::error_code error;
@@ -155,10 +138,32 @@ bool SchemeEditorLauncher::hasRegisteredHandler(const std::string& mimeType, con
          entry.increment(error)) {
       if (entry->path().extension() != ".desktop") continue;
       auto text = readFile(entry->path().string(), listSizeLimit);
-      if (text && listsType(*text, mimeType)) return true;
+      if (text && entryListsType(*text, mimeType)) return true;
     }
   }
   return false;
+}
+
+bool SchemeEditorLauncher::listNamesHandler(std::string_view listText, std::string_view mimeType,
+                                            const std::function<bool(std::string_view desktopID)>& installed) {
+  bool named = false;
+  forEachEntry(listText, [&](std::string_view group, std::string_view key, std::string_view value) {
+    if (key != mimeType || (group != "Default Applications" && group != "Added Associations")) return;
+    for (auto id : splitList(value)) named = named || installed(id);
+  });
+  return named;
+}
+
+bool SchemeEditorLauncher::entryListsType(std::string_view entryText, std::string_view mimeType) {
+  bool lists = false;
+  bool hidden = false;
+  forEachEntry(entryText, [&](std::string_view group, std::string_view key, std::string_view value) {
+    if (group != "Desktop Entry") return;
+    if (key == "Hidden" && value == "true") hidden = true;
+    if (key == "MimeType")
+      for (auto item : splitList(value)) lists = lists || item == mimeType;
+  });
+  return lists && !hidden;
 }
 
 }  // namespace lanternwick

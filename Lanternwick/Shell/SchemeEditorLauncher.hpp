@@ -52,6 +52,14 @@ class SchemeEditorLauncher final : public EditorLauncher {
   // or an installed application's entry lists the type.
   static bool hasRegisteredHandler(const std::string& mimeType, const Folders& folders);
 
+  // The two readings it makes of the texts it finds, in memory: whether a
+  // "mimeapps.list" text names, for the type, an application `installed`
+  // says is there (given a desktop id such as "zed.desktop"), and whether an
+  // application's entry text lists the type and isn't hidden.
+  static bool listNamesHandler(std::string_view listText, std::string_view mimeType,
+                               const std::function<bool(std::string_view desktopID)>& installed);
+  static bool entryListsType(std::string_view entryText, std::string_view mimeType);
+
  private:
   std::shared_ptr<URLOpener> opener_;
   HandlerTest hasHandler_;

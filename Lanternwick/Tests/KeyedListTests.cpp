@@ -46,12 +46,14 @@ std::vector<std::string> expectedKeys(const std::vector<Row>& shown) {
   return keys;
 }
 
-// A widget holding the id it was made for and how often it was updated.
+// A widget holding the id it was made for, the value and place it was last
+// given and how often it was updated.
 class RowWidget final : public QWidget {
  public:
-  explicit RowWidget(const Row& row) : id(row.id), value(row.value) {}
+  explicit RowWidget(const Row& row, std::size_t at = 0) : id(row.id), value(row.value), index(at) {}
   std::string id;
   int value;
+  std::size_t index;
   int updates = 0;
 };
 
@@ -80,13 +82,14 @@ TEST(KeyedListTests, KeepsOneWidgetPerIdInOrderThroughEveryChange) {
       KeyedList<Row, std::string, RowWidget> list(
           layout, {.key = [](const Row& row) { return row.id; },
                    .make =
-                       [&made](const Row& row, std::size_t) {
+                       [&made](const Row& row, std::size_t index) {
                          ++made;
-                         return new RowWidget(row);
+                         return new RowWidget(row, index);
                        },
                    .update =
-                       [](RowWidget& widget, const Row& row, std::size_t) {
+                       [](RowWidget& widget, const Row& row, std::size_t index) {
                          widget.value = row.value;
+                         widget.index = index;
                          ++widget.updates;
                        },
                    .separators = separators});
@@ -103,8 +106,10 @@ TEST(KeyedListTests, KeepsOneWidgetPerIdInOrderThroughEveryChange) {
         EXPECT_EQ(layout->itemAt(0)->widget(), header);
         std::map<std::string, RowWidget*> now;
         int fresh = 0;
+        std::size_t place = 0;
         for (RowWidget* widget : list.widgets()) {
           EXPECT_TRUE(widget->isVisible());
+          EXPECT_EQ(widget->index, place++) << "the widget knows its place, moved or not: " << widget->id;
           now[widget->id] = widget;
           if (auto kept = before.find(widget->id); kept != before.end()) {
             EXPECT_EQ(kept->second, widget) << "a kept id keeps its widget: " << widget->id;

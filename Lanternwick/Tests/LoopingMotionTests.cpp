@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QPaintEvent>
 #include <QScrollBar>
@@ -16,8 +17,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace lanternwick {
@@ -54,6 +57,18 @@ class EventCounter final : public QObject {
     return false;
   }
 };
+
+// Waits until `frames()` frames were delivered, and at least `least` has
+// passed, however slowly a busy machine delivers them (a minute at most);
+// gives the seconds it waited, or nothing when the frames never came.
+std::optional<double> waitForFrames(const std::function<int()>& frames, int count,
+                                    std::chrono::milliseconds least = std::chrono::milliseconds(500)) {
+  QElapsedTimer clock;
+  clock.start();
+  const bool came = QTest::qWaitFor([&] { return frames() >= count && clock.elapsed() >= least.count(); }, 60'000);
+  if (!came) return std::nullopt;
+  return static_cast<double>(clock.elapsed()) / 1000.0;
+}
 
 // A window on the ground colour with a page that scrolls: a page column
 // holding a card (which casts its shadow into the column) and a long block
@@ -124,12 +139,12 @@ TEST(LoopingMotionTests, AFrameRepaintsTheAnimatedWidgetAloneNeverTheCardItsShad
     ASSERT_TRUE(scene.show());
     ASSERT_TRUE(each.running(scene.animated));
     EventCounter counter;
-    QTest::qWait(500);
+    const std::optional<double> seconds = waitForFrames([&] { return counter.paints[scene.animated]; }, 3);
+    ASSERT_TRUE(seconds.has_value()) << "the animation ran";
     const int frames = counter.paints[scene.animated];
-    EXPECT_GE(frames, 3) << "the animation ran";
-    // A calm rate, well under the screen's: at most its own rate, and a frame
-    // of timer slack.
-    EXPECT_LE(frames, each.framesPerSecond / 2 + 2);
+    // A calm rate, well under the screen's: at most its own rate over the
+    // time the frames took, and a frame of timer slack.
+    EXPECT_LE(frames, static_cast<int>(each.framesPerSecond * *seconds) + 2);
     EXPECT_TRUE(QRegion(scene.animated->rect()).contains(counter.painted[scene.animated].boundingRect()));
     for (const auto& [object, count] : counter.paints) {
       if (object == scene.animated) continue;
@@ -174,8 +189,7 @@ TEST(LoopingMotionTests, MotionsSideBySideLeaveEachOthersBackdropsAlone) {
     ancestors.push_back(each);
   }
   first->installEventFilter(&watcher);
-  QTest::qWait(500);
-  EXPECT_GE(paints[first], 3) << "the dots pinged";
+  ASSERT_TRUE(waitForFrames([&] { return paints[first]; }, 3).has_value()) << "the dots pinged";
   for (QWidget* each : ancestors)
     EXPECT_EQ(paints[each], 0) << each->metaObject()->className() << " painted beneath the dots";
 }
@@ -199,22 +213,43 @@ TEST(LoopingMotionTests, WhatLiesBeneathAnAnimationFollowsTheCardAndTheAppearanc
     ScopedAppearance light(false);
     CardScene scene(new LiveDot(StudioTone::green, true));
     ASSERT_TRUE(scene.show());
-    QTest::qWait(150);
+    EventCounter counter;
+    auto framesAfter = [&](int count) {
+      const int from = counter.paints[scene.animated];
+      return waitForFrames([&] { return counter.paints[scene.animated] - from; }, count, std::chrono::milliseconds(0))
+          .has_value();
+    };
+    ASSERT_TRUE(framesAfter(3));
     change.apply(scene);
-    QTest::qWait(400);  // the change's own transition, and frames after it
-    const QImage shown =
-        scene.window.screen()->grabWindow(scene.window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage fresh = scene.window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(shown.size(), fresh.size());
     const QRect dot(scene.animated->mapTo(&scene.window, QPoint(0, 0)), scene.animated->size());
     const QRect inner = dot.adjusted(3, 3, -3, -3);  // the ring reaches no further
-    int stale = 0;
-    for (int y = 0; y < shown.height(); ++y)
-      for (int x = 0; x < shown.width(); ++x)
-        if (!inner.contains(x, y)) stale += shown.pixel(x, y) != fresh.pixel(x, y);
-    EXPECT_EQ(stale, 0) << "pixels of what lay beneath before the change";
+    auto fresh = [&] { return scene.window.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    auto differing = [&](const QImage& a, const QImage& b) {
+      int count = 0;
+      for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+          if (!inner.contains(x, y)) count += a.pixel(x, y) != b.pixel(x, y);
+      return count;
+    };
+    // The change's own transition is over once two fresh drawings a few
+    // frames apart agree around the dot (counted in frames delivered, so a
+    // busy machine only makes it slower); then frames of the animation go by
+    // over what now lies beneath.
+    QImage settled = fresh();
+    for (int round = 0;; ++round) {
+      ASSERT_LT(round, 200) << "the change's transition never ended";
+      ASSERT_TRUE(framesAfter(3));
+      const QImage next = fresh();
+      if (differing(settled, next) == 0) break;
+      settled = next;
+    }
+    ASSERT_TRUE(framesAfter(3));
+    const QImage shown =
+        scene.window.screen()->grabWindow(scene.window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), settled.size());
+    EXPECT_EQ(differing(shown, fresh()), 0) << "pixels of what lay beneath before the change";
     // The fresh drawing has the change at all (the test sees something).
-    EXPECT_NE(fresh.pixel(dot.topLeft()), QColor(Qt::black).rgb());
+    EXPECT_NE(settled.pixel(dot.topLeft()), QColor(Qt::black).rgb());
   }
 }
 

@@ -228,13 +228,19 @@ TEST(PageFrameTests, ACardThatGoesLeavesNoShadowBehind) {
       ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
       QTest::qWait(20);
       c.remove(card, box);
-      QTest::qWait(20);
-      const QImage shown = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-      const QImage fresh = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-      ASSERT_EQ(shown.size(), fresh.size());
-      int stale = 0;
-      for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x) stale += shown.pixel(x, y) != fresh.pixel(x, y);
+      // Waits for the repaint the removal asks for, however late a busy
+      // machine delivers it; pixels still stale after it never go.
+      int stale = -1;  // the two pictures' sizes differ
+      (void)QTest::qWaitFor([&] {
+        const QImage shown = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        stale = -1;
+        if (shown.size() != fresh.size()) return false;
+        stale = 0;
+        for (int y = 0; y < shown.height(); ++y)
+          for (int x = 0; x < shown.width(); ++x) stale += shown.pixel(x, y) != fresh.pixel(x, y);
+        return stale == 0;
+      }, 5'000);
       EXPECT_EQ(stale, 0) << "pixels of an old shadow left on the page";
     }
   }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
@@ -50,6 +51,8 @@ TEST(SharedViewsTests, RefreshButtonStaysBusyAtLeastSevenTenthsOfASecond) {
   });
   grabbed(instant);
   EXPECT_EQ(instant.accessibleName(), QStringLiteral("Check now"));
+  QElapsedTimer sinceClick;
+  sinceClick.start();
   QTest::mouseClick(instant.button(), Qt::LeftButton, {}, instant.button()->rect().center());
   EXPECT_EQ(runs, 1);
   EXPECT_TRUE(instant.running());
@@ -59,9 +62,10 @@ TEST(SharedViewsTests, RefreshButtonStaysBusyAtLeastSevenTenthsOfASecond) {
   // A second click (or Ctrl+R) while it runs does nothing.
   instant.trigger();
   EXPECT_EQ(runs, 1);
-  QTest::qWait(400);
-  EXPECT_TRUE(instant.running());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !instant.running(); }, 2000));
+  // It shows the check for its least time, measured from the click (a busy
+  // machine only makes it later).
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !instant.running(); }, 10'000));
+  EXPECT_GE(sinceClick.elapsed(), RefreshButton::minimumBusyMilliseconds);
   EXPECT_FALSE(instant.spinner()->isVisible());
   EXPECT_EQ(instant.accessibleName(), QStringLiteral("Check now"));
 

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QMenu>
 #include <QPaintEngine>
@@ -346,14 +347,21 @@ TEST_F(LiveSessionsListTests, AtRestABreathingTilesAncestorsAreNotPainted) {
   ASSERT_TRUE(tile->breathing());
   std::vector<QWidget*> ancestors;
   for (QWidget* each = tile->parentWidget(); each; each = each->parentWidget()) ancestors.push_back(each);
-  QTest::qWait(1500);  // the list's own appearing settles
-  PaintCounter counter(ancestors);
-  const int framesBefore = [&] {
+  // Frames are counted as they are delivered, however slowly a busy machine
+  // delivers them: the list's own appearing settles, and the frames that
+  // come after it, before the counting starts; then a run of frames (half a
+  // second at least) goes by at rest.
+  auto framesOfTheTile = [&](int count, int leastMilliseconds) {
     PaintCounter frames({tile});
-    QTest::qWait(500);
-    return frames.paints[tile];
-  }();
-  EXPECT_GE(framesBefore, 3) << "the border breathed";
+    QElapsedTimer clock;
+    clock.start();
+    return QTest::qWaitFor([&] { return frames.paints[tile] >= count && clock.elapsed() >= leastMilliseconds; },
+                           60'000);
+  };
+  QTest::qWait(1500);
+  ASSERT_TRUE(framesOfTheTile(3, 0)) << "the border breathed";
+  PaintCounter counter(ancestors);
+  ASSERT_TRUE(framesOfTheTile(3, 500)) << "the border breathed on";
   for (QWidget* each : ancestors)
     EXPECT_EQ(counter.paints[each], 0) << each->metaObject()->className() << " painted beneath the motions";
 }

@@ -667,6 +667,14 @@ def main():
     if not temporary or os.environ.get("HOME") != str(Path(temporary) / "home"):
         print("tour: run it through scripts/tour, which makes the fake home and sets HOME to it", file=sys.stderr)
         return 2
+    # The app reads the process and socket tables and can stop what it finds:
+    # only in namespaces of the tour's own (scripts/tour makes them) does it
+    # see nothing but what the tour started.
+    own = [os.readlink(f"/proc/self/ns/{kind}") for kind in ("pid", "net")]
+    host = os.environ.get("LW_TOUR_HOST_NAMESPACES", "").split()
+    if len(host) != 2 or any(mine == theirs for mine, theirs in zip(own, host)):
+        print("tour: not in process and network namespaces of its own; run it through scripts/tour", file=sys.stderr)
+        return 2
     missing = [tool for tool in REQUIRED_TOOLS if subprocess.run(["sh", "-c", f"command -v {tool}"],
                                                                  capture_output=True).returncode != 0]
     if missing:
