@@ -286,8 +286,16 @@ class Tour:
             return labels if len(labels) == count else (False, f"{len(labels)} rows of {path_text}")
         label = wait_until(f"{count} History rows of {path_text}", rows_shown, 60)[index]
         self.app.click(label)
+
+        def row_headers(widget):
+            # A row's header is named "<path>, <reason>[, Current]"; another row
+            # left open holds a Restore button too, so the row is the nearest
+            # ancestor with one header and a Restore button.
+            return [b for b in widget.find_all(role="push button")
+                    if b.name and b.name.startswith(("~/", "/")) and ", " in b.name]
         return wait_until(f"row {index + 1} of {path_text} open", lambda: next(
-            (a for a in label.ancestors() if a.find(role="push button", starts="Restore this version")), None), 10)
+            (a for a in label.ancestors() if len(row_headers(a)) == 1
+             and a.find(role="push button", starts="Restore this version")), None), 10)
 
     def step_history(self):
         """History: an edit of CLAUDE.md is "Current" (Restore off); its first saved copy, restored, is on disk again."""
@@ -339,6 +347,12 @@ class Tour:
         if not first_copies.state(pyatspi.STATE_CHECKED):
             self.app.click(first_copies)
         path_text = "~/Projects/shop/.mcp.json"
+        # The file's rows lie below the window's edge (rows opened before stay
+        # open): the filter brings them up.
+        search = self.app.wait_for("the History's file filter", 10, name="Filter by file")
+        self.app.click(search)
+        press_keys("ctrl+a")
+        type_text("shop/.mcp.json")
         row = self.open_history_row(path_text, 0, 1)
 
         def restorable():
@@ -355,6 +369,8 @@ class Tour:
         wait_until(".mcp.json back in shop, byte-identical to its saved copy", lambda: (
             mcp.exists() and mcp.read_bytes() == original,
             f"{len(mcp.read_bytes())} bytes" if mcp.exists() else "still missing"), 20)
+        self.app.click(search)
+        press_keys("ctrl+a", "BackSpace")
 
     def claude_code_files(self):
         """Claude Code's MCP files as they are on disk (None for one that isn't there)."""
