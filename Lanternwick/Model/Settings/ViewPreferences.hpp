@@ -11,7 +11,7 @@
 #include "Lanternwick/Model/Area.hpp"
 #include "Lanternwick/Model/HotKeyChoice.hpp"
 #include "Lanternwick/Model/Seams.hpp"
-#include "Lanternwick/Model/Sessions/UsagePresenter.hpp"
+#include "Lanternwick/Model/Settings/UsageRange.hpp"
 #include "RuleEngine/Document/EnumText.hpp"
 
 #include <functional>
