@@ -6,7 +6,7 @@
 // the system-wide shortcut. The real notifier, editor launcher, autostart
 // file and hot key live with the shell.
 
-#include "Lanternwick/Model/Settings/HotKeyChoice.hpp"
+#include "Lanternwick/Model/HotKeyChoice.hpp"
 #include "LanternwickKit/Attention/NotificationPolicy.hpp"
 
 #include <functional>

@@ -15,8 +15,8 @@
 // (or on any other platform) nothing is grabbed and `canGrab` says so, so
 // the settings screen can offer `desktopSettingsHint` instead.
 
+#include "Lanternwick/Model/HotKeyChoice.hpp"
 #include "Lanternwick/Model/Seams.hpp"
-#include "Lanternwick/Model/Settings/HotKeyChoice.hpp"
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>

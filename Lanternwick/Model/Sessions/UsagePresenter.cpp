@@ -8,11 +8,6 @@
 
 namespace lanternwick {
 
-UsageRange usageRangeFromStored(const std::optional<std::string>& stored) {
-  if (!stored) return UsageRange::month;
-  return enumFromText<UsageRange>(*stored).value_or(UsageRange::month);
-}
-
 std::optional<QDate> dayKeyDate(std::string_view key) {
   std::vector<int> numbers;
   std::size_t start = 0;

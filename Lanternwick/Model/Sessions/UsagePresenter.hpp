@@ -5,6 +5,7 @@
 // a model's row. Pure functions of the summaries, the pricer and "now", so
 // every figure is tested without a screen.
 
+#include "Lanternwick/Model/Settings/UsageRange.hpp"
 #include "LanternwickKit/Sessions/TranscriptSummary.hpp"
 #include "LanternwickKit/Sessions/UsageSummary.hpp"
 #include "RuleEngine/Document/EnumText.hpp"
@@ -20,18 +21,6 @@
 #include <vector>
 
 namespace lanternwick {
-
-// The days the Usage view covers: today and the 6 or 29 before, or every row.
-enum class UsageRange { week, month, all };
-
-constexpr auto textTable(UsageRange) {
-  return enumTexts<UsageRange>({{UsageRange::week, "7 days"}, {UsageRange::month, "30 days"}, {UsageRange::all, "All time"}});
-}
-
-// Where the chosen range is kept between runs.
-inline constexpr std::string_view usageRangeKey = "Lanternwick.usageRange";
-// A stored text that names no range reads as the default, 30 days.
-UsageRange usageRangeFromStored(const std::optional<std::string>& stored);
 
 // "2025-06-09" (or "2025-6-9") as a date; none unless it holds exactly three
 // whole numbers that make a real day. Empty pieces between dashes are skipped.

@@ -7,8 +7,8 @@
 // and the record after a folder, suggestion or port change. The screen hands
 // each result whole to the model's `saveSettings`.
 
+#include "Lanternwick/Model/HotKeyChoice.hpp"
 #include "Lanternwick/Model/Seams.hpp"
-#include "Lanternwick/Model/Settings/HotKeyChoice.hpp"
 #include "LanternwickKit/Config/Doctor.hpp"
 #include "LanternwickKit/Config/FolderSuggestions.hpp"
 #include "LanternwickKit/System/AppSettings.hpp"

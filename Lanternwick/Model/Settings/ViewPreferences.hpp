@@ -9,9 +9,9 @@
 // registered through the model's hot key.
 
 #include "Lanternwick/Model/Area.hpp"
+#include "Lanternwick/Model/HotKeyChoice.hpp"
 #include "Lanternwick/Model/Seams.hpp"
-#include "Lanternwick/Model/Sessions/UsagePresenter.hpp"
-#include "Lanternwick/Model/Settings/HotKeyChoice.hpp"
+#include "Lanternwick/Model/Settings/UsageRange.hpp"
 #include "RuleEngine/Document/EnumText.hpp"
 
 #include <functional>

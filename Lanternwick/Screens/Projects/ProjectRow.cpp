@@ -31,8 +31,8 @@ const StudioToken* chipTint(ProjectChipLook::Tint tint) {
 
 }  // namespace
 
-ProjectRow::ProjectRow(AppModel& model, ProjectActivity project, std::function<void()> open, QWidget* parent)
-    : QAbstractButton(parent), model_(model), project_(std::move(project)), open_(std::move(open)) {
+ProjectRow::ProjectRow(std::string home, ProjectActivity project, std::function<void()> open, QWidget* parent)
+    : QAbstractButton(parent), home_(std::move(home)), project_(std::move(project)), open_(std::move(open)) {
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   connect(this, &QAbstractButton::clicked, this, [this] {
@@ -72,7 +72,7 @@ void ProjectRow::setProject(ProjectActivity project) {
 }
 
 void ProjectRow::refresh() {
-  ProjectRowLook next = presentProjectRow(project_, model_.home());
+  ProjectRowLook next = presentProjectRow(project_, home_);
   if (tile_ && next == look_) return;
   const bool tileChanged = !tile_ || next.symbol != look_.symbol || next.accentTile != look_.accentTile;
   const bool chipsChanged = !tile_ || next.chips != look_.chips;

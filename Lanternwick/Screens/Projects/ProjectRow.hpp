@@ -4,13 +4,13 @@
 // path, a chip for each thing going on in it, and a chevron. The whole card
 // is one button that opens the project's page; it lightens under the pointer.
 
-#include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Projects/ProjectsPresenter.hpp"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace lanternwick {
@@ -24,7 +24,7 @@ class StudioText;
 class ProjectRow final : public QAbstractButton {
   Q_OBJECT
  public:
-  ProjectRow(AppModel& model, ProjectActivity project, std::function<void()> open, QWidget* parent = nullptr);
+  ProjectRow(std::string home, ProjectActivity project, std::function<void()> open, QWidget* parent = nullptr);
 
   // Redraws only what changed; hover and the animations stay.
   void setProject(ProjectActivity project);
@@ -52,7 +52,7 @@ class ProjectRow final : public QAbstractButton {
   void fitChips();
   void setHovering(bool hovering);
 
-  AppModel& model_;
+  std::string home_;
   ProjectActivity project_;
   ProjectRowLook look_;
   std::function<void()> open_;

@@ -47,7 +47,7 @@ ProjectsView::ProjectsView(AppModel& model, QWidget* parent) : QWidget(parent), 
       rows, KeyedList<ProjectActivity, std::string, ProjectRow>::Parts{
                 .key = [](const ProjectActivity& project) { return project.root; },
                 .make = [this](const ProjectActivity& project, std::size_t index) {
-                  auto* row = new ProjectRow(model_, project, [this, root = project.root] { openProject(root); });
+                  auto* row = new ProjectRow(model_.home(), project, [this, root = project.root] { openProject(root); });
                   appear(row, appearDelay(index));
                   return row;
                 },

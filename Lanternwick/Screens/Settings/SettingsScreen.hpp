@@ -7,7 +7,7 @@
 // system-wide shortcut are the model's view preferences and take effect at
 // once. Nothing here is kept but what is being typed.
 
-#include "Lanternwick/Model/Settings/HotKeyChoice.hpp"
+#include "Lanternwick/Model/HotKeyChoice.hpp"
 #include "Lanternwick/Screens/DemoControls.hpp"
 #include "LanternwickKit/Config/FolderSuggestions.hpp"
 #include "LanternwickKit/System/AppSettings.hpp"

@@ -1,4 +1,4 @@
-#include "Lanternwick/Model/Settings/HotKeyChoice.hpp"
+#include "Lanternwick/Model/HotKeyChoice.hpp"
 
 #include "LanternwickKit/Platform/UserDefaults.hpp"
 
