@@ -104,6 +104,9 @@ HistoryRow::HistoryRow(ConfigArea& config, HistoryContext context, ConfigHistory
   card_->installEventFilter(this);
 
   header_ = new HeaderButton(content);
+  // A button holds at least its preferred width by default; the header gives
+  // way down to its layout's minimum, where the path is cut in the middle.
+  header_->setSizePolicy(QSizePolicy::Preferred, header_->sizePolicy().verticalPolicy());
   auto* headerRow = new QHBoxLayout(header_);
   headerRow->setContentsMargins(0, 0, 0, 0);
   headerRow->setSpacing(12);

@@ -66,6 +66,7 @@ struct Screen {
   Section section;
   const char* tab = nullptr;
   std::vector<std::pair<std::string, std::string>> keys = {};
+  TextsWhole texts = TextsWhole::every;
 };
 
 class SmallestWindowTests : public ::testing::Test {
@@ -104,11 +105,11 @@ class SmallestWindowTests : public ::testing::Test {
 };
 
 // What lies outside the window or is cut, as lines a failure prints.
-QStringList faults(QWidget* window) {
+QStringList faults(QWidget* window, TextsWhole texts) {
   QStringList found;
   if (window->size() != MainWindow::smallestSize)
     found << QString("the window is %1 by %2").arg(window->width()).arg(window->height());
-  return found + cutParts(*window, TextsWhole::every);
+  return found + cutParts(*window, texts);
 }
 
 TEST_F(SmallestWindowTests, EveryScreenFitsTheSmallestWindow) {
@@ -121,6 +122,7 @@ TEST_F(SmallestWindowTests, EveryScreenFitsTheSmallestWindow) {
       {"finding cards", "config-cards.json", Section::config},
       {"history", "demo.json", Section::config, "history", {{"expand", "6A1D0C8E-0000-4000-8000-000000000005"}}},
       {"history days", "demo.json", Section::config, "history"},
+      {"history of many tools", "history-many-tools.json", Section::config, "history", {}, TextsWhole::captions},
       {"inventory", "demo.json", Section::config, "inventory"},
       {"inventory servers", "demo.json", Section::config, "inventory", {{"kind", "mcp"}}},
       {"inventory skills", "demo.json", Section::config, "inventory", {{"kind", "skills"}}},
@@ -130,7 +132,7 @@ TEST_F(SmallestWindowTests, EveryScreenFitsTheSmallestWindow) {
     SCOPED_TRACE(screen.name);
     std::unique_ptr<MainWindow> window = open(screen);
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(faults(window.get()).join('\n').toStdString(), "");
+    EXPECT_EQ(faults(window.get(), screen.texts).join('\n').toStdString(), "");
   }
 }
 
