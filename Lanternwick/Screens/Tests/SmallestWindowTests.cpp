@@ -9,6 +9,7 @@
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/DesignSystem/FigureText.hpp"
 #include "Lanternwick/DesignSystem/FilterPill.hpp"
+#include "Lanternwick/DesignSystem/MiniRow.hpp"
 #include "Lanternwick/DesignSystem/SearchField.hpp"
 #include "Lanternwick/Screens/Config/FindingCard.hpp"
 #include "Lanternwick/Screens/Config/FindingsList.hpp"
@@ -17,6 +18,8 @@
 #include "Lanternwick/Screens/Disk/FreedPanel.hpp"
 #include "Lanternwick/Screens/Disk/WorthPanel.hpp"
 #include "Lanternwick/Screens/Main/MainWindow.hpp"
+#include "Lanternwick/Screens/Overview/OverviewCards.hpp"
+#include "Lanternwick/Screens/Overview/SummaryCard.hpp"
 #include "Lanternwick/Screens/Panel/MenuBarView.hpp"
 #include "Lanternwick/Screens/Panel/PanelHost.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
@@ -153,6 +156,30 @@ TEST_F(SmallestWindowTests, TheHistoryFilterKeepsItsRoomBesideEveryToolsPill) {
   edit->setFocus();
   QTest::keyClicks(edit, "codex");
   EXPECT_EQ(history->searchField()->text(), "codex");
+}
+
+// A command or a path too long for its overview row keeps its end; a
+// finding's title keeps its start.
+TEST_F(SmallestWindowTests, OverviewRowsCutCommandsInTheMiddle) {
+  std::unique_ptr<MainWindow> window = open({"overview", "demo.json", Section::overview});
+  ASSERT_NE(window, nullptr);
+  auto* cards = window->findChild<OverviewCards*>();
+  ASSERT_NE(cards, nullptr);
+  struct Case {
+    std::size_t card;
+    const char* title;
+    bool keepsEnd;
+  };
+  for (const Case& c : {Case{0, "python3 -m http.server 8000", true}, Case{2, nullptr, false}}) {
+    SCOPED_TRACE(c.card);
+    MiniRow* cut = nullptr;
+    for (MiniRow* row : cards->card(c.card)->findChildren<MiniRow*>())
+      if (row->titleCut() && (!c.title || row->title() == QString::fromUtf8(c.title))) cut = row;
+    ASSERT_NE(cut, nullptr) << "a row whose title the smallest window cuts";
+    const QString shown = cut->shownTitle();
+    EXPECT_EQ(shown.endsWith(cut->title().right(3)), c.keepsEnd) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(cut->title().left(3))) << shown.toStdString();
+  }
 }
 
 TEST_F(SmallestWindowTests, DiskFiguresStandOnOneBaseline) {
