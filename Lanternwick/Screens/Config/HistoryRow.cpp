@@ -152,7 +152,7 @@ HistoryRow::HistoryRow(ConfigArea& config, HistoryContext context, ConfigHistory
   // beside the path, it goes under the header's whole width, its chips on
   // more lines where one is too narrow.
   reasonHolder_->setMinimumWidth(1);
-  pathLine_->addWidget(reasonHolder_);
+  pathLine_->addWidget(reasonHolder_, 0, Qt::AlignVCenter);
   headerRow->addSpacing(8);
   added_ = new StudioText(QString(), Studio::mono(12, StudioWeight::regular), Studio::green, StudioText::Lines::one,
                           Qt::AlignLeft, header_);
@@ -317,7 +317,7 @@ void HistoryRow::placeReason() {
   if (below) {
     reasonLine_->addWidget(reasonHolder_);
   } else {
-    pathLine_->addWidget(reasonHolder_);
+    pathLine_->addWidget(reasonHolder_, 0, Qt::AlignVCenter);
   }
 }
 
