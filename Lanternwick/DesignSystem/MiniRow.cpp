@@ -87,6 +87,15 @@ bool MiniRow::valueShown() const {
   return QFontMetricsF(titleFont()).horizontalAdvance(title_) <= room + 0.5;
 }
 
+void MiniRow::setTitleElide(Qt::TextElideMode mode) {
+  titleElide_ = mode;
+  update();
+}
+
+QString MiniRow::shownTitle() const {
+  return QFontMetricsF(titleFont()).elidedText(title_, titleElide_, titleRect().width());
+}
+
 bool MiniRow::titleCut() const {
   return QFontMetricsF(titleFont()).horizontalAdvance(title_) > titleRect().width() + 0.5;
 }
@@ -127,8 +136,7 @@ void MiniRow::paintEvent(QPaintEvent*) {
   const QRectF title = titleRect();
   painter.setFont(titleFont());
   painter.setPen(Studio::color(Studio::ink));
-  painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(titleFont()).elidedText(title_, Qt::ElideRight, title.width()));
+  painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter, shownTitle());
   if (!valueShown()) return;
   painter.setFont(valueFont());
   painter.setPen(Studio::color(Studio::ink2));

@@ -38,6 +38,11 @@ class MiniRow final : public QAbstractButton {
 
   bool hovering() const { return hovering_; }
   QString title() const { return title_; }
+  // Where a title too long for the row is cut: at its end (the default), or
+  // in its middle for a path or a command, whose end tells it apart.
+  void setTitleElide(Qt::TextElideMode mode);
+  // The title as the row shows it at the current width.
+  QString shownTitle() const;
   // Whether the title had to be cut at the current width.
   bool titleCut() const;
   // Whether the figure shows at the current width.
@@ -59,6 +64,7 @@ class MiniRow final : public QAbstractButton {
   QString title_, value_;
   std::function<void()> action_;
   QWidget* lead_;
+  Qt::TextElideMode titleElide_ = Qt::ElideRight;
   bool hovering_ = false;
   FocusRing* focusRing_;
 };

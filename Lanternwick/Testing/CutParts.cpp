@@ -1,5 +1,6 @@
 #include "Lanternwick/Testing/CutParts.hpp"
 
+#include "Lanternwick/DesignSystem/Chip.hpp"
 #include "Lanternwick/DesignSystem/MiniRow.hpp"
 #include "Lanternwick/DesignSystem/Readout.hpp"
 #include "Lanternwick/DesignSystem/StudioHeader.hpp"
@@ -88,6 +89,9 @@ QStringList cutParts(const QWidget& root, TextsWhole texts) {
     // A row's figure gives way first: a title is cut only once its row shows it alone.
     if (auto* row = qobject_cast<const MiniRow*>(widget); row && row->titleCut() && row->valueShown())
       cut << "the row " + row->title() + " is cut";
+    // A chip (a row's reason, a state) has no short form: it shows whole.
+    if (auto* chip = qobject_cast<const Chip*>(widget); chip && chip->width() < chip->sizeHint().width())
+      cut << "the chip " + chip->text() + " is cut";
     if (auto* tile = qobject_cast<const KindTile*>(widget); tile && tile->titleCut())
       cut << "the tile " + tile->accessibleName() + " is cut";
     if (auto* strip = qobject_cast<const ActivityStrip*>(widget)) {

@@ -6,7 +6,7 @@
 // column), every readout's label, caption, figure and visual
 // whole, a header's subtitle whole and clear of the header's other parts, the
 // texts that must show whole, a row's title (once its figure gave way), an
-// inventory tile's title, the activity strip's title and legends, and a
+// inventory tile's title, every chip, the activity strip's title and legends, and a
 // setting's label broken only between words.
 
 #include <QRect>

@@ -2,6 +2,7 @@
 
 #include "Lanternwick/DesignSystem/Chip.hpp"
 #include "Lanternwick/DesignSystem/ClearLayout.hpp"
+#include "Lanternwick/DesignSystem/FlowLayout.hpp"
 #include "Lanternwick/DesignSystem/IconTile.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioDialog.hpp"
@@ -36,6 +37,8 @@ namespace {
 
 constexpr int timeWidth = 70, columnSpacing = 10, timelineWidth = 24;
 constexpr int dotTop = 18, dotSide = 11, lastLineHeight = 22;
+// The tool's mark and the space after it, before the path.
+constexpr int markAndSpacing = 42;
 
 // The card's header: one button over its whole area; what it shows lets the
 // clicks through.
@@ -104,7 +107,19 @@ HistoryRow::HistoryRow(ConfigArea& config, HistoryContext context, ConfigHistory
   card_->installEventFilter(this);
 
   header_ = new HeaderButton(content);
-  auto* headerRow = new QHBoxLayout(header_);
+  // A button holds at least its preferred width by default; the header gives
+  // way down to its layout's minimum, where the path is cut in the middle.
+  header_->setSizePolicy(QSizePolicy::Preferred, header_->sizePolicy().verticalPolicy());
+  // The mark, the path, the line counts and the chevron; under them, where
+  // it doesn't fit beside the path, the reason.
+  auto* headerStack = new QVBoxLayout(header_);
+  headerStack->setContentsMargins(0, 0, 0, 0);
+  headerStack->setSpacing(6);
+  auto* headerRow = new QHBoxLayout;
+  headerStack->addLayout(headerRow);
+  reasonLine_ = new QHBoxLayout;
+  reasonLine_->setContentsMargins(markAndSpacing, 0, 0, 0);
+  headerStack->addLayout(reasonLine_);
   headerRow->setContentsMargins(0, 0, 0, 0);
   headerRow->setSpacing(12);
   if (const std::optional<std::string> tool = toolForConfigPath(version_.path)) {
@@ -129,15 +144,15 @@ HistoryRow::HistoryRow(ConfigArea& config, HistoryContext context, ConfigHistory
   pathLine_->setSpacing(12);
   pathLine_->addWidget(path_, 1);
   texts->addLayout(pathLine_);
-  textColumn_ = texts;
   headerRow->addLayout(texts, 1);
   reasonHolder_ = new QWidget(header_);
-  auto* reasonLayout = new QHBoxLayout(reasonHolder_);
+  auto* reasonLayout = new FlowLayout(6, reasonHolder_);
   reasonLayout->setContentsMargins(0, 0, 0, 0);
   // Its width never holds the row wider than the page: where it doesn't fit
-  // beside the path, it goes under it.
+  // beside the path, it goes under the header's whole width, its chips on
+  // more lines where one is too narrow.
   reasonHolder_->setMinimumWidth(1);
-  pathLine_->addWidget(reasonHolder_);
+  pathLine_->addWidget(reasonHolder_, 0, Qt::AlignVCenter);
   headerRow->addSpacing(8);
   added_ = new StudioText(QString(), Studio::mono(12, StudioWeight::regular), Studio::green, StudioText::Lines::one,
                           Qt::AlignLeft, header_);
@@ -288,7 +303,7 @@ void HistoryRow::resizeEvent(QResizeEvent* event) {
 void HistoryRow::placeReason() {
   // The header's width from the row's: the time column, the timeline and the
   // card's padding lie before it.
-  constexpr int cardPadding = 28, markAndSpacing = 42, shortestPath = 240;
+  constexpr int cardPadding = 28, shortestPath = 240;
   const int header = width() - timeWidth - timelineWidth - 2 * columnSpacing - cardPadding;
   int besides = markAndSpacing + 12 + reasonHolder_->layout()->sizeHint().width() + 8 + chevron_->width() + 12;
   if (!added_->isHidden()) besides += added_->sizeHint().width() + 12;
@@ -298,11 +313,11 @@ void HistoryRow::placeReason() {
   if (below == reasonBelow_) return;
   reasonBelow_ = below;
   pathLine_->removeWidget(reasonHolder_);
-  textColumn_->removeWidget(reasonHolder_);
+  reasonLine_->removeWidget(reasonHolder_);
   if (below) {
-    textColumn_->addWidget(reasonHolder_, 0, Qt::AlignLeft);
+    reasonLine_->addWidget(reasonHolder_);
   } else {
-    pathLine_->addWidget(reasonHolder_);
+    pathLine_->addWidget(reasonHolder_, 0, Qt::AlignVCenter);
   }
 }
 

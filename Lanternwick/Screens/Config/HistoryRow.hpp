@@ -116,7 +116,7 @@ class HistoryRow final : public QWidget {
   StudioText* path_ = nullptr;
   QWidget* reasonHolder_ = nullptr;
   QHBoxLayout* pathLine_ = nullptr;
-  QVBoxLayout* textColumn_ = nullptr;
+  QHBoxLayout* reasonLine_ = nullptr;
   bool reasonBelow_ = false;
   // The chips beside the path: "Current" when it is, and the reason.
   std::vector<QWidget*> chips_;

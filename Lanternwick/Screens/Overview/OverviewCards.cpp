@@ -123,6 +123,9 @@ QWidget* OverviewCards::makeRows(const SummaryCardLook& look) {
     auto* mini = new MiniRow(qText(row.title), qText(row.value), [this, row] { follow(row); }, markOf(row));
     mini->setObjectName(qText(row.id));
     mini->setCursor(Qt::PointingHandCursor);
+    // A server's command and a disk item's name or path keep their ends; a
+    // finding's title reads from its start.
+    if (row.section != Section::config) mini->setTitleElide(Qt::ElideMiddle);
     MiniRow::addTo(*column, mini);
   }
   return rows;

@@ -155,7 +155,8 @@ SettingRow::SettingRow(const QString& label, const QString& detail, bool mono, Q
   text->addStretch(1);
   // The text keeps its room first: it takes the stretch, the control its size.
   row->addLayout(text, 1);
-  row->addSpacing(8 + 16);
+  gap_ = new QSpacerItem(besideGap, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+  row->addItem(gap_);
   controls_ = new QHBoxLayout;
   controls_->setSpacing(6);
   // Right-aligned also when the controls sit under the label.
@@ -170,12 +171,20 @@ void SettingRow::resizeEvent(QResizeEvent* event) {
   // label into a column of words: past two lines beside it, the control goes
   // under the label. The choice depends on the width alone, so it settles.
   const QMargins margins = row_->contentsMargins();
-  const int beside = width() - margins.left() - margins.right() - 8 - 16 - controls_->sizeHint().width();
+  const int beside = width() - margins.left() - margins.right() - besideGap - controls_->sizeHint().width();
   const int oneLine = label_->heightForWidth(QWIDGETSIZE_MAX);
   const bool stack = beside <= 0 || label_->heightForWidth(beside) > 2.5 * oneLine;
   if (stack != stacked()) {
     row_->setDirection(stack ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    // A turned layout turns its spacers too: the gap beside the label would
+    // stand as tall between the label and the control under it.
+    if (stack) {
+      gap_->changeSize(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    } else {
+      gap_->changeSize(besideGap, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    }
     row_->setSpacing(stack ? 6 : 0);
+    row_->invalidate();
     updateGeometry();
   }
   QWidget::resizeEvent(event);

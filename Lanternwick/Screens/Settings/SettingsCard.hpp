@@ -15,6 +15,7 @@
 
 class QBoxLayout;
 class QHBoxLayout;
+class QSpacerItem;
 class QVBoxLayout;
 
 namespace lanternwick {
@@ -71,7 +72,11 @@ class SettingRow final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Between the label and the control when they sit side by side.
+  static constexpr int besideGap = 8 + 16;
+
   QBoxLayout* row_;
+  QSpacerItem* gap_;
   StudioText* label_;
   StudioText* detail_;
   QHBoxLayout* controls_;

@@ -352,6 +352,32 @@ TEST(SettingsScreenTests, AWideShortcutGoesUnderItsLabelInANarrowWindow) {
   }
 }
 
+// The keys under the label follow it closely, whether the four-key shortcut
+// was chosen before the screen showed or while it shows (as the settings
+// window has it).
+TEST(SettingsScreenTests, AShortcutUnderItsLabelFollowsItClosely) {
+  for (const bool chosenWhileShown : {false, true}) {
+    SCOPED_TRACE(chosenWhileShown ? "chosen while shown" : "chosen before");
+    ModelHarness harness(pack());
+    SettingsScreen screen(harness.model());
+    std::unique_ptr<QMenu> menu(screen.shortcutButton()->makeMenu());
+    if (!chosenWhileShown) menu->actions()[1]->trigger();
+    screen.resize(680, 720);
+    screen.show();
+    QCoreApplication::processEvents();
+    if (chosenWhileShown) menu->actions()[1]->trigger();
+    flush();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    SettingRow& row = *screen.shortcutRow();
+    ASSERT_TRUE(row.stacked());
+    const QRect label(row.labelText()->mapTo(&row, QPoint(0, 0)), row.labelText()->size());
+    const QRect keys(screen.shortcutButton()->mapTo(&row, QPoint(0, 0)), screen.shortcutButton()->size());
+    EXPECT_LE(keys.top() - label.bottom() - 1, 8) << "under the label, as far as the row's spacing";
+    EXPECT_LE(row.height() - keys.bottom() - 1, 12) << "the row ends under the keys";
+  }
+}
+
 TEST(SettingsScreenTests, ShortcutMenuStoresRegistersAndShowsTheChoice) {
   ModelHarness harness(pack());
   RecordingHotKey& shortcut = harness.hotKey();

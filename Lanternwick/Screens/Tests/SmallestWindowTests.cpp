@@ -9,6 +9,7 @@
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/DesignSystem/FigureText.hpp"
 #include "Lanternwick/DesignSystem/FilterPill.hpp"
+#include "Lanternwick/DesignSystem/MiniRow.hpp"
 #include "Lanternwick/DesignSystem/SearchField.hpp"
 #include "Lanternwick/Screens/Config/FindingCard.hpp"
 #include "Lanternwick/Screens/Config/FindingsList.hpp"
@@ -17,6 +18,8 @@
 #include "Lanternwick/Screens/Disk/FreedPanel.hpp"
 #include "Lanternwick/Screens/Disk/WorthPanel.hpp"
 #include "Lanternwick/Screens/Main/MainWindow.hpp"
+#include "Lanternwick/Screens/Overview/OverviewCards.hpp"
+#include "Lanternwick/Screens/Overview/SummaryCard.hpp"
 #include "Lanternwick/Screens/Panel/MenuBarView.hpp"
 #include "Lanternwick/Screens/Panel/PanelHost.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
@@ -66,6 +69,7 @@ struct Screen {
   Section section;
   const char* tab = nullptr;
   std::vector<std::pair<std::string, std::string>> keys = {};
+  TextsWhole texts = TextsWhole::every;
 };
 
 class SmallestWindowTests : public ::testing::Test {
@@ -104,11 +108,11 @@ class SmallestWindowTests : public ::testing::Test {
 };
 
 // What lies outside the window or is cut, as lines a failure prints.
-QStringList faults(QWidget* window) {
+QStringList faults(QWidget* window, TextsWhole texts) {
   QStringList found;
   if (window->size() != MainWindow::smallestSize)
     found << QString("the window is %1 by %2").arg(window->width()).arg(window->height());
-  return found + cutParts(*window, TextsWhole::every);
+  return found + cutParts(*window, texts);
 }
 
 TEST_F(SmallestWindowTests, EveryScreenFitsTheSmallestWindow) {
@@ -121,6 +125,7 @@ TEST_F(SmallestWindowTests, EveryScreenFitsTheSmallestWindow) {
       {"finding cards", "config-cards.json", Section::config},
       {"history", "demo.json", Section::config, "history", {{"expand", "6A1D0C8E-0000-4000-8000-000000000005"}}},
       {"history days", "demo.json", Section::config, "history"},
+      {"history of many tools", "history-many-tools.json", Section::config, "history", {}, TextsWhole::captions},
       {"inventory", "demo.json", Section::config, "inventory"},
       {"inventory servers", "demo.json", Section::config, "inventory", {{"kind", "mcp"}}},
       {"inventory skills", "demo.json", Section::config, "inventory", {{"kind", "skills"}}},
@@ -130,7 +135,7 @@ TEST_F(SmallestWindowTests, EveryScreenFitsTheSmallestWindow) {
     SCOPED_TRACE(screen.name);
     std::unique_ptr<MainWindow> window = open(screen);
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(faults(window.get()).join('\n').toStdString(), "");
+    EXPECT_EQ(faults(window.get(), screen.texts).join('\n').toStdString(), "");
   }
 }
 
@@ -151,6 +156,30 @@ TEST_F(SmallestWindowTests, TheHistoryFilterKeepsItsRoomBesideEveryToolsPill) {
   edit->setFocus();
   QTest::keyClicks(edit, "codex");
   EXPECT_EQ(history->searchField()->text(), "codex");
+}
+
+// A command or a path too long for its overview row keeps its end; a
+// finding's title keeps its start.
+TEST_F(SmallestWindowTests, OverviewRowsCutCommandsInTheMiddle) {
+  std::unique_ptr<MainWindow> window = open({"overview", "demo.json", Section::overview});
+  ASSERT_NE(window, nullptr);
+  auto* cards = window->findChild<OverviewCards*>();
+  ASSERT_NE(cards, nullptr);
+  struct Case {
+    std::size_t card;
+    const char* title;
+    bool keepsEnd;
+  };
+  for (const Case& c : {Case{0, "python3 -m http.server 8000", true}, Case{2, nullptr, false}}) {
+    SCOPED_TRACE(c.card);
+    MiniRow* cut = nullptr;
+    for (MiniRow* row : cards->card(c.card)->findChildren<MiniRow*>())
+      if (row->titleCut() && (!c.title || row->title() == QString::fromUtf8(c.title))) cut = row;
+    ASSERT_NE(cut, nullptr) << "a row whose title the smallest window cuts";
+    const QString shown = cut->shownTitle();
+    EXPECT_EQ(shown.endsWith(cut->title().right(3)), c.keepsEnd) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(cut->title().left(3))) << shown.toStdString();
+  }
 }
 
 TEST_F(SmallestWindowTests, DiskFiguresStandOnOneBaseline) {
