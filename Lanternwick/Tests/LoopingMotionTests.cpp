@@ -1,5 +1,6 @@
 #include "Lanternwick/DesignSystem/LevelBars.hpp"
 #include "Lanternwick/DesignSystem/LiveDot.hpp"
+#include "Lanternwick/DesignSystem/LoopingMotion.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioColumn.hpp"
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
@@ -56,6 +57,33 @@ class EventCounter final : public QObject {
     }
     return false;
   }
+};
+
+// The order in which a widget and its ancestors were last painted (the
+// window system's paints; a test's own drawings pause it).
+class PaintOrder final : public QObject {
+ public:
+  explicit PaintOrder(QWidget* widget) : widget_(widget) { qApp->installEventFilter(this); }
+  ~PaintOrder() override { qApp->removeEventFilter(this); }
+
+  bool paused = false;
+  int widgetLast = 0;
+  int ancestorLast = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (paused || event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+    if (watched == widget_) {
+      widgetLast = ++sequence_;
+    } else if (static_cast<QWidget*>(watched)->isAncestorOf(widget_)) {
+      ancestorLast = ++sequence_;
+    }
+    return false;
+  }
+
+ private:
+  QWidget* widget_;
+  int sequence_ = 0;
 };
 
 // Waits until `frames()` frames were delivered, and at least `least` has
@@ -220,10 +248,19 @@ TEST(LoopingMotionTests, WhatLiesBeneathAnAnimationFollowsTheCardAndTheAppearanc
           .has_value();
     };
     ASSERT_TRUE(framesAfter(3));
-    change.apply(scene);
+    auto* looping = scene.animated->findChild<LoopingMotion*>();
+    ASSERT_NE(looping, nullptr);
+    const quint64 before = looping->beneathVersion();
     const QRect dot(scene.animated->mapTo(&scene.window, QPoint(0, 0)), scene.animated->size());
     const QRect inner = dot.adjusted(3, 3, -3, -3);  // the ring reaches no further
-    auto fresh = [&] { return scene.window.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    // Paints the test's own drawings send are left out of the order.
+    PaintOrder order(scene.animated);
+    auto fresh = [&] {
+      order.paused = true;
+      QImage image = scene.window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+      order.paused = false;
+      return image;
+    };
     auto differing = [&](const QImage& a, const QImage& b) {
       int count = 0;
       for (int y = 0; y < a.height(); ++y)
@@ -231,19 +268,29 @@ TEST(LoopingMotionTests, WhatLiesBeneathAnAnimationFollowsTheCardAndTheAppearanc
           if (!inner.contains(x, y)) count += a.pixel(x, y) != b.pixel(x, y);
       return count;
     };
-    // The change's own transition is over once two fresh drawings a few
-    // frames apart agree around the dot (counted in frames delivered, so a
-    // busy machine only makes it slower); then frames of the animation go by
-    // over what now lies beneath.
-    QImage settled = fresh();
+    const QImage unchanged = fresh();
+    change.apply(scene);
+    // The change's own transition is over once it shows and two fresh
+    // drawings a few frames apart agree around the dot (counted in frames
+    // delivered, so a busy machine only makes it slower; a transition whose
+    // first step comes late is not taken for one that ended).
+    QImage settled = unchanged;
     for (int round = 0;; ++round) {
       ASSERT_LT(round, 200) << "the change's transition never ended";
       ASSERT_TRUE(framesAfter(3));
       const QImage next = fresh();
-      if (differing(settled, next) == 0) break;
+      if (differing(unchanged, next) != 0 && differing(settled, next) == 0) break;
       settled = next;
     }
-    ASSERT_TRUE(framesAfter(3));
+    // Then the first frame of the animation after the last paint of what
+    // lies beneath: the backdrop was drawn again for it, and what it shows
+    // around the dot is what lies beneath now. (Waiting longer could let a
+    // stale backdrop be drawn again for some other reason.)
+    for (int round = 0; order.ancestorLast >= order.widgetLast; ++round) {
+      ASSERT_LT(round, 200) << "the animation never painted after what lies beneath";
+      ASSERT_TRUE(framesAfter(1));
+    }
+    EXPECT_NE(looping->beneathVersion(), before) << "what lies beneath was never drawn again";
     const QImage shown =
         scene.window.screen()->grabWindow(scene.window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(shown.size(), settled.size());

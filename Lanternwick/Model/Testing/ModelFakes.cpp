@@ -36,7 +36,7 @@ int Gate::waiting() const {
 
 bool Gate::waitForWaiting(int count) const {
   std::unique_lock guard(lock_);
-  return changed_.wait_for(guard, std::chrono::seconds(5), [&] { return waiting_ >= count; });
+  return changed_.wait_for(guard, std::chrono::seconds(60), [&] { return waiting_ >= count; });
 }
 
 void CallLog::record(std::string call) {

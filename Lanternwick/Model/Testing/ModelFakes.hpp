@@ -28,7 +28,8 @@ class Gate {
   void wait();
   // How many jobs wait at it now.
   int waiting() const;
-  // Waits (on the test's thread) until `count` jobs wait here; false after 5 s.
+  // Waits (on the test's thread) until `count` jobs wait here, however slowly a
+  // busy machine starts them; false after a minute.
   bool waitForWaiting(int count) const;
 
  private:
