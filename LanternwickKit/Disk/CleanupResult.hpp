@@ -8,6 +8,7 @@
 #include "RuleEngine/Document/PathCoding.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -19,13 +20,19 @@ namespace lanternwick {
 struct TrashedPath {
   std::string original;  // where it was
   std::string trashed;   // where it lies in the Trash
+  // For a worktree: the repository and the branch it had checked out, which
+  // git forgets with the worktree's record; none for anything else.
+  std::optional<std::string> worktreeRepository = std::nullopt;
+  std::optional<std::string> worktreeBranch = std::nullopt;
 
   bool operator==(const TrashedPath&) const = default;
 };
 
 constexpr auto jsonFields(std::type_identity<TrashedPath>) {
   return std::tuple{codedKey<PathCoding>("original", &TrashedPath::original),
-                    codedKey<PathCoding>("trashed", &TrashedPath::trashed)};
+                    codedKey<PathCoding>("trashed", &TrashedPath::trashed),
+                    optionalCodedKey<PathCoding>("worktreeBranch", &TrashedPath::worktreeBranch),
+                    optionalCodedKey<PathCoding>("worktreeRepository", &TrashedPath::worktreeRepository)};
 }
 
 struct CleanupResult {

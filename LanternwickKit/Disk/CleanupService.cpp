@@ -70,6 +70,12 @@ std::expected<void, TrashError> CleanupService::Moves::trashAt(int folder, const
   return {};
 }
 
+void CleanupService::Moves::noteWorktree(const std::string& repository, std::optional<std::string> branch) {
+  if (list_.empty()) return;
+  list_.back().worktreeRepository = repository;
+  list_.back().worktreeBranch = std::move(branch);
+}
+
 CleanupService::CleanupService(const Trasher& trasher, const ProcessTable& table, const SystemFacts& facts,
                                Options options)
     : trasher_(&trasher),
@@ -227,11 +233,15 @@ CleanupResult::Outcome CleanupService::cleanWorktree(const std::string& path, co
 
 CleanupResult::Outcome CleanupService::moveWorktreeToTrash(const std::string& path, const std::string& repo,
                                                            Moves& moves) const {
+  // The branch is read before the move: the prune below takes the record
+  // that names it, and a put back needs it to say what the folder was.
+  std::optional<std::string> branch = GitService::checkedOutBranch(path);
   auto moved = moveSafely(path, moves);
   if (!moved) {
     if (moved.error() == noTrashText) return Outcome::failed(moveFailure(lastPathComponent(path), moved.error()));
     return Outcome::failed(moved.error());
   }
+  if (*moved == MoveResult::moved) moves.noteWorktree(repo, std::move(branch));
   git_.pruneWorktrees(repo, {path});
   return Outcome::done();
 }

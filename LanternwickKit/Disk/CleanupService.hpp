@@ -47,6 +47,9 @@ class CleanupService {
     [[nodiscard]] std::expected<void, TrashError> trashAt(int folder, const std::string& folderPath,
                                                           const std::string& name);
 
+    // Notes on the last move, a worktree's folder, what it was a worktree of.
+    void noteWorktree(const std::string& repository, std::optional<std::string> branch);
+
     const std::vector<TrashedPath>& list() const { return list_; }
     std::vector<TrashedPath> take() { return std::move(list_); }
 

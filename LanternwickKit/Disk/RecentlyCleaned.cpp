@@ -4,10 +4,13 @@
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"
 #include "LanternwickKit/Platform/RandomUUID.hpp"
+#include "LanternwickKit/Platform/SystemCalls.hpp"
+#include "LanternwickKit/System/GitService.hpp"
 #include "LanternwickKit/System/SystemTrash.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
 #include "RuleEngine/Text/PathText.hpp"
+#include "RuleEngine/Text/Text.hpp"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -62,6 +65,36 @@ bool isUsersTrash(const std::string& trashFolder) {
   if (::lstat(top.c_str(), &topInfo) != 0 || !S_ISDIR(topInfo.st_mode)) return false;
   if (top == "/") return true;
   return ::stat(parentFolder(top).c_str(), &above) == 0 && above.st_dev != topInfo.st_dev;
+}
+
+// A worktree whose record git pruned while it lay in the Trash comes back with
+// a ".git" file naming a record that is gone, or another worktree's by now:
+// git can't work in it, or would work on the wrong one. Its files are whole,
+// so it becomes a plain folder: a note of the repository and branch takes the
+// place of the ".git" file. The folder is opened without links, as the put
+// back opened its parent, and nothing is replaced.
+void makePlainWithoutItsRecord(const TrashedPath& path) {
+  // Only a linked worktree's ".git" names a record in "<repository>/.git/worktrees".
+  const std::optional<std::string> gitDir = GitService::resolveGitDir(path.original);
+  if (!gitDir || lastPathComponent(parentFolder(*gitDir)) != "worktrees") return;
+  auto folder = openFolderWithoutLinks(SystemTrash::withRealHome(path.original));
+  if (!folder) return;
+  auto dotGit = statAt(folder->get(), ".git", false);
+  if (!dotGit || !S_ISREG(dotGit->st_mode)) return;
+  // The record still names this folder: git works in it as before.
+  if (auto named = readFile(*gitDir + "/gitdir", 4096)) {
+    auto recorded = statAt(AT_FDCWD, std::string(trimmedWhiteSpace(*named)), false);
+    if (recorded && recorded->st_dev == dotGit->st_dev && recorded->st_ino == dotGit->st_ino) return;
+  }
+  const std::string repository = path.worktreeRepository.value_or(parentFolder(parentFolder(parentFolder(*gitDir))));
+  std::string note = "This folder was a git worktree of " + repository;
+  if (path.worktreeBranch) note += " on the branch " + *path.worktreeBranch;
+  note += ". git forgot it while it was in the Trash, so it was put back as a plain folder; its files are as they "
+          "were.\n";
+  auto written = openAt(folder->get(), std::string(RecentlyCleaned::plainWorktreeNote),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+  if (!written || !writeAll(written->get(), note, RecentlyCleaned::plainWorktreeNote)) return;
+  (void)removeAt(folder->get(), ".git");
 }
 
 }  // namespace
@@ -161,6 +194,7 @@ RecentlyCleaned::PutBackOutcome RecentlyCleaned::putBack(const std::string& id, 
       }
       continue;
     }
+    if (entry->category == DiskCategory::worktrees || path.worktreeRepository) makePlainWithoutItsRecord(path);
     ++putBackCount;
   }
 

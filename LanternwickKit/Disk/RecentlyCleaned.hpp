@@ -20,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -54,6 +55,10 @@ class RecentlyCleaned {
     bool operator==(const PutBackOutcome&) const = default;
   };
 
+  // The note a worktree put back as a plain folder holds in place of its
+  // ".git" file, naming the repository and branch it was a worktree of.
+  static constexpr std::string_view plainWorktreeNote = ".git-worktree-note";
+
   static constexpr double keepDays = 60;
   static constexpr std::size_t maxEntries = 400;
 
@@ -75,7 +80,8 @@ class RecentlyCleaned {
   void record(const std::vector<CleanupResult>& results, bool automatic, Date now);
 
   // Moves the entry's paths back where they came from, marks the entry and
-  // saves. Never replaces anything; each problem becomes a sentence.
+  // saves. Never replaces anything; each problem becomes a sentence. A
+  // worktree whose record git no longer has comes back as a plain folder.
   PutBackOutcome putBack(const std::string& id, Date now);
 
   // Where the entry's paths are now, worked out from the disk.

@@ -1081,6 +1081,17 @@ std::optional<std::string> GitService::resolveGitDir(const std::string& worktree
   return foldedPath(worktree, trimmed(std::string_view(*contents).substr(marker + 8)));
 }
 
+std::optional<std::string> GitService::checkedOutBranch(const std::string& worktree) {
+  const std::optional<std::string> gitDir = resolveGitDir(worktree);
+  if (!gitDir) return std::nullopt;
+  auto head = readFile(*gitDir + "/HEAD", 4096);
+  constexpr std::string_view prefix = "ref: refs/heads/";
+  if (!head || !head->starts_with(prefix)) return std::nullopt;
+  std::string branch(trimmedWhiteSpace(std::string_view(*head).substr(prefix.size())));
+  if (branch.empty()) return std::nullopt;
+  return branch;
+}
+
 std::optional<std::string> GitService::mainRepository(const std::string& path) {
   const std::string dotGit = path + "/.git";
   auto info = statAt(AT_FDCWD, dotGit);

@@ -168,6 +168,10 @@ class GitService {
   // folder name holding a line feed stays one field.
   static std::vector<ListedWorktree> parseWorktreeList(std::string_view text);
 
+  // The branch a linked worktree has checked out, read from its record's
+  // HEAD; none when it is detached or its record can't be read.
+  static std::optional<std::string> checkedOutBranch(const std::string& worktree);
+
   // The git directory a worktree's ".git" file points to, folded to an
   // absolute path; nothing when there is no readable ".git" file with a
   // "gitdir: " line. Runs no git.

@@ -213,19 +213,12 @@ std::optional<SystemTrash::Entry> SystemTrash::entryFromInfo(const std::string& 
   return entry;
 }
 
-namespace {
-
-// The path with the home folder's part written without links: links at or
-// above the home folder are the system's layout (/home may be one), below it
-// none may lead a move elsewhere.
-std::string withRealHome(const std::string& path) {
+std::string SystemTrash::withRealHome(const std::string& path) {
   const std::string home = withoutTrailingSlash(homeFolder());
   if (home.empty() || home == "/" || !isSameOrInside(path, home)) return path;
   auto real = realPath(home);
   return real ? *real + path.substr(home.size()) : path;
 }
-
-}  // namespace
 
 std::string SystemTrash::homeTrashFolder() { return dataHome() + "/Trash"; }
 

@@ -87,6 +87,11 @@ class SystemTrash final : public Trasher {
   // way, below the home folder, is a link).
   [[nodiscard]] static std::expected<void, PutBackFailure> moveBack(const Entry& entry);
 
+  // The path with the home folder's part written without links: links at or
+  // above the home folder are the system's layout (/home may be one), below
+  // it none may lead a move elsewhere.
+  static std::string withRealHome(const std::string& path);
+
   // `moveBack` with a sentence for each failure. Returns the restored path.
   [[nodiscard]] static std::expected<std::string, TrashError> putBack(const Entry& entry);
 

@@ -315,7 +315,7 @@ TEST(CleanupServiceTests, WorktreesGoWithGitOrToTheTrash) {
     auto result = f.cleanOne(item(c.name, c.withGit ? Removal::gitWorktree(path, repo) : Removal::trashWorktree(path, repo)));
     EXPECT_EQ(result.outcome, c.outcome);
     const std::vector<TrashedPath> moved =
-        c.moved ? std::vector<TrashedPath>{{path, f.trash + "/files/" + c.name}} : std::vector<TrashedPath>{};
+        c.moved ? std::vector<TrashedPath>{{path, f.trash + "/files/" + c.name, repo, c.name}} : std::vector<TrashedPath>{};
     EXPECT_EQ(result.moved, moved);
     EXPECT_EQ(exists(path), c.name == "dirty");
   }
@@ -328,6 +328,47 @@ TEST(CleanupServiceTests, WorktreesGoWithGitOrToTheTrash) {
   f.table.records.push_back(process(5, "claude", f.work + "/dirty/src"));
   EXPECT_EQ(f.cleanOne(item("dirty", Removal::trashWorktree(f.work + "/dirty", repo))).outcome,
             Outcome::skipped("A running process started working in it"));
+}
+
+TEST(CleanupServiceTests, AWorktreeGitForgotComesBackAsAPlainFolder) {
+  if (::access("/usr/bin/git", X_OK) != 0) GTEST_SKIP() << "git is not installed";
+  Fixture f;
+  ScopedVariable runtime{"XDG_RUNTIME_DIR", f.home / "runtime"};
+  ScopedVariable bus{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
+  ::mkdir((f.home / "runtime").c_str(), 0700);
+  const std::string repo = f.folder("repo");
+  git(repo, {"init", "-q", "-b", "main"});
+  writeTestFile(repo + "/readme.md", "hi\n");
+  git(repo, {"add", "."});
+  git(repo, {"commit", "-q", "-m", "first"});
+  struct Case {
+    std::string name;
+    bool recordTakenMeanwhile;  // a new worktree of the same name got the record's name
+  };
+  for (const Case& c : {Case{"forgotten", false}, Case{"renamed", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = f.work + "/" + c.name;
+    git(repo, {"worktree", "add", "-q", "-b", c.name, path});
+    writeTestFile(path + "/readme.md", "changed\n");
+    const auto result = f.cleanOne(item(c.name, Removal::trashWorktree(path, repo)));
+    ASSERT_EQ(result.outcome, Outcome::done());
+    RecentlyCleaned recent(f.home / "state/recently-cleaned.json");
+    recent.record({result}, false, Clock::now());
+    const std::string other = f.folder("other") + "/" + c.name;
+    if (c.recordTakenMeanwhile) git(repo, {"worktree", "add", "-q", "--detach", other});
+
+    EXPECT_EQ(recent.putBack(recent.entries().front().id, Clock::now()), RecentlyCleaned::PutBackOutcome{});
+    EXPECT_EQ(readFile(path + "/readme.md").value_or(""), "changed\n");
+    EXPECT_FALSE(exists(path + "/.git"));
+    EXPECT_EQ(readFile(path + "/" + std::string(RecentlyCleaned::plainWorktreeNote)).value_or(""),
+              "This folder was a git worktree of " + repo + " on the branch " + c.name +
+                  ". git forgot it while it was in the Trash, so it was put back as a plain folder; its files are as "
+                  "they were.\n");
+    git(repo, {"show-ref", "-q", "--verify", "refs/heads/" + c.name});
+    if (c.recordTakenMeanwhile) {
+      EXPECT_TRUE(GitService::mainRepository(other));
+    }
+  }
 }
 
 TEST(CleanupServiceTests, EnvironmentsGoOnlyWhileTheirLinkPointsAtThem) {

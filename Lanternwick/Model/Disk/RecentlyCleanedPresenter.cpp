@@ -1,18 +1,23 @@
 #include "Lanternwick/Model/Disk/RecentlyCleanedPresenter.hpp"
 
 #include "LanternwickKit/Disk/ByteCount.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/RelativeDate.hpp"
 
 namespace lanternwick {
 
-std::string recentlyCleanedStateText(RecentlyCleaned::State state, DiskCategory category) {
+std::string recentlyCleanedStateText(RecentlyCleaned::State state, DiskCategory category,
+                                     const std::optional<std::string>& repository) {
   using State = RecentlyCleaned::State;
   const bool worktree = category == DiskCategory::worktrees;
   switch (state) {
     case State::inTrash: return "In the Trash";
     case State::partlyInTrash: return "Partly in the Trash";
     case State::gone: return "No longer in the Trash";
-    case State::putBack: return worktree ? "Put back as a plain folder. git no longer lists it as a worktree." : "Put back";
+    case State::putBack:
+      if (!worktree) return "Put back";
+      if (repository) return "Put back as a plain folder. git no longer lists it as a worktree of " + *repository + ".";
+      return "Put back as a plain folder. git no longer lists it as a worktree.";
     case State::permanent: return worktree ? "Removed with git" : "Cleared by its own command";
   }
   return {};
@@ -29,7 +34,11 @@ RecentlyCleanedRowLook presentRecentlyCleanedRow(const RecentlyCleaned::Entry& e
   look.weeklyChip = entry.automatic;
   look.details = relativeDateText(entry.date, now, localeID) + " \u00B7 " + formatBytes(entry.bytes);
   if (state) {
-    look.stateText = recentlyCleanedStateText(*state, entry.category);
+    std::optional<std::string> repository;
+    for (const TrashedPath& path : entry.moved) {
+      if (path.worktreeRepository) repository = lastPathComponent(*path.worktreeRepository);
+    }
+    look.stateText = recentlyCleanedStateText(*state, entry.category, repository);
     look.details += " \u00B7 " + look.stateText;
   }
   look.showsPutBack = state == State::inTrash || state == State::partlyInTrash;

@@ -27,7 +27,9 @@ struct RecentlyCleanedRowLook {
   std::string accessibleLabel;
 };
 
-std::string recentlyCleanedStateText(RecentlyCleaned::State state, DiskCategory category);
+// A worktree put back names the repository it was a worktree of, when known.
+std::string recentlyCleanedStateText(RecentlyCleaned::State state, DiskCategory category,
+                                     const std::optional<std::string>& repository = std::nullopt);
 
 // `working` is this entry's put back running; `cleaning` any cleanup.
 RecentlyCleanedRowLook presentRecentlyCleanedRow(const RecentlyCleaned::Entry& entry,

@@ -326,12 +326,15 @@ TEST(DiskPresentersTests, RecentlyCleanedStateWordsAndPutBack) {
     DiskCategory category;
     std::string text;
     bool putBack;
+    std::optional<std::string> repository = std::nullopt;  // of a worktree
   };
   const Case cases[] = {
       {State::inTrash, DiskCategory::worktrees, "In the Trash", true},
       {State::partlyInTrash, DiskCategory::transcripts, "Partly in the Trash", true},
       {State::gone, DiskCategory::buildOutput, "No longer in the Trash", false},
       {State::putBack, DiskCategory::worktrees, "Put back as a plain folder. git no longer lists it as a worktree.", false},
+      {State::putBack, DiskCategory::worktrees,
+       "Put back as a plain folder. git no longer lists it as a worktree of app.", false, "/home/u/src/app"},
       {State::putBack, DiskCategory::models, "Put back", false},
       {State::permanent, DiskCategory::worktrees, "Removed with git", false},
       {State::permanent, DiskCategory::packageCaches, "Cleared by its own command", false},
@@ -343,6 +346,7 @@ TEST(DiskPresentersTests, RecentlyCleanedStateWordsAndPutBack) {
     entry.category = c.category;
     entry.bytes = 1'200'000'000;
     entry.date = now - hours(48);
+    entry.moved = {{"/home/u/wt/a", "/home/u/.local/share/Trash/files/a", c.repository, "a"}};
     const RecentlyCleanedRowLook look = presentRecentlyCleanedRow(entry, c.state, now, false, false, "en_US");
     EXPECT_EQ(look.stateText, c.text);
     EXPECT_EQ(look.details, "2 days ago \u00B7 1.2 GB \u00B7 " + c.text);
