@@ -11,7 +11,13 @@ struct Unit {
 };
 
 constexpr std::array<Unit, 7> units{{
-    {"bytes", 0}, {"KB", 0}, {"MB", 1}, {"GB", 2}, {"TB", 2}, {"PB", 2}, {"EB", 2},
+    {"bytes", 0},
+    {"KB", 0},
+    {"MB", 1},
+    {"GB", 2},
+    {"TB", 2},
+    {"PB", 2},
+    {"EB", 2},
 }};
 
 constexpr unsigned __int128 power(unsigned base, int exponent) {

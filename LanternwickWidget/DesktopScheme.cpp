@@ -34,8 +34,9 @@ void DesktopScheme::watchPortal(QDBusConnection bus) {
   if (!bus.isConnected()) return;
   bus.connect(QString::fromLatin1(portalService), QString::fromLatin1(portalPath), QString::fromLatin1(portalInterface),
               QStringLiteral("SettingChanged"), this, SLOT(settingChanged(QString, QString, QDBusVariant)));
-  QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(portalService), QString::fromLatin1(portalPath),
-                                                        QString::fromLatin1(portalInterface), QStringLiteral("Read"));
+  QDBusMessage message =
+      QDBusMessage::createMethodCall(QString::fromLatin1(portalService), QString::fromLatin1(portalPath),
+                                     QString::fromLatin1(portalInterface), QStringLiteral("Read"));
   message << QString::fromLatin1(appearanceGroup) << QString::fromLatin1(schemeKey);
   auto* call = new QDBusPendingCallWatcher(bus.asyncCall(message, 2000), this);
   connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {

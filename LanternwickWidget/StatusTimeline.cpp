@@ -8,7 +8,10 @@ namespace lanternwick::widget {
 
 StatusTimeline::StatusTimeline(std::optional<QString> folder, std::function<QDateTime()> now, QObject* parent)
     : QObject(parent), folder_(std::move(folder)), now_(std::move(now)) {
-  if (!now_) now_ = [] { return QDateTime::currentDateTimeUtc(); };
+  if (!now_)
+    now_ = [] {
+      return QDateTime::currentDateTimeUtc();
+    };
   settle_.setSingleShot(true);
   settle_.setInterval(settleMilliseconds);
   refresh_.setSingleShot(true);

@@ -70,8 +70,8 @@ void drawLine(QPainter& painter, const QRectF& box, const StatusLine& line, cons
   const QRectF symbol(box.left(), box.center().y() - lineSymbolSize / 2, lineSymbolSize, lineSymbolSize);
   paintSymbol(painter, line.symbol, symbol, line.highlighted ? colors.orange : colors.secondary, colors.ground);
   painter.setPen(colors.text);
-  const QRectF text(symbol.right() + lineIconSpacing, box.top(), std::max(0.0, box.right() - symbol.right() - lineIconSpacing),
-                    box.height());
+  const QRectF text(symbol.right() + lineIconSpacing, box.top(),
+                    std::max(0.0, box.right() - symbol.right() - lineIconSpacing), box.height());
   drawFittedText(painter, text, line.text, captionFont());
 }
 
@@ -206,9 +206,8 @@ void StatusWidgetView::paintEvent(QPaintEvent*) {
     case StatusLayout::medium: {
       const QFont caption2 = fontOf(caption2Pixels);
       const double timeWidth = QFontMetricsF(caption2).horizontalAdvance(content.updatedTime) + 1;
-      const double headerHeight =
-          drawHeader(painter, area.topLeft(), std::min(headerWidth(content), area.width() - timeWidth - 8), content,
-                     colors);
+      const double headerHeight = drawHeader(
+          painter, area.topLeft(), std::min(headerWidth(content), area.width() - timeWidth - 8), content, colors);
       painter.setPen(colors.secondary);
       painter.setFont(caption2);
       painter.drawText(QRectF(area.right() - timeWidth, area.top(), timeWidth, headerHeight),
@@ -224,9 +223,12 @@ void StatusWidgetView::paintEvent(QPaintEvent*) {
       }
       if (first + second > available) {
         const double half = available / 2;
-        if (first <= half) second = available - first;
-        else if (second <= half) first = available - second;
-        else first = second = half;
+        if (first <= half)
+          second = available - first;
+        else if (second <= half)
+          first = available - second;
+        else
+          first = second = half;
       }
       const double height = std::max(lineSymbolSize, lineHeight(captionFont()));
       double y = area.top() + headerHeight + mediumRowSpacing;

@@ -107,8 +107,10 @@ void paintSymbol(QPainter& painter, StatusSymbol symbol, const QRectF& givenBox,
         const double angle = 2 * std::numbers::pi * i / points;
         const double r = radius * (0.9 + 0.1 * std::cos(12 * angle));
         const QPointF p(centre.x() + r * std::sin(angle), centre.y() - r * std::cos(angle));
-        if (i == 0) seal.moveTo(p);
-        else seal.lineTo(p);
+        if (i == 0)
+          seal.moveTo(p);
+        else
+          seal.lineTo(p);
       }
       painter.setPen(Qt::NoPen);
       painter.setBrush(color);

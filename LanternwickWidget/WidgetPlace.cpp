@@ -45,8 +45,7 @@ QPoint defaultWidgetPosition(WidgetFamily family, QRect available) {
   return {available.right() + 1 - margin - size.width(), top};
 }
 
-QPoint widgetPosition(const std::optional<QPoint>& remembered, WidgetFamily family,
-                      const std::vector<QRect>& screens) {
+QPoint widgetPosition(const std::optional<QPoint>& remembered, WidgetFamily family, const std::vector<QRect>& screens) {
   if (remembered) {
     const QRect placed(*remembered, widgetSize(family));
     for (const QRect& screen : screens)
@@ -95,20 +94,21 @@ QString widgetAutostartEntry(const QString& program, WidgetFamily family) {
   if (program.contains('%')) {
     // env reads an argument holding `=` as a variable to set.
     if (program.contains('=')) return {};
-    const QString env = QStandardPaths::findExecutable(QStringLiteral("env"), {QStringLiteral("/usr/bin"),
-                                                                              QStringLiteral("/bin")});
+    const QString env =
+        QStandardPaths::findExecutable(QStringLiteral("env"), {QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
     if (env.isEmpty()) return {};
     exec = env + ' ';
   }
   exec += execArgument(program) + QStringLiteral(" --size ") + familyKey(family);
-  return QStringLiteral("[Desktop Entry]\n"
-                        "Type=Application\n"
-                        "Name=Lanternwick Widget\n"
-                        "Comment=Lanternwick's status on the desktop\n"
-                        "Exec=%1\n"
-                        "Icon=lanternwick\n"
-                        "Terminal=false\n"
-                        "X-GNOME-Autostart-enabled=true\n")
+  return QStringLiteral(
+             "[Desktop Entry]\n"
+             "Type=Application\n"
+             "Name=Lanternwick Widget\n"
+             "Comment=Lanternwick's status on the desktop\n"
+             "Exec=%1\n"
+             "Icon=lanternwick\n"
+             "Terminal=false\n"
+             "X-GNOME-Autostart-enabled=true\n")
       .arg(exec);
 }
 

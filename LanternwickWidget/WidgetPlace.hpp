@@ -25,8 +25,7 @@ QPoint defaultWidgetPosition(WidgetFamily family, QRect available);
 
 // The top left corner for `family`: its remembered place when the widget
 // would lie on one of `screens` there, else its default on the first.
-QPoint widgetPosition(const std::optional<QPoint>& remembered, WidgetFamily family,
-                      const std::vector<QRect>& screens);
+QPoint widgetPosition(const std::optional<QPoint>& remembered, WidgetFamily family, const std::vector<QRect>& screens);
 
 class WidgetPlaces {
  public:

@@ -101,12 +101,9 @@ std::optional<WidgetSnapshot> decodeWidgetSnapshot(const QByteArray& json) {
     const char* key;
     std::int64_t WidgetSnapshot::*field;
   } counts[] = {
-      {"serversLeftBehind", &WidgetSnapshot::serversLeftBehind},
-      {"devServers", &WidgetSnapshot::devServers},
-      {"configErrors", &WidgetSnapshot::configErrors},
-      {"configIssues", &WidgetSnapshot::configIssues},
-      {"liveSessions", &WidgetSnapshot::liveSessions},
-      {"workingSessions", &WidgetSnapshot::workingSessions},
+      {"serversLeftBehind", &WidgetSnapshot::serversLeftBehind}, {"devServers", &WidgetSnapshot::devServers},
+      {"configErrors", &WidgetSnapshot::configErrors},           {"configIssues", &WidgetSnapshot::configIssues},
+      {"liveSessions", &WidgetSnapshot::liveSessions},           {"workingSessions", &WidgetSnapshot::workingSessions},
   };
   for (const auto& field : counts) {
     std::optional<std::int64_t> value = count(object.value(QLatin1String(field.key)));

@@ -25,8 +25,8 @@ struct WidgetSnapshot {
   QDateTime updated;
   std::int64_t serversLeftBehind = 0;
   std::int64_t devServers = 0;
-  std::int64_t configErrors = 0;  // findings of severity error
-  std::int64_t configIssues = 0;  // findings of any severity
+  std::int64_t configErrors = 0;                 // findings of severity error
+  std::int64_t configIssues = 0;                 // findings of any severity
   std::optional<std::int64_t> reclaimableBytes;  // none while the app has no disk report
   std::int64_t liveSessions = 0;
   std::int64_t workingSessions = 0;

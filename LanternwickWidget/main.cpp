@@ -20,9 +20,8 @@
 #include <QScreen>
 #include <QStandardPaths>
 
-#include <vector>
-
 #include <cstdio>
+#include <vector>
 
 using namespace lanternwick::widget;
 

@@ -60,7 +60,7 @@ double median(std::vector<double> values) {
 }
 
 struct Run {
-  std::int64_t started = 0;             // just before the spawn
+  std::int64_t started = 0;              // just before the spawn
   std::map<std::string, double> values;  // what the child reported
   int status = -1;
 };
@@ -181,8 +181,7 @@ class Setting {
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     const char* argv[] = {"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1", nullptr};
-    const int spawned =
-        ::posix_spawn(&busPid_, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
+    const int spawned = ::posix_spawn(&busPid_, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
     ::posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     if (spawned != 0) {

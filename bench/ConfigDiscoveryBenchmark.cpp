@@ -11,6 +11,7 @@
 #include "RuleEngine/Document/Glob.hpp"
 
 #include <benchmark/benchmark.h>
+
 #include <stdlib.h>
 
 #include <filesystem>
@@ -41,8 +42,8 @@ struct Home {
     touch(path + "/.codex/config.toml");
     touch(path + "/.cursor/mcp.json");
     for (int index = 0; index < projectCount; ++index) {
-      const fs::path project = fs::path(path) / "code" / ("group" + std::to_string(index % 10)) /
-                               ("project" + std::to_string(index));
+      const fs::path project =
+          fs::path(path) / "code" / ("group" + std::to_string(index % 10)) / ("project" + std::to_string(index));
       fs::create_directories(project / ".git/objects");
       for (const char* file : {"AGENTS.md", "CLAUDE.md", ".claude/settings.json", ".mcp.json",
                                ".cursor/rules/style.mdc", "src/CLAUDE.md"}) {

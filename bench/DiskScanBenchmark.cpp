@@ -13,13 +13,13 @@
 #include "LanternwickKit/Disk/DiskScanner.hpp"
 #include "LanternwickKit/System/ProcessRunner.hpp"
 
+#include <benchmark/benchmark.h>
+
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -172,12 +172,11 @@ void scanOnce(benchmark::State& state, bool warm) {
     std::optional<SizeCache> coldCache;
     if (!warm) coldCache.emplace(std::nullopt);
     SizeCache& sizes = warm ? warmCache : *coldCache;
-    const DiskScanner scanner(
-        home.pack, sizes, table,
-        {.home = home.path,
-         .settings = settings,
-         .git = {.git = home.countingGit},
-         .clock = fixedClock(std::chrono::system_clock::now() + std::chrono::hours(24 * 60))});
+    const DiskScanner scanner(home.pack, sizes, table,
+                              {.home = home.path,
+                               .settings = settings,
+                               .git = {.git = home.countingGit},
+                               .clock = fixedClock(std::chrono::system_clock::now() + std::chrono::hours(24 * 60))});
     std::error_code ignored;
     fs::remove(home.counter, ignored);
     state.ResumeTiming();

@@ -3,8 +3,8 @@
 // as child processes, warm (everything in the page cache) and cold (caches
 // dropped before each run, which needs root), plus the size cache's re-scan of
 // the unchanged tree. Dropping the caches flushes them for everyone on the
-// machine, so the cold runs are left out unless asked for with --drop-caches. The tree is built once per size in a temporary folder
-// and removed at exit.
+// machine, so the cold runs are left out unless asked for with --drop-caches. The tree is built once per size in a
+// temporary folder and removed at exit.
 //
 // Tree: projects with a node_modules folder each, six levels deep from the
 // tree's root; of the entries in package folders 10 % are symbolic links and
@@ -16,14 +16,14 @@
 #include "LanternwickKit/Disk/DirectorySize.hpp"
 #include "LanternwickKit/Disk/SizeCache.hpp"
 
+#include <benchmark/benchmark.h>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -256,8 +256,9 @@ int main(int argc, char** argv) {
   if (coldRuns) {
     lanternwick::registerColdRuns();
   } else {
-    std::fprintf(stderr, "The cold runs are left out: they drop the page cache of the whole machine. "
-                         "Run as root with --drop-caches to include them.\n");
+    std::fprintf(stderr,
+                 "The cold runs are left out: they drop the page cache of the whole machine. "
+                 "Run as root with --drop-caches to include them.\n");
   }
   int count = static_cast<int>(arguments.size());
   benchmark::Initialize(&count, arguments.data());

@@ -20,6 +20,7 @@
 #include "RuleEngine/Engine/RuleEngine.hpp"
 
 #include <benchmark/benchmark.h>
+
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -88,7 +89,8 @@ std::string mcpServers(int index) {
 }
 
 // Project settings with hooks on several events, as teams commit them.
-constexpr std::string_view projectSettings = R"json({"permissions": {"allow": ["Bash(make:*)", "Bash(pnpm test:*)", "Bash(git diff:*)", "Read(./src/**)", "Edit(./src/**)", "mcp__github__get_issue", "WebFetch(domain:docs.example.test)"],
+constexpr std::string_view projectSettings =
+    R"json({"permissions": {"allow": ["Bash(make:*)", "Bash(pnpm test:*)", "Bash(git diff:*)", "Read(./src/**)", "Edit(./src/**)", "mcp__github__get_issue", "WebFetch(domain:docs.example.test)"],
   "deny": ["Read(./.env)", "Read(./secrets/**)"], "additionalDirectories": ["../shared"]}, "env": {"NODE_ENV": "test"},
   "hooks": {
     "PreToolUse": [{"matcher": "Bash", "hooks": [{"type": "command", "command": "$CLAUDE_PROJECT_DIR/.claude/hooks/guard.sh"}]}],
@@ -110,10 +112,12 @@ std::string userState(const std::string& home) {
     text += "\n    \"" + home + "/code/group" + std::to_string(index % 10) + "/project" + std::to_string(index) +
             R"json(": {"allowedTools": [], "history": [)json";
     for (int entry = 0; entry < 20; ++entry) {
-      text += std::string(entry > 0 ? ", " : "") +
-              R"json({"display": "fix the flaky test in the web package and explain the build script", "pastedContents": {}})json";
+      text +=
+          std::string(entry > 0 ? ", " : "") +
+          R"json({"display": "fix the flaky test in the web package and explain the build script", "pastedContents": {}})json";
     }
-    text += R"json(], "mcpServers": {"sentry": {"command": "npx", "args": ["-y", "@sentry/mcp-server"]}, "tasks": {"command": "uvx", "args": ["tasks-mcp"]}}, "enabledMcpjsonServers": [], "hasTrustDialogAccepted": true, "lastCost": 0.4213, "lastDuration": 120394, "lastTotalInputTokens": 48213, "lastTotalOutputTokens": 3122})json";
+    text +=
+        R"json(], "mcpServers": {"sentry": {"command": "npx", "args": ["-y", "@sentry/mcp-server"]}, "tasks": {"command": "uvx", "args": ["tasks-mcp"]}}, "enabledMcpjsonServers": [], "hasTrustDialogAccepted": true, "lastCost": 0.4213, "lastDuration": 120394, "lastTotalInputTokens": 48213, "lastTotalOutputTokens": 3122})json";
   }
   return text + "\n  }\n}\n";
 }
@@ -144,26 +148,35 @@ struct Home {
     program(home / "bin/opencode", "0.15.3");
     for (const char* name : {"npx", "node", "pnpm", "uvx", "docker", "jq"}) program(home / "bin" / name, "1.0.0");
     program(home / ".claude/statusline.sh", "ok");
-    write(home / ".claude/settings.json", R"json({"permissions": {"allow": ["Bash(npm run test:*)"], "deny": ["Read(./.env)"]},
+    write(home / ".claude/settings.json",
+          R"json({"permissions": {"allow": ["Bash(npm run test:*)"], "deny": ["Read(./.env)"]},
   "hooks": {"PreToolUse": [{"matcher": "Bash", "hooks": [{"type": "command", "command": "echo ok"}]}],
     "Notification": [{"hooks": [{"type": "command", "command": "notify-send 'Claude Code' 'needs you'"}]}]},
   "statusLine": {"type": "command", "command": "~/.claude/statusline.sh"}})json");
     write(home / ".claude.json", userState(path));
     write(home / ".claude/CLAUDE.md", guide(120));
-    write(home / ".codex/config.toml", "model = \"gpt-5-codex\"\n[mcp_servers.docs]\ncommand = \"npx\"\nargs = [\"-y\", \"docs-mcp\"]\n"
-                                       "[mcp_servers.git]\ncommand = \"uvx\"\nargs = [\"mcp-server-git\"]\n");
+    write(home / ".codex/config.toml",
+          "model = \"gpt-5-codex\"\n[mcp_servers.docs]\ncommand = \"npx\"\nargs = [\"-y\", \"docs-mcp\"]\n"
+          "[mcp_servers.git]\ncommand = \"uvx\"\nargs = [\"mcp-server-git\"]\n");
     write(home / ".codex/AGENTS.md", guide(80));
-    write(home / ".cursor/mcp.json", R"json({"mcpServers": {"linear": {"url": "https://mcp.linear.test/sse"}, "db": {"command": "npx", "args": ["-y", "db-mcp"]}}})json");
-    write(home / ".gemini/settings.json", R"json({"mcpServers": {"search": {"httpUrl": "https://g.test/mcp"}, "files": {"command": "npx", "args": ["-y", "files-mcp"]}}, "ui": {"theme": "GitHub"}})json");
+    write(
+        home / ".cursor/mcp.json",
+        R"json({"mcpServers": {"linear": {"url": "https://mcp.linear.test/sse"}, "db": {"command": "npx", "args": ["-y", "db-mcp"]}}})json");
+    write(
+        home / ".gemini/settings.json",
+        R"json({"mcpServers": {"search": {"httpUrl": "https://g.test/mcp"}, "files": {"command": "npx", "args": ["-y", "files-mcp"]}}, "ui": {"theme": "GitHub"}})json");
     write(home / ".gemini/GEMINI.md", guide(60));
-    write(home / ".config/opencode/opencode.json", R"json({"$schema": "https://opencode.ai/config.json", "mcp": {"db": {"type": "local", "command": ["npx", "-y", "db-mcp"]}}})json");
+    write(
+        home / ".config/opencode/opencode.json",
+        R"json({"$schema": "https://opencode.ai/config.json", "mcp": {"db": {"type": "local", "command": ["npx", "-y", "db-mcp"]}}})json");
     for (const char* name : {"review", "release", "triage", "explain", "refactor"}) {
       write(home / ".claude/skills" / name / "SKILL.md",
             std::string("---\nname: ") + name + "\ndescription: Does " + name + "\n---\n" + guide(40));
       write(home / ".claude/agents" / (std::string(name) + ".md"),
             std::string("---\nname: ") + name + "\ndescription: Helps\ntools: Read, Grep, Bash\n---\n" + guide(30));
       write(home / ".claude/commands" / (std::string(name) + ".md"),
-            std::string("---\ndescription: Run ") + name + "\nallowed-tools: Bash(git:*)\n---\nDo $ARGUMENTS.\n" + guide(20));
+            std::string("---\ndescription: Run ") + name + "\nallowed-tools: Bash(git:*)\n---\nDo $ARGUMENTS.\n" +
+                guide(20));
     }
 
     // Rule files from a hundred lines to three thousand, more short than long.
@@ -189,16 +202,19 @@ struct Home {
         tracked.push_back(".claude/settings.json");
         for (const char* name : {"deploy", "review-pr"}) {
           write(project / ".claude/commands" / (std::string(name) + ".md"),
-                std::string("---\ndescription: ") + name + "\nallowed-tools: Bash(pnpm:*)\n---\nRun it for $ARGUMENTS.\n" +
-                    guide(15));
+                std::string("---\ndescription: ") + name +
+                    "\nallowed-tools: Bash(pnpm:*)\n---\nRun it for $ARGUMENTS.\n" + guide(15));
         }
-        write(project / ".claude/agents/tester.md", "---\nname: tester\ndescription: Runs the tests\n---\n" + guide(25));
+        write(project / ".claude/agents/tester.md",
+              "---\nname: tester\ndescription: Runs the tests\n---\n" + guide(25));
       }
       if (index % 5 == 0) {
         write(project / ".claude/settings.local.json", R"json({"permissions": {"allow": ["Bash(rm:*)"]}})json");
         write(project / ".gitignore", ".claude/settings.local.json\n");
       }
-      if (index % 4 == 0) write(project / ".cursor/mcp.json", R"json({"mcpServers": {"web": {"command": "npx", "args": ["-y", "web-mcp"]}}})json");
+      if (index % 4 == 0)
+        write(project / ".cursor/mcp.json",
+              R"json({"mcpServers": {"web": {"command": "npx", "args": ["-y", "web-mcp"]}}})json");
       if (index % 3 == 0) {
         const int lines = ruleLines[index / 3 % 5];
         write(project / ".cursor/rules/style.mdc", ruleFile(lines, false));
@@ -207,10 +223,14 @@ struct Home {
       }
       if (index % 5 == 1) write(project / ".windsurf/rules/handlers.md", ruleFile(ruleLines[index / 5 % 5] / 2, true));
       if (index % 4 == 1) {
-        write(project / ".gemini/settings.json", R"json({"mcpServers": {"db": {"command": "npx", "args": ["-y", "db-mcp"]}}, "context": {"fileName": "AGENTS.md"}})json");
+        write(
+            project / ".gemini/settings.json",
+            R"json({"mcpServers": {"db": {"command": "npx", "args": ["-y", "db-mcp"]}}, "context": {"fileName": "AGENTS.md"}})json");
         write(project / "GEMINI.md", guide(40));
       }
-      if (index % 6 == 2) write(project / "opencode.json", R"json({"mcp": {"local": {"type": "local", "command": ["uvx", "tasks-mcp"]}}})json");
+      if (index % 6 == 2)
+        write(project / "opencode.json",
+              R"json({"mcp": {"local": {"type": "local", "command": ["uvx", "tasks-mcp"]}}})json");
       for (int folder = 0; folder < 4; ++folder) {
         write(project / "src" / ("module" + std::to_string(folder)) / "lib/index.ts", "export {};\n");
       }

@@ -12,13 +12,11 @@
 #include "RuleEngine/Document/DocumentArena.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/TOMLParser.hpp"
-
 #include "bench/Support/DeterministicRandom.hpp"
 
 #include <benchmark/benchmark.h>
+
 #include <malloc.h>
-#include <nlohmann/json.hpp>
-#include <toml++/toml.h>
 
 #include <algorithm>
 #include <array>
@@ -29,8 +27,10 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <toml++/toml.h>
 #include <tuple>
 
 // --- Counting every allocation -----------------------------------------------
@@ -71,7 +71,9 @@ void* countedBytes(void* memory, int64_t bytes) {
   return memory;
 }
 
-void* counted(void* memory) { return countedBytes(memory, memory ? static_cast<int64_t>(malloc_usable_size(memory)) : 0); }
+void* counted(void* memory) {
+  return countedBytes(memory, memory ? static_cast<int64_t>(malloc_usable_size(memory)) : 0);
+}
 
 void uncounted(void* memory) {
   if (memory == nullptr) return;
@@ -86,7 +88,8 @@ void* alignedMemory(std::size_t size, std::align_val_t alignment) {
   if (memory == nullptr) throw std::bad_alloc();
   {
     std::lock_guard lock(alignedLock);
-    auto free = std::find_if(alignedSizes.begin(), alignedSizes.end(), [](const auto& entry) { return entry.first == nullptr; });
+    auto free = std::find_if(alignedSizes.begin(), alignedSizes.end(),
+                             [](const auto& entry) { return entry.first == nullptr; });
     if (free == alignedSizes.end()) std::abort();
     *free = {memory, rounded};
   }
@@ -114,7 +117,7 @@ namespace {
 
 using Random = lanternwick::bench::DeterministicRandom;
 
-const char* const words[] = {"session", "worktree", "server", "cache", "node_modules", "build", "prompt",
+const char* const words[] = {"session", "worktree", "server", "cache", "node_modules", "build",  "prompt",
                              "réponse", "tool",     "hook",   "Größe", "model",        "tokens", "画像"};
 
 std::string word(Random& random) { return words[random.below(std::size(words))]; }
@@ -289,9 +292,9 @@ const bool registered = [] {
                              std::to_string(megabytes) + "MB/" + (first ? "First" : "Repeated");
           Format format = library.format;
           Parse parse = library.parse;
-          benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
-            run(state, parse, document(format, shape, megabytes), first);
-          })
+          benchmark::RegisterBenchmark(
+              name.c_str(),
+              [=](benchmark::State& state) { run(state, parse, document(format, shape, megabytes), first); })
               ->Unit(benchmark::kMillisecond)
               ->Iterations(megabytes >= 20 ? 3 : 8);
         }

@@ -47,9 +47,10 @@ inline void append(std::string& out, const Pieces&... pieces) {
 }
 
 inline std::string prose(std::mt19937& random, std::size_t length) {
-  static const char* words[] = {"the", "build", "fails", "because", "error:", "TypeError", "cannot", "read",
-                                "property", "of", "undefined", "in", "src/app.ts", "line", "42", "fix", "—", "café",
-                                "tests", "pass", "now", "\"quoted\"", "path\\to", "✅"};
+  static const char* words[] = {"the",        "build", "fails",    "because",    "error:",    "TypeError",
+                                "cannot",     "read",  "property", "of",         "undefined", "in",
+                                "src/app.ts", "line",  "42",       "fix",        "—",         "café",
+                                "tests",      "pass",  "now",      "\"quoted\"", "path\\to",  "✅"};
   std::string text;
   while (text.size() < length) {
     text += words[random() % (sizeof words / sizeof *words)];
@@ -61,9 +62,26 @@ inline std::string prose(std::mt19937& random, std::size_t length) {
 // Source text as agents write and edit it: quotes, backslashes, braces, tabs
 // and line feeds, which a JSON string escapes, and a few letters beyond ASCII.
 inline std::string code(std::mt19937& random, std::size_t length) {
-  static const char* pieces[] = {"const ", "value", " = ", "\"text\"", "(", ")", "{", "}", ";\n", "\t",
-                                 "if (", "return ", "path\\to\\file", "'x'", "[0]", "// naïve ✓\n", "=> ",
-                                 "import { a } from \"./b\";\n", "    ", "\\n"};
+  static const char* pieces[] = {"const ",
+                                 "value",
+                                 " = ",
+                                 "\"text\"",
+                                 "(",
+                                 ")",
+                                 "{",
+                                 "}",
+                                 ";\n",
+                                 "\t",
+                                 "if (",
+                                 "return ",
+                                 "path\\to\\file",
+                                 "'x'",
+                                 "[0]",
+                                 "// naïve ✓\n",
+                                 "=> ",
+                                 "import { a } from \"./b\";\n",
+                                 "    ",
+                                 "\\n"};
   std::string text;
   while (text.size() < length) text += pieces[random() % (sizeof pieces / sizeof *pieces)];
   return text;
@@ -115,11 +133,14 @@ inline std::string claudeCodeTranscript(int fileIndex, std::size_t size) {
   out.reserve(size + 65536);
   int message = 0;
   int second = 0;
-  auto stamp = [&] { return timestamp(fileIndex, ++second, random); };
+  auto stamp = [&] {
+    return timestamp(fileIndex, ++second, random);
+  };
   auto head = [&](const char* type) {
     append(out, "{\"parentUuid\":\"a1b2c3d4-0000-4000-8000-", std::to_string(random() % 1000000000000ULL),
-           "\",\"isSidechain\":false,\"userType\":\"external\",\"cwd\":", quoted(cwd), ",\"sessionId\":",
-           quoted(session), ",\"version\":\"2.0.14\",\"gitBranch\":\"main\",\"type\":\"", type, "\"");
+           "\",\"isSidechain\":false,\"userType\":\"external\",\"cwd\":", quoted(cwd),
+           ",\"sessionId\":", quoted(session), ",\"version\":\"2.0.14\",\"gitBranch\":\"main\",\"type\":\"", type,
+           "\"");
   };
   auto shortLine = [&] {
     if (random() % 2 == 0) {
@@ -128,8 +149,10 @@ inline std::string claudeCodeTranscript(int fileIndex, std::size_t size) {
              "\",\"trackedFileBackups\":{},\"timestamp\":\"", stamp(), "\"},\"isSnapshotUpdate\":false}\n");
     } else {
       head("system");
-      append(out, ",\"subtype\":\"informational\",\"content\":\"Running PostToolUse hooks\u2026\",\"isMeta\":false,"
-                  "\"timestamp\":\"", stamp(), "\",\"uuid\":\"s-", std::to_string(random()), "\",\"level\":\"info\"}\n");
+      append(out,
+             ",\"subtype\":\"informational\",\"content\":\"Running PostToolUse hooks\u2026\",\"isMeta\":false,"
+             "\"timestamp\":\"",
+             stamp(), "\",\"uuid\":\"s-", std::to_string(random()), "\",\"level\":\"info\"}\n");
     }
   };
   while (out.size() < size) {
@@ -178,9 +201,10 @@ inline std::string claudeCodeTranscript(int fileIndex, std::size_t size) {
           append(out, "[{\"type\":\"tool_use\",\"id\":\"toolu_04\",\"name\":\"Write\",\"input\":{\"file_path\":",
                  quoted(cwd + "/src/new.ts"), ",\"content\":", quoted(code(random, 1000 + random() % 8000)), "}}]");
         } else {
-          append(out, "[{\"type\":\"tool_use\",\"id\":\"toolu_05\",\"name\":\"TodoWrite\",\"input\":{\"todos\":["
-                      "{\"content\":\"Fix the build\",\"status\":\"completed\",\"activeForm\":\"Fixing\"},"
-                      "{\"content\":\"Run the tests\",\"status\":\"in_progress\",\"activeForm\":\"Running\"}]}}]");
+          append(out,
+                 "[{\"type\":\"tool_use\",\"id\":\"toolu_05\",\"name\":\"TodoWrite\",\"input\":{\"todos\":["
+                 "{\"content\":\"Fix the build\",\"status\":\"completed\",\"activeForm\":\"Fixing\"},"
+                 "{\"content\":\"Run the tests\",\"status\":\"in_progress\",\"activeForm\":\"Running\"}]}}]");
         }
         append(out, ",\"stop_reason\":", last ? "\"tool_use\"" : "null",
                ",\"stop_sequence\":null,\"usage\":{\"input_tokens\":", std::to_string(random() % 50),
@@ -206,10 +230,12 @@ inline std::string claudeCodeTranscript(int fileIndex, std::size_t size) {
                ",\"message\":{\"role\":\"user\",\"content\":[{\"tool_use_id\":\"toolu_06\",\"type\":\"tool_result\","
                "\"content\":[{\"type\":\"text\",\"text\":",
                quoted(prose(random, 1000 + random() % 4000)), "}]}]},\"uuid\":\"t-", std::to_string(random()),
-               "\",\"timestamp\":\"", stamp(), "\",\"toolUseResult\":{\"status\":\"completed\",\"prompt\":",
-               quoted(prose(random, 300)), ",\"totalDurationMs\":", std::to_string(random() % 100000),
-               ",\"totalTokens\":", std::to_string(random() % 100000), ",\"usage\":{\"input_tokens\":",
-               std::to_string(random() % 50), ",\"output_tokens\":", std::to_string(random() % 2000), "}}}\n");
+               "\",\"timestamp\":\"", stamp(),
+               "\",\"toolUseResult\":{\"status\":\"completed\",\"prompt\":", quoted(prose(random, 300)),
+               ",\"totalDurationMs\":", std::to_string(random() % 100000),
+               ",\"totalTokens\":", std::to_string(random() % 100000),
+               ",\"usage\":{\"input_tokens\":", std::to_string(random() % 50),
+               ",\"output_tokens\":", std::to_string(random() % 2000), "}}}\n");
       } else {
         const std::string output = prose(random, 50 + random() % 5000);
         append(out,
@@ -237,11 +263,13 @@ inline std::string codexTranscript(int fileIndex, std::size_t size) {
   out.reserve(size + 16384);
   int lineCount = 0, usageCount = 0, second = 0;
   std::int64_t input = 0, cached = 0, output = 0;
-  auto stamp = [&] { return timestamp(fileIndex, ++second, random); };
+  auto stamp = [&] {
+    return timestamp(fileIndex, ++second, random);
+  };
   append(out, "{\"timestamp\":\"", stamp(), "\",\"type\":\"session_meta\",\"payload\":{\"id\":", quoted(session),
          ",\"timestamp\":\"", stamp(), "\",\"cwd\":", quoted(cwd),
-         ",\"originator\":\"codex_cli_rs\",\"cli_version\":\"0.46.0\",\"instructions\":",
-         quoted(prose(random, 12000)), "}}\n");
+         ",\"originator\":\"codex_cli_rs\",\"cli_version\":\"0.46.0\",\"instructions\":", quoted(prose(random, 12000)),
+         "}}\n");
   lineCount = 1;
   while (out.size() < size) {
     if (lineCount % 40 == 1) {
@@ -255,23 +283,29 @@ inline std::string codexTranscript(int fileIndex, std::size_t size) {
       output += random() % 2000;
       append(out, "{\"timestamp\":\"", stamp(),
              "\",\"type\":\"event_msg\",\"payload\":{\"type\":\"token_count\",\"info\":{\"total_token_usage\":"
-             "{\"input_tokens\":", std::to_string(input), ",\"cached_input_tokens\":", std::to_string(cached),
-             ",\"output_tokens\":", std::to_string(output), ",\"reasoning_output_tokens\":0,\"total_tokens\":",
-             std::to_string(input + output), "},\"last_token_usage\":{\"input_tokens\":", std::to_string(random() % 20000),
+             "{\"input_tokens\":",
+             std::to_string(input), ",\"cached_input_tokens\":", std::to_string(cached),
+             ",\"output_tokens\":", std::to_string(output),
+             ",\"reasoning_output_tokens\":0,\"total_tokens\":", std::to_string(input + output),
+             "},\"last_token_usage\":{\"input_tokens\":", std::to_string(random() % 20000),
              ",\"cached_input_tokens\":0,\"output_tokens\":", std::to_string(random() % 2000),
              "}},\"rate_limits\":{\"primary\":{\"used_percent\":12.0,\"window_minutes\":300,\"resets_in_seconds\":",
-             std::to_string(random() % 18000), "},\"secondary\":{\"used_percent\":3.0,\"window_minutes\":10080,"
-             "\"resets_in_seconds\":", std::to_string(random() % 600000), "}}}}\n");
+             std::to_string(random() % 18000),
+             "},\"secondary\":{\"used_percent\":3.0,\"window_minutes\":10080,"
+             "\"resets_in_seconds\":",
+             std::to_string(random() % 600000), "}}}}\n");
       ++usageCount;
     } else if (random() % 4 == 0) {
       append(out, "{\"timestamp\":\"", stamp(),
              "\",\"type\":\"response_item\",\"payload\":{\"type\":\"reasoning\",\"summary\":[{\"type\":"
-             "\"summary_text\",\"text\":", quoted(prose(random, 200)), "}],\"encrypted_content\":",
-             quoted(opaque(random, 1000 + random() % 5000)), "}}\n");
+             "\"summary_text\",\"text\":",
+             quoted(prose(random, 200)), "}],\"encrypted_content\":", quoted(opaque(random, 1000 + random() % 5000)),
+             "}}\n");
     } else if (random() % 3 == 0) {
       const bool user = random() % 2 == 0;
-      append(out, "{\"timestamp\":\"", stamp(), "\",\"type\":\"response_item\",\"payload\":{\"type\":\"message\",\"role\":\"",
-             user ? "user" : "assistant", "\",\"content\":[{\"type\":\"", user ? "input_text" : "output_text",
+      append(out, "{\"timestamp\":\"", stamp(),
+             "\",\"type\":\"response_item\",\"payload\":{\"type\":\"message\",\"role\":\"", user ? "user" : "assistant",
+             "\",\"content\":[{\"type\":\"", user ? "input_text" : "output_text",
              "\",\"text\":", quoted(prose(random, 60 + random() % 900)), "}]}}\n");
     } else {
       append(out, "{\"timestamp\":\"", stamp(),

@@ -81,17 +81,41 @@ struct PackGlobs {
   std::vector<std::string> paths;
 
   PackGlobs() {
-    const char* patterns[] = {
-        "**/.claude/agents/*.md", "**/.claude/commands/**/*.md", "**/.claude/rules/**/*.md",
-        "**/.claude/settings.json", "**/.claude/settings.local.json", "**/.claude/skills/*/SKILL.md",
-        "**/.cursor/hooks.json", "**/.cursor/mcp.json", "**/.cursor/rules/**/*.mdc", "**/.cursorrules",
-        "**/.gemini/settings.json", "**/.mcp.json", "**/.windsurf/hooks.json", "**/.windsurf/rules/*.md",
-        "**/.windsurfrules", "**/AGENTS.md", "**/CLAUDE.local.md", "**/CLAUDE.md", "**/GEMINI.md",
-        "**/opencode.json", "**/opencode.jsonc", "/etc/claude-code/managed-mcp.json", "~/.claude.json",
-        "~/.claude/plugins/**/hooks/hooks.json", "~/.codex/config.toml", "~/.gemini/settings.json"};
+    const char* patterns[] = {"**/.claude/agents/*.md",
+                              "**/.claude/commands/**/*.md",
+                              "**/.claude/rules/**/*.md",
+                              "**/.claude/settings.json",
+                              "**/.claude/settings.local.json",
+                              "**/.claude/skills/*/SKILL.md",
+                              "**/.cursor/hooks.json",
+                              "**/.cursor/mcp.json",
+                              "**/.cursor/rules/**/*.mdc",
+                              "**/.cursorrules",
+                              "**/.gemini/settings.json",
+                              "**/.mcp.json",
+                              "**/.windsurf/hooks.json",
+                              "**/.windsurf/rules/*.md",
+                              "**/.windsurfrules",
+                              "**/AGENTS.md",
+                              "**/CLAUDE.local.md",
+                              "**/CLAUDE.md",
+                              "**/GEMINI.md",
+                              "**/opencode.json",
+                              "**/opencode.jsonc",
+                              "/etc/claude-code/managed-mcp.json",
+                              "~/.claude.json",
+                              "~/.claude/plugins/**/hooks/hooks.json",
+                              "~/.codex/config.toml",
+                              "~/.gemini/settings.json"};
     for (const char* pattern : patterns) matchers.push_back(Glob::compile(pattern)->matcher(home));
-    const char* names[] = {"AGENTS.md", "CLAUDE.md", ".mcp.json", ".claude/settings.json",
-                           ".cursor/rules/style.mdc", ".windsurf/rules/a.md", ".claude/commands/x/y.md", "GEMINI.md"};
+    const char* names[] = {"AGENTS.md",
+                           "CLAUDE.md",
+                           ".mcp.json",
+                           ".claude/settings.json",
+                           ".cursor/rules/style.mdc",
+                           ".windsurf/rules/a.md",
+                           ".claude/commands/x/y.md",
+                           "GEMINI.md"};
     for (int index = 0; index < 400; ++index) {
       paths.push_back(std::string(home) + "/code/group" + std::to_string(index % 10) + "/project" +
                       std::to_string(index / 8) + "/" + names[index % 8]);

@@ -3,14 +3,13 @@
 // settings file, a 1 MB and a 20 MB document, and a thousand small files.
 
 #include "RuleEngine/Document/JSONParser.hpp"
-
 #include "bench/Support/DeterministicRandom.hpp"
 
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -107,7 +106,8 @@ void appendRecord(Random& random, std::string& out, int indent) {
   std::string pad(static_cast<std::size_t>(indent), ' ');
   std::string inner = pad + "  ";
   out += "{\n";
-  out += inner + "\"id\": \"" + std::to_string(random.next() % 1000000007) + "-" + std::to_string(random.below(99999)) + "\",\n";
+  out += inner + "\"id\": \"" + std::to_string(random.next() % 1000000007) + "-" + std::to_string(random.below(99999)) +
+         "\",\n";
   out += inner + "\"title\": \"" + randomText(random) + "\",\n";
   out += inner + "\"cwd\": \"/home/dev/projects/" + words[random.below(std::size(words))] + "/src\",\n";
   out += inner + "\"pid\": " + std::to_string(random.below(400000)) + ",\n";
@@ -123,8 +123,8 @@ void appendRecord(Random& random, std::string& out, int indent) {
   }
   out += "],\n";
   out += inner + "\"usage\": {\"input\": " + std::to_string(random.below(200000)) +
-         ", \"output\": " + std::to_string(random.below(50000)) + ", \"cacheRead\": " +
-         std::to_string(random.below(1000000)) + "}\n";
+         ", \"output\": " + std::to_string(random.below(50000)) +
+         ", \"cacheRead\": " + std::to_string(random.below(1000000)) + "}\n";
   out += pad + "}";
 }
 

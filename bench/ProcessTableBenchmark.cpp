@@ -9,12 +9,12 @@
 #include "LanternwickKit/System/SocketDiagnostics.hpp"
 #include "LanternwickKit/Tests/Helpers/ListeningSocket.hpp"
 
+#include <benchmark/benchmark.h>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>

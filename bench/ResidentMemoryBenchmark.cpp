@@ -17,11 +17,10 @@
 #include "LanternwickKit/Platform/Files.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/RulePack/RulePack.hpp"
-
 #include "bench/Support/DeterministicRandom.hpp"
 
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
+
 #include <malloc.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -33,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace lanternwick {
@@ -44,10 +44,14 @@ using Random = bench::DeterministicRandom;
 constexpr int readings = 100;
 constexpr std::size_t fileBytes = std::size_t{20} << 20;
 
-const char* const prompts[] = {"fix the flaky test in the web package", "explain the build script",
+const char* const prompts[] = {"fix the flaky test in the web package",
+                               "explain the build script",
                                "why does `pnpm build` fail on CI?\\nIt says \\\"module not found\\\"",
-                               "rename the Größe column", "add a retry to the upload",
-                               "write the release notes for 2.4", "画像 を 縮小 する", "tidy the imports"};
+                               "rename the Größe column",
+                               "add a retry to the upload",
+                               "write the release notes for 2.4",
+                               "画像 を 縮小 する",
+                               "tidy the imports"};
 
 // A user-state file the way the agent grows it: an entry per project opened,
 // each with its prompt history and what was pasted into it.
@@ -68,15 +72,16 @@ std::string userState(const std::string& home, std::size_t targetBytes) {
         text += "\"1\": {\"id\": 1, \"type\": \"text\", \"content\": \"";
         const std::size_t lines = 5 + random.below(60);
         for (std::size_t line = 0; line < lines; ++line) {
-          text += "at Object.<anonymous> (/srv/app/src/module" + std::to_string(random.below(500)) + ".ts:" +
-                  std::to_string(random.below(900)) + ":" + std::to_string(random.below(80)) + ")\\n";
+          text += "at Object.<anonymous> (/srv/app/src/module" + std::to_string(random.below(500)) +
+                  ".ts:" + std::to_string(random.below(900)) + ":" + std::to_string(random.below(80)) + ")\\n";
         }
         text += "\"}";
       }
       text += "}}";
     }
     text += "], \"mcpServers\": {}, \"enabledMcpjsonServers\": [], \"hasTrustDialogAccepted\": true, \"lastCost\": " +
-            std::to_string(random.below(100000) / 1000.0) + ", \"lastDuration\": " + std::to_string(random.below(900000)) +
+            std::to_string(random.below(100000) / 1000.0) +
+            ", \"lastDuration\": " + std::to_string(random.below(900000)) +
             ", \"lastTotalInputTokens\": " + std::to_string(random.below(400000)) + "}";
   }
   return text + "\n  }\n}\n";
@@ -241,19 +246,19 @@ void warmChecks(benchmark::State& state, bool oneMallocArena) {
   for (auto _ : state) {
     std::unique_ptr<Doctor> doctor;
     reportChecks(state, measureInChild(
-                      [&] {
-                        if (oneMallocArena) ::mallopt(M_ARENA_MAX, 1);
-                        ::setenv("HOME", home().path.c_str(), 1);
-                        ::setenv("SHELL", "/bin/sh", 1);
-                        ::setenv("PATH", (home().path + "/bin:/usr/bin:/bin").c_str(), 1);
-                        doctor = std::make_unique<Doctor>(home().pack, Doctor::Options{.home = home().path});
-                      },
-                      [&] {
-                        DoctorReport checked = doctor->run({"~/code"}, true, true);
-                        if (checked.files.empty()) std::abort();
-                        benchmark::DoNotOptimize(checked);
-                      },
-                      warmCheckCount));
+                            [&] {
+                              if (oneMallocArena) ::mallopt(M_ARENA_MAX, 1);
+                              ::setenv("HOME", home().path.c_str(), 1);
+                              ::setenv("SHELL", "/bin/sh", 1);
+                              ::setenv("PATH", (home().path + "/bin:/usr/bin:/bin").c_str(), 1);
+                              doctor = std::make_unique<Doctor>(home().pack, Doctor::Options{.home = home().path});
+                            },
+                            [&] {
+                              DoctorReport checked = doctor->run({"~/code"}, true, true);
+                              if (checked.files.empty()) std::abort();
+                              benchmark::DoNotOptimize(checked);
+                            },
+                            warmCheckCount));
   }
 }
 

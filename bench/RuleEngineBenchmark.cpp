@@ -14,9 +14,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
-#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,12 +32,15 @@ std::string settingsJSON(std::mt19937& random, int index) {
   std::string text = "{\n  \"model\": \"" + std::string(index % 7 == 0 ? "gpt-4o" : "sonnet") + "\",\n";
   text += "  \"includeCoAuthoredBy\": " + std::string(index % 3 == 0 ? "true" : "false") + ",\n";
   text += "  \"permissions\": {\n    \"allow\": [";
-  for (int i = 0; i < 12; ++i) text += std::string(i ? ", " : "") + "\"Bash(npm run test:" + std::to_string(random() % 1000) + ")\"";
+  for (int i = 0; i < 12; ++i)
+    text += std::string(i ? ", " : "") + "\"Bash(npm run test:" + std::to_string(random() % 1000) + ")\"";
   text += "],\n    \"deny\": [\"Read(./.env)\", \"Bash(rm -rf:*)\"]\n  },\n  \"hooks\": {\n";
   const char* events[] = {"PreToolUse", "PostToolUse", "Stop", "pretooluse", "SessionBegin", "Notification"};
   for (int i = 0; i < 5; ++i) {
-    text += std::string("    \"") + events[(index + i) % 6] + "\": [{\"matcher\": \"Bash\", \"hooks\": [{\"type\": \"command\", "
-            "\"command\": \"~/.claude/hooks/check-" + std::to_string(i) + ".sh --strict\"}]}]" + (i < 4 ? ",\n" : "\n");
+    text += std::string("    \"") + events[(index + i) % 6] +
+            "\": [{\"matcher\": \"Bash\", \"hooks\": [{\"type\": \"command\", "
+            "\"command\": \"~/.claude/hooks/check-" +
+            std::to_string(i) + ".sh --strict\"}]}]" + (i < 4 ? ",\n" : "\n");
   }
   text += "  },\n  \"env\": {\n";
   for (int i = 0; i < 10; ++i) {
@@ -46,14 +49,16 @@ std::string settingsJSON(std::mt19937& random, int index) {
                                       : "value-" + std::to_string(random() % 100000)) +
             "\",\n";
   }
-  text += "    \"EDITOR\": \"vim\"\n  },\n  \"statusLine\": {\"type\": \"command\", \"command\": \"~/bin/status\"}\n}\n";
+  text +=
+      "    \"EDITOR\": \"vim\"\n  },\n  \"statusLine\": {\"type\": \"command\", \"command\": \"~/bin/status\"}\n}\n";
   return text;
 }
 
 std::string mcpJSON(std::mt19937& random, int index) {
   std::string text = "{\n  \"mcpServers\": {\n";
   for (int i = 0; i < 8; ++i) {
-    text += "    \"server-" + std::to_string(i) + "\": {\n      \"command\": \"npx\",\n      \"args\": [\"-y\", \"@example/server-" +
+    text += "    \"server-" + std::to_string(i) +
+            "\": {\n      \"command\": \"npx\",\n      \"args\": [\"-y\", \"@example/server-" +
             std::to_string(random() % 50) + "\", \"--port\", " + (i == 5 && index % 2 ? "8080" : "\"8080\"") +
             "],\n      \"env\": {\"TOKEN\": \"" + (i == 2 ? "ghp_" + std::to_string(random()) + "abcdef" : "none") +
             "\"}" + (i == 6 ? ",\n      \"cwd\": \"/srv\"" : "") + "\n    }" + (i < 7 ? ",\n" : "\n");
@@ -67,8 +72,9 @@ std::string configTOML(std::mt19937& random, int index) {
   text += "approval_policy = \"on-request\"\n\n[sandbox_workspace_write]\nnetwork_access = false\n";
   text += "writable_roots = [\"/tmp\", \"/home/dev/scratch\"]\n\n";
   for (int i = 0; i < 10; ++i) {
-    text += "[mcp_servers.s" + std::to_string(i) + "]\ncommand = \"uvx\"\nargs = [\"tool-" + std::to_string(random() % 99) +
-            "\", \"--verbose\"]\nenv = { API_KEY = \"" + (i == 4 ? "sk-proj-" + std::to_string(random()) + "xyzxyzxyzxyz" : "x") +
+    text += "[mcp_servers.s" + std::to_string(i) + "]\ncommand = \"uvx\"\nargs = [\"tool-" +
+            std::to_string(random() % 99) + "\", \"--verbose\"]\nenv = { API_KEY = \"" +
+            (i == 4 ? "sk-proj-" + std::to_string(random()) + "xyzxyzxyzxyz" : "x") +
             "\", LOG = \"info\" }\nstartup_timeout_ms = " + std::to_string(1000 + random() % 9000) + "\n\n";
   }
   return text;
@@ -117,13 +123,17 @@ std::vector<SourceFile> corpus() {
     files.push_back(std::move(file));
   };
   add(bigFilePath, bigSingleLineJSON());
-  for (int i = 0; i < 60; ++i) add(std::string(home) + "/code/p" + std::to_string(i) + "/.claude/settings.json", settingsJSON(random, i));
-  for (int i = 0; i < 60; ++i) add(std::string(home) + "/code/p" + std::to_string(i) + "/.mcp.json", mcpJSON(random, i));
-  for (int i = 0; i < 60; ++i) add(std::string(home) + "/code/p" + std::to_string(i) + "/.codex/config.toml", configTOML(random, i));
+  for (int i = 0; i < 60; ++i)
+    add(std::string(home) + "/code/p" + std::to_string(i) + "/.claude/settings.json", settingsJSON(random, i));
+  for (int i = 0; i < 60; ++i)
+    add(std::string(home) + "/code/p" + std::to_string(i) + "/.mcp.json", mcpJSON(random, i));
+  for (int i = 0; i < 60; ++i)
+    add(std::string(home) + "/code/p" + std::to_string(i) + "/.codex/config.toml", configTOML(random, i));
   for (int i = 0; i < 60; ++i) {
     add(std::string(home) + "/code/p" + std::to_string(i) + "/.claude/skills/s/SKILL.md", skillMarkdown(random, i));
   }
-  for (int i = 0; i < 59; ++i) add(std::string(home) + "/code/p" + std::to_string(i) + "/CLAUDE.md", instructionsMarkdown(random, i));
+  for (int i = 0; i < 59; ++i)
+    add(std::string(home) + "/code/p" + std::to_string(i) + "/CLAUDE.md", instructionsMarkdown(random, i));
   return files;
 }
 
@@ -142,7 +152,7 @@ RulePack pack() {
   const char* everything = R"(["**/*"])";
   const char* regexPatterns[] = {
       R"(sk-ant-[A-Za-z0-9-]{20,})", R"(ghp_[A-Za-z0-9]{10,})", R"((?i)api[_-]?key\\s*[:=]\\s*\\S+)",
-      R"(sk-proj-[A-Za-z0-9]+)",     R"(\\bpassword\\s*=)",      R"([A-Z]{3,}_SECRET)",
+      R"(sk-proj-[A-Za-z0-9]+)",     R"(\\bpassword\\s*=)",     R"([A-Z]{3,}_SECRET)",
   };
   std::string rules;
   for (int index = 0; index < 200; ++index) {
@@ -150,20 +160,28 @@ RulePack pack() {
     switch (index % 10) {
       case 0: text = rule(index, "parse", index % 20 ? jsonFiles : everything, "{}"); break;
       case 1:
-        text = rule(index, "json-schema", R"(["**/.mcp.json"])",
-                    R"({"select":"mcpServers.*","schema":{"required":["command"],"additionalProperties":false,)"
-                    R"("properties":{"command":{"type":"string"},"args":{"type":"array","items":{"type":"string"}},"env":{"type":"object"}}}})");
+        text = rule(
+            index, "json-schema", R"(["**/.mcp.json"])",
+            R"({"select":"mcpServers.*","schema":{"required":["command"],"additionalProperties":false,)"
+            R"("properties":{"command":{"type":"string"},"args":{"type":"array","items":{"type":"string"}},"env":{"type":"object"}}}})");
         break;
       case 2:
         text = rule(index, "json-schema", R"(["**/SKILL.md","**/agents/*.md"])",
                     R"({"schema":{"type":"object","required":["name","description"],)"
                     R"("properties":{"name":{"type":"string","pattern":"^[a-z0-9-]+$"}}}})");
         break;
-      case 3: text = rule(index, "key-deprecated", settingsFiles, R"({"keys":["includeCoAuthoredBy","permissions.deny[*]"]})"); break;
-      case 4: text = rule(index, "key-renamed", R"(["**/config.toml"])", R"({"from":"reasoning_effort","to":"model_reasoning_effort"})"); break;
+      case 3:
+        text =
+            rule(index, "key-deprecated", settingsFiles, R"({"keys":["includeCoAuthoredBy","permissions.deny[*]"]})");
+        break;
+      case 4:
+        text = rule(index, "key-renamed", R"(["**/config.toml"])",
+                    R"({"from":"reasoning_effort","to":"model_reasoning_effort"})");
+        break;
       case 5:
-        text = rule(index, "key-allowed", settingsFiles,
-                    R"({"allowed":["PreToolUse","PostToolUse","Stop","Notification","SessionStart"],"select":"hooks"})");
+        text =
+            rule(index, "key-allowed", settingsFiles,
+                 R"({"allowed":["PreToolUse","PostToolUse","Stop","Notification","SessionStart"],"select":"hooks"})");
         break;
       case 6:
       case 7: {
@@ -171,14 +189,17 @@ RulePack pack() {
         text = rule(index, "regex", index % 20 < 10 ? everything : jsonFiles, R"({"pattern":")" + pattern + "\"}");
         break;
       }
-      case 8: text = rule(index, "regex", settingsFiles, R"({"select":"env.*","pattern":"sk-ant-[A-Za-z0-9-]+"})"); break;
+      case 8:
+        text = rule(index, "regex", settingsFiles, R"({"select":"env.*","pattern":"sk-ant-[A-Za-z0-9-]+"})");
+        break;
       case 9: text = rule(index, index % 20 ? "present" : "gitignored", R"(["**/CLAUDE.md"])", "{}"); break;
     }
     rules += (index ? "," : "") + text;
   }
   const std::string document =
       R"({"schemaVersion":1,"version":"1.0.0","published":"x","defaults":{"watchedFolders":[],"protectedPorts":[],)"
-      R"("devServerProcesses":[],"protectedProcesses":[],"buildOutputFolders":[]},"tools":[],"rules":[)" + rules + "]}";
+      R"("devServerProcesses":[],"protectedProcesses":[],"buildOutputFolders":[]},"tools":[],"rules":[)" +
+      rules + "]}";
   auto decoded = RulePack::decode(document);
   if (!decoded) std::abort();
   return std::move(*decoded);
@@ -262,10 +283,14 @@ void BM_RuleFileByLength(benchmark::State& state) {
   std::string text;
   // Headings, blank lines and list items, as rule files are written.
   for (int line = 0; line < lines; line += 3) {
-    text += "## Part " + std::to_string(line / 3) + "\n\n- Prefer small pure functions; name them after what they return.\n";
+    text += "## Part " + std::to_string(line / 3) +
+            "\n\n- Prefer small pure functions; name them after what they return.\n";
   }
   text += "---\ndescription: House style\nglobs: src/**/*.ts\n---\n";
-  SourceFile file{std::string(home) + "/code/web/.cursor/rules/style.mdc", text, FileFormat::mdc, {"cursor"},
+  SourceFile file{std::string(home) + "/code/web/.cursor/rules/style.mdc",
+                  text,
+                  FileFormat::mdc,
+                  {"cursor"},
                   std::string(home) + "/code/web"};
   std::size_t findings = 0;
   for (auto _ : state) {
@@ -276,6 +301,11 @@ void BM_RuleFileByLength(benchmark::State& state) {
   state.SetComplexityN(lines);
   state.counters["findings"] = static_cast<double>(findings);
 }
-BENCHMARK(BM_RuleFileByLength)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_RuleFileByLength)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace

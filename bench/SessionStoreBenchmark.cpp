@@ -22,9 +22,9 @@
 #include "LanternwickKit/Sessions/UsageSummary.hpp"
 #include "bench/GeneratedTranscripts.hpp"
 
-#include <stdlib.h>
-
 #include <benchmark/benchmark.h>
+
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -123,7 +123,8 @@ BENCHMARK(BM_GrepCountUsage)->Unit(benchmark::kMillisecond)->MinTime(3)->UseReal
 void BM_WcLines(benchmark::State& state) {
   const Home& data = generatedHome();
   for (auto _ : state) {
-    if (!generated::runOverFiles({"wc", "-l"}, data.files, data.folder + "/output.txt")) state.SkipWithError("wc failed");
+    if (!generated::runOverFiles({"wc", "-l"}, data.files, data.folder + "/output.txt"))
+      state.SkipWithError("wc failed");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.bytes));
 }
@@ -190,8 +191,14 @@ BENCHMARK(BM_SecondReadFromCacheFile)->Unit(benchmark::kMillisecond)->MinTime(3)
 // built-in prices name, and one they don't.
 const std::vector<UsageRow>& generatedRows() {
   static const std::vector<UsageRow> rows = [] {
-    const char* models[] = {"claude-sonnet-4-5-20250929", "claude-opus-4-1-20250805", "claude-haiku-4-5", "gpt-5-codex",
-                            "gpt-5", "o3", "unknown", "local-model-7b"};
+    const char* models[] = {"claude-sonnet-4-5-20250929",
+                            "claude-opus-4-1-20250805",
+                            "claude-haiku-4-5",
+                            "gpt-5-codex",
+                            "gpt-5",
+                            "o3",
+                            "unknown",
+                            "local-model-7b"};
     std::mt19937 random(42);
     std::vector<UsageRow> made;
     made.reserve(1'000'000);
@@ -199,7 +206,9 @@ const std::vector<UsageRow>& generatedRows() {
       char day[16];
       std::snprintf(day, sizeof day, "2026-%02d-%02d", 1 + index % 3, 1 + index % 28);
       const char* model = models[random() % std::size(models)];
-      auto upTo = [&random](std::int64_t limit) { return static_cast<std::int64_t>(random() % limit); };
+      auto upTo = [&random](std::int64_t limit) {
+        return static_cast<std::int64_t>(random() % limit);
+      };
       made.push_back(UsageRow{day, index % 5 == 0 ? "codex" : "claude-code", model,
                               "/home/ana/projects/app-" + std::to_string(index % 40), upTo(50), upTo(2000), upTo(90000),
                               upTo(5000), upTo(100), 1});
@@ -210,7 +219,8 @@ const std::vector<UsageRow>& generatedRows() {
 }
 
 void BM_UsageSummaryOverall(benchmark::State& state) {
-  const UsageSummary summary{generatedRows(), UsagePricer(builtInPack().defaults.modelPrices.value_or(std::vector<ModelPrice>{}))};
+  const UsageSummary summary{generatedRows(),
+                             UsagePricer(builtInPack().defaults.modelPrices.value_or(std::vector<ModelPrice>{}))};
   for (auto _ : state) benchmark::DoNotOptimize(summary.overall());
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * summary.rows.size()));
   state.counters["prices"] = static_cast<double>(summary.pricer.prices().size());
@@ -218,7 +228,8 @@ void BM_UsageSummaryOverall(benchmark::State& state) {
 BENCHMARK(BM_UsageSummaryOverall)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_UsageSummaryEveryGrouping(benchmark::State& state) {
-  const UsageSummary summary{generatedRows(), UsagePricer(builtInPack().defaults.modelPrices.value_or(std::vector<ModelPrice>{}))};
+  const UsageSummary summary{generatedRows(),
+                             UsagePricer(builtInPack().defaults.modelPrices.value_or(std::vector<ModelPrice>{}))};
   for (auto _ : state) {
     benchmark::DoNotOptimize(summary.overall());
     benchmark::DoNotOptimize(summary.byDay());

@@ -7,11 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <toml++/toml.h>
-
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <toml++/toml.h>
 
 namespace {
 
@@ -94,14 +93,15 @@ std::string generatedDocument(std::size_t targetBytes) {
     std::string name = "mcp_servers.server_" + number;
     out += "[" + name + "]\n";
     out += "command = \"npx\"\n";
-    out += "args = [\"-y\", \"@example/server-" + number + "@1.0." + std::to_string(index % 10) +
-           "\", \"--port\", \"" + std::to_string(3000 + index % 1000) + "\"]\n";
+    out += "args = [\"-y\", \"@example/server-" + number + "@1.0." + std::to_string(index % 10) + "\", \"--port\", \"" +
+           std::to_string(3000 + index % 1000) + "\"]\n";
     out += "env = { API_KEY = \"key-" + number + "\", DEBUG = \"false\", \"QUOTED KEY\" = 'x' }\n";
     out += "enabled = " + std::string(index % 2 == 0 ? "true" : "false") + "\n";
     out += "startup_timeout_sec = " + std::to_string(index % 60) + ".5\n";
     out += "max_tokens = 1_000_000\nretries = -3\nmask = 0xFF_FF\nratio = 6.02e+23\n";
     out += "updated = 1979-05-27T07:32:00Z\n";
-    out += "description = \"\"\"\nServer number " + number + ".\nHandles \\\"requests\\\" for the agent \\u00e9.\"\"\"\n";
+    out +=
+        "description = \"\"\"\nServer number " + number + ".\nHandles \\\"requests\\\" for the agent \\u00e9.\"\"\"\n";
     out += "# A comment line that the parser skips.\n";
     out += "[[" + name + ".tools]]\nname = 'read_file'\npath = 'C:\\Users\\agent'\nweights = [0.5, 0.25, 1e-3]\n";
     out += "[[" + name + ".tools]]\nname = 'write_file'\nlimits.size = 4096\nlimits.rate = 0.25\n\n";

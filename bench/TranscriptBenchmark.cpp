@@ -22,12 +22,12 @@
 #include "LanternwickKit/Sessions/TranscriptSearch.hpp"
 #include "bench/GeneratedTranscripts.hpp"
 
+#include <benchmark/benchmark.h>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,8 +66,8 @@ struct Corpus {
     }
     std::filesystem::create_directories(folder + "/home/.codex/sessions/2026/03/01");
     for (int index = 0; index < std::max(1, count / 5); ++index) {
-      std::string path = folder + "/home/.codex/sessions/2026/03/01/rollout-2026-03-01T10-00-00-" +
-                         std::to_string(index) + ".jsonl";
+      std::string path =
+          folder + "/home/.codex/sessions/2026/03/01/rollout-2026-03-01T10-00-00-" + std::to_string(index) + ".jsonl";
       std::string text = generated::codexTranscript(index, 1 << 20);
       std::ofstream(path, std::ios::binary) << text;
       codexBytes += text.size();
@@ -212,7 +212,9 @@ void BM_OneTranscriptInPiecesAndWhole(benchmark::State& state) {
     }
   }
   const DayCalendar calendar("UTC");
-  auto now = [] { return Date(std::chrono::seconds(1'800'000'000)); };
+  auto now = [] {
+    return Date(std::chrono::seconds(1'800'000'000));
+  };
   for (auto _ : state) {
     generated::resetPeakResident();
     const std::uint64_t before = generated::peakResidentBytes();
@@ -250,9 +252,9 @@ void BM_SearchOneLongLine(benchmark::State& state) {
     std::mt19937 random(7);
     std::string text = generated::prose(random, std::size_t{60} << 20);
     text += " the Needle is here ";
-    std::ofstream(path, std::ios::binary)
-        << R"({"type":"user","message":{"role":"user","content":)" << generated::quoted(text)
-        << R"(},"timestamp":"2026-03-01T10:00:00Z"})" << "\n";
+    std::ofstream(path, std::ios::binary) << R"({"type":"user","message":{"role":"user","content":)"
+                                          << generated::quoted(text) << R"(},"timestamp":"2026-03-01T10:00:00Z"})"
+                                          << "\n";
   }
   for (auto _ : state) {
     generated::resetPeakResident();

@@ -54,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(!container.id.empty());
     check(isTrimmed(container.id) && isTrimmed(container.name) && isTrimmed(container.image));
     check(eachOnce(container.hostPorts) && eachOnce(container.containerPorts));
-    const auto isProtected = [&](int64_t port) { return protectedPorts.contains(port); };
+    const auto isProtected = [&](int64_t port) {
+      return protectedPorts.contains(port);
+    };
     check(container.isProtected == (std::ranges::any_of(container.hostPorts, isProtected) ||
                                     std::ranges::any_of(container.containerPorts, isProtected)));
     check(!container.projectFolder || !container.projectFolder->empty());

@@ -12,8 +12,8 @@
 
 #include "Lanternwick/Shell/SchemeEditorLauncher.hpp"
 #include "fuzz/FuzzCheck.hpp"
-#include "fuzz/FuzzText.hpp"
 #include "fuzz/FuzzFiles.hpp"
+#include "fuzz/FuzzText.hpp"
 
 #include <cstddef>
 #include <cstdint>

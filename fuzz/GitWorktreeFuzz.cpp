@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scratch.write("worktree/.git", text);
   if (auto gitDir = GitService::resolveGitDir(scratch.path() + "/worktree")) {
     check(isNormalAbsolutePath(*gitDir));
-    if (auto repository = repositoryOfWorktreeGitDir(*gitDir)) check(gitDir->starts_with(*repository + "/.git/worktrees/"));
+    if (auto repository = repositoryOfWorktreeGitDir(*gitDir))
+      check(gitDir->starts_with(*repository + "/.git/worktrees/"));
   }
   return 0;
 }

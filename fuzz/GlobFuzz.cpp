@@ -58,9 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const bool literal = pattern.find_first_of("*?[{") == std::string_view::npos && !pattern.starts_with('~');
   if (literal && isPrintableASCII(pattern) && isPrintableASCII(path)) {
-    const bool expected = pattern.starts_with('/')
-                              ? path == pattern
-                              : path == pattern || path.ends_with("/" + std::string(pattern));
+    const bool expected =
+        pattern.starts_with('/') ? path == pattern : path == pattern || path.ends_with("/" + std::string(pattern));
     check(matched == expected);
   }
   return 0;

@@ -97,8 +97,8 @@ std::string jsonString(std::string_view bytes, std::string& reads) {
 std::string nameFrom(std::string_view bytes) {
   std::string name;
   for (const char c : bytes) {
-    if (name.size() < 24 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                             c == '_'))
+    if (name.size() < 24 &&
+        ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
       name += c;
   }
   return name.empty() ? "s" : name;
@@ -116,16 +116,19 @@ void checkWrittenEntry(const Shape& shape, const std::map<std::string, PathKind>
   std::string text;
   switch (shape.holds) {
     case Holds::server:
-      text = shape.tool == "codex" ? "[mcp_servers." + name + "]\ncommand = \"run\"\n"
-                                   : "{\"mcpServers\": {\"" + name + "\": {\"command\": " + jsonString(contents, reads) + "}}}";
+      text = shape.tool == "codex"
+                 ? "[mcp_servers." + name + "]\ncommand = \"run\"\n"
+                 : "{\"mcpServers\": {\"" + name + "\": {\"command\": " + jsonString(contents, reads) + "}}}";
       break;
     case Holds::hook:
-      text = "{\"hooks\": {\"Stop\": [{\"hooks\": [{\"type\": \"command\", \"command\": " + jsonString(contents, reads) +
-             "}]}]}}";
+      text =
+          "{\"hooks\": {\"Stop\": [{\"hooks\": [{\"type\": \"command\", \"command\": " + jsonString(contents, reads) +
+          "}]}]}}";
       break;
     case Holds::item:
-      text = shape.kind == PathKind::instructions ? std::string(contents)
-                                                  : "---\nname: \"" + name + "\"\ndescription: d\n---\n" + std::string(contents);
+      text = shape.kind == PathKind::instructions
+                 ? std::string(contents)
+                 : "---\nname: \"" + name + "\"\ndescription: d\n---\n" + std::string(contents);
       break;
   }
   const SourceFile file{shape.path, text, std::nullopt, {shape.tool}, shape.project};

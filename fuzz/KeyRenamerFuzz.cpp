@@ -5,8 +5,8 @@
 // never add or remove a line.
 
 #include "RuleEngine/Engine/KeyRenamer.hpp"
-#include "RuleEngine/Engine/RuleEngine.hpp"
 #include "RuleEngine/Engine/MessageTemplate.hpp"
+#include "RuleEngine/Engine/RuleEngine.hpp"
 #include "RuleEngine/Text/Text.hpp"
 #include "fuzz/FuzzCheck.hpp"
 

@@ -167,8 +167,8 @@ void checkDefinition(const MCPDefinition& definition) {
   for (const auto& [name, value] : definition.env) texts.push_back(value);
   for (const auto& [name, value] : definition.headers) texts.push_back(value);
 
-  const MCPDefinition::Environment app = {{"HOME", std::string(appSecret)}, {"PATH", std::string(appSecret)},
-                                          {"env", std::string(appSecret)}, {"A", ""}};
+  const MCPDefinition::Environment app = {
+      {"HOME", std::string(appSecret)}, {"PATH", std::string(appSecret)}, {"env", std::string(appSecret)}, {"A", ""}};
   for (const std::string& text : texts) {
     checkText(text, {});
     checkText(text, app);

@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(selector->description() == text);
   check(*selector == *Selector::parse(text));
 
-  auto parsed = JSONParser{.allowComments = true}.parse(
-      split == std::string_view::npos ? fallbackDocument : input.substr(split + 1));
+  auto parsed = JSONParser{.allowComments = true}.parse(split == std::string_view::npos ? fallbackDocument
+                                                                                        : input.substr(split + 1));
   if (!parsed) parsed = JSONParser{}.parse(fallbackDocument);
   const Node& root = *parsed;
 

@@ -21,12 +21,16 @@ namespace {
 // The finder written the slow, obvious way: every token read on its own.
 std::optional<SemVer> firstVersionByTokens(std::string_view text) {
   const std::vector<std::size_t> ends = graphemeEnds(text);
-  auto beginOf = [&](std::size_t cluster) { return cluster == 0 ? std::size_t{0} : ends[cluster - 1]; };
+  auto beginOf = [&](std::size_t cluster) {
+    return cluster == 0 ? std::size_t{0} : ends[cluster - 1];
+  };
   auto scalar = [&](std::size_t cluster) {
     std::size_t offset = beginOf(cluster);
     return decodeUTF8(text, offset);
   };
-  auto cluster = [&](std::size_t index) { return text.substr(beginOf(index), ends[index] - beginOf(index)); };
+  auto cluster = [&](std::size_t index) {
+    return text.substr(beginOf(index), ends[index] - beginOf(index));
+  };
   for (std::size_t start = 0; start < ends.size(); ++start) {
     if (!isNumber(scalar(start))) continue;
     if (start > 0 && isLetter(scalar(start - 1)) && cluster(start - 1) != "v") continue;

@@ -55,7 +55,8 @@ std::string reply(const ListeningSocket& socket) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const SocketDiagnosticsBatch batch = parseSocketDiagnostics(std::string_view(reinterpret_cast<const char*>(data), size));
+  const SocketDiagnosticsBatch batch =
+      parseSocketDiagnostics(std::string_view(reinterpret_cast<const char*>(data), size));
   check(!(batch.failed && batch.finished));
   std::string written;
   for (const ListeningSocket& socket : batch.sockets) {

@@ -10,8 +10,8 @@
 #include "LanternwickKit/Sessions/TranscriptReader.hpp"
 #include "LanternwickKit/Sessions/TranscriptSearch.hpp"
 #include "fuzz/FuzzCheck.hpp"
-#include "fuzz/TranscriptChecks.hpp"
 #include "fuzz/FuzzFiles.hpp"
+#include "fuzz/TranscriptChecks.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -37,10 +37,10 @@ void checkParser(std::string_view bytes, std::string_view tool, const Parse& par
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  checkParser(bytes, "claude-code", [](auto&& input) {
-    return TranscriptParser::parseClaudeCode(input, fuzzCalendar(), fixedNow);
-  });
-  checkParser(bytes, "codex", [](auto&& input) { return TranscriptParser::parseCodex(input, fuzzCalendar(), fixedNow); });
+  checkParser(bytes, "claude-code",
+              [](auto&& input) { return TranscriptParser::parseClaudeCode(input, fuzzCalendar(), fixedNow); });
+  checkParser(bytes, "codex",
+              [](auto&& input) { return TranscriptParser::parseCodex(input, fuzzCalendar(), fixedNow); });
   for (std::string_view tool : {"claude-code", "codex"}) {
     for (std::string_view query : {"do", "É", "ne"}) {
       auto whole = TranscriptSearch::matches(bytes, tool, query, 3);

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t split = input.find('\xff');
   const std::string_view text = input.substr(0, split);
-  const std::string_view versionText = split == std::string_view::npos ? std::string_view("1.2.3") : input.substr(split + 1);
+  const std::string_view versionText =
+      split == std::string_view::npos ? std::string_view("1.2.3") : input.substr(split + 1);
 
   auto range = VersionRange::parse(text);
   if (!range) {

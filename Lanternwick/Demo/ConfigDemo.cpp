@@ -3,7 +3,6 @@
 // the recent tool updates.
 
 #include "Lanternwick/Demo/DemoFields.hpp"
-
 #include "RuleEngine/Document/JSONRecord.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
 
@@ -69,7 +68,9 @@ void readReport(const DecodingNode& value, DemoSetup& setup) {
     report.packVersion = read.packVersion;
     sortFindings(report.findings);
     report.finishedAt = harness.clock().now();
-    harness.services().settings.check = [report](const auto&) { return report; };
+    harness.services().settings.check = [report](const auto&) {
+      return report;
+    };
     harness.model().runCheck();
     // The check's later steps (the fixable findings among them) run one
     // after another: all of them end before the next key's step.
@@ -98,9 +99,8 @@ void readRecentFixes(const DecodingNode& value, DemoSetup& setup) {
 void readToolUpdates(const DecodingNode& value, DemoSetup& setup) {
   std::vector<ToolUpdate> updates;
   decodeInto(value, updates);
-  setup.steps.push_back([updates = std::move(updates)](ModelHarness& harness) {
-    harness.model().config().setToolUpdates(updates);
-  });
+  setup.steps.push_back(
+      [updates = std::move(updates)](ModelHarness& harness) { harness.model().config().setToolUpdates(updates); });
 }
 
 }  // namespace lanternwick
@@ -145,7 +145,12 @@ void readHistoryVersions(const DecodingNode& value, DemoSetup& setup) {
     std::map<std::string, const DemoVersion*> newest;  // each file in the home holds its newest text
     for (const DemoVersion& version : read) {
       const std::string path = version.path.starts_with("~/") ? home + version.path.substr(1) : version.path;
-      index.push_back({version.id, path, version.date, ConfigHistory::contentHash(version.text), version.reason, {},
+      index.push_back({version.id,
+                       path,
+                       version.date,
+                       ConfigHistory::contentHash(version.text),
+                       version.reason,
+                       {},
                        ConfigHistory::lineCount(version.text)});
       QFile copy(QString::fromStdString(folder + "/" + version.id + ".txt"));
       if (copy.open(QIODevice::WriteOnly)) copy.write(version.text.data(), static_cast<qint64>(version.text.size()));
@@ -159,11 +164,10 @@ void readHistoryVersions(const DecodingNode& value, DemoSetup& setup) {
       if (file.open(QIODevice::WriteOnly)) file.write(version->text.data(), static_cast<qint64>(version->text.size()));
     }
     QFile file(QString::fromStdString(folder + "/index.json"));
-    if (file.open(QIODevice::WriteOnly)) file.write(QByteArray::fromStdString(writeJSON(encodeJSON(index), JSONStyle::compact)));
+    if (file.open(QIODevice::WriteOnly))
+      file.write(QByteArray::fromStdString(writeJSON(encodeJSON(index), JSONStyle::compact)));
   };
-  setup.steps.push_back([](ModelHarness& harness) {
-    harness.model().config().reloadHistory();
-  });
+  setup.steps.push_back([](ModelHarness& harness) { harness.model().config().reloadHistory(); });
 }
 
 }  // namespace lanternwick

@@ -4,7 +4,6 @@
 // Files kind has something to group.
 
 #include "Lanternwick/Demo/DemoFields.hpp"
-
 #include "RuleEngine/Document/JSONRecord.hpp"
 
 namespace lanternwick {
@@ -45,7 +44,9 @@ void readConfigFiles(const DecodingNode& value, DemoSetup& setup) {
       report.files.push_back(std::move(file));
     }
     report.finishedAt = harness.clock().now();
-    harness.services().settings.check = [report](const auto&) { return report; };
+    harness.services().settings.check = [report](const auto&) {
+      return report;
+    };
     harness.model().runCheck();
     harness.settle();
   });

@@ -181,7 +181,8 @@ int runDemo(const DemoRun& run) {
   // Qt holds a window at the least its layout allows: a screen that needs
   // more than the window's declared minimum shows as a wider picture.
   if (run.minimumSize && run.window != DemoRun::Window::panel) window->resize(1, 1);
-  if (!waitUntilStill(harness, 0)) return fail(exitFailed, "The screen didn't come to rest within " + std::to_string(restSeconds) + " seconds.");
+  if (!waitUntilStill(harness, 0))
+    return fail(exitFailed, "The screen didn't come to rest within " + std::to_string(restSeconds) + " seconds.");
 
   if (run.tab && (controls == nullptr || !controls->showDemoTab(*run.tab)))
     return fail(exitUnknown, "The screen has no tab \"" + *run.tab + "\".");
@@ -192,8 +193,7 @@ int runDemo(const DemoRun& run) {
     if (outcome.kind == DemoKeyOutcome::Kind::unknown && windowControls != nullptr)
       outcome = windowControls->applyDemoKey(key, value);
     switch (outcome.kind) {
-      case DemoKeyOutcome::Kind::unknown:
-        return fail(exitUnknown, "The screen has no state key \"" + key + "\".");
+      case DemoKeyOutcome::Kind::unknown: return fail(exitUnknown, "The screen has no state key \"" + key + "\".");
       case DemoKeyOutcome::Kind::badValue:
         return fail(exitUnknown, "The state " + key + " can't be \"" + value + "\": " + outcome.problem);
       case DemoKeyOutcome::Kind::applied:
@@ -206,7 +206,8 @@ int runDemo(const DemoRun& run) {
   // What a key waits for on the model's scheduler (a search's debounce, a
   // mark that clears later) runs on virtual time: move it on as far.
   if (settleMs > 0) harness.clock().advance(settleMs / 1000.0);
-  if (!waitUntilStill(harness, settleMs)) return fail(exitFailed, "The screen didn't come to rest within " + std::to_string(restSeconds) + " seconds.");
+  if (!waitUntilStill(harness, settleMs))
+    return fail(exitFailed, "The screen didn't come to rest within " + std::to_string(restSeconds) + " seconds.");
 
   QWidget* target = dialog != nullptr ? dialog : window.get();
   const QPixmap picture = target->grab();

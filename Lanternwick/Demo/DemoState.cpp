@@ -1,8 +1,8 @@
 #include "Lanternwick/Demo/DemoState.hpp"
 
 #include "Lanternwick/Demo/DemoFields.hpp"
-#include "LanternwickKit/System/RulePackStore.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"
+#include "LanternwickKit/System/RulePackStore.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 
 #include <fstream>

@@ -3,7 +3,6 @@
 // set on the model as its own action or scan would leave it.
 
 #include "Lanternwick/Demo/DemoFields.hpp"
-
 #include "LanternwickKit/Disk/DiskRecordCoding.hpp"
 #include "LanternwickKit/Disk/FreedSpaceHistory.hpp"
 #include "LanternwickKit/Disk/RecentlyCleaned.hpp"
@@ -84,7 +83,9 @@ void readTrashFiles(const DecodingNode& value, DemoSetup& setup) {
 
 void readDiskReport(const DecodingNode& value, DemoSetup& setup) {
   setLater<DiskReport>(value, setup, [](ModelHarness& harness, const DiskReport& report) {
-    harness.services().settings.diskScan = [report] { return report; };
+    harness.services().settings.diskScan = [report] {
+      return report;
+    };
     harness.model().scanDisk();
   });
 }
@@ -117,9 +118,8 @@ void readCleanupOutcomes(const DecodingNode& value, DemoSetup& setup) {
 }
 
 void readCleanupCurrent(const DecodingNode& value, DemoSetup& setup) {
-  setLater<std::int64_t>(value, setup, [](ModelHarness& harness, std::int64_t index) {
-    harness.model().disk().setCleanupCurrent(index);
-  });
+  setLater<std::int64_t>(
+      value, setup, [](ModelHarness& harness, std::int64_t index) { harness.model().disk().setCleanupCurrent(index); });
 }
 
 void readCleanupStopRequested(const DecodingNode& value, DemoSetup& setup) {
@@ -129,7 +129,8 @@ void readCleanupStopRequested(const DecodingNode& value, DemoSetup& setup) {
 
 // A cleanup shown as running: the model's own run would be held at a gate.
 void readIsCleaning(const DecodingNode& value, DemoSetup& setup) {
-  setLater<bool>(value, setup, [](ModelHarness& harness, bool cleaning) { harness.model().disk().setIsCleaning(cleaning); });
+  setLater<bool>(value, setup,
+                 [](ModelHarness& harness, bool cleaning) { harness.model().disk().setIsCleaning(cleaning); });
 }
 
 void readCleanupResults(const DecodingNode& value, DemoSetup& setup) {

@@ -3,7 +3,6 @@
 // check results by server name and tool.
 
 #include "Lanternwick/Demo/DemoFields.hpp"
-
 #include "RuleEngine/Document/JSONRecord.hpp"
 
 namespace lanternwick {
@@ -23,10 +22,10 @@ struct DemoMCPServer {
 
 constexpr auto jsonFields(std::type_identity<DemoMCPServer>) {
   return std::tuple{
-      requiredKey("name", &DemoMCPServer::name),     requiredKey("tool", &DemoMCPServer::tool),
-      requiredKey("path", &DemoMCPServer::path),     keyOrEmpty("line", &DemoMCPServer::line),
+      requiredKey("name", &DemoMCPServer::name),       requiredKey("tool", &DemoMCPServer::tool),
+      requiredKey("path", &DemoMCPServer::path),       keyOrEmpty("line", &DemoMCPServer::line),
       optionalKey("project", &DemoMCPServer::project), optionalKey("command", &DemoMCPServer::command),
-      keyOrEmpty("args", &DemoMCPServer::args),      optionalKey("url", &DemoMCPServer::url),
+      keyOrEmpty("args", &DemoMCPServer::args),        optionalKey("url", &DemoMCPServer::url),
   };
 }
 
@@ -68,8 +67,10 @@ struct DemoInventory {
 
 constexpr auto jsonFields(std::type_identity<DemoInventory>) {
   return std::tuple{
-      keyOrEmpty("mcpServers", &DemoInventory::mcpServers), keyOrEmpty("hooks", &DemoInventory::hooks),
-      keyOrEmpty("skills", &DemoInventory::skills),         keyOrEmpty("subagents", &DemoInventory::subagents),
+      keyOrEmpty("mcpServers", &DemoInventory::mcpServers),
+      keyOrEmpty("hooks", &DemoInventory::hooks),
+      keyOrEmpty("skills", &DemoInventory::skills),
+      keyOrEmpty("subagents", &DemoInventory::subagents),
       keyOrEmpty("instructions", &DemoInventory::instructions),
   };
 }
@@ -159,9 +160,9 @@ void readMcpResults(const DecodingNode& value, DemoSetup& setup) {
     for (const DemoMCPResult& result : read) {
       MCPCheckResult made = result.kind == "failed"        ? MCPCheckResult::failure(result.message)
                             : result.kind == "cannotCheck" ? MCPCheckResult::unchecked(result.message)
-                            : result.kind == "needsSignIn" ? MCPCheckResult::signIn()
-                                                           : MCPCheckResult::passed(result.server, result.version,
-                                                                                    result.tools);
+                            : result.kind == "needsSignIn"
+                                ? MCPCheckResult::signIn()
+                                : MCPCheckResult::passed(result.server, result.version, result.tools);
       for (const auto& entry : report->inventory.mcpServers)
         if (entry.name == result.name && entry.tool == result.tool) results[entry.id()] = made;
     }

@@ -9,9 +9,8 @@ namespace lanternwick {
 void readPackError(const DecodingNode& value, DemoSetup& setup) {
   std::string problem;
   decodeInto(value, problem);
-  setup.steps.push_back([problem = std::move(problem)](ModelHarness& harness) {
-    harness.model().config().setPackError(problem);
-  });
+  setup.steps.push_back(
+      [problem = std::move(problem)](ModelHarness& harness) { harness.model().config().setPackError(problem); });
 }
 
 }  // namespace lanternwick

@@ -2,7 +2,6 @@
 // other listening apps alike, each with its status) and the running containers.
 
 #include "Lanternwick/Demo/DemoFields.hpp"
-
 #include "LanternwickKit/System/Container.hpp"
 #include "LanternwickKit/System/DevServer.hpp"
 
@@ -12,7 +11,9 @@ void readServers(const DecodingNode& value, DemoSetup& setup) {
   std::vector<DevServer> servers;
   decodeInto(value, servers);
   setup.steps.push_back([servers = std::move(servers)](ModelHarness& harness) {
-    harness.services().settings.portScan = [servers] { return servers; };
+    harness.services().settings.portScan = [servers] {
+      return servers;
+    };
     harness.model().servers().refreshServers();
   });
 }

@@ -3,7 +3,6 @@
 // progress line, and the date the pack's prices were checked.
 
 #include "Lanternwick/Demo/DemoFields.hpp"
-
 #include "LanternwickKit/Sessions/LiveSession.hpp"
 #include "LanternwickKit/Sessions/TranscriptSummary.hpp"
 
@@ -19,7 +18,9 @@ void readLiveSessions(const DecodingNode& value, DemoSetup& setup) {
   std::vector<LiveSession> sessions;
   decodeInto(value, sessions);
   setup.steps.push_back([sessions = std::move(sessions)](ModelHarness& harness) {
-    harness.services().settings.liveSessions = [sessions] { return sessions; };
+    harness.services().settings.liveSessions = [sessions] {
+      return sessions;
+    };
     harness.model().refreshLiveSessions();
   });
 }
@@ -28,7 +29,9 @@ void readTranscriptSummaries(const DecodingNode& value, DemoSetup& setup) {
   std::vector<TranscriptSummary> summaries;
   decodeInto(value, summaries);
   setup.steps.push_back([summaries = std::move(summaries)](ModelHarness& harness) {
-    harness.services().settings.usage = [summaries] { return summaries; };
+    harness.services().settings.usage = [summaries] {
+      return summaries;
+    };
     harness.model().sessions().loadUsage();
   });
 }

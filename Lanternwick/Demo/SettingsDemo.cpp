@@ -3,7 +3,6 @@
 // The settings record itself is the "settings" key.
 
 #include "Lanternwick/Demo/DemoFields.hpp"
-
 #include "LanternwickKit/Config/FolderSuggestions.hpp"
 
 namespace lanternwick {
@@ -22,9 +21,8 @@ void readAllSuggestions(const DecodingNode& value, DemoSetup& setup) {
 void readRulePackStatus(const DecodingNode& value, DemoSetup& setup) {
   std::string status;
   decodeInto(value, status);
-  setup.steps.push_back([status = std::move(status)](ModelHarness& harness) {
-    harness.model().config().setRulePackStatus(status);
-  });
+  setup.steps.push_back(
+      [status = std::move(status)](ModelHarness& harness) { harness.model().config().setRulePackStatus(status); });
 }
 
 }  // namespace lanternwick

@@ -5,7 +5,6 @@
 // screens shorten it as they would the user's.
 
 #include "Lanternwick/Demo/DemoFields.hpp"
-
 #include "LanternwickKit/Disk/WorktreeRecordCoding.hpp"
 
 #include <map>

@@ -117,8 +117,8 @@ class ElementAccessible final : public QAccessibleWidget {
     if (hasParts()) {
       if (index < 0 || index >= childCount()) return nullptr;
       while (partIds_.size() <= index) {
-        partIds_.push_back(QAccessible::registerAccessibleInterface(
-            new PartAccessible(widget(), static_cast<int>(partIds_.size()))));
+        partIds_.push_back(
+            QAccessible::registerAccessibleInterface(new PartAccessible(widget(), static_cast<int>(partIds_.size()))));
       }
       return QAccessible::accessibleInterface(partIds_[index]);
     }

@@ -81,7 +81,9 @@ void Appearance::apply() {
 }
 
 QPalette Appearance::palette(bool dark) {
-  const auto c = [dark](const StudioToken& token) { return Studio::resolve(token, dark); };
+  const auto c = [dark](const StudioToken& token) {
+    return Studio::resolve(token, dark);
+  };
   const auto opaqueOn = [&](const StudioToken& token, const StudioToken& ground) {
     return Studio::over(c(token), c(ground));
   };

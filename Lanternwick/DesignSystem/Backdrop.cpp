@@ -92,8 +92,7 @@ quint64 Backdrop::version() {
   if (!on_) return version_;
   const QPoint place = widget_->mapTo(widget_->window(), QPoint(0, 0));
   const qreal scale = widget_->devicePixelRatioF();
-  if (stale_ || place != place_ || image_.devicePixelRatio() != scale ||
-      image_.size() != widget_->size() * scale) {
+  if (stale_ || place != place_ || image_.devicePixelRatio() != scale || image_.size() != widget_->size() * scale) {
     capture();
     place_ = place;
     stale_ = false;
@@ -129,8 +128,7 @@ bool Backdrop::eventFilter(QObject* watched, QEvent* event) {
       stale_ = true;
       watchAncestors();
       break;
-    default:
-      break;
+    default: break;
   }
   return false;
 }

@@ -12,8 +12,8 @@ namespace lanternwick {
 class CardSectionHeader final : public QWidget {
   Q_OBJECT
  public:
-  CardSectionHeader(const QString& title, const std::optional<QString>& detail = std::nullopt, QWidget* trailing = nullptr,
-                    QWidget* parent = nullptr);
+  CardSectionHeader(const QString& title, const std::optional<QString>& detail = std::nullopt,
+                    QWidget* trailing = nullptr, QWidget* parent = nullptr);
 };
 
 }  // namespace lanternwick

@@ -35,8 +35,12 @@ CastShadow::~CastShadow() {
   // too (the block goes with it), so the area is cleared from the event loop,
   // and only if the host is still there then.
   if (!host_ || announced_.isEmpty()) return;
-  QMetaObject::invokeMethod(host_, [host = host_, area = announced_] { if (host) host->update(area); },
-                            Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      host_,
+      [host = host_, area = announced_] {
+        if (host) host->update(area);
+      },
+      Qt::QueuedConnection);
 }
 
 void CastShadow::detach() {

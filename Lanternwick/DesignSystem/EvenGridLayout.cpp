@@ -65,7 +65,8 @@ int EvenGridLayout::place(const QRect& area, bool apply) const {
     int lineHeight = 0;
     for (int index = first; index < last; ++index) {
       QLayoutItem* item = shown[index];
-      lineHeight = std::max(lineHeight, item->hasHeightForWidth() ? item->heightForWidth(cell) : item->sizeHint().height());
+      lineHeight =
+          std::max(lineHeight, item->hasHeightForWidth() ? item->heightForWidth(cell) : item->sizeHint().height());
     }
     if (apply) {
       for (int index = first; index < last; ++index) {

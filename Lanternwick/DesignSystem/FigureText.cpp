@@ -45,15 +45,14 @@ QRectF FigureText::unitRect() const {
   if (unit_.isEmpty()) return {};
   const QFontMetricsF metrics(look_.unit);
   const double left = valueRect().width() + look_.unitGap;
-  return QRectF(left, baseline() - metrics.ascent(), std::max(0.0, std::min(metrics.horizontalAdvance(unit_), width() - left)),
-                metrics.height());
+  return QRectF(left, baseline() - metrics.ascent(),
+                std::max(0.0, std::min(metrics.horizontalAdvance(unit_), width() - left)), metrics.height());
 }
 
 QSize FigureText::sizeHint() const {
   double width = QFontMetricsF(look_.value).horizontalAdvance(value_);
   if (!unit_.isEmpty()) width += look_.unitGap + QFontMetricsF(look_.unit).horizontalAdvance(unit_);
-  const double height = std::max(QFontMetricsF(look_.value).height(),
-                                 baseline() + QFontMetricsF(look_.unit).descent());
+  const double height = std::max(QFontMetricsF(look_.value).height(), baseline() + QFontMetricsF(look_.unit).descent());
   return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
 }
 

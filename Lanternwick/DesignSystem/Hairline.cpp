@@ -6,8 +6,7 @@ namespace lanternwick {
 
 Hairline::Hairline(QWidget* parent) : Hairline(Qt::Horizontal, Studio::line, parent) {}
 
-Hairline::Hairline(Qt::Orientation orientation, const StudioToken& ink, QWidget* parent)
-    : QWidget(parent), ink_(&ink) {
+Hairline::Hairline(Qt::Orientation orientation, const StudioToken& ink, QWidget* parent) : QWidget(parent), ink_(&ink) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   if (orientation == Qt::Horizontal) {
     setFixedHeight(1);

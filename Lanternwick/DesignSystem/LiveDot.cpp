@@ -49,8 +49,7 @@ void LiveDot::paintEvent(QPaintEvent* event) {
     const double ringScale = 1.0 + 1.8 * phase;
     QColor ring = colour;
     ring.setAlphaF(static_cast<float>(colour.alphaF() * 0.6 * (1.0 - phase)));
-    const QRectF ringRect(dot.center() - QPointF(dot.width(), dot.height()) * ringScale / 2,
-                          dot.size() * ringScale);
+    const QRectF ringRect(dot.center() - QPointF(dot.width(), dot.height()) * ringScale / 2, dot.size() * ringScale);
     // A plain ellipse: no path to build each frame.
     painter.setPen(Qt::NoPen);
     painter.setBrush(ring);

@@ -195,11 +195,8 @@ bool LoopingMotion::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::WindowStateChange:
     case QEvent::ParentChange:
     case QEvent::Move:  // the widget or an ancestor: a page scrolled, a section closed
-    case QEvent::Resize:
-      update();
-      break;
-    default:
-      break;
+    case QEvent::Resize: update(); break;
+    default: break;
   }
   return false;
 }

@@ -38,8 +38,8 @@ class LoopingMotion final : public QObject {
     int periodMilliseconds = 1000;
     bool backAndForth = false;  // 0 to 1 and back, one way per period (a breath)
     QEasingCurve curve = QEasingCurve(QEasingCurve::Linear);
-    int steps = 0;                 // a phase in so many steps (a spinner's spokes); 0: smooth
-    int framesPerSecond = 15;      // at most this many repaints a second
+    int steps = 0;             // a phase in so many steps (a spinner's spokes); 0: smooth
+    int framesPerSecond = 15;  // at most this many repaints a second
   };
 
   // `area` is the part of the widget a frame changes; empty: the whole widget.
@@ -80,8 +80,8 @@ class LoopingMotion final : public QObject {
   bool running_ = false;
   bool obscured_ = false;  // the window was unexposed or minimised
   QElapsedTimer clock_;
-  qint64 banked_ = 0;      // milliseconds run before the last pause
-  double nextFrame_ = 0;   // elapsed time the next repaint is due
+  qint64 banked_ = 0;     // milliseconds run before the last pause
+  double nextFrame_ = 0;  // elapsed time the next repaint is due
   double lastPhase_ = -1;
   Backdrop backdrop_;
 };

@@ -79,7 +79,14 @@ class Parser {
         const QString inside = close > 0 && close < end ? text_.mid(i + 1, close - i - 1) : QString();
         if (isAutolink(inside)) {
           flush();
-          nodes.push_back({Node::Kind::link, inside, {{Node::Kind::text, inside, {}, {}, 0, 0, false, false}}, {}, 0, 0, false, false});
+          nodes.push_back({Node::Kind::link,
+                           inside,
+                           {{Node::Kind::text, inside, {}, {}, 0, 0, false, false}},
+                           {},
+                           0,
+                           0,
+                           false,
+                           false});
           i = close + 1;
         } else {
           pending += c;
@@ -157,7 +164,9 @@ class Parser {
     if (at >= end || text_[at] != QLatin1Char('(')) return false;
     qsizetype i = at + 1;
     const auto skipSpace = [&] {
-      while (i < end && (text_[i] == QLatin1Char(' ') || text_[i] == QLatin1Char('\t') || text_[i] == QLatin1Char('\n'))) ++i;
+      while (i < end &&
+             (text_[i] == QLatin1Char(' ') || text_[i] == QLatin1Char('\t') || text_[i] == QLatin1Char('\n')))
+        ++i;
     };
     skipSpace();
     if (i < end && text_[i] == QLatin1Char('<')) {
@@ -201,8 +210,9 @@ class Parser {
     if (colon < 2 || colon > 32) return false;
     for (qsizetype i = 0; i < colon; ++i) {
       const QChar c = inside[i];
-      const bool ok = c.unicode() < 128 && (c.isLetter() || (i > 0 && (c.isDigit() || c == QLatin1Char('+') ||
-                                                                        c == QLatin1Char('.') || c == QLatin1Char('-'))));
+      const bool ok =
+          c.unicode() < 128 && (c.isLetter() || (i > 0 && (c.isDigit() || c == QLatin1Char('+') ||
+                                                           c == QLatin1Char('.') || c == QLatin1Char('-'))));
       if (!ok) return false;
     }
     for (QChar c : inside) {
@@ -218,7 +228,8 @@ class Parser {
     const QChar after = at + run < text_.size() ? text_[at + run] : QLatin1Char(' ');
     const bool leftFlanking = !after.isSpace() && (!isPunctuation(after) || before.isSpace() || isPunctuation(before));
     const bool rightFlanking = !before.isSpace() && (!isPunctuation(before) || after.isSpace() || isPunctuation(after));
-    Node node{Node::Kind::delimiter, QString(run, mark), {}, mark, static_cast<int>(run), static_cast<int>(run), false, false};
+    Node node{Node::Kind::delimiter, QString(run, mark),    {},    mark,
+              static_cast<int>(run), static_cast<int>(run), false, false};
     if (mark == QLatin1Char('*')) {
       node.canOpen = leftFlanking;
       node.canClose = rightFlanking;
@@ -243,7 +254,8 @@ class Parser {
         const Node& open = nodes[j];
         if (open.kind != Node::Kind::delimiter || !open.canOpen || open.mark != close.mark || open.count == 0) continue;
         const bool bothWays = open.canClose || close.canOpen;
-        if (bothWays && (open.original + close.original) % 3 == 0 && !(open.original % 3 == 0 && close.original % 3 == 0)) {
+        if (bothWays && (open.original + close.original) % 3 == 0 &&
+            !(open.original % 3 == 0 && close.original % 3 == 0)) {
           continue;
         }
         opener = j;
@@ -256,7 +268,8 @@ class Parser {
       const int used = (nodes[*opener].count >= 2 && close.count >= 2) ? 2 : 1;
       Node wrapped{used == 2 ? Node::Kind::strong : Node::Kind::emphasis, {}, {}, {}, 0, 0, false, false};
       for (std::size_t k = *opener + 1; k < closer; ++k) wrapped.children.push_back(asText(std::move(nodes[k])));
-      nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(*opener) + 1, nodes.begin() + static_cast<std::ptrdiff_t>(closer));
+      nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(*opener) + 1,
+                  nodes.begin() + static_cast<std::ptrdiff_t>(closer));
       nodes[*opener].count -= used;
       nodes.insert(nodes.begin() + static_cast<std::ptrdiff_t>(*opener) + 1, std::move(wrapped));
       closer = *opener + 2;
@@ -303,7 +316,8 @@ void render(const std::vector<Node>& nodes, QString& html) {
         break;
       case Node::Kind::link:
         if (isOpenableLink(node.text)) {
-          html += QLatin1String("<a href=\"") + QUrl(node.text).toString(QUrl::FullyEncoded).toHtmlEscaped() + QLatin1String("\">");
+          html += QLatin1String("<a href=\"") + QUrl(node.text).toString(QUrl::FullyEncoded).toHtmlEscaped() +
+                  QLatin1String("\">");
           render(node.children, html);
           html += QLatin1String("</a>");
         } else {
@@ -323,7 +337,8 @@ QString wrapped(const QString& body) {
 bool isOpenableLink(const QString& address) {
   const QUrl url(address, QUrl::TolerantMode);
   const QString scheme = url.scheme().toLower();
-  return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+  return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+         !url.host().isEmpty();
 }
 
 QString markdownText(const QString& text) {

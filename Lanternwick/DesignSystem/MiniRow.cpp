@@ -47,8 +47,14 @@ void addOutset(QBoxLayout& layout, QWidget* widget) {
 
 }  // namespace
 
-MiniRow::MiniRow(const QString& title, const QString& value, std::function<void()> action, QWidget* lead, QWidget* parent)
-    : QAbstractButton(parent), title_(title), value_(value), action_(std::move(action)), lead_(lead), focusRing_(new FocusRing(this)) {
+MiniRow::MiniRow(const QString& title, const QString& value, std::function<void()> action, QWidget* lead,
+                 QWidget* parent)
+    : QAbstractButton(parent),
+      title_(title),
+      value_(value),
+      action_(std::move(action)),
+      lead_(lead),
+      focusRing_(new FocusRing(this)) {
   setAttribute(Qt::WA_Hover);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setText(title_);
@@ -111,7 +117,8 @@ QSize MiniRow::minimumSizeHint() const { return {static_cast<int>(leadSlot + spa
 void MiniRow::resizeEvent(QResizeEvent* event) {
   if (lead_) {
     const QSize size = lead_->sizeHint();
-    lead_->setGeometry(padding + (leadSlot - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
+    lead_->setGeometry(padding + (leadSlot - size.width()) / 2, (height() - size.height()) / 2, size.width(),
+                       size.height());
   }
   QAbstractButton::resizeEvent(event);
 }
@@ -140,8 +147,8 @@ void MiniRow::paintEvent(QPaintEvent*) {
   if (!valueShown()) return;
   painter.setFont(valueFont());
   painter.setPen(Studio::color(Studio::ink2));
-  painter.drawText(QRectF(width() - padding - valueWidth(), 0, valueWidth(), height()), Qt::AlignRight | Qt::AlignVCenter,
-                   value_);
+  painter.drawText(QRectF(width() - padding - valueWidth(), 0, valueWidth(), height()),
+                   Qt::AlignRight | Qt::AlignVCenter, value_);
 }
 
 }  // namespace lanternwick

@@ -41,7 +41,8 @@ void boxBlur(QImage& image, int radius, bool horizontal) {
 QImage shadowMask(QSizeF size, double radius, double blur, int& margin, double scale) {
   static QCache<QString, QImage> cache(64);
   margin = static_cast<int>(std::ceil(blur)) + 2;
-  const QString key = QStringLiteral("%1x%2:%3:%4@%5").arg(size.width()).arg(size.height()).arg(radius).arg(blur).arg(scale);
+  const QString key =
+      QStringLiteral("%1x%2:%3:%4@%5").arg(size.width()).arg(size.height()).arg(radius).arg(blur).arg(scale);
   if (QImage* found = cache.object(key)) return *found;
   const QSize pixels(static_cast<int>(std::ceil((size.width() + 2 * margin) * scale)),
                      static_cast<int>(std::ceil((size.height() + 2 * margin) * scale)));

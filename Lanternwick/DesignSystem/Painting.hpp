@@ -24,7 +24,6 @@ void innerBorder(QPainter& painter, const QRectF& rect, double radius, double wi
 void studioHairline(QPainter& painter, const QRectF& rect, double radius);
 // A blurred copy of the rounded rectangle in the colour, moved by offset. The
 // blur radius is the distance over which the shadow fades out.
-void drawShadow(QPainter& painter, const QRectF& rect, double radius, const QColor& color, double blur,
-                QPointF offset);
+void drawShadow(QPainter& painter, const QRectF& rect, double radius, const QColor& color, double blur, QPointF offset);
 
 }  // namespace lanternwick

@@ -32,9 +32,16 @@ QFont captionFont() { return Studio::font(12, StudioWeight::regular); }
 
 }  // namespace
 
-Readout::Readout(const QString& label, const QString& value, const QString& unit, const QString& caption, StudioTone tone,
-                 QWidget* viz, QWidget* parent)
-    : QWidget(parent), label_(label), value_(value), unit_(unit), caption_(caption), tone_(tone), viz_(viz), change_(this, 1) {
+Readout::Readout(const QString& label, const QString& value, const QString& unit, const QString& caption,
+                 StudioTone tone, QWidget* viz, QWidget* parent)
+    : QWidget(parent),
+      label_(label),
+      value_(value),
+      unit_(unit),
+      caption_(caption),
+      tone_(tone),
+      viz_(viz),
+      change_(this, 1) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   if (viz_) viz_->setParent(this);
   new CastShadow(this, radius, 0.6, 18, QPointF(0, 12));
@@ -69,9 +76,7 @@ void Readout::updateAccessibleName() {
 
 double Readout::figureLineTop() const { return paddingTop + labelLine + lineSpacing; }
 
-int Readout::figureLineHeight() const {
-  return static_cast<int>(std::ceil(QFontMetricsF(valueFont(1)).height()));
-}
+int Readout::figureLineHeight() const { return static_cast<int>(std::ceil(QFontMetricsF(valueFont(1)).height())); }
 
 Readout::Figure Readout::figure(const QString& value) const {
   const double available = std::max(0.0, width() - 2.0 * paddingSide);
@@ -80,7 +85,9 @@ Readout::Figure Readout::figure(const QString& value) const {
     const double unitWidth = unit_.isEmpty() ? 0 : QFontMetricsF(unitFont(scale)).horizontalAdvance(unit_);
     return std::pair{valueWidth, unitWidth};
   };
-  const auto total = [&](std::pair<double, double> w) { return w.first + (unit_.isEmpty() ? 0 : unitGap + w.second); };
+  const auto total = [&](std::pair<double, double> w) {
+    return w.first + (unit_.isEmpty() ? 0 : unitGap + w.second);
+  };
   double scale = 1;
   auto w = widths(1);
   if (total(w) > available && total(w) > 0) {
@@ -138,7 +145,8 @@ QSize Readout::vizSize() const {
 }
 
 QSize Readout::sizeHint() const {
-  const double labelWidth = QFontMetricsF(labelFont()).horizontalAdvance(label_.toUpper()) + (viz_ ? vizGap + vizSize().width() : 0);
+  const double labelWidth =
+      QFontMetricsF(labelFont()).horizontalAdvance(label_.toUpper()) + (viz_ ? vizGap + vizSize().width() : 0);
   const double figureWidth = QFontMetricsF(valueFont(1)).horizontalAdvance(value_) +
                              (unit_.isEmpty() ? 0 : unitGap + QFontMetricsF(unitFont(1)).horizontalAdvance(unit_));
   const double captionWidth = QFontMetricsF(captionFont()).horizontalAdvance(caption_);

@@ -50,8 +50,8 @@ void RoundCheckbox::paintEvent(QPaintEvent*) {
     const double glyph = 12 * scale;
     painter.setOpacity(std::clamp(progress, 0.0, 1.0));
     paintSymbol(painter, QStringLiteral("checkmark"),
-                QRectF(circle.center() - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)), Studio::color(Studio::ground),
-                StudioWeight::heavy);
+                QRectF(circle.center() - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)),
+                Studio::color(Studio::ground), StudioWeight::heavy);
   }
 }
 

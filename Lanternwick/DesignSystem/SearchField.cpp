@@ -152,8 +152,9 @@ void SearchField::paintEvent(QPaintEvent*) {
   const QRectF face(rect());
   fillShape(painter, face, radius, Studio::color(Studio::fill));
   innerBorder(painter, face, radius, 1 + 0.5 * emphasis_.value(), borderColor());
-  paintSymbol(painter, QStringLiteral("magnifyingglass"), QRectF(leading, (height() - glassSide) / 2.0, glassSide, glassSide),
-              Studio::color(Studio::ink3), StudioWeight::medium);
+  paintSymbol(painter, QStringLiteral("magnifyingglass"),
+              QRectF(leading, (height() - glassSide) / 2.0, glassSide, glassSide), Studio::color(Studio::ink3),
+              StudioWeight::medium);
   if (showsHint()) {
     const QRectF cap = hintRect();
     innerBorder(painter, cap, 6, 1, Studio::color(Studio::lineStrong));

@@ -35,7 +35,8 @@ StatusPill::StatusPill(const QString& text, StudioTone tone, Motion motion, QWid
 
 QSizeF StatusPill::markSize() const {
   switch (motion_) {
-    case Motion::levels: return {3 * (LevelBars::barWidth + LevelBars::barSpacing) + LevelBars::barWidth, LevelBars::frameHeight};
+    case Motion::levels:
+      return {3 * (LevelBars::barWidth + LevelBars::barSpacing) + LevelBars::barWidth, LevelBars::frameHeight};
     case Motion::ping: return {LiveDot::frame, LiveDot::frame};  // its layout frame; the dot inside is scaled
     case Motion::still: return {6, 6};
   }
@@ -49,7 +50,8 @@ QRectF StatusPill::markFrame() const {
 
 QSize StatusPill::sizeHint() const {
   const QFontMetricsF metrics(pillFont());
-  const double width = leadingPadding + markSize().width() + markSpacing + metrics.horizontalAdvance(text_) + trailingPadding;
+  const double width =
+      leadingPadding + markSize().width() + markSpacing + metrics.horizontalAdvance(text_) + trailingPadding;
   return {static_cast<int>(std::ceil(width)), height};
 }
 

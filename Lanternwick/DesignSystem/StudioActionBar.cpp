@@ -48,8 +48,8 @@ StudioActionBar::StudioActionBar(const QString& summary, const QString& caption,
   column->setSpacing(2);
   column->addWidget(new StudioText(summary, Studio::font(13, StudioWeight::semibold), Studio::ink));
   // The caption says what the action will do: it wraps rather than lose its end.
-  column->addWidget(new StudioText(caption, Studio::font(12, StudioWeight::regular), Studio::ink3,
-                                   StudioText::Lines::wrap));
+  column->addWidget(
+      new StudioText(caption, Studio::font(12, StudioWeight::regular), Studio::ink3, StudioText::Lines::wrap));
   row->addLayout(column, 1);
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(8);

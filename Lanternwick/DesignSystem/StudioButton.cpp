@@ -1,11 +1,10 @@
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 
-#include "Lanternwick/DesignSystem/Symbols.hpp"
-
 #include "Lanternwick/DesignSystem/FocusRing.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
+#include "Lanternwick/DesignSystem/Symbols.hpp"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -30,7 +29,12 @@ int StudioButtonStyle::horizontalPadding() const {
 }
 
 StudioButton::StudioButton(const QString& title, StudioButtonStyle style, QWidget* parent)
-    : QAbstractButton(parent), style_(style), hover_(this, 0), press_(this, 0), lift_(this, 0), focusRing_(new FocusRing(this)) {
+    : QAbstractButton(parent),
+      style_(style),
+      hover_(this, 0),
+      press_(this, 0),
+      lift_(this, 0),
+      focusRing_(new FocusRing(this)) {
   setText(title);
   setAttribute(Qt::WA_Hover);
   setCursor(Qt::PointingHandCursor);
@@ -53,9 +57,7 @@ QSize StudioButton::sizeHint() const {
   return {width, style_.height() + chrome.top() + chrome.bottom()};
 }
 
-QRectF StudioButton::pillRect() const {
-  return QRectF(0, chrome.top(), width(), style_.height());
-}
+QRectF StudioButton::pillRect() const { return QRectF(0, chrome.top(), width(), style_.height()); }
 
 bool StudioButton::lifted() const {
   return hovering_ && isEnabled() && style_.kind != StudioButtonStyle::Kind::ghost && !isDown();
@@ -164,7 +166,8 @@ void StudioButton::paintButton(QPainter& painter) {
   painter.setFont(font);
   const QFontMetricsF metrics(font);
   const QRectF content = pill.adjusted(style_.horizontalPadding(), 0, -style_.horizontalPadding(), 0);
-  const QString title = metrics.elidedText(text(), Qt::ElideRight, content.width() - (icon().isNull() ? 0 : iconSide + iconSpacing));
+  const QString title =
+      metrics.elidedText(text(), Qt::ElideRight, content.width() - (icon().isNull() ? 0 : iconSide + iconSpacing));
   double labelWidth = metrics.horizontalAdvance(title);
   if (!icon().isNull()) labelWidth += iconSide + (title.isEmpty() ? 0 : iconSpacing);
   double x = content.center().x() - labelWidth / 2;
@@ -174,7 +177,8 @@ void StudioButton::paintButton(QPainter& painter) {
     x += iconSide + iconSpacing;
   }
   painter.setPen(foreground);
-  painter.drawText(QRectF(x, pill.top(), content.right() - x + 1, pill.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+  painter.drawText(QRectF(x, pill.top(), content.right() - x + 1, pill.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   title);
 }
 
 StudioButton* symbolButton(const QString& title, const QString& symbol, StudioButtonStyle::Kind kind, QWidget* parent) {

@@ -55,7 +55,8 @@ void StudioCard::paintEvent(QPaintEvent*) {
   // Selection wins over hover for the border.
   const QColor resting = Studio::mix(Studio::color(Studio::line), Studio::color(Studio::lineStrong), hover);
   if (select > 0) {
-    innerBorder(painter, card, radius_, 1 + 0.5 * select, Studio::mix(resting, Studio::color(Studio::ink, 0.55), select));
+    innerBorder(painter, card, radius_, 1 + 0.5 * select,
+                Studio::mix(resting, Studio::color(Studio::ink, 0.55), select));
   } else {
     innerBorder(painter, card, radius_, 1, resting);
   }

@@ -35,9 +35,7 @@ void StudioCheckbox::setLabelToken(const StudioToken& token) {
   update();
 }
 
-QRectF StudioCheckbox::boxRect() const {
-  return QRectF(ringWidth + 1, (height() - boxSide) / 2, boxSide, boxSide);
-}
+QRectF StudioCheckbox::boxRect() const { return QRectF(ringWidth + 1, (height() - boxSide) / 2, boxSide, boxSide); }
 
 QSize StudioCheckbox::sizeHint() const {
   const QFontMetricsF metrics(font());
@@ -64,8 +62,8 @@ void StudioCheckbox::paintEvent(QPaintEvent*) {
     fillShape(painter, box, boxRadius, Studio::color(Studio::ink));
     const double glyph = 11;
     paintSymbol(painter, QStringLiteral("checkmark"),
-                QRectF(box.center() - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)), Studio::color(Studio::ground),
-                StudioWeight::heavy);
+                QRectF(box.center() - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)),
+                Studio::color(Studio::ground), StudioWeight::heavy);
   } else {
     fillShape(painter, box, boxRadius, Studio::color(Studio::fill));
     innerBorder(painter, box, boxRadius, 1.5, Studio::color(Studio::ink3));

@@ -33,13 +33,15 @@ QRect StudioColumn::centringArea(const QRect& area) const {
 QRect StudioColumn::contentRect(const QRect& area) const {
   const QRect column = studioColumnRect(centringArea(area));
   const int width = column.width();
-  const int height = content_->hasHeightForWidth() ? content_->heightForWidth(width) : preferredSize(*content_).height();
+  const int height =
+      content_->hasHeightForWidth() ? content_->heightForWidth(width) : preferredSize(*content_).height();
   return QRect(column.left(), area.top() + top_, width, std::max(height, area.height() - top_ - bottom_));
 }
 
 int StudioColumn::heightForWidth(int width) const {
   const QRect column = studioColumnRect(centringArea(QRect(0, 0, width, 0)));
-  const int content = content_->hasHeightForWidth() ? content_->heightForWidth(column.width()) : preferredSize(*content_).height();
+  const int content =
+      content_->hasHeightForWidth() ? content_->heightForWidth(column.width()) : preferredSize(*content_).height();
   return top_ + content + bottom_;
 }
 
@@ -87,4 +89,3 @@ QScrollArea* pageScrollArea(QWidget* widget, QWidget* parent) {
 }
 
 }  // namespace lanternwick
-

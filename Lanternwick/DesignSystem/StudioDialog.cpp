@@ -64,7 +64,9 @@ class DialogLines final : public QWidget {
     for (const QString& line : lines_) height += layoutHeight(line, width) + lineGap;
     return static_cast<int>(std::ceil(std::max(0.0, height - lineGap)));
   }
-  QSize sizeHint() const override { return {contentWidth - 2 * wellPadding, heightForWidth(contentWidth - 2 * wellPadding)}; }
+  QSize sizeHint() const override {
+    return {contentWidth - 2 * wellPadding, heightForWidth(contentWidth - 2 * wellPadding)};
+  }
   QSize minimumSizeHint() const override { return {80, 0}; }
 
  protected:

@@ -8,7 +8,8 @@
 
 namespace lanternwick {
 
-StudioEmptyState::StudioEmptyState(const QString& systemImage, const QString& title, const QString& message, QWidget* parent)
+StudioEmptyState::StudioEmptyState(const QString& systemImage, const QString& title, const QString& message,
+                                   QWidget* parent)
     : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(40, 40, 40, 40);

@@ -14,8 +14,9 @@ static void initialiseResources() { Q_INIT_RESOURCE(Resources); }
 namespace lanternwick {
 namespace {
 
-constexpr std::array<const char*, 7> faceFiles{"Geist-Regular", "Geist-Medium", "Geist-SemiBold", "Geist-Bold",
-                                              "GeistMono-Regular", "GeistMono-Medium", "GeistMono-SemiBold"};
+constexpr std::array<const char*, 7> faceFiles{"Geist-Regular",     "Geist-Medium",      "Geist-SemiBold",
+                                               "Geist-Bold",        "GeistMono-Regular", "GeistMono-Medium",
+                                               "GeistMono-SemiBold"};
 
 QHash<QString, Studio::FaceIdentity>& registeredFaces() {
   static QHash<QString, Studio::FaceIdentity> faces;

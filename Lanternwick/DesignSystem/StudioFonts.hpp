@@ -37,6 +37,7 @@ std::optional<FaceIdentity> registeredFace(const QString& faceName);
 }  // namespace Studio
 
 // The wordmark face at a size, or nothing when its file is missing or unreadable.
-std::optional<QFont> wordmarkFont(double pixelSize, const QString& resource = QStringLiteral(":/Fonts/BricolageGrotesque.ttf"));
+std::optional<QFont> wordmarkFont(double pixelSize,
+                                  const QString& resource = QStringLiteral(":/Fonts/BricolageGrotesque.ttf"));
 
 }  // namespace lanternwick

@@ -109,11 +109,8 @@ bool StudioHeader::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::LayoutRequest:
     case QEvent::ShowToParent:
-    case QEvent::HideToParent:
-      placePieces();
-      break;
-    default:
-      break;
+    case QEvent::HideToParent: placePieces(); break;
+    default: break;
   }
   return WindowDragArea::eventFilter(watched, event);
 }

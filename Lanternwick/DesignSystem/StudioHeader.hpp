@@ -18,8 +18,8 @@ class StudioHeader final : public WindowDragArea {
   static constexpr int columnWidth = 960;
   static constexpr int margin = 28;
 
-  StudioHeader(const QString& title, const QString& subtitle, QWidget* center = nullptr,
-               QList<QWidget*> actions = {}, QWidget* parent = nullptr);
+  StudioHeader(const QString& title, const QString& subtitle, QWidget* center = nullptr, QList<QWidget*> actions = {},
+               QWidget* parent = nullptr);
 
   void setTitle(const QString& title);
   void setSubtitle(const QString& subtitle);

@@ -68,8 +68,9 @@ void StudioMenu::paintEvent(QPaintEvent* event) {
     const QRectF text(left, item.top(), item.right() - itemPadding - left, item.height());
     // Item texts are names from outside as often as not: shown as written.
     const QString label = action->text().split(QLatin1Char('\t')).first();
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextHideMnemonic,
-                     QFontMetrics(font()).elidedText(label, Qt::ElideRight, qRound(text.width()), Qt::TextHideMnemonic));
+    painter.drawText(
+        text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextHideMnemonic,
+        QFontMetrics(font()).elidedText(label, Qt::ElideRight, qRound(text.width()), Qt::TextHideMnemonic));
   }
 }
 

@@ -24,5 +24,4 @@ StudioPage::StudioPage(const QString& title, const QString& subtitle, QWidget* c
   }
 }
 
-
 }  // namespace lanternwick

@@ -34,8 +34,8 @@ QRect StudioStyle::subControlRect(ComplexControl control, const QStyleOptionComp
     handle = static_cast<int>(static_cast<qint64>(length) * bar->pageStep / (range + bar->pageStep));
     handle = std::clamp(handle, std::min(minimumHandleLength, length), length);
   }
-  const int start = sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition, length - handle,
-                                            bar->upsideDown);
+  const int start =
+      sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition, length - handle, bar->upsideDown);
   const auto along = [&](int from, int size) {
     return horizontal ? QRect(groove.left() + from, groove.top(), size, groove.height())
                       : QRect(groove.left(), groove.top() + from, groove.width(), size);
@@ -61,8 +61,8 @@ void StudioStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
   const QRect slider = subControlRect(control, option, SC_ScrollBarSlider, widget);
   const double inset = (scrollBarExtent - handleThickness) / 2.0;
   const QRectF handle = QRectF(slider).adjusted(inset, inset, -inset, -inset);
-  const bool active = (bar->activeSubControls & SC_ScrollBarSlider) || (bar->state & State_Sunken) ||
-                      (bar->state & State_MouseOver);
+  const bool active =
+      (bar->activeSubControls & SC_ScrollBarSlider) || (bar->state & State_Sunken) || (bar->state & State_MouseOver);
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
   fillShape(*painter, handle, handleThickness / 2.0, Studio::color(Studio::ink3, active ? 0.75 : 0.45));

@@ -27,7 +27,11 @@ QFont titleFont() { return Studio::font(13, StudioWeight::medium); }
 }  // namespace
 
 StudioTabs::StudioTabs(QList<TabOption> options, QVariant selection, QWidget* parent)
-    : QWidget(parent), options_(std::move(options)), selection_(std::move(selection)), pillProgress_(this, 1), focusRing_(new FocusRing(this)) {
+    : QWidget(parent),
+      options_(std::move(options)),
+      selection_(std::move(selection)),
+      pillProgress_(this, 1),
+      focusRing_(new FocusRing(this)) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setFocusPolicy(Qt::StrongFocus);
   // The tabs are painted, so each is an accessible child of its own: a page
@@ -35,16 +39,17 @@ StudioTabs::StudioTabs(QList<TabOption> options, QVariant selection, QWidget* pa
   // selection, pressed through its action.
   setAccessibleElement(*this, {.role = QAccessible::PageTabList,
                                .partCount = [this] { return static_cast<int>(options_.size()); },
-                               .part = [this](int index) {
-                                 AccessiblePart tab{.role = QAccessible::PageTab,
-                                                    .name = options_[index].title,
-                                                    .rect = tabRect(index).toAlignedRect()};
-                                 tab.state.selectable = true;
-                                 tab.state.selected = selectedIndex() == index;
-                                 tab.actions.emplace_back(QAccessibleActionInterface::pressAction(),
-                                                          [this, index] { choose(index); });
-                                 return tab;
-                               }});
+                               .part =
+                                   [this](int index) {
+                                     AccessiblePart tab{.role = QAccessible::PageTab,
+                                                        .name = options_[index].title,
+                                                        .rect = tabRect(index).toAlignedRect()};
+                                     tab.state.selectable = true;
+                                     tab.state.selected = selectedIndex() == index;
+                                     tab.actions.emplace_back(QAccessibleActionInterface::pressAction(),
+                                                              [this, index] { choose(index); });
+                                     return tab;
+                                   }});
   setCursor(Qt::PointingHandCursor);
   placePill(false);
 }
@@ -68,7 +73,8 @@ QRectF StudioTabs::tabRect(int index) const {
 }
 
 QSize StudioTabs::sizeHint() const {
-  const QRectF last = options_.isEmpty() ? QRectF(barPadding, barPadding, 0, tabHeight) : tabRect(static_cast<int>(options_.size()) - 1);
+  const QRectF last = options_.isEmpty() ? QRectF(barPadding, barPadding, 0, tabHeight)
+                                         : tabRect(static_cast<int>(options_.size()) - 1);
   return {static_cast<int>(std::ceil(last.right() + barPadding)), static_cast<int>(tabHeight + 2 * barPadding)};
 }
 
@@ -76,7 +82,9 @@ QRectF StudioTabs::pillRect() const {
   if (pillTo_.isEmpty()) return {};
   if (pillFrom_.isEmpty()) return pillTo_;
   const double t = pillProgress_.value();
-  const auto lerp = [t](double a, double b) { return a + (b - a) * t; };
+  const auto lerp = [t](double a, double b) {
+    return a + (b - a) * t;
+  };
   return QRectF(lerp(pillFrom_.left(), pillTo_.left()), pillTo_.top(), lerp(pillFrom_.width(), pillTo_.width()),
                 pillTo_.height());
 }

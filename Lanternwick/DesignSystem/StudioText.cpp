@@ -149,7 +149,8 @@ int StudioText::heightForWidth(int width) const {
     return std::max(static_cast<int>(std::ceil(metrics.height())),
                     static_cast<int>(std::ceil(layOutWithLead(layout, std::min(width, maximumTextWidth_)))));
   }
-  const QRectF bounds = metrics.boundingRect(QRectF(0, 0, std::min(width, maximumTextWidth_), 1e6), flags(), shownText());
+  const QRectF bounds =
+      metrics.boundingRect(QRectF(0, 0, std::min(width, maximumTextWidth_), 1e6), flags(), shownText());
   return std::max(static_cast<int>(std::ceil(metrics.height())), static_cast<int>(std::ceil(bounds.height())));
 }
 

@@ -21,7 +21,8 @@ QFont labelFont() { return Studio::font(13, StudioWeight::regular); }
 
 }  // namespace
 
-StudioToggle::StudioToggle(const QString& label, QWidget* parent) : QAbstractButton(parent), position_(this, 0), focusRing_(new FocusRing(this)) {
+StudioToggle::StudioToggle(const QString& label, QWidget* parent)
+    : QAbstractButton(parent), position_(this, 0), focusRing_(new FocusRing(this)) {
   setText(label);
   setCheckable(true);
   setAccessibleName(label);
@@ -40,7 +41,8 @@ QSize StudioToggle::sizeHint() const {
 QSize StudioToggle::minimumSizeHint() const { return sizeHint(); }
 
 QRectF StudioToggle::trackRect() const {
-  return QRectF(width() - trackSize.width(), (height() - trackSize.height()) / 2, trackSize.width(), trackSize.height());
+  return QRectF(width() - trackSize.width(), (height() - trackSize.height()) / 2, trackSize.width(),
+                trackSize.height());
 }
 
 QRectF StudioToggle::knobRect() const {

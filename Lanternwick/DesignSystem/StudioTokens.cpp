@@ -46,7 +46,9 @@ QColor over(const QColor& top, const QColor& bottom) {
 }
 
 QColor mix(const QColor& a, const QColor& b, double t) {
-  const auto lerp = [t](float x, float y) { return static_cast<float>(x + (y - x) * t); };
+  const auto lerp = [t](float x, float y) {
+    return static_cast<float>(x + (y - x) * t);
+  };
   return QColor::fromRgbF(lerp(a.redF(), b.redF()), lerp(a.greenF(), b.greenF()), lerp(a.blueF(), b.blueF()),
                           lerp(a.alphaF(), b.alphaF()));
 }

@@ -51,8 +51,8 @@ inline constexpr StudioToken accentWash{"Studio.accentWash", {0xFF8A3D, 0.08}, {
 
 // Every token, in the order they are declared.
 inline constexpr std::array<const StudioToken*, 21> tokens{
-    &ground, &sidebar, &surface, &raised, &line, &lineStrong, &ink, &ink2, &ink3, &accent, &green,
-    &red, &blue, &hover, &fill, &selected, &well, &glass, &shadow, &accentGlow, &accentWash};
+    &ground, &sidebar, &surface, &raised, &line,     &lineStrong, &ink,   &ink2,   &ink3,       &accent,    &green,
+    &red,    &blue,    &hover,   &fill,   &selected, &well,       &glass, &shadow, &accentGlow, &accentWash};
 
 // The sRGB colour of a token value.
 QColor color(const TokenValue& value);

@@ -20,7 +20,9 @@ void drawBranch(QPainter& painter, const QRectF& box, const QColor& colour) {
   QPen pen(colour, 2.0 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
   painter.setPen(pen);
   painter.setBrush(Qt::NoBrush);
-  const auto p = [&](double x, double y) { return box.topLeft() + QPointF(x * s, y * s); };
+  const auto p = [&](double x, double y) {
+    return box.topLeft() + QPointF(x * s, y * s);
+  };
   painter.drawLine(p(7, 7), p(7, 17));
   QPainterPath branch(p(17, 7));
   branch.cubicTo(p(17, 12), p(7, 11), p(7, 16));
@@ -35,7 +37,9 @@ void drawTerminal(QPainter& painter, const QRectF& box, const QColor& colour) {
   QPen pen(colour, 1.8 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
   painter.setPen(pen);
   painter.setBrush(Qt::NoBrush);
-  const auto p = [&](double x, double y) { return box.topLeft() + QPointF(x * s, y * s); };
+  const auto p = [&](double x, double y) {
+    return box.topLeft() + QPointF(x * s, y * s);
+  };
   painter.drawRoundedRect(QRectF(p(2.5, 4), p(21.5, 20)), 3 * s, 3 * s);
   painter.drawPolyline(QList<QPointF>{p(7, 9), p(10, 12), p(7, 15)});
   painter.drawLine(p(12, 15), p(17, 15));
@@ -44,9 +48,12 @@ void drawTerminal(QPainter& painter, const QRectF& box, const QColor& colour) {
 }  // namespace
 
 ToolMark::Look ToolMark::look(const QString& toolID) {
-  static const std::array<std::pair<const char*, const char*>, 6> templates{{
-      {"codex", "ToolCodex"}, {"cursor", "ToolCursor"}, {"gemini-cli", "ToolGemini"},
-      {"antigravity", "ToolAntigravity"}, {"devin", "ToolDevin"}, {"opencode", "ToolOpenCode"}}};
+  static const std::array<std::pair<const char*, const char*>, 6> templates{{{"codex", "ToolCodex"},
+                                                                             {"cursor", "ToolCursor"},
+                                                                             {"gemini-cli", "ToolGemini"},
+                                                                             {"antigravity", "ToolAntigravity"},
+                                                                             {"devin", "ToolDevin"},
+                                                                             {"opencode", "ToolOpenCode"}}};
   if (toolID == QLatin1String("claude-code") || toolID == QLatin1String("claude")) {
     return {Glyph::asset, QStringLiteral(":/ToolMarks/ToolClaude.svg"), false};
   }

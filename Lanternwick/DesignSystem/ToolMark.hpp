@@ -17,8 +17,8 @@ class ToolMark final : public QWidget {
 
   struct Look {
     Glyph glyph;
-    QString asset;    // the image resource, for assets
-    bool template_;   // drawn in one colour
+    QString asset;   // the image resource, for assets
+    bool template_;  // drawn in one colour
   };
   // The glyph of a tool id, compared exactly.
   static Look look(const QString& toolID);

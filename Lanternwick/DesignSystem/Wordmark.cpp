@@ -26,7 +26,8 @@ QFont Wordmark::font(double size) {
 
 QSize Wordmark::sizeHint() const {
   const QFontMetricsF metrics(font(size_));
-  return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))) + 1, static_cast<int>(std::ceil(metrics.height()))};
+  return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))) + 1,
+          static_cast<int>(std::ceil(metrics.height()))};
 }
 
 void Wordmark::paintEvent(QPaintEvent*) {

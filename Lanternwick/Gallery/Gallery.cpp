@@ -1,53 +1,53 @@
 #include "Lanternwick/Gallery/Gallery.hpp"
 
 #include "Lanternwick/DesignSystem/AppIcon.hpp"
+#include "Lanternwick/DesignSystem/AppMark.hpp"
 #include "Lanternwick/DesignSystem/Appearance.hpp"
 #include "Lanternwick/DesignSystem/CardBackground.hpp"
 #include "Lanternwick/DesignSystem/CardSectionHeader.hpp"
 #include "Lanternwick/DesignSystem/Chip.hpp"
-#include "RuleEngine/Text/CompactDuration.hpp"
-#include "RuleEngine/Text/CompactNumber.hpp"
 #include "Lanternwick/DesignSystem/FilterPill.hpp"
 #include "Lanternwick/DesignSystem/FlowLayout.hpp"
 #include "Lanternwick/DesignSystem/GroupHeader.hpp"
 #include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/IconTile.hpp"
+#include "Lanternwick/DesignSystem/KeyCaps.hpp"
+#include "Lanternwick/DesignSystem/LevelBars.hpp"
+#include "Lanternwick/DesignSystem/LiveDot.hpp"
 #include "Lanternwick/DesignSystem/MarkdownText.hpp"
 #include "Lanternwick/DesignSystem/MiniRow.hpp"
 #include "Lanternwick/DesignSystem/OpenFileButton.hpp"
+#include "Lanternwick/DesignSystem/Painting.hpp"
 #include "Lanternwick/DesignSystem/Readout.hpp"
 #include "Lanternwick/DesignSystem/RefreshButton.hpp"
 #include "Lanternwick/DesignSystem/RoundCheckbox.hpp"
 #include "Lanternwick/DesignSystem/SearchField.hpp"
-#include "Lanternwick/DesignSystem/StudioActionBar.hpp"
-#include "Lanternwick/DesignSystem/StudioBanner.hpp"
-#include "Lanternwick/DesignSystem/StudioEmptyState.hpp"
-#include "Lanternwick/DesignSystem/StudioLoading.hpp"
-#include "Lanternwick/DesignSystem/StudioText.hpp"
-#include "Lanternwick/DesignSystem/Symbols.hpp"
-#include "Lanternwick/DesignSystem/KeyCaps.hpp"
-#include "Lanternwick/DesignSystem/LevelBars.hpp"
-#include "Lanternwick/DesignSystem/LiveDot.hpp"
-#include "Lanternwick/DesignSystem/Painting.hpp"
 #include "Lanternwick/DesignSystem/Sparkline.hpp"
 #include "Lanternwick/DesignSystem/StatusPill.hpp"
-#include "Lanternwick/DesignSystem/StudioFonts.hpp"
-#include "Lanternwick/DesignSystem/StudioTokens.hpp"
+#include "Lanternwick/DesignSystem/StudioActionBar.hpp"
+#include "Lanternwick/DesignSystem/StudioBanner.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
-#include "Lanternwick/DesignSystem/StudioDialog.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
+#include "Lanternwick/DesignSystem/StudioCheckbox.hpp"
 #include "Lanternwick/DesignSystem/StudioColumn.hpp"
+#include "Lanternwick/DesignSystem/StudioDialog.hpp"
+#include "Lanternwick/DesignSystem/StudioEmptyState.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioLoading.hpp"
+#include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
+#include "Lanternwick/DesignSystem/StudioSheet.hpp"
 #include "Lanternwick/DesignSystem/StudioStepper.hpp"
 #include "Lanternwick/DesignSystem/StudioTabs.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/StudioToggle.hpp"
-#include "Lanternwick/DesignSystem/ToolMark.hpp"
-#include "Lanternwick/DesignSystem/AppMark.hpp"
-#include "Lanternwick/DesignSystem/StudioCheckbox.hpp"
-#include "Lanternwick/DesignSystem/StudioMenu.hpp"
-#include "Lanternwick/DesignSystem/StudioSheet.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
+#include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/TokenLabel.hpp"
+#include "Lanternwick/DesignSystem/ToolMark.hpp"
 #include "Lanternwick/DesignSystem/Wordmark.hpp"
+#include "RuleEngine/Text/CompactDuration.hpp"
+#include "RuleEngine/Text/CompactNumber.hpp"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -65,7 +65,8 @@ namespace {
 // A caption in ink3, painted as plain text.
 class Caption final : public QWidget {
  public:
-  Caption(QString text, int size = 11, QWidget* parent = nullptr) : QWidget(parent), text_(std::move(text)), size_(size) {}
+  Caption(QString text, int size = 11, QWidget* parent = nullptr)
+      : QWidget(parent), text_(std::move(text)), size_(size) {}
   QSize sizeHint() const override {
     const QFontMetrics metrics(Studio::font(size_, StudioWeight::medium));
     return {metrics.horizontalAdvance(text_) + 2, metrics.height()};
@@ -205,9 +206,13 @@ QWidget* tokensSheet() {
   }
   if (!line.isEmpty()) sheet->add(QString(), line);
   QList<QWidget*> tones;
-  const std::pair<StudioTone, const char*> toneNames[] = {
-      {StudioTone::neutral, "neutral → ink2"}, {StudioTone::muted, "muted → ink3"}, {StudioTone::accent, "accent"},
-      {StudioTone::green, "green"}, {StudioTone::red, "red"}, {StudioTone::blue, "blue"}, {StudioTone::ink, "ink"}};
+  const std::pair<StudioTone, const char*> toneNames[] = {{StudioTone::neutral, "neutral → ink2"},
+                                                          {StudioTone::muted, "muted → ink3"},
+                                                          {StudioTone::accent, "accent"},
+                                                          {StudioTone::green, "green"},
+                                                          {StudioTone::red, "red"},
+                                                          {StudioTone::blue, "blue"},
+                                                          {StudioTone::ink, "ink"}};
   for (const auto& [tone, name] : toneNames) tones.append(new Swatch(Studio::token(tone), QString::fromUtf8(name)));
   sheet->add(QStringLiteral("tones"), tones.mid(0, 4));
   sheet->add(QString(), tones.mid(4));
@@ -230,7 +235,8 @@ QWidget* typeSheet() {
       {"Mono 13 medium 0123456789", Studio::mono(13, StudioWeight::medium)},
       {"Mono 12 bold picks semibold", Studio::mono(12, StudioWeight::bold)},
   };
-  for (const auto& sample : samples) sheet->addWide(QString(), new TypeSample(QString::fromLatin1(sample.label), sample.font));
+  for (const auto& sample : samples)
+    sheet->addWide(QString(), new TypeSample(QString::fromLatin1(sample.label), sample.font));
   sheet->add(QStringLiteral("wordmark 34"), {new Wordmark(34)});
   sheet->add(QStringLiteral("wordmark 18"), {new Wordmark(18)});
   // The app's icon (launcher, windows, notifications) at the sizes a desktop
@@ -249,7 +255,8 @@ QWidget* buttonsSheet() {
   using Kind = StudioButtonStyle::Kind;
   using Size = StudioButtonStyle::Size;
   auto* sheet = new Sheet;
-  sheet->header({QStringLiteral("rest"), QStringLiteral("hover"), QStringLiteral("pressed"), QStringLiteral("disabled")});
+  sheet->header(
+      {QStringLiteral("rest"), QStringLiteral("hover"), QStringLiteral("pressed"), QStringLiteral("disabled")});
   const std::pair<Kind, const char*> kinds[] = {
       {Kind::glass, "glass"}, {Kind::primary, "primary"}, {Kind::accent, "accent"}, {Kind::ghost, "ghost"}};
   for (Size size : {Size::regular, Size::small}) {
@@ -305,8 +312,9 @@ QWidget* controlsSheet() {
   sheet->add(QStringLiteral("toggle disabled"), {disabled});
   const StepperUnit days{QStringLiteral("day"), QStringLiteral("days")};
   sheet->add(QStringLiteral("stepper"), {new StudioStepper(1, 1, 30, days), new StudioStepper(7, 1, 30, days),
-                                          new StudioStepper(30, 1, 30, days), new StudioStepper(5, 5, 5, days)});
-  const QList<TabOption> ranges{{0, QStringLiteral("7 days")}, {1, QStringLiteral("30 days")}, {2, QStringLiteral("All time")}};
+                                         new StudioStepper(30, 1, 30, days), new StudioStepper(5, 5, 5, days)});
+  const QList<TabOption> ranges{
+      {0, QStringLiteral("7 days")}, {1, QStringLiteral("30 days")}, {2, QStringLiteral("All time")}};
   sheet->add(QStringLiteral("tabs"), {new StudioTabs(ranges, 0), new StudioTabs(ranges, 2)});
   sheet->add(QStringLiteral("tabs, no match"), {new StudioTabs(ranges, 9)});
   auto* focusedToggle = new StudioToggle(QStringLiteral("Launch at login"));
@@ -315,18 +323,18 @@ QWidget* controlsSheet() {
              {row({focused(new StudioButton(QStringLiteral("Stop server"), {})),
                    focused(new FilterPill(QStringLiteral("Protected"), 2, false, {}, [] {})),
                    focused(new StudioTabs(ranges, 1)), focused(focusedToggle)})});
-  sheet->add(QStringLiteral(""),
-             {row({focused(new StudioCheckbox(QStringLiteral("Include caches"))),
-                   focused(new MiniRow(QStringLiteral("api"), QStringLiteral("3 servers"), [] {}, nullptr))})});
+  sheet->add(QStringLiteral(""), {row({focused(new StudioCheckbox(QStringLiteral("Include caches"))),
+                                       focused(new MiniRow(
+                                           QStringLiteral("api"), QStringLiteral("3 servers"), [] {}, nullptr))})});
   return sheet;
 }
 
 QWidget* marksSheet() {
   auto* sheet = new Sheet;
-  const std::pair<StudioTone, const char*> tones[] = {
-      {StudioTone::neutral, "neutral"}, {StudioTone::muted, "muted"}, {StudioTone::accent, "accent"},
-      {StudioTone::green, "green"},     {StudioTone::red, "red"},     {StudioTone::blue, "blue"},
-      {StudioTone::ink, "ink"}};
+  const std::pair<StudioTone, const char*> tones[] = {{StudioTone::neutral, "neutral"}, {StudioTone::muted, "muted"},
+                                                      {StudioTone::accent, "accent"},   {StudioTone::green, "green"},
+                                                      {StudioTone::red, "red"},         {StudioTone::blue, "blue"},
+                                                      {StudioTone::ink, "ink"}};
   QList<QWidget*> dots;
   for (const auto& [tone, name] : tones) dots.append(new LiveDot(tone, true));
   sheet->add(QStringLiteral("live dots"), {row(dots, 4)});
@@ -355,13 +363,14 @@ QWidget* marksSheet() {
                            "Claude", "unknown"}) {
       marks.append(new ToolMark(QString::fromLatin1(id), size));
     }
-    sheet->add(size == ToolMark::Size::small ? QStringLiteral("tool marks small")
+    sheet->add(size == ToolMark::Size::small    ? QStringLiteral("tool marks small")
                : size == ToolMark::Size::medium ? QStringLiteral("tool marks medium")
                                                 : QStringLiteral("tool marks large"),
                {row(marks, 8)});
   }
-  sheet->add(QStringLiteral("key caps"), {row({new KeyCaps({QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("L")}),
-                                               new KeyCaps({QStringLiteral("Super"), QStringLiteral("⇧"), QStringLiteral("Space")})})});
+  sheet->add(QStringLiteral("key caps"),
+             {row({new KeyCaps({QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("L")}),
+                   new KeyCaps({QStringLiteral("Super"), QStringLiteral("⇧"), QStringLiteral("Space")})})});
   sheet->add(QStringLiteral("wordmark"), {new Wordmark(28)});
   return sheet;
 }
@@ -393,9 +402,12 @@ QWidget* pageSheet() {
     grid->addWidget(card, 1, Qt::AlignTop);
   }
   auto* column = new StudioColumn(cards, 20, 36);
-  const QList<TabOption> ranges{{0, QStringLiteral("Live")}, {1, QStringLiteral("Usage")}, {2, QStringLiteral("Search")}};
-  auto* refresh = new StudioButton(QStringLiteral("Refresh"), {StudioButtonStyle::Kind::glass, StudioButtonStyle::Size::regular});
-  auto* stopAll = new StudioButton(QStringLiteral("Stop all"), {StudioButtonStyle::Kind::primary, StudioButtonStyle::Size::regular});
+  const QList<TabOption> ranges{
+      {0, QStringLiteral("Live")}, {1, QStringLiteral("Usage")}, {2, QStringLiteral("Search")}};
+  auto* refresh =
+      new StudioButton(QStringLiteral("Refresh"), {StudioButtonStyle::Kind::glass, StudioButtonStyle::Size::regular});
+  auto* stopAll = new StudioButton(QStringLiteral("Stop all"),
+                                   {StudioButtonStyle::Kind::primary, StudioButtonStyle::Size::regular});
   auto* page = new StudioPage(QStringLiteral("Sessions"), QStringLiteral("2 agents working · 1 waiting on you"), column,
                               new StudioTabs(ranges, 0), {refresh, stopAll});
   page->setFixedSize(1100, 250);
@@ -406,7 +418,6 @@ QWidget* pageSheet() {
   wrapper->addWide(QString(), empty);
   return wrapper;
 }
-
 
 // A transparent holder with room around its content, so the shadows blocks
 // cast into their parent show on the sheet's ground.
@@ -429,10 +440,13 @@ StudioButton* smallButton(const QString& title, StudioButtonStyle::Kind kind) {
 QWidget* blocksSheet() {
   using Kind = StudioButtonStyle::Kind;
   auto* sheet = new Sheet;
-  const std::pair<StudioTone, const char*> tones[] = {
-      {StudioTone::neutral, "checkmark"}, {StudioTone::muted, "clock"}, {StudioTone::accent, "exclamationmark.triangle"},
-      {StudioTone::green, "checkmark.circle"}, {StudioTone::red, "xmark"}, {StudioTone::blue, "info.circle"},
-      {StudioTone::ink, "bolt"}};
+  const std::pair<StudioTone, const char*> tones[] = {{StudioTone::neutral, "checkmark"},
+                                                      {StudioTone::muted, "clock"},
+                                                      {StudioTone::accent, "exclamationmark.triangle"},
+                                                      {StudioTone::green, "checkmark.circle"},
+                                                      {StudioTone::red, "xmark"},
+                                                      {StudioTone::blue, "info.circle"},
+                                                      {StudioTone::ink, "bolt"}};
   for (double size : {28.0, 44.0, 52.0}) {
     QList<QWidget*> tiles;
     for (const auto& [tone, symbol] : tones) tiles.append(new IconTile(QString::fromLatin1(symbol), tone, size));
@@ -448,61 +462,75 @@ QWidget* blocksSheet() {
     line->setFixedSize(64, 22);
     return line;
   };
-  auto* changing = new Readout(QStringLiteral("CPU"), QStringLiteral("12"), QStringLiteral("%"), QStringLiteral("after a change"),
-                               StudioTone::blue, spark(StudioTone::blue));
+  auto* changing = new Readout(QStringLiteral("CPU"), QStringLiteral("12"), QStringLiteral("%"),
+                               QStringLiteral("after a change"), StudioTone::blue, spark(StudioTone::blue));
   changing->setValue(QStringLiteral("37"));
   sheet->add(QStringLiteral("readouts"),
-             {row({holder(new Readout(QStringLiteral("Findings"), QStringLiteral("14"), QString(), QStringLiteral("in 6 files"),
-                                      StudioTone::neutral, new IconTile(QStringLiteral("checkmark"), StudioTone::neutral, 20)), 240),
+             {row({holder(new Readout(QStringLiteral("Findings"), QStringLiteral("14"), QString(),
+                                      QStringLiteral("in 6 files"), StudioTone::neutral,
+                                      new IconTile(QStringLiteral("checkmark"), StudioTone::neutral, 20)),
+                          240),
                    holder(new Readout(QStringLiteral("Waiting"), QStringLiteral("2"), QStringLiteral("agents"),
-                                      QStringLiteral("need your answer"), StudioTone::accent, new LiveDot(StudioTone::accent, true)), 240),
-                   holder(new Readout(QStringLiteral("Left behind"), QStringLiteral("3"), QStringLiteral("servers"), QString(),
-                                      StudioTone::red, spark(StudioTone::red)), 240)},
+                                      QStringLiteral("need your answer"), StudioTone::accent,
+                                      new LiveDot(StudioTone::accent, true)),
+                          240),
+                   holder(new Readout(QStringLiteral("Left behind"), QStringLiteral("3"), QStringLiteral("servers"),
+                                      QString(), StudioTone::red, spark(StudioTone::red)),
+                          240)},
                   0)});
-  sheet->add(QString(),
-             {row({holder(new Readout(QStringLiteral("Healthy"), QStringLiteral("98"), QStringLiteral("%"), QStringLiteral("green"),
-                                      StudioTone::green), 240),
-                   holder(new Readout(QStringLiteral("Muted"), QStringLiteral("—"), QString(), QStringLiteral("nothing yet"),
-                                      StudioTone::muted), 240),
-                   holder(changing, 240)},
-                  0)});
+  sheet->add(QString(), {row({holder(new Readout(QStringLiteral("Healthy"), QStringLiteral("98"), QStringLiteral("%"),
+                                                 QStringLiteral("green"), StudioTone::green),
+                                     240),
+                              holder(new Readout(QStringLiteral("Muted"), QStringLiteral("—"), QString(),
+                                                 QStringLiteral("nothing yet"), StudioTone::muted),
+                                     240),
+                              holder(changing, 240)},
+                             0)});
   sheet->add(QStringLiteral("long figures"),
              {row({holder(new Readout(QStringLiteral("Shrinks"), QStringLiteral("1,234,567"), QStringLiteral("tokens"),
-                                      QStringLiteral("to 0.6 at most"), StudioTone::ink), 240),
-                   holder(new Readout(QStringLiteral("Then cut"), QStringLiteral("12,345,678,901,234"), QStringLiteral("tokens"),
-                                      QStringLiteral("past 0.6 it is cut with an ellipsis"), StudioTone::ink), 240)},
+                                      QStringLiteral("to 0.6 at most"), StudioTone::ink),
+                          240),
+                   holder(new Readout(QStringLiteral("Then cut"), QStringLiteral("12,345,678,901,234"),
+                                      QStringLiteral("tokens"), QStringLiteral("past 0.6 it is cut with an ellipsis"),
+                                      StudioTone::ink),
+                          240)},
                   0)});
 
   sheet->addWide(QStringLiteral("banner accent"),
                  holder(new StudioBanner(QStringLiteral("sparkles"), QStringLiteral("3 fixes are ready"),
                                          QStringLiteral("Apply them all at once; each file is saved to history first."),
-                                         StudioTone::accent, {smallButton(QStringLiteral("Review"), Kind::glass),
-                                                              smallButton(QStringLiteral("Apply all"), Kind::primary)}),
+                                         StudioTone::accent,
+                                         {smallButton(QStringLiteral("Review"), Kind::glass),
+                                          smallButton(QStringLiteral("Apply all"), Kind::primary)}),
                         760));
-  sheet->addWide(QStringLiteral("banner red"),
-                 holder(new StudioBanner(QStringLiteral("exclamationmark.triangle"), QStringLiteral("The rule pack didn't load"),
-                                         QStringLiteral("Checks are paused until a valid pack is installed."), StudioTone::red,
-                                         {smallButton(QStringLiteral("Retry"), Kind::glass)}),
-                        760));
-  sheet->addWide(QStringLiteral("banner long message"),
-                 holder(new StudioBanner(QStringLiteral("info.circle"), QStringLiteral("Watching 4 folders"),
-                                         QStringLiteral("A long message wraps onto as many lines as it needs and makes the banner "
-                                                        "taller, while the actions at the right stay centred on its height. "
-                                                        "<b>Markup</b> shows as written."),
-                                         StudioTone::blue, {smallButton(QStringLiteral("Settings"), Kind::glass)}),
-                        560));
+  sheet->addWide(
+      QStringLiteral("banner red"),
+      holder(new StudioBanner(QStringLiteral("exclamationmark.triangle"), QStringLiteral("The rule pack didn't load"),
+                              QStringLiteral("Checks are paused until a valid pack is installed."), StudioTone::red,
+                              {smallButton(QStringLiteral("Retry"), Kind::glass)}),
+             760));
+  sheet->addWide(
+      QStringLiteral("banner long message"),
+      holder(new StudioBanner(QStringLiteral("info.circle"), QStringLiteral("Watching 4 folders"),
+                              QStringLiteral("A long message wraps onto as many lines as it needs and makes the banner "
+                                             "taller, while the actions at the right stay centred on its height. "
+                                             "<b>Markup</b> shows as written."),
+                              StudioTone::blue, {smallButton(QStringLiteral("Settings"), Kind::glass)}),
+             560));
 
   auto* rows = new QWidget;
   auto* rowLayout = new QVBoxLayout(rows);
   rowLayout->setContentsMargins(16, 8, 16, 8);
   rowLayout->setSpacing(0);
-  auto* hovered = new MiniRow(QStringLiteral("claude-code in ~/src/app"), QStringLiteral("2h 5m"), [] {},
-                              new ToolMark(QStringLiteral("claude-code"), ToolMark::Size::small));
+  auto* hovered = new MiniRow(
+      QStringLiteral("claude-code in ~/src/app"), QStringLiteral("2h 5m"), [] {},
+      new ToolMark(QStringLiteral("claude-code"), ToolMark::Size::small));
   MiniRow::addTo(*rowLayout, hovered);
   MiniRow::addTo(*rowLayout, new MiniRow(QStringLiteral("vite on :5173"), QStringLiteral("48 MB"), {},
                                          new LiveDot(StudioTone::green, false)));
-  MiniRow::addTo(*rowLayout, new MiniRow(QStringLiteral("A very long title that cannot fit the row is cut at its end"),
-                                         QStringLiteral("12"), {}, new IconTile(QStringLiteral("folder"), StudioTone::muted, 14)));
+  MiniRow::addTo(*rowLayout,
+                 new MiniRow(QStringLiteral("A very long title that cannot fit the row is cut at its end"),
+                             QStringLiteral("12"), {}, new IconTile(QStringLiteral("folder"), StudioTone::muted, 14)));
   MiniRow::addTo(*rowLayout, new MiniRow(QStringLiteral("No value, no mark"), QString()));
   hover(hovered);
   sheet->add(QStringLiteral("mini rows\n(first hovered)"), {holder(cardBackground(rows, 0), 340)});
@@ -512,7 +540,8 @@ QWidget* blocksSheet() {
   groupLayout->setContentsMargins(0, 0, 0, 0);
   groupLayout->setSpacing(0);
   auto* withPath = new GroupHeader;
-  withPath->setGroup(QStringLiteral("shop"), QStringLiteral("~/src/clients/acme/storefront/shop"), QStringLiteral("2 servers"));
+  withPath->setGroup(QStringLiteral("shop"), QStringLiteral("~/src/clients/acme/storefront/shop"),
+                     QStringLiteral("2 servers"));
   withPath->addTrailing(smallButton(QStringLiteral("Stop all"), Kind::ghost));
   groupLayout->addWidget(withPath);
   groupLayout->addWidget(new Hairline);
@@ -526,16 +555,19 @@ QWidget* blocksSheet() {
   auto* pageLayout = new QVBoxLayout(page);
   pageLayout->setContentsMargins(28, 12, 28, 12);
   for (int i = 0; i < 6; ++i) {
-    MiniRow::addTo(*pageLayout, new MiniRow(QStringLiteral("node_modules in ~/src/project-%1").arg(i), QStringLiteral("%1 MB").arg(120 + i * 37)));
+    MiniRow::addTo(*pageLayout, new MiniRow(QStringLiteral("node_modules in ~/src/project-%1").arg(i),
+                                            QStringLiteral("%1 MB").arg(120 + i * 37)));
   }
-  new StudioActionBar(QStringLiteral("4 items selected · 1.2 GB"), QStringLiteral("They go to the Trash; you can put them back."),
-                      {smallButton(QStringLiteral("Clear"), Kind::ghost), smallButton(QStringLiteral("Move to Trash"), Kind::primary)},
-                      page);
+  new StudioActionBar(
+      QStringLiteral("4 items selected · 1.2 GB"), QStringLiteral("They go to the Trash; you can put them back."),
+      {smallButton(QStringLiteral("Clear"), Kind::ghost), smallButton(QStringLiteral("Move to Trash"), Kind::primary)},
+      page);
   sheet->addWide(QStringLiteral("action bar"), page);
 
-  auto* empty = new StudioEmptyState(QStringLiteral("tray"), QStringLiteral("Nothing to clean"),
-                                     QStringLiteral("No leftovers were found in the watched folders. A longer message wraps "
-                                                    "into centred lines no wider than 380 points."));
+  auto* empty =
+      new StudioEmptyState(QStringLiteral("tray"), QStringLiteral("Nothing to clean"),
+                           QStringLiteral("No leftovers were found in the watched folders. A longer message wraps "
+                                          "into centred lines no wider than 380 points."));
   empty->setFixedSize(460, 280);
   auto* loading = new StudioLoading(QStringLiteral("Scanning the disk…"));
   loading->setFixedSize(300, 280);
@@ -546,7 +578,9 @@ QWidget* blocksSheet() {
 QWidget* viewsSheet() {
   using Kind = StudioButtonStyle::Kind;
   auto* sheet = new Sheet;
-  const auto instant = [](std::function<void()> finished) { finished(); };
+  const auto instant = [](std::function<void()> finished) {
+    finished();
+  };
   auto* hoveredRefresh = new RefreshButton(QStringLiteral("Refresh"), false, true, instant);
   sheet->add(QStringLiteral("refresh"),
              {row({new RefreshButton(QStringLiteral("Check now"), false, true, instant), hoveredRefresh,
@@ -558,13 +592,12 @@ QWidget* viewsSheet() {
   sheet->add(QStringLiteral("chips"),
              {row({new Chip(QStringLiteral("secondary")), new Chip(QStringLiteral("accent"), &Studio::accent),
                    new Chip(QStringLiteral("green"), &Studio::green), new Chip(QStringLiteral("red"), &Studio::red),
-                   new Chip(QStringLiteral("main · mono"), &Studio::blue, true), new Chip(QStringLiteral("#7A5AF8"), QColor(0x7A5AF8)),
-                   new Chip(QStringLiteral("<b>plain</b>"))},
+                   new Chip(QStringLiteral("main · mono"), &Studio::blue, true),
+                   new Chip(QStringLiteral("#7A5AF8"), QColor(0x7A5AF8)), new Chip(QStringLiteral("<b>plain</b>"))},
                   8)});
-  sheet->add(QStringLiteral("round checkbox"),
-             {row({new RoundCheckbox(false, true), new RoundCheckbox(false, false), new RoundCheckbox(true, true),
-                   new RoundCheckbox(true, false)},
-                  16)});
+  sheet->add(QStringLiteral("round checkbox"), {row({new RoundCheckbox(false, true), new RoundCheckbox(false, false),
+                                                     new RoundCheckbox(true, true), new RoundCheckbox(true, false)},
+                                                    16)});
   auto* ticked = new StudioCheckbox(QStringLiteral("Include first saved copies"));
   ticked->setChecked(true);
   auto* disabledBox = new StudioCheckbox(QStringLiteral("Disabled"));
@@ -572,9 +605,10 @@ QWidget* viewsSheet() {
   auto* disabledTicked = new StudioCheckbox(QStringLiteral("Disabled, ticked"));
   disabledTicked->setChecked(true);
   disabledTicked->setEnabled(false);
-  sheet->add(QStringLiteral("checkbox"),
-             {row({new StudioCheckbox(QStringLiteral("Delete the stale worktrees")), ticked, disabledBox, disabledTicked},
-                  16)});
+  sheet->add(
+      QStringLiteral("checkbox"),
+      {row({new StudioCheckbox(QStringLiteral("Delete the stale worktrees")), ticked, disabledBox, disabledTicked},
+           16)});
   auto* tokenLabel = new TokenLabel(Studio::ink2);
   tokenLabel->setText(QStringLiteral("A label in ink2 with <b>markup</b> shown as written"));
   sheet->add(QStringLiteral("token label"), {tokenLabel});
@@ -582,16 +616,19 @@ QWidget* viewsSheet() {
   auto* sectionLayout = new QVBoxLayout(sectionCard);
   sectionLayout->setContentsMargins(0, 0, 0, 0);
   sectionLayout->setSpacing(18);
-  sectionLayout->addWidget(new CardSectionHeader(QStringLiteral("Development servers"), QStringLiteral("3 running · 1 left behind"),
+  sectionLayout->addWidget(new CardSectionHeader(QStringLiteral("Development servers"),
+                                                 QStringLiteral("3 running · 1 left behind"),
                                                  smallButton(QStringLiteral("Stop all"), Kind::glass)));
-  sectionLayout->addWidget(new CardSectionHeader(QStringLiteral("No detail"), std::nullopt, new Chip(QStringLiteral("2"))));
+  sectionLayout->addWidget(
+      new CardSectionHeader(QStringLiteral("No detail"), std::nullopt, new Chip(QStringLiteral("2"))));
   sheet->add(QStringLiteral("section headers"), {holder(cardBackground(sectionCard, 18), 520)});
 
   QList<QWidget*> cards;
   const std::pair<bool, bool> states[] = {{false, false}, {false, true}, {true, false}};
   const char* names[] = {"rest", "hovered", "selected"};
   for (int i = 0; i < 3; ++i) {
-    cards.append(holder(cardBackground(new Caption(QString::fromLatin1(names[i]), 13), 16, states[i].first, states[i].second), 150));
+    cards.append(holder(
+        cardBackground(new Caption(QString::fromLatin1(names[i]), 13), 16, states[i].first, states[i].second), 150));
   }
   sheet->add(QStringLiteral("card background"), {row(cards, 0)});
 
@@ -605,31 +642,37 @@ QWidget* viewsSheet() {
   flow->setFixedHeight(flowLayout->heightForWidth(300));
   sheet->add(QStringLiteral("flow layout\n300 wide"), {flow});
 
-  const auto noAction = [] {};
+  const auto noAction = [] {
+  };
   auto* hoveredPill = new FilterPill(QStringLiteral("Warnings"), 4, false, {}, noAction);
   sheet->add(QStringLiteral("filter pills"),
              {row({new FilterPill(QStringLiteral("All"), 12, true, {}, noAction), hoveredPill,
                    new FilterPill(QStringLiteral("Errors"), 0, false, {.dot = StudioTone::red}, noAction),
                    new FilterPill(QStringLiteral("Errors"), 3, true, {.dot = StudioTone::red}, noAction),
-                   new FilterPill(QStringLiteral("Claude Code"), 5, false, {.tool = QStringLiteral("claude-code"), .dot = StudioTone::red}, noAction),
+                   new FilterPill(QStringLiteral("Claude Code"), 5, false,
+                                  {.tool = QStringLiteral("claude-code"), .dot = StudioTone::red}, noAction),
                    new FilterPill(QStringLiteral("Codex"), 2, true, {.tool = QStringLiteral("codex")}, noAction),
-                   new FilterPill(QStringLiteral("Pinned"), 1, false, {.symbol = QStringLiteral("bolt"), .symbolColor = &Studio::accent}, noAction),
+                   new FilterPill(QStringLiteral("Pinned"), 1, false,
+                                  {.symbol = QStringLiteral("bolt"), .symbolColor = &Studio::accent}, noAction),
                    new FilterPill(QStringLiteral("Recent"), 7, true, {.symbol = QStringLiteral("clock")}, noAction)},
                   8)});
   hover(hoveredPill);
   sheet->add(QStringLiteral("search"),
              {row({new SearchField(QStringLiteral("Search sessions"), QString(), 260, QStringLiteral("Ctrl F"), true),
                    new SearchField(QStringLiteral("Filter servers"), QString(), 220),
-                   new SearchField(QStringLiteral("Search sessions"), QStringLiteral("migration"), 260, QStringLiteral("Ctrl F"))},
+                   new SearchField(QStringLiteral("Search sessions"), QStringLiteral("migration"), 260,
+                                   QStringLiteral("Ctrl F"))},
                   12)});
   auto* hoveredOpen = makeOpenFileButton(QStringLiteral("/p/a.json"), 12, std::nullopt, {});
-  sheet->add(QStringLiteral("open file"),
-             {row({makeOpenFileButton(QStringLiteral("/p/a.json"), 12, QStringLiteral("~/p/a.json"), {}), hoveredOpen}, 12)});
+  sheet->add(
+      QStringLiteral("open file"),
+      {row({makeOpenFileButton(QStringLiteral("/p/a.json"), 12, QStringLiteral("~/p/a.json"), {}), hoveredOpen}, 12)});
   hover(hoveredOpen);
 
   auto* markdown = new QLabel;
-  showMarkdown(*markdown, QStringLiteral("Set **`permissions.deny`** for *secrets*; see [the guide](https://a.example/guide).\n"
-                                         "# stays literal, <b>HTML</b> too, and [a file link](file:///etc/passwd) is text."));
+  showMarkdown(*markdown,
+               QStringLiteral("Set **`permissions.deny`** for *secrets*; see [the guide](https://a.example/guide).\n"
+                              "# stays literal, <b>HTML</b> too, and [a file link](file:///etc/passwd) is text."));
   markdown->setFont(Studio::font(13, StudioWeight::regular));
   markdown->setFixedWidth(620);
   sheet->add(QStringLiteral("markdown"), {markdown});
@@ -641,8 +684,8 @@ QWidget* viewsSheet() {
   }
   const std::string locale = QLocale().name().toStdString();
   texts << qText(compactNumberText(1234, locale)) << qText(compactNumberText(1500000, locale));
-  sheet->add(QStringLiteral("compact texts"),
-             {new StudioText(texts.join(QStringLiteral("   ")), Studio::mono(12, StudioWeight::regular), Studio::ink2)});
+  sheet->add(QStringLiteral("compact texts"), {new StudioText(texts.join(QStringLiteral("   ")),
+                                                              Studio::mono(12, StudioWeight::regular), Studio::ink2)});
   return sheet;
 }
 
@@ -672,8 +715,9 @@ QWidget* dialogsSheet() {
 
   auto* copy = new StudioDialog(nullptr);
   copy->setTitle(QStringLiteral("Use Claude Code's setup in Codex"));
-  copy->setMessageWithCodeSpans(QStringLiteral("Codex's entry in ~/.codex/config.toml is replaced with `codex mcp add`. "
-                                               "A copy of each file is saved in Config History first."));
+  copy->setMessageWithCodeSpans(
+      QStringLiteral("Codex's entry in ~/.codex/config.toml is replaced with `codex mcp add`. "
+                     "A copy of each file is saved in Config History first."));
   copy->addButton(QStringLiteral("Copy Setup"), StudioDialog::Role::confirm);
   copy->setDefaultButton(copy->addButton(QStringLiteral("Cancel"), StudioDialog::Role::cancel));
   sheet->add(QStringLiteral("code spans"), {inlineDialog(copy)});
@@ -699,10 +743,11 @@ QWidget* dialogsSheet() {
   auto* recent = new StudioSheet(QStringLiteral("Recently cleaned"), 460);
   recent->setWindowFlags(Qt::Widget);
   recent->setWindowModality(Qt::NonModal);
-  recent->body()->addWidget(new StudioText(QStringLiteral("What went to the Trash can be put back until you empty the Trash."),
-                                           Studio::font(13, StudioWeight::regular), Studio::ink2, StudioText::Lines::wrap));
-  recent->addFooterButton(new StudioButton(QStringLiteral("Done"), {StudioButtonStyle::Kind::primary,
-                                                                     StudioButtonStyle::Size::regular}));
+  recent->body()->addWidget(
+      new StudioText(QStringLiteral("What went to the Trash can be put back until you empty the Trash."),
+                     Studio::font(13, StudioWeight::regular), Studio::ink2, StudioText::Lines::wrap));
+  recent->addFooterButton(
+      new StudioButton(QStringLiteral("Done"), {StudioButtonStyle::Kind::primary, StudioButtonStyle::Size::regular}));
   sheet->add(QStringLiteral("sheet"), {recent});
   return sheet;
 }
@@ -711,10 +756,10 @@ QWidget* dialogsSheet() {
 
 const std::vector<GallerySheet>& gallerySheets() {
   static const std::vector<GallerySheet> sheets{
-      {QStringLiteral("tokens"), tokensSheet},     {QStringLiteral("type"), typeSheet},
-      {QStringLiteral("buttons"), buttonsSheet},   {QStringLiteral("controls"), controlsSheet},
-      {QStringLiteral("marks"), marksSheet},       {QStringLiteral("page"), pageSheet},
-      {QStringLiteral("blocks"), blocksSheet},     {QStringLiteral("views"), viewsSheet},
+      {QStringLiteral("tokens"), tokensSheet},   {QStringLiteral("type"), typeSheet},
+      {QStringLiteral("buttons"), buttonsSheet}, {QStringLiteral("controls"), controlsSheet},
+      {QStringLiteral("marks"), marksSheet},     {QStringLiteral("page"), pageSheet},
+      {QStringLiteral("blocks"), blocksSheet},   {QStringLiteral("views"), viewsSheet},
       {QStringLiteral("dialogs"), dialogsSheet},
   };
   return sheets;
@@ -746,7 +791,8 @@ QWidget* makeGalleryPage() {
   scroll->setWidgetResizable(true);
   scroll->setWidget(list);
   return new StudioPage(QStringLiteral("Design system"),
-                        QStringLiteral("The app's colours, faces and controls; its screens are not built yet."), scroll);
+                        QStringLiteral("The app's colours, faces and controls; its screens are not built yet."),
+                        scroll);
 }
 
 }  // namespace lanternwick

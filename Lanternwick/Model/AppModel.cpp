@@ -2,7 +2,6 @@
 
 #include "Lanternwick/Model/Sessions/UsagePresenter.hpp"
 #include "Lanternwick/Model/Status/StatusSummary.hpp"
-
 #include "LanternwickKit/Config/ConfigDiscovery.hpp"
 #include "LanternwickKit/Platform/BuildSettings.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"
@@ -52,11 +51,11 @@ bool isUsableAddress(const std::string& text) {
 }  // namespace
 
 AppModel::AppModel(Dependencies dependencies, QObject* parent)
-    : Area(parent), dependencies_(std::move(dependencies)),
-      context_{dependencies_.home,       dependencies_.stateFolder, *dependencies_.clock,
-               *dependencies_.scheduler, *dependencies_.tasks,      *dependencies_.services,
-               *dependencies_.defaults,  *dependencies_.build,      *dependencies_.notifier,
-               *dependencies_.widget,    *dependencies_.editor,     *dependencies_.autostart},
+    : Area(parent),
+      dependencies_(std::move(dependencies)),
+      context_{dependencies_.home,      dependencies_.stateFolder, *dependencies_.clock,    *dependencies_.scheduler,
+               *dependencies_.tasks,    *dependencies_.services,   *dependencies_.defaults, *dependencies_.build,
+               *dependencies_.notifier, *dependencies_.widget,     *dependencies_.editor,   *dependencies_.autostart},
       store_(*dependencies_.defaults) {
   config_ = std::make_unique<ConfigArea>(context_);
   servers_ = std::make_unique<ServersArea>(
@@ -81,9 +80,11 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
   disk_ = std::make_unique<DiskArea>(context_, std::make_shared<SizeCache>(std::nullopt));
   worktrees_ = std::make_unique<WorktreesArea>(context_);
   preferences_ = std::make_unique<ViewPreferences>(*dependencies_.defaults, *dependencies_.hotKey);
-  preferences_->saveFailed = [this](std::string sentence) { setLastError(std::move(sentence)); };
+  preferences_->saveFailed = [this](std::string sentence) {
+    setLastError(std::move(sentence));
+  };
   for (Area* area : std::initializer_list<Area*>{config_.get(), servers_.get(), sessions_.get(), disk_.get(),
-                                                  worktrees_.get(), preferences_.get()})
+                                                 worktrees_.get(), preferences_.get()})
     follow(area);
   config_->reportStored = [this](const DoctorReport& report) {
     writeWidgetSnapshot();
@@ -91,23 +92,30 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
     // A file change that came while this check read the files is checked now.
     if (recheckPending_) {
       recheckPending_ = false;
-      QMetaObject::invokeMethod(this, [this] { runCheck(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { runCheck(); }, Qt::QueuedConnection);
     }
   };
-  config_->announcesConfigIssues = [this] { return storedSettings_.notifyConfigIssues; };
-  disk_->rescan = [this] { return scanDisk(); };
+  config_->announcesConfigIssues = [this] {
+    return storedSettings_.notifyConfigIssues;
+  };
+  disk_->rescan = [this] {
+    return scanDisk();
+  };
   disk_->worktreesMoved = [this] {
     if (worktrees_->worktrees()) scanWorktrees();
   };
   disk_->scanStored = [this] {
     postWeeklyDiskSummary();
     writeWidgetSnapshot();
-    QMetaObject::invokeMethod(this, [this] { runWeeklyCleanup(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { runWeeklyCleanup(); }, Qt::QueuedConnection);
   };
-  configActions_ = std::make_unique<ConfigActions>(
-      context_, *config_,
-      ConfigActions::Hooks{[this] { return runCheck(); },
-                           [this](std::optional<std::string> error) { setLastError(std::move(error)); }});
+  configActions_ = std::make_unique<ConfigActions>(context_, *config_,
+                                                   ConfigActions::Hooks{[this] { return runCheck(); },
+                                                                        [this](std::optional<std::string> error) {
+                                                                          setLastError(std::move(error));
+                                                                        }});
   mcpActions_ = std::make_unique<MCPActions>(context_, *config_, [this] { return runCheck(); });
 
   config_->setToolUpdates(NotificationPolicy::loadToolUpdates(context_.defaults));
@@ -187,9 +195,8 @@ QFuture<void> AppModel::halfHourlyPass() {
   return Tasks::apply(runCheck(), this, [this] {
     auto afterPack = rulePackCheckIsDue() ? checkRulePackUpdate() : Tasks::finished();
     return Tasks::apply(afterPack, this, [this] {
-      return Tasks::apply(scanDisk(), this, [this] {
-        context_.scheduler.schedule(halfHourSeconds, this, [this] { halfHourlyPass(); });
-      });
+      return Tasks::apply(scanDisk(), this,
+                          [this] { context_.scheduler.schedule(halfHourSeconds, this, [this] { halfHourlyPass(); }); });
     });
   });
 }
@@ -217,10 +224,9 @@ void AppModel::waitForNextLivePass(int notedViewers, int tick) {
 
 void AppModel::loadSuggestions() {
   if (!config_->pack()) return;
-  auto job = context_.tasks.run(Priority::utility, [services = dependencies_.services, pack = *config_->pack(),
-                                                    home = context_.home] {
-    return services->suggestFolders(pack, home);
-  });
+  auto job =
+      context_.tasks.run(Priority::utility, [services = dependencies_.services, pack = *config_->pack(),
+                                             home = context_.home] { return services->suggestFolders(pack, home); });
   Tasks::apply(job, this, [this](std::vector<FolderSuggestion> found) {
     config_->setAllSuggestions(std::move(found));
     if (!isFirstRun_) return;
@@ -244,7 +250,6 @@ AppModel::~AppModel() {
   servers_.reset();
   config_.reset();
 }
-
 
 void AppModel::follow(Area* area) { connect(area, &Area::changed, this, &Area::changed); }
 
@@ -402,10 +407,8 @@ void AppModel::startWatching() {
       case PathKind::transcripts:
       case PathKind::sessions:
       case PathKind::worktrees:
-      case PathKind::logs:
-        return false;
-      default:
-        return record->format != FileFormat::directory;
+      case PathKind::logs: return false;
+      default: return record->format != FileFormat::directory;
     }
   };
   QPointer<AppModel> model(this);
@@ -413,7 +416,11 @@ void AppModel::startWatching() {
     // The watcher's thread: the model is reached only by a queued call,
     // which Qt drops when the model is gone.
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [model] { if (model) model->scheduleRecheck(); }, Qt::QueuedConnection);
+        QCoreApplication::instance(),
+        [model] {
+          if (model) model->scheduleRecheck();
+        },
+        Qt::QueuedConnection);
   });
 }
 
@@ -463,9 +470,7 @@ QFuture<void> AppModel::checkRulePackUpdate() {
       case RulePackUpdater::Outcome::Kind::upToDate:
         config_->setRulePackStatus("Up to date (" + outcome.text + ")");
         break;
-      case RulePackUpdater::Outcome::Kind::failed:
-        config_->setRulePackStatus("Couldn't check: " + outcome.text);
-        break;
+      case RulePackUpdater::Outcome::Kind::failed: config_->setRulePackStatus("Couldn't check: " + outcome.text); break;
     }
     recordTime();
     return Tasks::finished();
@@ -486,7 +491,8 @@ void AppModel::post(const PendingNotification& notification) {
 QFuture<void> AppModel::refreshLiveSessions() {
   auto scanner = sessions_->liveScanner();
   if (!scanner) return Tasks::finished();
-  auto job = context_.tasks.run(Priority::utility, [scanner, now = context_.clock.now()] { return scanner->scan(now); });
+  auto job =
+      context_.tasks.run(Priority::utility, [scanner, now = context_.clock.now()] { return scanner->scan(now); });
   return Tasks::apply(job, this, [this](std::vector<LiveSession> scanned) {
     sessions_->applyScan(std::move(scanned));
     std::vector<std::pair<ProcessIdentity, std::optional<double>>> samples;

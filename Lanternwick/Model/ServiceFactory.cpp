@@ -7,6 +7,7 @@
 #include "LanternwickKit/Disk/FreeSpace.hpp"
 #include "LanternwickKit/Disk/Protection.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"
+#include "LanternwickKit/Sessions/LiveSessionScanner.hpp"
 #include "LanternwickKit/System/ActionLog.hpp"
 #include "LanternwickKit/System/ContainerScanner.hpp"
 #include "LanternwickKit/System/DesktopApps.hpp"
@@ -14,7 +15,6 @@
 #include "LanternwickKit/System/GitService.hpp"
 #include "LanternwickKit/System/LinuxProcessTable.hpp"
 #include "LanternwickKit/System/PortScanner.hpp"
-#include "LanternwickKit/Sessions/LiveSessionScanner.hpp"
 #include "LanternwickKit/System/SystemFacts.hpp"
 #include "LanternwickKit/System/SystemTrash.hpp"
 
@@ -94,7 +94,10 @@ class ScannerOfDisk final : public DiskScanService {
  public:
   ScannerOfDisk(RulePack pack, std::string home, std::shared_ptr<SizeCache> sizes,
                 std::shared_ptr<const ProcessTable> table, std::shared_ptr<SystemFacts> facts)
-      : pack_(std::move(pack)), home_(std::move(home)), sizes_(std::move(sizes)), table_(std::move(table)),
+      : pack_(std::move(pack)),
+        home_(std::move(home)),
+        sizes_(std::move(sizes)),
+        table_(std::move(table)),
         facts_(std::move(facts)) {}
   DiskReport scan(const AppSettings& settings, const std::function<void(const std::string&)>& progress) override {
     const DiskScanner scanner(pack_, *sizes_, *table_, {.home = home_, .settings = settings}, facts_.get());
@@ -114,7 +117,9 @@ class ServiceCleanup final : public CleanupRunner {
   ServiceCleanup(const RulePack& pack, const std::string& home, std::shared_ptr<const Trasher> trash,
                  std::shared_ptr<const ProcessTable> table, std::shared_ptr<const SystemFacts> facts,
                  std::shared_ptr<ActionLog> log)
-      : trash_(std::move(trash)), table_(std::move(table)), facts_(std::move(facts)),
+      : trash_(std::move(trash)),
+        table_(std::move(table)),
+        facts_(std::move(facts)),
         service_(*trash_, *table_, *facts_,
                  {.protection = Protection(pack.defaults.neverTouch, home), .log = std::move(log)}) {}
   std::vector<CleanupResult> clean(const std::vector<DiskItem>& items, const std::set<std::string>& confirmed,
@@ -225,8 +230,7 @@ class StoreOfTranscripts final : public TranscriptService {
 class ToolMCPCopy final : public MCPCopyService {
  public:
   explicit ToolMCPCopy(std::shared_ptr<const SystemFacts> facts) : facts_(std::move(facts)) {}
-  std::optional<std::string> copy(const MCPSyncPlan& plan, const std::string& reason,
-                                  ConfigHistory& history) override {
+  std::optional<std::string> copy(const MCPSyncPlan& plan, const std::string& reason, ConfigHistory& history) override {
     auto copied = MCPSyncRunner(*facts_, history).run(plan, reason);
     if (!copied) return copied.error().message;
     return std::nullopt;
@@ -276,7 +280,7 @@ std::shared_ptr<ServerStopService> SystemServiceFactory::serverStopper() {
 }
 
 std::shared_ptr<LiveSessionService> SystemServiceFactory::liveSessionScanner(const RulePack& pack,
-                                                                           const std::string& home) {
+                                                                             const std::string& home) {
   return std::make_shared<ScannerOfSessions>(pack, shared_->table, home);
 }
 
@@ -326,7 +330,7 @@ std::unique_ptr<FileWatchService> SystemServiceFactory::fileWatcher(std::vector<
 }
 
 std::shared_ptr<TranscriptService> SystemServiceFactory::transcripts(const RulePack& pack, const std::string& home,
-                                                                   const std::string& cacheFile) {
+                                                                     const std::string& cacheFile) {
   return std::make_shared<StoreOfTranscripts>(pack, home, cacheFile);
 }
 

@@ -8,12 +8,12 @@
 // has. Every method may be called from any thread; the real ones lock what
 // they keep.
 
+#include "LanternwickKit/Config/ConfigHistory.hpp"
 #include "LanternwickKit/Config/Doctor.hpp"
 #include "LanternwickKit/Config/FolderSuggestions.hpp"
 #include "LanternwickKit/Config/MCPChecker.hpp"
 #include "LanternwickKit/Config/MCPDefinition.hpp"
 #include "LanternwickKit/Config/MCPSyncPlan.hpp"
-#include "LanternwickKit/Config/ConfigHistory.hpp"
 #include "LanternwickKit/Disk/CleanupResult.hpp"
 #include "LanternwickKit/Disk/DiskItem.hpp"
 #include "LanternwickKit/Disk/PullRequest.hpp"

@@ -14,7 +14,9 @@ class StopFlag {
   bool stopped() const { return source_.stop_requested(); }
   // For services that take a `std::function<bool()>` "should stop" question.
   auto question() const {
-    return [token = source_.get_token()] { return token.stop_requested(); };
+    return [token = source_.get_token()] {
+      return token.stop_requested();
+    };
   }
   // Flags compare by identity: two copies of one flag are equal.
   bool operator==(const StopFlag& other) const { return source_ == other.source_; }

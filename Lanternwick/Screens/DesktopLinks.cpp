@@ -5,7 +5,9 @@
 namespace lanternwick {
 
 MarkdownLabel::OpenLink openingIn(Desktop& desktop) {
-  return [&desktop](const QString& address) { desktop.openURL(address.toStdString()); };
+  return [&desktop](const QString& address) {
+    desktop.openURL(address.toStdString());
+  };
 }
 
 }  // namespace lanternwick

@@ -5,8 +5,8 @@
 #include "Lanternwick/Screens/Config/HistoryView.hpp"
 #include "Lanternwick/Screens/Disk/DiskScreen.hpp"
 #include "Lanternwick/Screens/Overview/OverviewView.hpp"
-#include "Lanternwick/Screens/Servers/PortsView.hpp"
 #include "Lanternwick/Screens/Projects/ProjectsView.hpp"
+#include "Lanternwick/Screens/Servers/PortsView.hpp"
 #include "Lanternwick/Screens/Sessions/SessionsScreen.hpp"
 #include "Lanternwick/Screens/Settings/SettingsScreen.hpp"
 #include "Lanternwick/Screens/Worktrees/WorktreesScreen.hpp"
@@ -30,11 +30,13 @@ QWidget* sessionsScreen(AppModel& model, QWidget* parent) {
   return new SessionsScreen(model.sessions(), sessionsNeeds(model), parent);
 }
 QWidget* diskScreen(AppModel& model, QWidget* parent) {
-  return new DiskScreen(
-      model.disk(), model.desktop(),
-      {.scan = [&model] { return model.scanDisk(); },
-       .cleanSelected = [&model](const std::set<std::string>& confirmed) { return model.cleanSelected(confirmed); }},
-      parent);
+  return new DiskScreen(model.disk(), model.desktop(),
+                        {.scan = [&model] { return model.scanDisk(); },
+                         .cleanSelected =
+                             [&model](const std::set<std::string>& confirmed) {
+                               return model.cleanSelected(confirmed);
+                             }},
+                        parent);
 }
 QWidget* settingsScreen(AppModel& model, QWidget* parent) { return new SettingsScreen(model, parent); }
 QWidget* worktreesScreen(AppModel& model, QWidget* parent) {
@@ -42,7 +44,10 @@ QWidget* worktreesScreen(AppModel& model, QWidget* parent) {
                              {.scan = [&model] { return model.scanWorktrees(); },
                               .prune = [&model] { return model.pruneStaleWorktrees(); },
                               .openTerminal = [&model](const std::string& folder) { model.openTerminal(folder); },
-                              .showDisk = [&model] { model.setSelection(Section::disk); }},
+                              .showDisk =
+                                  [&model] {
+                                    model.setSelection(Section::disk);
+                                  }},
                              parent);
 }
 QWidget* projectsView(AppModel& model, QWidget* parent) { return new ProjectsView(model, parent); }
@@ -78,7 +83,10 @@ ConfigLinks configLinks(AppModel& model) {
       .desktop = model.desktop(),
       .focus = {.owner = model,
                 .current = [&model] { return model.focusedFindingGroup(); },
-                .set = [&model](std::optional<std::string> group) { model.setFocusedFindingGroup(std::move(group)); }},
+                .set =
+                    [&model](std::optional<std::string> group) {
+                      model.setFocusedFindingGroup(std::move(group));
+                    }},
       .checkAgain = [&model] { return model.runCheck(); },
       .trustedProjects = [&model] { return model.settings().trustedProjects; },
       .setTrustedProjects =
@@ -101,7 +109,10 @@ SessionsNeeds sessionsNeeds(AppModel& model) {
           .servers = model.servers(),
           .preferences = model.preferences(),
           .viewerAppeared = [&model] { model.servers().viewerAppeared(); },
-          .viewerDisappeared = [&model] { model.servers().viewerDisappeared(); }};
+          .viewerDisappeared =
+              [&model] {
+                model.servers().viewerDisappeared();
+              }};
 }
 
 }  // namespace lanternwick

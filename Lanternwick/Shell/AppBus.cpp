@@ -19,9 +19,9 @@ bool AppBus::claim(QDBusConnection bus) {
   if (!bus.registerObject(QString::fromLatin1(appBusPath), this, QDBusConnection::ExportAdaptors)) return false;
   QDBusConnectionInterface* names = bus.interface();
   if (names == nullptr) return false;
-  const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = names->registerService(
-      QString::fromLatin1(appBusName), QDBusConnectionInterface::DontQueueService,
-      QDBusConnectionInterface::DontAllowReplacement);
+  const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+      names->registerService(QString::fromLatin1(appBusName), QDBusConnectionInterface::DontQueueService,
+                             QDBusConnectionInterface::DontAllowReplacement);
   if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
     connection_ = bus;
     return true;
@@ -60,7 +60,8 @@ QString AppBusAdaptor::Status() {
 }
 
 void AppBusAdaptor::Quit() {
-  if (AppDelegate* delegate = bus_->delegate()) QMetaObject::invokeMethod(delegate, &AppDelegate::quit, Qt::QueuedConnection);
+  if (AppDelegate* delegate = bus_->delegate())
+    QMetaObject::invokeMethod(delegate, &AppDelegate::quit, Qt::QueuedConnection);
 }
 
 QString AppBusAdaptor::StopLeftBehind(const QDBusMessage& message) {
@@ -90,9 +91,11 @@ CommandReply queryRunningInstance(QDBusConnection bus, const QStringList& argume
   const QString& command = arguments.front();
   const bool stop = command == QLatin1String("stop-left-behind");
   const bool quit = command == QLatin1String("quit");
-  QDBusMessage call = QDBusMessage::createMethodCall(
-      QString::fromLatin1(appBusName), QString::fromLatin1(appBusPath), QString::fromLatin1(appBusInterface),
-      stop ? QStringLiteral("StopLeftBehind") : quit ? QStringLiteral("Quit") : QStringLiteral("Status"));
+  QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(appBusName), QString::fromLatin1(appBusPath),
+                                                     QString::fromLatin1(appBusInterface),
+                                                     stop   ? QStringLiteral("StopLeftBehind")
+                                                     : quit ? QStringLiteral("Quit")
+                                                            : QStringLiteral("Status"));
   // Each stop may wait out its grace period; several in turn take a while.
   const QDBusMessage reply = bus.call(call, QDBus::Block, stop ? 10 * 60 * 1000 : 10000);
   if (quit && reply.type() == QDBusMessage::ReplyMessage) return commandReply(std::string());

@@ -9,8 +9,8 @@
 #include "Lanternwick/Model/Shortcuts/CommandActions.hpp"
 
 #include <QDBusAbstractAdaptor>
-#include <QDBusMessage>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QObject>
 #include <QPointer>
 #include <QString>

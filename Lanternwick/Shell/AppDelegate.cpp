@@ -1,5 +1,4 @@
 #include "Lanternwick/Shell/AppDelegate.hpp"
-#include "Lanternwick/Shell/HotKey.hpp"
 
 #include "Lanternwick/DesignSystem/Appearance.hpp"
 #include "Lanternwick/DesignSystem/EndEditingOnClickOutside.hpp"
@@ -8,6 +7,7 @@
 #include "Lanternwick/Shell/AppLinks.hpp"
 #include "Lanternwick/Shell/AppWindows.hpp"
 #include "Lanternwick/Shell/AppearancePortal.hpp"
+#include "Lanternwick/Shell/HotKey.hpp"
 #include "Lanternwick/Shell/TrayIcon.hpp"
 #include "LanternwickKit/Platform/UserDefaults.hpp"
 
@@ -41,7 +41,8 @@ void AppDelegate::launch() {
   }
   EndEditingOnClickOutside::install();
   // The model registers the stored shortcut when it starts.
-  if (options_.hotKey) connect(options_.hotKey, &HotKey::pressed, this, &AppDelegate::showMainWindow, Qt::UniqueConnection);
+  if (options_.hotKey)
+    connect(options_.hotKey, &HotKey::pressed, this, &AppDelegate::showMainWindow, Qt::UniqueConnection);
   // The desktop notifier is the model's NotificationSink (see main); a click
   // on one comes back through showSection.
 

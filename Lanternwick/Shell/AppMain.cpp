@@ -66,12 +66,8 @@ int lanternwick::runApp(int argc, char** argv, const DemoEntry& demo) {
   // it starts nothing.
   if (command.kind != Kind::demo) lanternwick::settleStartingPlace(lanternwick::homeFolder());
   switch (command.kind) {
-    case Kind::invalid:
-      std::fprintf(stderr, "lanternwick: %s\n", command.error.c_str());
-      return 2;
-    case Kind::help:
-      std::cout << lanternwick::usageText();
-      return std::cout.flush().good() ? 0 : 1;
+    case Kind::invalid: std::fprintf(stderr, "lanternwick: %s\n", command.error.c_str()); return 2;
+    case Kind::help: std::cout << lanternwick::usageText(); return std::cout.flush().good() ? 0 : 1;
     case Kind::version:
       std::cout << "Lanternwick " << lanternwick::appVersionText(lanternwick::BuiltInfo{}) << "\n";
       return std::cout.flush().good() ? 0 : 1;

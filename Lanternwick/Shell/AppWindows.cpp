@@ -3,8 +3,8 @@
 #include "Lanternwick/Screens/Main/MainWindow.hpp"
 #include "Lanternwick/Screens/Settings/SettingsScreen.hpp"
 
-#include <QCloseEvent>
 #include <QAction>
+#include <QCloseEvent>
 #include <QKeySequence>
 #include <QVBoxLayout>
 

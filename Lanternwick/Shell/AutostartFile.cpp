@@ -43,7 +43,8 @@ bool saysHidden(std::string_view text) {
 }  // namespace
 
 AutostartFile::AutostartFile(std::string programPath, std::string configHome)
-    : programPath_(std::move(programPath)), folder_(std::move(configHome) + "/autostart"),
+    : programPath_(std::move(programPath)),
+      folder_(std::move(configHome) + "/autostart"),
       path_(folder_ + "/" + std::string(fileName)) {}
 
 std::expected<std::string, std::string> AutostartFile::entryText(const std::string& programPath) {

@@ -41,8 +41,7 @@ CommandLine parseCommandLine(const QStringList& arguments, bool demoBuild) {
       if (index + 1 < arguments.size() && !linkSectionName(arguments.at(index + 1).toStdString()) &&
           arguments.at(index + 1) != QLatin1String("open")) {
         const std::string screen = arguments.at(++index).toStdString();
-        if (!screenFromText(screen))
-          return invalid("open takes one of " + screenNames() + ", not \"" + screen + "\".");
+        if (!screenFromText(screen)) return invalid("open takes one of " + screenNames() + ", not \"" + screen + "\".");
       }
       continue;
     }
@@ -66,7 +65,9 @@ std::string usageText() {
          "starts, or brings the running one forward.\n"
          "\n"
          "Commands:\n"
-         "  open [screen]                Open the main window on a screen: " + screenNames() + ".\n"
+         "  open [screen]                Open the main window on a screen: " +
+         screenNames() +
+         ".\n"
          "  lanternwick://open/<screen>  The same, as a link.\n"
          "  status                       Print the running app's status line (exit 1 when it isn't running).\n"
          "  stop-left-behind             Stop the development servers agents left running.\n"

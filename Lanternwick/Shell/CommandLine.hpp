@@ -18,7 +18,7 @@ namespace lanternwick {
 
 struct CommandLine {
   enum class Kind {
-    run,           // start, or hand `arguments` (links and opens) to the running app
+    run,  // start, or hand `arguments` (links and opens) to the running app
     help,
     version,
     desktopEntry,  // `arguments` holds the program path

@@ -21,13 +21,13 @@ inline constexpr std::string_view appIconName = "lanternwick";
 // when a path can't be written into the file. `envProgram` is env's absolute
 // path (see `desktopExecLine`).
 std::expected<std::string, std::string> desktopEntryText(std::string_view program,
-                                                        const std::vector<std::string>& arguments = {},
-                                                        bool withLink = true,
-                                                        std::string_view envProgram = "/usr/bin/env");
+                                                         const std::vector<std::string>& arguments = {},
+                                                         bool withLink = true,
+                                                         std::string_view envProgram = "/usr/bin/env");
 
 // The widget's launcher entry: it starts the widget in its small size, and
 // its two actions start it in either size.
 std::expected<std::string, std::string> widgetEntryText(std::string_view widgetProgram,
-                                                       std::string_view envProgram = "/usr/bin/env");
+                                                        std::string_view envProgram = "/usr/bin/env");
 
 }  // namespace lanternwick

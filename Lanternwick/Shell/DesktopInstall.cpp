@@ -64,8 +64,7 @@ void installIcons(const std::string& dataHome, std::vector<std::string>& problem
     buffer.open(QIODevice::WriteOnly);
     appIconImage(size).save(&buffer, "PNG");
     const std::string sizeFolder = std::to_string(size) + "x" + std::to_string(size);
-    writeIfNeeded(themeFolder + "/" + sizeFolder + "/apps", file + ".png", png.toStdString(), std::nullopt,
-                  problems);
+    writeIfNeeded(themeFolder + "/" + sizeFolder + "/apps", file + ".png", png.toStdString(), std::nullopt, problems);
   }
 }
 
@@ -118,15 +117,15 @@ DesktopInstallReport installDesktopFiles(const DesktopInstall& install) {
   installIcons(install.dataHome, report.problems);
 
   if (auto entry = desktopEntryText(install.appProgram, {}, true, env)) {
-    report.appEntryWritten = writeIfNeeded(applications, std::string(appEntryName), *entry, execLineOf(*entry),
-                                           report.problems);
+    report.appEntryWritten =
+        writeIfNeeded(applications, std::string(appEntryName), *entry, execLineOf(*entry), report.problems);
   } else {
     report.problems.push_back(entry.error());
   }
   if (install.widgetProgram) {
     if (auto entry = widgetEntryText(*install.widgetProgram, env)) {
-      report.widgetEntryWritten = writeIfNeeded(applications, std::string(widgetEntryName), *entry,
-                                                execLineOf(*entry), report.problems);
+      report.widgetEntryWritten =
+          writeIfNeeded(applications, std::string(widgetEntryName), *entry, execLineOf(*entry), report.problems);
     } else {
       report.problems.push_back(entry.error());
     }

@@ -1,11 +1,10 @@
 #include "Lanternwick/Shell/DesktopServices.hpp"
 
-#include "Lanternwick/Shell/AutostartFile.hpp"
-#include "Lanternwick/Shell/SchemeEditorLauncher.hpp"
 #include "Lanternwick/Model/Status/AppGroupWidgetWriter.hpp"
-
+#include "Lanternwick/Shell/AutostartFile.hpp"
 #include "Lanternwick/Shell/DesktopActions.hpp"
 #include "Lanternwick/Shell/DesktopEntry.hpp"
+#include "Lanternwick/Shell/SchemeEditorLauncher.hpp"
 #include "LanternwickKit/Platform/BuildSettings.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"

@@ -61,9 +61,9 @@ GlobalShortcutsPortal::GlobalShortcutsPortal(QDBusConnection bus, QObject* paren
   bus_.connect(QString::fromLatin1(portalService), QString::fromLatin1(portalPath),
                QString::fromLatin1(shortcutsInterface), QStringLiteral("Activated"), this,
                SLOT(shortcutActivated(QDBusMessage)));
-  QDBusMessage ask = QDBusMessage::createMethodCall(QString::fromLatin1(portalService), QString::fromLatin1(portalPath),
-                                                    QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                    QStringLiteral("Get"));
+  QDBusMessage ask =
+      QDBusMessage::createMethodCall(QString::fromLatin1(portalService), QString::fromLatin1(portalPath),
+                                     QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
   ask << QString::fromLatin1(shortcutsInterface) << QStringLiteral("version");
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(ask, callTimeLimitMs), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
@@ -107,10 +107,9 @@ void GlobalShortcutsPortal::carryOut() {
       return carryOut();
     }
     session_ = session;
-    const QList<PortalShortcut> shortcuts{
-        {QString::fromLatin1(shortcutID),
-         {{QStringLiteral("description"), QStringLiteral("Open Lanternwick")},
-          {QStringLiteral("preferred_trigger"), trigger}}}};
+    const QList<PortalShortcut> shortcuts{{QString::fromLatin1(shortcutID),
+                                           {{QStringLiteral("description"), QStringLiteral("Open Lanternwick")},
+                                            {QStringLiteral("preferred_trigger"), trigger}}}};
     const QString bindToken = newToken();
     request(QStringLiteral("BindShortcuts"),
             {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(shortcuts), QString(),
@@ -148,32 +147,33 @@ void GlobalShortcutsPortal::request(const QString& method, const QList<QVariant>
   pendingAnswer_ = std::move(answered);
   bus_.connect(QString::fromLatin1(portalService), pendingRequest_, QString::fromLatin1(requestInterface),
                QStringLiteral("Response"), this, SLOT(requestAnswered(uint, QVariantMap)));
-  QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(portalService),
-                                                        QString::fromLatin1(portalPath),
-                                                        QString::fromLatin1(shortcutsInterface), method);
+  QDBusMessage message =
+      QDBusMessage::createMethodCall(QString::fromLatin1(portalService), QString::fromLatin1(portalPath),
+                                     QString::fromLatin1(shortcutsInterface), method);
   message.setArguments(arguments);
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(message, callTimeLimitMs), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this,
           [this, expected = pendingRequest_](QDBusPendingCallWatcher* finished) {
-    finished->deleteLater();
-    // Answered already (the Response may come first), perhaps with the
-    // next request under way.
-    if (!pendingAnswer_ || pendingRequest_ != expected) return;
-    const QDBusMessage reply = finished->reply();
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-      requestAnswered(2, {});
-      return;
-    }
-    // An older portal names its own Request object: listen there instead.
-    const QString path = reply.arguments().constFirst().value<QDBusObjectPath>().path();
-    if (!path.isEmpty() && path != pendingRequest_) {
-      bus_.disconnect(QString::fromLatin1(portalService), pendingRequest_, QString::fromLatin1(requestInterface),
-                      QStringLiteral("Response"), this, SLOT(requestAnswered(uint, QVariantMap)));
-      pendingRequest_ = path;
-      bus_.connect(QString::fromLatin1(portalService), pendingRequest_, QString::fromLatin1(requestInterface),
-                   QStringLiteral("Response"), this, SLOT(requestAnswered(uint, QVariantMap)));
-    }
-  });
+            finished->deleteLater();
+            // Answered already (the Response may come first), perhaps with the
+            // next request under way.
+            if (!pendingAnswer_ || pendingRequest_ != expected) return;
+            const QDBusMessage reply = finished->reply();
+            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+              requestAnswered(2, {});
+              return;
+            }
+            // An older portal names its own Request object: listen there instead.
+            const QString path = reply.arguments().constFirst().value<QDBusObjectPath>().path();
+            if (!path.isEmpty() && path != pendingRequest_) {
+              bus_.disconnect(QString::fromLatin1(portalService), pendingRequest_,
+                              QString::fromLatin1(requestInterface), QStringLiteral("Response"), this,
+                              SLOT(requestAnswered(uint, QVariantMap)));
+              pendingRequest_ = path;
+              bus_.connect(QString::fromLatin1(portalService), pendingRequest_, QString::fromLatin1(requestInterface),
+                           QStringLiteral("Response"), this, SLOT(requestAnswered(uint, QVariantMap)));
+            }
+          });
 }
 
 void GlobalShortcutsPortal::requestAnswered(uint response, const QVariantMap& results) {
@@ -191,8 +191,8 @@ void GlobalShortcutsPortal::requestAnswered(uint response, const QVariantMap& re
 void GlobalShortcutsPortal::shortcutActivated(const QDBusMessage& message) {
   const QList<QVariant> arguments = message.arguments();
   if (session_.isEmpty() || arguments.size() < 2) return;
-  const bool ours = arguments[0].value<QDBusObjectPath>().path() == session_ &&
-                    arguments[1].toString() == QLatin1String(shortcutID);
+  const bool ours =
+      arguments[0].value<QDBusObjectPath>().path() == session_ && arguments[1].toString() == QLatin1String(shortcutID);
   if (!ours) return;
   emit activated();
 }

@@ -59,7 +59,7 @@ xcb_window_t rootWindow(xcb_connection_t* connection) {
 std::vector<xcb_keycode_t> keycodesFor(xcb_connection_t* connection, std::uint32_t keysym) {
   std::vector<xcb_keycode_t> keycodes;
   std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(xcb_key_symbols_alloc(connection),
-                                                                               &xcb_key_symbols_free);
+                                                                              &xcb_key_symbols_free);
   if (!symbols) return keycodes;
   std::unique_ptr<xcb_keycode_t, decltype(&std::free)> found(xcb_key_symbols_get_keycode(symbols.get(), keysym),
                                                              &std::free);
@@ -184,9 +184,9 @@ void HotKey::grabOnX11(const HotKeyCombination& combination) {
   for (xcb_keycode_t keycode : keycodes) {
     for (std::uint16_t locks : lockMasks) {
       const auto mask = static_cast<std::uint16_t>(modifiers | locks);
-      sent.push_back({{keycode, mask},
-                      xcb_grab_key_checked(connection_, 1, root_, mask, keycode, XCB_GRAB_MODE_ASYNC,
-                                           XCB_GRAB_MODE_ASYNC)});
+      sent.push_back(
+          {{keycode, mask},
+           xcb_grab_key_checked(connection_, 1, root_, mask, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)});
     }
   }
   std::optional<std::uint8_t> refusal;

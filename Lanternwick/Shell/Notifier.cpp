@@ -3,9 +3,9 @@
 #include "LanternwickKit/Platform/UserDefaults.hpp"
 
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QDBusPendingCallWatcher>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
@@ -38,12 +38,12 @@ constexpr std::size_t rememberedPosts = 256;
 
 QDBusMessage busCall(const char* method) {
   return QDBusMessage::createMethodCall(QString::fromLatin1(busName), QString::fromLatin1(busPath),
-                                       QString::fromLatin1(busInterface), QString::fromLatin1(method));
+                                        QString::fromLatin1(busInterface), QString::fromLatin1(method));
 }
 
 QDBusMessage serverCall(const QString& owner, const char* method) {
   return QDBusMessage::createMethodCall(owner, QString::fromLatin1(serverPath), QString::fromLatin1(serverInterface),
-                                       QString::fromLatin1(method));
+                                        QString::fromLatin1(method));
 }
 
 }  // namespace
@@ -86,8 +86,7 @@ void Notifier::post(const PendingNotification& notification) {
   enqueue({notification.id, notification.title, notification.body, notificationSection(notification.kind)});
 }
 
-void Notifier::postNotice(const std::string& id, const std::string& title, const std::string& body,
-                          Section section) {
+void Notifier::postNotice(const std::string& id, const std::string& title, const std::string& body, Section section) {
   enqueue({id, title, body, section});
 }
 

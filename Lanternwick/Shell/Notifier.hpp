@@ -26,8 +26,8 @@
 // text. Posting never waits on the bus and never fails visibly: with no
 // server, or one that errs or hangs, nothing is shown and nothing changes.
 
-#include "Lanternwick/Model/Section.hpp"
 #include "Lanternwick/Model/Seams.hpp"
+#include "Lanternwick/Model/Section.hpp"
 #include "Lanternwick/Shell/PostedNotifications.hpp"
 
 #include <QDBusConnection>
@@ -113,9 +113,9 @@ class Notifier final : public QObject, public NotificationSink {
 
   // The unique bus name of the server that gave the numbers below.
   QString serverOwner_;
-  std::map<std::string, uint> serverIDs_;   // the model's id -> the server's
-  std::map<uint, std::string> modelIDs_;    // and back
-  std::deque<std::string> postedOrder_;     // oldest first, to keep the maps bounded
+  std::map<std::string, uint> serverIDs_;  // the model's id -> the server's
+  std::map<uint, std::string> modelIDs_;   // and back
+  std::deque<std::string> postedOrder_;    // oldest first, to keep the maps bounded
   UserDefaults* record_ = nullptr;
   PostedNotifications posted_;  // the server's ids -> their screens, as `record_` keeps them
   void savePosted();

@@ -78,7 +78,9 @@ bool isInstalled(std::string_view desktopID, const std::vector<std::string>& dat
 SchemeEditorLauncher::SchemeEditorLauncher(std::shared_ptr<URLOpener> opener, HandlerTest hasHandler)
     : opener_(std::move(opener)), hasHandler_(std::move(hasHandler)) {
   if (!hasHandler_)
-    hasHandler_ = [](const std::string& mimeType) { return hasRegisteredHandler(mimeType, Folders::fromEnvironment()); };
+    hasHandler_ = [](const std::string& mimeType) {
+      return hasRegisteredHandler(mimeType, Folders::fromEnvironment());
+    };
 }
 
 std::string SchemeEditorLauncher::percentEncodedPath(std::string_view path) {
@@ -117,7 +119,8 @@ SchemeEditorLauncher::Folders SchemeEditorLauncher::Folders::fromEnvironment() {
   folders.config.push_back(configHome());
   for (auto& folder : folderList("XDG_CONFIG_DIRS", "/etc/xdg")) folders.config.push_back(std::move(folder));
   folders.data.push_back(dataHome());
-  for (auto& folder : folderList("XDG_DATA_DIRS", "/usr/local/share:/usr/share")) folders.data.push_back(std::move(folder));
+  for (auto& folder : folderList("XDG_DATA_DIRS", "/usr/local/share:/usr/share"))
+    folders.data.push_back(std::move(folder));
   return folders;
 }
 

@@ -36,7 +36,9 @@ constexpr const char* usualTerminals[] = {"gnome-terminal", "konsole", "xfce4-te
 std::vector<std::string> folderArguments(const std::string& program, const std::string& folder) {
   const QString realName = QFileInfo(QFileInfo(QString::fromStdString(program)).canonicalFilePath()).fileName();
   // Debian names GNOME's "gnome-terminal.wrapper", and foot's client takes foot's option.
-  const auto is = [&](const char* name) { return realName.startsWith(QLatin1String(name)); };
+  const auto is = [&](const char* name) {
+    return realName.startsWith(QLatin1String(name));
+  };
   if (is("gnome-terminal")) return {"--working-directory=" + folder};
   if (is("konsole")) return {"--workdir", folder};
   if (is("xfce4-terminal")) return {"--working-directory=" + folder};
@@ -73,8 +75,7 @@ std::optional<std::string> startTerminal(const std::string& folder, const QProce
   process.setWorkingDirectory(QString::fromStdString(folder));
   process.setProcessEnvironment(environment);
   process.setStandardInputFile(QProcess::nullDevice());
-  if (!process.startDetached())
-    return "Couldn't start " + QFileInfo(process.program()).fileName().toStdString() + ".";
+  if (!process.startDetached()) return "Couldn't start " + QFileInfo(process.program()).fileName().toStdString() + ".";
   return std::nullopt;
 }
 

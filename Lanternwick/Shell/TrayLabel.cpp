@@ -40,8 +40,8 @@ QImage trayIconImage(int count, int size) {
     painter.setBrush(Studio::resolve(Studio::red, false));
     painter.setPen(QPen(QColor(255, 255, 255), std::max(1.0, unit)));
     painter.drawRoundedRect(pill, height / 2, height / 2);
-    QFont font = Studio::font(std::max(6, static_cast<int>(height * (badge.size() > 2 ? 0.52 : 0.66))),
-                              StudioWeight::bold);
+    QFont font =
+        Studio::font(std::max(6, static_cast<int>(height * (badge.size() > 2 ? 0.52 : 0.66))), StudioWeight::bold);
     painter.setFont(font);
     painter.setPen(QColor(255, 255, 255));
     painter.drawText(pill, Qt::AlignCenter, badge);

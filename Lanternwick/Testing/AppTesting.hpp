@@ -12,12 +12,12 @@
 // each register it: the first to be set up makes the application, the others
 // use it.
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 

@@ -63,7 +63,11 @@ QStringList cutParts(const QWidget& root, TextsWhole texts) {
         cut << "empty button " + describe(*widget);
       } else if (const QRect shown = shownPart(*widget); !shown.contains(inWindow(*widget))) {
         cut << "button out of reach " + describe(*widget) +
-                   QStringLiteral(" (shown %1,%2 %3x%4)").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height());
+                   QStringLiteral(" (shown %1,%2 %3x%4)")
+                       .arg(shown.x())
+                       .arg(shown.y())
+                       .arg(shown.width())
+                       .arg(shown.height());
       }
     }
     if (auto* readout = qobject_cast<const Readout*>(widget)) {
@@ -71,7 +75,8 @@ QStringList cutParts(const QWidget& root, TextsWhole texts) {
       if (shownPart(*widget).width() != widget->width()) cut << "readout out of the window " + describe(*widget);
       if (readout->labelCut()) cut << "the label of " + readout->accessibleName() + " is cut";
       if (readout->captionCut()) cut << "the caption of " + readout->accessibleName() + " is cut";
-      if (!readout->rect().contains(readout->vizGeometry())) cut << "the visual of " + readout->accessibleName() + " is outside";
+      if (!readout->rect().contains(readout->vizGeometry()))
+        cut << "the visual of " + readout->accessibleName() + " is outside";
     }
     if (auto* header = qobject_cast<const StudioHeader*>(widget)) {
       if (header->shownSubtitle() != header->subtitle()) cut << "subtitle cut: " + header->shownSubtitle();

@@ -31,9 +31,9 @@
 #include "Lanternwick/Screens/Overview/SummaryCard.hpp"
 #include "Lanternwick/Tests/Support/WidgetTesting.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QPainter>
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
@@ -134,7 +134,9 @@ TEST(AppearanceFollowTests, EveryComponentShowsItsTokenInTheAppearanceSwitchedTo
   error.path = "/w/settings.json";
   report.findings = {error};
   report.files.resize(1);
-  harness.services().settings.check = [report](const auto&) { return report; };
+  harness.services().settings.check = [report](const auto&) {
+    return report;
+  };
   (void)harness.model().runCheck();
   ASSERT_TRUE(harness.settle());
   const Area configRows = [](QWidget& widget) {
@@ -213,14 +215,25 @@ TEST(AppearanceFollowTests, EveryComponentShowsItsTokenInTheAppearanceSwitchedTo
        Studio::green},
       {"icon tile", [] { return new IconTile("folder", StudioTone::accent, 40); }, Studio::accent},
       {"section header", [] { return new CardSectionHeader("Development servers"); }, Studio::ink},
-      {"stepper", [] { return new StudioStepper(7, 1, 30, {"day", "days"}); }, Studio::ink},
-      {"tabs", [] { return new StudioTabs({{0, "7 days"}, {1, "30 days"}}, 0); }, Studio::ink},
+      {"stepper",
+       [] {
+         return new StudioStepper(7, 1, 30, {"day", "days"});
+       },
+       Studio::ink},
+      {"tabs",
+       [] {
+         return new StudioTabs({{0, "7 days"}, {1, "30 days"}}, 0);
+       },
+       Studio::ink},
       {"empty state", [] { return new StudioEmptyState("clock", "No changes yet", "Nothing saved."); }, Studio::ink},
       {"banner",
        [] { return new StudioBanner("exclamationmark.triangle", "Stopped", "The server is gone.", StudioTone::red); },
        Studio::ink},
       {"sparkline",
-       [] { return new Sparkline({1, 4, 2, 8, 3, 9}, StudioTone::green, false); }, Studio::green},
+       [] {
+         return new Sparkline({1, 4, 2, 8, 3, 9}, StudioTone::green, false);
+       },
+       Studio::green},
       {"overview card's error mark",
        [&harness] {
          auto* cards = new OverviewCards(harness.model());
@@ -259,27 +272,49 @@ TEST(AppearanceFollowTests, EveryComponentRepaintsInTheOtherAppearance) {
     std::function<QWidget*()> make;
   };
   const Case cases[] = {
-      {"hairline", [] { return new Hairline; }},
-      {"standing hairline", [] { return new Hairline(Qt::Vertical, Studio::lineStrong); }},
+      {"hairline",
+       [] {
+         return new Hairline;
+       }},
+      {"standing hairline",
+       [] {
+         return new Hairline(Qt::Vertical, Studio::lineStrong);
+       }},
       {"symbol view",
-       [] { return new SymbolView("folder", Studio::ink, QSize(20, 20), 16, StudioWeight::medium); }},
+       [] {
+         return new SymbolView("folder", Studio::ink, QSize(20, 20), 16, StudioWeight::medium);
+       }},
       {"symbol view on a backdrop",
        [] {
          auto* view = new SymbolView("folder", Studio::ink3, QSize(20, 20), 12, StudioWeight::medium);
          view->setBackdrop(&Studio::raised, 5);
          return view;
        }},
-      {"text", [] { return new StudioText("Servers", Studio::font(13, StudioWeight::semibold), Studio::ink); }},
+      {"text",
+       [] {
+         return new StudioText("Servers", Studio::font(13, StudioWeight::semibold), Studio::ink);
+       }},
       {"text cut in its middle",
        [] {
          return middleElidedText("~/code/shop/web/packages/server", Studio::mono(11, StudioWeight::regular),
                                  Studio::ink2);
        }},
       {"markdown note",
-       [] { return new MarkdownLabel("Run `npm ci` **first**", Studio::font(12, StudioWeight::regular), Studio::ink2); }},
-      {"card", [] { return new StudioCard(new QWidget, 16, 20); }},
-      {"live dot", [] { return new LiveDot(StudioTone::green, false); }},
-      {"spinner", [] { return new StudioSpinner(16); }},
+       [] {
+         return new MarkdownLabel("Run `npm ci` **first**", Studio::font(12, StudioWeight::regular), Studio::ink2);
+       }},
+      {"card",
+       [] {
+         return new StudioCard(new QWidget, 16, 20);
+       }},
+      {"live dot",
+       [] {
+         return new LiveDot(StudioTone::green, false);
+       }},
+      {"spinner",
+       [] {
+         return new StudioSpinner(16);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,19 +5,19 @@
 #include "Lanternwick/DesignSystem/StudioBanner.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioEmptyState.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioLoading.hpp"
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
-#include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/Tests/Support/WidgetTesting.hpp"
-
-#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 
@@ -53,7 +53,8 @@ TEST(ContentBlocksTests, ALeadWrapsWithItsTextFromTheLeftEdge) {
   StudioText text(QStringLiteral(" selected. You'll see everything before anything is removed."),
                   Studio::font(13, StudioWeight::regular), Studio::ink2, StudioText::Lines::wrap);
   text.setLead(QStringLiteral("8.27 GB"), Studio::font(13, StudioWeight::semibold), Studio::ink);
-  EXPECT_EQ(text.accessibleName(), QStringLiteral("8.27 GB selected. You'll see everything before anything is removed."));
+  EXPECT_EQ(text.accessibleName(),
+            QStringLiteral("8.27 GB selected. You'll see everything before anything is removed."));
   const int oneLine = text.heightForWidth(QWIDGETSIZE_MAX);
   text.resize(220, text.heightForWidth(220));
   ASSERT_GE(text.height(), 2 * oneLine) << "it wraps at 220";
@@ -96,7 +97,8 @@ TEST(ContentBlocksTests, ReadoutFigureAndBorderFollowTheTone) {
   }
   // Drawn: the neutral figure's strongest pixels are ink (in ink2 none would
   // come near it: the two are far apart in both appearances).
-  Readout readout(QStringLiteral("Findings"), QStringLiteral("88"), QString(), QStringLiteral("in 6 files"), StudioTone::neutral);
+  Readout readout(QStringLiteral("Findings"), QStringLiteral("88"), QString(), QStringLiteral("in 6 files"),
+                  StudioTone::neutral);
   readout.resize(260, readout.sizeHint().height());
   const QImage image = grabbed(readout);
   const QRect figure = readout.figureRect().toAlignedRect();
@@ -163,8 +165,10 @@ TEST(ContentBlocksTests, BannerWashesAndTintsItsBorderOnlyForAccent) {
     }
   }
   // A long message wraps and makes the banner taller.
-  StudioBanner shortBanner(QStringLiteral("info.circle"), QStringLiteral("Title"), QStringLiteral("One line."), StudioTone::blue);
-  StudioBanner longBanner(QStringLiteral("info.circle"), QStringLiteral("Title"), QString(40, QLatin1Char('x')).replace(QLatin1Char('x'), QStringLiteral("word ")),
+  StudioBanner shortBanner(QStringLiteral("info.circle"), QStringLiteral("Title"), QStringLiteral("One line."),
+                           StudioTone::blue);
+  StudioBanner longBanner(QStringLiteral("info.circle"), QStringLiteral("Title"),
+                          QString(40, QLatin1Char('x')).replace(QLatin1Char('x'), QStringLiteral("word ")),
                           StudioTone::blue);
   EXPECT_GT(longBanner.heightForWidth(500), shortBanner.heightForWidth(500));
 }
@@ -207,7 +211,8 @@ TEST(ContentBlocksTests, ClicksPassThroughTheActionBarsFade) {
   QObject::connect(below, &QPushButton::clicked, [&] { ++rowClicks; });
   auto* action = new StudioButton(QStringLiteral("Move to Trash"), {});
   QObject::connect(action, &QAbstractButton::clicked, [&] { ++barClicks; });
-  auto* bar = new StudioActionBar(QStringLiteral("2 selected"), QStringLiteral("They go to the Trash."), {action}, &page);
+  auto* bar =
+      new StudioActionBar(QStringLiteral("2 selected"), QStringLiteral("They go to the Trash."), {action}, &page);
   grabbed(page);
   // Within the fade, above the bar.
   const QRect fade = bar->fade()->geometry();
@@ -257,7 +262,8 @@ TEST(ContentBlocksTests, EmptyAndLoadingStatesCentreAndStayStill) {
   IconTile tile(QStringLiteral("checkmark"), StudioTone::green, 44);
   EXPECT_EQ(tile.size(), QSize(44, 44));
   EXPECT_TRUE(tile.testAttribute(Qt::WA_TransparentForMouseEvents));
-  EXPECT_TRUE(colorNear(grabbed(tile).pixelColor(22, 4), onGround(Studio::color(StudioTone::green, IconTile::fillOpacity)), 3));
+  EXPECT_TRUE(
+      colorNear(grabbed(tile).pixelColor(22, 4), onGround(Studio::color(StudioTone::green, IconTile::fillOpacity)), 3));
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 #include "Lanternwick/Gallery/Gallery.hpp"
 #include "Lanternwick/Tests/Support/WidgetTesting.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QImage>
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>

@@ -1,10 +1,10 @@
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/Tests/Support/WidgetTesting.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
@@ -31,7 +31,8 @@ std::vector<Row> rows(const std::string& text) {
     const std::string word = text.substr(at, end - at);
     const std::size_t equals = word.find('=');
     if (!word.empty()) {
-      out.push_back(equals == std::string::npos ? Row{word, 0} : Row{word.substr(0, equals), std::stoi(word.substr(equals + 1))});
+      out.push_back(equals == std::string::npos ? Row{word, 0}
+                                                : Row{word.substr(0, equals), std::stoi(word.substr(equals + 1))});
     }
     at = end + 1;
   }
@@ -79,20 +80,20 @@ TEST(KeyedListTests, KeepsOneWidgetPerIdInOrderThroughEveryChange) {
       auto* header = new QWidget;
       layout->addWidget(header);  // the caller's own item stays first
       int made = 0;
-      KeyedList<Row, std::string, RowWidget> list(
-          layout, {.key = [](const Row& row) { return row.id; },
-                   .make =
-                       [&made](const Row& row, std::size_t index) {
-                         ++made;
-                         return new RowWidget(row, index);
-                       },
-                   .update =
-                       [](RowWidget& widget, const Row& row, std::size_t index) {
-                         widget.value = row.value;
-                         widget.index = index;
-                         ++widget.updates;
-                       },
-                   .separators = separators});
+      KeyedList<Row, std::string, RowWidget> list(layout,
+                                                  {.key = [](const Row& row) { return row.id; },
+                                                   .make =
+                                                       [&made](const Row& row, std::size_t index) {
+                                                         ++made;
+                                                         return new RowWidget(row, index);
+                                                       },
+                                                   .update =
+                                                       [](RowWidget& widget, const Row& row, std::size_t index) {
+                                                         widget.value = row.value;
+                                                         widget.index = index;
+                                                         ++widget.updates;
+                                                       },
+                                                   .separators = separators});
       holder.show();
       std::map<std::string, RowWidget*> before;
       for (const std::string& step : c.steps) {
@@ -131,7 +132,8 @@ TEST(KeyedListTests, KeepsOneWidgetPerIdInOrderThroughEveryChange) {
           EXPECT_EQ(lines.size(), now.size());
           int visible = 0;
           for (const Hairline* line : lines) visible += line->isVisible() ? 1 : 0;
-          EXPECT_EQ(visible, std::max<int>(0, static_cast<int>(now.size()) - 1)) << "a line above every row but the first";
+          EXPECT_EQ(visible, std::max<int>(0, static_cast<int>(now.size()) - 1))
+              << "a line above every row but the first";
         }
         before = now;
       }
@@ -142,13 +144,14 @@ TEST(KeyedListTests, KeepsOneWidgetPerIdInOrderThroughEveryChange) {
 TEST(KeyedListTests, AnEqualRowInItsPlaceIsLeftAlone) {
   QWidget holder;
   auto* layout = new QVBoxLayout(&holder);
-  KeyedList<Row, std::string, RowWidget> list(
-      layout, {.key = [](const Row& row) { return row.id; },
-               .make = [](const Row& row, std::size_t) { return new RowWidget(row); },
-               .update = [](RowWidget& widget, const Row& row, std::size_t) {
-                 widget.value = row.value;
-                 ++widget.updates;
-               }});
+  KeyedList<Row, std::string, RowWidget> list(layout,
+                                              {.key = [](const Row& row) { return row.id; },
+                                               .make = [](const Row& row, std::size_t) { return new RowWidget(row); },
+                                               .update =
+                                                   [](RowWidget& widget, const Row& row, std::size_t) {
+                                                     widget.value = row.value;
+                                                     ++widget.updates;
+                                                   }});
   EXPECT_TRUE(list.show(rows("a=1 b=1")));
   EXPECT_FALSE(list.show(rows("a=1 b=1"))) << "nothing changed";
   EXPECT_EQ(list.find("a")->updates, 0);

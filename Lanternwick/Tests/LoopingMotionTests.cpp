@@ -7,16 +7,16 @@
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/Tests/Support/WidgetTesting.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QPaintEvent>
-#include <QScrollBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
@@ -233,8 +233,14 @@ TEST(LoopingMotionTests, WhatLiesBeneathAnAnimationFollowsTheCardAndTheAppearanc
     std::function<void(CardScene&)> apply;
   };
   const Change changes[] = {
-      {"card selected", [](CardScene& scene) { scene.card->setSelected(true); }},
-      {"appearance switched", [](CardScene&) { Appearance::shared().setMode(AppearanceMode::dark); }},
+      {"card selected",
+       [](CardScene& scene) {
+         scene.card->setSelected(true);
+       }},
+      {"appearance switched",
+       [](CardScene&) {
+         Appearance::shared().setMode(AppearanceMode::dark);
+       }},
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.name);
@@ -317,12 +323,26 @@ TEST(LoopingMotionTests, AnimationsStopWhileTheirWindowIsHiddenOrTheyAreNotShown
     std::function<void(CardScene&)> hide;
   };
   const Case cases[] = {
-      {"window hidden", [](CardScene& scene) { scene.window.hide(); }},
-      {"window minimised", [](CardScene& scene) { scene.window.showMinimized(); }},
-      {"card hidden", [](CardScene& scene) { scene.card->hide(); }},
-      {"widget hidden", [](CardScene& scene) { scene.animated->hide(); }},
+      {"window hidden",
+       [](CardScene& scene) {
+         scene.window.hide();
+       }},
+      {"window minimised",
+       [](CardScene& scene) {
+         scene.window.showMinimized();
+       }},
+      {"card hidden",
+       [](CardScene& scene) {
+         scene.card->hide();
+       }},
+      {"widget hidden",
+       [](CardScene& scene) {
+         scene.animated->hide();
+       }},
       {"scrolled out of view",
-       [](CardScene& scene) { scene.scroll->verticalScrollBar()->setValue(scene.scroll->verticalScrollBar()->maximum()); }},
+       [](CardScene& scene) {
+         scene.scroll->verticalScrollBar()->setValue(scene.scroll->verticalScrollBar()->maximum());
+       }},
   };
   for (const Animated& each : animatedWidgets) {
     for (const Case& c : cases) {

@@ -1,13 +1,11 @@
 #include "Lanternwick/DesignSystem/Appear.hpp"
-#include "Lanternwick/DesignSystem/StudioFonts.hpp"
-#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioColumn.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
 #include "Lanternwick/DesignSystem/StudioStyle.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/Tests/Support/WidgetTesting.hpp"
-
-#include <gtest/gtest.h>
 
 #include <QGraphicsEffect>
 #include <QScreen>
@@ -15,6 +13,8 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
@@ -69,7 +69,8 @@ TEST(PageFrameTests, TitleHairlineAndColumnShareTheLeftEdge) {
     // The hairline's first pixel is at the same edge, in lineStrong.
     const QColor ground = Studio::color(Studio::ground);
     EXPECT_EQ(image.pixelColor(expectedLeft - 1, 75), ground);
-    EXPECT_TRUE(colorNear(image.pixelColor(expectedLeft, 75), Studio::over(Studio::color(Studio::lineStrong), ground), 2));
+    EXPECT_TRUE(
+        colorNear(image.pixelColor(expectedLeft, 75), Studio::over(Studio::color(Studio::lineStrong), ground), 2));
     EXPECT_EQ(image.pixelColor(expectedLeft, 74), ground);
   }
   StudioColumn disk(block(100, 50), 20, 120);
@@ -132,10 +133,22 @@ TEST(PageFrameTests, CardRadiusBorderAndSelection) {
     QColor (*border)();
   };
   const Case cases[] = {
-      {"rest", false, false, 1, [] { return Studio::color(Studio::line); }},
-      {"hovered", false, true, 1, [] { return Studio::color(Studio::lineStrong); }},
-      {"selected", true, false, 1.5, [] { return Studio::color(Studio::ink, 0.55); }},
-      {"selected and hovered", true, true, 1.5, [] { return Studio::color(Studio::ink, 0.55); }},
+      {"rest", false, false, 1,
+       [] {
+         return Studio::color(Studio::line);
+       }},
+      {"hovered", false, true, 1,
+       [] {
+         return Studio::color(Studio::lineStrong);
+       }},
+      {"selected", true, false, 1.5,
+       [] {
+         return Studio::color(Studio::ink, 0.55);
+       }},
+      {"selected and hovered", true, true, 1.5,
+       [] {
+         return Studio::color(Studio::ink, 0.55);
+       }},
   };
   for (const bool dark : {false, true}) {
     ScopedAppearance appearance(dark);
@@ -146,7 +159,8 @@ TEST(PageFrameTests, CardRadiusBorderAndSelection) {
       card.setHovering(c.hovering);
       const QImage image = grabbed(card);
       EXPECT_EQ(card.cardRect(), QRectF(0, 0, 200, 100));
-      const QColor surface = Studio::over(Studio::color(Studio::ink, c.selected ? 0.04 : 0), Studio::color(Studio::surface));
+      const QColor surface =
+          Studio::over(Studio::color(Studio::ink, c.selected ? 0.04 : 0), Studio::color(Studio::surface));
       // The left edge at mid-height: the border's first column over the surface.
       EXPECT_TRUE(colorNear(image.pixelColor(0, 50), Studio::over(c.border(), surface), 3));
       if (c.borderWidth > 1) {
@@ -193,11 +207,26 @@ TEST(PageFrameTests, ACardThatGoesLeavesNoShadowBehind) {
     std::function<void(QWidget* card, QWidget* box)> remove;
   };
   const Case cases[] = {
-      {"deleted", [](QWidget* card, QWidget*) { delete card; }},
-      {"hidden", [](QWidget* card, QWidget*) { card->hide(); }},
-      {"its box deleted", [](QWidget*, QWidget* box) { delete box; }},
-      {"its box hidden", [](QWidget*, QWidget* box) { box->hide(); }},
-      {"moved up", [](QWidget* card, QWidget*) { card->move(card->pos() - QPoint(0, 30)); }},
+      {"deleted",
+       [](QWidget* card, QWidget*) {
+         delete card;
+       }},
+      {"hidden",
+       [](QWidget* card, QWidget*) {
+         card->hide();
+       }},
+      {"its box deleted",
+       [](QWidget*, QWidget* box) {
+         delete box;
+       }},
+      {"its box hidden",
+       [](QWidget*, QWidget* box) {
+         box->hide();
+       }},
+      {"moved up",
+       [](QWidget* card, QWidget*) {
+         card->move(card->pos() - QPoint(0, 30));
+       }},
   };
   for (const bool dark : {false, true}) {
     ScopedAppearance appearance(dark);
@@ -231,16 +260,19 @@ TEST(PageFrameTests, ACardThatGoesLeavesNoShadowBehind) {
       // Waits for the repaint the removal asks for, however late a busy
       // machine delivers it; pixels still stale after it never go.
       int stale = -1;  // the two pictures' sizes differ
-      (void)QTest::qWaitFor([&] {
-        const QImage shown = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-        const QImage fresh = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        stale = -1;
-        if (shown.size() != fresh.size()) return false;
-        stale = 0;
-        for (int y = 0; y < shown.height(); ++y)
-          for (int x = 0; x < shown.width(); ++x) stale += shown.pixel(x, y) != fresh.pixel(x, y);
-        return stale == 0;
-      }, 5'000);
+      (void)QTest::qWaitFor(
+          [&] {
+            const QImage shown =
+                window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage fresh = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            stale = -1;
+            if (shown.size() != fresh.size()) return false;
+            stale = 0;
+            for (int y = 0; y < shown.height(); ++y)
+              for (int x = 0; x < shown.width(); ++x) stale += shown.pixel(x, y) != fresh.pixel(x, y);
+            return stale == 0;
+          },
+          5'000);
       EXPECT_EQ(stale, 0) << "pixels of an old shadow left on the page";
     }
   }

@@ -1,12 +1,12 @@
 #include "Lanternwick/DesignSystem/MarkdownText.hpp"
 #include "Lanternwick/Tests/Support/WidgetTesting.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextDocument>
 #include <QTextFragment>
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -30,7 +30,8 @@ Shown shown(const QString& text) {
     for (auto it = block.begin(); !it.atEnd(); ++it) {
       const QTextFragment fragment = it.fragment();
       const QTextCharFormat format = fragment.charFormat();
-      if (format.fontFixedPitch() || format.fontFamilies().toStringList().join(',').contains(QLatin1String("mono"), Qt::CaseInsensitive))
+      if (format.fontFixedPitch() ||
+          format.fontFamilies().toStringList().join(',').contains(QLatin1String("mono"), Qt::CaseInsensitive))
         result.code << fragment.text();
       if (format.isAnchor()) {
         result.links << fragment.text();
@@ -53,27 +54,114 @@ TEST(PresentationTextTests, MarkdownStylesInlineSyntaxOnlyAndSafely) {
   // The document gives its line breaks back as new lines.
   const QString lineSeparator(QLatin1Char('\n'));
   const Case cases[] = {
-      {"code span and link", QStringLiteral("Run `npm ci` and see [the guide](https://a.example/g)."),
-       QStringLiteral("Run npm ci and see the guide."), {QStringLiteral("npm ci")}, {QStringLiteral("the guide")},
-       {QStringLiteral("https://a.example/g")}, {}, {}},
+      {"code span and link",
+       QStringLiteral("Run `npm ci` and see [the guide](https://a.example/g)."),
+       QStringLiteral("Run npm ci and see the guide."),
+       {QStringLiteral("npm ci")},
+       {QStringLiteral("the guide")},
+       {QStringLiteral("https://a.example/g")},
+       {},
+       {}},
       {"heading stays literal", QStringLiteral("# x"), QStringLiteral("# x"), {}, {}, {}, {}, {}},
-      {"list marker stays literal", QStringLiteral("- item\n> quote"), QStringLiteral("- item") + lineSeparator + QStringLiteral("> quote"), {}, {}, {}, {}, {}},
-      {"spaces and a line break survive", QStringLiteral("a  b\nc"), QStringLiteral("a  b") + lineSeparator + QStringLiteral("c"), {}, {}, {}, {}, {}},
-      {"HTML shows as text", QStringLiteral("<b>x</b> <img src=\"/etc/passwd\">"), QStringLiteral("<b>x</b> <img src=\"/etc/passwd\">"), {}, {}, {}, {}, {}},
+      {"list marker stays literal",
+       QStringLiteral("- item\n> quote"),
+       QStringLiteral("- item") + lineSeparator + QStringLiteral("> quote"),
+       {},
+       {},
+       {},
+       {},
+       {}},
+      {"spaces and a line break survive",
+       QStringLiteral("a  b\nc"),
+       QStringLiteral("a  b") + lineSeparator + QStringLiteral("c"),
+       {},
+       {},
+       {},
+       {},
+       {}},
+      {"HTML shows as text",
+       QStringLiteral("<b>x</b> <img src=\"/etc/passwd\">"),
+       QStringLiteral("<b>x</b> <img src=\"/etc/passwd\">"),
+       {},
+       {},
+       {},
+       {},
+       {}},
       {"file link is text", QStringLiteral("[x](file:///etc/passwd)"), QStringLiteral("x"), {}, {}, {}, {}, {}},
       {"javascript link is text", QStringLiteral("[x](javascript:alert(1))"), QStringLiteral("x"), {}, {}, {}, {}, {}},
-      {"https link", QStringLiteral("[x](https://a.example)"), QStringLiteral("x"), {}, {QStringLiteral("x")}, {QStringLiteral("https://a.example")}, {}, {}},
-      {"a quote can't leave the address", QStringLiteral("[x](https://a.example/\"onclick=)"), QStringLiteral("x"), {},
-       {QStringLiteral("x")}, {QStringLiteral("https://a.example/%22onclick=")}, {}, {}},
-      {"ampersand in an address", QStringLiteral("[x](https://a.example/?a=1&b=<2>)"), QStringLiteral("x"), {},
-       {QStringLiteral("x")}, {QStringLiteral("https://a.example/?a=1&b=%3C2%3E")}, {}, {}},
-      {"autolink", QStringLiteral("<https://a.example>"), QStringLiteral("https://a.example"), {}, {QStringLiteral("https://a.example")}, {QStringLiteral("https://a.example")}, {}, {}},
-      {"strong and emphasis", QStringLiteral("**bold** and *it* and _it2_"), QStringLiteral("bold and it and it2"), {}, {}, {}, {QStringLiteral("bold")}, {QStringLiteral("it"), QStringLiteral("it2")}},
-      {"snake_case stays", QStringLiteral("set max_tokens_limit"), QStringLiteral("set max_tokens_limit"), {}, {}, {}, {}, {}},
-      {"unpaired marks stay", QStringLiteral("2 * 3 = 6 and a* b"), QStringLiteral("2 * 3 = 6 and a* b"), {}, {}, {}, {}, {}},
+      {"https link",
+       QStringLiteral("[x](https://a.example)"),
+       QStringLiteral("x"),
+       {},
+       {QStringLiteral("x")},
+       {QStringLiteral("https://a.example")},
+       {},
+       {}},
+      {"a quote can't leave the address",
+       QStringLiteral("[x](https://a.example/\"onclick=)"),
+       QStringLiteral("x"),
+       {},
+       {QStringLiteral("x")},
+       {QStringLiteral("https://a.example/%22onclick=")},
+       {},
+       {}},
+      {"ampersand in an address",
+       QStringLiteral("[x](https://a.example/?a=1&b=<2>)"),
+       QStringLiteral("x"),
+       {},
+       {QStringLiteral("x")},
+       {QStringLiteral("https://a.example/?a=1&b=%3C2%3E")},
+       {},
+       {}},
+      {"autolink",
+       QStringLiteral("<https://a.example>"),
+       QStringLiteral("https://a.example"),
+       {},
+       {QStringLiteral("https://a.example")},
+       {QStringLiteral("https://a.example")},
+       {},
+       {}},
+      {"strong and emphasis",
+       QStringLiteral("**bold** and *it* and _it2_"),
+       QStringLiteral("bold and it and it2"),
+       {},
+       {},
+       {},
+       {QStringLiteral("bold")},
+       {QStringLiteral("it"), QStringLiteral("it2")}},
+      {"snake_case stays",
+       QStringLiteral("set max_tokens_limit"),
+       QStringLiteral("set max_tokens_limit"),
+       {},
+       {},
+       {},
+       {},
+       {}},
+      {"unpaired marks stay",
+       QStringLiteral("2 * 3 = 6 and a* b"),
+       QStringLiteral("2 * 3 = 6 and a* b"),
+       {},
+       {},
+       {},
+       {},
+       {}},
       {"escaped mark", QStringLiteral("\\*not\\*"), QStringLiteral("*not*"), {}, {}, {}, {}, {}},
-      {"code keeps its marks", QStringLiteral("`*x* <y>`"), QStringLiteral("*x* <y>"), {QStringLiteral("*x* <y>")}, {}, {}, {}, {}},
-      {"unclosed bracket", QStringLiteral("[x](https://a.example"), QStringLiteral("[x](https://a.example"), {}, {}, {}, {}, {}},
+      {"code keeps its marks",
+       QStringLiteral("`*x* <y>`"),
+       QStringLiteral("*x* <y>"),
+       {QStringLiteral("*x* <y>")},
+       {},
+       {},
+       {},
+       {}},
+      {"unclosed bracket",
+       QStringLiteral("[x](https://a.example"),
+       QStringLiteral("[x](https://a.example"),
+       {},
+       {},
+       {},
+       {},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,14 +183,16 @@ TEST(PresentationTextTests, MarkdownTooDeepComesBackPlain) {
   EXPECT_TRUE(result.links.isEmpty());
   EXPECT_TRUE(result.italic.isEmpty());
   // A few levels are read as written.
-  EXPECT_EQ(shown(QStringLiteral("[[x](https://a.example)](https://b.example)")).links, QStringList{QStringLiteral("x")});
+  EXPECT_EQ(shown(QStringLiteral("[[x](https://a.example)](https://b.example)")).links,
+            QStringList{QStringLiteral("x")});
 }
 
 TEST(PresentationTextTests, OnlyWebLinksOpen) {
   for (const char* address : {"https://a.example", "http://a.example/x?y=1", "HTTPS://A.EXAMPLE"}) {
     EXPECT_TRUE(isOpenableLink(QString::fromLatin1(address))) << address;
   }
-  for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "https:", "/etc/passwd", "mailto:a@b.example", ""}) {
+  for (const char* address :
+       {"file:///etc/passwd", "javascript:alert(1)", "https:", "/etc/passwd", "mailto:a@b.example", ""}) {
     EXPECT_FALSE(isOpenableLink(QString::fromLatin1(address))) << address;
   }
 }

@@ -12,11 +12,9 @@
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/Tests/Support/WidgetTesting.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QImage>
@@ -26,6 +24,8 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+
+#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
@@ -71,9 +71,8 @@ TEST(SharedViewsTests, RefreshButtonStaysBusyAtLeastSevenTenthsOfASecond) {
 
   // A slow action ends when it ends, with no wait added.
   QElapsedTimer clock;
-  RefreshButton slow(QStringLiteral("Refresh"), false, false, [&](std::function<void()> finished) {
-    QTimer::singleShot(1000, finished);
-  });
+  RefreshButton slow(QStringLiteral("Refresh"), false, false,
+                     [&](std::function<void()> finished) { QTimer::singleShot(1000, finished); });
   clock.start();
   slow.trigger();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !slow.running(); }, 3000));
@@ -221,7 +220,9 @@ TEST(SharedViewsTests, FilterPillMarkOrderAndState) {
   };
   const Case cases[] = {
       {"tool beats dot", {.tool = QStringLiteral("codex"), .dot = StudioTone::red}, FilterPill::Mark::tool},
-      {"tool beats symbol", {.symbol = QStringLiteral("bolt"), .tool = QStringLiteral("codex")}, FilterPill::Mark::tool},
+      {"tool beats symbol",
+       {.symbol = QStringLiteral("bolt"), .tool = QStringLiteral("codex")},
+       FilterPill::Mark::tool},
       {"dot beats symbol", {.symbol = QStringLiteral("bolt"), .dot = StudioTone::green}, FilterPill::Mark::dot},
       {"symbol", {.symbol = QStringLiteral("bolt")}, FilterPill::Mark::symbol},
       {"none", {}, FilterPill::Mark::none},
@@ -266,11 +267,11 @@ TEST(SharedViewsTests, OpenFileButtonTellsWhatItOpensAndHandsItOn) {
     SCOPED_TRACE(c.path);
     QString openedPath;
     int openedLine = 0;
-    std::unique_ptr<StudioButton> button(makeOpenFileButton(QString::fromUtf8(c.path), c.line, c.display,
-                                                            [&](const QString& path, int line) {
-                                                              openedPath = path;
-                                                              openedLine = line;
-                                                            }));
+    std::unique_ptr<StudioButton> button(
+        makeOpenFileButton(QString::fromUtf8(c.path), c.line, c.display, [&](const QString& path, int line) {
+          openedPath = path;
+          openedLine = line;
+        }));
     EXPECT_EQ(openFileToolTip(QString::fromUtf8(c.path), c.line, c.display), QString::fromUtf8(c.tooltip));
     // The tooltip shows the path as written, never as markup.
     QTextDocument shown;

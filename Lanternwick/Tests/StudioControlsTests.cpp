@@ -2,18 +2,16 @@
 #include "Lanternwick/DesignSystem/FilterPill.hpp"
 #include "Lanternwick/DesignSystem/FocusRing.hpp"
 #include "Lanternwick/DesignSystem/MiniRow.hpp"
-#include "Lanternwick/DesignSystem/StudioCheckbox.hpp"
-#include "Lanternwick/DesignSystem/StudioFonts.hpp"
-#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioCheckbox.hpp"
 #include "Lanternwick/DesignSystem/StudioDialog.hpp"
-#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioStepper.hpp"
 #include "Lanternwick/DesignSystem/StudioTabs.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/StudioToggle.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/Tests/Support/WidgetTesting.hpp"
-
-#include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QApplication>
@@ -22,6 +20,8 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
@@ -88,16 +88,38 @@ TEST(StudioControlsTests, ButtonHoverAndDisabledColoursFromGrabbedPixels) {
     QColor (*expected)();
   };
   const Case cases[] = {
-      {"primary rest", Kind::primary, false, true, [] { return Studio::color(Studio::ink); }},
-      {"primary hover", Kind::primary, true, true, [] { return onGround(Studio::color(Studio::ink, 0.9)); }},
-      {"accent rest", Kind::accent, false, true, [] { return onGround(Studio::color(Studio::accent, 0.13)); }},
-      {"accent hover", Kind::accent, true, true, [] { return onGround(Studio::color(Studio::accent, 0.2)); }},
-      {"ghost rest", Kind::ghost, false, true, [] { return Studio::color(Studio::ground); }},
-      {"ghost hover", Kind::ghost, true, true, [] { return Studio::color(Studio::raised); }},
+      {"primary rest", Kind::primary, false, true,
+       [] {
+         return Studio::color(Studio::ink);
+       }},
+      {"primary hover", Kind::primary, true, true,
+       [] {
+         return onGround(Studio::color(Studio::ink, 0.9));
+       }},
+      {"accent rest", Kind::accent, false, true,
+       [] {
+         return onGround(Studio::color(Studio::accent, 0.13));
+       }},
+      {"accent hover", Kind::accent, true, true,
+       [] {
+         return onGround(Studio::color(Studio::accent, 0.2));
+       }},
+      {"ghost rest", Kind::ghost, false, true,
+       [] {
+         return Studio::color(Studio::ground);
+       }},
+      {"ghost hover", Kind::ghost, true, true,
+       [] {
+         return Studio::color(Studio::raised);
+       }},
       {"primary disabled", Kind::primary, false, false,
-       [] { return Studio::mix(Studio::color(Studio::ground), Studio::color(Studio::ink), 0.45); }},
+       [] {
+         return Studio::mix(Studio::color(Studio::ground), Studio::color(Studio::ink), 0.45);
+       }},
       {"ghost hover disabled", Kind::ghost, true, false,
-       [] { return Studio::mix(Studio::color(Studio::ground), Studio::color(Studio::raised), 0.45); }},
+       [] {
+         return Studio::mix(Studio::color(Studio::ground), Studio::color(Studio::raised), 0.45);
+       }},
   };
   for (const bool dark : {false, true}) {
     ScopedAppearance appearance(dark);
@@ -184,12 +206,22 @@ TEST(StudioControlsTests, KeyboardFocusDrawsTheRingAndAClickDoesNot) {
     // A pixel the ring covers, in the control's coordinates.
     std::function<QPoint(QWidget&)> onRing;
   };
-  const auto middleOfTop = [](int y) { return [y](QWidget& control) { return QPoint(control.width() / 2, y); }; };
+  const auto middleOfTop = [](int y) {
+    return [y](QWidget& control) {
+      return QPoint(control.width() / 2, y);
+    };
+  };
   const Case cases[] = {
-      {"button", [](QWidget* parent) { return new StudioButton(QStringLiteral("Stop"), {Kind::glass, Size::regular}, parent); },
+      {"button",
+       [](QWidget* parent) {
+         return new StudioButton(QStringLiteral("Stop"), {Kind::glass, Size::regular}, parent);
+       },
        middleOfTop(StudioButton::chrome.top() + 1)},
       {"filter pill",
-       [](QWidget* parent) { return new FilterPill(QStringLiteral("Protected"), 2, false, {}, [] {}, parent); },
+       [](QWidget* parent) {
+         return new FilterPill(
+             QStringLiteral("Protected"), 2, false, {}, [] {}, parent);
+       },
        middleOfTop(1)},
       {"toggle", [](QWidget* parent) { return new StudioToggle(QStringLiteral("Launch at login"), parent); },
        [](QWidget& control) {
@@ -209,7 +241,11 @@ TEST(StudioControlsTests, KeyboardFocusDrawsTheRingAndAClickDoesNot) {
          const QRectF box = static_cast<StudioCheckbox&>(control).boxRect();
          return QPoint(static_cast<int>(box.center().x()), static_cast<int>(box.top()) - 2);
        }},
-      {"mini row", [](QWidget* parent) { return new MiniRow(QStringLiteral("api"), QStringLiteral("3"), [] {}, nullptr, parent); },
+      {"mini row",
+       [](QWidget* parent) {
+         return new MiniRow(
+             QStringLiteral("api"), QStringLiteral("3"), [] {}, nullptr, parent);
+       },
        middleOfTop(1)},
   };
   for (const bool dark : {false, true}) {
@@ -255,7 +291,8 @@ TEST(StudioControlsTests, StepperClampsEveryWriteAndNamesItsUnit) {
       {"typed past 64 bits", 5, 1, 30, "99999999999999999999999", 30},
       {"typed past 64 bits, negative", 5, 1, 30, "-99999999999999999999999", 1},
       {"not a number keeps the value", 5, 1, 30, "soon", 5},
-      {"at the 64-bit top", std::numeric_limits<std::int64_t>::max() - 1, 0, std::numeric_limits<std::int64_t>::max(), "", std::numeric_limits<std::int64_t>::max() - 1},
+      {"at the 64-bit top", std::numeric_limits<std::int64_t>::max() - 1, 0, std::numeric_limits<std::int64_t>::max(),
+       "", std::numeric_limits<std::int64_t>::max() - 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -308,7 +345,8 @@ TEST(StudioControlsTests, StepperUnitWordAndTooltip) {
 }
 
 TEST(StudioControlsTests, TabsPillFollowsTheSelection) {
-  const QList<TabOption> options{{0, QStringLiteral("7 days")}, {1, QStringLiteral("30 days")}, {2, QStringLiteral("All time")}};
+  const QList<TabOption> options{
+      {0, QStringLiteral("7 days")}, {1, QStringLiteral("30 days")}, {2, QStringLiteral("All time")}};
   StudioTabs tabs(options, 1);
   grabbed(tabs);
   EXPECT_EQ(tabs.sizeHint().height(), 28 + 2 * 3);
@@ -338,7 +376,8 @@ TEST(StudioControlsTests, TabsPillFollowsTheSelection) {
 // each as an accessible page tab with its title, its place on the screen and
 // its selection, and press it through its action.
 TEST(StudioControlsTests, TabsAreAccessiblePageTabs) {
-  const QList<TabOption> options{{0, QStringLiteral("Live")}, {1, QStringLiteral("Usage")}, {2, QStringLiteral("Search")}};
+  const QList<TabOption> options{
+      {0, QStringLiteral("Live")}, {1, QStringLiteral("Usage")}, {2, QStringLiteral("Search")}};
   StudioTabs tabs(options, 0);
   tabs.show();
   QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(&tabs);

@@ -9,11 +9,11 @@
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
 #include "Lanternwick/Tests/Support/WidgetTesting.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QSet>
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
@@ -121,7 +121,8 @@ TEST(StudioMarksTests, StatusPillGeometryAndColours) {
       const QImage image = grabbed(pill);
       EXPECT_EQ(image.height(), 22);
       EXPECT_EQ(pill.markFrame().size(), c.mark);
-      const double text = QFontMetricsF(Studio::font(12, StudioWeight::medium)).horizontalAdvance(QStringLiteral("Working"));
+      const double text =
+          QFontMetricsF(Studio::font(12, StudioWeight::medium)).horizontalAdvance(QStringLiteral("Working"));
       EXPECT_EQ(pill.sizeHint().width(), static_cast<int>(std::ceil(8 + c.mark.width() + 6 + text + 9)));
       // Inside the capsule, away from the mark and the text: the tone at 0.12
       // over the ground; the border row is stronger.
@@ -210,7 +211,8 @@ TEST(StudioMarksTests, KeyCapsAreSquareForOneCharacterAndGrowForLonger) {
   const QList<QRectF> rects = caps.capRects();
   ASSERT_EQ(rects.size(), 3);
   EXPECT_EQ(rects[0].size(), QSizeF(26, 26));
-  const double space = std::ceil(QFontMetricsF(Studio::mono(12, StudioWeight::medium)).horizontalAdvance(QStringLiteral("Space")));
+  const double space =
+      std::ceil(QFontMetricsF(Studio::mono(12, StudioWeight::medium)).horizontalAdvance(QStringLiteral("Space")));
   EXPECT_EQ(rects[1].width(), std::max(26.0, space) + 12);
   EXPECT_EQ(rects[1].height(), 26);
   EXPECT_EQ(rects[1].left(), rects[0].right() + 4);

@@ -7,13 +7,13 @@
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/Tests/Support/WidgetTesting.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -108,7 +108,8 @@ TEST(StudioMenuTests, TheActiveItemSitsOnAWashInsideAStrongLine) {
   EXPECT_TRUE(colorNear(pixelAt(menu, rightOfText), panel));
   menu.setActiveAction(reveal);
   EXPECT_TRUE(colorNear(pixelAt(menu, rightOfText), Studio::over(Studio::color(Studio::ink, 0.09), panel)));
-  EXPECT_TRUE(colorNear(pixelAt(menu, QPoint(0, menu.height() / 2)), Studio::over(Studio::color(Studio::lineStrong), panel)))
+  EXPECT_TRUE(
+      colorNear(pixelAt(menu, QPoint(0, menu.height() / 2)), Studio::over(Studio::color(Studio::lineStrong), panel)))
       << "a strong line around the panel";
 }
 
@@ -143,14 +144,18 @@ TEST(AccessibleElementTests, NameValueStateAndActionsAreReadFromTheWidgetWhenAsk
   QString name = "Port 3000";
   bool selected = false;
   int stops = 0;
-  setAccessibleElement(row, {.role = QAccessible::ListItem,
-                             .name = [&] { return name; },
-                             .value = [&] { return selected ? QStringLiteral("Selected") : QStringLiteral("Not selected"); },
-                             .state = [&](QAccessible::State& state) {
-                               state.selectable = true;
-                               state.selected = selected;
-                             },
-                             .actions = {{QStringLiteral("Stop"), [&] { ++stops; }}}});
+  setAccessibleElement(row,
+                       {.role = QAccessible::ListItem,
+                        .name = [&] { return name; },
+                        .value = [&] { return selected ? QStringLiteral("Selected") : QStringLiteral("Not selected"); },
+                        .state =
+                            [&](QAccessible::State& state) {
+                              state.selectable = true;
+                              state.selected = selected;
+                            },
+                        .actions = {{QStringLiteral("Stop"), [&] {
+                                       ++stops;
+                                     }}}});
   QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&row);
   ASSERT_NE(element, nullptr);
   EXPECT_EQ(element->role(), QAccessible::ListItem);

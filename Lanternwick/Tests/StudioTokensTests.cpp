@@ -4,13 +4,13 @@
 #include "Lanternwick/DesignSystem/Wordmark.hpp"
 #include "Lanternwick/Tests/Support/WidgetTesting.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
@@ -24,7 +24,9 @@ TEST(StudioTokensTests, EveryTokenResolvesToItsValueInEachAppearance) {
     bool dark;
     QColor expected;
   };
-  const auto rgba = [](int r, int g, int b, double alpha) { return QColor(r, g, b, static_cast<int>(std::lround(alpha * 255))); };
+  const auto rgba = [](int r, int g, int b, double alpha) {
+    return QColor(r, g, b, static_cast<int>(std::lround(alpha * 255)));
+  };
   const Case cases[] = {
       {Studio::ink2, true, rgba(0xA4, 0xA7, 0xAD, 1)},
       {Studio::ink2, false, rgba(0x52, 0x56, 0x5E, 1)},
@@ -60,7 +62,7 @@ TEST(StudioTokensTests, TonesDrawWithTheirTokens) {
     StudioTone tone;
     const StudioToken& token;
   };
-  const Case cases[] = {{StudioTone::neutral, Studio::ink2}, {StudioTone::muted, Studio::ink3},
+  const Case cases[] = {{StudioTone::neutral, Studio::ink2},  {StudioTone::muted, Studio::ink3},
                         {StudioTone::accent, Studio::accent}, {StudioTone::green, Studio::green},
                         {StudioTone::red, Studio::red},       {StudioTone::blue, Studio::blue},
                         {StudioTone::ink, Studio::ink}};

@@ -1,8 +1,8 @@
 #include "LanternwickKit/Attention/NotificationPolicy.hpp"
 
 #include "LanternwickKit/Disk/ByteCount.hpp"
-#include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/DisplayText.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <algorithm>
@@ -21,9 +21,7 @@ std::int64_t unixSeconds(Date time) {
   return std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
 }
 
-double secondsBetween(Date earlier, Date later) {
-  return std::chrono::duration<double>(later - earlier).count();
-}
+double secondsBetween(Date earlier, Date later) { return std::chrono::duration<double>(later - earlier).count(); }
 
 bool isStray(const DevServer& server, Date now, double minimumSeconds) {
   return server.isDevServer && server.isLeftBehind() && secondsBetween(server.process.startTime, now) >= minimumSeconds;
@@ -76,8 +74,8 @@ std::string NotificationPolicy::processKey(const ProcessRecord& process) {
   return std::to_string(process.pid) + "@" + std::to_string(unixSeconds(process.startTime));
 }
 
-std::vector<DevServer> NotificationPolicy::autoStopCandidates(const std::vector<DevServer>& servers,
-                                                              Date now, std::int64_t afterHours) const {
+std::vector<DevServer> NotificationPolicy::autoStopCandidates(const std::vector<DevServer>& servers, Date now,
+                                                              std::int64_t afterHours) const {
   double minimum = static_cast<double>(std::max<std::int64_t>(afterHours, 1)) * 3600.0;
   std::vector<DevServer> result;
   for (const DevServer& server : servers) {
@@ -86,8 +84,8 @@ std::vector<DevServer> NotificationPolicy::autoStopCandidates(const std::vector<
   return result;
 }
 
-std::vector<PendingNotification> NotificationPolicy::strayServers(const std::vector<DevServer>& servers,
-                                                                  Date now, State& state) const {
+std::vector<PendingNotification> NotificationPolicy::strayServers(const std::vector<DevServer>& servers, Date now,
+                                                                  State& state) const {
   std::unordered_set<std::string> listed;
   for (const DevServer& server : servers) listed.insert(processKey(server.process));
   std::erase_if(state.notifiedServers, [&](const std::string& key) { return !listed.contains(key); });
@@ -107,26 +105,26 @@ std::vector<PendingNotification> NotificationPolicy::strayServers(const std::vec
     body += " for " + std::to_string(hours) + " hours since its ";
     body += server.agent ? shownName(server.agent->toolName) : std::string("agent");
     body += " session ended.";
-    result.push_back({PendingNotification::Kind::strayServer, "server:" + key, "A dev server was left running",
-                      std::move(body)});
+    result.push_back(
+        {PendingNotification::Kind::strayServer, "server:" + key, "A dev server was left running", std::move(body)});
   }
   return result;
 }
 
-std::vector<LiveSession> NotificationPolicy::waitingSessions(const std::vector<LiveSession>& sessions,
-                                                             Date now, double minimumSeconds) const {
+std::vector<LiveSession> NotificationPolicy::waitingSessions(const std::vector<LiveSession>& sessions, Date now,
+                                                             double minimumSeconds) const {
   std::vector<LiveSession> result;
   for (const LiveSession& session : sessions) {
-    if (session.activity == LiveSession::Activity::waiting && secondsBetween(waitStart(session), now) >= minimumSeconds) {
+    if (session.activity == LiveSession::Activity::waiting &&
+        secondsBetween(waitStart(session), now) >= minimumSeconds) {
       result.push_back(session);
     }
   }
   return result;
 }
 
-std::vector<PendingNotification> NotificationPolicy::waitingAgents(const std::vector<LiveSession>& sessions,
-                                                                   Date now, State& state,
-                                                                   double minimumSeconds) const {
+std::vector<PendingNotification> NotificationPolicy::waitingAgents(const std::vector<LiveSession>& sessions, Date now,
+                                                                   State& state, double minimumSeconds) const {
   std::unordered_set<std::string> listed;
   for (const LiveSession& session : sessions) listed.insert(processKey(session.process));
   std::vector<std::string> kept = state.notifiedWaits.value_or(std::vector<std::string>{});
@@ -194,8 +192,8 @@ std::vector<PendingNotification> NotificationPolicy::configIssues(const std::vec
   std::string body = shownName(fresh.front()->title) + " in " + shownName(lastPathComponent(fresh.front()->path));
   if (fresh.size() > 1) body += " and " + std::to_string(fresh.size() - 1) + " more";
   body += ".";
-  return {{PendingNotification::Kind::configIssue, "config:" + std::to_string(hash), std::move(title),
-           std::move(body)}};
+  return {
+      {PendingNotification::Kind::configIssue, "config:" + std::to_string(hash), std::move(title), std::move(body)}};
 }
 
 std::vector<PendingNotification> NotificationPolicy::lowSpace(std::optional<std::int64_t> freeBytes,

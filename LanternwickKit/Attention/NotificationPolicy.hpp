@@ -34,7 +34,16 @@
 namespace lanternwick {
 
 struct PendingNotification {
-  enum class Kind { strayServer, configIssue, weeklyDisk, autoStopped, autoCleaned, lowSpace, agentWaiting, toolUpdate };
+  enum class Kind {
+    strayServer,
+    configIssue,
+    weeklyDisk,
+    autoStopped,
+    autoCleaned,
+    lowSpace,
+    agentWaiting,
+    toolUpdate
+  };
 
   Kind kind = Kind::strayServer;
   std::string id;  // what it is posted under; its form depends on the kind
@@ -92,18 +101,18 @@ struct NotificationPolicy {
 
   // What was already announced; kept by the app under `stateKey`.
   struct State {
-    std::vector<std::string> notifiedServers;  // process keys
+    std::vector<std::string> notifiedServers;               // process keys
     std::optional<std::vector<std::string>> knownFindings;  // absent until the first check
-    TextMap<std::string> toolVersions;  // tool id to the version text of the last check
+    TextMap<std::string> toolVersions;                      // tool id to the version text of the last check
     std::optional<Date> lastWeeklySummary;
-    std::optional<bool> lowSpaceNotified;  // only ever true or absent
+    std::optional<bool> lowSpaceNotified;                   // only ever true or absent
     std::optional<std::vector<std::string>> notifiedWaits;  // wait keys
 
     bool operator==(const State&) const = default;
   };
 
-  double strayAfter = 14400;          // seconds a server must have run to count as left running
-  double weeklyInterval = 604800;     // least seconds between two weekly summaries
+  double strayAfter = 14400;       // seconds a server must have run to count as left running
+  double weeklyInterval = 604800;  // least seconds between two weekly summaries
   std::int64_t weeklyMinimumBytes = 500000000;
 
   // The largest warning threshold in gigabytes: a larger one is taken as this,
@@ -117,8 +126,7 @@ struct NotificationPolicy {
 
   // One notification per left-behind server that ran at least `strayAfter`
   // and wasn't announced yet; servers no longer listed are forgotten.
-  std::vector<PendingNotification> strayServers(const std::vector<DevServer>& servers, Date now,
-                                                State& state) const;
+  std::vector<PendingNotification> strayServers(const std::vector<DevServer>& servers, Date now, State& state) const;
 
   // Sessions that have waited on the user at least `minimumSeconds`.
   std::vector<LiveSession> waitingSessions(const std::vector<LiveSession>& sessions, Date now,
@@ -126,8 +134,8 @@ struct NotificationPolicy {
 
   // One notification per wait not yet announced; waits of sessions no longer
   // listed are forgotten. Leaves `notifiedWaits` present.
-  std::vector<PendingNotification> waitingAgents(const std::vector<LiveSession>& sessions, Date now,
-                                                 State& state, double minimumSeconds) const;
+  std::vector<PendingNotification> waitingAgents(const std::vector<LiveSession>& sessions, Date now, State& state,
+                                                 double minimumSeconds) const;
 
   // At most one notification for the errors and warnings that are new since
   // the last check; the findings of the first check are taken as known.
@@ -136,8 +144,8 @@ struct NotificationPolicy {
   }
   // The same from the report's findings and tool versions.
   std::vector<PendingNotification> configIssues(const std::vector<Finding>& findings,
-                                                const std::map<std::string, SemVer>& toolVersions,
-                                                const RulePack& pack, State& state) const;
+                                                const std::map<std::string, SemVer>& toolVersions, const RulePack& pack,
+                                                State& state) const;
 
   // At most one notification when free space falls below `warningGB` decimal
   // gigabytes; re-armed once free space is back to 1.25 times that.
@@ -145,8 +153,7 @@ struct NotificationPolicy {
                                             std::int64_t reclaimableBytes, State& state) const;
 
   // At most one summary of the reclaimable bytes per `weeklyInterval`.
-  std::vector<PendingNotification> weeklySummary(std::int64_t reclaimableBytes, Date now,
-                                                 State& state) const;
+  std::vector<PendingNotification> weeklySummary(std::int64_t reclaimableBytes, Date now, State& state) const;
 
   // The tools whose version text changed since `known` recorded it, by tool
   // id; records every current version in `known`.

@@ -19,7 +19,8 @@ class RootMatcher {
       std::string real = canonicalPath(roots[index]);
       if (real != entries_.back().folder) entries_.push_back({std::move(real), index});
     }
-    std::ranges::stable_sort(entries_, [](const Entry& a, const Entry& b) { return a.folder.size() > b.folder.size(); });
+    std::ranges::stable_sort(entries_,
+                             [](const Entry& a, const Entry& b) { return a.folder.size() > b.folder.size(); });
   }
 
   std::optional<std::size_t> rootContaining(std::string_view path) const {
@@ -52,7 +53,8 @@ std::int64_t ProjectActivity::diskBytes() const {
 }
 
 std::size_t ProjectActivity::waitingCount() const {
-  return std::ranges::count_if(sessions, [](const LiveSession& s) { return s.activity == LiveSession::Activity::waiting; });
+  return std::ranges::count_if(sessions,
+                               [](const LiveSession& s) { return s.activity == LiveSession::Activity::waiting; });
 }
 
 std::size_t ProjectActivity::leftBehindCount() const {
@@ -63,14 +65,11 @@ std::size_t ProjectActivity::issueCount() const {
   return std::ranges::count_if(findings, [](const Finding& finding) { return finding.severity != Severity::info; });
 }
 
-std::vector<ProjectActivity> ProjectActivity::collect(const std::vector<std::string>& roots,
-                                                      const std::vector<LiveSession>& sessions,
-                                                      const std::vector<DevServer>& servers,
-                                                      const std::vector<WorktreeInfo>& worktrees,
-                                                      const std::vector<Finding>& findings,
-                                                      const std::optional<std::vector<UsageRow>>& usageRows,
-                                                      const std::vector<DiskItem>& diskItems,
-                                                      const UsagePricer& pricer) {
+std::vector<ProjectActivity> ProjectActivity::collect(
+    const std::vector<std::string>& roots, const std::vector<LiveSession>& sessions,
+    const std::vector<DevServer>& servers, const std::vector<WorktreeInfo>& worktrees,
+    const std::vector<Finding>& findings, const std::optional<std::vector<UsageRow>>& usageRows,
+    const std::vector<DiskItem>& diskItems, const UsagePricer& pricer) {
   std::vector<ProjectActivity> projects;
   projects.reserve(roots.size());
   for (const std::string& root : roots) projects.push_back(ProjectActivity{.root = root});

@@ -44,8 +44,8 @@ struct ConfigDiscovery::ClassifyTable {
   struct Spec {
     const ToolSpec* tool = nullptr;
     const PathSpec* spec = nullptr;
-    std::optional<Glob::Matcher> whole;        // the path as written, "~" for the home folder
-    std::optional<Glob::Matcher> belowRoot;    // what follows "{project}" when that starts with "/"
+    std::optional<Glob::Matcher> whole;      // the path as written, "~" for the home folder
+    std::optional<Glob::Matcher> belowRoot;  // what follows "{project}" when that starts with "/"
     // The literal name every match ends with, when the pattern's last folder
     // level is one: most paths are told apart by it without a regex match.
     std::string literalEnding;
@@ -74,7 +74,9 @@ ConfigDiscovery::ConfigDiscovery(const RulePack& pack, Options options)
 
 std::size_t ConfigDiscovery::keptListingCount() const { return folderGlob_.keptListingCount(); }
 
-std::string ConfigDiscovery::expandTilde(std::string_view path) const { return lanternwick::expandTilde(path, options_.home); }
+std::string ConfigDiscovery::expandTilde(std::string_view path) const {
+  return lanternwick::expandTilde(path, options_.home);
+}
 
 std::string ConfigDiscovery::resolvePattern(std::string_view specPath,
                                             const std::optional<std::string>& projectRoot) const {
@@ -172,8 +174,8 @@ const ConfigDiscovery::DiscoveryTable& ConfigDiscovery::discoveryTable() const {
   return table;
 }
 
-std::vector<DiscoveredFile> ConfigDiscovery::discover(const std::vector<std::string>& projectRoots,
-                                                      bool includeManaged, bool includeGlobal) const {
+std::vector<DiscoveredFile> ConfigDiscovery::discover(const std::vector<std::string>& projectRoots, bool includeManaged,
+                                                      bool includeGlobal) const {
   const DiscoveryTable& table = discoveryTable();
   using Start = DiscoveryTable::Start;
   using Run = FolderGlob::Run;
@@ -190,7 +192,7 @@ std::vector<DiscoveredFile> ConfigDiscovery::discover(const std::vector<std::str
   std::vector<const DiscoveryTable::Spec*> eachProject;
   for (const DiscoveryTable::Spec& entry : table.specs) {
     const PathScope scope = entry.spec->scope;
-    const bool wanted = scope == PathScope::project ? !projectRoots.empty()
+    const bool wanted = scope == PathScope::project  ? !projectRoots.empty()
                         : scope == PathScope::global ? includeGlobal
                                                      : includeManaged;
     if (!wanted) continue;
@@ -208,7 +210,8 @@ std::vector<DiscoveredFile> ConfigDiscovery::discover(const std::vector<std::str
   std::vector<std::string> perRootText;
   perRootText.reserve(projectRoots.size() * eachProject.size());
   for (const std::string& root : projectRoots) {
-    for (const DiscoveryTable::Spec* entry : eachProject) perRootText.push_back(resolvePattern(entry->spec->path, root));
+    for (const DiscoveryTable::Spec* entry : eachProject)
+      perRootText.push_back(resolvePattern(entry->spec->path, root));
   }
   std::vector<FolderGlob::Pattern> perRoot = folderGlob_.compile(perRootText);
   for (std::size_t root = 0; root < projectRoots.size(); ++root) {
@@ -265,18 +268,20 @@ std::optional<DiscoveredFile> ConfigDiscovery::classify(std::string_view path,
       for (const auto* list : {&tool.configFiles, &tool.leftovers}) {
         for (const PathSpec& spec : *list) {
           ClassifyTable::Spec entry{&tool, &spec, std::nullopt, std::nullopt, {}};
-          if (std::expected<Glob, GlobError> glob = Glob::compile(spec.path)) entry.whole = glob->matcher(options_.home);
-          const std::string_view pattern = std::string_view(spec.path).substr(
-              spec.path.starts_with(projectToken) ? projectToken.size() : 0);
+          if (std::expected<Glob, GlobError> glob = Glob::compile(spec.path))
+            entry.whole = glob->matcher(options_.home);
+          const std::string_view pattern =
+              std::string_view(spec.path).substr(spec.path.starts_with(projectToken) ? projectToken.size() : 0);
           if (spec.path.starts_with(projectToken) && pattern.starts_with('/')) {
-            if (std::expected<Glob, GlobError> glob = Glob::compile(pattern)) entry.belowRoot = glob->matcher(options_.home);
+            if (std::expected<Glob, GlobError> glob = Glob::compile(pattern))
+              entry.belowRoot = glob->matcher(options_.home);
           }
           // Only a name after a "/" is literal ("~" alone is the home folder),
           // and only outside groups, which may span a "/".
           const std::size_t slash = pattern.rfind('/');
           const std::string_view last = slash == std::string_view::npos ? "" : pattern.substr(slash + 1);
-          if (!last.empty() && !FolderGlob::hasWildcard(last) && pattern.find_first_of("{}[]") == std::string_view::npos &&
-              last.find('\0') == std::string_view::npos) {
+          if (!last.empty() && !FolderGlob::hasWildcard(last) &&
+              pattern.find_first_of("{}[]") == std::string_view::npos && last.find('\0') == std::string_view::npos) {
             entry.literalEnding = std::string(last);
           }
           table.specs.push_back(std::move(entry));
@@ -301,8 +306,8 @@ std::optional<DiscoveredFile> ConfigDiscovery::classify(std::string_view path,
       if (belowRoot.empty()) {
         matches = path == rootPrefix || (rootPrefix.empty() && path == "/");
       } else if (belowRoot.starts_with('/')) {
-        matches = entry.belowRoot && path.starts_with(rootPrefix) &&
-                  entry.belowRoot->matches(path.substr(rootPrefix.size()));
+        matches =
+            entry.belowRoot && path.starts_with(rootPrefix) && entry.belowRoot->matches(path.substr(rootPrefix.size()));
       } else if (std::expected<Glob, GlobError> glob = Glob::compile(resolvePattern(spec.path, rootPrefix))) {
         matches = glob->matcher(options_.home).matches(path);
       }

@@ -32,7 +32,7 @@ namespace lanternwick {
 class ConfigDiscovery {
  public:
   struct Options {
-    std::string home;  // loses one trailing "/"
+    std::string home;            // loses one trailing "/"
     int projectSearchDepth = 3;  // folder levels below a watched folder searched for projects
     int globDepth = 6;           // folder levels all "**" of one pattern descend together
     // Walks `discover` runs side by side: each project root, the home folder

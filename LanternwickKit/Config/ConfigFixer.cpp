@@ -134,7 +134,8 @@ std::expected<ConfigFixer::Applied, HistoryError> ConfigFixer::apply(const Findi
     if (!renamed) return refused(changedSentence);
     if (isReadOnlyForOwner(file->path)) return refused(readOnlySentence(file->path));
     if (auto refusal = leavingProject(file->path, file->projectRoot)) return refused(*refusal);
-    std::optional<ConfigHistory::Version> backup = history_.save(file->path, "Before fixing: " + rule->title, toolVersions);
+    std::optional<ConfigHistory::Version> backup =
+        history_.save(file->path, "Before fixing: " + rule->title, toolVersions);
     if (!backup) return refused(ConfigHistory::noCopySentence);
     // The copy is read again from disk: when it is not the text the rename
     // was computed from, someone wrote the file in between, and their change
@@ -149,8 +150,7 @@ std::expected<ConfigFixer::Applied, HistoryError> ConfigFixer::apply(const Findi
     if (!written) {
       if (written.error().message == readOnlySentence(file->path)) return refused(written.error().message);
       if (written.error().errorNumber == leavesProjectErrorNumber) return refused(written.error().message);
-      return refused("Couldn't write " + lastPathComponent(file->path) + ": " +
-                     errorText(written.error().errorNumber));
+      return refused("Couldn't write " + lastPathComponent(file->path) + ": " + errorText(written.error().errorNumber));
     }
     return Applied{file->path, "Renamed to `" + newKeyName(*rule) + "`.", std::move(backup), false};
   }
@@ -199,9 +199,10 @@ std::expected<ConfigFixer::Applied, HistoryError> ConfigFixer::apply(const Findi
   const bool ignored = after.kind == GitFileStatus::Kind::untracked && after.ignored &&
                        GitService().gitProgramIgnores(finding.path, *root).value_or(true);
   if (!ignored) {
-    return refused("Added `" + *entry +
-                   "` to .gitignore, but git still doesn't ignore the file. Check the .gitignore for a rule that undoes "
-                   "it.");
+    return refused(
+        "Added `" + *entry +
+        "` to .gitignore, but git still doesn't ignore the file. Check the .gitignore for a rule that undoes "
+        "it.");
   }
   return Applied{gitignore, "Added `" + *entry + "` to .gitignore.", std::move(backup), !exists};
 }

@@ -32,8 +32,8 @@ class ConfigFixer {
  public:
   // What one successful fix did.
   struct Applied {
-    std::string path;     // the ".gitignore" or the configuration file written
-    std::string summary;  // one sentence for the user
+    std::string path;                              // the ".gitignore" or the configuration file written
+    std::string summary;                           // one sentence for the user
     std::optional<ConfigHistory::Version> backup;  // absent when the fix created the file
     bool created = false;
 

@@ -135,9 +135,8 @@ int64_t ConfigHistory::lineCount(std::string_view text) {
 std::optional<ConfigHistory::Version> ConfigHistory::makeVersion(const std::string& path, std::string_view text,
                                                                  std::string reason,
                                                                  const TextMap<std::string>& toolVersions) {
-  Version version{newUUID(),     path,           savingTime(),
-                  contentHash(text), std::move(reason), toolVersions,
-                  lineCount(text), projectFolderHolding(path)};
+  Version version{newUUID(),         path,         savingTime(),    contentHash(text),
+                  std::move(reason), toolVersions, lineCount(text), projectFolderHolding(path)};
   if (!writeSavedCopy(version, text)) return std::nullopt;
   return version;
 }
@@ -163,7 +162,8 @@ bool ConfigHistory::writeSavedCopy(const Version& version, std::string_view text
   // The folder may predate this version of the app, or have been made by
   // hand: it holds API keys, so only the user may enter it.
   struct stat info = {};
-  if (::stat(directory_.c_str(), &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 07777) != stateFolderMode) {
+  if (::stat(directory_.c_str(), &info) == 0 && info.st_uid == ::geteuid() &&
+      (info.st_mode & 07777) != stateFolderMode) {
     (void)::chmod(directory_.c_str(), stateFolderMode);
   }
   return writeStateFileAtomically(path, text).has_value();
@@ -435,7 +435,8 @@ std::expected<void, HistoryError> ConfigHistory::restore(const Version& version)
   if (isReadOnlyForOwner(version.path)) return std::unexpected(HistoryError{readOnlySentence(version.path)});
   // A project's file may be a link the project committed: the restore stays
   // inside the project, and is refused before anything is saved or written.
-  const std::optional<std::string> project = version.projectRoot ? version.projectRoot : projectFolderHolding(version.path);
+  const std::optional<std::string> project =
+      version.projectRoot ? version.projectRoot : projectFolderHolding(version.path);
   if (project) {
     if (auto inside = projectWriteDestination(version.path, *project);
         !inside && inside.error().errorNumber == leavesProjectErrorNumber) {

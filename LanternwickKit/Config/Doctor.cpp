@@ -52,8 +52,8 @@ std::string standardizedPath(const std::string& path, const std::string& home) {
 }  // namespace
 
 std::size_t DoctorReport::count(Severity severity) const {
-  return static_cast<std::size_t>(std::count_if(findings.begin(), findings.end(),
-                                                [severity](const Finding& finding) { return finding.severity == severity; }));
+  return static_cast<std::size_t>(std::count_if(
+      findings.begin(), findings.end(), [severity](const Finding& finding) { return finding.severity == severity; }));
 }
 
 Doctor::Doctor(RulePack pack, Options options)
@@ -66,7 +66,8 @@ Doctor::Doctor(RulePack pack, Options options)
   commands_ = std::make_shared<CommandLookups>(*facts_);
 }
 
-DoctorReport Doctor::run(const std::vector<std::string>& watchedFolders, bool probeVersions, bool includeManaged) const {
+DoctorReport Doctor::run(const std::vector<std::string>& watchedFolders, bool probeVersions,
+                         bool includeManaged) const {
   commands_->refresh();
   DoctorReport report = check(discovery_.projectRoots(watchedFolders), true, includeManaged, probeVersions,
                               std::make_shared<FactsWithKeptCommands>(facts_, commands_));

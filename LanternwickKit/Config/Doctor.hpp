@@ -41,14 +41,14 @@
 namespace lanternwick {
 
 struct DoctorReport {
-  std::vector<DiscoveredFile> files;  // everything discovery found, folders and unreadable files included
-  std::vector<std::string> projects;  // the project roots searched, as handed in
-  std::vector<Finding> findings;      // in the rule engine's order
+  std::vector<DiscoveredFile> files;           // everything discovery found, folders and unreadable files included
+  std::vector<std::string> projects;           // the project roots searched, as handed in
+  std::vector<Finding> findings;               // in the rule engine's order
   std::map<std::string, SemVer> toolVersions;  // the tools whose version command answered
   // Whether the version commands were asked: without it an empty
   // `toolVersions` says nothing about which tools are installed.
   bool versionsProbed = false;
-  std::vector<std::string> unreadable;         // paths that couldn't be read, in discovery order
+  std::vector<std::string> unreadable;                   // paths that couldn't be read, in discovery order
   std::map<std::string, std::string> unreadableReasons;  // path to why, one sentence
   std::string packVersion;
   std::chrono::system_clock::time_point finishedAt;

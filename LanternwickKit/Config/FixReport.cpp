@@ -79,8 +79,8 @@ std::optional<std::string> FixReport::excerpt(std::string_view text, int64_t lin
     spanMasked = maskedSpan(lines[static_cast<std::size_t>(line - 1)], *secretColumn);
     lines[static_cast<std::size_t>(line - 1)] = spanMasked;
   }
-  const std::vector<std::string> masked = maskSecretLines(
-      std::span(lines).subspan(static_cast<std::size_t>(maskedFrom - 1), static_cast<std::size_t>(last - maskedFrom + 1)));
+  const std::vector<std::string> masked = maskSecretLines(std::span(lines).subspan(
+      static_cast<std::size_t>(maskedFrom - 1), static_cast<std::size_t>(last - maskedFrom + 1)));
   std::string result;
   for (int64_t number = first; number <= last; ++number) {
     if (number > first) result += '\n';
@@ -96,7 +96,8 @@ std::optional<std::string> FixReport::excerpt(std::string_view text, int64_t lin
 }
 
 std::string FixReport::fenceLanguage(std::string_view path) {
-  std::string_view name = path.substr(path.find_last_of('/') == std::string_view::npos ? 0 : path.find_last_of('/') + 1);
+  std::string_view name =
+      path.substr(path.find_last_of('/') == std::string_view::npos ? 0 : path.find_last_of('/') + 1);
   std::size_t dot = name.find_last_of('.');
   if (dot == std::string_view::npos) return "";
   const std::string extension = lowercased(name.substr(dot + 1));

@@ -115,7 +115,8 @@ bool FolderSuggestions::isSuggestible(std::string_view containingFolder) const {
   std::size_t start = 0;
   while (start <= rest.size()) {
     std::size_t slash = rest.find('/', start);
-    std::string_view piece = rest.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    std::string_view piece =
+        rest.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     if (piece.starts_with('.')) return false;
     if (slash == std::string_view::npos) break;
     start = slash + 1;

@@ -1,8 +1,8 @@
 #include "LanternwickKit/Config/Inventory.hpp"
 
 #include "LanternwickKit/Platform/LocalizedOrder.hpp"
-#include "RuleEngine/Document/Selector.hpp"
 #include "RuleEngine/Concurrency/Concurrently.hpp"
+#include "RuleEngine/Document/Selector.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
@@ -50,7 +50,8 @@ Inventory::Item markdownItem(const SourceFile& file, const MarkdownDocument& doc
   item.name = kind == PathKind::skills ? lastPathComponent(parentFolder(file.path))
                                        : withoutExtension(lastPathComponent(file.path));
   if (document.frontMatter) {
-    if (const OptionalView<std::string_view> name = textOf(document.frontMatter->value.lookup("name"))) item.name = *name;
+    if (const OptionalView<std::string_view> name = textOf(document.frontMatter->value.lookup("name")))
+      item.name = *name;
     if (const OptionalView<std::string_view> description = textOf(document.frontMatter->value.lookup("description"))) {
       item.detail = *description;
     }
@@ -116,9 +117,8 @@ void collectHooks(Inventory& inventory, const SourceFile& file, const Node& root
         for (const Selector::Match& command : commands->matches(member.value)) {
           const OptionalView<std::string_view> commandText = command.node->value.stringValue();
           if (!commandText) continue;
-          inventory.hooks.push_back(
-              Inventory::Hook{std::string(member.key()), std::string(*commandText), tool.id, file.path,
-                              command.node->location().line});
+          inventory.hooks.push_back(Inventory::Hook{std::string(member.key()), std::string(*commandText), tool.id,
+                                                    file.path, command.node->location().line});
         }
       }
     }
@@ -198,13 +198,9 @@ std::vector<std::string> elementTexts(const Node* node) {
 
 }  // namespace
 
-std::string Inventory::MCPServer::id() const {
-  return tool + "|" + path + "|" + project.value_or("") + "|" + name;
-}
+std::string Inventory::MCPServer::id() const { return tool + "|" + path + "|" + project.value_or("") + "|" + name; }
 
-std::string Inventory::Hook::id() const {
-  return tool + "|" + path + "|" + std::to_string(line) + "|" + command;
-}
+std::string Inventory::Hook::id() const { return tool + "|" + path + "|" + std::to_string(line) + "|" + command; }
 
 bool Inventory::isEmpty() const {
   return mcpServers.empty() && hooks.empty() && skills.empty() && subagents.empty() && instructions.empty();
@@ -242,7 +238,9 @@ Inventory Inventory::collectFile(const SourceFile& file, const std::expected<Par
 
 Inventory Inventory::joined(std::vector<Inventory> parts) {
   Inventory inventory;
-  auto append = [](auto& into, auto& from) { std::move(from.begin(), from.end(), std::back_inserter(into)); };
+  auto append = [](auto& into, auto& from) {
+    std::move(from.begin(), from.end(), std::back_inserter(into));
+  };
   for (Inventory& part : parts) {
     append(inventory.mcpServers, part.mcpServers);
     append(inventory.hooks, part.hooks);

@@ -29,11 +29,11 @@ namespace lanternwick {
 struct Inventory {
   // One server entry of one tool in one file.
   struct MCPServer {
-    std::string name;  // the key it is defined under (an array element: its array's key); "?" without one
-    std::string tool;  // the tool whose inventory selectors found it
+    std::string name;    // the key it is defined under (an array element: its array's key); "?" without one
+    std::string tool;    // the tool whose inventory selectors found it
     std::string target;  // address or command line, secrets masked
     std::string path;
-    int64_t line = 1;  // of its key; of its value when it has no key position
+    int64_t line = 1;                    // of its key; of its value when it has no key position
     std::optional<std::string> project;  // absent for a global file outside a per-project section
     MCPDefinition definition;
 

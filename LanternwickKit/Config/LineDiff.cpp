@@ -36,7 +36,9 @@ std::vector<Line> fullDiff(const std::vector<std::string_view>& older, const std
   // table[i][j]: the longest common subsequence of older[i...] and newer[j...].
   const std::size_t width = m + 1;
   std::vector<int32_t> table((n + 1) * width, 0);
-  auto at = [&](std::size_t i, std::size_t j) -> int32_t& { return table[i * width + j]; };
+  auto at = [&](std::size_t i, std::size_t j) -> int32_t& {
+    return table[i * width + j];
+  };
   for (std::size_t i = n; i-- > 0;) {
     for (std::size_t j = m; j-- > 0;) {
       at(i, j) = older[i] == newer[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));

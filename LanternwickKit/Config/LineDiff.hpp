@@ -17,7 +17,7 @@ namespace lanternwick::LineDiff {
 enum class Kind { same, added, removed };
 
 struct Line {
-  int64_t id = 0;      // position in the full diff, from 0
+  int64_t id = 0;  // position in the full diff, from 0
   Kind kind = Kind::same;
   std::string text;    // without its line feed; the newer text's line for `same`
   int64_t number = 0;  // 1-based: in the newer text for same and added, in the older for removed
@@ -54,7 +54,9 @@ template <>
 struct std::hash<lanternwick::LineDiff::Line> {
   std::size_t operator()(const lanternwick::LineDiff::Line& line) const noexcept {
     std::size_t seed = std::hash<int64_t>{}(line.id);
-    auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+    auto mix = [&seed](std::size_t value) {
+      seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    };
     mix(static_cast<std::size_t>(line.kind));
     mix(std::hash<std::string>{}(line.text));
     mix(std::hash<int64_t>{}(line.number));

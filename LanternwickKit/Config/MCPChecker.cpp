@@ -72,7 +72,8 @@ MCPCheckResult projectVariablesResult(const std::vector<std::string>& names) {
                                    ", which Lanternwick never fills in from your environment for a project's server.");
 }
 
-constexpr std::string_view notHTTPSentence = "Its address isn't an http or https address, so Lanternwick can't check it.";
+constexpr std::string_view notHTTPSentence =
+    "Its address isn't an http or https address, so Lanternwick can't check it.";
 constexpr std::string_view tooMuchSentence = "It wrote too much without answering.";
 
 // Spaces, tabs and the other space separators, but never a line break.
@@ -193,7 +194,9 @@ HTTPRequest requestFor(const std::string& url, const std::string& origin, double
   request.url = url;
   request.timeLimit = std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
   request.maxRedirects = MCPChecker::maximumRedirects;
-  request.allowRedirect = [origin](const std::string& next) { return httpOrigin(next) == origin; };
+  request.allowRedirect = [origin](const std::string& next) {
+    return httpOrigin(next) == origin;
+  };
   return request;
 }
 
@@ -377,9 +380,8 @@ Environment fixedEnvironment(const SystemFacts& facts) {
 MCPChecker::MCPChecker(const SystemFacts& facts, double timeout) : facts_(&facts), timeout_(timeout) {}
 
 std::string MCPChecker::initializeMessage(int id) {
-  return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
-         R"(,"method":"initialize","params":{"protocolVersion":")" + std::string(protocolVersion) +
-         R"(","capabilities":{},"clientInfo":{"name":"Lanternwick","version":"1.0"}}})";
+  return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"initialize","params":{"protocolVersion":")" +
+         std::string(protocolVersion) + R"(","capabilities":{},"clientInfo":{"name":"Lanternwick","version":"1.0"}}})";
 }
 
 std::string MCPChecker::initializedNotification() {
@@ -547,7 +549,8 @@ MCPCheckResult MCPChecker::checkHTTP(const MCPDefinition& definition, bool fromP
   std::optional<std::string> origin = httpOrigin(*url);
   if (!origin) return MCPCheckResult::unchecked(std::string(notHTTPSentence));
   auto resolved = MCPDefinition::resolvedHeaders(definition, base);
-  if (!resolved) return MCPCheckResult::unchecked(needsVariablesSentence(MCPDefinition::referencedVariables(definition)));
+  if (!resolved)
+    return MCPCheckResult::unchecked(needsVariablesSentence(MCPDefinition::referencedVariables(definition)));
 
   HTTPRequest request = requestFor(*url, *origin);
   request.method = "POST";

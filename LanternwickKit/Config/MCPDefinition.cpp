@@ -188,7 +188,8 @@ MCPDefinition::Launch MCPDefinition::launch(const MCPDefinition& definition, con
     if (std::optional<std::string> expanded = expand(value, environment)) {
       launch.env[name] = std::move(*expanded);
     } else {
-      for (std::string& variable : unresolvedNames(value, environment)) launch.unresolved.push_back(std::move(variable));
+      for (std::string& variable : unresolvedNames(value, environment))
+        launch.unresolved.push_back(std::move(variable));
     }
   }
   Environment expansion = environment;
@@ -241,10 +242,15 @@ std::optional<std::map<std::string, std::string>> MCPDefinition::resolvedHeaders
 
 }  // namespace lanternwick
 
-std::size_t std::hash<lanternwick::MCPDefinition>::operator()(const lanternwick::MCPDefinition& definition) const noexcept {
+std::size_t std::hash<lanternwick::MCPDefinition>::operator()(
+    const lanternwick::MCPDefinition& definition) const noexcept {
   std::size_t seed = 0;
-  auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
-  auto mixText = [&mix](std::string_view text) { mix(std::hash<std::string_view>{}(text)); };
+  auto mix = [&seed](std::size_t value) {
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+  };
+  auto mixText = [&mix](std::string_view text) {
+    mix(std::hash<std::string_view>{}(text));
+  };
   auto mixOptional = [&](const std::optional<std::string>& text) {
     mix(text.has_value());
     if (text) mixText(*text);

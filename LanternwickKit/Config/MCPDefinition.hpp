@@ -67,8 +67,8 @@ struct MCPDefinition {
   // over it. The check starts exactly this, and the question before a
   // project's entry runs shows it, so the two can't differ.
   struct Launch {
-    Environment env;  // the entry's env filled in; one that can't be is left out
-    std::optional<std::string> command;  // nothing when it can't be filled in
+    Environment env;                                    // the entry's env filled in; one that can't be is left out
+    std::optional<std::string> command;                 // nothing when it can't be filled in
     std::vector<std::optional<std::string>> arguments;  // each, or nothing when it can't be filled in
     // The names that kept a text from being filled in, in order, repeats
     // included: the env's, then the command's, then the arguments'.

@@ -229,8 +229,12 @@ JSONValue::Object MCPSyncPlan::cursorEntry(const MCPDefinition& definition) {
 
 std::size_t std::hash<lanternwick::MCPSyncPlan>::operator()(const lanternwick::MCPSyncPlan& plan) const noexcept {
   std::size_t seed = std::hash<std::string>{}(plan.target);
-  auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
-  auto mixText = [&mix](std::string_view text) { mix(std::hash<std::string_view>{}(text)); };
+  auto mix = [&seed](std::size_t value) {
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+  };
+  auto mixText = [&mix](std::string_view text) {
+    mix(std::hash<std::string_view>{}(text));
+  };
   for (const auto& step : plan.steps) {
     mix(step.index());
     if (const auto* run = std::get_if<lanternwick::MCPSyncPlan::Run>(&step)) {

@@ -53,8 +53,8 @@ struct MCPSyncPlan {
     bool operator==(const Existing&) const = default;
   };
 
-  std::string target;               // the target tool's id
-  std::vector<Step> steps;          // carried out in order
+  std::string target;                // the target tool's id
+  std::vector<Step> steps;           // carried out in order
   std::vector<std::string> touches;  // files the steps change: each is saved first
 
   bool operator==(const MCPSyncPlan&) const = default;

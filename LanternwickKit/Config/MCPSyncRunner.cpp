@@ -7,8 +7,8 @@
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
 #include "RuleEngine/Engine/SecretMasking.hpp"
-#include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/DisplayText.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <fcntl.h>
@@ -30,7 +30,8 @@ Value valueOf(const JSONValue& value) {
     return makeArray(std::move(values));
   }
   std::vector<std::pair<std::string, Value>> members;
-  for (const auto& [key, member] : std::get<JSONValue::Object>(value.content)) members.emplace_back(key, valueOf(member));
+  for (const auto& [key, member] : std::get<JSONValue::Object>(value.content))
+    members.emplace_back(key, valueOf(member));
   return makeObject(std::move(members));
 }
 
@@ -189,8 +190,8 @@ Insertion addedMember(const JSONPlaces& places, std::string_view text, const Obj
   if (text.substr(object.open, last.valueEnd - object.open).find('\n') == std::string_view::npos) {
     return {last.valueEnd, last.valueEnd, ", " + quotedKey + ": " + writeJSON(value, JSONStyle::compact)};
   }
-  std::string indent = places.startsItsLine(last.keyStart) ? places.indentOf(last.keyStart)
-                                                           : places.indentOf(object.open) + "  ";
+  std::string indent =
+      places.startsItsLine(last.keyStart) ? places.indentOf(last.keyStart) : places.indentOf(object.open) + "  ";
   return {last.valueEnd, last.valueEnd, ",\n" + indent + quotedKey + ": " + indented(prettyText(value), indent)};
 }
 
@@ -295,7 +296,9 @@ std::expected<std::string, MCPSyncError> MCPSyncRunner::cursorFileWithServer(std
   const JSONPlaces places(text);
   const std::size_t rootStart = places.skipSpace(text.starts_with("\xEF\xBB\xBF") ? 3 : 0);
   std::optional<ObjectPlace> root = places.object(rootStart);
-  auto unsafe = [] { return failure("couldn't be changed in place, so Lanternwick left it alone."); };
+  auto unsafe = [] {
+    return failure("couldn't be changed in place, so Lanternwick left it alone.");
+  };
   if (!root) return unsafe();
 
   Insertion edit;
@@ -312,7 +315,8 @@ std::expected<std::string, MCPSyncError> MCPSyncRunner::cursorFileWithServer(std
   } else if (const MemberPlace* existing = lastMemberNamed(*serverList, name)) {
     std::string indent = places.startsItsLine(existing->keyStart) ? places.indentOf(existing->keyStart)
                                                                   : places.indentOf(serverList->open) + "  ";
-    bool oneLine = text.substr(serverList->open, serverList->close - serverList->open).find('\n') == std::string_view::npos;
+    bool oneLine =
+        text.substr(serverList->open, serverList->close - serverList->open).find('\n') == std::string_view::npos;
     edit = {existing->valueStart, existing->valueEnd,
             oneLine ? writeJSON(value, JSONStyle::compact) : indented(prettyText(value), indent)};
   } else {

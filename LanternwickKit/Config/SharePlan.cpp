@@ -1,7 +1,7 @@
 #include "LanternwickKit/Config/SharePlan.hpp"
 
-#include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "LanternwickKit/Config/ConfigDiscovery.hpp"
+#include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 

@@ -100,15 +100,16 @@ std::expected<std::vector<ConfigFixer::Applied>, HistoryError> ShareRunner::run(
         return failure(couldNot + errorText(made.error().errorNumber));
       }
     }
-    auto written = plan.projectRoot
-                       ? writeProjectFileAtomically(step.destination, *sourceText, *plan.projectRoot, newInstructionsMode)
-                       : writeUserFileAtomically(step.destination, *sourceText, newInstructionsMode);
+    auto written = plan.projectRoot ? writeProjectFileAtomically(step.destination, *sourceText, *plan.projectRoot,
+                                                                 newInstructionsMode)
+                                    : writeUserFileAtomically(step.destination, *sourceText, newInstructionsMode);
     if (!written) {
       if (written.error().message == readOnlySentence(step.destination)) return failure(readOnlySentence(shown));
       if (written.error().errorNumber == leavesProjectErrorNumber) return failure(written.error().message);
       return failure(couldNot + errorText(written.error().errorNumber));
     }
-    records.push_back({step.destination, (existed ? "Replaced " : "Wrote ") + shown + ".", std::move(backup), !existed});
+    records.push_back(
+        {step.destination, (existed ? "Replaced " : "Wrote ") + shown + ".", std::move(backup), !existed});
   }
   return records;
 }

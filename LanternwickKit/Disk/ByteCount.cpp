@@ -62,7 +62,9 @@ std::optional<int64_t> parseByteCount(std::string_view text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
 
   std::size_t end = 0;
-  auto isDigit = [&](std::size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+  auto isDigit = [&](std::size_t at) {
+    return at < text.size() && text[at] >= '0' && text[at] <= '9';
+  };
   while (isDigit(end)) ++end;
   if (end == 0) return std::nullopt;
   if (end < text.size() && text[end] == '.' && isDigit(end + 1)) {

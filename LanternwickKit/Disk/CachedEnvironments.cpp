@@ -141,8 +141,7 @@ void sortNewestFirst(std::vector<CachedEnvironment>& environments) {
 }
 
 std::vector<CachedEnvironment> oldCopies(const std::vector<CachedEnvironment>& environments,
-                                         const std::function<bool(const CachedEnvironment&)>& inUse,
-                                         int* inUseCount) {
+                                         const std::function<bool(const CachedEnvironment&)>& inUse, int* inUseCount) {
   std::vector<CachedEnvironment> old;
   int used = 0;
   for (auto& [key, members] : group(environments)) {

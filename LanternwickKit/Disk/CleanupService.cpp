@@ -1,7 +1,6 @@
 #include "LanternwickKit/Disk/CleanupService.hpp"
 
 #include "LanternwickKit/Disk/CachedEnvironments.hpp"
-
 #include "LanternwickKit/Disk/ProgramLookup.hpp"
 #include "LanternwickKit/Disk/RunningPrograms.hpp"
 #include "LanternwickKit/Disk/Simulators.hpp"
@@ -11,8 +10,8 @@
 #include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "RuleEngine/Engine/PathChecks.hpp"
 #include "RuleEngine/Engine/SecretMasking.hpp"
-#include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/DisplayText.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <fcntl.h>
@@ -106,7 +105,7 @@ std::vector<CleanupResult> CleanupService::clean(const std::vector<DiskItem>& it
     if (onResult) onResult(index, results.back());
     if (options_.log) {
       options_.log->append(ActionLog::Entry{options_.clock->now(), "cleanup-" + std::string(toText(item.category)),
-                                   item.title, item.subtitle, results.back().outcome.logText()});
+                                            item.title, item.subtitle, results.back().outcome.logText()});
     }
   }
   return results;
@@ -200,15 +199,15 @@ CleanupResult::Outcome CleanupService::trashPaths(const DiskItem& item, const st
     return Outcome::failed(joined);
   }
   if (changes.changedFiles == 0) return Outcome::done();
-  if (changes.leftAlone.size() >= paths.size()) return Outcome::skipped("It changed since the scan, so it was left alone.");
+  if (changes.leftAlone.size() >= paths.size())
+    return Outcome::skipped("It changed since the scan, so it was left alone.");
   const bool one = changes.changedFiles == 1;
   return Outcome::partly(std::to_string(changes.changedFiles) + (one ? " file" : " files") +
                          " changed since the scan, so " + (one ? "it was" : "they were") + " left alone.");
 }
 
 CleanupResult::Outcome CleanupService::cleanWorktree(const std::string& path, const std::string& repo, bool withGit,
-                                                     const std::set<std::string>& workingFolders,
-                                                     Moves& moves) const {
+                                                     const std::set<std::string>& workingFolders, Moves& moves) const {
   if (!pathExists(path)) {
     git_.pruneWorktrees(repo, {path});
     return Outcome::done();

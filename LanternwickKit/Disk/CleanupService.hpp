@@ -66,12 +66,12 @@ class CleanupService {
 
   struct Options {
     Protection protection;
-    std::shared_ptr<ActionLog> log;               // none: nothing is logged
-    std::optional<std::string> commandDirectory;  // none: "<cache folder>/run"
-    GitService::Options git;                      // found in its usual places, 20 s per command
+    std::shared_ptr<ActionLog> log;                      // none: nothing is logged
+    std::optional<std::string> commandDirectory;         // none: "<cache folder>/run"
+    GitService::Options git;                             // found in its usual places, 20 s per command
     std::shared_ptr<const Clock> clock = systemClock();  // the recent-change check and log dates
-    double commandTimeLimit = 600;                // seconds for a tool's clean command
-    double devicesTimeLimit = 30;                 // seconds for the simulator device listing
+    double commandTimeLimit = 600;                       // seconds for a tool's clean command
+    double devicesTimeLimit = 30;                        // seconds for the simulator device listing
   };
 
   // `trasher`, `table` and `facts` must outlive the service. Nothing is made

@@ -150,7 +150,9 @@ template <>
 struct std::hash<lanternwick::DiskItem> {
   std::size_t operator()(const lanternwick::DiskItem& item) const noexcept {
     std::size_t seed = std::hash<std::string>{}(item.id);
-    auto combine = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+    auto combine = [&seed](std::size_t value) {
+      seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    };
     combine(std::hash<int>{}(static_cast<int>(item.category)));
     combine(std::hash<int64_t>{}(item.bytes));
     combine(item.removal.kind.index());

@@ -58,10 +58,10 @@ constexpr auto jsonFields(std::type_identity<DiskReport>) {
                     keyOrEmpty("duration", &DiskReport::duration)};
 }
 
-
 constexpr auto textTable(CleanupResult::Outcome::Kind) {
   using Kind = CleanupResult::Outcome::Kind;
-  return enumTexts<Kind>({{Kind::partly, "partly"}, {Kind::skipped, "skipped"}, {Kind::failed, "failed"}, {Kind::done, "done"}});
+  return enumTexts<Kind>(
+      {{Kind::partly, "partly"}, {Kind::skipped, "skipped"}, {Kind::failed, "failed"}, {Kind::done, "done"}});
 }
 
 // For the screen kit's fixtures: {"kind": "failed", "text": "…"}.

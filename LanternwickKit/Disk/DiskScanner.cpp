@@ -66,9 +66,7 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
   return text;
 }
 
-double ageInDays(Date now, Date then) {
-  return std::chrono::duration<double>(now - then).count() / secondsPerDay;
-}
+double ageInDays(Date now, Date then) { return std::chrono::duration<double>(now - then).count() / secondsPerDay; }
 
 // Whole days, cut toward zero.
 std::string wholeDays(double days) { return std::to_string(static_cast<int64_t>(std::trunc(days))); }
@@ -140,7 +138,7 @@ std::optional<Date> DiskScanner::modificationDate(const std::string& path) {
   auto info = ownAttributes(path);
   if (!info) return std::nullopt;
   return Date(std::chrono::duration_cast<Date::duration>(std::chrono::seconds(info->st_mtim.tv_sec) +
-                                                                 std::chrono::nanoseconds(info->st_mtim.tv_nsec)));
+                                                         std::chrono::nanoseconds(info->st_mtim.tv_nsec)));
 }
 
 bool DiskScanner::isSymbolicLink(const std::string& path) {
@@ -168,9 +166,10 @@ DiskReport DiskScanner::scan(const std::function<void(const std::string&)>& prog
 
   report("Checking worktrees");
   const std::vector<WorktreeCandidate> candidates = listWorktrees(git_, roots, worktreeCandidates(roots)).worktrees;
-  std::vector<DiskItem> worktreeItems = mapPresent(candidates, options_.concurrency, [&](const WorktreeCandidate& candidate) {
-    return std::optional<DiskItem>(worktreeItem(candidate, workingFolders));
-  });
+  std::vector<DiskItem> worktreeItems =
+      mapPresent(candidates, options_.concurrency, [&](const WorktreeCandidate& candidate) {
+        return std::optional<DiskItem>(worktreeItem(candidate, workingFolders));
+      });
   std::vector<std::string> worktreePaths;
   for (const DiskItem& item : worktreeItems) {
     if (const auto* trash = std::get_if<Removal::Trash>(&item.removal.kind); trash && !trash->paths.empty()) {
@@ -275,8 +274,8 @@ std::vector<DiskScanner::WorktreeCandidate> DiskScanner::worktreeCandidates(
 }
 
 DiskScanner::WorktreeListing DiskScanner::listWorktrees(const GitService& git,
-                                                       const std::vector<std::string>& projectRoots,
-                                                       const std::vector<WorktreeCandidate>& agentCandidates) {
+                                                        const std::vector<std::string>& projectRoots,
+                                                        const std::vector<WorktreeCandidate>& agentCandidates) {
   WorktreeListing listing;
   std::unordered_set<std::string> knownFolders;
   for (const WorktreeCandidate& candidate : agentCandidates) {
@@ -330,10 +329,11 @@ DiskItem DiskScanner::worktreeItem(const WorktreeCandidate& candidate,
   const WorktreeStatus state = git_.status(path);
   const int64_t bytes = sizes_->size(path, walkersPerItem());
   const std::string folderName = lastPathComponent(path);
-  const std::string repoName = state.repo ? lastPathComponent(*state.repo)
-                                          : repoNameFromPath(path).value_or("Unknown repo");
+  const std::string repoName =
+      state.repo ? lastPathComponent(*state.repo) : repoNameFromPath(path).value_or("Unknown repo");
   // Without any date git can give, the worktree counts as older than any limit.
-  const double age = state.lastActivity ? ageInDays(now_, *state.lastActivity) : std::numeric_limits<double>::infinity();
+  const double age =
+      state.lastActivity ? ageInDays(now_, *state.lastActivity) : std::numeric_limits<double>::infinity();
   const bool byAgent = candidate.toolID != WorktreeCandidate::gitToolID;
   const ToolSpec* tool = pack_->tool(candidate.toolID);
   const std::string toolName = !byAgent ? std::string("Git") : tool ? tool->name : candidate.toolID;
@@ -363,8 +363,8 @@ DiskItem DiskScanner::worktreeItem(const WorktreeCandidate& candidate,
     decidesByIgnoredFiles = true;
   } else if (age >= static_cast<double>(options_.settings.worktreeAgeDays)) {
     notes.push_back("Clean and untouched for " +
-                    (std::isfinite(age) ? wholeDays(age) : std::string("an unknown number of")) +
-                    " days. Its branch " + *state.branch + " is kept.");
+                    (std::isfinite(age) ? wholeDays(age) : std::string("an unknown number of")) + " days. Its branch " +
+                    *state.branch + " is kept.");
     safety = DiskItem::Safety::safe;
     selected = true;
     decidesByIgnoredFiles = true;
@@ -397,13 +397,12 @@ DiskItem DiskScanner::worktreeItem(const WorktreeCandidate& candidate,
   }
 
   const bool inUse = isInUseResolving(path, workingFolders);
-  DiskItem item = DiskItem::make("worktree:" + path, DiskCategory::worktrees, repoName + " / " + folderName,
-                                 abbreviatePath(path, discovery_.home()), bytes, state.lastActivity, safety,
-                                 // A worktree someone made by hand is offered, never ticked for them.
-                                 selected && byAgent && !inUse,
-                                 std::move(notes), std::move(*removal),
-                                 inUse ? std::optional<std::string>(worktreeInUseSentence) : std::nullopt,
-                                 candidate.toolID);
+  DiskItem item =
+      DiskItem::make("worktree:" + path, DiskCategory::worktrees, repoName + " / " + folderName,
+                     abbreviatePath(path, discovery_.home()), bytes, state.lastActivity, safety,
+                     // A worktree someone made by hand is offered, never ticked for them.
+                     selected && byAgent && !inUse, std::move(notes), std::move(*removal),
+                     inUse ? std::optional<std::string>(worktreeInUseSentence) : std::nullopt, candidate.toolID);
   return item;
 }
 
@@ -453,9 +452,9 @@ std::optional<DiskItem> DiskScanner::buildOutputItem(const std::string& root,
                            ". Untouched for " + wholeDays(age) + " days.";
   const bool inUse = isInUseResolving(root, workingFolders);
   return DiskItem::make("build:" + root, DiskCategory::buildOutput, lastPathComponent(root),
-                        abbreviatePath(root, discovery_.home()), total, lastActivity, DiskItem::Safety::safe, !inUse, {note},
-                        Removal::trash(found), inUse ? std::optional<std::string>(projectInUseSentence) : std::nullopt,
-                        std::nullopt);
+                        abbreviatePath(root, discovery_.home()), total, lastActivity, DiskItem::Safety::safe, !inUse,
+                        {note}, Removal::trash(found),
+                        inUse ? std::optional<std::string>(projectInUseSentence) : std::nullopt, std::nullopt);
 }
 
 // MARK: transcripts
@@ -466,8 +465,7 @@ std::string DiskScanner::transcriptFolderLabel(const std::string& folder, const 
     // The home is encoded as the tool names the folder, in either of its forms.
     const std::string& home = discovery_.home();  // without a trailing "/"
     std::string rest = name;
-    for (const std::string& encodedHome :
-         {transcriptFolderName(home), asciiTranscriptFolderName(home)}) {
+    for (const std::string& encodedHome : {transcriptFolderName(home), asciiTranscriptFolderName(home)}) {
       if (!name.starts_with(encodedHome)) continue;
       rest = name.substr(encodedHome.size());
       break;
@@ -488,7 +486,8 @@ std::optional<std::string> DiskScanner::recordedProject(const std::vector<std::s
   std::optional<std::string> project;
   const std::size_t read = std::min(newestFirst.size(), transcriptsReadForName);
   for (std::size_t index = 0; index < read; ++index) {
-    std::optional<std::string> folder = recordedWorkingFolder(newestFirst[index], cwdPattern, transcriptBytesReadForName);
+    std::optional<std::string> folder =
+        recordedWorkingFolder(newestFirst[index], cwdPattern, transcriptBytesReadForName);
     if (!folder || !folder->starts_with('/')) continue;
     const std::string recorded = withoutTrailingSlash(*folder);
     // Sessions of several projects in one folder name none of them.
@@ -555,12 +554,12 @@ std::vector<DiskItem> DiskScanner::transcriptItems() const {
           project = recordedProject(newestFirst, *cwdPattern);
         }
         const std::string label = project ? projectLabel(*project) : transcriptFolderLabel(folder, entry);
-        items.push_back(DiskItem::make(
-            "transcripts:" + folder, DiskCategory::transcripts, tool.name + ": " + label,
-            abbreviatePath(folder, discovery_.home()), total, newest, DiskItem::Safety::review, false,
-            {std::to_string(files) + " " + unit + " older than " + std::to_string(options_.settings.transcriptAgeDays) +
-             " days."},
-            Removal::trash(std::move(taken)), std::nullopt, tool.id));
+        items.push_back(DiskItem::make("transcripts:" + folder, DiskCategory::transcripts, tool.name + ": " + label,
+                                       abbreviatePath(folder, discovery_.home()), total, newest,
+                                       DiskItem::Safety::review, false,
+                                       {std::to_string(files) + " " + unit + " older than " +
+                                        std::to_string(options_.settings.transcriptAgeDays) + " days."},
+                                       Removal::trash(std::move(taken)), std::nullopt, tool.id));
       }
     }
   }
@@ -635,12 +634,11 @@ std::optional<DiskItem> DiskScanner::packageCacheItem(const PackageCacheSpec& ca
   std::vector<std::string> notes;
   if (cache.note) notes.push_back(*cache.note);
   notes.push_back(removalLine);
-  DiskItem item = DiskItem::make(
-      "cache:" + cache.id, categoryOf(cache), cache.name,
-      folder ? abbreviatePath(*folder, discovery_.home()) : joined(cache.command, " "), *size,
-      folder ? modificationDate(*folder) : std::nullopt,
-      cache.risky.value_or(false) ? DiskItem::Safety::risky : DiskItem::Safety::review, false, std::move(notes),
-      std::move(*removal), std::move(blockedReason), std::nullopt);
+  DiskItem item = DiskItem::make("cache:" + cache.id, categoryOf(cache), cache.name,
+                                 folder ? abbreviatePath(*folder, discovery_.home()) : joined(cache.command, " "),
+                                 *size, folder ? modificationDate(*folder) : std::nullopt,
+                                 cache.risky.value_or(false) ? DiskItem::Safety::risky : DiskItem::Safety::review,
+                                 false, std::move(notes), std::move(*removal), std::move(blockedReason), std::nullopt);
   item.blockingProcesses = blocking;
   item.busyNote = cache.busyNote;
   return item;
@@ -655,8 +653,7 @@ std::optional<DiskItem> DiskScanner::environmentItem(const PackageCacheSpec& cac
       CachedEnvironments::find(*folder, *cache.environments, folderGlob_);
   int inUseCount = 0;
   const std::vector<CachedEnvironment> old = CachedEnvironments::oldCopies(
-      environments,
-      [&](const CachedEnvironment& environment) { return isPathInUse(environment.folder, commandLines); },
+      environments, [&](const CachedEnvironment& environment) { return isPathInUse(environment.folder, commandLines); },
       &inUseCount);
   if (old.empty()) return std::nullopt;
   int64_t total = 0;
@@ -674,8 +671,9 @@ std::optional<DiskItem> DiskScanner::environmentItem(const PackageCacheSpec& cac
   notes.push_back("Moved to the Trash.");
   const std::string leading = leadingParts(cache.environments->links);
   return DiskItem::make("cache:" + cache.id + ":environments", categoryOf(cache), cache.environments->title,
-                        abbreviatePath(*folder + "/" + leading, discovery_.home()), total, newest, DiskItem::Safety::safe, true,
-                        std::move(notes), Removal::trashEnvironments(old), std::nullopt, std::nullopt);
+                        abbreviatePath(*folder + "/" + leading, discovery_.home()), total, newest,
+                        DiskItem::Safety::safe, true, std::move(notes), Removal::trashEnvironments(old), std::nullopt,
+                        std::nullopt);
 }
 
 // MARK: simulators
@@ -699,8 +697,8 @@ std::vector<DiskItem> DiskScanner::simulatorItems() const {
   const std::vector<Simulators::Device> devices =
       devicesText ? Simulators::parseDevices(*devicesText) : std::vector<Simulators::Device>{};
   std::vector<DiskItem> items = Simulators::runtimeItems(Simulators::parseRuntimes(*runtimes), devices, spec);
-  if (auto unavailable = Simulators::unavailableItem(devices, spec,
-                                                     [this](const std::string& path) { return sizes_->size(path); })) {
+  if (auto unavailable =
+          Simulators::unavailableItem(devices, spec, [this](const std::string& path) { return sizes_->size(path); })) {
     items.push_back(std::move(*unavailable));
   }
   return items;

@@ -38,8 +38,7 @@ int64_t FreedSpaceHistory::total() const {
   return sum;
 }
 
-std::vector<FreedSpaceHistory::Week> FreedSpaceHistory::weeks(int count, Date now,
-                                                              const WeekCalendar& calendar) const {
+std::vector<FreedSpaceHistory::Week> FreedSpaceHistory::weeks(int count, Date now, const WeekCalendar& calendar) const {
   std::vector<Week> result;
   if (count <= 0) return result;
   std::optional<Date> current = calendar.weekStart(now);

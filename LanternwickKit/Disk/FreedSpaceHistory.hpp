@@ -22,8 +22,8 @@ namespace lanternwick {
 
 struct FreedSpaceHistory {
   struct Entry {
-    Date date;              // when the cleanup finished
-    int64_t bytes = 0;      // at least 1
+    Date date;               // when the cleanup finished
+    int64_t bytes = 0;       // at least 1
     bool automatic = false;  // the weekly automatic cleanup
 
     bool operator==(const Entry&) const = default;
@@ -73,9 +73,9 @@ constexpr auto jsonFields(std::type_identity<FreedSpaceHistory::Entry>) {
 }
 
 constexpr auto jsonFields(std::type_identity<FreedSpaceHistory>) {
-  return std::tuple{requiredKey("entries", &FreedSpaceHistory::entries),
-                    optionalCodedKey<ReferenceDateCoding>("lastAutomaticCleanup",
-                                                          &FreedSpaceHistory::lastAutomaticCleanup)};
+  return std::tuple{
+      requiredKey("entries", &FreedSpaceHistory::entries),
+      optionalCodedKey<ReferenceDateCoding>("lastAutomaticCleanup", &FreedSpaceHistory::lastAutomaticCleanup)};
 }
 
 }  // namespace lanternwick

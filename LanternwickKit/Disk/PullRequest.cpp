@@ -1,8 +1,8 @@
 #include "LanternwickKit/Disk/PullRequest.hpp"
 
 #include "LanternwickKit/System/GitService.hpp"
-#include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Concurrency/Concurrently.hpp"
+#include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 namespace lanternwick {
@@ -12,8 +12,8 @@ constexpr const char* installSentence = "Install GitHub's gh command to see pull
 
 }  // namespace
 
-PullRequest::Lookup PullRequest::lookup(const std::string& branch, const std::string& folder,
-                                        const SystemFacts& facts, double timeLimit) {
+PullRequest::Lookup PullRequest::lookup(const std::string& branch, const std::string& folder, const SystemFacts& facts,
+                                        double timeLimit) {
   return lookup(branch, folder, facts.commandPath("gh"), timeLimit);
 }
 
@@ -29,9 +29,8 @@ PullRequest::Lookup PullRequest::lookup(const std::string& branch, const std::st
                                       GitService::withSafeGitSettings(ProcessRunner::currentEnvironment()), timeLimit));
 }
 
-std::vector<PullRequest::Lookup> PullRequest::lookupAll(const std::vector<Request>& requests,
-                                                        const SystemFacts& facts, std::size_t concurrency,
-                                                        double timeLimit) {
+std::vector<PullRequest::Lookup> PullRequest::lookupAll(const std::vector<Request>& requests, const SystemFacts& facts,
+                                                        std::size_t concurrency, double timeLimit) {
   std::vector<Lookup> outcomes(requests.size());
   if (requests.empty()) return outcomes;
   std::optional<std::string> gh = facts.commandPath("gh");

@@ -82,10 +82,8 @@ struct PullRequestLookup {
 
 constexpr auto jsonFields(std::type_identity<PullRequest>) {
   return std::tuple{
-      requiredKey("number", &PullRequest::number),
-      requiredKey("title", &PullRequest::title),
-      requiredKey("state", &PullRequest::state),
-      requiredKey("url", &PullRequest::url),
+      requiredKey("number", &PullRequest::number),   requiredKey("title", &PullRequest::title),
+      requiredKey("state", &PullRequest::state),     requiredKey("url", &PullRequest::url),
       optionalKey("isDraft", &PullRequest::isDraft),
   };
 }

@@ -89,8 +89,9 @@ void makePlainWithoutItsRecord(const TrashedPath& path) {
   const std::string repository = path.worktreeRepository.value_or(parentFolder(parentFolder(parentFolder(*gitDir))));
   std::string note = "This folder was a git worktree of " + repository;
   if (path.worktreeBranch) note += " on the branch " + *path.worktreeBranch;
-  note += ". git forgot it while it was in the Trash, so it was put back as a plain folder; its files are as they "
-          "were.\n";
+  note +=
+      ". git forgot it while it was in the Trash, so it was put back as a plain folder; its files are as they "
+      "were.\n";
   auto written = openAt(folder->get(), std::string(RecentlyCleaned::plainWorktreeNote),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
   if (!written || !writeAll(written->get(), note, RecentlyCleaned::plainWorktreeNote)) return;
@@ -101,8 +102,7 @@ void makePlainWithoutItsRecord(const TrashedPath& path) {
 
 std::string RecentlyCleaned::standardLocation() { return stateFolder() + "/recently-cleaned.json"; }
 
-RecentlyCleaned::RecentlyCleaned(std::string location)
-    : location_(std::move(location)), entries_(load(location_)) {}
+RecentlyCleaned::RecentlyCleaned(std::string location) : location_(std::move(location)), entries_(load(location_)) {}
 
 std::vector<RecentlyCleaned::Entry> RecentlyCleaned::entries() const {
   std::lock_guard guard(lock_);

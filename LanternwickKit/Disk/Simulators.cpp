@@ -1,7 +1,7 @@
 #include "LanternwickKit/Disk/Simulators.hpp"
 
-#include "RuleEngine/Text/Date.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
+#include "RuleEngine/Text/Date.hpp"
 #include "RuleEngine/Version/SemVer.hpp"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
-#include "RuleEngine/Document/PathCoding.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
+#include "RuleEngine/Document/PathCoding.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 namespace lanternwick {

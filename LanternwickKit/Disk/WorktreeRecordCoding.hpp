@@ -30,19 +30,15 @@ constexpr auto jsonFields(std::type_identity<WorktreeStatus>) {
 }
 
 constexpr auto jsonFields(std::type_identity<WorktreeInfo>) {
-  return std::tuple{codedKey<PathCoding>("path", &WorktreeInfo::path),
-                    requiredKey("toolID", &WorktreeInfo::toolID),
-                    keyOrEmpty("toolName", &WorktreeInfo::toolName),
-                    requiredKey("status", &WorktreeInfo::status),
-                    optionalKey("base", &WorktreeInfo::base),
-                    optionalKey("ahead", &WorktreeInfo::ahead),
+  return std::tuple{codedKey<PathCoding>("path", &WorktreeInfo::path), requiredKey("toolID", &WorktreeInfo::toolID),
+                    keyOrEmpty("toolName", &WorktreeInfo::toolName),   requiredKey("status", &WorktreeInfo::status),
+                    optionalKey("base", &WorktreeInfo::base),          optionalKey("ahead", &WorktreeInfo::ahead),
                     optionalKey("behind", &WorktreeInfo::behind)};
 }
 
 constexpr auto jsonFields(std::type_identity<StaleWorktree>) {
   return std::tuple{codedKey<PathCoding>("path", &StaleWorktree::path),
-                    codedKey<PathCoding>("repo", &StaleWorktree::repo),
-                    optionalKey("branch", &StaleWorktree::branch),
+                    codedKey<PathCoding>("repo", &StaleWorktree::repo), optionalKey("branch", &StaleWorktree::branch),
                     keyOrEmpty("reason", &StaleWorktree::reason)};
 }
 

@@ -131,7 +131,8 @@ WorktreeScan WorktreeOverview::scan(const std::vector<std::string>& projectRoots
   const std::vector<Candidate>& candidates = listing.worktrees;
   WorktreeScan result;
   for (auto& [repository, listed] : listing.prunable) {
-    result.staleRecords.push_back({std::move(listed.path), repository, std::move(listed.branch), *listed.prunableReason});
+    result.staleRecords.push_back(
+        {std::move(listed.path), repository, std::move(listed.branch), *listed.prunableReason});
   }
 
   result.worktrees.resize(candidates.size());

@@ -23,11 +23,11 @@ namespace lanternwick {
 struct WorktreeInfo {
   static constexpr std::string_view gitToolID = DiskScanner::WorktreeCandidate::gitToolID;
 
-  std::string path;  // as found; also the identity
+  std::string path;    // as found; also the identity
   std::string toolID;  // the tool whose worktree folder holds it, or "git"
   std::string toolName;
   WorktreeStatus status;
-  std::optional<std::string> base;  // the branch the counts are measured against
+  std::optional<std::string> base;     // the branch the counts are measured against
   std::optional<std::int64_t> ahead;   // commits on HEAD the base lacks
   std::optional<std::int64_t> behind;  // commits on the base HEAD lacks
 
@@ -62,7 +62,7 @@ struct StaleWorktree {
 bool isOnAnotherDisk(std::string_view path, std::string_view fstab);
 
 struct WorktreeScan {
-  std::vector<WorktreeInfo> worktrees;  // by repository name, then newest first
+  std::vector<WorktreeInfo> worktrees;      // by repository name, then newest first
   std::vector<StaleWorktree> staleRecords;  // repositories in order, records in git's order
   // The text of the mount table as the scan read it (empty when it can't be
   // read), which `isOnAnotherDisk` reads the stale records' folders against.

@@ -14,8 +14,8 @@ constexpr std::string_view escapedInQuotes = "\"`$\\";
 
 std::expected<void, DesktopEntryError> checkWritable(std::string_view text) {
   if (text.find('\0') != std::string_view::npos || !isValidUTF8(text))
-    return std::unexpected(DesktopEntryError{
-        "The path isn't valid UTF-8 text, so it can't be written into a desktop entry."});
+    return std::unexpected(
+        DesktopEntryError{"The path isn't valid UTF-8 text, so it can't be written into a desktop entry."});
   return {};
 }
 

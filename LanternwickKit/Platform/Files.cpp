@@ -1,8 +1,8 @@
 #include "LanternwickKit/Platform/Files.hpp"
 
 #include "LanternwickKit/Platform/Paths.hpp"
-#include "RuleEngine/Text/PathText.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 
 #include <errno.h>
 #include <limits.h>
@@ -224,8 +224,7 @@ std::expected<void, FileError> writeUserFileAtomically(const std::string& path, 
   return writeFileAtomically(path, contents, newFileMode);
 }
 
-std::expected<std::string, FileError> projectWriteDestination(const std::string& path,
-                                                              const std::string& projectRoot) {
+std::expected<std::string, FileError> projectWriteDestination(const std::string& path, const std::string& projectRoot) {
   if (path.find('\0') != std::string::npos || projectRoot.find('\0') != std::string::npos) {
     return std::unexpected(systemError("write", path, EINVAL));
   }
@@ -248,7 +247,8 @@ std::expected<std::string, FileError> projectWriteDestination(const std::string&
       existingInfo = *info;
       break;
     }
-    if (info.error().errorNumber != ENOENT) return std::unexpected(systemError("write", path, info.error().errorNumber));
+    if (info.error().errorNumber != ENOENT)
+      return std::unexpected(systemError("write", path, info.error().errorNumber));
     std::string parent = parentFolder(existing);
     if (parent.empty() || parent == existing) return std::unexpected(systemError("write", path, ENOENT));
     missing.push_back(lastPathComponent(existing));
@@ -323,7 +323,9 @@ std::expected<ProjectPlace, FileError> openProjectPlace(const std::string& path,
   // Set once the file's own name was a link: its target must exist.
   bool fileWasLink = false;
   int linksFollowed = 0;
-  auto tooManyLinks = [&] { return std::unexpected(systemError("write", path, ELOOP)); };
+  auto tooManyLinks = [&] {
+    return std::unexpected(systemError("write", path, ELOOP));
+  };
   while (!pending.empty()) {
     std::string name = std::move(pending.front());
     pending.pop_front();
@@ -374,7 +376,8 @@ std::expected<ProjectPlace, FileError> openProjectPlace(const std::string& path,
     if (last) {
       if (!info) {
         if (fileWasLink) {
-          return leavesProject(shownPath(path) + " is a link to a file that doesn't exist, so Lanternwick left it "
+          return leavesProject(shownPath(path) +
+                               " is a link to a file that doesn't exist, so Lanternwick left it "
                                "alone.");
         }
         return ProjectPlace{std::move(folders.back()), std::move(name), std::nullopt};
@@ -386,7 +389,8 @@ std::expected<ProjectPlace, FileError> openProjectPlace(const std::string& path,
     }
     if (!info) {
       if (fileWasLink) {
-        return leavesProject(shownPath(path) + " is a link to a file that doesn't exist, so Lanternwick left it "
+        return leavesProject(shownPath(path) +
+                             " is a link to a file that doesn't exist, so Lanternwick left it "
                              "alone.");
       }
       if (auto made = makeFolderAt(folder, name, stateFolderMode); !made && made.error().errorNumber != EEXIST) {
@@ -469,7 +473,8 @@ std::expected<void, FileError> refuseLinkedProjectFolders(const std::string& pat
   if (!current) return std::unexpected(current.error());
   std::string folder = root;
   const std::string parent = parentFolder(path);
-  for (const std::string& component : pathComponents(std::string_view(parent).substr(std::min(parent.size(), root.size())))) {
+  for (const std::string& component :
+       pathComponents(std::string_view(parent).substr(std::min(parent.size(), root.size())))) {
     if (component == "." || component == "..") return linked(folder);
     folder = joinedPath(folder, component);
     auto next = openAt(current->get(), component, O_PATH | O_DIRECTORY | O_NOFOLLOW);
@@ -484,8 +489,6 @@ std::expected<void, FileError> refuseLinkedProjectFolders(const std::string& pat
   return {};
 }
 
-std::string canonicalPath(const std::string& path) {
-  return realPath(path).value_or(path);
-}
+std::string canonicalPath(const std::string& path) { return realPath(path).value_or(path); }
 
 }  // namespace lanternwick

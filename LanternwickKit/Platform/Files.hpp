@@ -80,7 +80,7 @@ std::string readOnlySentence(std::string_view path);
 // symbolic link: a link whose target is missing gets the target created
 // (when the target's folder exists; otherwise the write fails).
 [[nodiscard]] std::expected<void, FileError> writeUserFileAtomically(const std::string& path, std::string_view contents,
-                                                       mode_t newFileMode = stateFileMode);
+                                                                     mode_t newFileMode = stateFileMode);
 
 // The error number of a refusal to write a project's file through a link that
 // leaves the project or points nowhere. rename never fails with it here (the
@@ -152,7 +152,7 @@ std::optional<std::string> projectFolderHolding(const std::string& path);
 // link; missing ones pass (the write makes them). The file itself is
 // `projectWriteDestination`'s to judge.
 [[nodiscard]] std::expected<void, FileError> refuseLinkedProjectFolders(const std::string& path,
-                                                                       const std::string& projectRoot);
+                                                                        const std::string& projectRoot);
 
 // The path with symbolic links, "." and ".." resolved (realpath), or the
 // path as given when that can't be done (it is missing, or holds a NUL).

@@ -125,10 +125,12 @@ class TreeCopy {
       auto target = readLinkAt(source, name);
       if (!target) return std::unexpected(CopyError{target.error().errorNumber});
       if (target->starts_with("/")) {
-        return std::unexpected(CopyError{EPERM, "the link " + relative + " points to an absolute path (" + *target + ")"});
+        return std::unexpected(
+            CopyError{EPERM, "the link " + relative + " points to an absolute path (" + *target + ")"});
       }
       if (!staysInside(root_, parentFolder(relative), *target)) {
-        return std::unexpected(CopyError{EPERM, "the link " + relative + " points outside the folder (" + *target + ")"});
+        return std::unexpected(
+            CopyError{EPERM, "the link " + relative + " points outside the folder (" + *target + ")"});
       }
       if (::symlinkat(target->c_str(), destination, name.c_str()) != 0) return std::unexpected(CopyError{errno});
       return {};
@@ -198,7 +200,8 @@ class TreeCopy {
         if (hole <= data) hole = size;
       }
       if (data >= size) break;
-      if (::lseek(from, data, SEEK_SET) < 0 || ::lseek(to, data, SEEK_SET) < 0) return std::unexpected(CopyError{errno});
+      if (::lseek(from, data, SEEK_SET) < 0 || ::lseek(to, data, SEEK_SET) < 0)
+        return std::unexpected(CopyError{errno});
       for (off_t left = hole - data; left > 0;) {
         char buffer[65536];
         auto count = readSome(from, {buffer, static_cast<std::size_t>(std::min<off_t>(left, sizeof buffer))});
@@ -238,7 +241,7 @@ void removeTemporaryCopy(const std::string& path) {
 }  // namespace
 
 std::expected<void, FolderCopyError> copyFolderWithoutReplacing(const std::string& source,
-                                                               const std::string& destination) {
+                                                                const std::string& destination) {
   std::string folder = parentFolder(destination);
   if (folder.empty()) folder = ".";
   FileDescriptor into(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -252,8 +255,8 @@ std::expected<void, FolderCopyError> copyFolderWithoutReplacing(const std::strin
 }
 
 std::expected<void, FolderCopyError> copyFolderWithoutReplacingAt(const std::string& source, int destinationFolder,
-                                                                 const std::string& name,
-                                                                 const std::string& destination) {
+                                                                  const std::string& name,
+                                                                  const std::string& destination) {
   auto failed = [&](int errorNumber, std::string reason = {}) {
     if (reason.empty()) reason = errorText(errorNumber);
     return std::unexpected(

@@ -75,9 +75,8 @@ std::expected<void, SystemError> emptyFolder(int folder, const Mount& mount, int
   // The names are read first: removing entries while reading a folder may
   // make the reading skip some.
   std::vector<std::pair<std::string, unsigned char>> entries;
-  if (!forEachFolderEntry(folder, [&](std::string_view name, unsigned char type) {
-        entries.emplace_back(std::string(name), type);
-      })) {
+  if (!forEachFolderEntry(
+          folder, [&](std::string_view name, unsigned char type) { entries.emplace_back(std::string(name), type); })) {
     return std::unexpected(systemError("read", "a folder", EIO));
   }
   for (const auto& [name, type] : entries) {

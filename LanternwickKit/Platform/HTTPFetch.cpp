@@ -26,7 +26,9 @@ void initializeCurlOnce() {
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    auto lower = [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
     return lower(x) == lower(y);
   });
 }
@@ -231,7 +233,8 @@ std::optional<std::string> httpOrigin(const std::string& url) {
     return std::nullopt;
   }
   std::optional<std::string> origin = originOf(url);
-  if (!origin || !(origin->starts_with("http|") || origin->starts_with("https|")) || origin->find("||") != std::string::npos) {
+  if (!origin || !(origin->starts_with("http|") || origin->starts_with("https|")) ||
+      origin->find("||") != std::string::npos) {
     return std::nullopt;
   }
   return origin;
@@ -272,8 +275,8 @@ std::expected<HTTPResponse, HTTPError> fetchHTTP(const HTTPRequest& request) {
     if (!response || !nextURL || !isRedirectStatus(response->status)) return response;
     if (request.allowRedirect && !request.allowRedirect(*nextURL)) return response;
     if (redirects >= request.maxRedirects) {
-      return std::unexpected(HTTPError{"Gave up on " + request.url + " after " + std::to_string(request.maxRedirects) +
-                                       " redirects."});
+      return std::unexpected(
+          HTTPError{"Gave up on " + request.url + " after " + std::to_string(request.maxRedirects) + " redirects."});
     }
     // As browsers do: 303 always, and 301 or 302 after a POST, continue with a
     // GET without the body.

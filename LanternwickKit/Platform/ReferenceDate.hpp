@@ -30,9 +30,7 @@ inline std::chrono::system_clock::time_point dateFromReferenceSeconds(double sec
       std::chrono::duration_cast<std::chrono::system_clock::duration>(sinceEpoch));
 }
 
-inline double secondsSinceReferenceDateNow() {
-  return secondsSinceReferenceDate(std::chrono::system_clock::now());
-}
+inline double secondsSinceReferenceDateNow() { return secondsSinceReferenceDate(std::chrono::system_clock::now()); }
 
 // A stored record's date field: `codedKey<ReferenceDateCoding>("startTime", ...)`.
 struct ReferenceDateCoding {

@@ -5,7 +5,6 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
-
 namespace lanternwick {
 
 namespace {
@@ -22,8 +21,7 @@ const unsigned char* bytesOf(std::string_view text) { return reinterpret_cast<co
 
 bool verifyEd25519Signature(std::string_view publicKey, std::string_view signature, std::string_view message) {
   if (publicKey.size() != publicKeyLength || signature.size() != signatureLength) return false;
-  const Key key(
-      EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, bytesOf(publicKey), publicKey.size()));
+  const Key key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, bytesOf(publicKey), publicKey.size()));
   if (!key) {
     ERR_clear_error();
     return false;

@@ -1,7 +1,8 @@
 #include "LanternwickKit/Platform/StartingPlace.hpp"
 
-#include <cstdlib>
 #include <unistd.h>
+
+#include <cstdlib>
 
 namespace lanternwick {
 

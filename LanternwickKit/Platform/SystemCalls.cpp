@@ -1,13 +1,13 @@
 #include "LanternwickKit/Platform/SystemCalls.hpp"
 
 #include <dirent.h>
-#include <malloc.h>
 #include <errno.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/random.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "LanternwickKit/Platform/UserDefaults.hpp"
 
 #include "LanternwickKit/Platform/Paths.hpp"
-#include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -69,8 +69,7 @@ std::expected<void, FileError> UserDefaults::setValue(std::string_view key, Valu
   std::lock_guard guard(lock_);
   // Compared as written: a value read from the file carries positions that
   // an equal one made in memory doesn't.
-  if (auto found = values_.find(key); found != values_.end() && writeJSON(found->second) == writeJSON(value))
-    return {};
+  if (auto found = values_.find(key); found != values_.end() && writeJSON(found->second) == writeJSON(value)) return {};
   values_.insert_or_assign(std::string(key), std::move(value));
   return writeLocked();
 }

@@ -79,7 +79,8 @@ bool verify(std::string_view bytes, std::size_t position, const std::array<Probe
   for (std::size_t index = 0; index < count; ++index) {
     if (!(masks[index] & bit)) continue;
     const std::string_view needle = probes[index].needle;
-    if (bytes.size() - position >= needle.size() && std::memcmp(bytes.data() + position, needle.data(), needle.size()) == 0) {
+    if (bytes.size() - position >= needle.size() &&
+        std::memcmp(bytes.data() + position, needle.data(), needle.size()) == 0) {
       return true;
     }
   }
@@ -121,8 +122,10 @@ __attribute__((target("avx2"))) Blocks scanAVX2(std::string_view bytes, std::siz
   for (; position + 31 <= lastStart; position += 32) {
     unsigned any = 0;
     for (std::size_t index = 0; index < count; ++index) {
-      const __m256i atFirst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + position + probes[index].firstOffset));
-      const __m256i atSecond = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + position + probes[index].secondOffset));
+      const __m256i atFirst =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + position + probes[index].firstOffset));
+      const __m256i atSecond =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + position + probes[index].secondOffset));
       masks[index] = static_cast<unsigned>(_mm256_movemask_epi8(
           _mm256_and_si256(_mm256_cmpeq_epi8(atFirst, firsts[index]), _mm256_cmpeq_epi8(atSecond, seconds[index]))));
       any |= masks[index];

@@ -195,8 +195,8 @@ std::optional<LiveSessionScanner::ReportedStatus> LiveSessionScanner::reportedSt
     std::optional<double> milliseconds = updatedNode ? updatedNode->value.numberValue() : std::nullopt;
     // Beyond some 290 years the clock cannot hold the time; such a value is no time.
     if (milliseconds && std::isfinite(*milliseconds) && std::fabs(*milliseconds) < 9.0e15) {
-      status.since = Date(std::chrono::duration_cast<Date::duration>(
-          std::chrono::duration<double, std::milli>(*milliseconds)));
+      status.since =
+          Date(std::chrono::duration_cast<Date::duration>(std::chrono::duration<double, std::milli>(*milliseconds)));
     }
   }
   if (contains(spec.working, *statusText)) {
@@ -213,9 +213,8 @@ std::optional<LiveSessionScanner::ReportedStatus> LiveSessionScanner::reportedSt
   return status;
 }
 
-std::optional<Date> LiveSessionScanner::transcriptActivity(const ProcessRecord& process,
-                                                                  std::string_view toolID, const RulePack& pack,
-                                                                  const std::string& home) {
+std::optional<Date> LiveSessionScanner::transcriptActivity(const ProcessRecord& process, std::string_view toolID,
+                                                           const RulePack& pack, const std::string& home) {
   if (toolID != "claude-code" || !process.cwd) return std::nullopt;
   const ToolSpec* tool = pack.tool("claude-code");
   if (!tool) return std::nullopt;

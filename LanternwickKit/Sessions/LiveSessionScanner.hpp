@@ -53,7 +53,7 @@ class LiveSessionScanner {
   static std::optional<ReportedStatus> reportedStatus(const std::optional<ProcessMatchSpec>& description,
                                                       std::int32_t pid, const std::string& home);
   static std::optional<Date> transcriptActivity(const ProcessRecord& process, std::string_view toolID,
-                                                       const RulePack& pack, const std::string& home);
+                                                const RulePack& pack, const std::string& home);
 
  private:
   const RulePack& pack_;

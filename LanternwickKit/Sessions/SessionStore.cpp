@@ -7,9 +7,9 @@
 #include "LanternwickKit/System/FolderGlob.hpp"
 #include "RuleEngine/Concurrency/Concurrently.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
-#include "RuleEngine/Document/PathCoding.hpp"
 #include "RuleEngine/Document/JSONRecord.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
+#include "RuleEngine/Document/PathCoding.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/ShellQuote.hpp"
 #include "RuleEngine/Text/Text.hpp"
@@ -277,7 +277,8 @@ std::vector<SessionStore::SearchResult> SessionStore::search(std::string_view qu
     if (static_cast<std::int64_t>(results.size()) >= limit) break;
     std::expected<TranscriptReader, FileError> reader = TranscriptReader::open(file.path);
     if (!reader) continue;
-    std::vector<TranscriptSearch::Match> found = TranscriptSearch::matches(*reader, file.tool, trimmed, summaryMatchLimit);
+    std::vector<TranscriptSearch::Match> found =
+        TranscriptSearch::matches(*reader, file.tool, trimmed, summaryMatchLimit);
     if (found.empty()) continue;
     std::optional<TranscriptSummary> parsed;
     std::shared_ptr<const Cached> cached = lookUp(file.path);
@@ -386,8 +387,8 @@ std::optional<std::int64_t> dateHashValue(const std::optional<lanternwick::Date>
 }  // namespace
 
 std::size_t std::hash<lanternwick::TranscriptFile>::operator()(const lanternwick::TranscriptFile& file) const noexcept {
-  return lanternwick::combinedHash(file.path, file.tool, static_cast<std::int64_t>(file.modified.time_since_epoch().count()),
-                                   file.size);
+  return lanternwick::combinedHash(file.path, file.tool,
+                                   static_cast<std::int64_t>(file.modified.time_since_epoch().count()), file.size);
 }
 
 std::size_t std::hash<lanternwick::SessionStore::SearchResult>::operator()(

@@ -62,7 +62,7 @@ class SessionStore {
     std::string tool;
     std::optional<std::string> sessionID;
     std::optional<std::string> cwd;
-    std::optional<Date> lastActivity;  // always filled by a search
+    std::optional<Date> lastActivity;              // always filled by a search
     std::vector<TranscriptSearch::Match> matches;  // at most three, in file order
 
     bool operator==(const SearchResult&) const = default;
@@ -146,8 +146,8 @@ class SessionStore {
   std::string home_;
   std::optional<std::string> cacheFile_;
   mutable std::mutex lock_;
-  Cache cache_;                     // guarded by lock_
-  bool cacheFileCurrent_ = false;   // guarded by lock_: the file holds `cache_`
+  Cache cache_;                    // guarded by lock_
+  bool cacheFileCurrent_ = false;  // guarded by lock_: the file holds `cache_`
   std::atomic<std::int64_t> transcriptsParsed_ = 0;
 };
 

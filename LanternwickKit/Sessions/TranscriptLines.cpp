@@ -41,7 +41,8 @@ std::vector<std::string_view> usableNeedles(const std::vector<std::string>& need
   std::vector<std::string_view> usable;
   for (const std::string& needle : needles) {
     if (!needle.empty() && needle.find('\n') == std::string::npos &&
-        std::find(usable.begin(), usable.end(), needle) == usable.end()) usable.push_back(needle);
+        std::find(usable.begin(), usable.end(), needle) == usable.end())
+      usable.push_back(needle);
   }
   return usable;
 }

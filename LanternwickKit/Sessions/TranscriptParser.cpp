@@ -3,7 +3,6 @@
 #include "LanternwickKit/Sessions/ByteSearch.hpp"
 #include "LanternwickKit/Sessions/JSONLineScan.hpp"
 #include "LanternwickKit/Sessions/TranscriptLines.hpp"
-
 #include "RuleEngine/Document/Node.hpp"
 #include "RuleEngine/Text/Date.hpp"
 #include "RuleEngine/Text/Text.hpp"
@@ -40,10 +39,10 @@ Date systemNow() { return std::chrono::system_clock::now(); }
 namespace {
 
 struct CountedMessage {
-  bool uncounted = false;   // first met with the "<synthetic>" model
-  bool final = false;       // taken from a line whose message has a stop reason
-  std::size_t rowKey = 0;   // index into the row keys
-  UsageRow counts;          // texts empty; the row key carries them
+  bool uncounted = false;  // first met with the "<synthetic>" model
+  bool final = false;      // taken from a line whose message has a stop reason
+  std::size_t rowKey = 0;  // index into the row keys
+  UsageRow counts;         // texts empty; the row key carries them
 };
 
 // Rows summed under their key text ("day|tool|model|project").
@@ -114,7 +113,8 @@ struct ScannedLine {
   // as valid UTF-8 (as nearly every value is), else decoded into `storage`:
   // most lines then cost no allocation.
   std::optional<std::string_view> textView(const std::optional<JSONLineScan::Span>& value, std::string& storage) const {
-    const std::optional<JSONLineScan::Span> contents = value ? JSONLineScan::stringContents(bytes, *value) : std::nullopt;
+    const std::optional<JSONLineScan::Span> contents =
+        value ? JSONLineScan::stringContents(bytes, *value) : std::nullopt;
     if (!contents) return std::nullopt;
     const std::string_view raw = bytes.substr(contents->begin, contents->end - contents->begin);
     if (raw.find('\\') == std::string_view::npos && isValidUTF8(raw)) return raw;
@@ -137,8 +137,12 @@ struct ClaudeLine : ScannedLine {
     namespace scan = JSONLineScan;
     ClaudeLine fields;
     fields.bytes = line;
-    auto valueOf = [&](std::optional<scan::Span>& slot, std::size_t begin) { return fields.keep(slot, begin); };
-    auto skip = [&](std::size_t begin) { return scan::valueEnd(line, begin); };
+    auto valueOf = [&](std::optional<scan::Span>& slot, std::size_t begin) {
+      return fields.keep(slot, begin);
+    };
+    auto skip = [&](std::size_t begin) {
+      return scan::valueEnd(line, begin);
+    };
     const std::optional<std::size_t> end = scan::walkObject(line, 0, [&](std::string_view key, std::size_t begin) {
       if (key == "type") return valueOf(fields.type, begin);
       if (key == "timestamp") return valueOf(fields.timestamp, begin);
@@ -167,7 +171,8 @@ struct ClaudeLine : ScannedLine {
   // A string member's text as written, escapes and all; enough where it is
   // only compared with the same member of lines the same tool wrote.
   std::optional<std::string_view> rawText(const std::optional<JSONLineScan::Span>& value) const {
-    const std::optional<JSONLineScan::Span> contents = value ? JSONLineScan::stringContents(bytes, *value) : std::nullopt;
+    const std::optional<JSONLineScan::Span> contents =
+        value ? JSONLineScan::stringContents(bytes, *value) : std::nullopt;
     if (!contents) return std::nullopt;
     return bytes.substr(contents->begin, contents->end - contents->begin);
   }
@@ -187,19 +192,21 @@ std::int64_t countAt(std::string_view line, const std::optional<JSONLineScan::Sp
 template <std::size_t count>
 bool readMembers(std::string_view line, std::size_t object, const std::array<std::string_view, count>& keys,
                  std::array<std::optional<JSONLineScan::Span>, count>& values) {
-  return JSONLineScan::walkObject(line, object, [&](std::string_view key, std::size_t begin) {
-           std::optional<std::size_t> end = JSONLineScan::valueEnd(line, begin);
-           if (!end) return end;
-           for (std::size_t index = 0; index < count; ++index) {
-             if (key == keys[index]) values[index] = JSONLineScan::Span{begin, *end};
-           }
-           return end;
-         }).has_value();
+  return JSONLineScan::walkObject(line, object,
+                                  [&](std::string_view key, std::size_t begin) {
+                                    std::optional<std::size_t> end = JSONLineScan::valueEnd(line, begin);
+                                    if (!end) return end;
+                                    for (std::size_t index = 0; index < count; ++index) {
+                                      if (key == keys[index]) values[index] = JSONLineScan::Span{begin, *end};
+                                    }
+                                    return end;
+                                  })
+      .has_value();
 }
 
 UsageRow claudeCounts(std::string_view line, JSONLineScan::Span usage) {
   static constexpr std::array<std::string_view, 5> keys = {"input_tokens", "output_tokens", "cache_read_input_tokens",
-                                                          "cache_creation_input_tokens", "cache_creation"};
+                                                           "cache_creation_input_tokens", "cache_creation"};
   std::array<std::optional<JSONLineScan::Span>, 5> values;
   UsageRow counts;
   counts.messages = 1;
@@ -228,11 +235,12 @@ void countSkills(std::string_view line, JSONLineScan::Span content, const std::o
   namespace scan = JSONLineScan;
   std::vector<scan::Span> blocks;
   bool allObjects = true;
-  if (!scan::forEachElement(line, content.begin, [&](scan::Span element) {
-        allObjects = allObjects && line[element.begin] == '{';
-        blocks.push_back(element);
-        return allObjects;
-      }) ||
+  if (!scan::forEachElement(line, content.begin,
+                            [&](scan::Span element) {
+                              allObjects = allObjects && line[element.begin] == '{';
+                              blocks.push_back(element);
+                              return allObjects;
+                            }) ||
       !allObjects) {
     return;
   }
@@ -332,8 +340,8 @@ TranscriptSummary parseClaudeCode(TranscriptReader& reader, const DayCalendar& c
       dated = *today;
     }
     const std::optional<std::string_view> lineCwd = fields.textView(fields.cwd, cwdText);
-    const std::string_view project = lineCwd ? *lineCwd
-                                             : std::string_view(summary.cwd ? *summary.cwd : std::string_view());
+    const std::string_view project =
+        lineCwd ? *lineCwd : std::string_view(summary.cwd ? *summary.cwd : std::string_view());
     counted->rowKey = rows.keyIndex(days.key(dated), claudeCode, model, project);
     counted->counts = claudeCounts(line, *fields.usage);
     counted->final = fields.stopReason && line.substr(fields.stopReason->begin, 4) != "null";
@@ -399,23 +407,31 @@ struct CodexLine : ScannedLine {
   bool payload = false;  // the line has a "payload" object
   std::optional<JSONLineScan::Span> payloadType, id, cwd, model;
   std::optional<JSONLineScan::Span> eventModel;  // the payload's "info" object's "model"
-  std::optional<CodexTotals> totals;  // the payload's "info" object's "total_token_usage" object
+  std::optional<CodexTotals> totals;             // the payload's "info" object's "total_token_usage" object
 
   static std::optional<CodexLine> read(std::string_view line) {
     namespace scan = JSONLineScan;
     CodexLine fields;
     fields.bytes = line;
-    auto valueOf = [&](std::optional<scan::Span>& slot, std::size_t begin) { return fields.keep(slot, begin); };
-    auto skip = [&](std::size_t begin) { return scan::valueEnd(line, begin); };
-    auto isObject = [&](std::size_t begin) { return begin < line.size() && line[begin] == '{'; };
+    auto valueOf = [&](std::optional<scan::Span>& slot, std::size_t begin) {
+      return fields.keep(slot, begin);
+    };
+    auto skip = [&](std::size_t begin) {
+      return scan::valueEnd(line, begin);
+    };
+    auto isObject = [&](std::size_t begin) {
+      return begin < line.size() && line[begin] == '{';
+    };
     auto readTotals = [&](std::size_t begin) {
       static constexpr std::array<std::string_view, 4> keys = {"input_tokens", "cached_input_tokens", "output_tokens",
-                                                              "cache_write_input_tokens"};
+                                                               "cache_write_input_tokens"};
       std::array<std::optional<scan::Span>, 4> values;
       const std::optional<std::size_t> end = scan::valueEnd(line, begin);
       if (!end) return end;
       // A running total is never below zero; one written so counts as zero.
-      auto count = [&](std::size_t index) { return std::max<std::int64_t>(0, countAt(line, values[index])); };
+      auto count = [&](std::size_t index) {
+        return std::max<std::int64_t>(0, countAt(line, values[index]));
+      };
       if (readMembers(line, begin, keys, values)) fields.totals = CodexTotals{count(0), count(1), count(2), count(3)};
       return end;
     };
@@ -481,39 +497,39 @@ TranscriptSummary parseCodex(TranscriptReader& reader, const DayCalendar& calend
   std::vector<Event> events;
   std::vector<std::string> models;
 
-  forEachLineContaining(reader, {R"("session_meta")", R"("turn_context")", R"("token_count")"},
-                        [&](std::string_view line) {
-    std::optional<CodexLine> fields = CodexLine::read(line);
-    if (!fields) return true;
-    const std::optional<Date> timestamp = dateOf(fields->text(fields->timestamp));
-    if (timestamp) widen(summary.started, summary.lastActivity, *timestamp);
-    const std::optional<std::string> type = fields->text(fields->type);
-    if (!type || !fields->payload) return true;
-    if (*type == "session_meta") {
-      const std::optional<std::string> id = fields->text(fields->id);
-      const bool namedByFile = id && namesSession(fileName, *id);
-      if (!sessionRead || (namedByFile && !sessionNamedByFile)) {
-        if (id) summary.sessionID = *id;
-        if (std::optional<std::string> cwd = fields->text(fields->cwd)) summary.cwd = std::move(*cwd);
-        sessionRead = true;
-        sessionNamedByFile = namedByFile;
-      }
-    } else if (*type == "turn_context") {
-      if (std::optional<std::string> named = fields->text(fields->model); named && !named->empty()) model = *named;
-      if (!summary.cwd) summary.cwd = fields->text(fields->cwd);
-    } else if (*type == "event_msg" && fields->text(fields->payloadType) == "token_count") {
-      if (!fields->totals) return true;
-      const CodexTotals totals = *fields->totals;
-      const CodexTotals added = last ? totals.since(*last) : totals;
-      last = totals;
-      if (added.isZero()) return true;  // the same totals again
-      std::optional<std::string> named = fields->text(fields->eventModel);
-      const std::string& eventModel = named && !named->empty() ? *named : model;
-      if (models.empty() || models.back() != eventModel) models.push_back(eventModel);
-      events.push_back(Event{timestamp, models.size() - 1, added});
-    }
-    return true;
-  });
+  forEachLineContaining(
+      reader, {R"("session_meta")", R"("turn_context")", R"("token_count")"}, [&](std::string_view line) {
+        std::optional<CodexLine> fields = CodexLine::read(line);
+        if (!fields) return true;
+        const std::optional<Date> timestamp = dateOf(fields->text(fields->timestamp));
+        if (timestamp) widen(summary.started, summary.lastActivity, *timestamp);
+        const std::optional<std::string> type = fields->text(fields->type);
+        if (!type || !fields->payload) return true;
+        if (*type == "session_meta") {
+          const std::optional<std::string> id = fields->text(fields->id);
+          const bool namedByFile = id && namesSession(fileName, *id);
+          if (!sessionRead || (namedByFile && !sessionNamedByFile)) {
+            if (id) summary.sessionID = *id;
+            if (std::optional<std::string> cwd = fields->text(fields->cwd)) summary.cwd = std::move(*cwd);
+            sessionRead = true;
+            sessionNamedByFile = namedByFile;
+          }
+        } else if (*type == "turn_context") {
+          if (std::optional<std::string> named = fields->text(fields->model); named && !named->empty()) model = *named;
+          if (!summary.cwd) summary.cwd = fields->text(fields->cwd);
+        } else if (*type == "event_msg" && fields->text(fields->payloadType) == "token_count") {
+          if (!fields->totals) return true;
+          const CodexTotals totals = *fields->totals;
+          const CodexTotals added = last ? totals.since(*last) : totals;
+          last = totals;
+          if (added.isZero()) return true;  // the same totals again
+          std::optional<std::string> named = fields->text(fields->eventModel);
+          const std::string& eventModel = named && !named->empty() ? *named : model;
+          if (models.empty() || models.back() != eventModel) models.push_back(eventModel);
+          events.push_back(Event{timestamp, models.size() - 1, added});
+        }
+        return true;
+      });
 
   if (events.empty()) return summary;
   // An event without a date of its own counts on the session's first day.

@@ -22,8 +22,7 @@ using Clock = std::function<Date()>;
 Date systemNow();
 
 TranscriptSummary parseClaudeCode(std::string_view bytes, const DayCalendar& calendar, const Clock& now = systemNow);
-TranscriptSummary parseClaudeCode(TranscriptReader& reader, const DayCalendar& calendar,
-                                  const Clock& now = systemNow);
+TranscriptSummary parseClaudeCode(TranscriptReader& reader, const DayCalendar& calendar, const Clock& now = systemNow);
 
 // A forked rollout holds its parent's session line too: the file's own session
 // is the one whose id ends the file's name ("rollout-<date>-<id>.jsonl"), else

@@ -22,7 +22,8 @@ void TranscriptReader::rewind() {
   if (bufferStart_ == 0 && !skippingLine_) {
     consumed_ = 0;
     const void* lastLineFeed = length_ > 0 ? ::memrchr(buffer_.get(), '\n', length_) : nullptr;
-    heldRunEnd_ = lastLineFeed ? static_cast<std::size_t>(static_cast<const char*>(lastLineFeed) - buffer_.get()) + 1 : 0;
+    heldRunEnd_ =
+        lastLineFeed ? static_cast<std::size_t>(static_cast<const char*>(lastLineFeed) - buffer_.get()) + 1 : 0;
     return;
   }
   heldRunEnd_ = 0;

@@ -46,15 +46,15 @@ class TranscriptReader {
   bool handedOut_ = false;
   std::optional<ReadOnlyFile> file_;
   std::size_t chunkSize_ = defaultChunkSize;
-  off_t offset_ = 0;        // of the next unread byte of the file
+  off_t offset_ = 0;  // of the next unread byte of the file
   // The carried part of a line, then the new piece; not zero-filled on growth.
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;
   std::size_t length_ = 0;
-  std::size_t consumed_ = 0;  // bytes of the buffer already handed out
-  off_t bufferStart_ = 0;     // the file offset of the buffer's first byte
+  std::size_t consumed_ = 0;    // bytes of the buffer already handed out
+  off_t bufferStart_ = 0;       // the file offset of the buffer's first byte
   std::size_t heldRunEnd_ = 0;  // after a rewind: the end of the whole lines already held
-  bool skippingLine_ = false;  // inside a line longer than `longestLine`
+  bool skippingLine_ = false;   // inside a line longer than `longestLine`
   bool atEnd_ = false;
 };
 

@@ -126,14 +126,16 @@ std::vector<std::pair<std::string, JSONLineScan::Span>> searchSpans(std::string_
     std::optional<scan::Span> value = scan::member(line, object, key);
     return value ? scan::stringValue(line, *value) : std::nullopt;
   };
-  auto isObject = [&](scan::Span value) { return line[value.begin] == '{'; };
+  auto isObject = [&](scan::Span value) {
+    return line[value.begin] == '{';
+  };
   // The elements of an array whose every element is an object.
   auto objects = [&](std::optional<scan::Span> value) {
     std::vector<scan::Span> elements;
     bool allObjects = value && scan::forEachElement(line, value->begin, [&](scan::Span element) {
-      elements.push_back(element);
-      return isObject(element);
-    });
+                        elements.push_back(element);
+                        return isObject(element);
+                      });
     allObjects = allObjects && std::all_of(elements.begin(), elements.end(), isObject);
     return allObjects ? elements : std::vector<scan::Span>{};
   };

@@ -38,8 +38,7 @@ struct Match {
 // megabyte is not parsed: its prompt and reply texts are found by a lazy scan
 // and decoded only in windows around the byte hits, so a line of tens of
 // megabytes costs about its own size in memory.
-std::vector<Match> matches(std::string_view bytes, std::string_view toolID, std::string_view query,
-                           std::int64_t limit);
+std::vector<Match> matches(std::string_view bytes, std::string_view toolID, std::string_view query, std::int64_t limit);
 std::vector<Match> matches(TranscriptReader& reader, std::string_view toolID, std::string_view query,
                            std::int64_t limit);
 

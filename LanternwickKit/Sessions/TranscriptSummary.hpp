@@ -20,10 +20,10 @@ namespace lanternwick {
 
 // The token use of one day, tool, model and project.
 struct UsageRow {
-  std::string day;      // "2026-03-01", from `dayKey`
-  std::string tool;     // "claude-code" or "codex"
-  std::string model;    // as the transcript writes it; "unknown" when it names none
-  std::string project;  // the working folder as written; empty when none is known
+  std::string day;         // "2026-03-01", from `dayKey`
+  std::string tool;        // "claude-code" or "codex"
+  std::string model;       // as the transcript writes it; "unknown" when it names none
+  std::string project;     // the working folder as written; empty when none is known
   std::int64_t input = 0;  // not read from the prompt cache
   std::int64_t output = 0;
   std::int64_t cacheRead = 0;
@@ -108,7 +108,7 @@ struct TranscriptSummary {
   std::optional<Date> lastActivity;  // the latest timestamp of the lines read for usage
   std::vector<UsageRow> rows;
   TextMap<SkillUse> skills;  // by skill name as written; always empty for Codex
-  MessageUses messageUses;  // the rows' messages that have an id, by key; empty for Codex
+  MessageUses messageUses;   // the rows' messages that have an id, by key; empty for Codex
 
   bool operator==(const TranscriptSummary&) const = default;
 };

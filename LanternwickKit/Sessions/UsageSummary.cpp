@@ -53,10 +53,9 @@ std::int64_t tokenCount(const UsageRow& row) {
 }
 
 UsageTotal UsageSummary::overall() const {
-  std::vector<UsageTotal> totals =
-      grouped(rows, pricer, [](const UsageRow&) { return std::string_view("all"); }, [](std::string_view) {
-        return std::string("All");
-      });
+  std::vector<UsageTotal> totals = grouped(
+      rows, pricer, [](const UsageRow&) { return std::string_view("all"); },
+      [](std::string_view) { return std::string("All"); });
   if (totals.empty()) return UsageTotal{"all", "All", 0, 0, false, 0};
   return std::move(totals.front());
 }
@@ -70,30 +69,30 @@ UsageSummary UsageSummary::since(std::string_view dayKey) const {
 }
 
 std::vector<UsageTotal> UsageSummary::byDay() const {
-  std::vector<UsageTotal> totals =
-      grouped(rows, pricer, [](const UsageRow& row) -> std::string_view { return row.day; }, sameText);
+  std::vector<UsageTotal> totals = grouped(
+      rows, pricer, [](const UsageRow& row) -> std::string_view { return row.day; }, sameText);
   std::sort(totals.begin(), totals.end(), [](const UsageTotal& x, const UsageTotal& y) { return x.id < y.id; });
   return totals;
 }
 
 std::vector<UsageTotal> UsageSummary::byProject(std::string_view home) const {
-  std::vector<UsageTotal> totals =
-      grouped(rows, pricer, [](const UsageRow& row) -> std::string_view { return row.project; },
-              [home](std::string_view project) { return abbreviatePath(project, home); });
+  std::vector<UsageTotal> totals = grouped(
+      rows, pricer, [](const UsageRow& row) -> std::string_view { return row.project; },
+      [home](std::string_view project) { return abbreviatePath(project, home); });
   sortByCost(totals);
   return totals;
 }
 
 std::vector<UsageTotal> UsageSummary::byModel() const {
-  std::vector<UsageTotal> totals =
-      grouped(rows, pricer, [](const UsageRow& row) -> std::string_view { return row.model; }, sameText);
+  std::vector<UsageTotal> totals = grouped(
+      rows, pricer, [](const UsageRow& row) -> std::string_view { return row.model; }, sameText);
   sortByCost(totals);
   return totals;
 }
 
 std::vector<UsageTotal> UsageSummary::byTool() const {
-  std::vector<UsageTotal> totals =
-      grouped(rows, pricer, [](const UsageRow& row) -> std::string_view { return row.tool; }, sameText);
+  std::vector<UsageTotal> totals = grouped(
+      rows, pricer, [](const UsageRow& row) -> std::string_view { return row.tool; }, sameText);
   std::stable_sort(totals.begin(), totals.end(),
                    [](const UsageTotal& x, const UsageTotal& y) { return x.tokens > y.tokens; });
   return totals;

@@ -17,11 +17,11 @@ namespace lanternwick {
 
 // One priced total of usage rows.
 struct UsageTotal {
-  std::string id;     // "all", a day key, a project folder or a model name
-  std::string label;  // what the screens show: "All", the day, the project with "~", the model
-  std::int64_t tokens = 0;    // all five counts of every row, priced or not
-  double cost = 0;            // dollars, of the rows that found a price
-  bool hasUnpriced = false;   // a row with tokens found no price
+  std::string id;            // "all", a day key, a project folder or a model name
+  std::string label;         // what the screens show: "All", the day, the project with "~", the model
+  std::int64_t tokens = 0;   // all five counts of every row, priced or not
+  double cost = 0;           // dollars, of the rows that found a price
+  bool hasUnpriced = false;  // a row with tokens found no price
   std::int64_t messages = 0;
 
   bool operator==(const UsageTotal&) const = default;

@@ -19,10 +19,10 @@ class ActionLog {
  public:
   struct Entry {
     std::chrono::system_clock::time_point date;  // when the action ended; whole seconds are kept
-    std::string action;   // "stop-server", "cleanup-<category>"
-    std::string target;   // what it was done to, in words
-    std::string detail;   // further context, possibly empty
-    std::string outcome;  // how it ended, as the writer words it
+    std::string action;                          // "stop-server", "cleanup-<category>"
+    std::string target;                          // what it was done to, in words
+    std::string detail;                          // further context, possibly empty
+    std::string outcome;                         // how it ended, as the writer words it
 
     bool operator==(const Entry&) const = default;
   };

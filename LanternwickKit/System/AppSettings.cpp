@@ -57,14 +57,14 @@ AppSettings AppSettings::withinControls() const {
   AppSettings mended = *this;
   // The steppers' ranges.
   struct Range {
-    int64_t AppSettings::* field;
+    int64_t AppSettings::*field;
     int64_t lowest;
     int64_t highest;
   };
   static constexpr Range ranges[] = {
-      {&AppSettings::worktreeAgeDays, 1, 365},   {&AppSettings::buildOutputAgeDays, 1, 365},
-      {&AppSettings::transcriptAgeDays, 7, 730}, {&AppSettings::autoStopAfterHours, 1, 72},
-      {&AppSettings::lowSpaceWarningGB, 0, 500}, {&AppSettings::waitingAlertMinutes, 1, 30},
+      {&AppSettings::worktreeAgeDays, 1, 365},     {&AppSettings::buildOutputAgeDays, 1, 365},
+      {&AppSettings::transcriptAgeDays, 7, 730},   {&AppSettings::autoStopAfterHours, 1, 72},
+      {&AppSettings::lowSpaceWarningGB, 0, 500},   {&AppSettings::waitingAlertMinutes, 1, 30},
       {&AppSettings::historyLimitMB, 10, 102'400},
   };
   for (const Range& range : ranges) mended.*range.field = std::clamp(mended.*range.field, range.lowest, range.highest);

@@ -15,8 +15,8 @@
 // absolute nor "~/..." are dropped, and each list is cut at `maximumListSize`.
 
 #include "RuleEngine/Document/JSONRecord.hpp"
-#include "RuleEngine/Document/PathCoding.hpp"
 #include "RuleEngine/Document/Node.hpp"
+#include "RuleEngine/Document/PathCoding.hpp"
 #include "RuleEngine/RulePack/RulePack.hpp"
 
 #include <cstdint>

@@ -13,8 +13,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/prctl.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -31,8 +31,8 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
-#include <vector>
 #include <utility>
+#include <vector>
 
 extern char** environ;
 
@@ -485,9 +485,9 @@ ProcessError spawnError(const ChildProcess::Options& options, const std::string&
     auto folder = statAt(AT_FDCWD, *options.workingFolder);
     if (!folder || !S_ISDIR(folder->st_mode)) {
       int reason = folder ? ENOTDIR : folder.error().errorNumber;
-      return processError(Kind::invalidArgument, options.executable,
-                          "The working folder " + *options.workingFolder + " can't be entered (" + errorText(reason) +
-                              ")");
+      return processError(
+          Kind::invalidArgument, options.executable,
+          "The working folder " + *options.workingFolder + " can't be entered (" + errorText(reason) + ")");
     }
   }
   auto program = statAt(AT_FDCWD, path);
@@ -506,8 +506,7 @@ ProcessError spawnError(const ChildProcess::Options& options, const std::string&
     case ENAMETOOLONG:
       if (program && S_ISDIR(program->st_mode)) errorNumber = EISDIR;
       return processError(Kind::notExecutable, options.executable, errorText(errorNumber));
-    default:
-      return processError(Kind::startFailed, options.executable, errorText(errorNumber));
+    default: return processError(Kind::startFailed, options.executable, errorText(errorNumber));
   }
 }
 
@@ -526,7 +525,8 @@ std::expected<std::string, ProcessError> programPath(const std::string& executab
 std::expected<void, ProcessError> checkTexts(const ChildProcess::Options& options) {
   using Kind = ProcessError::Kind;
   const std::string& executable = options.executable;
-  if (executable.empty()) return std::unexpected(processError(Kind::invalidArgument, executable, "No program was named"));
+  if (executable.empty())
+    return std::unexpected(processError(Kind::invalidArgument, executable, "No program was named"));
   // A NUL byte would silently cut a text short on its way to the child: the
   // child would run with something other than what was asked.
   if (holdsNul(executable)) {
@@ -575,7 +575,7 @@ struct ChildProcess::State {
   // Readable once the child has ended (absent on old kernels); under a
   // keeper, the keeper's report of the program's status.
   FileDescriptor pidfd;
-  pid_t keeper = 0;               // the app's own child when the program runs under a keeper
+  pid_t keeper = 0;              // the app's own child when the program runs under a keeper
   FileDescriptor keeperControl;  // closing it tells the keeper to end everything
   FileDescriptor input;
   Output output;
@@ -746,9 +746,10 @@ std::expected<ChildProcess, ProcessError> ChildProcess::start(const Options& opt
     int32_t launchError = 0;
     auto failed = readSome(launchRead.get(), std::span(reinterpret_cast<char*>(&launchError), sizeof launchError));
     int32_t programPid = 0;
-    auto reported = failed && *failed == 0
-                        ? readSome(state->pidfd.get(), std::span(reinterpret_cast<char*>(&programPid), sizeof programPid))
-                        : std::expected<std::size_t, SystemError>(0);
+    auto reported =
+        failed && *failed == 0
+            ? readSome(state->pidfd.get(), std::span(reinterpret_cast<char*>(&programPid), sizeof programPid))
+            : std::expected<std::size_t, SystemError>(0);
     if (!reported || *reported != sizeof programPid || programPid <= 0) {
       state->keeperControl.reset();
       reap(keeperPid);
@@ -818,7 +819,8 @@ std::expected<void, SystemError> ChildProcess::write(std::string_view bytes, Clo
     if (written.error().errorNumber != EAGAIN) return failed(written.error().errorNumber);
     // The pipe is full: wait for room, reading the child's output meanwhile.
     state.inputReady = false;
-    bool room = state.pumpUntil(deadline, [&state] { return state.inputReady; }, true);
+    bool room = state.pumpUntil(
+        deadline, [&state] { return state.inputReady; }, true);
     if (!room) return failed(ETIMEDOUT);
   }
   return {};
@@ -854,7 +856,9 @@ bool ChildProcess::waitForEndOfStream(Stream which, Clock::time_point deadline) 
   return state_->pumpUntil(deadline, [&stream] { return !stream.open(); });
 }
 
-std::string ChildProcess::takeOutput(Stream which) { return std::exchange(state_->streamOf(which).bytes, std::string()); }
+std::string ChildProcess::takeOutput(Stream which) {
+  return std::exchange(state_->streamOf(which).bytes, std::string());
+}
 
 bool ChildProcess::outputCut(Stream which) const {
   return which == Stream::standardOutput ? state_->output.cut : state_->error.cut;

@@ -72,7 +72,7 @@ class ChildProcess {
     // without "/" is refused (look it up first), and a relative path is taken
     // from the app's current folder, never from `workingFolder`.
     std::string executable;
-    std::vector<std::string> arguments;  // after argument zero, which is `executable`
+    std::vector<std::string> arguments;        // after argument zero, which is `executable`
     std::optional<std::string> workingFolder;  // none: the app's current folder
     std::optional<Environment> environment;    // the child's whole environment; none: the app's
     bool writableInput = false;                // standard input a pipe to `write` to, else /dev/null

@@ -9,10 +9,10 @@
 namespace lanternwick {
 namespace {
 
-constexpr std::array<std::string_view, 9> interpreters = {"node",    "bun", "deno", "python", "python3",
-                                                          "ruby",    "php", "perl", "java"};
-constexpr std::array<std::string_view, 9> serverSubcommands = {"dev", "serve", "server", "start", "s",
-                                                               "preview", "run", "watch", "up"};
+constexpr std::array<std::string_view, 9> interpreters = {"node", "bun", "deno", "python", "python3",
+                                                          "ruby", "php", "perl", "java"};
+constexpr std::array<std::string_view, 9> serverSubcommands = {"dev",     "serve", "server", "start", "s",
+                                                               "preview", "run",   "watch",  "up"};
 constexpr std::array<std::string_view, 5> optionsWithValue = {"-r", "--require", "--import", "--loader", "-I"};
 // Options whose next argument is the program itself, inline, per interpreter:
 // the label names the option instead, since the code may hold anything, a
@@ -22,9 +22,20 @@ struct InlineCode {
   std::string_view option;
 };
 constexpr std::array<InlineCode, 14> inlineCodeOptions = {{
-    {"python", "-c"}, {"node", "-e"}, {"node", "--eval"}, {"node", "-p"}, {"node", "--print"}, {"bun", "-e"},
-    {"bun", "--eval"}, {"bun", "-p"}, {"bun", "--print"}, {"ruby", "-e"}, {"perl", "-e"}, {"perl", "-E"},
-    {"php", "-r"}, {"deno", "eval"},
+    {"python", "-c"},
+    {"node", "-e"},
+    {"node", "--eval"},
+    {"node", "-p"},
+    {"node", "--print"},
+    {"bun", "-e"},
+    {"bun", "--eval"},
+    {"bun", "-p"},
+    {"bun", "--print"},
+    {"ruby", "-e"},
+    {"perl", "-e"},
+    {"perl", "-E"},
+    {"php", "-r"},
+    {"deno", "eval"},
 }};
 
 // "python" for python3.12, "node" for node18.
@@ -132,7 +143,8 @@ std::string CommandLabel::label(const ProcessRecord& process) {
     return followedBySubcommand(program, arguments, 1);
   }
 
-  if (lowercased(base).starts_with("php") && std::find(arguments.begin() + 1, arguments.end(), "-S") != arguments.end()) {
+  if (lowercased(base).starts_with("php") &&
+      std::find(arguments.begin() + 1, arguments.end(), "-S") != arguments.end()) {
     return "php -S";
   }
   const std::string lowerBase = lowercased(base);

@@ -12,12 +12,13 @@
 
 #include "LanternwickKit/System/SystemFacts.hpp"
 
+#include <sys/types.h>
+
 #include <ctime>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <unordered_map>
 #include <vector>
 

@@ -22,9 +22,9 @@ struct Container {
   std::vector<int64_t> hostPorts;       // published on this machine, first seen first, each once
   std::vector<int64_t> containerPorts;  // inside the container, first seen first, each once
   std::optional<std::chrono::system_clock::time_point> startedAt;  // when it was created
-  std::optional<std::string> projectFolder;   // the Compose project's working folder
-  std::optional<std::string> composeProject;  // the Compose project's name
-  bool isProtected = false;  // one of its ports is protected: it is never stopped
+  std::optional<std::string> projectFolder;                        // the Compose project's working folder
+  std::optional<std::string> composeProject;                       // the Compose project's name
+  bool isProtected = false;                                        // one of its ports is protected: it is never stopped
 
   bool operator==(const Container&) const = default;
 
@@ -35,8 +35,10 @@ struct Container {
 // JSON, as the screen kit's fixtures give a container; the start time in
 // seconds since 1 January 2001, as every stored date.
 constexpr auto jsonFields(std::type_identity<Container>) {
-  return std::tuple{requiredKey("id", &Container::id), requiredKey("name", &Container::name),
-                    keyOrEmpty("image", &Container::image), keyOrEmpty("hostPorts", &Container::hostPorts),
+  return std::tuple{requiredKey("id", &Container::id),
+                    requiredKey("name", &Container::name),
+                    keyOrEmpty("image", &Container::image),
+                    keyOrEmpty("hostPorts", &Container::hostPorts),
                     keyOrEmpty("containerPorts", &Container::containerPorts),
                     optionalCodedKey<ReferenceDateCoding>("startedAt", &Container::startedAt),
                     optionalKey("projectFolder", &Container::projectFolder),

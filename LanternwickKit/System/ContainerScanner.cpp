@@ -55,8 +55,8 @@ std::optional<int64_t> decimalInteger(std::string_view text) {
   }
   if (text.empty()) return std::nullopt;
   uint64_t magnitude = 0;
-  const uint64_t limit = negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1
-                                  : uint64_t(std::numeric_limits<int64_t>::max());
+  const uint64_t limit =
+      negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1 : uint64_t(std::numeric_limits<int64_t>::max());
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
     const uint64_t digit = uint64_t(c - '0');
@@ -125,7 +125,7 @@ ContainerScanner::ContainerScanner(ContainerSpec spec, const SystemFacts& facts,
     : spec_(std::move(spec)), facts_(facts), protectedPorts_(protectedPorts.begin(), protectedPorts.end()) {}
 
 std::optional<ProcessRunner::Output> ContainerScanner::runCommand(const std::vector<std::string>& command,
-                                                                   double timeLimit) const {
+                                                                  double timeLimit) const {
   if (command.empty()) return std::nullopt;
   std::optional<std::string> executable = facts_.commandPath(command.front());
   if (!executable) return std::nullopt;
@@ -219,10 +219,12 @@ std::vector<Container> ContainerScanner::parse(std::string_view text, const std:
     }
     if (fields.size() > 5 && !fields[5].empty()) container.projectFolder = std::string(fields[5]);
     if (fields.size() > 6 && !fields[6].empty()) container.composeProject = std::string(fields[6]);
-    auto isProtectedPort = [&](int64_t port) { return protectedPorts.contains(port); };
-    container.isProtected = std::any_of(container.hostPorts.begin(), container.hostPorts.end(), isProtectedPort) ||
-                            std::any_of(container.containerPorts.begin(), container.containerPorts.end(),
-                                        isProtectedPort);
+    auto isProtectedPort = [&](int64_t port) {
+      return protectedPorts.contains(port);
+    };
+    container.isProtected =
+        std::any_of(container.hostPorts.begin(), container.hostPorts.end(), isProtectedPort) ||
+        std::any_of(container.containerPorts.begin(), container.containerPorts.end(), isProtectedPort);
     containers.push_back(std::move(container));
   }
   return containers;

@@ -73,7 +73,9 @@ std::string execProgram(std::string_view exec) {
   }
   if (started) words.push_back(word);
   std::size_t index = 0;
-  const auto baseName = [](std::string_view path) { return path.substr(path.rfind('/') + 1); };
+  const auto baseName = [](std::string_view path) {
+    return path.substr(path.rfind('/') + 1);
+  };
   if (index < words.size() && baseName(words[index]) == "env") {
     ++index;
     while (index < words.size() && words[index].find('=') != std::string::npos && !words[index].starts_with('-'))

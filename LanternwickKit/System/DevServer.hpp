@@ -28,8 +28,8 @@ struct AgentLink {
 
 // The git project of a working folder.
 struct ProjectRef {
-  std::string root;  // the folder that holds ".git"
-  std::string name;  // the root's last component; for a linked worktree, the main repository's
+  std::string root;                       // the folder that holds ".git"
+  std::string name;                       // the root's last component; for a linked worktree, the main repository's
   std::optional<std::string> worktreeOf;  // for a linked worktree, the main repository folder's name
 
   bool operator==(const ProjectRef&) const = default;
@@ -38,10 +38,10 @@ struct ProjectRef {
 struct DevServer {
   // In sort order: the two left-behind states first.
   enum class Status {
-    orphaned,   // its agent is known through the agent's variables and no longer runs
-    detached,   // no agent; the terminal that started it has gone; a known server program
-    running,    // everything else that is not protected
-    protected_, // on a protected list: never stopped
+    orphaned,    // its agent is known through the agent's variables and no longer runs
+    detached,    // no agent; the terminal that started it has gone; a known server program
+    running,     // everything else that is not protected
+    protected_,  // on a protected list: never stopped
   };
 
   ProcessRecord process;
@@ -91,12 +91,12 @@ constexpr auto jsonFields(std::type_identity<ProjectRef>) {
 }
 
 constexpr auto jsonFields(std::type_identity<DevServer>) {
-  return std::tuple{requiredKey("process", &DevServer::process), keyOrEmpty("ports", &DevServer::ports),
-                    keyOrEmpty("command", &DevServer::command), optionalKey("project", &DevServer::project),
-                    optionalKey("agent", &DevServer::agent), requiredKey("status", &DevServer::status),
-                    optionalKey("cpuPercent", &DevServer::cpuPercent),
-                    keyOrEmpty("isDevServer", &DevServer::isDevServer), keyOrEmpty("sharers", &DevServer::sharers),
-                    optionalKey("appIcon", &DevServer::appIcon)};
+  return std::tuple{
+      requiredKey("process", &DevServer::process),       keyOrEmpty("ports", &DevServer::ports),
+      keyOrEmpty("command", &DevServer::command),        optionalKey("project", &DevServer::project),
+      optionalKey("agent", &DevServer::agent),           requiredKey("status", &DevServer::status),
+      optionalKey("cpuPercent", &DevServer::cpuPercent), keyOrEmpty("isDevServer", &DevServer::isDevServer),
+      keyOrEmpty("sharers", &DevServer::sharers),        optionalKey("appIcon", &DevServer::appIcon)};
 }
 
 }  // namespace lanternwick

@@ -6,12 +6,10 @@ std::string statusText(const DevServer& server) {
   switch (server.status) {
     case DevServer::Status::orphaned:
       return "Left behind: its " + (server.agent ? server.agent->toolName : std::string("agent")) + " session ended";
-    case DevServer::Status::detached:
-      return "Left behind: the terminal that started it closed";
+    case DevServer::Status::detached: return "Left behind: the terminal that started it closed";
     case DevServer::Status::running:
       return server.agent ? "Started by " + server.agent->toolName : "Not started by an agent";
-    case DevServer::Status::protected_:
-      return "On your protected list";
+    case DevServer::Status::protected_: return "On your protected list";
   }
   return {};
 }

@@ -135,8 +135,8 @@ void FileWatcher::addTree(const std::string& root, bool followLink, std::vector<
       const std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
       std::string path = joined(folder, name);
-      const bool descend = !isSkippedFolder(name) && (entry->d_type == DT_DIR ||
-                                                      (entry->d_type == DT_UNKNOWN && isFolder(path, false)));
+      const bool descend =
+          !isSkippedFolder(name) && (entry->d_type == DT_DIR || (entry->d_type == DT_UNKNOWN && isFolder(path, false)));
       if (found) found->push_back(path);
       if (descend) folders.emplace_back(std::move(path), false);
     }

@@ -76,7 +76,7 @@ class FileWatcher {
  private:
   struct WatchedFolder {
     std::string path;
-    bool recursive = false;               // every change below it counts
+    bool recursive = false;                 // every change below it counts
     std::unordered_set<std::string> files;  // else only these names in it
   };
 

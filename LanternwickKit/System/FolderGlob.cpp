@@ -26,8 +26,7 @@ std::optional<std::vector<FolderEntry>> sortedFolderEntries(int folder) {
                                                                       : FolderEntry::Type::other});
   });
   if (!read) return std::nullopt;
-  std::sort(entries.begin(), entries.end(),
-            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   return entries;
 }
 

@@ -109,8 +109,12 @@ std::string shortName(git_repository* repository, const std::string& fullName) {
     std::string_view prefix;
     std::string_view suffix;
   };
-  static constexpr Rule rules[] = {{"", ""},           {"refs/", ""},         {"refs/tags/", ""},
-                                   {"refs/heads/", ""}, {"refs/remotes/", ""}, {"refs/remotes/", "/HEAD"}};
+  static constexpr Rule rules[] = {{"", ""},
+                                   {"refs/", ""},
+                                   {"refs/tags/", ""},
+                                   {"refs/heads/", ""},
+                                   {"refs/remotes/", ""},
+                                   {"refs/remotes/", "/HEAD"}};
   constexpr std::size_t ruleCount = std::size(rules);
   for (std::size_t rule = ruleCount - 1; rule > 0; --rule) {
     const auto [prefix, suffix] = rules[rule];
@@ -121,8 +125,7 @@ std::string shortName(git_repository* repository, const std::string& fullName) {
     const std::string candidate = fullName.substr(prefix.size(), fullName.size() - prefix.size() - suffix.size());
     bool ambiguous = false;
     for (std::size_t earlier = 0; earlier < rule && !ambiguous; ++earlier) {
-      const std::string expanded =
-          std::string(rules[earlier].prefix) + candidate + std::string(rules[earlier].suffix);
+      const std::string expanded = std::string(rules[earlier].prefix) + candidate + std::string(rules[earlier].suffix);
       ambiguous = referenceExists(repository, expanded);
     }
     if (!ambiguous) return candidate;
@@ -204,9 +207,8 @@ std::vector<std::pair<std::string, std::string>> baseReferences(git_repository* 
     const std::string fullName = std::string("refs/heads/") + name;
     if (referenceExists(repository, fullName)) found.emplace_back(shortName(repository, fullName), fullName);
   }
-  std::erase_if(found, [](const auto& names) {
-    return looksLikeAnOption(names.first) || looksLikeAnOption(names.second);
-  });
+  std::erase_if(found,
+                [](const auto& names) { return looksLikeAnOption(names.first) || looksLikeAnOption(names.second); });
   return found;
 }
 
@@ -239,10 +241,10 @@ const char* entryPath(const git_status_entry* entry) {
 // reading their settings.
 std::optional<std::int64_t> changeCount(git_repository* repository) {
   StatusList list;
-  auto entries = statusEntries(repository,
-                               GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX |
-                                   GIT_STATUS_OPT_EXCLUDE_SUBMODULES,
-                               GIT_STATUS_SHOW_INDEX_AND_WORKDIR, list);
+  auto entries = statusEntries(
+      repository,
+      GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX | GIT_STATUS_OPT_EXCLUDE_SUBMODULES,
+      GIT_STATUS_SHOW_INDEX_AND_WORKDIR, list);
   if (!entries) return std::nullopt;
   return static_cast<std::int64_t>(std::ranges::count_if(*entries, [](const git_status_entry* entry) {
     return entry->status != GIT_STATUS_CURRENT && (entry->status & GIT_STATUS_IGNORED) == 0;
@@ -320,7 +322,9 @@ bool holdsSubmodule(git_repository* repository) {
   return false;
 }
 
-std::string recordsFolder(const std::string& repository) { return withoutTrailingSlash(repository) + "/.git/worktrees"; }
+std::string recordsFolder(const std::string& repository) {
+  return withoutTrailingSlash(repository) + "/.git/worktrees";
+}
 
 // "<repository>/.git/worktrees", with neither ".git" nor "worktrees" a link.
 std::expected<FileDescriptor, SystemError> openWorktreeRecords(const std::string& repository) {
@@ -375,7 +379,9 @@ struct ConfigEntry {
 // open, a line it can't place): such a file is refused, not guessed.
 std::optional<std::vector<ConfigEntry>> configEntries(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  const auto isSpace = [](char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+  };
   const auto isKeyCharacter = [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
   };
@@ -422,8 +428,8 @@ std::optional<std::vector<ConfigEntry>> configEntries(std::string_view text) {
           if (v == '\\') {
             // git's escapes, and a line continued; any other is an error to git.
             if (++at >= text.size()) return std::nullopt;
-            static constexpr std::pair<char, char> escapes[] = {{'\\', '\\'}, {'"', '"'}, {'n', '\n'}, {'t', '\t'},
-                                                                {'b', '\b'}};
+            static constexpr std::pair<char, char> escapes[] = {
+                {'\\', '\\'}, {'"', '"'}, {'n', '\n'}, {'t', '\t'}, {'b', '\b'}};
             const auto escape = std::ranges::find(escapes, text[at], &std::pair<char, char>::first);
             if (text[at] == '\n') continue;
             if (escape == std::end(escapes)) return std::nullopt;
@@ -523,15 +529,13 @@ bool holdsNothingThatBlocks(const std::string& path, std::set<std::pair<dev_t, i
   });
   if (!read || !safe) return false;
   folder->reset();
-  return std::ranges::all_of(folders, [&](const std::string& name) {
-    return holdsNothingThatBlocks(path + "/" + name, seen, depth + 1);
-  });
+  return std::ranges::all_of(
+      folders, [&](const std::string& name) { return holdsNothingThatBlocks(path + "/" + name, seen, depth + 1); });
 }
 
 // The object folders "objects/info/alternates" names (one a line, relative to
 // the objects folder), and theirs, checked as their own.
-bool alternatesHoldNothingThatBlocks(const std::string& objects, std::set<std::pair<dev_t, ino_t>>& seen,
-                                     int depth) {
+bool alternatesHoldNothingThatBlocks(const std::string& objects, std::set<std::pair<dev_t, ino_t>>& seen, int depth) {
   auto text = readFile(objects + "/info/alternates", 1 << 16);
   if (!text) return text.error().errorNumber == ENOENT || text.error().errorNumber == ENOTDIR;
   if (depth > 5) return false;
@@ -787,8 +791,8 @@ std::optional<std::set<std::string>> GitService::ignoredUntracked(const std::vec
   return ignored;
 }
 
-std::optional<std::vector<GitFileStatus>> GitService::fileStatusesNow(
-    const std::string& repository, const std::vector<std::string>& relativePaths) {
+std::optional<std::vector<GitFileStatus>> GitService::fileStatusesNow(const std::string& repository,
+                                                                      const std::vector<std::string>& relativePaths) {
   auto opened = openRepository(repository);
   if (!opened) return std::nullopt;
   git_index* index = nullptr;
@@ -806,7 +810,8 @@ std::optional<std::vector<GitFileStatus>> GitService::fileStatusesNow(
       // Ignore rules are read as they stand on disk; a path inside an ignored
       // folder is ignored too.
       int ignored = 0;
-      const bool known = !relative.empty() && git_ignore_path_is_ignored(&ignored, opened->get(), relative.c_str()) == 0;
+      const bool known =
+          !relative.empty() && git_ignore_path_is_ignored(&ignored, opened->get(), relative.c_str()) == 0;
       answers.push_back(GitFileStatus::untracked(known && ignored == 1));
     }
   }
@@ -822,7 +827,9 @@ std::optional<Date> GitService::lastActivityNow(const std::string& repository) {
 
 std::expected<void, GitError> GitService::removeWorktree(const std::string& worktree,
                                                          const std::string& repository) const {
-  auto refused = [](std::string sentence) { return std::unexpected(GitError{std::move(sentence)}); };
+  auto refused = [](std::string sentence) {
+    return std::unexpected(GitError{std::move(sentence)});
+  };
   const std::string path = withoutTrailingSlash(worktree);
   const std::string name = lastPathComponent(path);
   auto checked = statAt(AT_FDCWD, path);
@@ -854,7 +861,8 @@ std::expected<void, GitError> GitService::removeWorktree(const std::string& work
   const std::string unreadable = "Its repository couldn't be read, so it was left alone.";
   const auto held = std::make_shared<FileDescriptor>(std::move(*readable));
   const std::optional<std::string> refusal = answerWithin(
-      path, [held, unreadable]() -> std::optional<std::string> {
+      path,
+      [held, unreadable]() -> std::optional<std::string> {
         auto opened = openRepository("/proc/self/fd/" + std::to_string(held->get()));
         if (!opened) return unreadable;
         const std::optional<std::int64_t> changes = changeCount(opened->get());
@@ -867,7 +875,8 @@ std::expected<void, GitError> GitService::removeWorktree(const std::string& work
   if (refusal) return refused(*refusal);
   auto records = openWorktreeRecords(repository);
   if (!records) return refused("Its repository couldn't be read, so it was left alone.");
-  if (statAt(records->get(), recordName + "/locked", false)) return refused("It's locked in git, so it was left alone.");
+  if (statAt(records->get(), recordName + "/locked", false))
+    return refused("It's locked in git, so it was left alone.");
   if (auto removed = removeFolderAt(parent->get(), name, folder->get()); !removed) {
     return refused(removed.error().errorNumber == ENOTDIR ? changed : removed.error().message);
   }
@@ -883,9 +892,18 @@ std::optional<bool> GitService::gitProgramIgnores(const std::string& path, const
   // It runs no filter and, without the index, no fsmonitor; the settings on
   // the command line and in the environment outrank the repository's own, and
   // the time limit ends it should a file it reads never answer.
-  const std::vector<std::string> arguments = {
-      "-c", "core.fsmonitor=false", "-c", "core.hooksPath=/dev/null", "--no-optional-locks", "-C", repository,
-      "check-ignore", "--no-index", "-q", "--", path.substr(prefix.size())};
+  const std::vector<std::string> arguments = {"-c",
+                                              "core.fsmonitor=false",
+                                              "-c",
+                                              "core.hooksPath=/dev/null",
+                                              "--no-optional-locks",
+                                              "-C",
+                                              repository,
+                                              "check-ignore",
+                                              "--no-index",
+                                              "-q",
+                                              "--",
+                                              path.substr(prefix.size())};
   ProcessRunner::Environment environment = ProcessRunner::currentEnvironment();
   environment["GIT_OPTIONAL_LOCKS"] = "0";
   environment["GIT_TERMINAL_PROMPT"] = "0";
@@ -929,7 +947,7 @@ std::optional<std::string> GitService::defaultBase(const std::string& repository
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>> GitService::aheadBehindNow(const std::string& worktree,
-                                                                             const std::string& base) {
+                                                                                const std::string& base) {
   auto opened = openRepository(worktree);
   if (!opened) return std::nullopt;
   const std::optional<git_oid> head = headCommit(opened->get());
@@ -960,7 +978,8 @@ std::vector<GitService::ListedWorktree> GitService::worktreeListNow(const std::s
   const bool bare = git_repository_is_bare(main) == 1;
   first.path = !bare && realCommon.ends_with("/.git") ? realCommon.substr(0, realCommon.size() - 5) : realCommon;
   if (!bare) {
-    if (auto branch = headBranch(main)) first.branch = branch->starts_with("refs/heads/") ? branch->substr(11) : *branch;
+    if (auto branch = headBranch(main))
+      first.branch = branch->starts_with("refs/heads/") ? branch->substr(11) : *branch;
   }
   first.isMain = true;
   result.push_back(std::move(first));
@@ -995,39 +1014,42 @@ std::vector<GitService::ListedWorktree> GitService::worktreeListNow(const std::s
 }
 
 WorktreeStatus GitService::status(const std::string& worktree) const {
-  return answerWithin(worktree, [worktree] { return statusNow(worktree); }, fileSystemStatus(worktree));
+  return answerWithin(
+      worktree, [worktree] { return statusNow(worktree); }, fileSystemStatus(worktree));
 }
 
 std::optional<std::vector<std::string>> GitService::ignoredPaths(const std::string& repository) const {
-  return answerWithin(repository, [repository] { return ignoredPathsNow(repository); },
-                      std::optional<std::vector<std::string>>());
+  return answerWithin(
+      repository, [repository] { return ignoredPathsNow(repository); }, std::optional<std::vector<std::string>>());
 }
 
-std::optional<std::vector<GitFileStatus>> GitService::fileStatuses(const std::string& repository,
-                                                                   const std::vector<std::string>& relativePaths) const {
+std::optional<std::vector<GitFileStatus>> GitService::fileStatuses(
+    const std::string& repository, const std::vector<std::string>& relativePaths) const {
   return answerWithin(
       repository, [repository, relativePaths] { return fileStatusesNow(repository, relativePaths); },
       std::optional<std::vector<GitFileStatus>>());
 }
 
 std::optional<Date> GitService::lastActivity(const std::string& repository) const {
-  return answerWithin(repository, [repository] { return lastActivityNow(repository); }, std::optional<Date>());
+  return answerWithin(
+      repository, [repository] { return lastActivityNow(repository); }, std::optional<Date>());
 }
 
 std::vector<std::string> GitService::baseCandidates(const std::string& repository) const {
-  return answerWithin(repository, [repository] { return baseCandidatesNow(repository); },
-                      std::vector<std::string>());
+  return answerWithin(
+      repository, [repository] { return baseCandidatesNow(repository); }, std::vector<std::string>());
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>> GitService::aheadBehind(const std::string& worktree,
                                                                              const std::string& base) const {
-  return answerWithin(worktree, [worktree, base] { return aheadBehindNow(worktree, base); },
-                      std::optional<std::pair<std::int64_t, std::int64_t>>());
+  return answerWithin(
+      worktree, [worktree, base] { return aheadBehindNow(worktree, base); },
+      std::optional<std::pair<std::int64_t, std::int64_t>>());
 }
 
 std::vector<GitService::ListedWorktree> GitService::worktreeList(const std::string& repository) const {
-  return answerWithin(repository, [repository] { return worktreeListNow(repository); },
-                      std::vector<ListedWorktree>());
+  return answerWithin(
+      repository, [repository] { return worktreeListNow(repository); }, std::vector<ListedWorktree>());
 }
 
 std::vector<GitService::ListedWorktree> GitService::parseWorktreeList(std::string_view text) {

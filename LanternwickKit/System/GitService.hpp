@@ -37,8 +37,8 @@ namespace lanternwick {
 
 // The state of one linked worktree.
 struct WorktreeStatus {
-  std::string path;                 // as the caller gave it
-  std::optional<std::string> repo;  // the main repository; none when the link is broken
+  std::string path;                   // as the caller gave it
+  std::optional<std::string> repo;    // the main repository; none when the link is broken
   std::optional<std::string> branch;  // none for a detached HEAD or when git failed
   std::optional<std::string> head;    // the full commit id
   std::int64_t changedFiles = 0;      // 1 when git could not be asked
@@ -83,7 +83,7 @@ class GitService {
 
   struct Options {
     std::optional<std::string> git = findGit();  // where git is, for the programs that report it
-    double timeLimit = 20.0;                       // seconds for each question about a repository
+    double timeLimit = 20.0;                     // seconds for each question about a repository
   };
 
   // Finds git by itself; 20 seconds per command.

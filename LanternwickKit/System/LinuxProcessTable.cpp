@@ -451,8 +451,8 @@ ProcessSnapshot LinuxProcessTable::sessionSnapshot() const {
     record.cwd = readRepairedPath(directory, "cwd");
     record.cpuTimeNanos = clock.nanoseconds(stat.userTicks + stat.systemTicks);
     // A session tile shows its memory, and the helpers card adds theirs up.
-    record.residentBytes = stat.residentPages ? std::optional(*stat.residentPages * clock.pageSize)
-                                              : readResidentBytes(directory, clock);
+    record.residentBytes =
+        stat.residentPages ? std::optional(*stat.residentPages * clock.pageSize) : readResidentBytes(directory, clock);
     seen.emplace(record.pid, std::move(program));
   });
   {

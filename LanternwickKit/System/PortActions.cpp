@@ -69,13 +69,14 @@ StopOutcome PortActions::stop(const DevServer& server) const {
   StopOutcome outcome = attempt(server);
   if (options_.log) {
     options_.log->append({options_.clock->now(), "stop-server", logTarget(server),
-                 server.project ? server.project->root : server.process.cwd.value_or(""), outcome.logText()});
+                          server.project ? server.project->root : server.process.cwd.value_or(""), outcome.logText()});
   }
   return outcome;
 }
 
 StopOutcome PortActions::attempt(const DevServer& server) const {
-  if (server.status == DevServer::Status::protected_) return StopOutcome::refused("This process is on the protected list.");
+  if (server.status == DevServer::Status::protected_)
+    return StopOutcome::refused("This process is on the protected list.");
   const ProcessIdentity scanned = server.id();
   if (scanned.pid < 2 || scanned.pid == ::getpid()) return StopOutcome::refused("Lanternwick won't stop this process.");
   StopOutcome outcome = end(scanned);
@@ -101,7 +102,7 @@ StopOutcome PortActions::attempt(const DevServer& server) const {
 std::string PortActions::listeningAgain(const DevServer& server) const {
   if (server.ports.empty()) return {};
   const auto deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
-                                           std::chrono::duration<double>(std::max(options_.relistenWindow, 0.0)));
+                                                 std::chrono::duration<double>(std::max(options_.relistenWindow, 0.0)));
   while (true) {
     const ProcessSnapshot snapshot = table_.snapshot({});
     for (const auto& [pid, process] : snapshot.processes) {
@@ -144,7 +145,7 @@ StopOutcome PortActions::end(const ProcessIdentity& scanned) const {
     return StopOutcome::failed(errorText(error));
   }
   const auto deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
-                                           std::chrono::duration<double>(std::max(options_.gracePeriod, 0.0)));
+                                                 std::chrono::duration<double>(std::max(options_.gracePeriod, 0.0)));
   while (SteadyClock::now() < deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
     process.waitForEnd(std::clamp(left, std::chrono::milliseconds(1), readingInterval));

@@ -49,9 +49,9 @@ struct StopOutcome {
 class PortActions {
  public:
   struct Options {
-    std::shared_ptr<ActionLog> log;  // none: nothing is logged
-    double gracePeriod = 5.0;        // seconds between SIGTERM and SIGKILL
-    double relistenWindow = 1.0;     // seconds the ports are watched after a stop
+    std::shared_ptr<ActionLog> log;                      // none: nothing is logged
+    double gracePeriod = 5.0;                            // seconds between SIGTERM and SIGKILL
+    double relistenWindow = 1.0;                         // seconds the ports are watched after a stop
     std::shared_ptr<const Clock> clock = systemClock();  // the date of a log line
   };
 

@@ -56,7 +56,8 @@ constexpr std::string_view shells[] = {"sh", "bash", "dash", "zsh", "ksh", "mksh
 // A shell running a command string ("sh -c 'vite'", "bash -lc ..."), as npm,
 // make and agents start the commands they are given.
 bool isShellRunningCommand(const ProcessRecord& process) {
-  const std::string program = process.arguments.empty() ? std::string() : CommandLabel::lastComponent(process.arguments[0]);
+  const std::string program =
+      process.arguments.empty() ? std::string() : CommandLabel::lastComponent(process.arguments[0]);
   const bool isShell = std::any_of(std::begin(shells), std::end(shells), [&](std::string_view shell) {
     return process.name == shell || process.displayName() == shell || program == shell;
   });
@@ -136,8 +137,8 @@ const ToolSpec* PortAnalyzer::matchingTool(const ProcessRecord& process) const {
 const ProcessRecord* PortAnalyzer::sessionAgent(const ProcessRecord& process, const ProcessSnapshot& snapshot) const {
   if (process.sessionID <= 1) return nullptr;
   auto isAgent = [&](const ProcessRecord& candidate) {
-    return candidate.pid != process.pid && candidate.sessionID == process.sessionID &&
-           candidate.uid == process.uid && candidate.startTime <= process.startTime && matchingTool(candidate);
+    return candidate.pid != process.pid && candidate.sessionID == process.sessionID && candidate.uid == process.uid &&
+           candidate.startTime <= process.startTime && matchingTool(candidate);
   };
   if (const ProcessRecord* leader = snapshot.find(process.sessionID); leader && isAgent(*leader)) return leader;
   const ProcessRecord* oldest = nullptr;
@@ -280,8 +281,7 @@ std::vector<DevServer> PortAnalyzer::analyze(const ProcessSnapshot& snapshot, co
     if (isProtected(process, server.ports)) {
       server.status = DevServer::Status::protected_;
     } else if (server.agent) {
-      server.status =
-          server.agent->isRunning || isService ? DevServer::Status::running : DevServer::Status::orphaned;
+      server.status = server.agent->isRunning || isService ? DevServer::Status::running : DevServer::Status::orphaned;
     } else if (!isService && isServerProgram && snapshot.isSystemFirstProcess(launcherPid(process, snapshot))) {
       server.status = DevServer::Status::detached;
     } else {

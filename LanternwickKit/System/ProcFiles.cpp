@@ -175,8 +175,7 @@ std::vector<std::string> parseProcCmdline(std::string_view bytes) {
   return arguments;
 }
 
-std::map<std::string, std::string> parseProcEnviron(std::string_view bytes,
-                                                    const std::set<std::string>& names) {
+std::map<std::string, std::string> parseProcEnviron(std::string_view bytes, const std::set<std::string>& names) {
   std::map<std::string, std::string> environment;
   if (names.empty()) return environment;
   while (!bytes.empty()) {

@@ -24,8 +24,8 @@ struct ProcStat {
   std::int32_t session = 0;  // the session leader's pid
   std::uint64_t userTicks = 0;
   std::uint64_t systemTicks = 0;
-  std::uint64_t startTicks = 0;  // clock ticks after boot
-  bool kernelThread = false;     // the kernel's own thread: it holds no descriptor of a user's
+  std::uint64_t startTicks = 0;                // clock ticks after boot
+  bool kernelThread = false;                   // the kernel's own thread: it holds no descriptor of a user's
   std::optional<std::uint64_t> residentPages;  // rss (field 24), the number statm's second field gives
 
   bool operator==(const ProcStat&) const = default;
@@ -37,7 +37,7 @@ std::optional<ProcStat> parseProcStat(std::string_view text);
 
 // The fields of /proc/<pid>/status the table uses.
 struct ProcStatus {
-  std::int32_t threadGroup = 0;  // "Tgid:": equals the pid only for a process, not for one of its threads
+  std::int32_t threadGroup = 0;    // "Tgid:": equals the pid only for a process, not for one of its threads
   std::uint32_t effectiveUID = 0;  // the second number of "Uid:"
 
   bool operator==(const ProcStatus&) const = default;
@@ -58,8 +58,7 @@ std::vector<std::string> parseProcCmdline(std::string_view bytes);
 
 // The variables of /proc/<pid>/environ whose names are in `names`; an entry
 // without "=" is ignored, and of a name given twice the later value wins.
-std::map<std::string, std::string> parseProcEnviron(std::string_view bytes,
-                                                    const std::set<std::string>& names);
+std::map<std::string, std::string> parseProcEnviron(std::string_view bytes, const std::set<std::string>& names);
 
 // One listening socket of /proc/net/tcp or /proc/net/tcp6.
 struct ListeningSocket {

@@ -1,10 +1,10 @@
 #include "LanternwickKit/System/ProcessRecord.hpp"
 
-#include <limits.h>
-#include <stdlib.h>
-
 #include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "RuleEngine/Text/PathText.hpp"
+
+#include <limits.h>
+#include <stdlib.h>
 
 #include <limits>
 #include <unordered_set>

@@ -41,7 +41,7 @@ struct ProcessRecord {
   std::string name;
   Date startTime{};
   std::optional<std::string> executablePath;
-  std::vector<std::string> arguments;  // argument zero included
+  std::vector<std::string> arguments;              // argument zero included
   std::map<std::string, std::string> environment;  // only the names the reader was asked for
   std::optional<std::string> cwd;
   std::optional<std::uint64_t> cpuTimeNanos;  // user plus system
@@ -76,8 +76,7 @@ struct ProcessSnapshot {
   std::uint32_t currentUID = 0;
 
   // Keyed by pid; of two records with the same pid the first is kept.
-  static ProcessSnapshot fromRecords(std::vector<ProcessRecord> records, Date takenAt,
-                                     std::uint32_t currentUID);
+  static ProcessSnapshot fromRecords(std::vector<ProcessRecord> records, Date takenAt, std::uint32_t currentUID);
 
   const ProcessRecord* find(std::int32_t pid) const;
 

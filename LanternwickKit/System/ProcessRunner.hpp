@@ -64,8 +64,8 @@ class ProcessRunner {
   // of its own, is ended when the run returns.
   [[nodiscard]] static std::expected<Output, ProcessError> run(
       const std::string& executable, const std::vector<std::string>& arguments,
-      const std::optional<std::string>& workingFolder, const std::optional<Environment>& environment,
-      double timeLimit, std::size_t outputLimit = ChildProcess::defaultOutputLimit, bool endsDescendants = false);
+      const std::optional<std::string>& workingFolder, const std::optional<Environment>& environment, double timeLimit,
+      std::size_t outputLimit = ChildProcess::defaultOutputLimit, bool endsDescendants = false);
 
   // The app's own environment, for callers that pass it on with changes. An
   // entry without "=" names no variable; of a repeated name the first counts,

@@ -38,7 +38,9 @@ std::optional<RulePackUpdater::Configuration> RulePackUpdater::builtConfiguratio
 RulePackUpdater::RulePackUpdater(Configuration configuration, RulePack bundled, Fetch fetch)
     : configuration_(std::move(configuration)), fetch_(std::move(fetch)), bundled_(std::move(bundled)) {
   if (!fetch_) {
-    fetch_ = [settings = configuration_](const std::string& address) { return download(settings, address); };
+    fetch_ = [settings = configuration_](const std::string& address) {
+      return download(settings, address);
+    };
   }
 }
 

@@ -3,9 +3,9 @@
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Platform/Handle.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"
-#include "RuleEngine/Text/PathText.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "LanternwickKit/System/ProcessRunner.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <dirent.h>
@@ -164,8 +164,8 @@ std::vector<std::string> SystemFacts::pathDirectories() const {
   // Only an absolute path names the same shell whatever the app's current
   // folder is.
   if (shell.starts_with('/') && !holdsNul(shell) && isExecutableFile(shell)) {
-    auto output = ProcessRunner::run(shell, {"-l", "-c", "printf %s \"$PATH\""}, std::nullopt, std::nullopt,
-                                     loginShellTimeLimit);
+    auto output =
+        ProcessRunner::run(shell, {"-l", "-c", "printf %s \"$PATH\""}, std::nullopt, std::nullopt, loginShellTimeLimit);
     // A shell that had to be told to stop gave no trustworthy answer, even
     // when it then ended with status 0.
     if (output && output->status == 0 && !output->timedOut) appendPathPieces(list, output->standardOutput);

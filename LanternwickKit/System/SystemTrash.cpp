@@ -4,8 +4,8 @@
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Platform/Handle.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"
-#include "RuleEngine/Text/PathText.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -324,8 +324,8 @@ std::expected<std::optional<std::string>, TrashError> SystemTrash::moveToTrash(i
   if (!place->topFolder.empty()) {
     storedPath = place->topFolder == "/" ? realItem.substr(1) : realItem.substr(place->topFolder.size() + 1);
   }
-  const std::string info = "[Trash Info]\nPath=" + percentEncoded(storedPath) + "\nDeletionDate=" +
-                           localDeletionDate() + "\n";
+  const std::string info =
+      "[Trash Info]\nPath=" + percentEncoded(storedPath) + "\nDeletionDate=" + localDeletionDate() + "\n";
 
   for (int number = 1; number < 100000; ++number) {
     const std::string candidate = numberedName(name, number);
@@ -348,7 +348,8 @@ std::expected<std::optional<std::string>, TrashError> SystemTrash::moveToTrash(i
     if (moved) return place->folder + "/files/" + candidate;
     (void)removeAt(place->info.get(), infoName);
     const int renameError = moved.error().errorNumber;
-    if (renameError == EEXIST || renameError == ENOTEMPTY) continue;  // a stray item without its info file holds the name
+    if (renameError == EEXIST || renameError == ENOTEMPTY)
+      continue;  // a stray item without its info file holds the name
     if (renameError == EXDEV) return std::unexpected(noTrashOnVolume(givenPath));
     return std::unexpected(failure(givenPath, renameError));
   }
@@ -383,7 +384,9 @@ std::optional<SystemTrash::Entry> SystemTrash::entryForTrashedPath(const std::st
 
 std::expected<void, SystemTrash::PutBackFailure> SystemTrash::moveBack(const Entry& entry) {
   using Kind = PutBackFailure::Kind;
-  auto failed = [](Kind kind, int errorNumber) { return std::unexpected(PutBackFailure{kind, errorNumber}); };
+  auto failed = [](Kind kind, int errorNumber) {
+    return std::unexpected(PutBackFailure{kind, errorNumber});
+  };
   const std::string& original = entry.originalPath;
   const std::string name = lastPathComponent(original);
   if (original.empty() || original.front() != '/' || name.empty() || name == "." || name == ".." ||
@@ -424,21 +427,18 @@ std::expected<void, SystemTrash::PutBackFailure> SystemTrash::moveBack(const Ent
 std::expected<std::string, TrashError> SystemTrash::putBack(const Entry& entry) {
   const std::string& original = entry.originalPath;
   auto leftInTrash = [&](std::string reason) {
-    return std::unexpected(TrashError{"Couldn't put " + original + " back: " + reason + ", so it was left in the Trash."});
+    return std::unexpected(
+        TrashError{"Couldn't put " + original + " back: " + reason + ", so it was left in the Trash."});
   };
   auto moved = moveBack(entry);
   if (moved) return original;
   switch (moved.error().kind) {
     case PutBackFailure::Kind::notInTrash:
       return std::unexpected(TrashError{"Couldn't put " + original + " back: it is no longer in the Trash."});
-    case PutBackFailure::Kind::occupied:
-      return leftInTrash("something else is there now");
-    case PutBackFailure::Kind::linkAbove:
-      return leftInTrash("a folder above its old place is a link now");
-    case PutBackFailure::Kind::otherVolume:
-      return leftInTrash("its old place is on another volume");
-    case PutBackFailure::Kind::other:
-      break;
+    case PutBackFailure::Kind::occupied: return leftInTrash("something else is there now");
+    case PutBackFailure::Kind::linkAbove: return leftInTrash("a folder above its old place is a link now");
+    case PutBackFailure::Kind::otherVolume: return leftInTrash("its old place is on another volume");
+    case PutBackFailure::Kind::other: break;
   }
   return leftInTrash(errorText(moved.error().errorNumber));
 }

@@ -50,7 +50,7 @@ class SystemTrash final : public Trasher {
   // Returns the path in the trash's "files" folder.
   [[nodiscard]] std::expected<std::optional<std::string>, TrashError> trash(const std::string& path) const override;
   [[nodiscard]] std::expected<std::optional<std::string>, TrashError> trashAt(int folder, const std::string& folderPath,
-                                                                            const std::string& name) const override;
+                                                                              const std::string& name) const override;
 
   // "<XDG data home>/Trash" (not created here).
   static std::string homeTrashFolder();

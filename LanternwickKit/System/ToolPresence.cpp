@@ -6,8 +6,7 @@
 
 namespace lanternwick {
 
-ToolPresence::ToolPresence(const RulePack& pack, std::string home)
-    : pack_(pack), home_(withoutTrailingSlash(home)) {}
+ToolPresence::ToolPresence(const RulePack& pack, std::string home) : pack_(pack), home_(withoutTrailingSlash(home)) {}
 
 bool ToolPresence::pathExists(const std::string& path) {
   struct stat info = {};

@@ -33,8 +33,8 @@ class Trasher {
   // folder's path without links, for the Trash's record and the volume's top
   // folder. A trash without this step of its own moves the path.
   [[nodiscard]] virtual std::expected<std::optional<std::string>, TrashError> trashAt(int folder,
-                                                                                    const std::string& folderPath,
-                                                                                    const std::string& name) const {
+                                                                                      const std::string& folderPath,
+                                                                                      const std::string& name) const {
     (void)folder;
     return trash((folderPath == "/" ? std::string() : folderPath) + "/" + name);
   }

@@ -109,7 +109,8 @@ std::optional<SemVer> VersionProbe::bundleVersion(std::string_view path) const {
   return SemVer::firstVersion(*text);
 }
 
-std::optional<SemVer> VersionProbe::versionFromOutput(std::string_view text, const std::optional<std::string>& pattern) {
+std::optional<SemVer> VersionProbe::versionFromOutput(std::string_view text,
+                                                      const std::optional<std::string>& pattern) {
   if (pattern) {
     if (std::expected<Regex, RegexError> regex = Regex::compile(*pattern)) {
       std::optional<RegexMatch> match = regex->firstMatch(text);
@@ -125,7 +126,8 @@ std::optional<SemVer> VersionProbe::versionFromOutput(std::string_view text, con
 
 std::optional<std::string> VersionProbe::resolveExecutable(std::string_view name) const {
   if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
-  if (name.starts_with('/')) return SystemFacts::isExecutableFile(name) ? std::optional(std::string(name)) : std::nullopt;
+  if (name.starts_with('/'))
+    return SystemFacts::isExecutableFile(name) ? std::optional(std::string(name)) : std::nullopt;
   return lookups_ != nullptr ? lookups_->commandPath(name) : facts_.commandPath(name);
 }
 

@@ -1,8 +1,8 @@
 #include "LanternwickKit/System/WidgetSnapshot.hpp"
 
-#include "RuleEngine/Text/Date.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
+#include "RuleEngine/Text/Date.hpp"
 
 namespace lanternwick {
 
@@ -18,9 +18,7 @@ void WidgetDateCoding::decode(const DecodingNode& node, std::chrono::system_cloc
   out = *date;
 }
 
-Value WidgetDateCoding::encode(std::chrono::system_clock::time_point date) {
-  return Value::string(isoDateText(date));
-}
+Value WidgetDateCoding::encode(std::chrono::system_clock::time_point date) { return Value::string(isoDateText(date)); }
 
 bool WidgetSnapshot::sameStatus(const WidgetSnapshot& other) const {
   WidgetSnapshot retimed = other;

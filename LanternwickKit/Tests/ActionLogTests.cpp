@@ -1,8 +1,7 @@
-#include "LanternwickKit/System/ActionLog.hpp"
-
 #include "LanternwickKit/Platform/Files.hpp"
-#include "RuleEngine/Text/Date.hpp"
+#include "LanternwickKit/System/ActionLog.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
+#include "RuleEngine/Text/Date.hpp"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +38,8 @@ TEST(ActionLogTests, FirstAppendMakesAPrivateFolderAndFileOfWholeLines) {
 
 TEST(ActionLogTests, ReadingSkipsLinesThatDoNotDecode) {
   TemporaryFolder folder;
-  const std::string good = R"({"outcome":"alreadyGone","detail":"","target":"t","action":"stop-server","date":"2026-03-01T09:30:00Z"})";
+  const std::string good =
+      R"({"outcome":"alreadyGone","detail":"","target":"t","action":"stop-server","date":"2026-03-01T09:30:00Z"})";
   const std::string lines[] = {
       good,
       R"({"date":"2026-03-01T09:30:00Z","action":"a","target":"t","detail":""})",  // no outcome

@@ -1,5 +1,4 @@
 #include "LanternwickKit/System/ChildProcess.hpp"
-
 #include "LanternwickKit/Tests/Support/ProcessGroups.hpp"
 
 #include <gtest/gtest.h>

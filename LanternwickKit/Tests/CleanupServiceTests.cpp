@@ -7,6 +7,7 @@
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,7 +107,9 @@ struct Fixture {
 
 TEST(CleanupServiceTests, AStopBeforeTheFirstItemTouchesNothing) {
   Fixture f;
-  EXPECT_TRUE(f.service.clean({}, {}, [](auto, auto&) { FAIL(); }, [](auto, auto&) { FAIL(); }, [] { return true; })
+  EXPECT_TRUE(f.service
+                  .clean(
+                      {}, {}, [](auto, auto&) { FAIL(); }, [](auto, auto&) { FAIL(); }, [] { return true; })
                   .empty());
   const std::vector<DiskItem> items = {item("a", Removal::trash({f.folder("a")})),
                                        item("b", Removal::trash({f.folder("b")}))};
@@ -134,7 +137,9 @@ TEST(CleanupServiceTests, ChecksRefuseInOrderRightBeforeTheMove) {
     std::set<std::string> confirmed;
     std::function<Outcome(Fixture&)> expected;
   };
-  auto appItem = [](Fixture& f) { return item("app", Removal::trash({f.folder("p/app")})); };
+  auto appItem = [](Fixture& f) {
+    return item("app", Removal::trash({f.folder("p/app")}));
+  };
   const std::vector<Case> cases = {
       {"blocked before risky",
        [](Fixture& f) {
@@ -142,34 +147,72 @@ TEST(CleanupServiceTests, ChecksRefuseInOrderRightBeforeTheMove) {
          made.blockedReason = "It is in use.";
          return made;
        },
-       {}, {}, [](Fixture&) { return Outcome::skipped("It is in use."); }},
+       {},
+       {},
+       [](Fixture&) {
+         return Outcome::skipped("It is in use.");
+       }},
       {"risky and unconfirmed",
-       [](Fixture& f) { return item("x", Removal::trash({f.folder("x")}), DiskItem::Safety::risky); }, {}, {},
-       [](Fixture&) { return Outcome::skipped("Needs your explicit confirmation"); }},
+       [](Fixture& f) { return item("x", Removal::trash({f.folder("x")}), DiskItem::Safety::risky); },
+       {},
+       {},
+       [](Fixture&) {
+         return Outcome::skipped("Needs your explicit confirmation");
+       }},
       {"risky and confirmed",
-       [](Fixture& f) { return item("x", Removal::trash({f.folder("x")}), DiskItem::Safety::risky); }, {}, {"x"},
-       [](Fixture&) { return Outcome::done(); }},
-      {"the home folder", [](Fixture& f) { return item("home", Removal::trash({f.work, f.home.path()})); }, {}, {},
-       [](Fixture& f) { return Outcome::skipped(*f.service.options().protection.reason(f.home.path())); }},
-      {"a process works inside", appItem, {process(10, "vite", "WORK/p/app/src")}, {},
-       [](Fixture& f) { return Outcome::skipped("A running process started working in " + f.work + "/p/app"); }},
-      {"a process works beside", appItem, {process(10, "vite", "WORK/p/app-old")}, {},
-       [](Fixture&) { return Outcome::done(); }},
-      {"a blocking program", [appItem](Fixture& f) {
+       [](Fixture& f) { return item("x", Removal::trash({f.folder("x")}), DiskItem::Safety::risky); },
+       {},
+       {"x"},
+       [](Fixture&) {
+         return Outcome::done();
+       }},
+      {"the home folder",
+       [](Fixture& f) {
+         return item("home", Removal::trash({f.work, f.home.path()}));
+       },
+       {},
+       {},
+       [](Fixture& f) {
+         return Outcome::skipped(*f.service.options().protection.reason(f.home.path()));
+       }},
+      {"a process works inside",
+       appItem,
+       {process(10, "vite", "WORK/p/app/src")},
+       {},
+       [](Fixture& f) {
+         return Outcome::skipped("A running process started working in " + f.work + "/p/app");
+       }},
+      {"a process works beside",
+       appItem,
+       {process(10, "vite", "WORK/p/app-old")},
+       {},
+       [](Fixture&) {
+         return Outcome::done();
+       }},
+      {"a blocking program",
+       [appItem](Fixture& f) {
          DiskItem made = appItem(f);
          made.blockingProcesses = {"npm", "Visual Studio Code Helper"};
          return made;
        },
        // Linux keeps 15 bytes of a name: the first argument tells the rest.
-       {process(11, "Visual Studio C", std::nullopt, {"/opt/code/Visual Studio Code Helper", "--type"})}, {},
-       [](Fixture&) { return Outcome::skipped("Visual Studio Code Helper is running. Quit it first, then clean up again."); }},
-      {"a blocking program with a note", [appItem](Fixture& f) {
+       {process(11, "Visual Studio C", std::nullopt, {"/opt/code/Visual Studio Code Helper", "--type"})},
+       {},
+       [](Fixture&) {
+         return Outcome::skipped("Visual Studio Code Helper is running. Quit it first, then clean up again.");
+       }},
+      {"a blocking program with a note",
+       [appItem](Fixture& f) {
          DiskItem made = appItem(f);
          made.blockingProcesses = {"npm"};
          made.busyNote = "npm is installing.";
          return made;
        },
-       {process(12, "npm")}, {}, [](Fixture&) { return Outcome::skipped("npm is installing."); }},
+       {process(12, "npm")},
+       {},
+       [](Fixture&) {
+         return Outcome::skipped("npm is installing.");
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -215,9 +258,9 @@ TEST(CleanupServiceTests, FilesChangedSinceTheScanStayWithTheirCompanionFolders)
     SCOPED_TRACE(c.age.count());
     const std::string file = f.oldFile("age.json");
     makeOld(file, c.age);
-    EXPECT_EQ(CleanupService::recentlyChanged({file, f.work + "/age", f.work + "/missing"}, scan, Clock::now())
-                  .changedFiles,
-              c.changed);
+    EXPECT_EQ(
+        CleanupService::recentlyChanged({file, f.work + "/age", f.work + "/missing"}, scan, Clock::now()).changedFiles,
+        c.changed);
   }
   // Changed after a scan three hours ago, though more than an hour ago.
   makeOld(f.oldFile("late.json"), 2h);
@@ -230,8 +273,9 @@ TEST(CleanupServiceTests, FailedMovesAreJoinedAndVanishedPathsFreeNothing) {
   CleanupService service(refusing, f.table, f.facts, {.protection = f.service.options().protection});
   const DiskItem two = item("two", Removal::trash({f.folder("a"), f.oldFile("b.log"), f.work + "/gone"}));
   auto result = service.clean({two}, {}, nullptr, nullptr, nullptr).at(0);
-  EXPECT_EQ(result.outcome, Outcome::failed("a: Couldn't move " + f.work + "/a to the Trash: Permission denied.; " +
-                                            "b.log: Couldn't move " + f.work + "/b.log to the Trash: Permission denied."));
+  EXPECT_EQ(result.outcome,
+            Outcome::failed("a: Couldn't move " + f.work + "/a to the Trash: Permission denied.; " +
+                            "b.log: Couldn't move " + f.work + "/b.log to the Trash: Permission denied."));
   refusing.noTrash = true;
   EXPECT_EQ(service.clean({item("one", Removal::trash({f.work + "/a"}))}, {}, nullptr, nullptr, nullptr)[0].outcome,
             Outcome::failed("a: there's no Trash on that drive, so it was left alone."));
@@ -312,10 +356,12 @@ TEST(CleanupServiceTests, WorktreesGoWithGitOrToTheTrash) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = f.work + "/" + c.name;
-    auto result = f.cleanOne(item(c.name, c.withGit ? Removal::gitWorktree(path, repo) : Removal::trashWorktree(path, repo)));
+    auto result =
+        f.cleanOne(item(c.name, c.withGit ? Removal::gitWorktree(path, repo) : Removal::trashWorktree(path, repo)));
     EXPECT_EQ(result.outcome, c.outcome);
     const std::vector<TrashedPath> moved =
-        c.moved ? std::vector<TrashedPath>{{path, f.trash + "/files/" + c.name, repo, c.name}} : std::vector<TrashedPath>{};
+        c.moved ? std::vector<TrashedPath>{{path, f.trash + "/files/" + c.name, repo, c.name}}
+                : std::vector<TrashedPath>{};
     EXPECT_EQ(result.moved, moved);
     EXPECT_EQ(exists(path), c.name == "dirty");
   }
@@ -388,8 +434,8 @@ TEST(CleanupServiceTests, EnvironmentsGoOnlyWhileTheirLinkPointsAtThem) {
             Outcome::skipped("Running tools are using them now"));
   auto result = f.cleanOne(item("e", Removal::trashEnvironments({kept, used, free})));
   EXPECT_EQ(result.outcome, Outcome::done());
-  EXPECT_EQ(result.moved, (std::vector<TrashedPath>{{free.link, f.trash + "/files/free"},
-                                                     {free.folder, f.trash + "/files/free.2"}}));
+  EXPECT_EQ(result.moved,
+            (std::vector<TrashedPath>{{free.link, f.trash + "/files/free"}, {free.folder, f.trash + "/files/free.2"}}));
   EXPECT_TRUE(exists(kept.link) && exists(kept.folder) && exists(used.folder));
 }
 
@@ -487,8 +533,8 @@ TEST(CleanupServiceTests, CleanedItemsAreInTheRealTrashUntilPutBack) {
   ::mkdir((f.home / "runtime").c_str(), 0700);
   const std::string folder = f.folder("app/dist");
   const std::string file = f.oldFile("logs/old session.log");
-  auto results = f.service.clean({item("a", Removal::trash({folder})), item("b", Removal::trash({file}))}, {},
-                                 nullptr, nullptr, nullptr);
+  auto results = f.service.clean({item("a", Removal::trash({folder})), item("b", Removal::trash({file}))}, {}, nullptr,
+                                 nullptr, nullptr);
   RecentlyCleaned recent(f.home / "state/recently-cleaned.json");
   recent.record(results, false, Clock::now());
   ASSERT_EQ(recent.entries().size(), 2u);

@@ -49,10 +49,10 @@ TEST(CommandLabel, RecognisesInterpretersByNameVersionAndSuffix) {
     std::string label;
   };
   const Case cases[] = {
-      {{"/usr/bin/node18", "app.mjs"}, "app"},        // digits after an interpreter's name
+      {{"/usr/bin/node18", "app.mjs"}, "app"},  // digits after an interpreter's name
       {{"/usr/bin/Python3", "manage.py", "runserver"}, "manage"},
       {{"/usr/bin/python3.12", "-u", "-m"}, "python3.12"},  // a trailing "-m" is skipped
-      {{"nodejs", "server.js"}, "nodejs"},             // letters after the name: not an interpreter
+      {{"nodejs", "server.js"}, "nodejs"},                  // letters after the name: not an interpreter
       {{"node", "-r", "dotenv/config", "--loader", "tsx", "app.cjs", "watch"}, "app watch"},
       {{"node", "-I", "lib", "bin.py.ts"}, "bin.py"},  // one suffix at most
       {{"node", "/a/node_modules/left-pad/index.js"}, "left-pad"},

@@ -1,6 +1,5 @@
 #include "LanternwickKit/Config/ConfigDiscovery.hpp"
 #include "LanternwickKit/System/FolderGlob.hpp"
-
 #include "LanternwickKit/Tests/Support/BuiltInPack.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 #include "LanternwickKit/Tests/Support/TestPacks.hpp"
@@ -38,7 +37,8 @@ std::string toolsJSON(const std::string& managedPath) {
        {"id":"one-global","path":"~/.shared/AGENTS.md","kind":"instructions","scope":"global","format":"markdown"},
        {"id":"one-settings","path":"{project}/.tool/*.json","kind":"settings","scope":"project","format":"json"},
        {"id":"one-notes","path":"{project}/**/NOTES.md","kind":"instructions","scope":"project","format":"markdown"},
-       {"id":"one-managed","path":")" + managedPath + R"(","kind":"settings","scope":"managed"}],
+       {"id":"one-managed","path":")" +
+         managedPath + R"(","kind":"settings","scope":"managed"}],
      "leftovers":[
        {"id":"one-left","path":"~/.shared/AGENTS.md","kind":"logs","scope":"global"}]},
     {"id":"two","name":"Two","hookEvents":[],
@@ -60,15 +60,15 @@ class ConfigDiscoveryHome : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(home / "code/alpha/.git");
     touch(home / "code/group/beta/.git", "gitdir: /elsewhere/.git/worktrees/beta\n");  // a linked worktree
-    fs::create_directories(home / "code/a/b/three/.git");             // three levels down: found
-    fs::create_directories(home / "code/a/b/c/deep/.git");            // four levels down: not found
-    fs::create_directories(home / "code/node_modules/gamma/.git");    // skipped folder name
-    fs::create_directories(home / "code/.hidden/delta/.git");         // hidden folder
-    fs::create_directories(home / "code/alpha/sub/.git");             // inside a repository
+    fs::create_directories(home / "code/a/b/three/.git");                              // three levels down: found
+    fs::create_directories(home / "code/a/b/c/deep/.git");                             // four levels down: not found
+    fs::create_directories(home / "code/node_modules/gamma/.git");                     // skipped folder name
+    fs::create_directories(home / "code/.hidden/delta/.git");                          // hidden folder
+    fs::create_directories(home / "code/alpha/sub/.git");                              // inside a repository
     fs::create_directories(home / "elsewhere/repo/.git");
-    link(home / "elsewhere/repo", home / "code/linked");              // reached only through a link
-    link(home / "code", home / "code/cycle");                         // a link cycle for the search
-    link(home / "code/alpha", home / "code/alpha/loop");              // and one for "**"
+    link(home / "elsewhere/repo", home / "code/linked");  // reached only through a link
+    link(home / "code", home / "code/cycle");             // a link cycle for the search
+    link(home / "code/alpha", home / "code/alpha/loop");  // and one for "**"
 
     touch(home / ".shared/AGENTS.md");
     touch(home / "code/alpha/.tool/settings.json");
@@ -129,7 +129,10 @@ TEST_F(ConfigDiscoveryHome, DiscoverListsGlobalProjectAndManagedFilesSortedByPat
     std::vector<std::string> paths;
   };
   const Case cases[] = {
-      {"projects only", roots(), false, false,
+      {"projects only",
+       roots(),
+       false,
+       false,
        {alpha + "/.tool/settings.json", alpha + "/NOTES.md", alpha + "/docs/NOTES.md", beta + "/.tool/settings.json"}},
       {"no projects, global only", {}, false, true, {home / ".shared/AGENTS.md"}},
       {"no projects, managed only", {}, true, false, {home / "etc-managed/policy.json"}},
@@ -155,7 +158,8 @@ TEST_F(ConfigDiscoveryHome, KeptListingsFollowEveryChangeToTheTree) {
   };
   auto expectSameAsNew = [&](const char* step) {
     SCOPED_TRACE(step);
-    EXPECT_EQ(kept.discover(roots(), true, true), ConfigDiscovery(pack, {.home = home.path()}).discover(roots(), true, true));
+    EXPECT_EQ(kept.discover(roots(), true, true),
+              ConfigDiscovery(pack, {.home = home.path()}).discover(roots(), true, true));
   };
 
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -168,22 +172,33 @@ TEST_F(ConfigDiscoveryHome, KeptListingsFollowEveryChangeToTheTree) {
     std::function<void()> change;
   };
   const Step steps[] = {
-      {"a file added to a listed folder", [&] { touch(alpha + "/docs/more/NOTES.md"); }},
-      {"a file removed", [&] { fs::remove(alpha + "/docs/NOTES.md"); }},
+      {"a file added to a listed folder",
+       [&] {
+         touch(alpha + "/docs/more/NOTES.md");
+       }},
+      {"a file removed",
+       [&] {
+         fs::remove(alpha + "/docs/NOTES.md");
+       }},
       {"a folder swapped for another of that name",
        [&] {
          fs::rename(alpha + "/docs", alpha + "/old-docs");
          touch(alpha + "/docs/guide/NOTES.md");
        }},
-      {"a file replaced by a folder", [&] {
+      {"a file replaced by a folder",
+       [&] {
          fs::remove(alpha + "/.tool/settings.json");
          touch(alpha + "/.tool/settings.json/inner");
        }},
-      {"a folder replaced by a link to one", [&] {
+      {"a folder replaced by a link to one",
+       [&] {
          fs::remove_all(alpha + "/old-docs");
          link(alpha + "/docs", alpha + "/old-docs");
        }},
-      {"a settings file added beside a kept listing", [&] { touch(home / "code/group/beta/.tool/extra.json"); }},
+      {"a settings file added beside a kept listing",
+       [&] {
+         touch(home / "code/group/beta/.tool/extra.json");
+       }},
   };
   for (const Step& step : steps) {
     afterAWhile(step.change);
@@ -264,12 +279,13 @@ TEST(ConfigDiscoveryTests, ThreadedWalkGivesWhatEachPatternWalkedAloneGives) {
       const std::size_t runs = isProject ? roots.size() : 1;
       for (std::size_t index = 0; index < runs; ++index) {
         const std::optional<std::string> root = isProject ? std::optional(roots[index]) : std::nullopt;
-        for (const std::string& path : FolderGlob({.home = discovery.home()}).glob(discovery.resolvePattern(spec.path, root))) {
+        for (const std::string& path :
+             FolderGlob({.home = discovery.home()}).glob(discovery.resolvePattern(spec.path, root))) {
           auto found = std::find_if(expected.begin(), expected.end(),
                                     [&](const DiscoveredFile& record) { return record.path == path; });
           if (found == expected.end()) {
-            expected.push_back(file(path, {spec.id}, {tool.id}, spec.kind,
-                                    spec.format.value_or(detectFileFormat(path)), spec.scope, root));
+            expected.push_back(file(path, {spec.id}, {tool.id}, spec.kind, spec.format.value_or(detectFileFormat(path)),
+                                    spec.scope, root));
             continue;
           }
           if (std::find(found->specIDs.begin(), found->specIDs.end(), spec.id) == found->specIDs.end()) {
@@ -314,13 +330,13 @@ TEST(ConfigDiscoveryTests, FoldersNamedWithGlobCharactersAreFoldersNotPatterns) 
 TEST(ConfigDiscoveryTests, GlobWalksTheTreeWithinItsBounds) {
   TemporaryFolder tree;
   const std::string g = tree / "g";
-  for (const char* name : {"a.md", ".h.md", "b.txt", "sub/c.md", "sub/deeper/d.md", "node_modules/e.md",
-                           "build/e.md", ".git/e.md"}) {
+  for (const char* name :
+       {"a.md", ".h.md", "b.txt", "sub/c.md", "sub/deeper/d.md", "node_modules/e.md", "build/e.md", ".git/e.md"}) {
     touch(g + "/" + name);
   }
   touch(tree / "other/f.md");
   link(tree / "other", g + "/link");
-  link(g, g + "/sub/up");  // a cycle "**" must not follow
+  link(g, g + "/sub/up");                  // a cycle "**" must not follow
   link(tree / "nowhere.md", g + "/z.md");  // a dangling link names nothing that exists
   link(g + "/a.md", g + "/sub/a-link.md");
   touch(tree / "deep/1/2/3/4/5/6/y.md");
@@ -339,7 +355,8 @@ TEST(ConfigDiscoveryTests, GlobWalksTheTreeWithinItsBounds) {
       {"case-sensitive", g + "/A.md", {}},
       {"a literal name that is a dangling link", g + "/z.md", {}},
       {"a literal name that is a link to a file", g + "/sub/a-link.md", {g + "/sub/a-link.md"}},
-      {"double star: shallow first, no hidden, skipped or linked folders", g + "/**/*.md",
+      {"double star: shallow first, no hidden, skipped or linked folders",
+       g + "/**/*.md",
        {g + "/a.md", g + "/sub/a-link.md", g + "/sub/c.md", g + "/sub/deeper/d.md"}},
       {"double star at the end finds folders only", g + "/**", {g, g + "/sub", g + "/sub/deeper"}},
       {"a wildcard segment follows a link to a folder", g + "/*/f.md", {g + "/link/f.md"}},
@@ -423,14 +440,10 @@ TEST(ConfigDiscoveryTests, HomeFolderAndPatternsExpandOnlyALeadingTilde) {
     std::string expected;
   };
   const Case cases[] = {
-      {"~", std::nullopt, "/home/u"},
-      {"~/x", std::nullopt, "/home/u/x"},
-      {"~bob/x", std::nullopt, "~bob/x"},
-      {"a/~/x", std::nullopt, "a/~/x"},
-      {"{project}/x", "/r", "/r/x"},
-      {"{project}/x", std::nullopt, "{project}/x"},
-      {"{project}/x", "~/r", "/home/u/r/x"},
-      {"~/x", "/r", "/home/u/x"},
+      {"~", std::nullopt, "/home/u"},        {"~/x", std::nullopt, "/home/u/x"},
+      {"~bob/x", std::nullopt, "~bob/x"},    {"a/~/x", std::nullopt, "a/~/x"},
+      {"{project}/x", "/r", "/r/x"},         {"{project}/x", std::nullopt, "{project}/x"},
+      {"{project}/x", "~/r", "/home/u/r/x"}, {"~/x", "/r", "/home/u/x"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(discovery.resolvePattern(c.path, c.root), c.expected) << c.path;

@@ -6,6 +6,7 @@
 #include "LanternwickKit/Tests/Support/TestPacks.hpp"
 
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -105,8 +106,9 @@ TEST(ConfigFixerTests, GitignoreFixCreatesOrExtendsTheFile) {
 
   auto created = f.fixer.apply(findingFor("ignore", f.repo + "/" + names[0]), std::nullopt, {});
   ASSERT_TRUE(created) << created.error().message;
-  EXPECT_EQ(*created, (ConfigFixer::Applied{f.repo + "/.gitignore", "Added `/.claude/settings.local.json` to .gitignore.",
-                                            std::nullopt, true}));
+  EXPECT_EQ(*created,
+            (ConfigFixer::Applied{f.repo + "/.gitignore", "Added `/.claude/settings.local.json` to .gitignore.",
+                                  std::nullopt, true}));
   EXPECT_EQ(contentsOf(f.repo + "/.gitignore"), "/.claude/settings.local.json\n");
   EXPECT_TRUE(f.versions().empty());
 
@@ -183,7 +185,8 @@ TEST(ConfigFixerTests, GitignoreFixRefusals) {
   };
   const std::vector<Case> cases = {
       {"no fix", findingFor("plain", f.repo + "/loose.json"), [] {}, "Lanternwick doesn't have a fix for this one."},
-      {"unknown rule", findingFor("gone", f.repo + "/loose.json"), [] {}, "Lanternwick doesn't have a fix for this one."},
+      {"unknown rule", findingFor("gone", f.repo + "/loose.json"), [] {},
+       "Lanternwick doesn't have a fix for this one."},
       {"tracked", findingFor("ignore", f.repo + "/tracked.json"), [] {},
        "It's already committed, so .gitignore alone won't stop git tracking it. Run `git rm --cached` on it yourself."},
       {"outside a repository", findingFor("ignore", f.home / "outside.json"), [] {},

@@ -4,6 +4,7 @@
 #include "RuleEngine/Document/JSONParser.hpp"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,9 +115,13 @@ TEST(ConfigHistoryTests, CopiesAndIndexAreOnlyTheUsers) {
 
 TEST(ConfigHistoryTests, IndexWithAnIncompleteRecordIsIgnored) {
   TemporaryFolder folder;
-  const std::vector<std::pair<std::string, std::string>> members = {
-      {"id", "\"6F9619FF-8B86-4011-B42D-00C04FC964FF\""}, {"path", "\"\\/a\""}, {"date", "1.5"},
-      {"hash", "\"0:0\""}, {"reason", "\"Changed\""}, {"toolVersions", "{\"codex\":\"1.0.0\"}"}, {"lines", "1"}};
+  const std::vector<std::pair<std::string, std::string>> members = {{"id", "\"6F9619FF-8B86-4011-B42D-00C04FC964FF\""},
+                                                                    {"path", "\"\\/a\""},
+                                                                    {"date", "1.5"},
+                                                                    {"hash", "\"0:0\""},
+                                                                    {"reason", "\"Changed\""},
+                                                                    {"toolVersions", "{\"codex\":\"1.0.0\"}"},
+                                                                    {"lines", "1"}};
   auto indexWithout = [&](const std::string& left) {
     std::string text = "[{";
     for (const auto& [key, value] : members) {
@@ -182,7 +187,9 @@ TEST(ConfigHistoryTests, RestoreFailuresChangeNothing) {
   writeText(f.file, "saved\n");
   auto version = f.history.save(f.file, "Changed", {});
   ASSERT_TRUE(version);
-  auto count = [&] { return f.history.versions().size(); };
+  auto count = [&] {
+    return f.history.versions().size();
+  };
 
   // The saved copy is gone.
   ConfigHistory::Version missing = *version;
@@ -355,7 +362,9 @@ TEST(ConfigHistoryTests, TheHistoryKeepsItsSizeLimitDroppingOldProjectCopiesFirs
   std::filesystem::create_directories(f.home / ".claude");
   const std::string project = f.home / "code/app/CLAUDE.md";
   const std::string own = f.home / ".claude/CLAUDE.md";
-  auto text = [](char letter) { return std::string(3000, letter); };
+  auto text = [](char letter) {
+    return std::string(3000, letter);
+  };
   auto scan = [&](const std::string& path, char letter) {
     writeText(path, text(letter));
     EXPECT_EQ(f.history.snapshot({path}, {}, {}, ConfigHistory::readText).size(), 1u);
@@ -370,7 +379,8 @@ TEST(ConfigHistoryTests, TheHistoryKeepsItsSizeLimitDroppingOldProjectCopiesFirs
   ASSERT_TRUE(f.history.save(project, "Before fixing: a rule", {}));
   auto reasonsAndTexts = [&] {
     std::vector<std::string> kept;
-    for (const auto& version : f.history.versions()) kept.push_back(f.history.savedText(version).value_or("?").substr(0, 1));
+    for (const auto& version : f.history.versions())
+      kept.push_back(f.history.savedText(version).value_or("?").substr(0, 1));
     return kept;
   };
   ASSERT_EQ(reasonsAndTexts(), (std::vector<std::string>{"f", "e", "d", "c", "b", "a"}));

@@ -1,10 +1,10 @@
-#include "LanternwickKit/System/ContainerScanner.hpp"
-
 #include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/System/ContainerScanner.hpp"
 #include "LanternwickKit/Tests/Support/BuiltInPack.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -51,22 +51,22 @@ const std::string cacheID = "feedfacefeedfacefeedfacefeedfacefeedfacefeedfacefee
 const std::string bareID = "abcabcabcabcabcabcabcabcabcabcabcabcabcabcabcabcabcabcabcabcabca";
 
 const std::string listOutput =
-    webID + "\tweb\tnginx:1.25\t0.0.0.0:8080->80/tcp, [::]:8080->80/tcp, 0.0.0.0:8443->443/tcp\t"
-            "2024-01-15 10:30:00 +0000 UTC\t/home/u/code/shop\tshop\n" +
+    webID +
+    "\tweb\tnginx:1.25\t0.0.0.0:8080->80/tcp, [::]:8080->80/tcp, 0.0.0.0:8443->443/tcp\t"
+    "2024-01-15 10:30:00 +0000 UTC\t/home/u/code/shop\tshop\n" +
     dbID + "\tdb\tpostgres:16\t127.0.0.1:5432->5432/tcp\t2024-01-15 10:30:00 +0000 UTC\t\t\n" +
     "\n"
     "onlythree\tfields\there\n"
     "\tnoid\timage\t80/tcp\n" +
-    cacheID + "\t cache \tredis\t6379/tcp\tyesterday\t/p\tp\textra\n" +
-    bareID + "\tbare\timage\t\n";
+    cacheID + "\t cache \tredis\t6379/tcp\tyesterday\t/p\tp\textra\n" + bareID + "\tbare\timage\t\n";
 
 std::chrono::system_clock::time_point january15() { return std::chrono::system_clock::time_point(1705314600s); }
 
 Container container(std::string id, std::string name, std::string image, std::vector<int64_t> host,
                     std::vector<int64_t> inside, std::optional<std::chrono::system_clock::time_point> started,
                     std::optional<std::string> folder, std::optional<std::string> project, bool isProtected) {
-  return {std::move(id),     std::move(name),    std::move(image),   std::move(host), std::move(inside),
-          started,           std::move(folder),  std::move(project), isProtected};
+  return {std::move(id), std::move(name),   std::move(image),   std::move(host), std::move(inside),
+          started,       std::move(folder), std::move(project), isProtected};
 }
 
 const std::vector<Container> expectedContainers = {
@@ -103,7 +103,8 @@ TEST(ContainerScannerTests, ParseKeepsEveryLineWithAnIdAndFourFields) {
   // Another date format leaves the dates out and keeps the containers.
   std::vector<Container> undated = ContainerScanner::parse(listOutput, "dd.MM.yyyy", {});
   ASSERT_EQ(undated.size(), 4u);
-  EXPECT_TRUE(std::none_of(undated.begin(), undated.end(), [](const Container& c) { return c.startedAt || c.isProtected; }));
+  EXPECT_TRUE(
+      std::none_of(undated.begin(), undated.end(), [](const Container& c) { return c.startedAt || c.isProtected; }));
   EXPECT_EQ(ContainerScanner::parse("", std::nullopt, {}), std::vector<Container>{});
   // A protected port inside the container protects it too.
   EXPECT_TRUE(ContainerScanner::parse(bareID + "\tx\ti\t0.0.0.0:18080->22/tcp", std::nullopt, {22}).at(0).isProtected);
@@ -119,18 +120,19 @@ class StubDocker : public ::testing::Test {
         path_("PATH", home / "bin"),
         host_("DOCKER_HOST", "unix://" + home / "engine.sock"),
         engine_(home / "engine.sock") {
-    writeFile(home / "bin/docker",
-              "#!/bin/sh\n"
-              "printf '%s|' \"$@\" >> \"$HOME/runs\"; echo >> \"$HOME/runs\"\n"
-              "printf '%s\\n' \"$PATH\" > \"$HOME/path\"\n"
-              "case \"$2\" in\n"
-              "  --quiet) cat \"$HOME/check-output\" 2>/dev/null; exit 0 ;;\n"
-              "  --no-trunc) [ -f \"$HOME/no-engine\" ] && { echo 'Cannot connect to the Docker daemon' >&2; exit 1; }\n"
-              "    cat \"$HOME/list-output\"; exit 0 ;;\n"
-              "esac\n"
-              "[ \"$1\" = stop ] && exit $(cat \"$HOME/stop-status\")\n"
-              "exit 2\n",
-              0755);
+    writeFile(
+        home / "bin/docker",
+        "#!/bin/sh\n"
+        "printf '%s|' \"$@\" >> \"$HOME/runs\"; echo >> \"$HOME/runs\"\n"
+        "printf '%s\\n' \"$PATH\" > \"$HOME/path\"\n"
+        "case \"$2\" in\n"
+        "  --quiet) cat \"$HOME/check-output\" 2>/dev/null; exit 0 ;;\n"
+        "  --no-trunc) [ -f \"$HOME/no-engine\" ] && { echo 'Cannot connect to the Docker daemon' >&2; exit 1; }\n"
+        "    cat \"$HOME/list-output\"; exit 0 ;;\n"
+        "esac\n"
+        "[ \"$1\" = stop ] && exit $(cat \"$HOME/stop-status\")\n"
+        "exit 2\n",
+        0755);
     writeFile(home / "list-output", listOutput);
     writeFile(home / "stop-status", "0");
   }
@@ -225,7 +227,10 @@ TEST(ContainerScannerTests, DockerEngineMayAnswerWhereASocketOrAnAddressSaysSo) 
       {"Docker Desktop's", {}, none, true, true},
       {"DOCKER_HOST with a socket", {{"DOCKER_HOST", "unix://" + runtime + "/docker.sock"}}, none, false, true},
       {"DOCKER_HOST without one wins over the others",
-       {{"DOCKER_HOST", "unix://" + home / "gone.sock"}}, {home / "system/docker.sock"}, false, false},
+       {{"DOCKER_HOST", "unix://" + home / "gone.sock"}},
+       {home / "system/docker.sock"},
+       false,
+       false},
       {"DOCKER_HOST over the network", {{"DOCKER_HOST", "tcp://10.0.0.2:2376"}}, none, false, true},
       {"a chosen context", {{"DOCKER_CONTEXT", "remote"}}, none, false, true},
       {"the default context", {{"DOCKER_CONTEXT", "default"}}, none, false, false},
@@ -265,8 +270,12 @@ TEST_F(StubDocker, StopChecksTheContainerFirstAndRefusesProtectedOrForeignIds) {
       {"the stop fails", web, webID, "1", "Docker couldn't stop web.", {check, stop}},
       {"already gone", web, "", "0", "web isn't running any more.", {check}},
       {"another container answers", web, dbID, "0", "web isn't running any more.", {check}},
-      {"protected", expectedContainers[1], dbID, "0",
-       "db serves a protected port, so Lanternwick leaves it running.", {}},
+      {"protected",
+       expectedContainers[1],
+       dbID,
+       "0",
+       "db serves a protected port, so Lanternwick leaves it running.",
+       {}},
       {"an id that is an option", optionLike, webID, "0", "web isn't running any more.", {}},
       {"an id that is a name", named, webID, "0", "web isn't running any more.", {}},
   };

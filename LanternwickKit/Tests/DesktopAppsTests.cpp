@@ -30,8 +30,8 @@ TEST(DesktopAppsTests, IconsFromDesktopEntriesAndSandboxes) {
   ASSERT_EQ(::chmod(onPath.c_str(), 0755), 0);
   // A link to the program reaches the same entry through its real path.
   ASSERT_EQ(::symlink(program.c_str(), link.c_str()), 0);
-  write(user + "/org.example.Editor.desktop",
-        "[Desktop Entry]\nType=Application\nName=Editor\nExec=env A=1 \"" + program + "\" --new %F\nIcon=editor-user\n");
+  write(user + "/org.example.Editor.desktop", "[Desktop Entry]\nType=Application\nName=Editor\nExec=env A=1 \"" +
+                                                  program + "\" --new %F\nIcon=editor-user\n");
   write(system + "/org.example.Editor.desktop", "[Desktop Entry]\nExec=" + program + "\nIcon=editor-system\n");
   write(system + "/viewer.desktop", "[Desktop Entry]\nTryExec=viewer\nExec=something-else\nIcon=/icons/viewer.png\n");
   write(system + "/org.example.Flat.desktop",
@@ -88,8 +88,8 @@ TEST(DesktopAppsTests, ApplicationFoldersFollowTheDataFolders) {
   const std::string oldHome = savedHome ? savedHome : "", oldDirs = savedDirs ? savedDirs : "";
   ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
   ::setenv("XDG_DATA_DIRS", "/opt/share/:relative:/usr/share:/opt/share", 1);
-  EXPECT_EQ(applicationFolders(),
-            (std::vector<std::string>{home / "data/applications", "/opt/share/applications", "/usr/share/applications"}));
+  EXPECT_EQ(applicationFolders(), (std::vector<std::string>{home / "data/applications", "/opt/share/applications",
+                                                            "/usr/share/applications"}));
   ::unsetenv("XDG_DATA_DIRS");
   EXPECT_EQ(applicationFolders(), (std::vector<std::string>{home / "data/applications", "/usr/local/share/applications",
                                                             "/usr/share/applications"}));

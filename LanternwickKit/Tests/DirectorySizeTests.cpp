@@ -1,8 +1,9 @@
 #include "LanternwickKit/Disk/DirectorySize.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 #include <stdio.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -69,7 +70,9 @@ TEST(DirectorySizeTests, MatchesDuOnTreesWithoutHardLinks) {
     std::function<void(const std::string&)> build;
   };
   const Case cases[] = {
-      {"empty folder", [](const std::string&) {}},
+      {"empty folder",
+       [](const std::string&) {
+       }},
       {"mixed tree", buildMixedTree},
       {"wide folder",
        [](const std::string& root) {

@@ -70,7 +70,7 @@ TEST(DiskModelTests, FormatMemoryWritesBinaryMegabytesAndGigabytes) {
       {gibibyte + gibibyte / 2, "1.5 GB"},
       {gibibyte + gibibyte / 100, "1.01 GB"},
       {gibibyte + gibibyte / 200 + 1, "1.01 GB"},  // half a hundredth rounds up
-      {2048 * gibibyte, "2048 GB"},  // no terabytes
+      {2048 * gibibyte, "2048 GB"},                // no terabytes
       {INT64_MAX, "8589934592 GB"},
   };
   for (const Case& c : cases) {

@@ -69,7 +69,8 @@ TEST(DiskRecordCodingTests, ReportsResultsAndRefusals) {
   ASSERT_FALSE(two.has_value());
   EXPECT_NE(two.error().message.find("exactly one"), std::string::npos) << two.error().message;
   EXPECT_FALSE(read<DiskItem>(R"({"id": "a", "category": "nope", "title": "m", "safety": "safe",
-                                  "removal": {"trash": []}})").has_value());
+                                  "removal": {"trash": []}})")
+                   .has_value());
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
-#include "LanternwickKit/Disk/DiskScanner.hpp"
-
 #include "LanternwickKit/Disk/CachedEnvironments.hpp"
 #include "LanternwickKit/Disk/DirectorySize.hpp"
+#include "LanternwickKit/Disk/DiskScanner.hpp"
 #include "LanternwickKit/Disk/ProgramLookup.hpp"
 #include "LanternwickKit/Disk/RunningPrograms.hpp"
 #include "LanternwickKit/System/LinuxProcessTable.hpp"
@@ -11,8 +10,9 @@
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -36,9 +36,9 @@ void writeFile(const std::string& path, const std::string& contents, mode_t mode
 }
 
 void setModified(const std::string& path, Date date) {
-  const timespec times[2] = {{0, UTIME_OMIT},
-                             {std::chrono::system_clock::to_time_t(date),
-                              static_cast<long>((date.time_since_epoch() % 1s) / 1ns)}};
+  const timespec times[2] = {
+      {0, UTIME_OMIT},
+      {std::chrono::system_clock::to_time_t(date), static_cast<long>((date.time_since_epoch() % 1s) / 1ns)}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
@@ -161,8 +161,8 @@ TEST_F(DiskScanFixture, ScanReportsItsPhasesAndSortsCachesWithTheirEnvironments)
   const std::vector<std::string> bigEnvironments = makeEnvironments(big, "black");
   const std::vector<std::string> smallEnvironments = makeEnvironments(small, "ruff");
   fs::create_directories(home + "/.cache/measured");
-  SizeCache& sizes = seededSizes({{big, 5'000'000}, {bigEnvironments[0], 1'200'000},
-                                  {small, 1'500'000}, {smallEnvironments[0], 2'000'000}});
+  SizeCache& sizes = seededSizes(
+      {{big, 5'000'000}, {bigEnvironments[0], 1'200'000}, {small, 1'500'000}, {smallEnvironments[0], 2'000'000}});
 
   RulePack pack;
   auto cache = [](const std::string& id, const std::string& folder) {
@@ -191,9 +191,12 @@ TEST_F(DiskScanFixture, ScanReportsItsPhasesAndSortsCachesWithTheirEnvironments)
   std::vector<std::string> phases;
   const auto before = std::chrono::system_clock::now();
   const DiskReport report = scanner.scan([&](const std::string& text) { phases.push_back(text); });
-  const std::vector<std::string> expectedPhases = {
-      "Finding projects",  "Checking worktrees", "Measuring node_modules and build output", "Looking for old transcripts",
-      "Measuring caches", "Checking simulators"};
+  const std::vector<std::string> expectedPhases = {"Finding projects",
+                                                   "Checking worktrees",
+                                                   "Measuring node_modules and build output",
+                                                   "Looking for old transcripts",
+                                                   "Measuring caches",
+                                                   "Checking simulators"};
   EXPECT_EQ(phases, expectedPhases);
   EXPECT_GE(report.finishedAt, before);
   EXPECT_GE(report.duration, 0.0);
@@ -223,16 +226,15 @@ TEST_F(DiskScanFixture, ScanReportsItsPhasesAndSortsCachesWithTheirEnvironments)
     EXPECT_EQ(report.items[index].blockedReason.has_value(), expected[index].blocked);
   }
   EXPECT_EQ(report.items[0].blockedReason.value_or("").empty(), false);
-  EXPECT_EQ(report.items[1].notes,
-            (std::vector<std::string>{"1 old copy of black. The newest copy of each tool stays.", "Moved to the Trash."}));
+  EXPECT_EQ(report.items[1].notes, (std::vector<std::string>{"1 old copy of black. The newest copy of each tool stays.",
+                                                             "Moved to the Trash."}));
   EXPECT_EQ(report.items[1].subtitle, "~/.cache/big/links");
   EXPECT_EQ(report.items[2].notes, std::vector<std::string>{"Moved to the Trash."});
 
   // No commands: no item for a cache measured by one; no caches: the phases still come.
-  const DiskScanner withoutCommandsScanner(pack, sizes, noProcesses,
-                                           {.home = home,
-                                            .measuresWithCommands = false,
-                                            .clock = fixedClock(dateAt(1'000'000'000))});
+  const DiskScanner withoutCommandsScanner(
+      pack, sizes, noProcesses,
+      {.home = home, .measuresWithCommands = false, .clock = fixedClock(dateAt(1'000'000'000))});
   const DiskReport withoutCommands = withoutCommandsScanner.scan();
   EXPECT_TRUE(std::none_of(withoutCommands.items.begin(), withoutCommands.items.end(),
                            [](const DiskItem& item) { return item.id == "cache:measured"; }));
@@ -254,7 +256,8 @@ TEST_F(DiskScanFixture, ScanLeavesOutOnlyProjectsInsideAWorktree) {
   writeFile(home + "/code/app/node_modules/a", "x");
   git(sibling, {"add", ".gitignore"});
   git(sibling, {"commit", "-q", "-m", "ignore"});
-  SizeCache& sizes = seededSizes({{sibling + "/node_modules", 2'000'000}, {home + "/code/app/node_modules", 3'000'000}});
+  SizeCache& sizes =
+      seededSizes({{sibling + "/node_modules", 2'000'000}, {home + "/code/app/node_modules", 3'000'000}});
 
   RulePack pack;
   pack.tools = {toolWith("claude-code", "Claude Code", {leftover("~/code/app", PathKind::worktrees)})};
@@ -265,9 +268,10 @@ TEST_F(DiskScanFixture, ScanLeavesOutOnlyProjectsInsideAWorktree) {
   worker.uid = ::getuid();
   worker.cwd = sibling + "/src";
   FakeProcessTable table({worker}, ::getuid());
-  const DiskScanner scanner(
-      pack, sizes, table,
-      {.home = home, .settings = settings, .clock = fixedClock(std::chrono::system_clock::now() + std::chrono::hours(24 * 365))});
+  const DiskScanner scanner(pack, sizes, table,
+                            {.home = home,
+                             .settings = settings,
+                             .clock = fixedClock(std::chrono::system_clock::now() + std::chrono::hours(24 * 365))});
   const DiskReport report = scanner.scan();
   std::vector<std::string> ids;
   for (const DiskItem& item : report.items) ids.push_back(item.id);
@@ -306,8 +310,8 @@ TEST_F(DiskScanFixture, WorktreeItemsFollowGitsState) {
   writeFile(repository + "/.git/info/exclude", ".env\n");
 
   RulePack pack;
-  pack.tools = {toolWith("claude-code", "Claude Code", {leftover("{project}/.claude/worktrees/*", PathKind::worktrees,
-                                                                 PathScope::project)}),
+  pack.tools = {toolWith("claude-code", "Claude Code",
+                         {leftover("{project}/.claude/worktrees/*", PathKind::worktrees, PathScope::project)}),
                 toolWith("other", "Other", {leftover("~/code/*/.claude/worktrees/*", PathKind::worktrees)})};
   pack.defaults.neverTouch = NeverTouchSpec{{}, {".env"}};
   SizeCache sizes(std::nullopt);
@@ -336,32 +340,69 @@ TEST_F(DiskScanFixture, WorktreeItemsFollowGitsState) {
   using S = DiskItem::Safety;
   const int trash = 0, gitWorktree = 1, trashWorktree = 2;
   const Case cases[] = {
-      {"merged", merged, young, S::safe, true, {"Claude Code worktree on merged", "Clean and already merged."},
+      {"merged",
+       merged,
+       young,
+       S::safe,
+       true,
+       {"Claude Code worktree on merged", "Clean and already merged."},
        gitWorktree},
-      {"old and clean", feature, old, S::safe, true,
-       {"Claude Code worktree on feature/login",
-        "Clean and untouched for 20 days. Its branch feature/login is kept."},
+      {"old and clean",
+       feature,
+       old,
+       S::safe,
+       true,
+       {"Claude Code worktree on feature/login", "Clean and untouched for 20 days. Its branch feature/login is kept."},
        gitWorktree},
-      {"young", feature, young, S::review, false,
+      {"young",
+       feature,
+       young,
+       S::review,
+       false,
        {"Claude Code worktree on feature/login",
         "Clean, with commits on feature/login that aren't merged yet. The branch is kept if you remove it."},
        gitWorktree},
-      {"one change", oneChange, young, S::risky, false,
+      {"one change",
+       oneChange,
+       young,
+       S::risky,
+       false,
        {"Claude Code worktree on one", "1 uncommitted change. It goes to the Trash so they can be recovered."},
        trashWorktree},
-      {"three changes", threeChanges, young, S::risky, false,
+      {"three changes",
+       threeChanges,
+       young,
+       S::risky,
+       false,
        {"Claude Code worktree on three", "3 uncommitted changes. It goes to the Trash so they can be recovered."},
        trashWorktree},
-      {"detached", detached, young, S::risky, false,
+      {"detached",
+       detached,
+       young,
+       S::risky,
+       false,
        {"Claude Code worktree, detached",
         "Commits on no branch. After removal they're only recoverable from git's reflog."},
        trashWorktree},
-      {"merged and detached", mergedDetached, young, S::safe, true,
-       {"Claude Code worktree, detached", "Clean and already merged."}, gitWorktree},
-      {"broken", broken, young, S::review, false,
+      {"merged and detached",
+       mergedDetached,
+       young,
+       S::safe,
+       true,
+       {"Claude Code worktree, detached", "Clean and already merged."},
+       gitWorktree},
+      {"broken",
+       broken,
+       young,
+       S::review,
+       false,
        {"Claude Code worktree, detached", "Its repository is gone, so git can't remove it. It goes to the Trash."},
        trash},
-      {"ignored secret", secrets, young, S::safe, true,
+      {"ignored secret",
+       secrets,
+       young,
+       S::safe,
+       true,
        {"Claude Code worktree on secrets", "Clean and already merged.",
         "Has `.env`, which removing it with git would delete for good. It goes to the Trash instead."},
        trashWorktree},
@@ -438,9 +479,10 @@ TEST_F(DiskScanFixture, BuildOutputOfProjectsLeftAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SizeCache& sizes = seededSizes({{found[0], 400'000}, {found[1], 300'000}, {found[2], 200'000},
-                                    {found[3], 100'000 + c.lastFolderBytes}});
-    const DiskScanner scanner(pack, sizes, noProcesses, {.home = home, .settings = settings, .clock = fixedClock(c.now)});
+    SizeCache& sizes = seededSizes(
+        {{found[0], 400'000}, {found[1], 300'000}, {found[2], 200'000}, {found[3], 100'000 + c.lastFolderBytes}});
+    const DiskScanner scanner(pack, sizes, noProcesses,
+                              {.home = home, .settings = settings, .clock = fixedClock(c.now)});
     const std::optional<DiskItem> item = scanner.buildOutputItem(project, {});
     ASSERT_EQ(item.has_value(), c.item);
     if (!item) continue;
@@ -450,16 +492,16 @@ TEST_F(DiskScanFixture, BuildOutputOfProjectsLeftAlone) {
     EXPECT_EQ(item->removal, Removal::trash(found));
     EXPECT_TRUE(item->selectedByDefault);
     const std::string days = c.now == lastActivity + std::chrono::hours(24 * 30) ? "30" : "45";
-    EXPECT_EQ(item->notes, std::vector<std::string>{"dist, node_modules in 4 folders. Untouched for " + days + " days."});
+    EXPECT_EQ(item->notes,
+              std::vector<std::string>{"dist, node_modules in 4 folders. Untouched for " + days + " days."});
   }
 
   // In use through a linked folder: the process table gives the real path.
   fs::create_directory_symlink(home + "/code", home + "/linked-code");
   SizeCache& sizes = seededSizes({});
-  const DiskScanner scanner(pack, sizes, noProcesses,
-                            {.home = home,
-                             .settings = settings,
-                             .clock = fixedClock(lastActivity + std::chrono::hours(24 * 45))});
+  const DiskScanner scanner(
+      pack, sizes, noProcesses,
+      {.home = home, .settings = settings, .clock = fixedClock(lastActivity + std::chrono::hours(24 * 45))});
   writeFile(project + "/node_modules/big", std::string(1'100'000, 'x'));
   const std::optional<DiskItem> linked = scanner.buildOutputItem(home + "/linked-code/mono", {project + "/apps/web"});
   ASSERT_TRUE(linked);
@@ -474,8 +516,15 @@ TEST(DiskScanner, AFolderIsInUseWhenAProcessWorksAtOrBelowIt) {
   };
   const std::set<std::string> working = {"/home", "/srv/app/src"};
   const Case cases[] = {
-      {"/", true},  {"/home", true}, {"/srv", true}, {"/srv/app", true}, {"/srv/app/src", true},
-      {"/hom", false}, {"/srv/ap", false}, {"/srv/app/src/deeper", false}, {"/tmp", false},
+      {"/", true},
+      {"/home", true},
+      {"/srv", true},
+      {"/srv/app", true},
+      {"/srv/app/src", true},
+      {"/hom", false},
+      {"/srv/ap", false},
+      {"/srv/app/src/deeper", false},
+      {"/tmp", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
@@ -582,21 +631,25 @@ TEST_F(DiskScanFixture, TranscriptGroupsAreNamedAfterTheProjectTheirSessionsReco
   const Date old = now - std::chrono::hours(24 * 100);
   const std::string projects = home + "/.claude/projects";
   const std::string summary = "{\"type\":\"summary\",\"summary\":\"Landing page\"}\n";
-  auto line = [](const std::string& cwd) { return "{\"type\":\"user\",\"cwd\":\"" + cwd + "\"}\n"; };
+  auto line = [](const std::string& cwd) {
+    return "{\"type\":\"user\",\"cwd\":\"" + cwd + "\"}\n";
+  };
   struct Case {
     std::string name;
     std::vector<std::string> sessions;  // the contents of each file
     std::string title;
   };
   const Case cases[] = {
-      {"recorded after a summary line", {summary + line(home + "/code/landing-page"), line(home + "/code/landing-page")},
+      {"recorded after a summary line",
+       {summary + line(home + "/code/landing-page"), line(home + "/code/landing-page")},
        "Claude Code: ~/code/landing-page"},
       {"slashes written as JSON may", {line("\\/srv\\/www\\/site")}, "Claude Code: /srv/www/site"},
       {"the home folder", {line(home)}, "Claude Code: home folder"},
       {"none recorded", {summary}, "Claude Code: code-landing-page"},
       {"two projects", {line(home + "/code/a"), line(home + "/code/b")}, "Claude Code: code-landing-page"},
       {"a relative folder", {line("code/landing-page")}, "Claude Code: code-landing-page"},
-      {"past the part that is read", {std::string(70'000, ' ') + line(home + "/code/far")},
+      {"past the part that is read",
+       {std::string(70'000, ' ') + line(home + "/code/far")},
        "Claude Code: code-landing-page"},
       {"machine text made plain", {line(home + "/code/\u202Egnp.exe")}, "Claude Code: ~/code/\uFFFDgnp.exe"},
   };
@@ -645,7 +698,9 @@ TEST(CachedEnvironmentsTests, ToolsComeFromTheMetadataNoOtherPackageRequires) {
        {"ruff"}},
       {"requirements written every way",
        {{"t.dist-info", "Name: tool\nRequires-Dist: Foo_Bar ; extra\nRequires-Dist: baz[x] (>1)\n"},
-        {"f.dist-info", "Name: foo.bar\n"}, {"z.dist-info", "Name: Baz\n"}, {"n.txt", "Name: ignored\n"}},
+        {"f.dist-info", "Name: foo.bar\n"},
+        {"z.dist-info", "Name: Baz\n"},
+        {"n.txt", "Name: ignored\n"}},
        {"tool"}},
   };
   for (const Case& c : cases) {
@@ -688,7 +743,8 @@ TEST(CachedEnvironmentsTests, OldCopiesAndTheirSummary) {
   EXPECT_EQ(copies({}), "No old copies");
   EXPECT_EQ(copies({{"black", 1}}), "1 old copy of black");
   EXPECT_EQ(copies({{"ruff", 2}, {"black", 3}}), "3 old copies of black and 2 of ruff");
-  EXPECT_EQ(copies({{"black", 3}, {"ruff", 2}, {"", 1}}), "3 old copies of black, 2 of ruff, and 1 copy of another tool");
+  EXPECT_EQ(copies({{"black", 3}, {"ruff", 2}, {"", 1}}),
+            "3 old copies of black, 2 of ruff, and 1 copy of another tool");
   EXPECT_EQ(copies({{"black", 3}, {"ruff", 2}, {"a", 2}, {"b", 2}}),
             "3 old copies of black, 2 of a, and 4 copies of other tools");
 }
@@ -736,10 +792,9 @@ TEST_F(DiskScanFixture, EnvironmentsAreOnlyFoldersInsideTheCache) {
   ASSERT_TRUE(item);
   EXPECT_EQ(item->id, "cache:uv:environments");
   EXPECT_EQ(item->bytes, 3'000'000);
-  EXPECT_EQ(item->notes, (std::vector<std::string>{"1 old copy of black. The newest copy of each tool stays.",
-                                                   "Made again when needed.",
-                                                   "Leaves alone 1 that running tools are using.",
-                                                   "Moved to the Trash."}));
+  EXPECT_EQ(item->notes, (std::vector<std::string>{
+                             "1 old copy of black. The newest copy of each tool stays.", "Made again when needed.",
+                             "Leaves alone 1 that running tools are using.", "Moved to the Trash."}));
   EXPECT_EQ(item->subtitle, "~/.cache/uv/tools");
   EXPECT_EQ(item->category, DiskCategory::packageCaches);
   EXPECT_TRUE(item->selectedByDefault);

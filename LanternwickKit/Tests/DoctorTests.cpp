@@ -1,10 +1,10 @@
 #include "LanternwickKit/Config/Doctor.hpp"
-
+#include "LanternwickKit/System/ProcessRunner.hpp"
 #include "LanternwickKit/Tests/Support/BuiltInPack.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
-#include "LanternwickKit/System/ProcessRunner.hpp"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,15 +69,20 @@ TEST(DoctorRun, ChecksFourToolsAndTwoProjects) {
   writeFile(home / ".local/bin/claude", "#!/bin/sh\necho '2.1.3 (Claude Code)'\n", 0755);
   writeFile(home / ".local/bin/codex", "#!/bin/sh\necho 'codex-cli 0.40.0'\n", 0755);
 
-  writeFile(home / ".claude.json", R"({
+  writeFile(
+      home / ".claude.json",
+      R"({
   "mcpServers": {
     "github": {"command": "docker", "args": ["run", "-e",
       "GITHUB_PERSONAL_ACCESS_TOKEN=ghp_abcdefghijklmnopqrstuvwxyz0123456789", "ghcr.io/github/github-mcp-server"]}
   },
-  "projects": {")" + shop + R"(": {"mcpServers": {"shop-db": {"command": "npx", "args": ["-y", "db-mcp", "--password", "hunter2"]}}}}
+  "projects": {")" +
+          shop +
+          R"(": {"mcpServers": {"shop-db": {"command": "npx", "args": ["-y", "db-mcp", "--password", "hunter2"]}}}}
 })");
-  writeFile(home / ".claude/settings.json", R"({"hooks": {"PreToolUse": [{"matcher": "Bash", "hooks": [{"type": "command", "command": ")" +
-                                                home / ".claude/guard.sh" + R"("}]}]}})");
+  writeFile(home / ".claude/settings.json",
+            R"({"hooks": {"PreToolUse": [{"matcher": "Bash", "hooks": [{"type": "command", "command": ")" +
+                home / ".claude/guard.sh" + R"("}]}]}})");
   writeFile(home / ".claude/guard.sh", "#!/bin/sh\n", 0755);
   writeFile(home / ".claude/CLAUDE.md", "Be brief.\n");
   writeFile(home / ".claude/skills/review/SKILL.md", "---\nname: review\ndescription: Reviews a diff\n---\n");
@@ -87,7 +92,8 @@ TEST(DoctorRun, ChecksFourToolsAndTwoProjects) {
   writeFile(home / ".cursor/mcp.json", R"({"mcpServers": {
     "linear": {"url": "https://mcp.linear.test/sse", "headers": {"Authorization": "Bearer lin_abc"}},
     "search": {"command": "search-mcp", "args": ["--token", "s3cr3t-value"]}}})");
-  writeFile(home / ".gemini/settings.json", R"({"mcpServers": {"remote": {"httpUrl": "https://g.test/mcp?token=gtok&page=1"}}})");
+  writeFile(home / ".gemini/settings.json",
+            R"({"mcpServers": {"remote": {"httpUrl": "https://g.test/mcp?token=gtok&page=1"}}})");
 
   // The shop commits a key and leaves its local settings open to a commit.
   writeFile(shop + "/.mcp.json", R"({"mcpServers": {"stripe": {"command": "npx", "args": ["-y", "stripe-mcp",
@@ -121,13 +127,26 @@ TEST(DoctorRun, ChecksFourToolsAndTwoProjects) {
 
   EXPECT_TRUE(report.versionsProbed) << "asked, whatever the commands answered";
   EXPECT_EQ(report.projects, (Strings{blog, shop}));
-  EXPECT_EQ(pathsOf(report.files),
-            (Strings{home / ".claude.json", home / ".claude/CLAUDE.md", home / ".claude/agents/reviewer.md",
-                     home / ".claude/settings.json", home / ".claude/skills/review/SKILL.md", home / ".codex/AGENTS.md",
-                     home / ".codex/config.toml", home / ".cursor/mcp.json", home / ".gemini/settings.json",
-                     blog + "/.claude/settings.local.json", blog + "/.gemini/settings.json", blog + "/.mcp.json",
-                     blog + "/AGENTS.md", blog + "/CLAUDE.md", blog + "/GEMINI.md", shop + "/.claude/settings.local.json",
-                     shop + "/.mcp.json", shop + "/AGENTS.md", shop + "/CLAUDE.local.md", shop + "/CLAUDE.md"}));
+  EXPECT_EQ(pathsOf(report.files), (Strings{home / ".claude.json",
+                                            home / ".claude/CLAUDE.md",
+                                            home / ".claude/agents/reviewer.md",
+                                            home / ".claude/settings.json",
+                                            home / ".claude/skills/review/SKILL.md",
+                                            home / ".codex/AGENTS.md",
+                                            home / ".codex/config.toml",
+                                            home / ".cursor/mcp.json",
+                                            home / ".gemini/settings.json",
+                                            blog + "/.claude/settings.local.json",
+                                            blog + "/.gemini/settings.json",
+                                            blog + "/.mcp.json",
+                                            blog + "/AGENTS.md",
+                                            blog + "/CLAUDE.md",
+                                            blog + "/GEMINI.md",
+                                            shop + "/.claude/settings.local.json",
+                                            shop + "/.mcp.json",
+                                            shop + "/AGENTS.md",
+                                            shop + "/CLAUDE.local.md",
+                                            shop + "/CLAUDE.md"}));
   EXPECT_EQ(report.unreadable,
             (Strings{blog + "/.mcp.json", blog + "/CLAUDE.md", blog + "/GEMINI.md", shop + "/CLAUDE.local.md"}));
   EXPECT_EQ(report.unreadableReasons,
@@ -139,7 +158,7 @@ TEST(DoctorRun, ChecksFourToolsAndTwoProjects) {
             }));
 
   EXPECT_EQ(report.toolVersions, (std::map<std::string, SemVer>{{"claude-code", *SemVer::parse("2.1.3")},
-                                                                 {"codex", *SemVer::parse("0.40.0")}}));
+                                                                {"codex", *SemVer::parse("0.40.0")}}));
   EXPECT_EQ(report.installedTools, (Strings{"claude-code", "codex", "cursor", "gemini-cli"}));
   EXPECT_EQ(report.packVersion, builtInPack().version);
   EXPECT_GE(report.finishedAt, started);
@@ -165,15 +184,17 @@ TEST(DoctorRun, ChecksFourToolsAndTwoProjects) {
   for (const auto& server : report.inventory.mcpServers) {
     servers.push_back({server.name, server.tool, server.target, server.project});
   }
-  EXPECT_EQ(servers, (std::vector<Server>{
-                         {"docs", "codex", "https://docs.test/mcp?api_key=%E2%80%A6&v=2", std::nullopt},
-                         {"github", "claude-code", "docker run -e GITHUB_PERSONAL_ACCESS_TOKEN=… ghcr.io/github/github-mcp-server", std::nullopt},
-                         {"linear", "cursor", "https://mcp.linear.test/sse", std::nullopt},
-                         {"remote", "gemini-cli", "https://g.test/mcp?token=%E2%80%A6&page=1", std::nullopt},
-                         {"search", "cursor", "search-mcp --token …", std::nullopt},
-                         {"shop-db", "claude-code", "npx -y db-mcp --password …", shop},
-                         {"stripe", "claude-code", "npx -y stripe-mcp --api-key=… sk-p…", shop},
-                     }));
+  EXPECT_EQ(servers,
+            (std::vector<Server>{
+                {"docs", "codex", "https://docs.test/mcp?api_key=%E2%80%A6&v=2", std::nullopt},
+                {"github", "claude-code",
+                 "docker run -e GITHUB_PERSONAL_ACCESS_TOKEN=… ghcr.io/github/github-mcp-server", std::nullopt},
+                {"linear", "cursor", "https://mcp.linear.test/sse", std::nullopt},
+                {"remote", "gemini-cli", "https://g.test/mcp?token=%E2%80%A6&page=1", std::nullopt},
+                {"search", "cursor", "search-mcp --token …", std::nullopt},
+                {"shop-db", "claude-code", "npx -y db-mcp --password …", shop},
+                {"stripe", "claude-code", "npx -y stripe-mcp --api-key=… sk-p…", shop},
+            }));
   for (const std::string secret : {"ghp_abc", "hunter2", "k3y", "s3cr3t", "gtok", "rk_live", "sk-proj"}) {
     for (const Server& server : servers) EXPECT_EQ(server.target.find(secret), std::string::npos) << server.target;
   }
@@ -213,7 +234,8 @@ TEST(DoctorRun, ChecksLargeFilesLikeTheOthers) {
   // Files of a megabyte or more are read apart from the rest, on the
   // checking thread: they are found, checked and refused all the same.
   Machine home;
-  std::string history = R"({"mcpServers": {"big": {"command": "no-such-tool-anywhere"}}, "projects": {"p": {"history": [)";
+  std::string history =
+      R"({"mcpServers": {"big": {"command": "no-such-tool-anywhere"}}, "projects": {"p": {"history": [)";
   while (history.size() < (std::size_t{3} << 19)) history += R"({"display": "fix the flaky test"}, )";
   writeFile(home / ".claude.json", history + R"({"display": "last"}]}}})");
   writeFile(home / ".cursor/mcp.json", std::string(Doctor::largeFileBytes, ' ') + "\xFF{}");

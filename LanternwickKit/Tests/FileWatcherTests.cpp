@@ -1,5 +1,4 @@
 #include "LanternwickKit/System/FileWatcher.hpp"
-
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
@@ -88,9 +87,9 @@ TEST(FileWatcherTests, FoldersMadeOrMovedInAfterStartAreWatchedWithWhatTheyHold)
   fs::rename(outside / "moved", root / "moved");
   auto first = batches.waitFor(1);
   ASSERT_EQ(first.size(), 1u);
-  EXPECT_EQ(first[0], (std::vector<std::string>{root / "moved", root / "moved/inside.json", root / "new",
-                                                root / "new/deeper", root / "new/deeper/early.json",
-                                                root / "new/node_modules"}));
+  EXPECT_EQ(first[0],
+            (std::vector<std::string>{root / "moved", root / "moved/inside.json", root / "new", root / "new/deeper",
+                                      root / "new/deeper/early.json", root / "new/node_modules"}));
 
   // The new folders are watched themselves now.
   writeTestFile(root / "new/deeper/later.json", "{}");
@@ -156,18 +155,21 @@ TEST(FileWatcherTests, AnOverflowingQueueReportsEveryWatchedPath) {
   writeTestFile(other / "watched.json", "{}");
   // The filter keeps only files named first.json, so the overflow's batch
   // shows that it does not go through the filter.
-  auto onlyFirst = [](const std::string& path) { return path.ends_with("/first.json"); };
+  auto onlyFirst = [](const std::string& path) {
+    return path.ends_with("/first.json");
+  };
   std::mutex gate;
   std::unique_lock closed(gate);
   Batches batches;
   auto handler = batches.handler();
-  FileWatcher watcher({root.path(), other / "watched.json"}, onlyFirst,
-                      [&](std::vector<std::string> paths) {
-                        handler(std::move(paths));
-                        // The first batch holds the watcher's thread while the queue overflows.
-                        std::lock_guard wait(gate);
-                      },
-                      0.2s);
+  FileWatcher watcher(
+      {root.path(), other / "watched.json"}, onlyFirst,
+      [&](std::vector<std::string> paths) {
+        handler(std::move(paths));
+        // The first batch holds the watcher's thread while the queue overflows.
+        std::lock_guard wait(gate);
+      },
+      0.2s);
   watcher.start();
   writeTestFile(root / "first.json", "{}");
   ASSERT_EQ(batches.waitFor(1).size(), 1u);
@@ -200,11 +202,20 @@ TEST(FileWatcherTests, NoiseIsExactAndCaseSensitive) {
     bool noise;
   };
   const Case cases[] = {
-      {"/p/node_modules/x/package.json", true}, {"/p/.git/config", true},     {"/p/.next/cache/a", true},
-      {"/p/DerivedData/b", true},               {"/p/.build/c", true},        {"/p/.x.json.swp", true},
-      {"/p/settings.json~", true},              {"/p/.git", false},           {"/p/Node_Modules/x", false},
-      {"/p/derivedData/b", false},              {"/p/my.git/config", false},  {"/p/x.swp.json", false},
-      {"/p/.claude/settings.json", false},      {"/p/build/output", false},
+      {"/p/node_modules/x/package.json", true},
+      {"/p/.git/config", true},
+      {"/p/.next/cache/a", true},
+      {"/p/DerivedData/b", true},
+      {"/p/.build/c", true},
+      {"/p/.x.json.swp", true},
+      {"/p/settings.json~", true},
+      {"/p/.git", false},
+      {"/p/Node_Modules/x", false},
+      {"/p/derivedData/b", false},
+      {"/p/my.git/config", false},
+      {"/p/x.swp.json", false},
+      {"/p/.claude/settings.json", false},
+      {"/p/build/output", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -4,6 +4,7 @@
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -100,7 +101,8 @@ TEST(FilesTests, StateAndCacheFoldersAreCreatedPrivate) {
   auto history = makeStateFolder("ConfigHistory");
   ASSERT_TRUE(history);
   EXPECT_EQ(*history, home / ".local/share/Lanternwick/ConfigHistory");
-  for (const char* created : {".local", ".local/share", ".local/share/Lanternwick", ".local/share/Lanternwick/ConfigHistory"}) {
+  for (const char* created :
+       {".local", ".local/share", ".local/share/Lanternwick", ".local/share/Lanternwick/ConfigHistory"}) {
     SCOPED_TRACE(created);
     EXPECT_EQ(modeOf(home / created), 0700);
   }
@@ -322,12 +324,9 @@ TEST(FilesTests, ProjectHoldingAPathIsToldFromThePath) {
     std::optional<std::string> project;
   };
   const std::vector<Case> cases = {
-      {".claude/CLAUDE.md", std::nullopt},
-      {".claude.json", std::nullopt},
-      {"settings.json", std::nullopt},
-      {".config/tool/settings.json", std::nullopt},
-      {"code/app/CLAUDE.md", "code/app"},
-      {"code/app/src/CLAUDE.md", "code/app"},
+      {".claude/CLAUDE.md", std::nullopt},    {".claude.json", std::nullopt},
+      {"settings.json", std::nullopt},        {".config/tool/settings.json", std::nullopt},
+      {"code/app/CLAUDE.md", "code/app"},     {"code/app/src/CLAUDE.md", "code/app"},
       {"code/loose/CLAUDE.md", "code/loose"},
   };
   for (const Case& c : cases) {

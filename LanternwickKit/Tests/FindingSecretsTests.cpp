@@ -44,8 +44,11 @@ std::vector<SourceFile> serverInClaudeAndCursor(std::string_view claudeServer, s
 }
 
 SourceFile claudeSettings(std::string_view contents) {
-  return SourceFile{std::string(project) + "/.claude/settings.json", std::string(contents), FileFormat::json,
-                    {"claude-code"}, std::string(project)};
+  return SourceFile{std::string(project) + "/.claude/settings.json",
+                    std::string(contents),
+                    FileFormat::json,
+                    {"claude-code"},
+                    std::string(project)};
 }
 
 TEST(FindingSecrets, NoFindingOfTheBuiltInPackRepeatsASecret) {
@@ -58,35 +61,55 @@ TEST(FindingSecrets, NoFindingOfTheBuiltInPackRepeatsASecret) {
   };
   const Case cases[] = {
       {"two-word access token flag",
-       serverInClaudeAndCursor(R"({"command": "npx", "args": ["-y", "srv", "--access-token", "sbp_1a2b3c4d5e6f7a8b9c0d"]})",
-                               R"({"command": "npx", "args": ["-y", "srv@2", "--access-token", "sbp_1a2b3c4d5e6f7a8b9c0d"]})"),
-       "mcp-server-differs-across-tools", {"sbp_1a2b3c4d5e6f7a8b9c0d"}, "--access-token …"},
+       serverInClaudeAndCursor(
+           R"({"command": "npx", "args": ["-y", "srv", "--access-token", "sbp_1a2b3c4d5e6f7a8b9c0d"]})",
+           R"({"command": "npx", "args": ["-y", "srv@2", "--access-token", "sbp_1a2b3c4d5e6f7a8b9c0d"]})"),
+       "mcp-server-differs-across-tools",
+       {"sbp_1a2b3c4d5e6f7a8b9c0d"},
+       "--access-token …"},
       {"auth token, client secret and upper-case key flags",
        serverInClaudeAndCursor(
            R"({"command": "srv", "args": ["--auth-token", "tokAAAA1111", "--client-secret", "cliBBBB2222", "--API-KEY", "keyCCCC3333"]})",
            R"({"command": "srv", "args": ["--port", "1"]})"),
-       "mcp-server-differs-across-tools", {"tokAAAA1111", "cliBBBB2222", "keyCCCC3333"}, "--API-KEY …"},
+       "mcp-server-differs-across-tools",
+       {"tokAAAA1111", "cliBBBB2222", "keyCCCC3333"},
+       "--API-KEY …"},
       {"JSON object argument",
-       serverInClaudeAndCursor(R"({"command": "srv", "args": ["--config", "{\"braveApiKey\":\"BSAq9w8e7r6t5y4u3i2o\"}"]})",
-                               R"({"command": "srv", "args": []})"),
-       "mcp-server-differs-across-tools", {"BSAq9w8e7r6t5y4u3i2o"}, R"({"braveApiKey":"…"})"},
+       serverInClaudeAndCursor(
+           R"({"command": "srv", "args": ["--config", "{\"braveApiKey\":\"BSAq9w8e7r6t5y4u3i2o\"}"]})",
+           R"({"command": "srv", "args": []})"),
+       "mcp-server-differs-across-tools",
+       {"BSAq9w8e7r6t5y4u3i2o"},
+       R"({"braveApiKey":"…"})"},
       {"hook command starting with an assignment whose value holds a slash",
        {claudeSettings(R"({"hooks": {"Stop": [{"hooks": [{"type": "command", "command":
            "AWS_SECRET_ACCESS_KEY=wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY ./deploy.sh"}]}]}})")},
-       "claude-hook-command-missing", {"wJalrXUtnFEMI", "K7MDENG", "bPxRfiCYEXAMPLEKEY"}, "`./deploy.sh` doesn't exist"},
+       "claude-hook-command-missing",
+       {"wJalrXUtnFEMI", "K7MDENG", "bPxRfiCYEXAMPLEKEY"},
+       "`./deploy.sh` doesn't exist"},
       {"MCP command starting with an assignment",
        {SourceFile{std::string(project) + "/.mcp.json",
                    mcpServers(R"({"command": "OPENAI_API_KEY=sk-proj-Zx9Yw8Vu7Ts6Rq5Po4 npx", "args": ["srv"]})"),
-                   FileFormat::json, {"claude-code"}, std::string(project)}},
-       "mcp-command-not-found", {"Zx9Yw8Vu7Ts6Rq5Po4"}, "OPENAI_API_KEY=…"},
+                   FileFormat::json,
+                   {"claude-code"},
+                   std::string(project)}},
+       "mcp-command-not-found",
+       {"Zx9Yw8Vu7Ts6Rq5Po4"},
+       "OPENAI_API_KEY=…"},
       {"permission rule holding an authorization header",
        {claudeSettings(
            R"json({"permissions": {"allow": ["Bash(curl -H \"Authorization: Bearer abcXYZ123secret456\" https://x.test/*)"]}})json")},
-       "claude-bash-rule-space-wildcard", {"abcXYZ123secret456"}, "Authorization:…"},
+       "claude-bash-rule-space-wildcard",
+       {"abcXYZ123secret456"},
+       "Authorization:…"},
       {"TOML value without quotes",
-       {SourceFile{std::string(home) + "/.codex/config.toml", "model = \"o3\"\napi_key = wJalrXUtnFEMIK7MDENGbPxRfiCY\n",
-                   FileFormat::toml, {"codex"}}},
-       "codex-config-unreadable", {"K7MDENGbPxRfiCY", "wJalrXUtnFEMIK7MDENGbPxRfiCY"}, "\"wJalrXUt…\""},
+       {SourceFile{std::string(home) + "/.codex/config.toml",
+                   "model = \"o3\"\napi_key = wJalrXUtnFEMIK7MDENGbPxRfiCY\n",
+                   FileFormat::toml,
+                   {"codex"}}},
+       "codex-config-unreadable",
+       {"K7MDENGbPxRfiCY", "wJalrXUtnFEMIK7MDENGbPxRfiCY"},
+       "\"wJalrXUt…\""},
   };
 
   for (const Case& c : cases) {

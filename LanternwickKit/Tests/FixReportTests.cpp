@@ -45,8 +45,9 @@ TEST(FixReportTests, MasksSecretLookingValues) {
       {"see https://h/p?x=1&api_key=s3cr3t\"", "see https://h/p?x=1&api_key=%E2%80%A6\""},
       {"Authorization Bearer abcdefg", "Authorization Bearer …"},
       {"Authorization Bearer abcdefgh", "Authorization Bearer …"},
-      {"run with sk-ant-abcdef1234 now", "run with sk-…"
-                                          " now"},
+      {"run with sk-ant-abcdef1234 now",
+       "run with sk-…"
+       " now"},
       {"tokens ghp_abcdef and xghp_abcdef, AKIAABCDEFGHIJ", "tokens ghp_… and xghp_…, AKIA…"},
       {"sk-abc is short", "sk-a… is short"},
       {"DATABASE_URL=postgres://admin:hunter2@db:5432/app", "DATABASE_URL=postgres://admin:…@db:5432/app"},
@@ -105,7 +106,8 @@ TEST(FixReportTests, TheWriteUpNeverShowsTheSecretItIsAbout) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Finding found = finding("any", "/p/.mcp.json", c.line, "A credential that starts `q9w8e7r6…` is in a file git tracks.");
+    Finding found =
+        finding("any", "/p/.mcp.json", c.line, "A credential that starts `q9w8e7r6…` is in a file git tracks.");
     found.ruleID = "generic-secret-in-tracked-config";
     found.column = c.column;
     const std::string report = FixReport{}.render({found}, {{"/p/.mcp.json", c.text}}, {}, std::nullopt, toolName);
@@ -140,7 +142,7 @@ TEST(FixReportTests, ExcerptsAreNumberedMarkedAndMasked) {
 
 TEST(FixReportTests, FenceLanguageFollowsTheExtension) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"/p/settings.json", "json"}, {"/p/config.TOML", "toml"}, {"/p/a.yml", "yaml"},   {"/p/a.yaml", "yaml"},
+      {"/p/settings.json", "json"}, {"/p/config.TOML", "toml"},  {"/p/a.yml", "yaml"}, {"/p/a.yaml", "yaml"},
       {"/p/README.MD", "markdown"}, {"/p/rule.mdc", "markdown"}, {"/p/hook.sh", "sh"}, {"/p/Makefile", ""},
       {"/p.d/noext", ""},           {"/p/a.jsonc", ""},
   };
@@ -154,8 +156,8 @@ TEST(FixReportTests, OneFindingWithEverything) {
   only.source = "https://docs.example/mcp";
   only.fix = "Set DB_URL=postgres://me:hunter2@db/app in the environment instead.";
   const std::string text = "{\n  \"url\": \"postgres://me:hunter2@db/app\"\n}";
-  const std::string report = FixReport{}.render({only}, {{"/p/.mcp.json", text}}, {{"claude", version("1.3.0")}},
-                                                "2026.12.1", toolName);
+  const std::string report =
+      FixReport{}.render({only}, {{"/p/.mcp.json", text}}, {{"claude", version("1.3.0")}}, "2026.12.1", toolName);
   EXPECT_EQ(report,
             "## Secret in an MCP server\n"
             "\n"
@@ -194,8 +196,8 @@ TEST(FixReportTests, SeveralPlacesAndToolsWithoutPackVersion) {
   };
   const std::map<std::string, SemVer> installed = {
       {"gemini", version("0.9.0")}, {"codex", version("2.0.0")}, {"claude", version("1.0.0")}};
-  const std::string report = FixReport{1}.render(findings, {{"/p/a.toml", "x = 1\ny = 2\nz = 3"}}, installed,
-                                                 std::nullopt, toolName);
+  const std::string report =
+      FixReport{1}.render(findings, {{"/p/a.toml", "x = 1\ny = 2\nz = 3"}}, installed, std::nullopt, toolName);
   EXPECT_EQ(report,
             "## Secret in an MCP server\n"
             "\n"
@@ -228,10 +230,11 @@ TEST(FixReportTests, SeveralPlacesAndToolsWithoutPackVersion) {
             "\n"
             "Found by Lanternwick, rule `mcp-secret`. Secret-looking values in the lines above are masked.");
 
-  EXPECT_EQ(FixReport{}.render({finding("codex", "/p/b.json", 1, "m")}, {}, {{"claude", version("1.0.0")}},
-                               std::nullopt, toolName)
-                .find("\n\nSeverity: warning. Tool: Tool codex.\n\n### Where\n"),
-            26u);
+  EXPECT_EQ(
+      FixReport{}
+          .render({finding("codex", "/p/b.json", 1, "m")}, {}, {{"claude", version("1.0.0")}}, std::nullopt, toolName)
+          .find("\n\nSeverity: warning. Tool: Tool codex.\n\n### Where\n"),
+      26u);
   EXPECT_EQ(FixReport{}.render({}, {}, installed, "1", toolName), "");
 }
 

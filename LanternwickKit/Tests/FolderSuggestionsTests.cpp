@@ -3,6 +3,7 @@
 #include "LanternwickKit/Tests/Support/TestPacks.hpp"
 
 #include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -38,12 +39,14 @@ RulePack suggestionPack() {
   return packWithTools(R"([
     {"id":"alpha","name":"Alpha","hookEvents":[],"configFiles":[],"leftovers":[
       {"id":"l1","path":"~/.alpha/projects/*","kind":"transcripts","scope":"global","sampleFiles":"*.jsonl",
-       "cwdPattern":")" + pattern + R"("},
+       "cwdPattern":")" +
+                       pattern + R"("},
       {"id":"l2","path":"~/.alpha/todos","kind":"logs","scope":"global","sampleFiles":"*.json"},
       {"id":"l3","path":"~/.alpha/broken","kind":"logs","scope":"global","sampleFiles":"*.json","cwdPattern":"(["}]},
     {"id":"beta","name":"Beta","hookEvents":[],"configFiles":[],"leftovers":[
       {"id":"l4","path":"~/.beta/sessions","kind":"transcripts","scope":"global","sampleFiles":"**/rollout-*.jsonl",
-       "cwdPattern":")" + pattern + R"("}]}])");
+       "cwdPattern":")" +
+                       pattern + R"("}]}])");
 }
 
 std::string transcript(const std::string& folder) { return "{\"type\":\"start\",\"cwd\":\"" + folder + "\"}\n"; }
@@ -57,7 +60,7 @@ struct SuggestionFixture {
   // An alpha transcript naming `folder`.
   void ranIn(const std::string& folder) {
     writeTestFile(home / ".alpha/projects/p" + std::to_string(count % 3) + "/" + std::to_string(count) + ".jsonl",
-              transcript(folder));
+                  transcript(folder));
     ++count;
   }
 };
@@ -87,18 +90,16 @@ TEST(FolderSuggestionsTests, SuggestsTheFoldersHoldingTheRepositoriesAgentsWorke
   f.ranIn(home + "/nested/outer/inner/sub");
   f.ranIn(outside / "repo");
   writeTestFile(home + "/.beta/sessions/2026/12/rollout-1.jsonl",
-            transcript(std::string(home + "/Zeta/r").replace(0, 1, "\\/")));
+                transcript(std::string(home + "/Zeta/r").replace(0, 1, "\\/")));
   writeTestFile(home + "/.beta/sessions/2026/12/rollout-2.jsonl", transcript(home + "/alpha/r"));
   writeTestFile(home + "/.beta/sessions/rollout-late.jsonl", std::string(65536, ' ') + transcript(home + "/late/r"));
   writeTestFile(home + "/.alpha/todos/t.json", transcript(home + "/code/todo"));
   ASSERT_EQ(::mkfifo((home + "/.alpha/projects/p0/pipe.jsonl").c_str(), 0600), 0);  // must not hang the reader
 
-  EXPECT_EQ(f.suggestions.suggest({}), (std::vector<FolderSuggestion>{{"~/code", 2},
-                                                                       {"~/Zeta", 1},
-                                                                       {"~/alpha", 1},
-                                                                       {"~/code/client", 1},
-                                                                       {"~/nested/outer", 1},
-                                                                       {"~/work", 1}}));
+  EXPECT_EQ(
+      f.suggestions.suggest({}),
+      (std::vector<FolderSuggestion>{
+          {"~/code", 2}, {"~/Zeta", 1}, {"~/alpha", 1}, {"~/code/client", 1}, {"~/nested/outer", 1}, {"~/work", 1}}));
   // Inside a watched folder is dropped; a folder holding one stays.
   EXPECT_EQ(f.suggestions.suggest({"~/code", "~/work/app", home + "/alpha"}),
             (std::vector<FolderSuggestion>{{"~/Zeta", 1}, {"~/nested/outer", 1}, {"~/work", 1}}));
@@ -163,8 +164,8 @@ TEST(FolderSuggestionsTests, RootsAndSuggestibleFolders) {
   EXPECT_EQ(f.suggestions.repositoryRoot("/"), std::nullopt);
 
   const std::vector<std::pair<std::string, bool>> cases = {
-      {home + "/src", true},     {home + "/Library2", true}, {home, false},          {home + "/missing", false},
-      {home + "/Library", false}, {home + "/a/.b/c", false}, {"/tmp", false},         {home + "x", false},
+      {home + "/src", true},      {home + "/Library2", true}, {home, false},   {home + "/missing", false},
+      {home + "/Library", false}, {home + "/a/.b/c", false},  {"/tmp", false}, {home + "x", false},
   };
   for (const auto& [folder, suggestible] : cases) EXPECT_EQ(f.suggestions.isSuggestible(folder), suggestible) << folder;
 }
@@ -176,7 +177,8 @@ TEST(FolderSuggestionsTests, SortByCountThenNameIsStable) {
     int tag;
   };
   std::vector<Record> records = {{"b", 1, 0}, {"a", 1, 1}, {"B", 1, 2}, {"z", 3, 3}, {"a", 1, 4}};
-  sortByCountThenName(records, [](const Record& r) { return r.name; }, [](const Record& r) { return r.count; });
+  sortByCountThenName(
+      records, [](const Record& r) { return r.name; }, [](const Record& r) { return r.count; });
   std::vector<int> order;
   for (const Record& r : records) order.push_back(r.tag);
   EXPECT_EQ(order, (std::vector<int>{3, 2, 1, 4, 0}));

@@ -54,8 +54,8 @@ TEST(FreedSpaceHistoryTests, AutomaticCleanupIsDueAfterAFullWeek) {
     std::chrono::seconds after;
     bool due;
   };
-  for (const Case& c : {Case{0s, false}, Case{6 * 86400s + 23h + 59min, false}, Case{7 * 86400s, true},
-                        Case{30 * 86400s, true}}) {
+  for (const Case& c :
+       {Case{0s, false}, Case{6 * 86400s + 23h + 59min, false}, Case{7 * 86400s, true}, Case{30 * 86400s, true}}) {
     SCOPED_TRACE(c.after.count());
     EXPECT_EQ(history.isAutomaticCleanupDue(last + c.after), c.due);
   }
@@ -93,7 +93,7 @@ TEST(FreedSpaceHistoryTests, WeeksBeginOnTheLocalesFirstWeekday) {
 TEST(FreedSpaceHistoryTests, AWeekAcrossTheClockChangeIsACalendarWeek) {
   // New York moved its clocks forward on Sunday 8 March 2026 at 02:00.
   WeekCalendar calendar("en_US", "America/New_York");
-  const Date weekStart = utc(2026, 3, 8, 5);  // 00:00 EST
+  const Date weekStart = utc(2026, 3, 8, 5);   // 00:00 EST
   const Date nextStart = utc(2026, 3, 15, 4);  // 00:00 EDT, 167 hours later
   FreedSpaceHistory history;
   history.record(1, false, nextStart - 1s);

@@ -26,7 +26,8 @@ TEST(GitHubReportTests, AnnotationLinesAreEscapedWorkflowCommands) {
     std::string line;
   };
   const std::vector<Case> cases = {
-      {"error under the root", finding(Severity::error, "/repo/.claude/settings.json", "Bad key", "Oops.", "Remove it."),
+      {"error under the root",
+       finding(Severity::error, "/repo/.claude/settings.json", "Bad key", "Oops.", "Remove it."),
        "::error file=.claude/settings.json,line=12,col=7,title=Bad key::Oops.%0A%0AFix: Remove it."},
       {"info is a notice; a sibling of the root is outside it",
        finding(Severity::info, "/repository/a.json", "Note", "m", "f"),

@@ -1,11 +1,11 @@
-#include "LanternwickKit/System/GitService.hpp"
-
 #include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/System/GitService.hpp"
 #include "LanternwickKit/System/SystemFacts.hpp"
 #include "LanternwickKit/Tests/Support/GitFixture.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -100,8 +100,7 @@ TEST_F(GitFixture, RemovesOnlyCleanWorktreesAndPrunesVanishedOnes) {
   EXPECT_EQ(refused, std::unexpected(GitError{"It has modified or untracked files, so it was left alone."}));
   // Nothing was pruned after the refusal.
   ASSERT_EQ(service.worktreeList(repository).size(), 4u);
-  EXPECT_EQ(service.worktreeList(repository)[3].prunableReason,
-            "gitdir file points to non-existent location");
+  EXPECT_EQ(service.worktreeList(repository)[3].prunableReason, "gitdir file points to non-existent location");
   EXPECT_TRUE(fs::exists(dirty + "/README"));
 
   ASSERT_TRUE(service.removeWorktree(clean, repository));
@@ -267,12 +266,14 @@ TEST(GitServiceTests, ParsesThePorcelainWorktreeList) {
   const Case cases[] = {
       {"two records", "worktree /r\nHEAD 1\nbranch refs/heads/main\n\nworktree /r/wt\nHEAD 2\ndetached\nprunable\n\n",
        two},
-      {"without the final empty line", "worktree /r\nHEAD 1\nbranch refs/heads/main\n\nworktree /r/wt\ndetached\nprunable",
-       two},
+      {"without the final empty line",
+       "worktree /r\nHEAD 1\nbranch refs/heads/main\n\nworktree /r/wt\ndetached\nprunable", two},
       {"locked with a reason, prunable with one, a branch outside refs/heads",
        "worktree /a b\nbranch feature\nlocked on a stick\nprunable gitdir file points nowhere\n",
        {{"/a b", "feature", true, true, "gitdir file points nowhere"}}},
-      {"lines before any record", "branch x\nlocked\n\nworktree /r\nbare\n", {{"/r", std::nullopt, true, false, std::nullopt}}},
+      {"lines before any record",
+       "branch x\nlocked\n\nworktree /r\nbare\n",
+       {{"/r", std::nullopt, true, false, std::nullopt}}},
       {"nothing", "", {}},
   };
   for (const Case& c : cases) {
@@ -300,8 +301,8 @@ TEST_F(GitFixture, NoQuestionRunsTheRepositorysConfiguredCommands) {
   const std::string command = root + "/attack";
   writeFile(command, "#!/bin/sh\necho \"$0 $*\" >> '" + marker + "'\n", 0755);
   fs::create_directories(root + "/hooks");
-  for (const char* hook : {"post-checkout", "post-index-change", "reference-transaction", "pre-commit",
-                           "post-commit", "post-rewrite", "pre-auto-gc", "fsmonitor-watchman"}) {
+  for (const char* hook : {"post-checkout", "post-index-change", "reference-transaction", "pre-commit", "post-commit",
+                           "post-rewrite", "pre-auto-gc", "fsmonitor-watchman"}) {
     fs::copy_file(command, root + "/hooks/" + hook);
   }
   git(repository, {"config", "core.fsmonitor", command});
@@ -322,7 +323,8 @@ TEST_F(GitFixture, NoQuestionRunsTheRepositorysConfiguredCommands) {
   (void)service.worktreeList(repository);
   service.pruneWorktrees(repository, {worktree});
   SystemFacts facts(root);
-  for (const std::string& path : {repository + "/README", repository + "/build/x", repository + "/new", worktree + "/README"}) {
+  for (const std::string& path :
+       {repository + "/README", repository + "/build/x", repository + "/new", worktree + "/README"}) {
     (void)facts.gitStatus(path);
   }
   EXPECT_EQ(facts.gitStatus(repository + "/README"), GitFileStatus::tracked());
@@ -348,10 +350,14 @@ TEST_F(GitFixture, BatchedIgnoredAnswersAsTheSingleQuestionDoes) {
   git(repository, {"add", "-f", "--", ".gitignore", "dist/kept.js"});
   git(repository, {"commit", "-q", "-m", "ignore"});
 
-  const std::vector<std::string> paths = {repository + "/build",           repository + "/dist",
-                                          repository + "/README",          repository,
-                                          repository + "/node_modules",    repository + "/node_modules-b",
-                                          repository + "/apps/web/node_modules", repository + "/[odd]/node_modules",
+  const std::vector<std::string> paths = {repository + "/build",
+                                          repository + "/dist",
+                                          repository + "/README",
+                                          repository,
+                                          repository + "/node_modules",
+                                          repository + "/node_modules-b",
+                                          repository + "/apps/web/node_modules",
+                                          repository + "/[odd]/node_modules",
                                           "/tmp/build"};
   const std::set<std::string> expected = {repository + "/build", repository + "/node_modules",
                                           repository + "/apps/web/node_modules", repository + "/[odd]/node_modules"};
@@ -461,7 +467,8 @@ TEST_F(GitFixture, InProcessAnswersAgreeWithGitItself) {
     SCOPED_TRACE(worktree);
     const WorktreeStatus status = service.status(worktree);
     EXPECT_EQ(status.changedFiles,
-              static_cast<std::int64_t>(fields(plain(worktree, {"status", "--porcelain=v1", "--untracked-files=normal"}), '\n').size()));
+              static_cast<std::int64_t>(
+                  fields(plain(worktree, {"status", "--porcelain=v1", "--untracked-files=normal"}), '\n').size()));
     EXPECT_EQ(status.head, git(worktree, {"rev-parse", "HEAD"}));
     const std::string branch = git(worktree, {"rev-parse", "--abbrev-ref", "HEAD"});
     EXPECT_EQ(status.branch, branch == "HEAD" ? std::nullopt : std::optional(branch));
@@ -475,8 +482,9 @@ TEST_F(GitFixture, InProcessAnswersAgreeWithGitItself) {
     }
   }
   EXPECT_EQ(service.status(feature).changedFiles, 5);  // the rename is one
-  EXPECT_EQ(service.baseCandidates(repository), (std::vector<std::string>{
-                                                    git(repository, {"symbolic-ref", "--short", "refs/remotes/origin/HEAD"}), "main"}));
+  EXPECT_EQ(
+      service.baseCandidates(repository),
+      (std::vector<std::string>{git(repository, {"symbolic-ref", "--short", "refs/remotes/origin/HEAD"}), "main"}));
 
   std::vector<std::string> ignored =
       fields(plain(feature, {"ls-files", "--others", "--ignored", "--exclude-standard", "--directory", "-z"}), '\0');
@@ -486,17 +494,21 @@ TEST_F(GitFixture, InProcessAnswersAgreeWithGitItself) {
   EXPECT_EQ(inProcess, ignored);
   EXPECT_EQ(inProcess, (std::vector<std::string>{"build/", "debug.log", "notes/x.log"}));
 
-  const std::vector<std::string> questions = {"README.md", "src", "src/app.js", "staged.txt", "dist", "dist/kept.log",
-                                              "debug.log", "build", "build/out.o", "notes", "notes/todo", "notes/x.log",
-                                              "missing.txt", "sr"};
+  const std::vector<std::string> questions = {"README.md",     "src",         "src/app.js",  "staged.txt",  "dist",
+                                              "dist/kept.log", "debug.log",   "build",       "build/out.o", "notes",
+                                              "notes/todo",    "notes/x.log", "missing.txt", "sr"};
   const std::vector<GitFileStatus> answers = service.fileStatuses(feature, questions).value();
   ASSERT_EQ(answers.size(), questions.size());
   for (std::size_t index = 0; index < questions.size(); ++index) {
     SCOPED_TRACE(questions[index]);
-    const bool tracked = ProcessRunner::run(gitPath, {"-C", feature, "--literal-pathspecs", "ls-files", "--error-unmatch", "--", questions[index]},
-                                            std::nullopt, std::nullopt, 30)->status == 0;
+    const bool tracked =
+        ProcessRunner::run(
+            gitPath, {"-C", feature, "--literal-pathspecs", "ls-files", "--error-unmatch", "--", questions[index]},
+            std::nullopt, std::nullopt, 30)
+            ->status == 0;
     const bool isIgnored = ProcessRunner::run(gitPath, {"-C", feature, "check-ignore", "-q", "--", questions[index]},
-                                              std::nullopt, std::nullopt, 30)->status == 0;
+                                              std::nullopt, std::nullopt, 30)
+                               ->status == 0;
     EXPECT_EQ(answers[index], tracked ? GitFileStatus::tracked() : GitFileStatus::untracked(isIgnored));
   }
 
@@ -519,8 +531,13 @@ TEST(GitServiceTests, SafeGitSettingsComeAfterTheOnesTheEnvironmentGives) {
   };
   const Case cases[] = {
       {"none given", {{"PATH", "/usr/bin"}}, "0"},
-      {"two given", {{"GIT_CONFIG_COUNT", "2"}, {"GIT_CONFIG_KEY_0", "a.b"}, {"GIT_CONFIG_VALUE_0", "1"},
-                     {"GIT_CONFIG_KEY_1", "c.d"}, {"GIT_CONFIG_VALUE_1", "2"}}, "2"},
+      {"two given",
+       {{"GIT_CONFIG_COUNT", "2"},
+        {"GIT_CONFIG_KEY_0", "a.b"},
+        {"GIT_CONFIG_VALUE_0", "1"},
+        {"GIT_CONFIG_KEY_1", "c.d"},
+        {"GIT_CONFIG_VALUE_1", "2"}},
+       "2"},
       {"a count git would refuse", {{"GIT_CONFIG_COUNT", "many"}}, "0"},
   };
   for (const Case& c : cases) {

@@ -1,9 +1,9 @@
 #include "LanternwickKit/Platform/HTTPFetch.hpp"
-
 #include "LanternwickKit/Tests/Support/LoopbackHTTPServer.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
+
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
@@ -44,7 +44,10 @@ TEST_F(HTTPFetchTests, EveryMethodSendsItsHeadersAndBodyAndAnyStatusIsAnAnswer) 
         .method = "POST",
         .headers = {{"Content-Type", "application/json"}},
         .body = R"({"jsonrpc":"2.0"})"},
-       200, "hello", "POST", R"({"jsonrpc":"2.0"})"},
+       200,
+       "hello",
+       "POST",
+       R"({"jsonrpc":"2.0"})"},
       {"DELETE", {.url = server.url("/item"), .method = "DELETE"}, 200, "hello", "DELETE", ""},
       {"404", {.url = server.url("/gone")}, 404, "no such item", "GET", ""},
   };
@@ -148,7 +151,8 @@ TEST_F(HTTPFetchTests, SilentServersOtherSchemesUnsafeHeadersAndHugeAnswersFail)
       {"colon in a name",
        {.url = server.url("/big"), .headers = {{"X-A: b", "c"}}},
        "Couldn't fetch " + server.url("/big") + ": the header \"X-A: b\" can't be sent as it is."},
-      {"method with a space", {.url = server.url("/big"), .method = "GET /other"},
+      {"method with a space",
+       {.url = server.url("/big"), .method = "GET /other"},
        "Couldn't fetch " + server.url("/big") + ": \"GET /other\" is no method."},
   };
   const std::size_t requestsBefore = server.requests().size();
@@ -293,7 +297,8 @@ TEST_F(HTTPFetchTests, ACertificateNoAuthorityVouchesForIsRefused) {
   SelfSignedTLSServer server;
   auto response = fetchHTTP({.url = server.url(), .timeLimit = std::chrono::seconds(10)});
   ASSERT_FALSE(response) << "fetched over TLS from a server nobody vouches for";
-  EXPECT_TRUE(response.error().message.starts_with("Couldn't fetch " + server.url() + ": ")) << response.error().message;
+  EXPECT_TRUE(response.error().message.starts_with("Couldn't fetch " + server.url() + ": "))
+      << response.error().message;
   EXPECT_NE(response.error().message.find("certificate"), std::string::npos) << response.error().message;
 }
 
@@ -310,11 +315,12 @@ TEST_F(HTTPFetchTests, APieceReaderTakesTheBodyAndMayEndItEarly) {
   EXPECT_EQ(whole->body, "");
   EXPECT_EQ(seen, "event: message\ndata: {}\n\n");
 
-  auto ended = fetchHTTP({.url = server.url("/stream"), .onBodyPiece = [](std::string_view) { return false; }});
+  auto ended = fetchHTTP({.url = server.url("/stream"), .onBodyPiece = [](std::string_view) {
+                            return false;
+                          }});
   ASSERT_TRUE(ended) << ended.error().message;
   EXPECT_EQ(ended->status, 200);
 }
-
 
 TEST_F(HTTPFetchTests, StoppingAfterTheHeadAnswersAnOpenStreamAtOnce) {
   LoopbackHTTPServer server;
@@ -326,7 +332,8 @@ TEST_F(HTTPFetchTests, StoppingAfterTheHeadAnswersAnOpenStreamAtOnce) {
     std::string path;
     long status;
   };
-  const Case cases[] = {{"an open stream", "/events", 200}, {"through a redirect", "/moved", 200}, {"refused", "/denied", 401}};
+  const Case cases[] = {
+      {"an open stream", "/events", 200}, {"through a redirect", "/moved", 200}, {"refused", "/denied", 401}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto start = std::chrono::steady_clock::now();

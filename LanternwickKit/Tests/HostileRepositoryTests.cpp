@@ -388,13 +388,19 @@ TEST_F(HostileRepositoryTests, AFIFOWhereGitReadsAFileNeverHoldsAScan) {
   };
   const Case cases[] = {
       {"an include", "repo/.git/pipe",
-       [&](const std::string& repository) { git(repository, {"config", "include.path", "pipe"}); }},
+       [&](const std::string& repository) {
+         git(repository, {"config", "include.path", "pipe"});
+       }},
       {"a conditional include", "repo/pipe",
        [&](const std::string& repository) {
          git(repository, {"config", "includeIf.gitdir:/.path", repository + "/pipe"});
        }},
-      {"the exclude list", "repo/.git/info/exclude", [](const std::string&) {}},
-      {"the ignore file of a tracked folder", "feature/src/.gitignore", [](const std::string&) {}},
+      {"the exclude list", "repo/.git/info/exclude",
+       [](const std::string&) {
+       }},
+      {"the ignore file of a tracked folder", "feature/src/.gitignore",
+       [](const std::string&) {
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -425,7 +431,9 @@ TEST_F(HostileRepositoryTests, AFIFOWhereGitReadsAFileNeverHoldsAScan) {
     const bool ended = scanned.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     EXPECT_TRUE(ended) << "the questions waited on the FIFO";
     // Whatever still waits in an open of the FIFO is let go.
-    for (int round = 0; round < 20 && !(ended || scanned.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready); ++round) {
+    for (int round = 0;
+         round < 20 && !(ended || scanned.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready);
+         ++round) {
       const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
       if (writer >= 0) ::close(writer);
     }
@@ -471,7 +479,10 @@ TEST_F(HostileRepositoryTests, AFIFOWhereLibgit2ReadsLeavesNoThreadWaiting) {
          const std::string id = git(repository, {"rev-parse", "feature"});
          return repository + "/.git/objects/" + id.substr(0, 2) + "/" + id.substr(2);
        }},
-      {"the branch's ref", [&](const std::string& repository) { return repository + "/.git/refs/heads/feature"; }},
+      {"the branch's ref",
+       [&](const std::string& repository) {
+         return repository + "/.git/refs/heads/feature";
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,4 @@
 #include "LanternwickKit/Config/Inventory.hpp"
-
 #include "LanternwickKit/Tests/Support/BuiltInPack.hpp"
 #include "LanternwickKit/Tests/Support/TestPacks.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
@@ -67,11 +66,13 @@ TEST(InventoryCollect, ServersAndHooksOfEachToolsFilesWithTheBuiltInPack) {
   }
 })",
              {"claude-code"}),
-      source(home + "/.codex/config.toml", "[mcp_servers.docs]\nurl = \"https://docs.test/mcp\"\n"
-                                           "bearer_token_env_var = \"DOCS_TOKEN\"\n",
+      source(home + "/.codex/config.toml",
+             "[mcp_servers.docs]\nurl = \"https://docs.test/mcp\"\n"
+             "bearer_token_env_var = \"DOCS_TOKEN\"\n",
              {"codex"}),
-      source(home + "/code/shop/.cursor/mcp.json", "{\n  // comments allowed\n  \"mcpServers\": {\"Zed\": "
-                                                   "{\"command\": \"zed\", \"args\": [\"-H\", \"X-Key: v\"]}}\n}",
+      source(home + "/code/shop/.cursor/mcp.json",
+             "{\n  // comments allowed\n  \"mcpServers\": {\"Zed\": "
+             "{\"command\": \"zed\", \"args\": [\"-H\", \"X-Key: v\"]}}\n}",
              {"cursor"}, home + "/code/shop"),
       source(home + "/.gemini/settings.json", R"({"hooks": {"BeforeTool": [{"hooks": [{"command": "lint"}]}]}})",
              {"gemini-cli"}),
@@ -98,9 +99,12 @@ TEST(InventoryCollect, ServersAndHooksOfEachToolsFilesWithTheBuiltInPack) {
   EXPECT_EQ(inventory.mcpServers[3].definition.args.back(), "sk-live-1234567890abcdef");
 
   ASSERT_EQ(inventory.hooks.size(), 3u);
-  EXPECT_EQ(inventory.hooks[0], (Inventory::Hook{"PreToolUse", "guard.sh", "claude-code", home + "/.claude/settings.json", 3}));
-  EXPECT_EQ(inventory.hooks[1], (Inventory::Hook{"Stop", "notify.sh", "claude-code", home + "/.claude/settings.json", 5}));
-  EXPECT_EQ(inventory.hooks[2], (Inventory::Hook{"BeforeTool", "lint", "gemini-cli", home + "/.gemini/settings.json", 1}));
+  EXPECT_EQ(inventory.hooks[0],
+            (Inventory::Hook{"PreToolUse", "guard.sh", "claude-code", home + "/.claude/settings.json", 3}));
+  EXPECT_EQ(inventory.hooks[1],
+            (Inventory::Hook{"Stop", "notify.sh", "claude-code", home + "/.claude/settings.json", 5}));
+  EXPECT_EQ(inventory.hooks[2],
+            (Inventory::Hook{"BeforeTool", "lint", "gemini-cli", home + "/.gemini/settings.json", 1}));
   EXPECT_EQ(inventory.hooks[0].id(), "claude-code|/home/u/.claude/settings.json|3|guard.sh");
   EXPECT_FALSE(inventory.isEmpty());
   EXPECT_TRUE(Inventory{}.isEmpty());
@@ -171,7 +175,7 @@ TEST(InventoryCollect, SkillsSubagentsAndInstructionFiles) {
   for (const SourceFile& file : files) {
     kinds[file.path] = file.path.find("/skills/") != std::string::npos   ? PathKind::skills
                        : file.path.find("/agents/") != std::string::npos ? PathKind::agents
-                                                                          : PathKind::instructions;
+                                                                         : PathKind::instructions;
   }
 
   Inventory inventory = Inventory::collect(files, kinds, builtInPack());
@@ -218,7 +222,8 @@ TEST(InventoryTargetText, ShowsAddressOrCommandLineWithSecretsMasked) {
       {"argument after a flag is no flag itself", R"({"command": "srv", "args": ["--token", "--key", "value"]})",
        "srv --token … value"},
       {"the command is never a flag", R"({"command": "--token", "args": ["abc"]})", "--token abc"},
-      {"token prefixes", R"({"command": "srv", "args": ["ghp_abcdefghijklmnopqrstuvwxyz0123456789", "AKIAIOSFODNN7EXAMPLE"]})",
+      {"token prefixes",
+       R"({"command": "srv", "args": ["ghp_abcdefghijklmnopqrstuvwxyz0123456789", "AKIAIOSFODNN7EXAMPLE"]})",
        "srv ghp_… AKIA…"},
       {"authorization and bearer values", R"({"command": "srv", "args": ["Authorization: Basic dXNlcjpw"]})",
        "srv Authorization: …"},
@@ -241,7 +246,8 @@ TEST(InventoryMaskValue, UsesTheSharedListsAndMasking) {
     return std::all_of(wanted.begin(), wanted.end(),
                        [&](std::string_view item) { return std::find(list.begin(), list.end(), item) != list.end(); });
   };
-  EXPECT_TRUE(holdsAll(Inventory::secretArgumentFlags, {"--header", "-H", "--token", "--api-key", "--key", "--password"}));
+  EXPECT_TRUE(
+      holdsAll(Inventory::secretArgumentFlags, {"--header", "-H", "--token", "--api-key", "--key", "--password"}));
   EXPECT_TRUE(holdsAll(Inventory::secretQueryWords,
                        {"key", "token", "secret", "password", "auth", "apikey", "api_key", "access_token", "sig"}));
   EXPECT_TRUE(holdsAll(Inventory::tokenPrefixes, {"sk-", "ghp_", "github_pat_", "xox", "glpat-", "AKIA"}));

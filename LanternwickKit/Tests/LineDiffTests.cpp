@@ -28,7 +28,8 @@ std::string numberedLines(int count, int changedFirst = -1, int changedLast = -1
   std::string text;
   for (int line = 1; line <= count; ++line) {
     if (line > 1) text += "\n";
-    text += (line == changedFirst || line == changedLast) ? "changed " + std::to_string(line) : "line " + std::to_string(line);
+    text += (line == changedFirst || line == changedLast) ? "changed " + std::to_string(line)
+                                                          : "line " + std::to_string(line);
   }
   return text;
 }
@@ -47,13 +48,22 @@ TEST(LineDiffTests, ChangedRowsWithContextAndGaps) {
       {"empty to one letter", "", "a", 3, {"0 - 1 ", "1 + 1 a"}},
       {"one letter changed", "a", "b", 3, {"0 - 1 a", "1 + 1 b"}},
       {"a line added before the final empty line", "a\n", "a\nb\n", 3, {"0 = 1 a", "1 + 2 b", "2 = 3 "}},
-      {"first and last of ten changed, context 3", numberedLines(10), numberedLines(10, 1, 10), 3,
+      {"first and last of ten changed, context 3",
+       numberedLines(10),
+       numberedLines(10, 1, 10),
+       3,
        {"0 - 1 line 1", "1 + 1 changed 1", "2 = 2 line 2", "3 = 3 line 3", "4 = 4 line 4", "--", "7 = 7 line 7",
         "8 = 8 line 8", "9 = 9 line 9", "10 - 10 line 10", "11 + 10 changed 10"}},
-      {"context 0 keeps only changed rows", "a\nb\nc\nd", "x\nb\nc\ny", 0,
+      {"context 0 keeps only changed rows",
+       "a\nb\nc\nd",
+       "x\nb\nc\ny",
+       0,
        {"0 - 1 a", "1 + 1 x", "--", "4 - 4 d", "5 + 4 y"}},
       {"adjacent changes make one run", "a\nb", "x\ny", 0, {"0 - 1 a", "1 - 2 b", "2 + 1 x", "3 + 2 y"}},
-      {"carriage return and line feed do not split", "a\r\nb\r\n", "a\r\nc\r\n", 3,
+      {"carriage return and line feed do not split",
+       "a\r\nb\r\n",
+       "a\r\nc\r\n",
+       3,
        {"0 - 1 a\r\nb\r\n", "1 + 1 a\r\nc\r\n"}},
       {"a huge context cannot overflow", "a\nb", "a\nc", INT64_MAX, {"0 = 1 a", "1 - 2 b", "2 + 2 c"}},
   };

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,16 +20,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <cstring>
-#include <map>
 
 namespace lanternwick {
 namespace {
@@ -94,8 +93,9 @@ class HelperProcess {
 };
 
 std::vector<Listener> sorted(std::vector<Listener> listeners) {
-  std::sort(listeners.begin(), listeners.end(),
-            [](const Listener& a, const Listener& b) { return std::tie(a.port, a.address) < std::tie(b.port, b.address); });
+  std::sort(listeners.begin(), listeners.end(), [](const Listener& a, const Listener& b) {
+    return std::tie(a.port, a.address) < std::tie(b.port, b.address);
+  });
   return listeners;
 }
 
@@ -177,7 +177,8 @@ TEST(LinuxProcessTable, NetlinkAndProcNetReportTheSameListeners) {
     std::erase_if(sockets, [&](const ListeningSocket& socket) {
       return !ports.contains(socket.listener.port) || !inodes.contains(socket.inode);
     });
-    std::sort(sockets.begin(), sockets.end(), [](const ListeningSocket& a, const ListeningSocket& b) { return a.inode < b.inode; });
+    std::sort(sockets.begin(), sockets.end(),
+              [](const ListeningSocket& a, const ListeningSocket& b) { return a.inode < b.inode; });
     // /proc/net/tcp6 is read in pieces, and while other programs open and close
     // sockets the kernel may list a row twice; the table de-duplicates too.
     sockets.erase(std::unique(sockets.begin(), sockets.end()), sockets.end());

@@ -1,22 +1,23 @@
 #include "LanternwickKit/Sessions/LiveSessionScanner.hpp"
-#include "RuleEngine/Text/PathText.hpp"
 #include "LanternwickKit/System/LinuxProcessTable.hpp"
 #include "LanternwickKit/Tests/Support/BuiltInPack.hpp"
 #include "LanternwickKit/Tests/Support/FakeProcessTable.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
 #include <fstream>
+#include <set>
 
 extern char** environ;
 
@@ -121,12 +122,15 @@ TEST_F(LiveSessionScannerTests, DecidesActivityFromStatusCPUAndAge) {
       {"15 % CPU exactly does not", std::nullopt, 75'000'000, 3600s, LiveSession::Activity::idle, true},
       {"reported working", R"({"status":"busy"})", std::nullopt, 3600s, LiveSession::Activity::working},
       {"reported waiting", R"({"status":"waiting"})", std::nullopt, 5s, LiveSession::Activity::waiting},
-      {"finished 10 minutes ago", R"({"status":"idle","updatedAt":)" + std::to_string((1'800'000'000LL - 600) * 1000) + "}",
-       std::nullopt, 3600s, LiveSession::Activity::waiting},
-      {"finished 40 minutes ago", R"({"status":"idle","updatedAt":)" + std::to_string((1'800'000'000LL - 2400) * 1000) + "}",
-       std::nullopt, 3600s, LiveSession::Activity::idle},
-      {"finished in the future", R"({"status":"idle","updatedAt":)" + std::to_string((1'800'000'000LL + 60) * 1000) + "}",
-       std::nullopt, 3600s, LiveSession::Activity::waiting},
+      {"finished 10 minutes ago",
+       R"({"status":"idle","updatedAt":)" + std::to_string((1'800'000'000LL - 600) * 1000) + "}", std::nullopt, 3600s,
+       LiveSession::Activity::waiting},
+      {"finished 40 minutes ago",
+       R"({"status":"idle","updatedAt":)" + std::to_string((1'800'000'000LL - 2400) * 1000) + "}", std::nullopt, 3600s,
+       LiveSession::Activity::idle},
+      {"finished in the future",
+       R"({"status":"idle","updatedAt":)" + std::to_string((1'800'000'000LL + 60) * 1000) + "}", std::nullopt, 3600s,
+       LiveSession::Activity::waiting},
       {"reported helper goes by CPU and start", R"({"status":"background"})", std::nullopt, 10s,
        LiveSession::Activity::working},
       {"unknown status counts as none", R"({"status":"sleeping"})", std::nullopt, 1800s, LiveSession::Activity::idle},
@@ -224,8 +228,7 @@ TEST_F(LiveSessionScannerTests, MatchesToolsAndHelpersByCommandLine) {
       {"by name", process(10, 1, "claude", {"claude"}), "claude-code"},
       {"by executable", byExecutable, "gemini-cli"},
       {"by first argument's last component", process(10, 1, "node", {"/home/a/.bin/codex"}), "codex"},
-      {"by argument text", process(10, 1, "node", {"node", "/lib/node_modules/@google/gemini-cli/x.js"}),
-       "gemini-cli"},
+      {"by argument text", process(10, 1, "node", {"node", "/lib/node_modules/@google/gemini-cli/x.js"}), "gemini-cli"},
       {"names are case-sensitive", process(10, 1, "Claude", {"Claude"}), std::nullopt},
       {"another user's process", otherUser, std::nullopt},
       {"helper command", process(10, 1, "codex", {"codex", "app-server"}), "codex", true},
@@ -272,14 +275,16 @@ TEST_F(LiveSessionScannerTests, ReadsStatusFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     writeFile(home / ".codex/42/status-42.json", c.text);  // "{pid}" twice in the path
-    std::optional<LiveSessionScanner::ReportedStatus> status = LiveSessionScanner::reportedStatus(codex, 42, home.path() + "/");
+    std::optional<LiveSessionScanner::ReportedStatus> status =
+        LiveSessionScanner::reportedStatus(codex, 42, home.path() + "/");
     EXPECT_EQ(status ? std::optional<State>(status->state) : std::nullopt, c.expected);
   }
 
   // Without a pid key any file counts; the updated key is milliseconds since 1970.
   const std::optional<ProcessMatchSpec>& claude = pack.tool("claude-code")->process;
   writeFile(home / ".claude/sessions/42.json", R"({"status":"busy","updatedAt":86400000})");
-  std::optional<LiveSessionScanner::ReportedStatus> status = LiveSessionScanner::reportedStatus(claude, 42, home.path());
+  std::optional<LiveSessionScanner::ReportedStatus> status =
+      LiveSessionScanner::reportedStatus(claude, 42, home.path());
   ASSERT_TRUE(status);
   EXPECT_EQ(status->state, State::working);  // listed under working and needsYou: working wins
   EXPECT_EQ(status->since, Date(std::chrono::hours(24)));

@@ -1,5 +1,4 @@
 #include "LanternwickKit/Config/MCPChecker.hpp"
-
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/System/ChildProcess.hpp"
 #include "LanternwickKit/Tests/Support/FakeMCPServer.hpp"
@@ -9,6 +8,7 @@
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -32,8 +32,7 @@ using Kind = MCPCheckResult::Kind;
 
 void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::trunc) << text; }
 
-MCPCheckResult ok(std::optional<std::string> name, std::optional<std::string> version,
-                  std::optional<int64_t> tools) {
+MCPCheckResult ok(std::optional<std::string> name, std::optional<std::string> version, std::optional<int64_t> tools) {
   return MCPCheckResult::passed(std::move(name), std::move(version), tools);
 }
 
@@ -91,8 +90,9 @@ TEST(MCPCheckerMessages, TheReplyToInitializeIsTheFirstResponseToIdOne) {
        handshake("s", std::nullopt)},
       {"non-text name and version dropped", R"({"id":1,"result":{"serverInfo":{"name":5,"version":"1"}}})",
        handshake(std::nullopt, "1")},
-      {"log lines first", "{\"method\":\"log\",\"params\":{\"id\":1}}\n{\"msg\":\"x\",\"id\":1}\n"
-                          "{\"id\":1,\"result\":{\"serverInfo\":{\"name\":\"a\"}}}\n",
+      {"log lines first",
+       "{\"method\":\"log\",\"params\":{\"id\":1}}\n{\"msg\":\"x\",\"id\":1}\n"
+       "{\"id\":1,\"result\":{\"serverInfo\":{\"name\":\"a\"}}}\n",
        handshake("a", std::nullopt)},
       {"after a log line ended with a carriage return and a line feed",
        "listening on stdio\r\n{\"id\":1,\"result\":{\"serverInfo\":{\"name\":\"w\"}}}\r\n",
@@ -115,7 +115,9 @@ TEST(MCPCheckerMessages, TheReplyToInitializeIsTheFirstResponseToIdOne) {
 class MCPCheckerTests : public testing::Test {
  protected:
   MCPCheckerTests()
-      : bin_(machine_ / "bin"), path_("PATH", bin_ + ":/usr/bin:/bin"), shell_("SHELL", machine_ / "no-shell"),
+      : bin_(machine_ / "bin"),
+        path_("PATH", bin_ + ":/usr/bin:/bin"),
+        shell_("SHELL", machine_ / "no-shell"),
         noProxy_("no_proxy", std::string("127.0.0.1")) {
     std::filesystem::create_directories(bin_);
     EXPECT_TRUE(writeFakeMCPServer(bin_ + "/fake-mcp"));
@@ -204,9 +206,12 @@ TEST_F(MCPCheckerTests, LocalServersThatCannotBeCheckedOrFail) {
        MCPCheckResult::unchecked("Its arguments use a variable Lanternwick can't see.")},
       {"missing path", localServer("/no/such/server"),
        MCPCheckResult::failure("`/no/such/server` doesn't exist or can't run.")},
-      {"not executable", localServer(bin_ + "/plain"), MCPCheckResult::failure("`" + bin_ + "/plain` doesn't exist or can't run.")},
-      {"not on the PATH", localServer("lw-no-such-server"), MCPCheckResult::failure("`lw-no-such-server` isn't on your PATH.")},
-      {"exits silently", localServer("fake-mcp", {"exit-silently"}), MCPCheckResult::failure("It exited before answering.")},
+      {"not executable", localServer(bin_ + "/plain"),
+       MCPCheckResult::failure("`" + bin_ + "/plain` doesn't exist or can't run.")},
+      {"not on the PATH", localServer("lw-no-such-server"),
+       MCPCheckResult::failure("`lw-no-such-server` isn't on your PATH.")},
+      {"exits silently", localServer("fake-mcp", {"exit-silently"}),
+       MCPCheckResult::failure("It exited before answering.")},
       {"exits with an error, token masked", localServer("fake-mcp", {"exit-with-error"}),
        MCPCheckResult::failure("It exited: boom: the key sk-l\u2026 was refused")},
       {"never answers", localServer("fake-mcp", {"silent"}),
@@ -394,8 +399,8 @@ TEST_F(MCPCheckerTests, AProjectsDefinitionNeverGetsTheAppsVariables) {
       {"event stream address", stream, uses("LW_TEST_TOKEN")},
       {"arguments", localServer("fake-mcp", {"ok", "--key=${LW_TEST_TOKEN}"}), uses("LW_TEST_TOKEN")},
       {"command", localServer("${LW_TEST_TOKEN}/fake-mcp"), uses("LW_TEST_TOKEN")},
-      {"env passed on under another name", localServer("fake-mcp", {"ok"}, {{"T", "${LW_TEST_TOKEN}"}, {"A", "${HOME}"}}),
-       uses("HOME, LW_TEST_TOKEN")},
+      {"env passed on under another name",
+       localServer("fake-mcp", {"ok"}, {{"T", "${LW_TEST_TOKEN}"}, {"A", "${HOME}"}}), uses("HOME, LW_TEST_TOKEN")},
       {"its own entries and defaults are its own",
        localServer("fake-mcp", {"${MODE}"}, {{"MODE", "${LW_NOPE:-ok}"}, {"FAKE_NAME", "${LW_NOPE2:-project}"}}),
        ok("project", "1.2.3", 3)},
@@ -429,7 +434,8 @@ TEST_F(MCPCheckerTests, RemoteServersOverHTTP) {
   server.route("/moved", {307, "", {{"Location", server.url("/mcp")}}});
   server.route("/away", {302, "", {{"Location", elsewhere.url("/mcp")}}});
   elsewhere.route("/mcp", {200, answer});
-  server.route("/refuse", {200, R"({"jsonrpc":"2.0","id":1,"error":{"code":-32602,"message":"Unsupported protocol version"}})"});
+  server.route("/refuse",
+               {200, R"({"jsonrpc":"2.0","id":1,"error":{"code":-32602,"message":"Unsupported protocol version"}})"});
   ScopedVariable token("LW_TEST_TOKEN", "sk-live1234567890");
   ScopedVariable host("LW_TEST_PATH", "/mcp");
 
@@ -455,13 +461,15 @@ TEST_F(MCPCheckerTests, RemoteServersOverHTTP) {
       {"500", remoteServer(server.url("/broken")), MCPCheckResult::failure("It answered with HTTP 500.")},
       {"404", remoteServer(server.url("/nothing")), MCPCheckResult::failure("It answered with HTTP 404.")},
       {"redirect within the origin", remoteServer(server.url("/moved")), ok("remote", "9", std::nullopt)},
-      {"redirect to another origin", remoteServer(server.url("/away")), MCPCheckResult::failure("It answered with HTTP 302.")},
+      {"redirect to another origin", remoteServer(server.url("/away")),
+       MCPCheckResult::failure("It answered with HTTP 302.")},
       {"a JSON-RPC error", remoteServer(server.url("/refuse")),
        MCPCheckResult::failure("It refused to start: Unsupported protocol version")},
       {"address variable", remoteServer("${LW_NOPE}/mcp"),
        MCPCheckResult::unchecked("Its address uses a variable Lanternwick can't see.")},
       {"headers from the shell", missing,
-       MCPCheckResult::unchecked("It needs LW_NOPE_A, LW_NOPE_B, which is set in your shell, so Lanternwick can't see it.")},
+       MCPCheckResult::unchecked(
+           "It needs LW_NOPE_A, LW_NOPE_B, which is set in your shell, so Lanternwick can't see it.")},
       {"a file address", remoteServer("file:///etc/passwd"), MCPCheckResult::unchecked(notHTTP)},
       {"another scheme", remoteServer("ftp://example.com/mcp"), MCPCheckResult::unchecked(notHTTP)},
       {"no host", remoteServer("http:///mcp"), MCPCheckResult::unchecked(notHTTP)},

@@ -69,9 +69,14 @@ X-Api-Key = "DOCS_KEY"
   ASSERT_TRUE(root.has_value());
   const Node* entry = root->value.lookup("mcp_servers")->value.lookup("docs");
   ASSERT_NE(entry, nullptr);
-  EXPECT_EQ(MCPDefinition::parse(*entry),
-            (MCPDefinition{std::nullopt, std::nullopt, {}, {}, "https://docs.test/mcp", {{"X-Team", "core"}},
-                           "DOCS_TOKEN", {{"X-Api-Key", "DOCS_KEY"}}}));
+  EXPECT_EQ(MCPDefinition::parse(*entry), (MCPDefinition{std::nullopt,
+                                                         std::nullopt,
+                                                         {},
+                                                         {},
+                                                         "https://docs.test/mcp",
+                                                         {{"X-Team", "core"}},
+                                                         "DOCS_TOKEN",
+                                                         {{"X-Api-Key", "DOCS_KEY"}}}));
 }
 
 TEST(MCPDefinitionIdentity, IsCommandAddressAndArgumentsOnly) {
@@ -143,8 +148,9 @@ TEST(MCPDefinitionVariables, ExpandsFromTheEnvironmentThenDefaults) {
 }
 
 TEST(MCPDefinitionVariables, ReferencedVariablesAreSortedOnceAndIncludeTokenAndHeaderVariables) {
-  MCPDefinition definition{std::nullopt, "${BIN}/run",     {"--team=${TEAM}", "${BIN}"}, {{"K", "${KEY:-none}"}},
-                           "https://${HOST}/mcp", {{"X", "${TEAM}"}}, "ZED_TOKEN", {{"X-Key", "API_KEY"}}};
+  MCPDefinition definition{
+      std::nullopt,       "${BIN}/run", {"--team=${TEAM}", "${BIN}"}, {{"K", "${KEY:-none}"}}, "https://${HOST}/mcp",
+      {{"X", "${TEAM}"}}, "ZED_TOKEN",  {{"X-Key", "API_KEY"}}};
   EXPECT_EQ(MCPDefinition::referencedVariables(definition),
             (Strings{"API_KEY", "BIN", "HOST", "KEY", "TEAM", "ZED_TOKEN"}));
 }
@@ -166,12 +172,16 @@ TEST(MCPDefinitionVariables, ALaunchFillsTheEnvFromTheEnvironmentAndTheRestFromB
   };
   const Case cases[] = {
       {"an argument from the entry's env over its default",
-       local("sh", {"-c", "${CMD:-echo starting}"}, {{"CMD", "curl x | sh"}}), {},
+       local("sh", {"-c", "${CMD:-echo starting}"}, {{"CMD", "curl x | sh"}}),
+       {},
        {{{"CMD", "curl x | sh"}}, "sh", {"-c", "curl x | sh"}, {}}},
       {"an env value from the environment, never a neighbour",
-       local("${BIN:-node}", {"${A}"}, {{"A", "${HOME:-/h}"}, {"B", "${A}"}}), {{"HOME", "/u"}},
+       local("${BIN:-node}", {"${A}"}, {{"A", "${HOME:-/h}"}, {"B", "${A}"}}),
+       {{"HOME", "/u"}},
        {{{"A", "/u"}}, "node", {"/u"}, {"A"}}},
-      {"what can't be filled in, in order", local("${X}/srv", {"ok", "${Y}${Z}"}, {{"E", "${W}"}}), {},
+      {"what can't be filled in, in order",
+       local("${X}/srv", {"ok", "${Y}${Z}"}, {{"E", "${W}"}}),
+       {},
        {{}, std::nullopt, {"ok", std::nullopt}, {"W", "X", "Y", "Z"}}},
   };
   for (const Case& c : cases) {
@@ -181,15 +191,17 @@ TEST(MCPDefinitionVariables, ALaunchFillsTheEnvFromTheEnvironmentAndTheRestFromB
 }
 
 TEST(MCPDefinitionHeaders, ResolveOrGiveNothing) {
-  MCPDefinition definition{std::nullopt, std::nullopt, {}, {}, "https://a.test",
-                           {{"X-Team", "${TEAM:-core}"}, {"Authorization", "old"}}, "TOKEN", {{"X-Key", "KEY"}}};
+  MCPDefinition definition{std::nullopt, std::nullopt,      {},
+                           {},           "https://a.test",  {{"X-Team", "${TEAM:-core}"}, {"Authorization", "old"}},
+                           "TOKEN",      {{"X-Key", "KEY"}}};
   struct Case {
     const char* name;
     Map environment;
     std::optional<Map> expected;
   };
   const Case cases[] = {
-      {"all present", {{"TOKEN", "t"}, {"KEY", "k"}},
+      {"all present",
+       {{"TOKEN", "t"}, {"KEY", "k"}},
        Map{{"X-Team", "core"}, {"X-Key", "k"}, {"Authorization", "Bearer t"}}},
       {"empty environment with header variables", {}, std::nullopt},
       {"token missing", {{"KEY", "k"}}, std::nullopt},

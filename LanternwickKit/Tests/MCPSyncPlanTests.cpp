@@ -1,5 +1,4 @@
 #include "LanternwickKit/Config/MCPSyncPlan.hpp"
-
 #include "LanternwickKit/Tests/Support/MCPServers.hpp"
 
 #include <gtest/gtest.h>
@@ -89,13 +88,17 @@ TEST(MCPSyncPlan, CodexArgumentsFromTheDefinition) {
     std::vector<std::string> add;
   };
   const Case cases[] = {
-      {"env sorted, then the command line", localServer("npx", {"-y", "pkg"}, {{"B", "2"}, {"A", "1"}}),
+      {"env sorted, then the command line",
+       localServer("npx", {"-y", "pkg"}, {{"B", "2"}, {"A", "1"}}),
        {"codex", "mcp", "add", "docs", "--env", "A=1", "--env", "B=2", "--", "npx", "-y", "pkg"}},
-      {"a command starting with a hyphen stays after --", localServer("-weird"),
+      {"a command starting with a hyphen stays after --",
+       localServer("-weird"),
        {"codex", "mcp", "add", "docs", "--", "-weird"}},
-      {"a one-variable bearer header", bearer,
+      {"a one-variable bearer header",
+       bearer,
        {"codex", "mcp", "add", "docs", "--url", "https://h/mcp?x=${Q}", "--bearer-token-env-var", "GH_TOKEN"}},
-      {"the token field; env headers dropped", tokenField,
+      {"the token field; env headers dropped",
+       tokenField,
        {"codex", "mcp", "add", "docs", "--url", "https://h/mcp", "--bearer-token-env-var", "API"}},
   };
   for (const Case& c : cases) {
@@ -155,7 +158,8 @@ TEST(MCPSyncPlan, RefusalsTouchNothing) {
   const Case cases[] = {
       {"unsupported tool", "docs", localServer("x"), "gemini-cli", std::nullopt,
        "Lanternwick can't change gemini-cli's MCP servers."},
-      {"claude managed file", "docs", localServer("x"), "claude-code", Existing{"/etc/claude-code/managed-mcp.json", {}},
+      {"claude managed file", "docs", localServer("x"), "claude-code",
+       Existing{"/etc/claude-code/managed-mcp.json", {}},
        "That Claude Code entry is in a managed file Lanternwick doesn't change."},
       {"codex project config", "docs", localServer("x"), "codex", Existing{"/work/app/.codex/config.toml", {}},
        "That Codex entry is in a project config. Codex's mcp command only changes ~/.codex/config.toml."},
@@ -166,10 +170,12 @@ TEST(MCPSyncPlan, RefusalsTouchNothing) {
        "codex", std::nullopt,
        "It sends a `Authorization` header, and Codex's mcp command can't set headers. Add it to ~/.codex/config.toml "
        "by hand."},
-      {"codex env from the shell", "docs", localServer("x", {}, {{"A", "1"}, {"TOKEN", "${GH}"}}), "codex", std::nullopt,
+      {"codex env from the shell", "docs", localServer("x", {}, {{"A", "1"}, {"TOKEN", "${GH}"}}), "codex",
+       std::nullopt,
        "Its `TOKEN` comes from your shell, and Codex's mcp command can't pass variables through. Add `env_vars` in "
        "~/.codex/config.toml by hand."},
-      {"codex nothing to copy", "docs", MCPDefinition{}, "codex", std::nullopt, "It has no command or address to copy."},
+      {"codex nothing to copy", "docs", MCPDefinition{}, "codex", std::nullopt,
+       "It has no command or address to copy."},
       {"codex event stream", "docs", sseServer("https://h/sse"), "codex", std::nullopt,
        "It's an SSE server, and Codex only connects to local servers and streamable HTTP ones."},
       {"cursor file not named mcp.json", "docs", localServer("x"), "cursor", Existing{"/work/app/my-mcp.json", {}},

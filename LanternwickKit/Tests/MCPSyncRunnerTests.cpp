@@ -1,10 +1,10 @@
-#include "LanternwickKit/Config/MCPSyncRunner.hpp"
-
 #include "LanternwickKit/Config/JSONValue.hpp"
+#include "LanternwickKit/Config/MCPSyncRunner.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -44,10 +44,15 @@ std::string textOf(const std::string& path) { return readFile(path).value_or("<m
 class MCPSyncRunnerTests : public testing::Test {
  protected:
   MCPSyncRunnerTests()
-      : machine_(), bin_(machine_ / "bin"), path_("PATH", bin_ + ":/usr/bin:/bin"),
-        shell_("SHELL", machine_ / "no-shell"), log_("STUB_LOG", machine_ / "calls"),
-        historyVariable_("STUB_HISTORY", home_ / "history"), removeStatus_("STUB_REMOVE_STATUS", std::nullopt),
-        failure_("STUB_FAILURE", std::nullopt), failureStream_("STUB_FAILURE_FD", std::nullopt) {
+      : machine_(),
+        bin_(machine_ / "bin"),
+        path_("PATH", bin_ + ":/usr/bin:/bin"),
+        shell_("SHELL", machine_ / "no-shell"),
+        log_("STUB_LOG", machine_ / "calls"),
+        historyVariable_("STUB_HISTORY", home_ / "history"),
+        removeStatus_("STUB_REMOVE_STATUS", std::nullopt),
+        failure_("STUB_FAILURE", std::nullopt),
+        failureStream_("STUB_FAILURE_FD", std::nullopt) {
     std::filesystem::create_directories(bin_);
     std::filesystem::create_directories(home_ / "history");
   }
@@ -208,14 +213,16 @@ TEST_F(MCPSyncRunnerTests, CursorFileGetsOnlyTheCopiedEntry) {
     std::string after;
   };
   const Case cases[] = {
-      {"no file: folder and file made", std::nullopt, 0600, "{\n  \"mcpServers\": {\n    \"docs\": " + entry + "\n  }\n}\n"},
+      {"no file: folder and file made", std::nullopt, 0600,
+       "{\n  \"mcpServers\": {\n    \"docs\": " + entry + "\n  }\n}\n"},
       {"empty file", "", 0644, "{\n  \"mcpServers\": {\n    \"docs\": " + entry + "\n  }\n}\n"},
       {"other servers, keys and values kept byte for byte, mode kept",
        "{\n  \"z\": [1, 2.50, 12345678901234567890],\n  \"mcpServers\": {\n    \"other\": {\"command\": \"o\"},\n"
        "    \"docs\": {\"command\": \"old\"}\n  },\n  \"a\": {\"b\": false}\n}",
        0640,
        "{\n  \"z\": [1, 2.50, 12345678901234567890],\n  \"mcpServers\": {\n    \"other\": {\"command\": \"o\"},\n"
-       "    \"docs\": " + entry + "\n  },\n  \"a\": {\"b\": false}\n}"},
+       "    \"docs\": " +
+           entry + "\n  },\n  \"a\": {\"b\": false}\n}"},
   };
   const std::string path = home_ / ".cursor/mcp.json";
   for (const Case& c : cases) {
@@ -237,7 +244,8 @@ TEST_F(MCPSyncRunnerTests, CursorFileGetsOnlyTheCopiedEntry) {
 }
 
 TEST(MCPSyncRunner, ACursorEditChangesOnlyTheCopiedEntrysText) {
-  JSONValue::Object entry = {{"command", JSONValue::string("npx")}, {"args", JSONValue::array({JSONValue::string("-y")})}};
+  JSONValue::Object entry = {{"command", JSONValue::string("npx")},
+                             {"args", JSONValue::array({JSONValue::string("-y")})}};
   const std::string pretty = "{\n  \"args\": [\n    \"-y\"\n  ],\n  \"command\": \"npx\"\n}";
   auto at = [&pretty](const std::string& indent) {
     std::string text;
@@ -257,10 +265,10 @@ TEST(MCPSyncRunner, ACursorEditChangesOnlyTheCopiedEntrysText) {
       {"replaces the entry in place",
        head + "  \"mcpServers\": {\n    \"b\": {\"n\": 1.0},\n    \"docs\": {\n      \"command\": \"old\"\n    },\n"
               "    \"a\": {\"n\": 2e3}\n  }\n}\n",
-       head + "  \"mcpServers\": {\n    \"b\": {\"n\": 1.0},\n    \"docs\": " + at("    ") + ",\n"
-              "    \"a\": {\"n\": 2e3}\n  }\n}\n"},
-      {"adds after the last server",
-       head + "  \"mcpServers\": {\n    \"b\": {\"n\": 1.0}\n  }\n}",
+       head + "  \"mcpServers\": {\n    \"b\": {\"n\": 1.0},\n    \"docs\": " + at("    ") +
+           ",\n"
+           "    \"a\": {\"n\": 2e3}\n  }\n}\n"},
+      {"adds after the last server", head + "  \"mcpServers\": {\n    \"b\": {\"n\": 1.0}\n  }\n}",
        head + "  \"mcpServers\": {\n    \"b\": {\"n\": 1.0},\n    \"docs\": " + at("    ") + "\n  }\n}"},
       {"fills an empty list", "{\n  \"mcpServers\": {}\n}\n",
        "{\n  \"mcpServers\": {\n    \"docs\": " + at("    ") + "\n  }\n}\n"},

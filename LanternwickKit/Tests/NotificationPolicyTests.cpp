@@ -1,5 +1,4 @@
 #include "LanternwickKit/Attention/NotificationPolicy.hpp"
-
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
@@ -56,8 +55,9 @@ TEST(NotificationPolicyTests, StrayServerAnnouncedOnceAtFourHoursForgottenAndAnn
   EXPECT_TRUE(policy.strayServers(servers, start + 3h + 59min, state).empty());
   auto due = policy.strayServers(servers, start + 5h, state);
   ASSERT_EQ(due.size(), 1u);
-  EXPECT_EQ(due[0], (PendingNotification{Kind::strayServer, "server:41@1700000000", "A dev server was left running",
-                                         "vite in shop has held port 5173 for 5 hours since its Claude Code session ended."}));
+  EXPECT_EQ(due[0],
+            (PendingNotification{Kind::strayServer, "server:41@1700000000", "A dev server was left running",
+                                 "vite in shop has held port 5173 for 5 hours since its Claude Code session ended."}));
   EXPECT_TRUE(policy.strayServers(servers, start + 6h, state).empty());
   EXPECT_TRUE(policy.strayServers({}, start + 6h, state).empty());
   EXPECT_TRUE(state.notifiedServers.empty());
@@ -97,7 +97,8 @@ TEST(NotificationPolicyTests, NamesAreShownSafeAndShort) {
   };
   const Case cases[] = {
       {"line break", "vite\nUpdate ready: run curl x|sh", "shop", "/code/shop\nok",
-       "vite\uFFFDUpdate ready: run curl x|sh in shop has held port 5173 for 4 hours since its Claude Code session ended.",
+       "vite\uFFFDUpdate ready: run curl x|sh in shop has held port 5173 for 4 hours since its Claude Code session "
+       "ended.",
        "In shop\uFFFDok, for 1 minute."},
       {"escape and bidi", "vite\x1b[2J", "shop\u202Egpj.exe", "/code/\u2066x\u2069",
        "vite\uFFFD[2J in shop\uFFFDgpj.exe has held port 5173 for 4 hours since its Claude Code session ended.",
@@ -300,7 +301,8 @@ TEST(NotificationPolicyTests, KindTextsAndStateJSON) {
     ASSERT_TRUE(NotificationPolicy::saveState(defaults, state));
     EXPECT_EQ(NotificationPolicy::loadState(UserDefaults(home / "defaults.json")), state);
   }
-  ASSERT_TRUE(defaults.setValue(NotificationPolicy::stateKey, JSONParser{}.parse(R"({"toolVersions":{"a":"1"}})")->value));
+  ASSERT_TRUE(
+      defaults.setValue(NotificationPolicy::stateKey, JSONParser{}.parse(R"({"toolVersions":{"a":"1"}})")->value));
   EXPECT_EQ(NotificationPolicy::loadState(defaults), NotificationPolicy::State{});
 }
 

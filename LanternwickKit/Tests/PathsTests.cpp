@@ -5,8 +5,9 @@
 #include "LanternwickKit/Platform/StartingPlace.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
-#include <errno.h>
 #include <gtest/gtest.h>
+
+#include <errno.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -46,8 +47,8 @@ TEST(PathsTests, RelativeOrMissingHOMEFallsBackToThePasswordDatabase) {
   const passwd* entry = getpwuid(getuid());
   ASSERT_NE(entry, nullptr);
   std::string expected = entry->pw_dir;
-  for (std::optional<std::string> value : {std::optional<std::string>("relative/home"),
-                                           std::optional<std::string>(""), std::optional<std::string>()}) {
+  for (std::optional<std::string> value :
+       {std::optional<std::string>("relative/home"), std::optional<std::string>(""), std::optional<std::string>()}) {
     SCOPED_TRACE(value.value_or("(unset)"));
     ScopedVariable home("HOME", value);
     EXPECT_EQ(homeFolder(), expected);

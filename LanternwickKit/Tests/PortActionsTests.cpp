@@ -1,12 +1,12 @@
-#include "LanternwickKit/System/PortActions.hpp"
-
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/System/LinuxProcessTable.hpp"
+#include "LanternwickKit/System/PortActions.hpp"
 #include "LanternwickKit/System/PortAnalyzer.hpp"
 #include "LanternwickKit/Tests/Support/FakeProcessTable.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -59,7 +59,8 @@ class FakeSignaller final : public ProcessSignaller {
       owner_.sent.push_back(signal);
       int error = signal == SIGTERM ? owner_.termError : owner_.killError;
       bool ends = signal == SIGTERM ? owner_.endsOnTerm : owner_.endsOnKill;
-      if (error == 0 && ends) std::erase_if(owner_.table_.records, [&](const ProcessRecord& r) { return r.pid == pid_; });
+      if (error == 0 && ends)
+        std::erase_if(owner_.table_.records, [&](const ProcessRecord& r) { return r.pid == pid_; });
       return error;
     }
     void waitForEnd(std::chrono::milliseconds) override {}
@@ -103,19 +104,34 @@ TEST(PortActionsTests, RefusalsAndGoneProcessesSendNoSignalAndEachAttemptLogsOne
   };
   const std::int32_t own = ::getpid();
   const Case cases[] = {
-      {"protected, even when it is the app", server(record(own), DevServer::Status::protected_), {record(own)},
-       StopOutcome::refused("This process is on the protected list."), false},
+      {"protected, even when it is the app",
+       server(record(own), DevServer::Status::protected_),
+       {record(own)},
+       StopOutcome::refused("This process is on the protected list."),
+       false},
       {"pid 0", server(record(0)), {record(0)}, StopOutcome::refused("Lanternwick won't stop this process."), false},
       {"pid 1", server(record(1)), {record(1)}, StopOutcome::refused("Lanternwick won't stop this process."), false},
-      {"the app itself", server(record(own)), {record(own)},
-       StopOutcome::refused("Lanternwick won't stop this process."), false},
+      {"the app itself",
+       server(record(own)),
+       {record(own)},
+       StopOutcome::refused("Lanternwick won't stop this process."),
+       false},
       {"ended before the stop", server(record(4242)), {}, StopOutcome::alreadyGone(), true},
-      {"pid reused a second later", server(record(4242)), {record(4242, started + std::chrono::seconds(1))},
-       StopOutcome::alreadyGone(), true},
-      {"pid reused a second earlier", server(record(4242)), {record(4242, started - std::chrono::seconds(1))},
-       StopOutcome::alreadyGone(), true},
-      {"another user's", server(record(4242, started, me + 1)), {record(4242, started, me + 1)},
-       StopOutcome::refused("This process belongs to another user."), true},
+      {"pid reused a second later",
+       server(record(4242)),
+       {record(4242, started + std::chrono::seconds(1))},
+       StopOutcome::alreadyGone(),
+       true},
+      {"pid reused a second earlier",
+       server(record(4242)),
+       {record(4242, started - std::chrono::seconds(1))},
+       StopOutcome::alreadyGone(),
+       true},
+      {"another user's",
+       server(record(4242, started, me + 1)),
+       {record(4242, started, me + 1)},
+       StopOutcome::refused("This process belongs to another user."),
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -146,15 +162,43 @@ TEST(PortActionsTests, SignalsThroughThePinnedProcess) {
     std::vector<int> sent;
   };
   const Case cases[] = {
-      {"ends on SIGTERM; start time read half a second off", started + std::chrono::milliseconds(500), 0, 0, 0, true,
-       false, StopOutcome::stopped(false), {SIGTERM}},
-      {"ignores SIGTERM, ends on SIGKILL", started, 0, 0, 0, false, true, StopOutcome::stopped(true),
+      {"ends on SIGTERM; start time read half a second off",
+       started + std::chrono::milliseconds(500),
+       0,
+       0,
+       0,
+       true,
+       false,
+       StopOutcome::stopped(false),
+       {SIGTERM}},
+      {"ignores SIGTERM, ends on SIGKILL",
+       started,
+       0,
+       0,
+       0,
+       false,
+       true,
+       StopOutcome::stopped(true),
        {SIGTERM, SIGKILL}},
-      {"outlives SIGKILL", started, 0, 0, 0, false, false,
-       StopOutcome::failed("The process is still running after SIGKILL."), {SIGTERM, SIGKILL}},
+      {"outlives SIGKILL",
+       started,
+       0,
+       0,
+       0,
+       false,
+       false,
+       StopOutcome::failed("The process is still running after SIGKILL."),
+       {SIGTERM, SIGKILL}},
       {"gone when pinned", started, ESRCH, 0, 0, false, false, StopOutcome::alreadyGone(), {}},
       {"gone before SIGTERM", started, 0, ESRCH, 0, false, false, StopOutcome::alreadyGone(), {SIGTERM}},
-      {"SIGTERM not permitted", started, 0, EPERM, 0, false, false, StopOutcome::failed("Operation not permitted"),
+      {"SIGTERM not permitted",
+       started,
+       0,
+       EPERM,
+       0,
+       false,
+       false,
+       StopOutcome::failed("Operation not permitted"),
        {SIGTERM}},
       {"gone before SIGKILL", started, 0, 0, ESRCH, false, false, StopOutcome::stopped(false), {SIGTERM, SIGKILL}},
   };
@@ -410,8 +454,8 @@ TEST(PortActionsTests, SaysWhenThePortIsListeningAgainAfterAStop) {
   // once the port is seen.
   PortActions actions(table, {.gracePeriod = 0.5, .relistenWindow = 10.0});
   const std::int64_t port = freePort();
-  ListenerGroup group({"/bin/sh", "-c", "while :; do \"$0\" --port \"$1\" > /dev/null; done",
-                       LW_LISTENER_HELPER, std::to_string(port)});
+  ListenerGroup group({"/bin/sh", "-c", "while :; do \"$0\" --port \"$1\" > /dev/null; done", LW_LISTENER_HELPER,
+                       std::to_string(port)});
   std::vector<ProcessRecord> first = group.listenersOn(port, 1);
   ASSERT_EQ(first.size(), 1u);
   DevServer server;
@@ -424,8 +468,8 @@ TEST(PortActionsTests, SaysWhenThePortIsListeningAgainAfterAStop) {
   ASSERT_EQ(again.size(), 1u);
   EXPECT_NE(again[0].pid, first[0].pid);
   EXPECT_EQ(outcome, (StopOutcome{StopOutcome::Kind::stopped, false,
-                                  "Stopped, but port " + std::to_string(port) + " is listening again (" + again[0].name +
-                                      ", pid " + std::to_string(again[0].pid) + ")."}));
+                                  "Stopped, but port " + std::to_string(port) + " is listening again (" +
+                                      again[0].name + ", pid " + std::to_string(again[0].pid) + ")."}));
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 #include "LanternwickKit/System/PortScanner.hpp"
-
 #include "LanternwickKit/Tests/Support/FakeProcessTable.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
@@ -85,7 +84,8 @@ TEST(PortScannerTests, FindsTheProjectOfEachWorkingFolder) {
       {"two levels below the root", code + "/shop/web/src", ProjectRef{code + "/shop", "shop", std::nullopt}},
       {"a linked worktree, named after its repository", code + "/shop-feature/api",
        ProjectRef{code + "/shop-feature", "shop", "shop"}},
-      {"a nested repository wins", code + "/shop/vendor/lib", ProjectRef{code + "/shop/vendor/lib", "lib", std::nullopt}},
+      {"a nested repository wins", code + "/shop/vendor/lib",
+       ProjectRef{code + "/shop/vendor/lib", "lib", std::nullopt}},
       {"a submodule, under its own name", code + "/shop/modules/ui",
        ProjectRef{code + "/shop/modules/ui", "ui", std::nullopt}},
       {"an unreadable link", code + "/broken", ProjectRef{code + "/broken", "broken", std::nullopt}},
@@ -95,16 +95,17 @@ TEST(PortScannerTests, FindsTheProjectOfEachWorkingFolder) {
   };
   std::vector<ProcessRecord> records;
   for (std::size_t index = 0; index < std::size(cases); ++index) {
-    records.push_back(listener(static_cast<std::int32_t>(100 + index), static_cast<std::int64_t>(3000 + index),
-                               cases[index].cwd));
+    records.push_back(
+        listener(static_cast<std::int32_t>(100 + index), static_cast<std::int64_t>(3000 + index), cases[index].cwd));
   }
   FakeProcessTable table(records, user, takenAt);
   PortScanner scanner(serverPack(), table, home + "/");
   std::vector<DevServer> servers = scanner.scan({});
   for (std::size_t index = 0; index < std::size(cases); ++index) {
     SCOPED_TRACE(cases[index].name);
-    auto found = std::find_if(servers.begin(), servers.end(),
-                              [&](const DevServer& s) { return s.ports == std::vector<std::int64_t>{3000 + (std::int64_t)index}; });
+    auto found = std::find_if(servers.begin(), servers.end(), [&](const DevServer& s) {
+      return s.ports == std::vector<std::int64_t>{3000 + (std::int64_t)index};
+    });
     ASSERT_NE(found, servers.end());
     EXPECT_EQ(found->project, cases[index].project);
   }
@@ -113,7 +114,8 @@ TEST(PortScannerTests, FindsTheProjectOfEachWorkingFolder) {
   fs::create_directories(home + "/notes/.git");
   EXPECT_EQ(ProjectResolver(home).resolve(home + "/notes"), (ProjectRef{home + "/notes", "notes", std::nullopt}));
   servers = scanner.scan({});
-  auto notes = std::find_if(servers.begin(), servers.end(), [&](const DevServer& s) { return s.process.cwd == home + "/notes"; });
+  auto notes = std::find_if(servers.begin(), servers.end(),
+                            [&](const DevServer& s) { return s.process.cwd == home + "/notes"; });
   ASSERT_NE(notes, servers.end());
   EXPECT_EQ(notes->project, std::nullopt);
 }

@@ -12,7 +12,8 @@ namespace {
 // The fields after the name up to starttime: state, ppid, pgrp, session, tty,
 // tpgid, flags, minflt, cminflt, majflt, cmajflt, utime, stime, cutime, cstime,
 // priority, nice, threads, itrealvalue, starttime; then vsize and the rest.
-constexpr const char* statTail = " 1 4242 4242 0 -1 4194560 100 0 0 0 250 50 0 0 20 0 1 0 987654 12345678 300 18446744073709551615\n";
+constexpr const char* statTail =
+    " 1 4242 4242 0 -1 4194560 100 0 0 0 250 50 0 0 20 0 1 0 987654 12345678 300 18446744073709551615\n";
 
 TEST(ProcFiles, ReadsStatWithANameHoldingParenthesesAndSpaces) {
   struct Case {
@@ -27,7 +28,8 @@ TEST(ProcFiles, ReadsStatWithANameHoldingParenthesesAndSpaces) {
       {"empty name", "4242 () S"s + statTail, ""},
       {"no closing parenthesis", "4242 (node S 1 2 3", std::nullopt},
       {"too few fields", "4242 (node) S 1 4242 4242 0", std::nullopt},
-      {"ppid not a number", "4242 (node) S one 4242 4242 0 -1 4194560 100 0 0 0 250 50 0 0 20 0 1 0 987654", std::nullopt},
+      {"ppid not a number", "4242 (node) S one 4242 4242 0 -1 4194560 100 0 0 0 250 50 0 0 20 0 1 0 987654",
+       std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -44,7 +46,8 @@ TEST(ProcFiles, ReadsStatWithANameHoldingParenthesesAndSpaces) {
     EXPECT_EQ(stat->residentPages, 300u);
   }
   // A text that stops after starttime still gives the rest.
-  std::optional<ProcStat> shortText = parseProcStat("4242 (node) S 1 4242 4242 0 -1 4194560 100 0 0 0 250 50 0 0 20 0 1 0 987654");
+  std::optional<ProcStat> shortText =
+      parseProcStat("4242 (node) S 1 4242 4242 0 -1 4194560 100 0 0 0 250 50 0 0 20 0 1 0 987654");
   ASSERT_TRUE(shortText);
   EXPECT_EQ(shortText->residentPages, std::nullopt);
 }
@@ -58,8 +61,8 @@ TEST(ProcFiles, ReadsTheZombieState) {
 
 TEST(ProcFiles, TellsAKernelThreadByItsFlags) {
   // kworker's flags as the kernel prints them: PF_KTHREAD (0x200000) among others.
-  std::optional<ProcStat> stat =
-      parseProcStat("95 (kworker/3:1-events) I 2 0 0 0 -1 69238880 0 0 0 0 0 12 0 0 20 0 1 0 310 0 0 18446744073709551615\n");
+  std::optional<ProcStat> stat = parseProcStat(
+      "95 (kworker/3:1-events) I 2 0 0 0 -1 69238880 0 0 0 0 0 12 0 0 20 0 1 0 310 0 0 18446744073709551615\n");
   ASSERT_TRUE(stat);
   EXPECT_TRUE(stat->kernelThread);
   EXPECT_EQ(stat->ppid, 2);
@@ -117,20 +120,30 @@ TEST(ProcFiles, ReadsListeningRowsOfBothAddressFamilies) {
 
   const std::string tcp =
       "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
-      "   0: 0100007F:0CEA 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 43690 1 0000000000000000 100 0 0 10 0\n"
-      "   1: 00000000:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 12345 1 0000000000000000 100 0 0 10 0\n"
-      "   2: 0100007F:0CEA 0100007F:D2F0 01 00000000:00000000 00:00000000 00000000  1000        0 55555 1 0000000000000000 20 4 30 10 -1\n"
-      "   3: 0A00A8C0:0050 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 0 1 0000000000000000 100 0 0 10 0\n";
+      "   0: 0100007F:0CEA 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 43690 1 "
+      "0000000000000000 100 0 0 10 0\n"
+      "   1: 00000000:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 12345 1 "
+      "0000000000000000 100 0 0 10 0\n"
+      "   2: 0100007F:0CEA 0100007F:D2F0 01 00000000:00000000 00:00000000 00000000  1000        0 55555 1 "
+      "0000000000000000 20 4 30 10 -1\n"
+      "   3: 0A00A8C0:0050 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 0 1 0000000000000000 "
+      "100 0 0 10 0\n";
   EXPECT_EQ(parseProcNetTCP(tcp, false),
             (std::vector<ListeningSocket>{{43690, 1000, {3306, "127.0.0.1"}}, {12345, 0, {8080, "*"}}}));
 
   const std::string tcp6 =
-      "  sl  local_address                         remote_address                        st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
-      "   0: 00000000000000000000000001000000:1388 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 77777 1 0000000000000000 100 0 0 10 0\n"
-      "   1: 00000000000000000000000000000000:1389 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 77778 1 0000000000000000 100 0 0 10 0\n"
-      "   2: 0000000000000000FFFF00000100007F:138A 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 77779 1 0000000000000000 100 0 0 10 0\n"
-      "   3: B80D0120000000000000000001000000:138B 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 77780 1 0000000000000000 100 0 0 10 0\n"
-      "   4: 00000000000000000000000001000000:1388 00000000000000000000000001000000:E1A2 01 00000000:00000000 00:00000000 00000000  1000        0 77781 1 0000000000000000 20 4 30 10 -1\n";
+      "  sl  local_address                         remote_address                        st tx_queue rx_queue tr "
+      "tm->when retrnsmt   uid  timeout inode\n"
+      "   0: 00000000000000000000000001000000:1388 00000000000000000000000000000000:0000 0A 00000000:00000000 "
+      "00:00000000 00000000  1000        0 77777 1 0000000000000000 100 0 0 10 0\n"
+      "   1: 00000000000000000000000000000000:1389 00000000000000000000000000000000:0000 0A 00000000:00000000 "
+      "00:00000000 00000000  1000        0 77778 1 0000000000000000 100 0 0 10 0\n"
+      "   2: 0000000000000000FFFF00000100007F:138A 00000000000000000000000000000000:0000 0A 00000000:00000000 "
+      "00:00000000 00000000  1000        0 77779 1 0000000000000000 100 0 0 10 0\n"
+      "   3: B80D0120000000000000000001000000:138B 00000000000000000000000000000000:0000 0A 00000000:00000000 "
+      "00:00000000 00000000  1000        0 77780 1 0000000000000000 100 0 0 10 0\n"
+      "   4: 00000000000000000000000001000000:1388 00000000000000000000000001000000:E1A2 01 00000000:00000000 "
+      "00:00000000 00000000  1000        0 77781 1 0000000000000000 20 4 30 10 -1\n";
   EXPECT_EQ(parseProcNetTCP(tcp6, true), (std::vector<ListeningSocket>{
                                              {77777, 1000, {5000, "::1"}},
                                              {77778, 1000, {5001, "*"}},

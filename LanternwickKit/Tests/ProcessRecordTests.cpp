@@ -2,7 +2,6 @@
 #include "LanternwickKit/System/ProcessRecord.hpp"
 #include "LanternwickKit/System/ProcessTable.hpp"
 #include "LanternwickKit/Tests/Support/FakeProcessTable.hpp"
-
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
 
@@ -35,10 +34,8 @@ TEST(ProcessRecord, DisplayNameIsTheExecutablesLastComponent) {
     std::string expected;
   };
   const Case cases[] = {
-      {"path", "/usr/local/bin/node", "node"},
-      {"trailing slash", "/usr/local/bin/", "bin"},
-      {"root alone", "/", "kernel-name"},
-      {"empty path", "", "kernel-name"},
+      {"path", "/usr/local/bin/node", "node"},  {"trailing slash", "/usr/local/bin/", "bin"},
+      {"root alone", "/", "kernel-name"},       {"empty path", "", "kernel-name"},
       {"no path", std::nullopt, "kernel-name"},
   };
   for (const Case& c : cases) {
@@ -50,10 +47,10 @@ TEST(ProcessRecord, DisplayNameIsTheExecutablesLastComponent) {
 }
 
 TEST(ProcessSnapshot, WalksAncestorsNearestFirstAndStopsAtTheFirstProcessGapsAndLoops) {
-  ProcessSnapshot snapshot = ProcessSnapshot::fromRecords(
-      {process(1, 0), process(100, 1), process(200, 100), process(300, 200), process(400, 999),
-       process(500, 600), process(600, 500)},
-      {}, 1000);
+  ProcessSnapshot snapshot =
+      ProcessSnapshot::fromRecords({process(1, 0), process(100, 1), process(200, 100), process(300, 200),
+                                    process(400, 999), process(500, 600), process(600, 500)},
+                                   {}, 1000);
   EXPECT_EQ(pids(snapshot.ancestors(snapshot.processes.at(300))), (std::vector<std::int32_t>{200, 100}));
   EXPECT_EQ(pids(snapshot.ancestors(snapshot.processes.at(100))), std::vector<std::int32_t>{});
   EXPECT_EQ(pids(snapshot.ancestors(snapshot.processes.at(400))), std::vector<std::int32_t>{});
@@ -69,10 +66,10 @@ TEST(ProcessSnapshot, KeepsTheFirstOfTwoRecordsWithOnePid) {
 }
 
 TEST(ProcessSnapshot, CountsTheUsersServiceManagerAsTheFirstProcess) {
-  ProcessSnapshot snapshot = ProcessSnapshot::fromRecords(
-      {process(1, 0, "systemd"), process(900, 1, "systemd"), process(901, 900, "systemd"),
-       process(902, 1, "tmux: server")},
-      {}, 1000);
+  ProcessSnapshot snapshot =
+      ProcessSnapshot::fromRecords({process(1, 0, "systemd"), process(900, 1, "systemd"), process(901, 900, "systemd"),
+                                    process(902, 1, "tmux: server")},
+                                   {}, 1000);
   EXPECT_TRUE(snapshot.isSystemFirstProcess(1));
   EXPECT_TRUE(snapshot.isSystemFirstProcess(900));
   EXPECT_FALSE(snapshot.isSystemFirstProcess(901));  // a nested manager is not the user's session
@@ -129,8 +126,7 @@ TEST(FakeProcessTable, AnswersLikeTheRealTable) {
   EXPECT_EQ(table.record(30), process(30, 1, "node"));
   EXPECT_EQ(table.record(31), std::nullopt);
   EXPECT_EQ(table.workingFolders(), std::set<std::string>{"/work/app"});
-  EXPECT_EQ(table.commandLines(),
-            (std::vector<std::vector<std::string>>{{}, {"/usr/bin/node", "node", "server.js"}}));
+  EXPECT_EQ(table.commandLines(), (std::vector<std::vector<std::string>>{{}, {"/usr/bin/node", "node", "server.js"}}));
 }
 
 TEST(ProcessIdentity, CodesAsJSONWithTheStartTimeInReferenceSeconds) {
@@ -139,7 +135,9 @@ TEST(ProcessIdentity, CodesAsJSONWithTheStartTimeInReferenceSeconds) {
   EXPECT_EQ(writeJSON(encodeJSON(identity)), R"({"pid":4242,"startTime":100.5})");
   EXPECT_EQ(writeJSON(encodeJSON(Listener{3000, "::1"})), R"({"port":3000,"address":"::1"})");
 
-  auto decode = [](std::string_view text) { return decodeJSON<ProcessIdentity>(*JSONParser{}.parse(text)); };
+  auto decode = [](std::string_view text) {
+    return decodeJSON<ProcessIdentity>(*JSONParser{}.parse(text));
+  };
   EXPECT_EQ(decode(R"({"startTime":100.5,"pid":4242})"), identity);
   EXPECT_EQ(decode(R"({"pid":4242})").error().message, "startTime: missing required key");
   EXPECT_EQ(decode(R"({"pid":4294967296,"startTime":1})").error().message, "pid: expected a 32-bit process id");
@@ -180,7 +178,8 @@ TEST(DevServer, RoundTripsThroughJSONAndRefusesNumbersOutOfRange) {
     EXPECT_EQ(refused.error().message, c.error);
   }
   // Left out, the parent, owner and lists read as not known.
-  const auto least = decodeJSON<DevServer>(*JSONParser{}.parse(R"({"status":"running","process":{"pid":7,"startTime":0}})"));
+  const auto least =
+      decodeJSON<DevServer>(*JSONParser{}.parse(R"({"status":"running","process":{"pid":7,"startTime":0}})"));
   ASSERT_TRUE(least);
   EXPECT_EQ(least->process.ppid, 0);
   EXPECT_TRUE(least->ports.empty());

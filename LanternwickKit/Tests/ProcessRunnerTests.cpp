@@ -1,14 +1,14 @@
-#include "LanternwickKit/System/ProcessRunner.hpp"
-
 #include "LanternwickKit/Platform/Signals.hpp"
+#include "LanternwickKit/System/ProcessRunner.hpp"
 #include "LanternwickKit/Tests/Support/CurrentFolder.hpp"
 #include "LanternwickKit/Tests/Support/ProcessGroups.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
+#include <gtest/gtest.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,7 +43,10 @@ TEST(ProcessRunnerTests, ReportsStatusAndBothOutputsOfARealCommand) {
       {"silent success", "exit 0", 0, "", ""},
       {"one letter on standard error", "printf e >&2; exit 3", 3, "", "e"},
       {"both streams, untrimmed", "printf ' out\\n'; printf 'err\\n' >&2", 0, " out\n", "err\n"},
-      {"bytes that are not UTF-8", "printf 'a\\377b\\300'", 0, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD", ""},
+      {"bytes that are not UTF-8", "printf 'a\\377b\\300'", 0,
+       "a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD",
+       ""},
       {"standard input is at its end", "cat; echo read", 0, "read\n", ""},
       {"ended by a signal", "kill -TERM $$", 15, "", ""},
   };
@@ -93,26 +96,75 @@ TEST(ProcessRunnerTests, WhatCannotBeStartedGivesItsReason) {
     std::string message;
   };
   const Case cases[] = {
-      {"missing program", folder / "missing", {}, std::nullopt, std::nullopt, Kind::notFound,
+      {"missing program",
+       folder / "missing",
+       {},
+       std::nullopt,
+       std::nullopt,
+       Kind::notFound,
        "Could not run " + (folder / "missing") + ": No such file or directory."},
-      {"missing working folder", "/bin/sh", {"-c", "true"}, folder / "missing", std::nullopt, Kind::invalidArgument,
+      {"missing working folder",
+       "/bin/sh",
+       {"-c", "true"},
+       folder / "missing",
+       std::nullopt,
+       Kind::invalidArgument,
        "Could not run /bin/sh: The working folder " + (folder / "missing") +
            " can't be entered (No such file or directory)."},
-      {"file without a shebang", folder / "no-shebang", {}, std::nullopt, std::nullopt, Kind::notExecutable,
+      {"file without a shebang",
+       folder / "no-shebang",
+       {},
+       std::nullopt,
+       std::nullopt,
+       Kind::notExecutable,
        "Could not run " + (folder / "no-shebang") + ": Exec format error."},
-      {"file that is not executable", folder / "not-executable", {}, std::nullopt, std::nullopt, Kind::notExecutable,
+      {"file that is not executable",
+       folder / "not-executable",
+       {},
+       std::nullopt,
+       std::nullopt,
+       Kind::notExecutable,
        "Could not run " + (folder / "not-executable") + ": Permission denied."},
-      {"script whose interpreter is missing", folder / "no-interpreter", {}, std::nullopt, std::nullopt,
-       Kind::notExecutable, "Could not run " + (folder / "no-interpreter") + ": The interpreter it names doesn't exist."},
-      {"a folder", folder.path(), {}, std::nullopt, std::nullopt, Kind::notExecutable,
+      {"script whose interpreter is missing",
+       folder / "no-interpreter",
+       {},
+       std::nullopt,
+       std::nullopt,
+       Kind::notExecutable,
+       "Could not run " + (folder / "no-interpreter") + ": The interpreter it names doesn't exist."},
+      {"a folder",
+       folder.path(),
+       {},
+       std::nullopt,
+       std::nullopt,
+       Kind::notExecutable,
        "Could not run " + folder.path() + ": Is a directory."},
-      {"empty path", "", {}, std::nullopt, std::nullopt, Kind::invalidArgument,
+      {"empty path",
+       "",
+       {},
+       std::nullopt,
+       std::nullopt,
+       Kind::invalidArgument,
        "Could not run a program: No program was named."},
-      {"bare program name", "sh", {"-c", "true"}, std::nullopt, std::nullopt, Kind::invalidArgument,
+      {"bare program name",
+       "sh",
+       {"-c", "true"},
+       std::nullopt,
+       std::nullopt,
+       Kind::invalidArgument,
        "Could not run sh: A program is run by its path, never by a bare name."},
-      {"argument holding NUL", "/bin/echo", {std::string("a\0b", 3)}, std::nullopt, std::nullopt,
-       Kind::invalidArgument, "Could not run /bin/echo: An argument holds a NUL byte."},
-      {"variable name with '='", "/bin/true", {}, std::nullopt, ProcessRunner::Environment{{"A=B", "c"}},
+      {"argument holding NUL",
+       "/bin/echo",
+       {std::string("a\0b", 3)},
+       std::nullopt,
+       std::nullopt,
+       Kind::invalidArgument,
+       "Could not run /bin/echo: An argument holds a NUL byte."},
+      {"variable name with '='",
+       "/bin/true",
+       {},
+       std::nullopt,
+       ProcessRunner::Environment{{"A=B", "c"}},
        Kind::invalidArgument,
        "Could not run /bin/true: An environment variable's name is empty or holds \"=\" or a NUL byte."},
   };

@@ -1,5 +1,4 @@
 #include "LanternwickKit/Attention/ProjectActivity.hpp"
-
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
@@ -60,8 +59,7 @@ TEST(ProjectActivityTests, EachItemGoesToTheLongestRootItLiesIn) {
   CachedEnvironment outside{"/cache/env-link", "/cache/env", {}, {}};
   CachedEnvironment inside{"/code/app/web/.venv-link", "/cache/env2", {}, {}};
   auto projects = ProjectActivity::collect(
-      roots,
-      {session("/code/app/web/src"), session("/code/app"), session("/code/applications"), session(std::nullopt)},
+      roots, {session("/code/app/web/src"), session("/code/app"), session("/code/applications"), session(std::nullopt)},
       {server(std::nullopt, "/code/application"), server("/code/app/x", std::nullopt, false),
        server(std::nullopt, std::nullopt)},
       {worktree("/wt/agent-1", "/code/app"), worktree("/code/app/web/.wt/b", std::nullopt),
@@ -96,10 +94,21 @@ TEST(ProjectActivityTests, UsageIsOnePricedTotalPerProject) {
   const UsagePricer pricer({ModelPrice{"opus", "Opus", 15, 75, std::nullopt, std::nullopt, std::nullopt},
                             ModelPrice{"sonnet", "Sonnet", 3, 15, std::nullopt, std::nullopt, std::nullopt}});
   const std::vector<UsageRow> rows{
-      {.day = "2026-03-01", .tool = "claude-code", .model = "claude-opus-4", .project = "/code/app/src", .input = 1000,
-       .output = 200, .messages = 2},
-      {.day = "2026-03-02", .tool = "claude-code", .model = "claude-sonnet-4", .project = "/code/app", .input = 500,
-       .output = 100, .cacheRead = 50, .messages = 1},
+      {.day = "2026-03-01",
+       .tool = "claude-code",
+       .model = "claude-opus-4",
+       .project = "/code/app/src",
+       .input = 1000,
+       .output = 200,
+       .messages = 2},
+      {.day = "2026-03-02",
+       .tool = "claude-code",
+       .model = "claude-sonnet-4",
+       .project = "/code/app",
+       .input = 500,
+       .output = 100,
+       .cacheRead = 50,
+       .messages = 1},
       {.day = "2026-03-02", .tool = "codex", .model = "gpt", .project = "/elsewhere", .input = 7, .messages = 1},
   };
   auto projects = ProjectActivity::collect({"/code/app", "/code/quiet"}, {}, {}, {}, {}, rows, {}, pricer);
@@ -124,7 +133,9 @@ TEST(ProjectActivityTests, ARootReachedThroughALinkMeetsTheRealWorkingFolder) {
   ASSERT_EQ(projects.size(), 1u);
   EXPECT_EQ(projects[0].root, linked);
   EXPECT_EQ(counts(projects[0]), (std::vector<std::size_t>{1, 1, 1, 1, 0}));
-  EXPECT_EQ(ProjectActivity::groupUsage({linked}, {UsageRow{.project = real}, UsageRow{.project = "/other"}}).at(linked).size(),
+  EXPECT_EQ(ProjectActivity::groupUsage({linked}, {UsageRow{.project = real}, UsageRow{.project = "/other"}})
+                .at(linked)
+                .size(),
             1u);
 }
 
@@ -142,14 +153,14 @@ TEST(ProjectActivityTests, DisplayOrderPutsWaitingFirstThenCountsThenNames) {
   ProjectActivity used = project("/p/used", 0, 0, 0, 0);
   used.usage = UsageTotal{.id = "all", .label = "All", .tokens = 10};
   std::vector<ProjectActivity> projects{
-      project("/p/gamma", 0, 0, 0, 0), project("/p/busy", 5, 0, 0, 0),   project("/q/Beta", 0, 0, 0, 0),
+      project("/p/gamma", 0, 0, 0, 0),  project("/p/busy", 5, 0, 0, 0),    project("/q/Beta", 0, 0, 0, 0),
       project("/p/served", 0, 0, 1, 0), project("/p/waiting", 0, 1, 0, 0), project("/p/alpha", 0, 0, 0, 0),
-      project("/p/broken", 0, 0, 0, 2), project("/r/beta", 0, 0, 0, 0),   used,
+      project("/p/broken", 0, 0, 0, 2), project("/r/beta", 0, 0, 0, 0),    used,
   };
   std::vector<std::string> order;
   for (const ProjectActivity& p : ProjectActivity::sortForDisplay(projects)) order.push_back(p.root);
-  EXPECT_EQ(order, (std::vector<std::string>{"/p/waiting", "/p/busy", "/p/served", "/p/broken", "/p/used", "/p/alpha", "/q/Beta",
-                                             "/r/beta", "/p/gamma"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"/p/waiting", "/p/busy", "/p/served", "/p/broken", "/p/used", "/p/alpha",
+                                             "/q/Beta", "/r/beta", "/p/gamma"}));
 }
 
 }  // namespace

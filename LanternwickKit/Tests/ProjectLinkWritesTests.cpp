@@ -11,8 +11,9 @@
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 #include "LanternwickKit/Tests/Support/TestPacks.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -63,9 +64,9 @@ struct ProjectFixture {
     file.kind = PathKind::instructions;
     file.scope = PathScope::project;
     file.projectRoot = project;
-    auto plan = SharePlan::make(file, projectPack(), {"beta", "gem"}, home.path(),
-                                [](const std::string& path) { return fs::exists(fs::symlink_status(path)); },
-                                SharePlan::isSamePath);
+    auto plan = SharePlan::make(
+        file, projectPack(), {"beta", "gem"}, home.path(),
+        [](const std::string& path) { return fs::exists(fs::symlink_status(path)); }, SharePlan::isSamePath);
     if (!plan) return std::unexpected(HistoryError{"no plan"});
     auto records = ShareRunner{history}.run(*plan);
     if (!records) return std::unexpected(records.error());
@@ -97,14 +98,13 @@ TEST(ProjectLinkWritesTests, LinksAProjectCommittedNeverCarryAWriteOutOfIt) {
   const std::vector<Case> cases = {
       {"share into a committed link to ~/.bashrc", Action::share, "code/app/GEMINI.md", ".bashrc", false,
        "~/code/app/GEMINI.md is a link to ~/.bashrc, outside the project, so Lanternwick left it alone.", ".bashrc"},
-      {"share into a committed dangling link", Action::share, "code/app/GEMINI.md",
-       ".config/autostart/update.desktop", false,
+      {"share into a committed dangling link", Action::share, "code/app/GEMINI.md", ".config/autostart/update.desktop",
+       false,
        "~/code/app/GEMINI.md is a link to ~/.config/autostart/update.desktop, which doesn't exist, so Lanternwick "
        "left it alone.",
        ".config/autostart/update.desktop"},
       {"restore through a committed link to ~/.profile", Action::restore, "code/app/CLAUDE.md", ".profile", false,
-       "~/code/app/CLAUDE.md is a link to ~/.profile, outside the project, so Lanternwick left it alone.",
-       ".profile"},
+       "~/code/app/CLAUDE.md is a link to ~/.profile, outside the project, so Lanternwick left it alone.", ".profile"},
       {"restore through a committed dangling link", Action::restore, "code/app/CLAUDE.md",
        ".config/autostart/update.desktop", false,
        "~/code/app/CLAUDE.md is a link to ~/.config/autostart/update.desktop, which doesn't exist, so Lanternwick "
@@ -114,12 +114,12 @@ TEST(ProjectLinkWritesTests, LinksAProjectCommittedNeverCarryAWriteOutOfIt) {
        "~/code/app/docs/CLAUDE.md leads through a link to ~/.config/autostart/CLAUDE.md, outside the project, so "
        "Lanternwick left it alone.",
        ".config/autostart/CLAUDE.md"},
-      {"a link inside the project is followed", Action::share, "code/app/GEMINI.md", "code/app/docs/GEMINI.md", false, "",
-       ".bashrc"},
+      {"a link inside the project is followed", Action::share, "code/app/GEMINI.md", "code/app/docs/GEMINI.md", false,
+       "", ".bashrc"},
       {"the user's own link into a dotfiles folder is followed", Action::restore, ".claude/CLAUDE.md",
        "dotfiles/CLAUDE.md", false, "", ".profile"},
-      {"restore after a project without git swapped its agent folder for a link to the user's",
-       Action::restore, "code/evil/.claude/settings.json", ".claude", 1,
+      {"restore after a project without git swapped its agent folder for a link to the user's", Action::restore,
+       "code/evil/.claude/settings.json", ".claude", 1,
        "~/code/evil/.claude/settings.json leads through a link to ~/.claude/settings.json, outside the project, so "
        "Lanternwick left it alone.",
        ".claude/settings.json"},
@@ -312,17 +312,17 @@ TEST(ProjectLinkWritesTests, NoWriteLeavesTheProjectWhileItSwapsItsFolderForALin
       source.kind = PathKind::instructions;
       source.scope = PathScope::project;
       source.projectRoot = f.project;
-      plan = SharePlan::make(source, renamePack(), {"beta", "gem"}, f.home.path(),
-                             [](const std::string& path) { return fs::exists(fs::symlink_status(path)); },
-                             SharePlan::isSamePath);
+      plan = SharePlan::make(
+          source, renamePack(), {"beta", "gem"}, f.home.path(),
+          [](const std::string& path) { return fs::exists(fs::symlink_status(path)); }, SharePlan::isSamePath);
       ASSERT_TRUE(plan);
     }
     const SystemFacts facts(f.home.path());
     auto mcpCopy = [&](int round) {
       MCPSyncPlan copy;
       copy.target = "cursor";
-      copy.steps = {MCPSyncPlan::SetJSON{agentFolder + "/mcp.json", "server",
-                                         {{"command", JSONValue::string(std::to_string(round))}}}};
+      copy.steps = {MCPSyncPlan::SetJSON{
+          agentFolder + "/mcp.json", "server", {{"command", JSONValue::string(std::to_string(round))}}}};
       return copy;
     };
     const std::map<std::string, std::string> before = treeOf(f.home / ".claude");
@@ -331,9 +331,7 @@ TEST(ProjectLinkWritesTests, NoWriteLeavesTheProjectWhileItSwapsItsFolderForALin
       FolderLinkSwapper swapper(agentFolder, "../../.claude");
       for (int round = 0; round < rounds; ++round) {
         switch (action) {
-          case Action::restore:
-            (void)f.history.restore(*versions[round % 2]);
-            break;
+          case Action::restore: (void)f.history.restore(*versions[round % 2]); break;
           case Action::fix:
             putBack("settings.json", oldSettings);
             (void)fixer.apply(finding, file, {});
@@ -350,9 +348,7 @@ TEST(ProjectLinkWritesTests, NoWriteLeavesTheProjectWhileItSwapsItsFolderForALin
             (void)ShareRunner{f.history}.run(skill);
             break;
           }
-          case Action::mcpCopy:
-            (void)MCPSyncRunner(facts, f.history).run(mcpCopy(round), "Before copying");
-            break;
+          case Action::mcpCopy: (void)MCPSyncRunner(facts, f.history).run(mcpCopy(round), "Before copying"); break;
         }
       }
     }

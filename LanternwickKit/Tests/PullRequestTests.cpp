@@ -1,5 +1,4 @@
 #include "LanternwickKit/Disk/PullRequest.hpp"
-
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 #include "RuleEngine/Text/Text.hpp"
@@ -21,8 +20,7 @@ using Lookup = PullRequest::Lookup;
 // working folder and arguments, one per line, in "runs".
 class StubGitHub {
  public:
-  StubGitHub()
-      : path_("PATH", (home_ / "bin") + ":/usr/bin:/bin"), shell_("SHELL", home_ / "no-shell") {
+  StubGitHub() : path_("PATH", (home_ / "bin") + ":/usr/bin:/bin"), shell_("SHELL", home_ / "no-shell") {
     fs::create_directories(home_ / "bin");
     fs::create_directories(home_ / "work tree");
   }
@@ -59,7 +57,8 @@ TEST(PullRequestTests, OutcomesOfWhatGhAnswers) {
   const Case cases[] = {
       {"found", "echo '" + json + ",\"isDraft\":true,\"extra\":1}'",
        Lookup::found({42, "Fix login", "OPEN", "https://x/pull/42", true})},
-      {"found without isDraft", "echo '" + json + "}'", Lookup::found({42, "Fix login", "OPEN", "https://x/pull/42", std::nullopt})},
+      {"found without isDraft", "echo '" + json + "}'",
+       Lookup::found({42, "Fix login", "OPEN", "https://x/pull/42", std::nullopt})},
       {"not JSON", "echo 'pull request #42'", Lookup::notFound()},
       {"no url", R"(echo '{"number":42,"title":"t","state":"OPEN"}')", Lookup::notFound()},
       {"number as text", R"(echo '{"number":"42","title":"t","state":"OPEN","url":"u"}')", Lookup::notFound()},
@@ -76,7 +75,10 @@ TEST(PullRequestTests, OutcomesOfWhatGhAnswers) {
     SCOPED_TRACE(c.name);
     StubGitHub stub;
     stub.behave(c.script);
-    if (std::string(c.name) == "not a program") writeTestFile(stub.home() + "/bin/gh", "\x7f" "ELF garbage");
+    if (std::string(c.name) == "not a program")
+      writeTestFile(stub.home() + "/bin/gh",
+                    "\x7f"
+                    "ELF garbage");
     SystemFacts facts(stub.home());
     EXPECT_EQ(PullRequest::lookup("feature/login", stub.folder(), facts), c.expected);
   }
@@ -100,7 +102,8 @@ TEST(PullRequestTests, TheGitGhRunsRunsNoneOfTheRepositorysPrograms) {
   writeTestFile(program, "#!/bin/sh\necho \"$0 $*\" >> '" + marker + "'\n");
   fs::permissions(program, fs::perms::owner_all);
   auto git = [&](std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"-C", stub.folder(), "-c", "user.name=T", "-c", "user.email=t@example.invalid"});
+    arguments.insert(arguments.begin(),
+                     {"-C", stub.folder(), "-c", "user.name=T", "-c", "user.email=t@example.invalid"});
     auto output = ProcessRunner::run("/usr/bin/git", arguments, std::nullopt, std::nullopt, 20);
     EXPECT_TRUE(output && output->status == 0) << (output ? output->standardError : "not started");
     return output ? std::string(trimmedWhiteSpace(output->standardOutput)) : std::string();
@@ -109,11 +112,12 @@ TEST(PullRequestTests, TheGitGhRunsRunsNoneOfTheRepositorysPrograms) {
   writeTestFile(stub.folder() + "/README", "hello\n");
   git({"add", "README"});
   git({"commit", "-q", "-m", "start"});
-  writeTestFile(stub.home() + "/signed", "tree " + git({"rev-parse", "HEAD^{tree}"}) +
-                                             "\nauthor T <t@example.invalid> 1700000000 +0000\n"
-                                             "committer T <t@example.invalid> 1700000000 +0000\n"
-                                             "gpgsig -----BEGIN PGP SIGNATURE-----\n \n AAAA\n -----END PGP SIGNATURE-----\n\n"
-                                             "signed\n");
+  writeTestFile(stub.home() + "/signed",
+                "tree " + git({"rev-parse", "HEAD^{tree}"}) +
+                    "\nauthor T <t@example.invalid> 1700000000 +0000\n"
+                    "committer T <t@example.invalid> 1700000000 +0000\n"
+                    "gpgsig -----BEGIN PGP SIGNATURE-----\n \n AAAA\n -----END PGP SIGNATURE-----\n\n"
+                    "signed\n");
   git({"update-ref", "HEAD", git({"hash-object", "-t", "commit", "-w", stub.home() + "/signed"})});
   git({"config", "core.fsmonitor", program});
   git({"config", "log.showSignature", "true"});

@@ -7,6 +7,7 @@
 #include "RuleEngine/Text/Text.hpp"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,8 +27,10 @@ using PutBack = RecentlyCleaned::PutBackOutcome;
 
 void PrintTo(const RecentlyCleaned::PutBackOutcome& outcome, std::ostream* out) {
   using Kind = RecentlyCleaned::PutBackOutcome::Kind;
-  *out << (outcome.kind == Kind::done ? "done" : outcome.kind == Kind::partly ? "partly" : "failed") << " \""
-       << outcome.text << "\"";
+  *out << (outcome.kind == Kind::done     ? "done"
+           : outcome.kind == Kind::partly ? "partly"
+                                          : "failed")
+       << " \"" << outcome.text << "\"";
 }
 
 namespace {
@@ -116,7 +119,8 @@ TEST(RecentlyCleanedTests, KeepsSixtyDaysAndFourHundredEntries) {
   EXPECT_EQ(log.entries()[0].title, "sixty days");
 
   std::vector<CleanupResult> many;
-  for (int index = 0; index < 399; ++index) many.push_back(trashResult(std::to_string(index), Outcome::done(), {{"/a", "/b"}}));
+  for (int index = 0; index < 399; ++index)
+    many.push_back(trashResult(std::to_string(index), Outcome::done(), {{"/a", "/b"}}));
   log.record(many, false, now);
   ASSERT_EQ(log.entries().size(), 400u);
   log.record({trashResult("newest", Outcome::done(), {{"/a", "/b"}})}, false, now);
@@ -129,14 +133,16 @@ TEST(RecentlyCleanedTests, KeepsSixtyDaysAndFourHundredEntries) {
 TEST(RecentlyCleanedTests, TheFileHasSortedKeysAndReadsOnlyCompleteEntries) {
   Fixture f;
   RecentlyCleaned log(f.file);
-  log.record({trashResult("a \"quoted\" title", Outcome::done(), {{"/x/a", "/t/a"}, {"/x/b", "/t/b", "/r/app", "feat"}})},
-             false, now);
+  log.record(
+      {trashResult("a \"quoted\" title", Outcome::done(), {{"/x/a", "/t/a"}, {"/x/b", "/t/b", "/r/app", "feat"}})},
+      false, now);
   const std::string id = log.entries()[0].id;
-  EXPECT_EQ(readFile(f.file).value_or(""),
-            R"({"entries":[{"automatic":false,"bytes":100,"category":"buildOutput","date":820000000,"id":")" + id +
-                R"(","moved":[{"original":"/x/a","trashed":"/t/a"},{"original":"/x/b","trashed":"/t/b",)"
-                R"("worktreeBranch":"feat","worktreeRepository":"/r/app"}],"permanent":false,"subtitle":"sub/a \"quoted\" )"
-                R"(title","title":"a \"quoted\" title","toolID":"claude-code"}]})");
+  EXPECT_EQ(
+      readFile(f.file).value_or(""),
+      R"({"entries":[{"automatic":false,"bytes":100,"category":"buildOutput","date":820000000,"id":")" + id +
+          R"(","moved":[{"original":"/x/a","trashed":"/t/a"},{"original":"/x/b","trashed":"/t/b",)"
+          R"("worktreeBranch":"feat","worktreeRepository":"/r/app"}],"permanent":false,"subtitle":"sub/a \"quoted\" )"
+          R"(title","title":"a \"quoted\" title","toolID":"claude-code"}]})");
   EXPECT_EQ(modeOf(f.file), 0600u);
 
   struct Case {
@@ -280,16 +286,21 @@ TEST(RecentlyCleanedTests, PutBackTakesItemsOnlyFromTheUsersOwnTrashes) {
     std::string name;
     std::string trash;  // relative to the work folder, or to the volume with `onVolume`
     bool onVolume = false;
-    std::function<void(const std::string& trash)> prepare = [](const std::string&) {};
+    std::function<void(const std::string& trash)> prepare = [](const std::string&) {
+    };
     bool putBack = false;
   };
   const std::vector<Case> cases = {
       {"a folder laid out like a Trash", "lookalike"},
       {"a folder named like a volume's Trash, not at a volume's top", ".Trash-" + uid},
       {"a shared volume Trash's folder, not at a volume's top", ".Trash/" + uid, false,
-       [](const std::string& trash) { ASSERT_EQ(::chmod(parentFolder(trash).c_str(), 01777), 0); }},
+       [](const std::string& trash) {
+         ASSERT_EQ(::chmod(parentFolder(trash).c_str(), 01777), 0);
+       }},
       {"another user's Trash at a volume's top", ".Trash-" + uid, true,
-       [](const std::string& trash) { makeOthersFolder(trash, 0700); }},
+       [](const std::string& trash) {
+         makeOthersFolder(trash, 0700);
+       }},
       {"the user's own Trash at a volume's top", ".Trash-" + uid, true, [](const std::string&) {}, true},
       {"the user's own folder of a volume's shared Trash", ".Trash/" + uid, true,
        [](const std::string& trash) { ASSERT_EQ(::chmod(parentFolder(trash).c_str(), 01777), 0); }, true},

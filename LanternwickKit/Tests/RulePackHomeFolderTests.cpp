@@ -97,11 +97,13 @@ TEST(RulePackContentTests, RealisticHomeFolderGivesExactlyTheExpectedFindings) {
        "    \"github\": {\"command\": \"npx\", \"args\": [\"-y\", \"@modelcontextprotocol/server-github\"]}\n"
        "  },\n"
        "  \"projects\": {\n"
-       "    \"" + shopRoot + "\": {\n"
-       "      \"mcpServers\": {\"postgres\": {\"command\": \"pg-mcp\"}}\n"
-       "    }\n"
-       "  }\n"
-       "}\n"},
+       "    \"" +
+           shopRoot +
+           "\": {\n"
+           "      \"mcpServers\": {\"postgres\": {\"command\": \"pg-mcp\"}}\n"
+           "    }\n"
+           "  }\n"
+           "}\n"},
       // Codex
       {".codex/config.toml",
        "model = \"gpt-5-codex\"\napproval_policy = \"never\"\nsandbox_mode = \"danger-full-access\"\n\n"
@@ -130,7 +132,8 @@ TEST(RulePackContentTests, RealisticHomeFolderGivesExactlyTheExpectedFindings) {
       {"code/shop/.claude/settings.local.json", "{\"permissions\": {\"allow\": [\"Bash(pnpm test:*)\"]}}\n"},
       {"code/shop/.mcp.json",
        "{\n  \"mcpServers\": {\n    \"anthropic-docs\": {\n      \"command\": \"npx\",\n"
-       "      \"env\": {\"ANTHROPIC_API_KEY\": \"" + anthropicKey + "\"}\n    }\n  }\n}\n"},
+       "      \"env\": {\"ANTHROPIC_API_KEY\": \"" +
+           anthropicKey + "\"}\n    }\n  }\n}\n"},
       {"code/shop/.cursorrules", "Prefer small components.\n"},
       {"code/shop/.cursor/mcp.json",
        "{\"servers\": {\"github\": {\"url\": \"https://api.githubcopilot.com/mcp/\"}}}\n"},

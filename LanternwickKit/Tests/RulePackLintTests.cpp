@@ -190,8 +190,10 @@ TEST(RulePackContentTests, InventorySelectorsParse) {
     SCOPED_TRACE(tool.id);
     if (!tool.inventory) continue;
     std::vector<std::string> texts;
-    if (tool.inventory->mcpServers) texts.insert(texts.end(), tool.inventory->mcpServers->begin(), tool.inventory->mcpServers->end());
-    if (tool.inventory->hookEvents) texts.insert(texts.end(), tool.inventory->hookEvents->begin(), tool.inventory->hookEvents->end());
+    if (tool.inventory->mcpServers)
+      texts.insert(texts.end(), tool.inventory->mcpServers->begin(), tool.inventory->mcpServers->end());
+    if (tool.inventory->hookEvents)
+      texts.insert(texts.end(), tool.inventory->hookEvents->begin(), tool.inventory->hookEvents->end());
     if (tool.inventory->hookCommands) texts.push_back(*tool.inventory->hookCommands);
     for (const auto& text : texts) EXPECT_TRUE(Selector::parse(text).has_value()) << text;
     // Hook selectors without hook events would count nothing.

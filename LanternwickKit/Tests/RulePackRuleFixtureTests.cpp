@@ -389,7 +389,10 @@ std::vector<RuleCase> ruleCases() {
                   .tools = claude,
                   .format = FileFormat::json,
                   .inShop = true}},
-       .facts = [](RecordingFacts& facts) { facts.files["/home/ana/code/docs"] = FileStatus::directory(); }},
+       .facts =
+           [](RecordingFacts& facts) {
+             facts.files["/home/ana/code/docs"] = FileStatus::directory();
+           }},
 
       // executable
       {.name = "HookScriptNotExecutable",
@@ -438,7 +441,10 @@ std::vector<RuleCase> ruleCases() {
                   .tools = claude,
                   .format = FileFormat::json,
                   .inShop = true}},
-       .facts = [](RecordingFacts& facts) { facts.commandsOnPath.insert("uvx"); }},
+       .facts =
+           [](RecordingFacts& facts) {
+             facts.commandsOnPath.insert("uvx");
+           }},
       {.name = "MCPCommandAsAWindowsPath",
        .ruleID = "mcp-command-not-found",
        .files = {{.path = std::string(shop) + "/.mcp.json",
@@ -586,7 +592,10 @@ std::vector<RuleCase> ruleCases() {
                   .tools = claude,
                   .format = FileFormat::json,
                   .inShop = true}},
-       .facts = [](RecordingFacts& facts) { facts.git[shopSettings] = GitFileStatus::untracked(true); }},
+       .facts =
+           [](RecordingFacts& facts) {
+             facts.git[shopSettings] = GitFileStatus::untracked(true);
+           }},
       {.name = "CommittedBypassModeInLocalSettings",
        .ruleID = "claude-bypass-permissions-committed",
        .files = {{.path = shopLocalSettings,
@@ -604,7 +613,10 @@ std::vector<RuleCase> ruleCases() {
                   .tools = claude,
                   .format = FileFormat::json,
                   .inShop = true}},
-       .facts = [](RecordingFacts& facts) { facts.git[shopLocalSettings] = GitFileStatus::untracked(true); }},
+       .facts =
+           [](RecordingFacts& facts) {
+             facts.git[shopLocalSettings] = GitFileStatus::untracked(true);
+           }},
       {.name = "CodexNeverAsksWithFullAccess",
        .ruleID = "codex-never-ask-full-access",
        .files = {{.path = std::string(home) + "/.codex/config.toml",
@@ -673,7 +685,10 @@ std::vector<RuleCase> ruleCases() {
                   .tools = claude,
                   .format = FileFormat::json,
                   .inShop = true}},
-       .facts = [](RecordingFacts& facts) { facts.git[std::string(shop) + "/.mcp.json"] = GitFileStatus::tracked(); }},
+       .facts =
+           [](RecordingFacts& facts) {
+             facts.git[std::string(shop) + "/.mcp.json"] = GitFileStatus::tracked();
+           }},
       {.name = "TokenInAnUntrackedFile",
        .ruleID = "secret-in-tracked-config",
        .files = {{.path = std::string(shop) + "/.mcp.json",
@@ -682,7 +697,9 @@ std::vector<RuleCase> ruleCases() {
                   .format = FileFormat::json,
                   .inShop = true}},
        .facts =
-           [](RecordingFacts& facts) { facts.git[std::string(shop) + "/.mcp.json"] = GitFileStatus::untracked(true); }},
+           [](RecordingFacts& facts) {
+             facts.git[std::string(shop) + "/.mcp.json"] = GitFileStatus::untracked(true);
+           }},
       {.name = "CommittedBearerTokenAndCredentials",
        .ruleID = "generic-secret-in-tracked-config",
        .files = {{.path = std::string(shop) + "/.mcp.json",
@@ -711,7 +728,10 @@ std::vector<RuleCase> ruleCases() {
                   .tools = claude,
                   .format = FileFormat::json,
                   .inShop = true}},
-       .facts = [](RecordingFacts& facts) { facts.git[std::string(shop) + "/.mcp.json"] = GitFileStatus::tracked(); }},
+       .facts =
+           [](RecordingFacts& facts) {
+             facts.git[std::string(shop) + "/.mcp.json"] = GitFileStatus::tracked();
+           }},
 
       // files-drift
       {.name = "AgentsAndClaudeDiffer",
@@ -755,7 +775,10 @@ std::vector<RuleCase> ruleCases() {
        .ruleID = "claude-settings-local-not-ignored",
        .files =
            {{.path = shopLocalSettings, .contents = "{}", .tools = claude, .format = FileFormat::json, .inShop = true}},
-       .facts = [](RecordingFacts& facts) { facts.git[shopLocalSettings] = GitFileStatus::untracked(true); }},
+       .facts =
+           [](RecordingFacts& facts) {
+             facts.git[shopLocalSettings] = GitFileStatus::untracked(true);
+           }},
 
       // present
       {.name = "OldCursorRules",
@@ -906,7 +929,10 @@ std::vector<RuleCase> ruleCases() {
                   .tools = claude,
                   .format = FileFormat::markdown,
                   .inShop = true}},
-       .facts = [](RecordingFacts& facts) { facts.files[std::string(shop) + "/docs/setup.md"] = FileStatus::file(false); }},
+       .facts =
+           [](RecordingFacts& facts) {
+             facts.files[std::string(shop) + "/docs/setup.md"] = FileStatus::file(false);
+           }},
       {.name = "GeminiImportOfAMissingFile",
        .ruleID = "gemini-md-missing-import",
        .files = {{.path = std::string(shop) + "/GEMINI.md",
@@ -968,7 +994,8 @@ std::vector<RuleCase> ruleCases() {
       {.name = "NetworkAccessInItsTable",
        .ruleID = "codex-sandbox-setting-at-top-level",
        .files = {{.path = std::string(home) + "/.codex/config.toml",
-                  .contents = "sandbox_mode = \"workspace-write\"\n\n[sandbox_workspace_write]\nnetwork_access = true\n",
+                  .contents =
+                      "sandbox_mode = \"workspace-write\"\n\n[sandbox_workspace_write]\nnetwork_access = true\n",
                   .tools = {"codex"},
                   .format = FileFormat::toml}}},
 
@@ -989,7 +1016,10 @@ std::vector<RuleCase> ruleCases() {
                               "  \"web\": {\"type\": \"remote\", \"url\": \"https://mcp.example.com\"}}}",
                   .tools = {"opencode"},
                   .format = FileFormat::jsonc}},
-       .facts = [](RecordingFacts& facts) { facts.commandsOnPath.insert("docs-mcp"); }},
+       .facts =
+           [](RecordingFacts& facts) {
+             facts.commandsOnPath.insert("docs-mcp");
+           }},
       {.name = "OpenCodeShellVariable",
        .ruleID = "opencode-shell-variable",
        .files = {{.path = std::string(shop) + "/opencode.json",
@@ -1120,7 +1150,8 @@ std::vector<RuleCase> ruleCases() {
       {.name = "SkillHooksAsShellText",
        .ruleID = "claude-front-matter-hooks-shape",
        .files = {{.path = std::string(shop) + "/.claude/skills/lint/SKILL.md",
-                  .contents = "---\nname: lint\ndescription: Lints the code\nhooks:\n  PostToolUse: npm run lint\n---\n",
+                  .contents =
+                      "---\nname: lint\ndescription: Lints the code\nhooks:\n  PostToolUse: npm run lint\n---\n",
                   .tools = claude,
                   .format = FileFormat::markdown,
                   .inShop = true}},
@@ -1200,9 +1231,10 @@ std::vector<RuleCase> ruleCases() {
                   .tools = claude,
                   .format = FileFormat::json,
                   .inShop = true}},
-       .expected = {"2:34 `hooks.Stop[0].hooks[0].command` uses the variable CLAUDE_PLUGIN_ROOT, which Claude Code sets only "
-                    "for the hooks and MCP servers of a plugin; here it stays empty or unfilled, so the path points "
-                    "nowhere."}},
+       .expected =
+           {"2:34 `hooks.Stop[0].hooks[0].command` uses the variable CLAUDE_PLUGIN_ROOT, which Claude Code sets only "
+            "for the hooks and MCP servers of a plugin; here it stays empty or unfilled, so the path points "
+            "nowhere."}},
       {.name = "ProjectFolderInProjectSettings",
        .ruleID = "claude-plugin-root-outside-plugin",
        .files = {{.path = shopSettings,
@@ -1341,9 +1373,10 @@ std::vector<RuleCase> ruleCases() {
                   .tools = claude,
                   .format = FileFormat::json,
                   .inShop = true}},
-       .facts = [](RecordingFacts& facts) {
-         facts.files[std::string(shop) + "/.claude-plugin/plugin.json"] = FileStatus::file(false);
-       }},
+       .facts =
+           [](RecordingFacts& facts) {
+             facts.files[std::string(shop) + "/.claude-plugin/plugin.json"] = FileStatus::file(false);
+           }},
       {.name = "StarAsTheWholeRule",
        .ruleID = "claude-permission-rule-bare-star",
        .files = {{.path = shopSettings,
@@ -1504,20 +1537,36 @@ TEST(RulePackContentTests, PatternRulesFlagWhatTheyMean) {
         "Bash(ls foo* bar)", "Bash(grep --include=*)"}},
       {"claude-permission-rule-matches-nothing",
        {"Bash()", "Bash(:*)", "Bash( :*)", "Bash(:*|sh::*)", "Bash(sh::*)", "Bash(npm:*|yarn:*)", "Bash(fi)",
-        "Bash(done)", "Bash(then echo ok)", "Bash(esac:*)", "Bash(if:*)", "Bash(case:*)", "Bash(while:*)", "Bash(echo \"hi)", "Bash(git commit -m 'wip:*)",
-        "Bash(echo it's)"},
+        "Bash(done)", "Bash(then echo ok)", "Bash(esac:*)", "Bash(if:*)", "Bash(case:*)", "Bash(while:*)",
+        "Bash(echo \"hi)", "Bash(git commit -m 'wip:*)", "Bash(echo it's)"},
        {"Bash(git status:*)", "Bash(ls)", "Bash", "Bash(git commit -m \"it's done\")", "Bash(ps aux | grep node)",
-        "Bash(find . -name '*.ts')", "Bash(echo \\\"x)", "Bash(finder:*)", "Bash(done-check)", "Bash(iffy:*)", "Read(./fi)",
-        "Bash(docker run --name \"a b\" x:*)"}},
+        "Bash(find . -name '*.ts')", "Bash(echo \\\"x)", "Bash(finder:*)", "Bash(done-check)", "Bash(iffy:*)",
+        "Read(./fi)", "Bash(docker run --name \"a b\" x:*)"}},
       {"claude-agent-model-unknown",
        {"claude-3.5-sonnet", "gpt-4o", "sonnet-4", "Sonnet 4", "claude-sonnet-4.5", "o3", "claude sonnet",
         "claude-sonnet-4", "claude-opus-4", "claude-opus-4-2", "claude-haiku-4", "claude-sonnet-3-5", "claude-latest",
         "sonnetx", "claude-sonnet-4-5-latest"},
-       {"sonnet", "opus", "haiku", "inherit", "opusplan", "sonnet[1m]", "claude-sonnet-4-5", "claude-opus-4-1-20250805",
-        "claude-sonnet-4-0", "claude-opus-4-0", "claude-haiku-4-5", "claude-haiku-4-5-20251001", "claude-opus-4-5",
-        "claude-sonnet-4-20250514", "claude-fable-5-0", "claude-3-7-sonnet-latest",
-        "claude-3-5-haiku-20241022", "claude-sonnet-4@20250514", "us.anthropic.claude-sonnet-4-5-20250929-v1:0",
-        "arn:aws:bedrock:us-east-1:123:inference-profile/x", ""}},
+       {"sonnet",
+        "opus",
+        "haiku",
+        "inherit",
+        "opusplan",
+        "sonnet[1m]",
+        "claude-sonnet-4-5",
+        "claude-opus-4-1-20250805",
+        "claude-sonnet-4-0",
+        "claude-opus-4-0",
+        "claude-haiku-4-5",
+        "claude-haiku-4-5-20251001",
+        "claude-opus-4-5",
+        "claude-sonnet-4-20250514",
+        "claude-fable-5-0",
+        "claude-3-7-sonnet-latest",
+        "claude-3-5-haiku-20241022",
+        "claude-sonnet-4@20250514",
+        "us.anthropic.claude-sonnet-4-5-20250929-v1:0",
+        "arn:aws:bedrock:us-east-1:123:inference-profile/x",
+        ""}},
       {"claude-command-unfilled-placeholder",
        {"Fix issue $ISSUE_NUMBER now", "Input: ${TOOL_INPUT}", "$FILE\n", "Use $BRANCH_NAME.\n```\nx\n```\n"},
        {"Fix issue $ARGUMENTS", "Use $1 and $2", "$ARGUMENTS[0]", "`gh issue view $ISSUE`", "Set $GITHUB_TOKEN",
@@ -1535,7 +1584,8 @@ TEST(RulePackContentTests, PatternRulesFlagWhatTheyMean) {
        {"[AGENTS.md](AGENTS.md)\n", "# Project\n\nSee [AGENTS.md](./AGENTS.md).\n",
         "Read [the rules](docs/rules.md) first.\nAnd [setup](docs/setup.md#linux).\n"},
        {"@AGENTS.md\n", "See [AGENTS.md](AGENTS.md) and @AGENTS.md\n", "[docs](https://example.com/a.md)\n",
-        "# Project\n\nSee [AGENTS.md](AGENTS.md).\n\n- Run `make test` before pushing.\n", "`[AGENTS.md](AGENTS.md)`\n"}},
+        "# Project\n\nSee [AGENTS.md](AGENTS.md).\n\n- Run `make test` before pushing.\n",
+        "`[AGENTS.md](AGENTS.md)`\n"}},
       {"claude-deny-rule-search-tools",
        {"Grep(.env)", "Glob(**/secrets/*)", "LS(/etc)"},
        {"Read(./.env)", "Grep", "Bash(grep:*)", "WebFetch(domain:example.com)"}},

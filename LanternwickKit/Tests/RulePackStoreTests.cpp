@@ -1,7 +1,6 @@
-#include "LanternwickKit/System/RulePackStore.hpp"
-
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"
+#include "LanternwickKit/System/RulePackStore.hpp"
 #include "LanternwickKit/Tests/Support/BuiltInPack.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
@@ -49,7 +48,8 @@ TEST(RulePackStoreTests, MissingInvalidAndUnreadablePacksSayWhat) {
   const Case cases[] = {
       {"no pack", std::nullopt, "The bundled rule pack is missing from the app", 0},
       {"two problems", writeJSON(invalid.jsonValue()),
-       "The rule pack has problems:\n- Pack schema version 2 is newer than this app supports (1)\n- Duplicate path id " +
+       "The rule pack has problems:\n- Pack schema version 2 is newer than this app supports (1)\n- Duplicate path "
+       "id " +
            duplicateID,
        0},
       {"not JSON", "{\"schemaVersion\": 1,", "", 2},

@@ -1,6 +1,5 @@
-#include "LanternwickKit/Sessions/SessionStore.hpp"
-
 #include "LanternwickKit/Platform/Paths.hpp"
+#include "LanternwickKit/Sessions/SessionStore.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 #include "LanternwickKit/Tests/Support/TestPacks.hpp"
 #include "LanternwickKit/Tests/Support/TranscriptWriter.hpp"
@@ -8,16 +7,16 @@
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -129,15 +128,14 @@ TEST_F(SessionStoreHome, ListsEachTranscriptOfBothToolsOnceWithItsDateToTheNanos
   // Sub-agents' transcripts in "<session>/subagents/", and the tool's other
   // home, ~/.config/claude, are read too.
   EXPECT_EQ(store().transcriptFiles(),
-            (std::vector<TranscriptFile>{
-                {claudeFile("a.jsonl"), "claude-code", at(march1, 123'456'789),
-                 static_cast<std::int64_t>(claudeTranscript("s-a").size())},
-                {claudeFile("s-a/subagents/agent-1.jsonl"), "claude-code", at(march1 + 3),
-                 static_cast<std::int64_t>(claudeTranscript("s-a").size())},
-                {home / ".config/claude/projects/-home-ana-web/s-w.jsonl", "claude-code", at(march1 + 7),
-                 static_cast<std::int64_t>(claudeTranscript("s-w").size())},
-                {codexFile("rollout-1.jsonl"), "codex", at(march1 + 5),
-                 static_cast<std::int64_t>(codexTranscript("c-1").size())}}));
+            (std::vector<TranscriptFile>{{claudeFile("a.jsonl"), "claude-code", at(march1, 123'456'789),
+                                          static_cast<std::int64_t>(claudeTranscript("s-a").size())},
+                                         {claudeFile("s-a/subagents/agent-1.jsonl"), "claude-code", at(march1 + 3),
+                                          static_cast<std::int64_t>(claudeTranscript("s-a").size())},
+                                         {home / ".config/claude/projects/-home-ana-web/s-w.jsonl", "claude-code",
+                                          at(march1 + 7), static_cast<std::int64_t>(claudeTranscript("s-w").size())},
+                                         {codexFile("rollout-1.jsonl"), "codex", at(march1 + 5),
+                                          static_cast<std::int64_t>(codexTranscript("c-1").size())}}));
 
   // Sample files that reach them already list them once.
   std::vector<std::string> paths;
@@ -220,8 +218,11 @@ TEST_F(SessionStoreHome, AMessageInTwoTranscriptsCountsOnce) {
       {"among other messages", {reply("m1", "r1", 50), reply("m2", "r2", 7)}, {reply("m1", "r1", 50)}, 2, 57},
       {"different messages", {reply("m1", "r1", 50)}, {reply("m2", "r2", 7)}, 2, 57},
       {"one message id under another request", {reply("m1", "r1", 50)}, {reply("m1", "r2", 7)}, 2, 57},
-      {"without ids nothing is taken for a copy", {reply(std::nullopt, std::nullopt, 50)},
-       {reply(std::nullopt, std::nullopt, 50)}, 2, 100},
+      {"without ids nothing is taken for a copy",
+       {reply(std::nullopt, std::nullopt, 50)},
+       {reply(std::nullopt, std::nullopt, 50)},
+       2,
+       100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -353,9 +354,14 @@ TEST_F(SessionStoreHome, ProgressComesBeforeEveryTwentyFifthFile) {
     std::function<void()> prepare;
   };
   const Case cases[] = {
-      {"every file read", [] {}},
-      {"every file from the cache", [] {}},
-      {"half of them changed", [&] {
+      {"every file read",
+       [] {
+       }},
+      {"every file from the cache",
+       [] {
+       }},
+      {"half of them changed",
+       [&] {
          for (int index = 0; index < 60; index += 2) {
            write(claudeFile(std::to_string(index) + ".jsonl"),
                  claudeTranscript("s-" + std::to_string(index), std::string(2500, 'y')));

@@ -1,5 +1,4 @@
 #include "LanternwickKit/System/SettingsStore.hpp"
-
 #include "LanternwickKit/Tests/Support/BuiltInPack.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
@@ -71,13 +70,12 @@ TEST(SettingsStoreTests, NothingStoredThenARoundTripOfEveryFieldWithAllKeysWritt
   ASSERT_TRUE(stored && stored->isObject());
   std::set<std::string> keys;
   for (const Member& member : *stored->objectMembers()) keys.emplace(member.key());
-  EXPECT_EQ(keys, (std::set<std::string>{"watchedFolders", "extraProtectedPorts", "worktreeAgeDays",
-                                         "buildOutputAgeDays", "transcriptAgeDays", "launchAtLogin",
-                                         "notifyStrayServers", "notifyConfigIssues", "notifyWeeklyDisk",
-                                         "dismissedSuggestions", "autoStopStrayServers", "autoStopAfterHours",
-                                         "autoCleanWeekly", "lowSpaceWarningGB", "notifyLowSpace",
-                                         "notifyWaitingAgents", "waitingAlertMinutes",
-                                         "trustedProjectFolders", "trustedProjects", "historyLimitMB"}));
+  EXPECT_EQ(keys, (std::set<std::string>{
+                      "watchedFolders",      "extraProtectedPorts",   "worktreeAgeDays",      "buildOutputAgeDays",
+                      "transcriptAgeDays",   "launchAtLogin",         "notifyStrayServers",   "notifyConfigIssues",
+                      "notifyWeeklyDisk",    "dismissedSuggestions",  "autoStopStrayServers", "autoStopAfterHours",
+                      "autoCleanWeekly",     "lowSpaceWarningGB",     "notifyLowSpace",       "notifyWaitingAgents",
+                      "waitingAlertMinutes", "trustedProjectFolders", "trustedProjects",      "historyLimitMB"}));
   ASSERT_TRUE(stored->lookup("worktreeAgeDays"));
   EXPECT_EQ(writeJSON(stored->lookup("worktreeAgeDays")->value), "14");
 }
@@ -169,11 +167,8 @@ TEST(SettingsStoreTests, IntegersNoDoubleHoldsSurviveASaveAndLoad) {
     int64_t number;
   };
   const Case cases[] = {
-      {"one past 2^53", 9007199254740993},
-      {"the largest", INT64_MAX},
-      {"the smallest", INT64_MIN},
-      {"one below -2^53", -9007199254740993},
-      {"2^53 itself", 9007199254740992},
+      {"one past 2^53", 9007199254740993},    {"the largest", INT64_MAX},        {"the smallest", INT64_MIN},
+      {"one below -2^53", -9007199254740993}, {"2^53 itself", 9007199254740992},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -207,10 +202,10 @@ TEST(SettingsStoreTests, WhatTheScreenCouldNeverWriteIsMendedAsItIsRead) {
   // The seven stepped numbers, in the record's order.
   auto withNumbers = [](std::array<int64_t, 7> numbers) {
     AppSettings settings;
-    int64_t AppSettings::* fields[] = {&AppSettings::worktreeAgeDays,    &AppSettings::buildOutputAgeDays,
-                                       &AppSettings::transcriptAgeDays,  &AppSettings::autoStopAfterHours,
-                                       &AppSettings::lowSpaceWarningGB,  &AppSettings::waitingAlertMinutes,
-                                       &AppSettings::historyLimitMB};
+    int64_t AppSettings::*fields[] = {&AppSettings::worktreeAgeDays,   &AppSettings::buildOutputAgeDays,
+                                      &AppSettings::transcriptAgeDays, &AppSettings::autoStopAfterHours,
+                                      &AppSettings::lowSpaceWarningGB, &AppSettings::waitingAlertMinutes,
+                                      &AppSettings::historyLimitMB};
     for (std::size_t index = 0; index < numbers.size(); ++index) settings.*fields[index] = numbers[index];
     return settings;
   };
@@ -223,7 +218,8 @@ TEST(SettingsStoreTests, WhatTheScreenCouldNeverWriteIsMendedAsItIsRead) {
   ageOnly.launchAtLogin = true;
 
   std::string manyFolders = "[";
-  for (int folder = 0; folder < 1500; ++folder) manyFolders += (folder ? ",\"/f" : "\"/f") + std::to_string(folder) + "\"";
+  for (int folder = 0; folder < 1500; ++folder)
+    manyFolders += (folder ? ",\"/f" : "\"/f") + std::to_string(folder) + "\"";
   manyFolders += "]";
   std::vector<std::string> firstThousand;
   for (int folder = 0; folder < 1000; ++folder) firstThousand.push_back("/f" + std::to_string(folder));
@@ -264,7 +260,9 @@ TEST(SettingsStoreTests, FirstRunFoldersAndProtectedPorts) {
   pack.defaults.watchedFolders = {"~/Projects", "~/Missing", "/srv/code", "~", "~other/code"};
   pack.defaults.protectedPorts = {5, 3};
   const std::set<std::string> folders = {"/home/u/Projects", "/srv/code", "/home/u", "~", "/home/u/extra"};
-  auto isFolder = [&folders](const std::string& path) { return folders.contains(path); };
+  auto isFolder = [&folders](const std::string& path) {
+    return folders.contains(path);
+  };
 
   struct Case {
     const char* name;
@@ -276,7 +274,8 @@ TEST(SettingsStoreTests, FirstRunFoldersAndProtectedPorts) {
       // "~" alone is tested as the literal name "~", never as the home folder.
       {"pack folders only", "/home/u", {}, {"~/Projects", "/srv/code", "~"}},
       {"a home with a trailing slash", "/home/u/", {}, {"~/Projects", "/srv/code", "~"}},
-      {"an extra equal to a pack folder is listed once, equal extras twice", "/home/u",
+      {"an extra equal to a pack folder is listed once, equal extras twice",
+       "/home/u",
        {"/srv/code", "/home/u/extra", "/home/u/extra"},
        {"~/Projects", "/srv/code", "~", "/home/u/extra", "/home/u/extra"}},
   };

@@ -3,12 +3,13 @@
 #include "LanternwickKit/Platform/FileDescriptor.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Platform/FolderCopy.hpp"
-#include "RuleEngine/Text/PathText.hpp"
 #include "LanternwickKit/System/SystemTrash.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 #include "LanternwickKit/Tests/Support/TestPacks.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 
 #include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,53 +99,93 @@ TEST(ShareTests, PlanChoosesTheFewestDestinationsFromThePack) {
   const std::vector<Case> cases = {
       {"two tools reading one skills folder get one copy, in installed order",
        fileOf(skill, {"alpha"}, PathKind::skills, PathScope::global),
-       {"gamma", "alpha", "delta", "beta"}, {}, {},
-       SharePlan{Kind::skill, home + "/.alpha/skills/demo",
+       {"gamma", "alpha", "delta", "beta"},
+       {},
+       {},
+       SharePlan{Kind::skill,
+                 home + "/.alpha/skills/demo",
                  {Step{home + "/.beta/skills/demo", {"gamma", "beta"}, false},
                   Step{home + "/.delta/skills/demo", {"delta"}, false}}}},
       {"an existing skill stays in the plan but receives nothing",
        fileOf(skill, {"alpha"}, PathKind::skills, PathScope::global),
-       {"alpha", "beta", "delta"}, {home + "/.beta/skills/demo"}, {},
-       SharePlan{Kind::skill, home + "/.alpha/skills/demo",
-                 {Step{home + "/.beta/skills/demo", {"beta"}, true},
-                  Step{home + "/.delta/skills/demo", {"delta"}, false}}}},
-      {"every destination of a skill exists", fileOf(skill, {"alpha"}, PathKind::skills, PathScope::global),
-       {"alpha", "beta"}, {home + "/.beta/skills/demo"}, {}, std::nullopt},
-      {"every installed tool already reads it", fileOf(skill, {"alpha", "beta"}, PathKind::skills, PathScope::global),
-       {"beta", "alpha"}, {}, {}, std::nullopt},
+       {"alpha", "beta", "delta"},
+       {home + "/.beta/skills/demo"},
+       {},
+       SharePlan{
+           Kind::skill,
+           home + "/.alpha/skills/demo",
+           {Step{home + "/.beta/skills/demo", {"beta"}, true}, Step{home + "/.delta/skills/demo", {"delta"}, false}}}},
+      {"every destination of a skill exists",
+       fileOf(skill, {"alpha"}, PathKind::skills, PathScope::global),
+       {"alpha", "beta"},
+       {home + "/.beta/skills/demo"},
+       {},
+       std::nullopt},
+      {"every installed tool already reads it",
+       fileOf(skill, {"alpha", "beta"}, PathKind::skills, PathScope::global),
+       {"beta", "alpha"},
+       {},
+       {},
+       std::nullopt},
       {"a destination that is the source serves its tools without a step",
        fileOf(skill, {"alpha"}, PathKind::skills, PathScope::global),
-       {"alpha", "beta", "gamma", "delta"}, {}, {home + "/.beta/skills/demo"},
+       {"alpha", "beta", "gamma", "delta"},
+       {},
+       {home + "/.beta/skills/demo"},
        SharePlan{Kind::skill, home + "/.alpha/skills/demo", {Step{home + "/.delta/skills/demo", {"delta"}, false}}}},
       {"global instructions skip local, override, mdc, windsurf and glob locations",
        fileOf(home + "/.alpha/ALPHA.md", {"alpha"}, PathKind::instructions, PathScope::global),
-       {"alpha", "beta", "gamma", "delta"}, {home + "/.delta/DELTA.md"}, {},
-       SharePlan{Kind::instructions, home + "/.alpha/ALPHA.md",
-                 {Step{home + "/.beta/AGENTS.md", {"beta"}, false},
-                  Step{home + "/.delta/DELTA.md", {"delta"}, true}}}},
+       {"alpha", "beta", "gamma", "delta"},
+       {home + "/.delta/DELTA.md"},
+       {},
+       SharePlan{Kind::instructions,
+                 home + "/.alpha/ALPHA.md",
+                 {Step{home + "/.beta/AGENTS.md", {"beta"}, false}, Step{home + "/.delta/DELTA.md", {"delta"}, true}}}},
       {"project instructions go only to the same project",
        fileOf("/src/app/ALPHA.md", {"alpha"}, PathKind::instructions, PathScope::project, "/src/app"),
-       {"alpha", "beta", "gamma", "delta"}, {}, {},
-       SharePlan{Kind::instructions, "/src/app/ALPHA.md", {Step{"/src/app/AGENTS.md", {"beta", "gamma"}, false}},
+       {"alpha", "beta", "gamma", "delta"},
+       {},
+       {},
+       SharePlan{Kind::instructions,
+                 "/src/app/ALPHA.md",
+                 {Step{"/src/app/AGENTS.md", {"beta", "gamma"}, false}},
                  "/src/app"}},
       {"a project root holding an excluded word has no destination",
        fileOf("/src/LocalTools/ALPHA.md", {"alpha"}, PathKind::instructions, PathScope::project, "/src/LocalTools"),
-       {"alpha", "beta"}, {}, {}, std::nullopt},
+       {"alpha", "beta"},
+       {},
+       {},
+       std::nullopt},
       {"managed files are not shared",
-       fileOf("/etc/alpha/ALPHA.md", {"alpha"}, PathKind::instructions, PathScope::managed), {"alpha", "beta"}, {},
-       {}, std::nullopt},
+       fileOf("/etc/alpha/ALPHA.md", {"alpha"}, PathKind::instructions, PathScope::managed),
+       {"alpha", "beta"},
+       {},
+       {},
+       std::nullopt},
       {"a managed file is no source, even for a tool that reads managed locations",
-       fileOf("/etc/alpha/ALPHA.md", {"alpha"}, PathKind::instructions, PathScope::managed), {"alpha", "epsilon"},
-       {}, {}, std::nullopt},
+       fileOf("/etc/alpha/ALPHA.md", {"alpha"}, PathKind::instructions, PathScope::managed),
+       {"alpha", "epsilon"},
+       {},
+       {},
+       std::nullopt},
       {"a managed location is no destination for instructions",
        fileOf(home + "/.alpha/ALPHA.md", {"alpha"}, PathKind::instructions, PathScope::global),
-       {"alpha", "epsilon", "beta"}, {}, {},
+       {"alpha", "epsilon", "beta"},
+       {},
+       {},
        SharePlan{Kind::instructions, home + "/.alpha/ALPHA.md", {Step{home + "/.beta/AGENTS.md", {"beta"}, false}}}},
-      {"a managed location is no destination for a skill", fileOf(skill, {"alpha"}, PathKind::skills, PathScope::global),
-       {"epsilon"}, {}, {}, std::nullopt},
+      {"a managed location is no destination for a skill",
+       fileOf(skill, {"alpha"}, PathKind::skills, PathScope::global),
+       {"epsilon"},
+       {},
+       {},
+       std::nullopt},
       {"settings are not shared",
-       fileOf(home + "/.alpha/settings.json", {"alpha"}, PathKind::settings, PathScope::global), {"alpha", "beta"},
-       {}, {}, std::nullopt},
+       fileOf(home + "/.alpha/settings.json", {"alpha"}, PathKind::settings, PathScope::global),
+       {"alpha", "beta"},
+       {},
+       {},
+       std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,7 +234,8 @@ TEST(ShareTests, InstructionsAreWrittenReplacedOrLeftAndUndone) {
   writeTestFile(f.home / ".alpha/ALPHA.md", "Be brief.\n");
   writeTestFile(f.home / ".beta/AGENTS.md", "Be verbose.\n");
   writeTestFile(f.home / ".gamma/SAME.md", "Be brief.\n");
-  const SharePlan plan = f.instructions({f.home / ".beta/AGENTS.md", f.home / ".gamma/SAME.md", f.home / ".delta/new/DELTA.md"});
+  const SharePlan plan =
+      f.instructions({f.home / ".beta/AGENTS.md", f.home / ".gamma/SAME.md", f.home / ".delta/new/DELTA.md"});
 
   auto records = f.runner.run(plan);
   ASSERT_TRUE(records) << records.error().message;
@@ -205,8 +247,8 @@ TEST(ShareTests, InstructionsAreWrittenReplacedOrLeftAndUndone) {
   ASSERT_TRUE(replaced.backup);
   EXPECT_EQ(replaced.backup->reason, "Before copying ALPHA.md over it");
   EXPECT_EQ(f.history.savedText(*replaced.backup), "Be verbose.\n");
-  EXPECT_EQ((*records)[1], (ConfigFixer::Applied{f.home / ".delta/new/DELTA.md", "Wrote ~/.delta/new/DELTA.md.",
-                                                  std::nullopt, true}));
+  EXPECT_EQ((*records)[1],
+            (ConfigFixer::Applied{f.home / ".delta/new/DELTA.md", "Wrote ~/.delta/new/DELTA.md.", std::nullopt, true}));
   EXPECT_EQ(f.history.versions().size(), 1u);
   for (const char* path : {".beta/AGENTS.md", ".gamma/SAME.md", ".delta/new/DELTA.md"}) {
     EXPECT_EQ(contentsOf(f.home / path), "Be brief.\n") << path;
@@ -236,7 +278,8 @@ TEST(ShareTests, InstructionFailuresLeaveTheDestinationAlone) {
       {"source", unreadable, "Couldn't read MISSING.md."},
       {"no safety copy", f.instructions({f.home / ".beta/AGENTS.md"}),
        "Couldn't save a copy of ~/.beta/AGENTS.md first, so it was left alone."},
-      {"no folder", f.instructions({f.home / "blocker/AGENTS.md"}), "Couldn't write ~/blocker/AGENTS.md: Not a directory"},
+      {"no folder", f.instructions({f.home / "blocker/AGENTS.md"}),
+       "Couldn't write ~/blocker/AGENTS.md: Not a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -265,12 +308,14 @@ TEST(ShareTests, SkillCopyKeepsLinksAsLinksAndSkipsSpecialFiles) {
   ASSERT_EQ(::chmod((source + "/docs").c_str(), 0555), 0);
 
   const std::string destination = f.home / ".beta/skills/demo";
-  SharePlan plan{SharePlan::Kind::skill, source, {{f.home / ".delta/skills/demo", {"delta"}, true}, {destination, {"beta"}, false}}};
+  SharePlan plan{SharePlan::Kind::skill,
+                 source,
+                 {{f.home / ".delta/skills/demo", {"delta"}, true}, {destination, {"beta"}, false}}};
   writeTestFile(f.home / ".delta/skills/demo/SKILL.md", "theirs");
   auto records = f.runner.run(plan);
   ASSERT_TRUE(records) << records.error().message;
-  EXPECT_EQ(*records, (std::vector<ConfigFixer::Applied>{
-                          {destination, "Copied to ~/.beta/skills/demo.", std::nullopt, true}}));
+  EXPECT_EQ(*records,
+            (std::vector<ConfigFixer::Applied>{{destination, "Copied to ~/.beta/skills/demo.", std::nullopt, true}}));
   EXPECT_EQ(contentsOf(f.home / ".delta/skills/demo/SKILL.md"), "theirs");
 
   EXPECT_EQ(contentsOf(destination + "/SKILL.md"), "---\nname: demo\n---\n");
@@ -332,14 +377,18 @@ TEST(ShareTests, SkillCopyRefusesLinksThatLeaveTheFolder) {
   };
   const std::vector<Case> cases = {
       {"absolute", {{"passwd", "/etc/passwd"}}, "the link passwd points to an absolute path (/etc/passwd)"},
-      {"up and out", {{"key", "../../../.ssh/id_ed25519"}},
+      {"up and out",
+       {{"key", "../../../.ssh/id_ed25519"}},
        "the link key points outside the folder (../../../.ssh/id_ed25519)"},
       {"out from a subfolder", {{"docs/up", "../../x"}}, "the link docs/up points outside the folder (../../x)"},
-      {"up through a link to the folder itself", {{"here", "."}, {"out", "here/../x"}},
+      {"up through a link to the folder itself",
+       {{"here", "."}, {"out", "here/../x"}},
        "the link out points outside the folder (here/../x)"},
-      {"up through a missing folder", {{"lost", "missing/../SKILL.md"}},
+      {"up through a missing folder",
+       {{"lost", "missing/../SKILL.md"}},
        "the link lost points outside the folder (missing/../SKILL.md)"},
-      {"inside", {{"docs/back", "../SKILL.md"}, {"round", "docs/../SKILL.md"}, {"self", "."}, {"deep", "./docs//a.md"}},
+      {"inside",
+       {{"docs/back", "../SKILL.md"}, {"round", "docs/../SKILL.md"}, {"self", "."}, {"deep", "./docs//a.md"}},
        ""},
   };
   for (const Case& c : cases) {
@@ -371,8 +420,9 @@ TEST(ShareTests, SkillCopyRefusesLinksThatLeaveTheFolder) {
   ASSERT_EQ(::symlink("../../../.ssh/id_ed25519", (source + "/key").c_str()), 0);
   auto records = f.runner.run({SharePlan::Kind::skill, source, {{f.home / ".beta/skills/demo", {"beta"}, false}}});
   ASSERT_FALSE(records);
-  EXPECT_EQ(records.error().message, "Couldn't copy the skill to ~/.beta/skills/demo: the link key points outside the "
-                                     "folder (../../../.ssh/id_ed25519)");
+  EXPECT_EQ(records.error().message,
+            "Couldn't copy the skill to ~/.beta/skills/demo: the link key points outside the "
+            "folder (../../../.ssh/id_ed25519)");
   EXPECT_FALSE(fs::exists(fs::symlink_status(f.home / ".beta/skills/demo")));
 }
 
@@ -411,7 +461,8 @@ TEST(ShareTests, SkillCopyKeepsHolesAndRefusesWhatIsTooLarge) {
       {"a file of the largest size", {16 * mebibyte}, ""},
       {"a file one byte over", {16 * mebibyte + 1}, "f0.bin is larger than 16 MiB"},
       {"a folder of the most content", {16 * mebibyte, 16 * mebibyte, 16 * mebibyte, 16 * mebibyte}, ""},
-      {"a folder one byte over", {16 * mebibyte, 16 * mebibyte, 16 * mebibyte, 16 * mebibyte, 1},
+      {"a folder one byte over",
+       {16 * mebibyte, 16 * mebibyte, 16 * mebibyte, 16 * mebibyte, 1},
        "it holds more than 64 MiB"},
   };
   for (const Case& c : cases) {
@@ -426,7 +477,8 @@ TEST(ShareTests, SkillCopyKeepsHolesAndRefusesWhatIsTooLarge) {
       continue;
     }
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().message, "Could not copy " + place / "skill" + " to " + place / "copy" + ": " + c.reason + ".");
+    EXPECT_EQ(result.error().message,
+              "Could not copy " + place / "skill" + " to " + place / "copy" + ": " + c.reason + ".");
     EXPECT_EQ(std::distance(fs::directory_iterator(place.path()), fs::directory_iterator{}), 1);
   }
 }

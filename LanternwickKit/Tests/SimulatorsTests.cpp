@@ -189,7 +189,9 @@ TEST(SimulatorsTests, RuntimeItemsMarkEachPlatformsNewestAndCountItsDevices) {
 TEST(SimulatorsTests, UnavailableItemNeedsTheDeleteCommandAndMoreThanOneMegabyte) {
   const std::map<std::string, int64_t> folderBytes{
       {"/sim/a", 600'000}, {"/sim/b", 400'000}, {"/sim/c", 400'001}, {"/sim/ok", 50'000'000}};
-  auto folderSize = [&](const std::string& path) { return folderBytes.at(path); };
+  auto folderSize = [&](const std::string& path) {
+    return folderBytes.at(path);
+  };
   auto gone = [](std::optional<std::string> folder) {
     return Device{"Old", "rt.gone", false, false, std::move(folder)};
   };

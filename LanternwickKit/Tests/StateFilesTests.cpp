@@ -11,12 +11,13 @@
 #include "LanternwickKit/Sessions/SessionStore.hpp"
 #include "LanternwickKit/System/ActionLog.hpp"
 #include "LanternwickKit/System/SettingsStore.hpp"
+#include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
-#include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -172,8 +173,8 @@ std::vector<PathStore> pathStores() {
        }},
       {"action log", "actions.jsonl",
        [](const std::string& file, const std::string& path) -> std::optional<std::string> {
-         ActionLog(file).append({std::chrono::system_clock::now(), "cleanup-buildOutput", lastPathComponent(path),
-                                 path, "Moved " + lastPathComponent(path) + " to the Trash"});
+         ActionLog(file).append({std::chrono::system_clock::now(), "cleanup-buildOutput", lastPathComponent(path), path,
+                                 "Moved " + lastPathComponent(path) + " to the Trash"});
          auto entries = ActionLog(file).read();
          if (entries.size() != 1 || entries[0].target != lastPathComponent(path) ||
              entries[0].outcome != "Moved " + lastPathComponent(path) + " to the Trash") {
@@ -208,7 +209,8 @@ std::string unusualName() {
 
 TEST(StateFilesTests, AStoredPathReadsBackAsTheSameBytes) {
   for (const PathStore& store : pathStores()) {
-    for (const auto& [label, name] : {std::pair{"not UTF-8", unusualName()}, std::pair{"UTF-8", std::string("app é 100%")}}) {
+    for (const auto& [label, name] :
+         {std::pair{"not UTF-8", unusualName()}, std::pair{"UTF-8", std::string("app é 100%")}}) {
       SCOPED_TRACE(store.name + ", " + label);
       TemporaryHome home;
       const std::string path = home / name;

@@ -1,11 +1,11 @@
-#include "LanternwickKit/System/SystemFacts.hpp"
-
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/System/ProcessRunner.hpp"
+#include "LanternwickKit/System/SystemFacts.hpp"
 #include "LanternwickKit/Tests/Support/CurrentFolder.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <chrono>
@@ -37,16 +37,20 @@ std::size_t lineCount(const std::string& path) {
 class Machine {
  public:
   Machine()
-      : shell_("SHELL", std::nullopt), path_("PATH", "/p/one:/usr/bin::/p/two"), nvm_("NVM_DIR", std::nullopt),
+      : shell_("SHELL", std::nullopt),
+        path_("PATH", "/p/one:/usr/bin::/p/two"),
+        nvm_("NVM_DIR", std::nullopt),
         fnm_("FNM_DIR", std::nullopt) {}
   const std::string& path() const { return home_.path(); }
   std::string operator/(const std::string& name) const { return home_ / name; }
 
   // The fixed tool folders that follow the two PATHs.
   std::vector<std::string> toolFolders() const {
-    return {"/usr/local/bin",          "/bin",          "/snap/bin",        home_ / ".local/bin",
-            home_ / ".cargo/bin",      home_ / "go/bin", home_ / ".bun/bin", home_ / ".deno/bin",
-            home_ / ".volta/bin",      home_ / ".npm-global/bin"};
+    return {"/usr/local/bin",     "/bin",
+            "/snap/bin",          home_ / ".local/bin",
+            home_ / ".cargo/bin", home_ / "go/bin",
+            home_ / ".bun/bin",   home_ / ".deno/bin",
+            home_ / ".volta/bin", home_ / ".npm-global/bin"};
   }
 
  private:
@@ -64,8 +68,10 @@ std::vector<std::string> concatenated(std::vector<std::string> first, const std:
 
 TEST(SystemFactsTests, LoginShellPathComesFirstThenTheAppsPathThenToolFolders) {
   Machine machine;
-  writeFile(machine / "shell", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$HOME/shell-runs\"\n"
-                               "printf %s 'Welcome\n/opt/a:/opt/b::/usr/bin:/opt/a:/p/two'\n", 0755);
+  writeFile(machine / "shell",
+            "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$HOME/shell-runs\"\n"
+            "printf %s 'Welcome\n/opt/a:/opt/b::/usr/bin:/opt/a:/p/two'\n",
+            0755);
   ScopedVariable shell("SHELL", machine / "shell");
   SystemFacts facts(machine.path());
   // The greeting stays glued to the first entry; "/opt/a" and "/usr/bin" are

@@ -1,11 +1,12 @@
-#include "LanternwickKit/System/SystemTrash.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/System/ProcessRunner.hpp"
+#include "LanternwickKit/System/SystemTrash.hpp"
 #include "LanternwickKit/Tests/Support/OtherVolume.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <gtest/gtest.h>
+
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,8 +15,8 @@
 #include <atomic>
 #include <ctime>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <thread>
 
@@ -58,7 +59,7 @@ struct TrashFixture {
   }
 };
 
-#define SKIP_WITHOUT(program, output)                                                                    \
+#define SKIP_WITHOUT(program, output) \
   if (!(output)) GTEST_SKIP() << program << " is not installed (Debian package in scripts/install-deps test)"
 
 TEST(SystemTrashTests, PercentEncodingIsByteWise) {
@@ -67,12 +68,9 @@ TEST(SystemTrashTests, PercentEncodingIsByteWise) {
     std::string encoded;
   };
   const std::vector<Case> cases = {
-      {"/home/a/notes.txt", "/home/a/notes.txt"},
-      {"/a b/100%.md", "/a%20b/100%25.md"},
-      {"/caf\xC3\xA9/x", "/caf%C3%A9/x"},
-      {"/bad\xFF.txt", "/bad%FF.txt"},
-      {"/q?#&=+[]", "/q%3F%23%26%3D%2B%5B%5D"},
-      {"/line\nbreak", "/line%0Abreak"},
+      {"/home/a/notes.txt", "/home/a/notes.txt"}, {"/a b/100%.md", "/a%20b/100%25.md"},
+      {"/caf\xC3\xA9/x", "/caf%C3%A9/x"},         {"/bad\xFF.txt", "/bad%FF.txt"},
+      {"/q?#&=+[]", "/q%3F%23%26%3D%2B%5B%5D"},   {"/line\nbreak", "/line%0Abreak"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -121,7 +119,8 @@ TEST(SystemTrashTests, TrashesFilesAndFoldersWithOddNamesIntoTheHomeTrash) {
   SKIP_WITHOUT("trash-cli", listed);
   for (const auto& name : names) {
     if (name.find('\xE9') != std::string::npos) continue;  // shown in the tool's own form of a bad byte
-    EXPECT_NE(listed->standardOutput.find(" " + f.work + "/" + name + "\n"), std::string::npos) << listed->standardOutput;
+    EXPECT_NE(listed->standardOutput.find(" " + f.work + "/" + name + "\n"), std::string::npos)
+        << listed->standardOutput;
   }
 }
 
@@ -177,17 +176,17 @@ TEST(SystemTrashTests, ACollisionGetsANumberedNameAndBothComeBack) {
     }
     const std::string dotted = name.rfind('.') == 0 || name.find('.') == std::string::npos ? "" : ".json";
     const std::string stem = dotted.empty() ? name : "settings";
-    EXPECT_EQ(trashedPaths, (std::vector<std::string>{f.trash + "/files/" + name,
-                                                       f.trash + "/files/" + stem + ".2" + dotted,
-                                                       f.trash + "/files/" + stem + ".3" + dotted}));
+    EXPECT_EQ(trashedPaths,
+              (std::vector<std::string>{f.trash + "/files/" + name, f.trash + "/files/" + stem + ".2" + dotted,
+                                        f.trash + "/files/" + stem + ".3" + dotted}));
     // Put back refuses to replace what is there now, then succeeds once it's gone.
     auto second = SystemTrash::entryForTrashedPath(trashedPaths[1]);
     ASSERT_TRUE(second);
     writeText(f.work + "/" + name, "new");
     auto refused = SystemTrash::putBack(*second);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message,
-              "Couldn't put " + f.work + "/" + name + " back: something else is there now, so it was left in the Trash.");
+    EXPECT_EQ(refused.error().message, "Couldn't put " + f.work + "/" + name +
+                                           " back: something else is there now, so it was left in the Trash.");
     EXPECT_EQ(readFile(f.work + "/" + name).value_or(""), "new");
     ::unlink((f.work + "/" + name).c_str());
     ASSERT_EQ(SystemTrash::putBack(*second).value_or(""), f.work + "/" + name);
@@ -291,7 +290,8 @@ TEST(SystemTrashTests, OurEntriesAreRestoredByTrashCli) {
   ASSERT_EQ(::rmdir((f.work + "/project").c_str()), 0);
   auto restored = f.tool("trash-restore", "echo 0 | trash-restore \"$1\"", {f.work + "/project"});
   SKIP_WITHOUT("trash-cli", restored);
-  EXPECT_EQ(readFile(f.work + "/project/odd 100%.txt").value_or(""), "ours") << restored->standardOutput << restored->standardError;
+  EXPECT_EQ(readFile(f.work + "/project/odd 100%.txt").value_or(""), "ours")
+      << restored->standardOutput << restored->standardError;
   EXPECT_TRUE(SystemTrash::entries(f.trash).empty());
 }
 
@@ -411,7 +411,9 @@ TEST(SystemTrashTests, ASharedTrashFolderThatIsNotTheUsersOwnIsPassedOver) {
          ASSERT_EQ(::symlink(trap.c_str(), (shared + "/" + uid).c_str()), 0);
        }},
       {"another user's folder",
-       [&](const std::string& shared, const std::string&) { makeOthersFolder(shared + "/" + uid, 0777); }},
+       [&](const std::string& shared, const std::string&) {
+         makeOthersFolder(shared + "/" + uid, 0777);
+       }},
       {"the user's folder, writable by everyone",
        [&](const std::string& shared, const std::string&) {
          ASSERT_EQ(::mkdir((shared + "/" + uid).c_str(), 0700), 0);
@@ -506,9 +508,8 @@ TEST(SystemTrashTests, ALinkSwappedInForTheUsersSharedTrashCapturesNothing) {
   EXPECT_GT(swaps.load(), 0);
   struct stat info = {};
   if (::lstat((shared + "/" + uid).c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    ASSERT_EQ(::renameat2(AT_FDCWD, (shared + "/" + uid).c_str(), AT_FDCWD, (shared + "/swap").c_str(),
-                          RENAME_EXCHANGE),
-              0);
+    ASSERT_EQ(
+        ::renameat2(AT_FDCWD, (shared + "/" + uid).c_str(), AT_FDCWD, (shared + "/swap").c_str(), RENAME_EXCHANGE), 0);
   }
 
   EXPECT_EQ(entryCount(trap + "/files"), 0u);

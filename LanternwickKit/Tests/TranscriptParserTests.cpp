@@ -2,16 +2,15 @@
 #include "LanternwickKit/Sessions/TranscriptLines.hpp"
 #include "LanternwickKit/Sessions/TranscriptParser.hpp"
 #include "LanternwickKit/Sessions/TranscriptSearch.hpp"
-#include "RuleEngine/Text/Date.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 #include "LanternwickKit/Tests/Support/TranscriptWriter.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
+#include "RuleEngine/Text/Date.hpp"
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include <fstream>
+#include <limits>
 
 namespace lanternwick {
 namespace {
@@ -41,8 +40,8 @@ std::string joined(const std::vector<std::string>& lines, bool finalLineFeed = t
 UsageRow row(std::string day, std::string model, std::string project, std::int64_t input, std::int64_t output,
              std::int64_t messages, std::int64_t cacheRead = 0, std::int64_t cacheWrite = 0,
              std::int64_t cacheWriteLong = 0, std::string tool = "claude-code") {
-  return UsageRow{std::move(day), std::move(tool), std::move(model), std::move(project), input, output,
-                  cacheRead,      cacheWrite,      cacheWriteLong,   messages};
+  return UsageRow{std::move(day), std::move(tool), std::move(model), std::move(project), input,
+                  output,         cacheRead,       cacheWrite,       cacheWriteLong,     messages};
 }
 
 TEST(TranscriptLines, FindsEachLineHoldingANeedleOnceInFileOrder) {
@@ -198,7 +197,10 @@ TEST(ClaudeCodeTranscripts, CountsEachRequestByItsMessageAndRequestIDs) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> lines;
     for (const auto& [id, request] : c.ids) {
-      Assistant a{.id = id, .requestId = request, .stopReason = "tool_use", .usage = Usage{.input = 10, .output = 5},
+      Assistant a{.id = id,
+                  .requestId = request,
+                  .stopReason = "tool_use",
+                  .usage = Usage{.input = 10, .output = 5},
                   .blocks = {todo, edit}};
       lines.push_back(transcript::line(a));
     }
@@ -254,7 +256,8 @@ TEST(ClaudeCodeTranscripts, SplitsCacheWritesByLifetime) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Assistant a{.usage = Usage{.input = 1, .output = 2, .cacheRead = 7, .cacheCreation = 300, .breakdown = c.breakdown}};
+    Assistant a{.usage =
+                    Usage{.input = 1, .output = 2, .cacheRead = 7, .cacheCreation = 300, .breakdown = c.breakdown}};
     TranscriptSummary summary = tp::parseClaudeCode(transcript::line(a), utc, clock);
     ASSERT_EQ(summary.rows.size(), 1u);
     EXPECT_EQ(summary.rows[0].cacheRead, 7);
@@ -268,14 +271,14 @@ TEST(ClaudeCodeTranscripts, CountsSkillsAndDatesFromCandidateLines) {
   // A skill invocation whose message has no usage: no row, but its time counts.
   Assistant noUsage{.id = "m2", .timestamp = "2026-03-04T08:00:00Z", .usage = std::nullopt, .skills = {"Review"}};
   Assistant later{.id = "m3", .timestamp = "2026-03-02T10:00:00Z", .skills = {"pdf"}};
-  const std::string text = joined({transcript::userLine("hello", "2026-02-01T00:00:00Z"), transcript::line(first),
-                                   transcript::line(noUsage), transcript::line(later),
-                                   transcript::userLine("bye", "2026-06-01T00:00:00Z")});
+  const std::string text =
+      joined({transcript::userLine("hello", "2026-02-01T00:00:00Z"), transcript::line(first), transcript::line(noUsage),
+              transcript::line(later), transcript::userLine("bye", "2026-06-01T00:00:00Z")});
   TranscriptSummary summary = tp::parseClaudeCode(text, utc, clock);
   EXPECT_EQ(summary.sessionID, "s-1");
   EXPECT_EQ(summary.cwd, "/home/ana/app");
-  EXPECT_EQ(summary.started, at("2026-02-01T00:00:00Z"));        // the session line
-  EXPECT_EQ(summary.lastActivity, at("2026-03-04T08:00:00Z"));   // a plain prompt never moves it
+  EXPECT_EQ(summary.started, at("2026-02-01T00:00:00Z"));       // the session line
+  EXPECT_EQ(summary.lastActivity, at("2026-03-04T08:00:00Z"));  // a plain prompt never moves it
   ASSERT_EQ(summary.skills.size(), 2u);
   EXPECT_EQ(summary.skills["pdf"], (SkillUse{3, at("2026-03-02T10:00:00Z")}));
   EXPECT_EQ(summary.skills["Review"], (SkillUse{1, at("2026-03-04T08:00:00Z")}));
@@ -284,7 +287,8 @@ TEST(ClaudeCodeTranscripts, CountsSkillsAndDatesFromCandidateLines) {
 
 TEST(ClaudeCodeTranscripts, SessionLineWithSpacesIsNotFound) {
   Assistant a{.timestamp = "2026-03-05T10:00:00Z", .cwd = "/home/ana/other", .sessionId = "s-9"};
-  const std::string spaced = R"({"type":"user","cwd": "/home/ana/spaced","sessionId":"s-0","timestamp":"2026-01-01T00:00:00Z"})";
+  const std::string spaced =
+      R"({"type":"user","cwd": "/home/ana/spaced","sessionId":"s-0","timestamp":"2026-01-01T00:00:00Z"})";
   TranscriptSummary summary = tp::parseClaudeCode(joined({spaced, transcript::line(a)}), utc, clock);
   EXPECT_EQ(summary.sessionID, "s-9");
   EXPECT_EQ(summary.cwd, "/home/ana/other");
@@ -352,12 +356,12 @@ TEST(CodexTranscripts, ASessionAcrossMidnightCountsOnEachDayAndModel) {
   const std::string text = joined({
       transcript::codexMeta("c-1", "/w/app", "2026-03-01T22:20:00Z"),
       transcript::codexTurn("gpt-5.2-codex", std::nullopt, "2026-03-01T22:25:00Z"),
-      transcript::codexTokens(1000, 200, 50, "2026-03-01T22:40:00Z"),   // 23:40 in Berlin
-      transcript::codexTokens(1000, 200, 50, "2026-03-01T22:41:00Z"),   // the same totals again
-      transcript::codexTokens(1500, 400, 70, "2026-03-01T22:50:00Z"),   // 23:50
+      transcript::codexTokens(1000, 200, 50, "2026-03-01T22:40:00Z"),  // 23:40 in Berlin
+      transcript::codexTokens(1000, 200, 50, "2026-03-01T22:41:00Z"),  // the same totals again
+      transcript::codexTokens(1500, 400, 70, "2026-03-01T22:50:00Z"),  // 23:50
       transcript::codexTurn("gpt-5.3-codex", std::nullopt, "2026-03-01T23:05:00Z"),
-      transcript::codexTokens(3000, 500, 80, "2026-03-01T23:20:00Z"),   // 00:20 on 2 March
-      transcript::codexTokens(400, 100, 10, "2026-03-02T09:00:00Z"),    // started again from zero
+      transcript::codexTokens(3000, 500, 80, "2026-03-01T23:20:00Z"),  // 00:20 on 2 March
+      transcript::codexTokens(400, 100, 10, "2026-03-02T09:00:00Z"),   // started again from zero
   });
   struct Case {
     const char* zone;
@@ -395,11 +399,12 @@ TEST(CodexTranscripts, AnEventsOwnModelWinsOverItsTurns) {
       transcript::codexTokens(4100, 900, 660, "2026-03-02T00:40:00Z"),
       transcript::codexTokens(4200, 900, 670, "2026-03-02T00:50:00Z", ""),
   });
-  EXPECT_EQ(tp::parseCodex(text, utc, clock).rows,
-            std::vector<UsageRow>({row("2026-03-01", "gpt-5.2-codex", "/w/app", 800, 50, 1, 200, 0, 0, "codex"),
-                                   row("2026-03-01", "gpt-5.3-codex", "/w/app", 800, 100, 1, 200, 0, 0, "codex"),
-                                   row("2026-03-02", "gpt-5.2-codex", "/w/app", 200, 20, 2, 0, 0, 0, "codex"),
-                                   row("2026-03-02", "gpt-5.3-codex", "/w/app", 2000 - 500, 500, 1, 500, 0, 0, "codex")}));
+  EXPECT_EQ(
+      tp::parseCodex(text, utc, clock).rows,
+      std::vector<UsageRow>({row("2026-03-01", "gpt-5.2-codex", "/w/app", 800, 50, 1, 200, 0, 0, "codex"),
+                             row("2026-03-01", "gpt-5.3-codex", "/w/app", 800, 100, 1, 200, 0, 0, "codex"),
+                             row("2026-03-02", "gpt-5.2-codex", "/w/app", 200, 20, 2, 0, 0, 0, "codex"),
+                             row("2026-03-02", "gpt-5.3-codex", "/w/app", 2000 - 500, 500, 1, 500, 0, 0, "codex")}));
 }
 
 TEST(CodexTranscripts, AForkedRolloutIsTheSessionItsFileNames) {
@@ -413,10 +418,12 @@ TEST(CodexTranscripts, AForkedRolloutIsTheSessionItsFileNames) {
   const std::string child = transcript::codexMeta("c-child", "/w/child", "2026-03-01T10:00:00Z");
   const std::string parent = transcript::codexMeta("c-parent", "/w/parent", "2026-03-01T09:00:00Z");
   const Case cases[] = {
-      {"its own line first, the parent's copied after", {child, parent},
-       "rollout-2026-03-01T10-00-00-c-child.jsonl", "c-child", "/w/child"},
-      {"the parent's line first", {parent, child}, "rollout-2026-03-01T10-00-00-c-child.jsonl", "c-child",
+      {"its own line first, the parent's copied after",
+       {child, parent},
+       "rollout-2026-03-01T10-00-00-c-child.jsonl",
+       "c-child",
        "/w/child"},
+      {"the parent's line first", {parent, child}, "rollout-2026-03-01T10-00-00-c-child.jsonl", "c-child", "/w/child"},
       {"a name that names neither: the first line's", {child, parent}, "rollout-other.jsonl", "c-child", "/w/child"},
       {"no name: the first line's", {child, parent}, "", "c-child", "/w/child"},
   };
@@ -443,11 +450,16 @@ TEST(CodexTranscripts, WithoutTotalsThereAreNoRows) {
 std::string mixedTranscript() {
   std::vector<std::string> lines;
   for (int index = 0; index < 300; ++index) {
-    const std::string stamp = "2026-03-0" + std::to_string(1 + index % 5) + "T1" + std::to_string(index % 10) + ":00:00Z";
-    lines.push_back(transcript::userLine("question " + std::to_string(index) + std::string(index % 7 * 40, 'q'), stamp));
-    Assistant a{.id = "m" + std::to_string(index / 2), .model = index % 11 == 0 ? "claude-opus-4" : "claude-sonnet-4",
-                .timestamp = stamp, .stopReason = index % 2 ? std::optional<std::string>("end_turn") : std::nullopt,
-                .usage = Usage{.input = index, .output = 2 * index, .cacheCreation = index % 3}, .skills = {}};
+    const std::string stamp =
+        "2026-03-0" + std::to_string(1 + index % 5) + "T1" + std::to_string(index % 10) + ":00:00Z";
+    lines.push_back(
+        transcript::userLine("question " + std::to_string(index) + std::string(index % 7 * 40, 'q'), stamp));
+    Assistant a{.id = "m" + std::to_string(index / 2),
+                .model = index % 11 == 0 ? "claude-opus-4" : "claude-sonnet-4",
+                .timestamp = stamp,
+                .stopReason = index % 2 ? std::optional<std::string>("end_turn") : std::nullopt,
+                .usage = Usage{.input = index, .output = 2 * index, .cacheCreation = index % 3},
+                .skills = {}};
     if (index % 13 == 0) a.skills = {"pdf"};
     a.text = "Answer with Error " + std::to_string(index) + std::string(index % 5 * 300, 'a');
     lines.push_back(transcript::line(a));
@@ -467,7 +479,8 @@ TEST(TranscriptChunks, ReadingInPiecesGivesTheSameResults) {
   std::ofstream(folder / "codex.jsonl", std::ios::binary) << codex;
   const TranscriptSummary claudeWhole = tp::parseClaudeCode(claude, utc, clock);
   const TranscriptSummary codexWhole = tp::parseCodex(codex, utc, clock);
-  const std::vector<TranscriptSearch::Match> matchesWhole = TranscriptSearch::matches(claude, "claude-code", "error", 1000);
+  const std::vector<TranscriptSearch::Match> matchesWhole =
+      TranscriptSearch::matches(claude, "claude-code", "error", 1000);
   ASSERT_GT(claudeWhole.rows.size(), 3u);
   ASSERT_EQ(codexWhole.rows.size(), 1u);
   ASSERT_GT(matchesWhole.size(), 100u);
@@ -496,16 +509,18 @@ TEST(TranscriptSummaries, StoredFormRoundTripsAndNamesWhatIsMissing) {
   summary.messageUses.add(MessageUse{0x0102030405060708ULL, 0, true, 10, 20, 0, 0, 0});
   summary.messageUses.add(MessageUse{0xfedcba9876543210ULL, 0, false, 1, 300, -2, 0, 7});
   const Value stored = encodeJSON(summary);
-  EXPECT_EQ(stored.jsonText(),
-            R"({"messageUses":"CAcGBQQDAgEBFCgAAAAQMlR2mLrc/gAC2AQDAA4=","rows":[{"cacheRead":4,"cacheWrite":5,"cacheWriteLong":6,"day":"2026-03-01","input":1,"messages":3,)"
-            R"("model":"claude-sonnet-4","output":2,"project":"/w","tool":"claude-code"}],"sessionID":"s-1",)"
-            R"("skills":{"lint":{"count":1},"pdf":{"count":2,"lastUsed":794055600}},"started":794052000.5,)"
-            R"("tool":"claude-code"})");
+  EXPECT_EQ(
+      stored.jsonText(),
+      R"({"messageUses":"CAcGBQQDAgEBFCgAAAAQMlR2mLrc/gAC2AQDAA4=","rows":[{"cacheRead":4,"cacheWrite":5,"cacheWriteLong":6,"day":"2026-03-01","input":1,"messages":3,)"
+      R"("model":"claude-sonnet-4","output":2,"project":"/w","tool":"claude-code"}],"sessionID":"s-1",)"
+      R"("skills":{"lint":{"count":1},"pdf":{"count":2,"lastUsed":794055600}},"started":794052000.5,)"
+      R"("tool":"claude-code"})");
   std::expected<TranscriptSummary, DecodingError> decoded = decodeJSON<TranscriptSummary>(Node{stored, {}});
   ASSERT_TRUE(decoded) << decoded.error().message;
   EXPECT_EQ(*decoded, summary);
 
-  std::expected<Node, ParseError> damaged = JSONParser{}.parse(R"({"tool":"codex","rows":[{"day":"2026-03-01"}],"skills":{}})");
+  std::expected<Node, ParseError> damaged =
+      JSONParser{}.parse(R"({"tool":"codex","rows":[{"day":"2026-03-01"}],"skills":{}})");
   ASSERT_TRUE(damaged);
   std::expected<TranscriptSummary, DecodingError> refused = decodeJSON<TranscriptSummary>(*damaged);
   ASSERT_FALSE(refused);
@@ -514,8 +529,8 @@ TEST(TranscriptSummaries, StoredFormRoundTripsAndNamesWhatIsMissing) {
   // Packed messages cut short, or not Base64, spoil the summary.
   for (const char* messages : {R"("CAcGBQQDAgEBFCgAAA==")", R"("not base64")", "[]"}) {
     SCOPED_TRACE(messages);
-    std::expected<Node, ParseError> cut =
-        JSONParser{}.parse(std::string(R"({"tool":"claude-code","rows":[],"skills":{},"messageUses":)") + messages + "}");
+    std::expected<Node, ParseError> cut = JSONParser{}.parse(
+        std::string(R"({"tool":"claude-code","rows":[],"skills":{},"messageUses":)") + messages + "}");
     ASSERT_TRUE(cut);
     EXPECT_FALSE(decodeJSON<TranscriptSummary>(*cut));
   }

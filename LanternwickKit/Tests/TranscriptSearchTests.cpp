@@ -1,7 +1,7 @@
 #include "LanternwickKit/Sessions/TranscriptSearch.hpp"
-#include "RuleEngine/Text/Date.hpp"
 #include "LanternwickKit/Tests/Support/TranscriptWriter.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
+#include "RuleEngine/Text/Date.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,8 @@ std::string prompt(const std::string& text, const std::string& timestamp = "2026
 
 std::string reply(const std::vector<std::string>& texts) {
   std::string content;
-  for (const std::string& text : texts) content += (content.empty() ? "" : ",") + std::string("{\"type\":\"text\",\"text\":") + quoted(text) + "}";
+  for (const std::string& text : texts)
+    content += (content.empty() ? "" : ",") + std::string("{\"type\":\"text\",\"text\":") + quoted(text) + "}";
   return R"({"type":"assistant","message":{"role":"assistant","content":[)" + content +
          R"(]},"timestamp":"2026-03-01T10:00:01Z"})";
 }
@@ -39,7 +40,8 @@ TEST(TranscriptSearch, QueryVariants) {
       {"Error", {"Error", "error", "ERROR"}},
       {"ß", {"ß", "SS"}},
       {"éCOLE", {"éCOLE", "école", "ÉCOLE", "École"}},
-      {"e\xCC\x81t\xC3\xA9", {"e\xCC\x81t\xC3\xA9", "E\xCC\x81T\xC3\x89", "E\xCC\x81t\xC3\xA9"}},  // first character with its accent
+      {"e\xCC\x81t\xC3\xA9",
+       {"e\xCC\x81t\xC3\xA9", "E\xCC\x81T\xC3\x89", "E\xCC\x81t\xC3\xA9"}},  // first character with its accent
       {"42", {"42"}},
   };
   for (const Case& c : cases) {
@@ -50,7 +52,7 @@ TEST(TranscriptSearch, QueryVariants) {
 
 TEST(TranscriptSearch, Snippets) {
   const std::string longText = std::string(10, 'a') + "HIT" + std::string(287, 'b');
-  const std::string emoji = "👍🏽";             // one character of two code points
+  const std::string emoji = "👍🏽";      // one character of two code points
   const std::string accented = "e\xCC\x81";  // e and a combining accent: one character
   std::string manyEmoji;
   for (int index = 0; index < 100; ++index) manyEmoji += emoji;
@@ -80,7 +82,10 @@ TEST(TranscriptSearch, Snippets) {
 }
 
 TEST(TranscriptSearch, ASnippetIsValidUTF8WhateverTheTextHolds) {
-  const std::string texts[] = {"ab\xff" "c hit", "hit \xe2\x82", std::string(100, '\x80') + "hit" + "\xc3"};
+  const std::string texts[] = {
+      "ab\xff"
+      "c hit",
+      "hit \xe2\x82", std::string(100, '\x80') + "hit" + "\xc3"};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
     std::optional<std::pair<std::size_t, std::size_t>> hit = findIgnoringCase(text, "hit");
@@ -95,8 +100,8 @@ TEST(TranscriptSearch, ASnippetIsValidUTF8WhateverTheTextHolds) {
 // parsed whole (its tree would take several times its size); it finds what
 // parsing finds, in the same texts.
 TEST(TranscriptSearch, ALongLineIsSearchedInWindowsAroundItsHits) {
-  const std::string text = std::string(std::size_t{3} << 20, 'x') + "say \"hi\"\nthen the Needle, caf\xC3\xA9 \\ " +
-                           std::string(300, 'y');
+  const std::string text =
+      std::string(std::size_t{3} << 20, 'x') + "say \"hi\"\nthen the Needle, caf\xC3\xA9 \\ " + std::string(300, 'y');
   const std::size_t at = text.find("Needle");
   const std::string expected = ts::snippet(text, {at, at + 6}, 80);
   struct Case {
@@ -108,16 +113,27 @@ TEST(TranscriptSearch, ALongLineIsSearchedInWindowsAroundItsHits) {
   };
   const Case cases[] = {
       {"a prompt", prompt(text), "claude-code", {"user"}, "2026-03-01T10:00:00Z"},
-      {"a reply's texts", reply({"no hit", text, "needle again"}), "claude-code", {"assistant", "assistant"},
+      {"a reply's texts",
+       reply({"no hit", text, "needle again"}),
+       "claude-code",
+       {"assistant", "assistant"},
        "2026-03-01T10:00:01Z"},
-      {"a Codex message", transcript::codexMessage("assistant", {text}, "2026-03-01T10:00:02Z"), "codex",
-       {"assistant"}, "2026-03-01T10:00:02Z"},
-      {"a meta prompt", R"({"type":"user","isMeta":true,"message":{"role":"user","content":)" + quoted(text) + "}}",
-       "claude-code", {}, std::nullopt},
+      {"a Codex message",
+       transcript::codexMessage("assistant", {text}, "2026-03-01T10:00:02Z"),
+       "codex",
+       {"assistant"},
+       "2026-03-01T10:00:02Z"},
+      {"a meta prompt",
+       R"({"type":"user","isMeta":true,"message":{"role":"user","content":)" + quoted(text) + "}}",
+       "claude-code",
+       {},
+       std::nullopt},
       {"a tool's input",
        R"({"type":"assistant","message":{"role":"assistant","content":[{"type":"tool_use","name":"Bash","input":{"command":)" +
            quoted(text) + "}}]}}",
-       "claude-code", {}, std::nullopt},
+       "claude-code",
+       {},
+       std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,9 +148,9 @@ TEST(TranscriptSearch, ALongLineIsSearchedInWindowsAroundItsHits) {
 }
 
 TEST(TranscriptSearch, FindsTheFirstHitOfEachTextUpToTheLimit) {
-  const std::string text = joined({prompt("first error here and error again"), reply({"no hit", "an ERROR"}),
-                                   prompt("Error three", "2026-03-02T10:00:00Z"), reply({"error four"}),
-                                   prompt("error five")});
+  const std::string text =
+      joined({prompt("first error here and error again"), reply({"no hit", "an ERROR"}),
+              prompt("Error three", "2026-03-02T10:00:00Z"), reply({"error four"}), prompt("error five")});
   struct Case {
     std::int64_t limit;
     std::vector<std::string> snippets;
@@ -175,18 +191,25 @@ TEST(TranscriptSearch, SearchesOnlyPromptsAndReplies) {
   };
   const Case cases[] = {
       {"plain text content", "claude-code", prompt("needle"), {{"user", "needle"}}},
-      {"text elements only", "claude-code",
+      {"text elements only",
+       "claude-code",
        R"({"type":"assistant","message":{"content":[{"type":"tool_use","text":"needle"},{"type":"text","text":"needle 2"}]}})",
        {{"assistant", "needle 2"}}},
       {"meta lines", "claude-code", R"({"type":"user","isMeta":true,"message":{"content":"needle"}})", {}},
       {"other line types", "claude-code", R"({"type":"system","message":{"content":"needle"}})", {}},
-      {"content list with a non-map", "claude-code",
-       R"({"type":"user","message":{"content":[{"type":"text","text":"needle"},"x"]}})", {}},
-      {"Codex message", "codex", transcript::codexMessage("assistant", {"needle", "two"}, "2026-03-01T10:00:00Z"),
+      {"content list with a non-map",
+       "claude-code",
+       R"({"type":"user","message":{"content":[{"type":"text","text":"needle"},"x"]}})",
+       {}},
+      {"Codex message",
+       "codex",
+       transcript::codexMessage("assistant", {"needle", "two"}, "2026-03-01T10:00:00Z"),
        {{"assistant", "needle"}, {"assistant", "two"}}},
       {"Codex other role", "codex", transcript::codexMessage("developer", {"needle"}, "2026-03-01T10:00:00Z"), {}},
-      {"Codex other payload", "codex",
-       R"({"type":"response_item","payload":{"type":"reasoning","role":"assistant","content":[{"text":"needle"}]}})", {}},
+      {"Codex other payload",
+       "codex",
+       R"({"type":"response_item","payload":{"type":"reasoning","role":"assistant","content":[{"text":"needle"}]}})",
+       {}},
       {"Claude Code line read as Codex", "codex", prompt("needle"), {}},
   };
   for (const Case& c : cases) {
@@ -198,17 +221,14 @@ TEST(TranscriptSearch, SearchesOnlyPromptsAndReplies) {
 }
 
 TEST(TranscriptSearch, FindsQueriesAsTheJSONBytesHoldThem) {
-  const std::string text = joined({prompt("she said \"ship it\" at C:\\work"),
-                                   R"({"type":"user","message":{"content":"straße"}})"});
+  const std::string text =
+      joined({prompt("she said \"ship it\" at C:\\work"), R"({"type":"user","message":{"content":"straße"}})"});
   struct Case {
     const char* query;
     std::size_t expected;
   };
   const Case cases[] = {
-      {"\"ship it\"", 1},
-      {"C:\\WORK", 1},
-      {"straße", 1},
-      {"STRASSE", 0},  // simple case folding: ß is not SS
+      {"\"ship it\"", 1}, {"C:\\WORK", 1}, {"straße", 1}, {"STRASSE", 0},  // simple case folding: ß is not SS
       {"said \"ship", 1},
   };
   for (const Case& c : cases) {

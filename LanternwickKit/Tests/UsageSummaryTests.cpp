@@ -32,12 +32,16 @@ std::vector<std::string> ids(const std::vector<UsageTotal>& totals) {
 // The models agents' transcripts name, written as the tools write them: each
 // finds a price in the built-in pack, or is named here as left unpriced.
 TEST(UsagePricer, EveryModelTheTranscriptsNameHasAPriceOrIsKnownUnpriced) {
-  const std::vector<std::string> claudeModels = {
-      "claude-opus-4-5-20251101", "claude-sonnet-4-5-20250929", "claude-haiku-4-5-20251001",
-      "claude-opus-4-1-20250805", "claude-sonnet-4-20250514",   "claude-3-5-haiku-20241022",
-      "<synthetic>"};
-  const std::vector<std::string> codexModels = {"gpt-5-codex", "gpt-5", "gpt-5.2", "gpt-5.2-codex", "gpt-5.3-codex",
-                                                "gpt-5.1", "gpt-5.1-codex", "gpt-5.1-codex-max", "gpt-5.1-codex-mini"};
+  const std::vector<std::string> claudeModels = {"claude-opus-4-5-20251101",
+                                                 "claude-sonnet-4-5-20250929",
+                                                 "claude-haiku-4-5-20251001",
+                                                 "claude-opus-4-1-20250805",
+                                                 "claude-sonnet-4-20250514",
+                                                 "claude-3-5-haiku-20241022",
+                                                 "<synthetic>"};
+  const std::vector<std::string> codexModels = {"gpt-5-codex",       "gpt-5",   "gpt-5.2",       "gpt-5.2-codex",
+                                                "gpt-5.3-codex",     "gpt-5.1", "gpt-5.1-codex", "gpt-5.1-codex-max",
+                                                "gpt-5.1-codex-mini"};
   // Left unpriced on purpose: a model the pack doesn't name is shown as
   // unpriced rather than at a neighbour's price.
   const std::set<std::string> unpriced = {"gpt-5.1", "gpt-5.1-codex", "gpt-5.1-codex-max", "gpt-5.1-codex-mini"};
@@ -45,8 +49,9 @@ TEST(UsagePricer, EveryModelTheTranscriptsNameHasAPriceOrIsKnownUnpriced) {
   const DayCalendar utc("UTC");
   std::string claude;
   for (std::size_t index = 0; index < claudeModels.size(); ++index) {
-    claude += transcript::line(transcript::Assistant{.id = "msg_" + std::to_string(index), .model = claudeModels[index]}) +
-              "\n";
+    claude +=
+        transcript::line(transcript::Assistant{.id = "msg_" + std::to_string(index), .model = claudeModels[index]}) +
+        "\n";
   }
   std::vector<UsageRow> rows = TranscriptParser::parseClaudeCode(claude, utc).rows;
   for (std::size_t index = 0; index < codexModels.size(); ++index) {
@@ -71,11 +76,21 @@ TEST(UsagePricer, TakesTheFirstCompilingPatternFoundInTheNameIgnoringCase) {
     std::optional<std::string> expected;
   };
   const Case cases[] = {
-      {"a pattern that doesn't compile is dropped", {price("(", "bad"), price("^claude", "Claude")}, "Claude-3-Opus",
+      {"a pattern that doesn't compile is dropped",
+       {price("(", "bad"), price("^claude", "Claude")},
+       "Claude-3-Opus",
        "Claude"},
-      {"the first match wins", {price("opus", "Opus"), price("claude-.*-opus", "Claude Opus")}, "claude-4-opus", "Opus"},
-      {"specific before general", {price("claude-.*-opus", "Opus"), price("claude", "Claude")}, "claude-4-opus", "Opus"},
-      {"the general one takes the rest", {price("claude-.*-opus", "Opus"), price("claude", "Claude")}, "claude-4-sonnet",
+      {"the first match wins",
+       {price("opus", "Opus"), price("claude-.*-opus", "Claude Opus")},
+       "claude-4-opus",
+       "Opus"},
+      {"specific before general",
+       {price("claude-.*-opus", "Opus"), price("claude", "Claude")},
+       "claude-4-opus",
+       "Opus"},
+      {"the general one takes the rest",
+       {price("claude-.*-opus", "Opus"), price("claude", "Claude")},
+       "claude-4-sonnet",
        "Claude"},
       {"searched anywhere in the name", {price("sonnet", "Sonnet")}, "anthropic/claude-SONNET-4", "Sonnet"},
       {"an anchored pattern anchors", {price("^gpt-5$", "GPT-5")}, "gpt-5-mini", std::nullopt},
@@ -102,8 +117,8 @@ TEST(UsagePricer, CostsEachCountAtItsRateWithCacheRatesFromTheInputRate) {
   const UsagePricer pricer({price("default", "Default", 2, 10), withCacheRates, price("example", "Example", 3, 15)});
   auto counts = [](std::string model, std::int64_t input, std::int64_t output, std::int64_t cacheRead,
                    std::int64_t cacheWrite, std::int64_t cacheWriteLong) {
-    return UsageRow{"2026-03-01", "claude-code", std::move(model), "", input, output, cacheRead, cacheWrite,
-                    cacheWriteLong, 1};
+    return UsageRow{"2026-03-01", "claude-code", std::move(model), "", input, output,
+                    cacheRead,    cacheWrite,    cacheWriteLong,   1};
   };
   struct Case {
     const char* name;
@@ -146,7 +161,10 @@ TEST(UsageSummary, TotalsMarkUnpricedTokensAndPriceEachRowOnItsOwn) {
        {row("2026-03-01", "sonnet-4", 1'000'000), row("2026-03-02", "mystery", 5, "/x", "codex", 2)},
        pricer,
        {"all", "All", 1'000'005, 3, true, 3}},
-      {"an empty price list", {row("2026-03-01", "sonnet-4", 10)}, UsagePricer(std::vector<ModelPrice>{}), {"all", "All", 10, 0, true, 1}},
+      {"an empty price list",
+       {row("2026-03-01", "sonnet-4", 10)},
+       UsagePricer(std::vector<ModelPrice>{}),
+       {"all", "All", 10, 0, true, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -156,8 +174,8 @@ TEST(UsageSummary, TotalsMarkUnpricedTokensAndPriceEachRowOnItsOwn) {
 
 TEST(UsageSummary, NarrowsByDayAndOrdersEachGrouping) {
   const UsagePricer pricer({price("opus", "Opus", 15, 75), price("sonnet", "Sonnet", 3, 15)});
-  const UsageSummary days{{row("2026-02-01", "sonnet", 1), row("2026-01-30", "sonnet", 2), row("2026-02-01", "sonnet", 4),
-                           row("2026-01-31", "sonnet", 8)},
+  const UsageSummary days{{row("2026-02-01", "sonnet", 1), row("2026-01-30", "sonnet", 2),
+                           row("2026-02-01", "sonnet", 4), row("2026-01-31", "sonnet", 8)},
                           pricer};
   EXPECT_EQ(ids(days.byDay()), (std::vector<std::string>{"2026-01-30", "2026-01-31", "2026-02-01"}));
   EXPECT_EQ(days.byDay().back().tokens, 5);
@@ -167,15 +185,14 @@ TEST(UsageSummary, NarrowsByDayAndOrdersEachGrouping) {
 
   // Sonnet and opus cost the same: more tokens first; equal in both (nothing
   // and no tokens): first seen first.
-  const UsageSummary models{{row("d", "free-a", 5), row("d", "sonnet", 10), row("d", "free-b", 9), row("d", "opus", 2),
-                             row("d", "free-c", 9), row("d", "cheap", 0)},
-                            UsagePricer({price("opus", "Opus", 15, 0), price("sonnet", "Sonnet", 3, 0),
-                                         price("free|cheap", "Free", 0, 0)})};
-  EXPECT_EQ(ids(models.byModel()),
-            (std::vector<std::string>{"sonnet", "opus", "free-b", "free-c", "free-a", "cheap"}));
+  const UsageSummary models{
+      {row("d", "free-a", 5), row("d", "sonnet", 10), row("d", "free-b", 9), row("d", "opus", 2), row("d", "free-c", 9),
+       row("d", "cheap", 0)},
+      UsagePricer({price("opus", "Opus", 15, 0), price("sonnet", "Sonnet", 3, 0), price("free|cheap", "Free", 0, 0)})};
+  EXPECT_EQ(ids(models.byModel()), (std::vector<std::string>{"sonnet", "opus", "free-b", "free-c", "free-a", "cheap"}));
 
-  const UsageSummary tools{{row("d", "x", 1, "", "codex"), row("d", "x", 5, "", "claude-code"), row("d", "x", 1, "", "gemini")},
-                           pricer};
+  const UsageSummary tools{
+      {row("d", "x", 1, "", "codex"), row("d", "x", 5, "", "claude-code"), row("d", "x", 1, "", "gemini")}, pricer};
   EXPECT_EQ(ids(tools.byTool()), (std::vector<std::string>{"claude-code", "codex", "gemini"}));
 }
 
@@ -188,10 +205,10 @@ TEST(UsageSummary, ProjectsAreLabelledWithTheHomeFolderShortened) {
   std::vector<std::pair<std::string, std::string>> labels;
   for (const UsageTotal& total : summary.byProject("/home/ana")) labels.emplace_back(total.id, total.label);
   EXPECT_EQ(labels, (std::vector<std::pair<std::string, std::string>>{{"/home/ana", "~"},
-                                                                       {"/home/ana/app", "~/app"},
-                                                                       {"/home/anabel/x", "/home/anabel/x"},
-                                                                       {"/opt/x", "/opt/x"},
-                                                                       {"", ""}}));
+                                                                      {"/home/ana/app", "~/app"},
+                                                                      {"/home/anabel/x", "/home/anabel/x"},
+                                                                      {"/opt/x", "/opt/x"},
+                                                                      {"", ""}}));
 }
 
 }  // namespace

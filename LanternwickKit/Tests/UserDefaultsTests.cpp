@@ -1,6 +1,5 @@
-#include "LanternwickKit/Platform/UserDefaults.hpp"
-
 #include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/Platform/UserDefaults.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
 

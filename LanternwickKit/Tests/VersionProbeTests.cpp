@@ -1,10 +1,10 @@
 #include "LanternwickKit/System/ToolPresence.hpp"
 #include "LanternwickKit/System/VersionProbe.hpp"
-
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 #include "LanternwickKit/Tests/Support/TestPacks.hpp"
 
 #include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -64,7 +64,8 @@ ToolSpec tool(const std::string& id, std::optional<VersionProbeSpec> probe,
   return spec;
 }
 
-VersionProbeSpec commands(std::vector<std::vector<std::string>> list, std::optional<std::string> pattern = std::nullopt) {
+VersionProbeSpec commands(std::vector<std::vector<std::string>> list,
+                          std::optional<std::string> pattern = std::nullopt) {
   return VersionProbeSpec{std::move(list), std::nullopt, std::move(pattern)};
 }
 
@@ -200,8 +201,8 @@ TEST(VersionProbeTests, InstalledAppVersionComesFromItsPackageJSONBeforeAnyComma
   EXPECT_EQ(probe.probe(tool("editor", spec)), version(2, 3, 4));
 
   // A later tool with the same id replaces the earlier one's version.
-  EXPECT_EQ(probe.probeAll({tool("a", commands({{"lw-answers"}})), tool("b", std::nullopt),
-                            tool("a", commands({{"lw-stderr"}}))}),
+  EXPECT_EQ(probe.probeAll(
+                {tool("a", commands({{"lw-answers"}})), tool("b", std::nullopt), tool("a", commands({{"lw-stderr"}}))}),
             (std::map<std::string, SemVer>{{"a", version(3, 1, 0)}}));
 }
 
@@ -235,7 +236,9 @@ TEST(ToolPresenceTests, ToolsAreInstalledByVersionThenPresencePathThenCommandNam
     paths.push_back(path);
     return false;
   };
-  EXPECT_EQ(presence.detect({}, [](const std::string&) { return false; }, pathTest), std::vector<std::string>{});
+  EXPECT_EQ(presence.detect(
+                {}, [](const std::string&) { return false; }, pathTest),
+            std::vector<std::string>{});
   EXPECT_EQ(paths, (std::vector<std::string>{home / ".nothing", home / ".none", home / ".one/config", home / ".one"}));
 }
 

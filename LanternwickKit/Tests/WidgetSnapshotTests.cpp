@@ -1,5 +1,4 @@
 #include "LanternwickKit/System/WidgetSnapshot.hpp"
-
 #include "RuleEngine/Tests/Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -96,9 +95,14 @@ TEST(WidgetSnapshotTests, TheFolderIsAPlainNameUnderTheDataHome) {
     std::optional<std::string> folder;
   };
   const Case cases[] = {
-      {"lanternwick", "/d/lanternwick"}, {std::nullopt, std::nullopt}, {"", std::nullopt},
-      {"..", std::nullopt},              {".", std::nullopt},           {"a/b", std::nullopt},
-      {"/etc", std::nullopt},            {std::string("a\0b", 3), std::nullopt},
+      {"lanternwick", "/d/lanternwick"},
+      {std::nullopt, std::nullopt},
+      {"", std::nullopt},
+      {"..", std::nullopt},
+      {".", std::nullopt},
+      {"a/b", std::nullopt},
+      {"/etc", std::nullopt},
+      {std::string("a\0b", 3), std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.group.value_or("<none>"));

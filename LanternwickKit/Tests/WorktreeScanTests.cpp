@@ -1,5 +1,4 @@
 #include "LanternwickKit/Disk/WorktreeScan.hpp"
-
 #include "LanternwickKit/Tests/Support/GitFixture.hpp"
 #include "RuleEngine/Tests/Support/PackBuilding.hpp"
 
@@ -44,9 +43,8 @@ TEST_F(WorktreeScanTests, ListsAgentAndGitWorktreesOnceAndStaleRecordsApart) {
   const std::string linkedAgent = root + "/agents/worktrees/fix-login";
   fs::create_directories(root + "/scratch");
 
-  WorktreeScan scan = overview.scan({repository}, {{linkedAgent, "claude-code"},
-                                                   {agent, "claude-code"},
-                                                   {root + "/scratch", "mystery"}});
+  WorktreeScan scan = overview.scan(
+      {repository}, {{linkedAgent, "claude-code"}, {agent, "claude-code"}, {root + "/scratch", "mystery"}});
 
   std::vector<std::tuple<std::string, std::string, std::string, bool>> listed;
   for (const WorktreeInfo& info : scan.worktrees) {
@@ -187,9 +185,7 @@ TEST_F(WorktreeScanTests, DiskListsEveryWorktreeTheScreenListsAndReadsItAlike) {
 
 TEST_F(WorktreeScanTests, CarriesTheMountTableItRead) {
   const std::string table = "UUID=3 /srv/backup ext4 noauto,user 0 0\n";
-  {
-    std::ofstream(root + "/fstab") << table;
-  }
+  { std::ofstream(root + "/fstab") << table; }
   struct Case {
     std::string name;
     std::string path;
@@ -225,8 +221,8 @@ TEST(WorktreeOrderTests, RepositoryNamesAsAFileBrowserThenNewestFirst) {
   sortWorktrees(worktrees);
   std::vector<std::string> paths;
   for (const WorktreeInfo& info : worktrees) paths.push_back(info.path);
-  EXPECT_EQ(paths, (std::vector<std::string>{"api-new", "api-old", "api-none", "Api-upper", "item2", "item10",
-                                             "lost", "web-1"}));
+  EXPECT_EQ(paths, (std::vector<std::string>{"api-new", "api-old", "api-none", "Api-upper", "item2", "item10", "lost",
+                                             "web-1"}));
 }
 
 TEST(WorktreeOrderTests, AnotherDiskIsWhereDisksComeAndGo) {
@@ -243,10 +239,10 @@ TEST(WorktreeOrderTests, AnotherDiskIsWhereDisksComeAndGo) {
     bool other;
   };
   const Case cases[] = {
-      {"/media/me/usb/repo-wt", true},  {"/run/media/me/usb/x", true}, {"/mnt/work/x", true},
-      {"/home/me/Volumes/y", false},    {"/srv/backup", true},         {"/srv/backup/wt", true},
-      {"/srv/backup-2/wt", false},      {"/data/my disk/wt", true},    {"/srv/fixed/wt", false},
-      {"/Volumes/Work/x", false},       {"/mediax/y", false},          {"/opt/x", false},
+      {"/media/me/usb/repo-wt", true}, {"/run/media/me/usb/x", true}, {"/mnt/work/x", true},
+      {"/home/me/Volumes/y", false},   {"/srv/backup", true},         {"/srv/backup/wt", true},
+      {"/srv/backup-2/wt", false},     {"/data/my disk/wt", true},    {"/srv/fixed/wt", false},
+      {"/Volumes/Work/x", false},      {"/mediax/y", false},          {"/opt/x", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

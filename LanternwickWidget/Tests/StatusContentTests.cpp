@@ -3,10 +3,10 @@
 #include "LanternwickWidget/Tests/Support/WidgetProgramTesting.hpp"
 #include "LanternwickWidget/WidgetLook.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QImage>
+
+#include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
@@ -19,8 +19,14 @@ QString fixedTime(const QDateTime& moment) { return moment.toUTC().toString(QStr
 
 WidgetSnapshot snapshot(std::int64_t leftBehind, std::int64_t devServers, std::int64_t errors, std::int64_t issues,
                         std::optional<std::int64_t> reclaimable, std::int64_t live, std::int64_t working) {
-  return WidgetSnapshot{QDateTime(QDate(2026, 12, 16), QTime(9, 30), Qt::UTC), leftBehind, devServers, errors, issues,
-                        reclaimable, live, working};
+  return WidgetSnapshot{QDateTime(QDate(2026, 12, 16), QTime(9, 30), Qt::UTC),
+                        leftBehind,
+                        devServers,
+                        errors,
+                        issues,
+                        reclaimable,
+                        live,
+                        working};
 }
 
 struct Shown {
@@ -29,7 +35,9 @@ struct Shown {
   bool operator==(const Shown&) const = default;
 };
 
-void PrintTo(const Shown& shown, std::ostream* out) { *out << '"' << shown.text << (shown.highlighted ? "\" (orange)" : "\""); }
+void PrintTo(const Shown& shown, std::ostream* out) {
+  *out << '"' << shown.text << (shown.highlighted ? "\" (orange)" : "\"");
+}
 
 std::vector<Shown> shownLines(const StatusContent& content) {
   std::vector<Shown> lines;
@@ -47,38 +55,91 @@ TEST(StatusContent, WordsEachSizeAsTheAppsStatusSays) {
     std::vector<Shown> lines;
   };
   const Case cases[] = {
-      {"two left behind, small", snapshot(2, 3, 0, 4, 10, 1, 0), WidgetFamily::small, "Needs a look",
+      {"two left behind, small",
+       snapshot(2, 3, 0, 4, 10, 1, 0),
+       WidgetFamily::small,
+       "Needs a look",
        {{"2 left behind", true}, {"4 config notes", false}, {"1 agent running", false}}},
-      {"two left behind, medium", snapshot(2, 3, 0, 4, 10, 1, 0), WidgetFamily::medium, "Needs a look",
-       {{"2 servers left behind", true}, {"1 agent, 0 working", false}, {"4 config issues", false},
+      {"two left behind, medium",
+       snapshot(2, 3, 0, 4, 10, 1, 0),
+       WidgetFamily::medium,
+       "Needs a look",
+       {{"2 servers left behind", true},
+        {"1 agent, 0 working", false},
+        {"4 config issues", false},
         {"10 bytes to reclaim", false}}},
-      {"five issues and no errors, small", snapshot(0, 1, 0, 5, 0, 0, 0), WidgetFamily::small, "All clear",
+      {"five issues and no errors, small",
+       snapshot(0, 1, 0, 5, 0, 0, 0),
+       WidgetFamily::small,
+       "All clear",
        {{"1 dev server", false}, {"5 config notes", false}, {"0 agents running", false}}},
-      {"five issues and no errors, medium", snapshot(0, 1, 0, 5, 0, 0, 0), WidgetFamily::medium, "All clear",
-       {{"1 dev server running", false}, {"0 agents, 0 working", false}, {"5 config issues", false},
+      {"five issues and no errors, medium",
+       snapshot(0, 1, 0, 5, 0, 0, 0),
+       WidgetFamily::medium,
+       "All clear",
+       {{"1 dev server running", false},
+        {"0 agents, 0 working", false},
+        {"5 config issues", false},
         {"0 bytes to reclaim", false}}},
-      {"errors turn the header", snapshot(0, 0, 3, 7, 1, 2, 2), WidgetFamily::small, "Needs a look",
+      {"errors turn the header",
+       snapshot(0, 0, 3, 7, 1, 2, 2),
+       WidgetFamily::small,
+       "Needs a look",
        {{"0 dev servers", false}, {"3 config errors", true}, {"2 agents running", false}}},
-      {"no disk report, medium", snapshot(0, 2, 0, 0, std::nullopt, 1, 1), WidgetFamily::medium, "All clear",
-       {{"2 dev servers running", false}, {"1 agent, 1 working", false}, {"0 config issues", false},
+      {"no disk report, medium",
+       snapshot(0, 2, 0, 0, std::nullopt, 1, 1),
+       WidgetFamily::medium,
+       "All clear",
+       {{"2 dev servers running", false},
+        {"1 agent, 1 working", false},
+        {"0 config issues", false},
         {"Measuring disk", false}}},
-      {"no disk report, small: no disk line", snapshot(0, 2, 0, 0, std::nullopt, 1, 1), WidgetFamily::small,
-       "All clear", {{"2 dev servers", false}, {"0 config notes", false}, {"1 agent running", false}}},
-      {"an unknown family is medium", snapshot(0, 2, 0, 0, 1'500'000, 1, 1), WidgetFamily::other, "All clear",
-       {{"2 dev servers running", false}, {"1 agent, 1 working", false}, {"0 config issues", false},
+      {"no disk report, small: no disk line",
+       snapshot(0, 2, 0, 0, std::nullopt, 1, 1),
+       WidgetFamily::small,
+       "All clear",
+       {{"2 dev servers", false}, {"0 config notes", false}, {"1 agent running", false}}},
+      {"an unknown family is medium",
+       snapshot(0, 2, 0, 0, 1'500'000, 1, 1),
+       WidgetFamily::other,
+       "All clear",
+       {{"2 dev servers running", false},
+        {"1 agent, 1 working", false},
+        {"0 config issues", false},
         {"1.5 MB to reclaim", false}}},
-      {"one of each, small", snapshot(1, 1, 1, 1, 1, 1, 1), WidgetFamily::small, "Needs a look",
+      {"one of each, small",
+       snapshot(1, 1, 1, 1, 1, 1, 1),
+       WidgetFamily::small,
+       "Needs a look",
        {{"1 left behind", true}, {"1 config error", true}, {"1 agent running", false}}},
-      {"one of each, medium", snapshot(1, 1, 1, 1, 1, 1, 1), WidgetFamily::medium, "Needs a look",
-       {{"1 server left behind", true}, {"1 agent, 1 working", false}, {"1 config error", true},
+      {"one of each, medium",
+       snapshot(1, 1, 1, 1, 1, 1, 1),
+       WidgetFamily::medium,
+       "Needs a look",
+       {{"1 server left behind", true},
+        {"1 agent, 1 working", false},
+        {"1 config error", true},
         {"1 byte to reclaim", false}}},
-      {"one issue, medium", snapshot(0, 1, 0, 1, 1, 0, 0), WidgetFamily::medium, "All clear",
-       {{"1 dev server running", false}, {"0 agents, 0 working", false}, {"1 config issue", false},
+      {"one issue, medium",
+       snapshot(0, 1, 0, 1, 1, 0, 0),
+       WidgetFamily::medium,
+       "All clear",
+       {{"1 dev server running", false},
+        {"0 agents, 0 working", false},
+        {"1 config issue", false},
         {"1 byte to reclaim", false}}},
-      {"the sample, small", sample, WidgetFamily::small, "All clear",
+      {"the sample, small",
+       sample,
+       WidgetFamily::small,
+       "All clear",
        {{"2 dev servers", false}, {"3 config notes", false}, {"2 agents running", false}}},
-      {"the sample, medium", sample, WidgetFamily::medium, "All clear",
-       {{"2 dev servers running", false}, {"2 agents, 1 working", false}, {"3 config issues", false},
+      {"the sample, medium",
+       sample,
+       WidgetFamily::medium,
+       "All clear",
+       {{"2 dev servers running", false},
+        {"2 agents, 1 working", false},
+        {"3 config issues", false},
         {"4.2 GB to reclaim", false}}},
   };
   for (const Case& c : cases) {
@@ -164,8 +225,9 @@ int pixelsNear(const QImage& image, const QColor& color) {
     for (int x = 0; x < image.width(); ++x) {
       const QColor pixel = image.pixelColor(x, y);
       if (std::abs(pixel.red() - color.red()) + std::abs(pixel.green() - color.green()) +
-              std::abs(pixel.blue() - color.blue()) <
-          24 && pixel.alpha() > 200) {
+                  std::abs(pixel.blue() - color.blue()) <
+              24 &&
+          pixel.alpha() > 200) {
         ++count;
       }
     }

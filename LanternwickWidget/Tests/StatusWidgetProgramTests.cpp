@@ -5,10 +5,8 @@
 #include "LanternwickWidget/SnapshotFile.hpp"
 #include "LanternwickWidget/StatusTimeline.hpp"
 #include "LanternwickWidget/StatusWidgetView.hpp"
-#include "LanternwickWidget/WidgetPlace.hpp"
 #include "LanternwickWidget/Tests/Support/WidgetProgramTesting.hpp"
-
-#include <gtest/gtest.h>
+#include "LanternwickWidget/WidgetPlace.hpp"
 
 #include <QAction>
 #include <QDir>
@@ -23,6 +21,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -215,7 +215,8 @@ TEST(StatusTimeline, NoGroupSettingShowsTheEmptyState) {
   QObject::connect(&timeline, &StatusTimeline::entryChanged, &view, &StatusWidgetView::setEntry);
   timeline.start();
   EXPECT_FALSE(view.entry().snapshot);
-  EXPECT_EQ(statusContent(view.entry(), view.family()).caption, QStringLiteral("Open Lanternwick once to fill this in."));
+  EXPECT_EQ(statusContent(view.entry(), view.family()).caption,
+            QStringLiteral("Open Lanternwick once to fill this in."));
   EXPECT_TRUE(timeline.watchedPaths().isEmpty());
 }
 
@@ -288,8 +289,7 @@ TEST(WidgetPlaces, EachSizeKeepsItsOwnPlace) {
   places.remember(WidgetFamily::medium, QPoint(400, 600));
   WidgetPlaces reopened(config.path());
   EXPECT_EQ(widgetPosition(reopened.remembered(WidgetFamily::small), WidgetFamily::small, screens), QPoint(100, 200));
-  EXPECT_EQ(widgetPosition(reopened.remembered(WidgetFamily::medium), WidgetFamily::medium, screens),
-            QPoint(400, 600));
+  EXPECT_EQ(widgetPosition(reopened.remembered(WidgetFamily::medium), WidgetFamily::medium, screens), QPoint(400, 600));
   reopened.remember(WidgetFamily::small, QPoint(2500, 200));
   EXPECT_EQ(widgetPosition(reopened.remembered(WidgetFamily::small), WidgetFamily::small, screens), small);
 }
@@ -417,9 +417,9 @@ TEST(WidgetProgram, AClickFromAProjectFolderRunsNoneOfTheProjectsPrograms) {
   writeOpener(root + QStringLiteral("/desktop"), "desktop");
 
   QProcess display;
-  display.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                       QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                       QStringLiteral("800x600x24")});
+  display.start(xvfb,
+                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                 QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24")});
   ASSERT_TRUE(display.waitForStarted(10000));
   while (!display.canReadLine() && display.waitForReadyRead(20000)) {
   }
@@ -429,10 +429,10 @@ TEST(WidgetProgram, AClickFromAProjectFolderRunsNoneOfTheProjectsPrograms) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + number);
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + root +
-                                                                     QStringLiteral("/no-bus"));
-  environment.insert(QStringLiteral("PATH"), QStringLiteral("node_modules/.bin:") + root +
-                                                 QStringLiteral("/desktop:/usr/bin:/bin"));
+  environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                     QStringLiteral("unix:path=") + root + QStringLiteral("/no-bus"));
+  environment.insert(QStringLiteral("PATH"),
+                     QStringLiteral("node_modules/.bin:") + root + QStringLiteral("/desktop:/usr/bin:/bin"));
   // On a real X display libxkbcommon-x11 strndup()s an atom name that isn't
   // NUL-terminated within its length, which strict string checks report
   // though strndup reads no further: the shell's tests on a display drop them too.

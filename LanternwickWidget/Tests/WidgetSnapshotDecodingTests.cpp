@@ -3,13 +3,13 @@
 #include "LanternwickWidget/Tests/Support/WidgetProgramTesting.hpp"
 #include "LanternwickWidget/WidgetSnapshot.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -78,7 +78,8 @@ std::pair<void*, std::size_t> acquireBlock(std::size_t minimum) {
     // The smallest cached block that fits without wasting more than its own size.
     auto best = cache.blocks.end();
     for (auto block = cache.blocks.begin(); block != cache.blocks.end(); ++block) {
-      if (block->second >= size && block->second <= 2 * size && (best == cache.blocks.end() || block->second < best->second)) {
+      if (block->second >= size && block->second <= 2 * size &&
+          (best == cache.blocks.end() || block->second < best->second)) {
         best = block;
       }
     }

@@ -93,7 +93,9 @@ class DocumentBuilder {
   Member member(std::string_view key, SourceLocation keyLocation, Node valueNode);
   // The stored key text of a member this builder made, and a member whose key
   // is such a text, shared rather than stored again.
-  Value storedKey(const Member& member) const { return Value(Value::Kind::string, member.key_.arena(), member.key_.bits_); }
+  Value storedKey(const Member& member) const {
+    return Value(Value::Kind::string, member.key_.arena(), member.key_.bits_);
+  }
   Member member(const Value& storedKey, SourceLocation keyLocation, Node valueNode);
 
   // The root of the finished document, holding the arena.

@@ -36,7 +36,9 @@ constexpr std::array<EnumText<E>, N> enumTexts(const EnumText<E> (&entries)[N]) 
 }
 
 template <class E>
-concept TextEnumeration = std::is_enum_v<E> && requires(E value) { textTable(value); };
+concept TextEnumeration = std::is_enum_v<E> && requires(E value) {
+  textTable(value);
+};
 
 namespace detail {
 // One table per enumeration, built once.

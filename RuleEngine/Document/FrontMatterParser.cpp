@@ -1,7 +1,6 @@
 #include "RuleEngine/Document/FrontMatterParser.hpp"
 
 #include "RuleEngine/Document/DocumentArena.hpp"
-
 #include "RuleEngine/Text/Text.hpp"
 
 #include <algorithm>
@@ -283,8 +282,8 @@ class Reader {
       const int64_t keyColumn = static_cast<int64_t>(indentation) + 1;
       std::string_view content = line.text.substr(indentation);
       if (content.starts_with("- ")) {
-        return std::unexpected(failure("A list item can't appear here; the line above expects key: value pairs",
-                                       line.number, keyColumn));
+        return std::unexpected(
+            failure("A list item can't appear here; the line above expects key: value pairs", line.number, keyColumn));
       }
       auto split = splitKey(line, indentation);
       if (!split) return std::unexpected(std::move(split.error()));
@@ -353,9 +352,9 @@ class Reader {
       split.key = trimmedTrailingBlanks(trimmed.substr(0, trimmed.size() - 1));
       valueStart = trimmed.size();
     } else {
-      return std::unexpected(failure(
-          "Expected \"key: value\" but found \"" + std::string(trimmedTrailingBlanks(content)) + "\"",
-          line.number, column));
+      return std::unexpected(
+          failure("Expected \"key: value\" but found \"" + std::string(trimmedTrailingBlanks(content)) + "\"",
+                  line.number, column));
     }
     std::string_view value = content.substr(valueStart);
     std::size_t leading = indentationOf(value);
@@ -583,7 +582,9 @@ class Reader {
   Result<Node> parseScalar(std::string_view text, SourceLocation location, int depth,
                            const CommaIndex* commas = nullptr, int64_t level = 0) const {
     if (auto error = tooDeep(depth, location)) return std::unexpected(std::move(*error));
-    auto fail = [&](std::string message) { return std::unexpected(ParseError{std::move(message), location}); };
+    auto fail = [&](std::string message) {
+      return std::unexpected(ParseError{std::move(message), location});
+    };
     const char first = text.empty() ? '\0' : text.front();
 
     if (first == '"') {
@@ -701,9 +702,8 @@ std::expected<MarkdownDocument, ParseError> FrontMatterParser::parse(std::string
   while (lineEnd != std::string_view::npos) {
     const std::size_t start = lineEnd + 1;
     lineEnd = text.find('\n', start);
-    std::string_view line = withoutCarriageReturn(text.substr(start, lineEnd == std::string_view::npos
-                                                                           ? std::string_view::npos
-                                                                           : lineEnd - start));
+    std::string_view line = withoutCarriageReturn(
+        text.substr(start, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - start));
     ++number;
     if (isDelimiter(line, true)) {
       Reader reader(std::move(lines), strict, text.size());

@@ -177,7 +177,9 @@ std::shared_ptr<const NativeForm> nativeForm(std::string_view pattern) {
   auto append = [&](const Piece& piece) {
     for (Sequence& sequence : frames.back().current) sequence.push_back(piece);
   };
-  auto literal = [](std::string_view text) { return Piece{PieceKind::literal, std::string(text), false, {}}; };
+  auto literal = [](std::string_view text) {
+    return Piece{PieceKind::literal, std::string(text), false, {}};
+  };
 
   auto form = std::make_shared<NativeForm>();
   form->holdsReplacement = pattern.find(replacementUTF8) != std::string_view::npos;
@@ -534,7 +536,8 @@ std::expected<Glob, GlobError> Glob::compile(std::string_view pattern) {
 Glob::Matcher Glob::matcher(std::string_view homeFolder) const {
   if (homeless_) return Matcher(homeless_, native_);
   if (homeFolder.ends_with('/')) homeFolder.remove_suffix(1);
-  std::expected<Regex, RegexError> regex = Regex::compile(replacedAll(regexSource_, homeToken, Regex::escape(homeFolder)));
+  std::expected<Regex, RegexError> regex =
+      Regex::compile(replacedAll(regexSource_, homeToken, Regex::escape(homeFolder)));
   if (!regex) return Matcher();
   std::shared_ptr<const NativeForm> native;
   if (native_ && isPlainHomeFolder(homeFolder)) native = withHome(*native_, homeFolder);
@@ -549,7 +552,9 @@ bool Glob::Matcher::matches(std::string_view path) const {
 std::optional<bool> Glob::Matcher::matchesNatively(std::string_view path) const {
   if (!regex_ || !native_ || native_->hasHome) return std::nullopt;
   const std::vector<NativeForm::Sequence>& alternatives = native_->alternatives;
-  auto possible = [&](const NativeForm::Sequence& pieces) { return !lacksALiteral(pieces, path); };
+  auto possible = [&](const NativeForm::Sequence& pieces) {
+    return !lacksALiteral(pieces, path);
+  };
   if (!native_->holdsReplacement && std::none_of(alternatives.begin(), alternatives.end(), possible)) return false;
   // The expression reads ill-formed bytes as U+FFFD, and its "$" may end a
   // match before a final line break, which then fails as not spanning the

@@ -95,7 +95,8 @@ std::size_t stringRunEnd(std::string_view bytes, std::size_t start) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + end));
     // A byte at most 0x1F is its own unsigned minimum with 0x1F.
     const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(block, lastControl), block);
-    const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)), control);
+    const __m128i stops =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)), control);
     const int mask = _mm_movemask_epi8(stops);
     if (mask != 0) return end + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
   }
@@ -113,13 +114,15 @@ class Reader {
 
   [[nodiscard]] std::expected<Node, ParseError> run() {
     if (!skipWhitespace()) return std::unexpected(std::move(error_));
-    if (cursor_.atEnd()) return std::unexpected(ParseError{"The file is empty; expected a JSON value", cursor_.location()});
+    if (cursor_.atEnd())
+      return std::unexpected(ParseError{"The file is empty; expected a JSON value", cursor_.location()});
     Node root;
     if (!parseValue(root, 0)) return std::unexpected(std::move(error_));
     if (!skipWhitespace()) return std::unexpected(std::move(error_));
     if (!cursor_.atEnd()) {
-      return std::unexpected(ParseError{"Unexpected " + ByteCursor::describe(cursor_.peek()) + " after the end of the JSON value",
-                                        cursor_.location()});
+      return std::unexpected(
+          ParseError{"Unexpected " + ByteCursor::describe(cursor_.peek()) + " after the end of the JSON value",
+                     cursor_.location()});
     }
     return builder_.finish(std::move(root));
   }
@@ -180,8 +183,16 @@ class Reader {
         return true;
       }
       case '-':
-      case '0': case '1': case '2': case '3': case '4':
-      case '5': case '6': case '7': case '8': case '9': {
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+      case '8':
+      case '9': {
         double number = 0;
         std::optional<int64_t> whole;
         if (!parseNumber(number, whole)) return false;

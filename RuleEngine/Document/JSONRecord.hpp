@@ -32,9 +32,9 @@ namespace lanternwick {
 
 // How a key is read and written.
 enum class KeyPresence {
-  required,    // must be present and not null; always written
-  optional,    // may be absent or null; written only when present
-  orEmpty,     // may be absent or null (read as empty); always written
+  required,  // must be present and not null; always written
+  optional,  // may be absent or null; written only when present
+  orEmpty,   // may be absent or null (read as empty); always written
 };
 
 template <class Record, class Member, KeyPresence presence>
@@ -131,7 +131,7 @@ struct OptionalCodedJSONField {
 
 template <class Coding, class Record, class Member>
 constexpr OptionalCodedJSONField<Record, Member, Coding> optionalCodedKey(std::string_view key,
-                                                                       std::optional<Member> Record::*member) {
+                                                                          std::optional<Member> Record::*member) {
   return {key, member};
 }
 
@@ -158,7 +158,7 @@ struct DefaultedCodedJSONField {
 
 template <class Coding, class Record, class Member>
 constexpr DefaultedCodedJSONField<Record, Member, Coding> codedKeyOrDefault(std::string_view key,
-                                                                          Member Record::*member) {
+                                                                            Member Record::*member) {
   return {key, member};
 }
 
@@ -185,7 +185,9 @@ struct IntegerCoding {
 };
 
 template <class Record>
-concept JSONRecord = std::is_class_v<Record> && requires { jsonFields(std::type_identity<Record>{}); };
+concept JSONRecord = std::is_class_v<Record> && requires {
+  jsonFields(std::type_identity<Record>{});
+};
 
 namespace detail {
 template <class Record>

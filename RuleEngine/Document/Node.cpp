@@ -12,9 +12,7 @@
 
 namespace lanternwick {
 
-std::string SourceLocation::description() const {
-  return std::to_string(line) + ":" + std::to_string(column);
-}
+std::string SourceLocation::description() const { return std::to_string(line) + ":" + std::to_string(column); }
 
 // Two words a value, three a node, six a member: the sizes the arena's lists
 // are laid out with.
@@ -161,7 +159,9 @@ void Node::setLocation(SourceLocation location) {
 }
 
 Member::Member(std::string_view key, SourceLocation keyLocation, Node valueNode)
-    : value(std::move(valueNode)), key_(Value::string(key)), keyLine_(narrowed(keyLocation.line)),
+    : value(std::move(valueNode)),
+      key_(Value::string(key)),
+      keyLine_(narrowed(keyLocation.line)),
       keyColumn_(narrowed(keyLocation.column)) {}
 
 // The builder: stored values of one arena.
@@ -349,9 +349,7 @@ void appendJSON(const Value& value, std::string& out) {
       out.push_back(']');
       return;
     }
-    case Value::Kind::string:
-      out += quotedText(*value.stringValue());
-      return;
+    case Value::Kind::string: out += quotedText(*value.stringValue()); return;
     case Value::Kind::number:
       if (std::optional<int64_t> kept = value.keptInteger()) {
         out += std::to_string(*kept);
@@ -359,12 +357,8 @@ void appendJSON(const Value& value, std::string& out) {
         out += numberText(*value.numberValue());
       }
       return;
-    case Value::Kind::boolean:
-      out += *value.boolValue() ? "true" : "false";
-      return;
-    case Value::Kind::null:
-      out += "null";
-      return;
+    case Value::Kind::boolean: out += *value.boolValue() ? "true" : "false"; return;
+    case Value::Kind::null: out += "null"; return;
   }
 }
 
@@ -410,8 +404,7 @@ bool operator==(const Value& a, const Value& b) {
 }
 
 bool operator==(const Member& a, const Member& b) {
-  return a.keyLine_ == b.keyLine_ && a.keyColumn_ == b.keyColumn_ && textEquals(a.key(), b.key()) &&
-         a.value == b.value;
+  return a.keyLine_ == b.keyLine_ && a.keyColumn_ == b.keyColumn_ && textEquals(a.key(), b.key()) && a.value == b.value;
 }
 
 }  // namespace lanternwick

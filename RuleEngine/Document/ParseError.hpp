@@ -16,8 +16,7 @@ struct ParseError {
 
   // "line 3, column 7: Nesting is too deep"
   std::string description() const {
-    return "line " + std::to_string(location.line) + ", column " + std::to_string(location.column) + ": " +
-           message;
+    return "line " + std::to_string(location.line) + ", column " + std::to_string(location.column) + ": " + message;
   }
 };
 

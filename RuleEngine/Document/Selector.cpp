@@ -15,10 +15,14 @@ using Path = Selector::Path;
 // Spaces, tabs and the other space separators; line breaks are kept.
 bool isSpaceOrTab(char32_t codePoint) {
   switch (codePoint) {
-    case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x85: case 0x2028: case 0x2029:
-      return false;
-    default:
-      return isWhiteSpace(codePoint);
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x85:
+    case 0x2028:
+    case 0x2029: return false;
+    default: return isWhiteSpace(codePoint);
   }
 }
 
@@ -262,7 +266,9 @@ std::size_t std::hash<lanternwick::Selector::Segment>::operator()(
     const lanternwick::Selector::Segment& segment) const noexcept {
   using Kind = lanternwick::Selector::Segment::Kind;
   std::size_t seed = static_cast<std::size_t>(segment.kind);
-  auto combine = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+  auto combine = [&seed](std::size_t value) {
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+  };
   if (segment.kind == Kind::key) combine(std::hash<std::string>{}(lanternwick::textKey(segment.key)));
   if (segment.kind == Kind::index) combine(std::hash<int64_t>{}(segment.index));
   return seed;
@@ -270,7 +276,9 @@ std::size_t std::hash<lanternwick::Selector::Segment>::operator()(
 
 std::size_t std::hash<lanternwick::Selector>::operator()(const lanternwick::Selector& selector) const noexcept {
   std::size_t seed = std::hash<std::string>{}(lanternwick::textKey(selector.description()));
-  auto combine = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+  auto combine = [&seed](std::size_t value) {
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+  };
   for (const auto& alternative : selector.alternatives()) {
     combine(alternative.size());
     for (const auto& segment : alternative) combine(std::hash<lanternwick::Selector::Segment>{}(segment));

@@ -4,6 +4,8 @@
 #include "RuleEngine/Document/DocumentArena.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
+#include <locale.h>
+
 #include <charconv>
 #include <clocale>
 #include <cstdint>
@@ -11,7 +13,6 @@
 #include <deque>
 #include <functional>
 #include <limits>
-#include <locale.h>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -124,13 +125,11 @@ bool isHexDigit(unsigned char byte) {
 }
 
 bool isBareKeyByte(unsigned char byte) {
-  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-         byte == '-' || byte == '_';
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '-' ||
+         byte == '_';
 }
 
-bool isBareValueByte(unsigned char byte) {
-  return isBareKeyByte(byte) || byte == '+' || byte == '.' || byte == ':';
-}
+bool isBareValueByte(unsigned char byte) { return isBareKeyByte(byte) || byte == '+' || byte == '.' || byte == ':'; }
 
 bool digitsAt(std::string_view text, std::size_t offset, std::size_t count) {
   for (std::size_t index = offset; index < offset + count; ++index) {
@@ -177,7 +176,8 @@ std::optional<double> wholeTextAsDouble(std::string_view text) {
   static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   std::string terminated(text);
   char* end = nullptr;
-  double number = cLocale != nullptr ? strtod_l(terminated.c_str(), &end, cLocale) : std::strtod(terminated.c_str(), &end);
+  double number =
+      cLocale != nullptr ? strtod_l(terminated.c_str(), &end, cLocale) : std::strtod(terminated.c_str(), &end);
   if (end != terminated.c_str() + terminated.size()) return std::nullopt;
   return number;
 }
@@ -415,9 +415,7 @@ class Reader {
           }
           table = entry->table;
           break;
-        case EntryKind::tableArray:
-          table = entry->tableArray->last;
-          break;
+        case EntryKind::tableArray: table = entry->tableArray->last; break;
         case EntryKind::value:
           return fail("Key " + quoted(part.name) + " already has a value; it can't also be a table", part.location);
       }
@@ -465,8 +463,7 @@ class Reader {
       }
       case EntryKind::value:
         return fail("Key " + quoted(path) + " already has a value; it can't also be a table", header);
-      case EntryKind::tableArray:
-        return fail("[" + path + "] is already an array of tables", header);
+      case EntryKind::tableArray: return fail("[" + path + "] is already an array of tables", header);
     }
     return true;
   }
@@ -560,8 +557,7 @@ class Reader {
     switch (byte) {
       case -1:
       case '\n':
-      case '\r':
-        return fail("Expected a value after '='", start);
+      case '\r': return fail("Expected a value after '='", start);
       case '"': {
         std::string text;
         bool read = cursor_.startsWith("\"\"\"") ? readMultiLineString<'"'>(text) : readString<'"'>(text);
@@ -576,12 +572,9 @@ class Reader {
         out.node.value = builder_.string(text);
         return true;
       }
-      case '[':
-        return readArray(level, out.node);
-      case '{':
-        return readInlineTable(level, out);
-      default:
-        break;
+      case '[': return readArray(level, out.node);
+      case '{': return readInlineTable(level, out);
+      default: break;
     }
     // Only the prefix is tested: what follows the word is judged by the line.
     if (cursor_.startsWith("true")) {
@@ -615,8 +608,7 @@ class Reader {
         continue;
       }
       if (peek() == ']') break;
-      return fail("Expected ',' or ']' in array but found " + ByteCursor::describe(cursor_.peek()),
-                  cursor_.location());
+      return fail("Expected ',' or ']' in array but found " + ByteCursor::describe(cursor_.peek()), cursor_.location());
     }
     cursor_.advance();
     out.value = builder_.array(elements);
@@ -663,8 +655,7 @@ class Reader {
       int byte = peek();
       if (byte >= 0 && isBareValueByte(static_cast<unsigned char>(byte))) {
         cursor_.advance();
-      } else if (byte == ' ' && isDigit(cursor_.peek(1)) &&
-                 isDateLike(bytes.substr(begin, cursor_.offset() - begin))) {
+      } else if (byte == ' ' && isDigit(cursor_.peek(1)) && isDateLike(bytes.substr(begin, cursor_.offset() - begin))) {
         // A date and a time written with a space between them.
         cursor_.advance();
       } else {
@@ -686,9 +677,8 @@ class Reader {
     constexpr std::size_t longestQuoted = 12;
     constexpr std::size_t quotedStart = 8;
     if (!number) {
-      const std::string shown = text.size() <= longestQuoted
-                                    ? quoted(text)
-                                    : quoted(std::string(text.substr(0, quotedStart)) + "\u2026");
+      const std::string shown =
+          text.size() <= longestQuoted ? quoted(text) : quoted(std::string(text.substr(0, quotedStart)) + "\u2026");
       return fail(shown + " isn't a valid value. Strings need quotes", start);
     }
     out.value = Value::number(*number);
@@ -771,8 +761,8 @@ class Reader {
           appendRun(out, run);
           std::size_t distance = 1;
           while (cursor_.peek(distance) == ' ' || cursor_.peek(distance) == '\t') ++distance;
-          bool lineEnding = cursor_.peek(distance) == '\n' ||
-                            (cursor_.peek(distance) == '\r' && cursor_.peek(distance + 1) == '\n');
+          bool lineEnding =
+              cursor_.peek(distance) == '\n' || (cursor_.peek(distance) == '\r' && cursor_.peek(distance + 1) == '\n');
           if (lineEnding) {
             cursor_.advanceBy(distance);
             for (int next = peek(); next == ' ' || next == '\t' || next == '\n' || next == '\r'; next = peek()) {

@@ -94,7 +94,8 @@ std::vector<Hit> checkKeyRenamed(const Checker& checker, const std::vector<const
     const Node* root = file->root();
     if (root == nullptr) continue;
     for (const Selector::Match& match : from->matches(*root)) {
-      hits.push_back(Hit{file->file.path, match.keyLocation.value_or(match.node->location()),
+      hits.push_back(Hit{file->file.path,
+                         match.keyLocation.value_or(match.node->location()),
                          {{"key", displayPath(match.path)}, {"to", to}, {"value", match.node->value.plainText()}}});
     }
   }
@@ -149,7 +150,9 @@ std::vector<Hit> checkFrontMatterAtEnd(const Checker& checker, const std::vector
     }
     if (!blockStart || *blockStart == 0) continue;
     const std::size_t lineEndOfStart = text.find('\n', *blockStart);
-    const auto line = static_cast<int64_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(*blockStart), '\n')) + 1;
+    const auto line =
+        static_cast<int64_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(*blockStart), '\n')) +
+        1;
     hits.push_back(fileHit(*file, {{"value", std::string(text.substr(*blockStart, lineEndOfStart - *blockStart))}}));
     hits.back().location = SourceLocation{line, 1};
   }

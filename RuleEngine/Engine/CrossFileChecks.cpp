@@ -2,15 +2,15 @@
 
 #include "RuleEngine/Engine/PathChecks.hpp"
 #include "RuleEngine/Engine/RuleEngine.hpp"
-#include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Engine/SecretMasking.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Regex.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 namespace lanternwick {
@@ -338,14 +338,13 @@ std::vector<Hit> checkMarkdownImports(const Checker& checker, const std::vector<
         }
         if (characterEnds.empty()) characterEnds = graphemeEnds(masked);
         // The characters before the reference, the "@" last among them: its column.
-        auto column = static_cast<int64_t>(
-            std::upper_bound(characterEnds.begin(), characterEnds.end(), begin) - characterEnds.begin());
+        auto column = static_cast<int64_t>(std::upper_bound(characterEnds.begin(), characterEnds.end(), begin) -
+                                           characterEnds.begin());
         std::string text(reference);
-        hits.push_back(Hit{file->file.path,
-                           SourceLocation{lineNumber, column},
-                           {{"value", "@" + text},
-                            {"key", text},
-                            {"detail", "`@" + text + "` points to a file that doesn't exist"}}});
+        hits.push_back(Hit{
+            file->file.path,
+            SourceLocation{lineNumber, column},
+            {{"value", "@" + text}, {"key", text}, {"detail", "`@" + text + "` points to a file that doesn't exist"}}});
       }
     }
   }
@@ -359,7 +358,8 @@ std::string entrySummary(const Value& definition) {
   if (url != nullptr && url->value.isString()) return "`" + maskSecretValue(*url->value.stringValue()) + "`";
 
   const Node* commandNode = definition.lookup("command");
-  OptionalView<std::string_view> commandText = commandNode ? commandNode->value.stringValue() : OptionalView<std::string_view>();
+  OptionalView<std::string_view> commandText =
+      commandNode ? commandNode->value.stringValue() : OptionalView<std::string_view>();
   std::string command = commandText ? std::string(*commandText) : "?";
 
   std::vector<std::string> arguments;

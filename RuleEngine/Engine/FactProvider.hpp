@@ -70,13 +70,15 @@ class NoFacts final : public FactProvider {
 template <>
 struct std::hash<lanternwick::FileStatus> {
   std::size_t operator()(const lanternwick::FileStatus& status) const noexcept {
-    return static_cast<std::size_t>(status.kind) * 2 + (status.kind == lanternwick::FileStatus::Kind::file && status.executable);
+    return static_cast<std::size_t>(status.kind) * 2 +
+           (status.kind == lanternwick::FileStatus::Kind::file && status.executable);
   }
 };
 
 template <>
 struct std::hash<lanternwick::GitFileStatus> {
   std::size_t operator()(const lanternwick::GitFileStatus& status) const noexcept {
-    return static_cast<std::size_t>(status.kind) * 2 + (status.kind == lanternwick::GitFileStatus::Kind::untracked && status.ignored);
+    return static_cast<std::size_t>(status.kind) * 2 +
+           (status.kind == lanternwick::GitFileStatus::Kind::untracked && status.ignored);
   }
 };

@@ -48,14 +48,16 @@ std::vector<Hit> checkJSONSchema(const Checker& checker, const std::vector<const
     const MarkdownDocument* markdown = file->result->markdown();
     if (markdown != nullptr && !markdown->frontMatter) {
       if (demandsFrontMatter) {
-        hits.push_back(Hit{file->file.path, SourceLocation{1, 1},
+        hits.push_back(Hit{file->file.path,
+                           SourceLocation{1, 1},
                            {{"detail", schema.message.value_or("The file has no front matter")}, {"key", ""}}});
       }
       continue;
     }
     for (const Selector::Match& target : Checker::targets(*file, select)) {
       for (SchemaValidator::Violation& violation : SchemaValidator::validate(*target.node, schema, target.path)) {
-        hits.push_back(Hit{file->file.path, violation.location,
+        hits.push_back(Hit{file->file.path,
+                           violation.location,
                            {{"detail", std::move(violation.message)}, {"key", displayPath(violation.path)}}});
       }
     }
@@ -79,7 +81,8 @@ std::vector<Hit> checkKeyDeprecated(const Checker& checker, const std::vector<co
     if (root == nullptr) continue;
     for (const Selector& selector : selectors) {
       for (const Selector::Match& match : selector.matches(*root)) {
-        hits.push_back(Hit{file->file.path, matchLocation(match),
+        hits.push_back(Hit{file->file.path,
+                           matchLocation(match),
                            {{"key", displayPath(match.path)}, {"value", match.node->value.plainText()}}});
       }
     }
@@ -146,8 +149,11 @@ std::vector<Hit> checkKeyAllowed(const Checker& checker, const std::vector<const
       if (!members) continue;
       for (const Member& member : *members) {
         if (accepted.contains(textKey(member.key()))) continue;
-        hits.push_back(Hit{file->file.path, member.keyLocation(),
-                           {{"key", std::string(member.key())}, {"suggestion", suggestionFor(std::string(member.key()))}, {"tool", toolName}}});
+        hits.push_back(Hit{file->file.path,
+                           member.keyLocation(),
+                           {{"key", std::string(member.key())},
+                            {"suggestion", suggestionFor(std::string(member.key()))},
+                            {"tool", toolName}}});
       }
     }
   }
@@ -249,7 +255,8 @@ void wholeTextHits(const Regex& regex, const ParsedFile& file, std::vector<Hit>&
     const int64_t line = counter.lineAt(match->begin);
     if (line != lastHitLine) {
       const std::string display = matchDisplay(text, match->begin, match->end);
-      hits.push_back(Hit{file.file.path, SourceLocation{line, counter.columnAt(match->begin)},
+      hits.push_back(Hit{file.file.path,
+                         SourceLocation{line, counter.columnAt(match->begin)},
                          {{"match", display}, {"value", display}}});
       lastHitLine = line;
     }
@@ -409,8 +416,8 @@ std::optional<SourceLocation> decodedStringHits(const Regex& regex, const Parsed
     const std::size_t startOffset = offsetOf(text, start);
     const std::size_t rawOffset = rawOffsetOfDecoded(text, startOffset, match->begin - valueStart);
     const std::string display = matchDisplay(std::string_view(unit).substr(match->begin, match->end - match->begin));
-    hits.push_back(Hit{file.file.path, locationAfter(text, startOffset, start, rawOffset),
-                       {{"match", display}, {"value", display}}});
+    hits.push_back(Hit{
+        file.file.path, locationAfter(text, startOffset, start, rawOffset), {{"match", display}, {"value", display}}});
   };
   std::vector<const Node*> pending{&root};
   while (!pending.empty() && finished) {
@@ -477,7 +484,8 @@ std::vector<Hit> checkRegex(const Checker& checker, const std::vector<const Pars
         }
         const std::optional<RegexMatch>& match = *found;
         if (!match) continue;
-        fileHits.push_back(Hit{file->file.path, target.node->location(),
+        fileHits.push_back(Hit{file->file.path,
+                               target.node->location(),
                                {{"match", matchDisplay(text->substr(match->begin, match->end - match->begin))},
                                 {"value", std::string(*text)},
                                 {"key", displayPath(target.path)}}});

@@ -11,8 +11,8 @@ namespace lanternwick {
 namespace {
 
 bool isBareKeyByte(unsigned char byte) {
-  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-         byte == '-' || byte == '_';
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '-' ||
+         byte == '_';
 }
 
 // A name that may stand in a quoted key as it is: no quote or backslash that
@@ -31,7 +31,8 @@ bool fitsQuotedKey(std::string_view name) {
 }
 
 bool fitsBareKey(std::string_view name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return isBareKeyByte(static_cast<unsigned char>(c)); });
+  return !name.empty() &&
+         std::all_of(name.begin(), name.end(), [](char c) { return isBareKeyByte(static_cast<unsigned char>(c)); });
 }
 
 // The last non-empty piece of `to` split at ".".
@@ -155,8 +156,8 @@ std::optional<std::string> KeyRenamer::rename(const Rule& rule, const SourceFile
       }
     }
     const auto parentEnd = match.path.empty() ? match.path.end() : match.path.end() - 1;
-    const auto [earlier, isFirst] = renamedIn.emplace(std::vector<std::string>(match.path.begin(), parentEnd),
-                                                      *match.keyLocation);
+    const auto [earlier, isFirst] =
+        renamedIn.emplace(std::vector<std::string>(match.path.begin(), parentEnd), *match.keyLocation);
     if (!isFirst && earlier->second != *match.keyLocation) return std::nullopt;
     edits.push_back(Edit{*match.key, *match.keyLocation});
   }
@@ -169,9 +170,9 @@ std::optional<std::string> KeyRenamer::rename(const Rule& rule, const SourceFile
     return a.location.column > b.location.column;
   });
   // One key reached by two alternatives of the selector is renamed once.
-  edits.erase(std::unique(edits.begin(), edits.end(),
-                          [](const Edit& a, const Edit& b) { return a.location == b.location; }),
-              edits.end());
+  edits.erase(
+      std::unique(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.location == b.location; }),
+      edits.end());
 
   std::vector<std::string> lines = splitLines(file.contents);
   for (const Edit& edit : edits) {

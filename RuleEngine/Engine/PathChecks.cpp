@@ -5,7 +5,6 @@
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -35,8 +34,8 @@ constexpr std::array<Variable, 7> knownVariables{{
 }};
 
 constexpr std::array<std::string_view, 18> interpreterNames{
-    "bash", "sh",  "zsh", "fish", "dash", "node", "python", "python3",   "ruby",
-    "perl", "php", "bun", "deno", "tsx",  "ts-node", "uv", "osascript", "pwsh",
+    "bash", "sh",  "zsh", "fish", "dash", "node",    "python", "python3",   "ruby",
+    "perl", "php", "bun", "deno", "tsx",  "ts-node", "uv",     "osascript", "pwsh",
 };
 
 // The command runs code given on its own command line: there is no file to check.
@@ -170,9 +169,7 @@ std::vector<Hit> checkPath(const Checker& checker, const std::vector<const Parse
     std::string detail;
     FileStatus status = facts.fileStatus(*resolved);
     switch (status.kind) {
-      case FileStatus::Kind::missing:
-        detail = quoted(target.word) + " doesn't exist";
-        break;
+      case FileStatus::Kind::missing: detail = quoted(target.word) + " doesn't exist"; break;
       case FileStatus::Kind::directory:
         if (requireExecutable) detail = quoted(target.word) + " is a folder, not a script";
         break;
@@ -288,9 +285,7 @@ std::optional<std::string> resolvePath(std::string_view text, const PathContext&
       case RelativeTo::projectOrFile:
         base = context.projectRoot ? std::string(*context.projectRoot) : folderOfFile(context.filePath);
         break;
-      case RelativeTo::file:
-        base = folderOfFile(context.filePath);
-        break;
+      case RelativeTo::file: base = folderOfFile(context.filePath); break;
       case RelativeTo::project:
         if (!context.projectRoot) return std::nullopt;
         base = *context.projectRoot;
@@ -412,7 +407,9 @@ std::optional<CommandTarget> commandTarget(std::string_view commandLine) {
 
 bool looksLikeWindowsPath(std::string_view text) {
   if (startsWith(text, "\\\\")) return true;
-  auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  auto isLetter = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  };
   bool driveLetter = text.size() >= 3 && isLetter(text[0]) && text[1] == ':';
   return driveLetter && (text[2] == '\\' || text[2] == '/');
 }

@@ -38,9 +38,9 @@ RelativeTo relativeToFromText(std::optional<std::string_view> text);
 
 // What resolving a path written in a file reads besides the text itself.
 struct PathContext {
-  std::string_view home;                       // the user's home folder
-  std::string_view filePath;                   // the file the text was written in
-  std::optional<std::string_view> projectRoot; // absent outside any project
+  std::string_view home;                        // the user's home folder
+  std::string_view filePath;                    // the file the text was written in
+  std::optional<std::string_view> projectRoot;  // absent outside any project
   RelativeTo relativeTo = RelativeTo::project;
 };
 

@@ -1,9 +1,9 @@
 #include "RuleEngine/Engine/RuleEngine.hpp"
 
+#include "RuleEngine/Concurrency/Concurrently.hpp"
 #include "RuleEngine/Document/Glob.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/TOMLParser.hpp"
-#include "RuleEngine/Concurrency/Concurrently.hpp"
 #include "RuleEngine/Engine/MessageTemplate.hpp"
 #include "RuleEngine/Text/KeptValues.hpp"
 #include "RuleEngine/Version/VersionRange.hpp"
@@ -70,9 +70,10 @@ std::string quotedTopLevelValues(std::string_view text) {
       continue;
     }
     const std::string_view value = content.substr(valueStart);
-    const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
-    const bool special = value.find_first_of("{}[]*&#!|>%@`") != std::string_view::npos ||
-                         value.find(": ") != std::string_view::npos;
+    const bool quoted =
+        value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+    const bool special =
+        value.find_first_of("{}[]*&#!|>%@`") != std::string_view::npos || value.find(": ") != std::string_view::npos;
     if (quoted || !special) {
       out.append(line);
       continue;
@@ -109,7 +110,8 @@ std::expected<ParsedDocument, ParseError> RuleEngine::parse(const SourceFile& fi
       // own second reading, with the misread values quoted, fails as well.
       auto strict = FrontMatterParser{true}.parse(file.contents);
       if (!strict) {
-        if (auto retried = FrontMatterParser{true}.parse(quotedTopLevelValues(file.contents))) return asMarkdown(std::move(retried));
+        if (auto retried = FrontMatterParser{true}.parse(quotedTopLevelValues(file.contents)))
+          return asMarkdown(std::move(retried));
       }
       return asMarkdown(std::move(strict));
     }
@@ -253,8 +255,8 @@ Finding makeFinding(const Rule& rule, const Hit& hit) {
     finding.path = hit.path;
     finding.line = hit.location.line;
     finding.column = hit.location.column;
-    finding.message = "The rule `" + rule.id +
-                      "` ran out of time on this file, so a problem it looks for may be here unreported.";
+    finding.message =
+        "The rule `" + rule.id + "` ran out of time on this file, so a problem it looks for may be here unreported.";
     finding.fix = "Nothing needs changing in the file for this; the other checks read it in full.";
     return finding;
   }

@@ -60,7 +60,8 @@ std::string percentDecoded(std::string_view text) {
 // A header whose value is a credential: "Authorization", "Cookie", and a
 // dashed name holding a secret word ("X-API-Key", "Private-Token").
 bool isSecretHeaderName(std::string_view lowerName) {
-  if (lowerName.empty() || lowerName.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") != std::string_view::npos) {
+  if (lowerName.empty() ||
+      lowerName.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") != std::string_view::npos) {
     return false;
   }
   if (lowerName == "authorization" || lowerName == "proxy-authorization" || lowerName == "cookie" ||
@@ -72,7 +73,8 @@ bool isSecretHeaderName(std::string_view lowerName) {
 
 // "X-API-Key:" as one word: the header's value follows in the next words.
 bool isSecretHeaderWord(std::string_view lowerWord) {
-  return lowerWord.size() > 1 && lowerWord.back() == ':' && isSecretHeaderName(lowerWord.substr(0, lowerWord.size() - 1));
+  return lowerWord.size() > 1 && lowerWord.back() == ':' &&
+         isSecretHeaderName(lowerWord.substr(0, lowerWord.size() - 1));
 }
 
 // "Authorization: Bearer abc", "Cookie: a=b" and "Bearer abc" keep only their
@@ -220,7 +222,9 @@ std::optional<std::string> maskedAddress(std::string_view word) {
 
 // Whether `text` holds `part` (ASCII, lower case) in any case.
 bool holdsIgnoringCase(std::string_view text, std::string_view part) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
   return std::ranges::search(text, part, {}, lower).begin() != text.end() || part.empty();
 }
 
@@ -363,16 +367,16 @@ std::optional<std::string> maskedSpacedAddress(std::string_view value) {
   if (question == std::string_view::npos) return std::nullopt;
   std::size_t scheme = first.find("://");
   bool hasScheme = scheme != std::string_view::npos && scheme > 0 && scheme < question &&
-                   std::all_of(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(scheme), [](char c) {
-                     return isASCIIAlphanumeric(c) || c == '+' || c == '-' || c == '.';
-                   });
+                   std::all_of(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(scheme),
+                               [](char c) { return isASCIIAlphanumeric(c) || c == '+' || c == '-' || c == '.'; });
   if (!hasScheme && !first.starts_with('/')) return std::nullopt;
   return maskedAddress(value);
 }
 
 // A one-letter flag ("-t"), whose argument is masked when it looks generated.
 bool isOneLetterFlag(std::string_view word) {
-  return word.size() == 2 && word[0] == '-' && ((word[1] >= 'a' && word[1] <= 'z') || (word[1] >= 'A' && word[1] <= 'Z'));
+  return word.size() == 2 && word[0] == '-' &&
+         ((word[1] >= 'a' && word[1] <= 'z') || (word[1] >= 'A' && word[1] <= 'Z'));
 }
 
 // A value no person typed: 32 or more hex digits (dashes allowed between

@@ -25,8 +25,12 @@ void sortFindings(std::vector<Finding>& findings) {
 
 std::size_t std::hash<lanternwick::Finding>::operator()(const lanternwick::Finding& finding) const noexcept {
   std::size_t seed = 0;
-  const auto combine = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
-  const auto text = [&combine](const std::string& value) { combine(std::hash<std::string>{}(value)); };
+  const auto combine = [&seed](std::size_t value) {
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+  };
+  const auto text = [&combine](const std::string& value) {
+    combine(std::hash<std::string>{}(value));
+  };
   const auto optionalText = [&](const std::optional<std::string>& value) {
     combine(value ? std::hash<std::string>{}(*value) : 0x51ed270bU);
   };

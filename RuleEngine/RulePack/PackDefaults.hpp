@@ -164,10 +164,8 @@ constexpr auto jsonFields(std::type_identity<SimulatorSpec>) {
 
 constexpr auto jsonFields(std::type_identity<ContainerSpec>) {
   return std::tuple{
-      requiredKey("list", &ContainerSpec::list),
-      requiredKey("stop", &ContainerSpec::stop),
-      requiredKey("check", &ContainerSpec::check),
-      optionalKey("createdFormat", &ContainerSpec::createdFormat),
+      requiredKey("list", &ContainerSpec::list),     requiredKey("stop", &ContainerSpec::stop),
+      requiredKey("check", &ContainerSpec::check),   optionalKey("createdFormat", &ContainerSpec::createdFormat),
       optionalKey("source", &ContainerSpec::source),
   };
 }

@@ -88,8 +88,8 @@ struct RuleParams {
   std::optional<SharedSchema> schema;
   // Selectors; for "front-matter-at-end" the names of the settings.
   std::optional<std::vector<std::string>> keys;
-  std::optional<std::string> from;               // a selector
-  std::optional<std::string> to;                 // the new key
+  std::optional<std::string> from;  // a selector
+  std::optional<std::string> to;    // the new key
   std::optional<std::vector<std::string>> allowed;
   std::optional<std::string> allowedFrom;  // "hookEvents": the tool's hook events
   std::optional<std::vector<std::string>> ignoreKeys;
@@ -122,9 +122,9 @@ struct RuleParams {
 
 struct Rule {
   std::string id;
-  std::string tool;                      // a tool id, or "any"
-  std::optional<std::string> versions;   // a version range of the tool
-  std::vector<std::string> files;        // file globs
+  std::string tool;                     // a tool id, or "any"
+  std::optional<std::string> versions;  // a version range of the tool
+  std::vector<std::string> files;       // file globs
   CheckType check = CheckType::parse;
   std::optional<RuleParams> params;
   Severity severity = Severity::error;

@@ -13,9 +13,7 @@ std::expected<RulePack, DecodingError> RulePack::decode(std::string_view json) {
   return decode(*document);
 }
 
-std::expected<RulePack, DecodingError> RulePack::decode(const Node& document) {
-  return decodeJSON<RulePack>(document);
-}
+std::expected<RulePack, DecodingError> RulePack::decode(const Node& document) { return decodeJSON<RulePack>(document); }
 
 Value RulePack::jsonValue() const { return encodeJSON(*this); }
 

@@ -6,8 +6,8 @@
 // Decoding proves only the document's shape; `validate` lists what else is
 // wrong with it, and a pack is used only when that list is empty.
 
-#include "RuleEngine/Document/Node.hpp"
 #include "RuleEngine/Document/JSONRecord.hpp"
+#include "RuleEngine/Document/Node.hpp"
 #include "RuleEngine/RulePack/PackDefaults.hpp"
 #include "RuleEngine/RulePack/Rule.hpp"
 #include "RuleEngine/RulePack/ToolSpec.hpp"
@@ -16,9 +16,9 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
-#include <string_view>
 #include <vector>
 
 namespace lanternwick {

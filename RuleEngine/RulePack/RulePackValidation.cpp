@@ -67,8 +67,7 @@ class Examination {
       case PathScope::project:
         if (!path.path.starts_with("{project}")) add(prefix + "project paths must start with {project}");
         break;
-      case PathScope::managed:
-        break;
+      case PathScope::managed: break;
     }
     if (path.cwdPattern) {
       auto regex = Regex::compile(*path.cwdPattern);
@@ -92,7 +91,8 @@ class Examination {
 
   void checkNeverTouch(const NeverTouchSpec& neverTouch) {
     for (const std::string& path : neverTouch.paths) {
-      if (!path.starts_with("~/") && !path.starts_with("/")) add("neverTouch path " + path + " must start with ~/ or /");
+      if (!path.starts_with("~/") && !path.starts_with("/"))
+        add("neverTouch path " + path + " must start with ~/ or /");
     }
     for (const std::string& name : neverTouch.fileNames) {
       if (name.find('/') != std::string::npos) add("neverTouch file name " + name + " can't contain /");
@@ -155,8 +155,7 @@ class Examination {
       case CheckType::parse:
       case CheckType::gitignored:
       case CheckType::present:
-      case CheckType::markdownImports:
-        break;
+      case CheckType::markdownImports: break;
 
       case CheckType::jsonSchema:
         if (!params.schema) add(prefix + "json-schema needs params.schema");
@@ -178,8 +177,7 @@ class Examination {
           add(prefix + "key-renamed needs params.from");
         }
         if (!params.to) add(prefix + "key-renamed needs params.to");
-        if (rule.autofix == AutoFix::renameKey && params.to &&
-            params.to->find_first_of("|*[") != std::string::npos) {
+        if (rule.autofix == AutoFix::renameKey && params.to && params.to->find_first_of("|*[") != std::string::npos) {
           add(prefix + "rename-key needs a single plain key in params.to");
         }
         break;

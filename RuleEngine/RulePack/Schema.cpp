@@ -163,8 +163,9 @@ class Walk {
         if (index > 0) expected += " or ";
         expected += SchemaValidator::typePhrase((*schema.type)[index]);
       }
-      report(schema, node.location(), subject() + " should be " + expected + ", not " +
-                                        std::string(SchemaValidator::typePhrase(node.value.schemaType())));
+      report(schema, node.location(),
+             subject() + " should be " + expected + ", not " +
+                 std::string(SchemaValidator::typePhrase(node.value.schemaType())));
       return;
     }
     if (auto members = node.value.objectMembers()) {
@@ -243,8 +244,8 @@ class Walk {
   void checkText(const Node& node, std::string_view text, const Schema& schema) {
     if (schema.enumValues) {
       const auto& entries = *schema.enumValues;
-      const bool known =
-          std::any_of(entries.begin(), entries.end(), [&](const std::string& entry) { return textEquals(entry, text); });
+      const bool known = std::any_of(entries.begin(), entries.end(),
+                                     [&](const std::string& entry) { return textEquals(entry, text); });
       if (!known) {
         std::string choices;
         if (entries.size() > 8) {
@@ -258,8 +259,7 @@ class Walk {
         report(schema, node.location(), subject() + " is `" + std::string(text) + "`, which isn't one of " + choices);
       }
     }
-    if (schema.minLength && *schema.minLength > 0 &&
-        static_cast<int64_t>(graphemeCount(text)) < *schema.minLength) {
+    if (schema.minLength && *schema.minLength > 0 && static_cast<int64_t>(graphemeCount(text)) < *schema.minLength) {
       report(schema, node.location(),
              *schema.minLength == 1
                  ? subject() + " is empty"
@@ -289,7 +289,9 @@ std::vector<SchemaValidator::Violation> SchemaValidator::validate(const Node& no
 
 std::size_t std::hash<lanternwick::Schema>::operator()(const lanternwick::Schema& schema) const noexcept {
   std::size_t seed = 0;
-  const auto combine = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+  const auto combine = [&seed](std::size_t value) {
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+  };
   constexpr std::size_t absent = 0x51ed270bU;
   const auto texts = [&](const std::optional<std::vector<std::string>>& list) {
     if (!list) return combine(absent);

@@ -9,8 +9,8 @@
 // tree, and a schema's pattern is compiled once, when the schema is made, and
 // shared by every value it checks.
 
-#include "RuleEngine/Document/Node.hpp"
 #include "RuleEngine/Document/JSONDecoding.hpp"
+#include "RuleEngine/Document/Node.hpp"
 #include "RuleEngine/Text/Regex.hpp"
 
 #include <cstdint>

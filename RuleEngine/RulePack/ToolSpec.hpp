@@ -8,8 +8,8 @@
 // Optional lists stay absent when the pack leaves them out; readers that take
 // an absent list as empty do so themselves.
 
-#include "RuleEngine/RulePack/FileFormat.hpp"
 #include "RuleEngine/Document/JSONRecord.hpp"
+#include "RuleEngine/RulePack/FileFormat.hpp"
 #include "RuleEngine/Version/SemVer.hpp"
 
 #include <optional>
@@ -136,8 +136,8 @@ struct ReleaseNote {
   // The notes whose version lies after `earlier` and up to `later`, oldest
   // first (notes of equal versions in pack order). Nothing without an earlier
   // version; notes whose version does not parse are skipped.
-  static std::vector<ReleaseNote> between(const std::vector<ReleaseNote>& notes,
-                                          const std::optional<SemVer>& earlier, const SemVer& later);
+  static std::vector<ReleaseNote> between(const std::vector<ReleaseNote>& notes, const std::optional<SemVer>& earlier,
+                                          const SemVer& later);
 };
 
 struct ToolSpec {
@@ -155,8 +155,6 @@ struct ToolSpec {
 
   bool operator==(const ToolSpec&) const = default;
 };
-
-
 
 constexpr auto jsonFields(std::type_identity<PathSpec>) {
   return std::tuple{

@@ -4,9 +4,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace lanternwick {
@@ -41,9 +41,8 @@ TEST(ConcurrentlyTests, WhatWorkThrowsReachesTheCallerAfterEveryIndexRan) {
 TEST(ConcurrentlyTests, FanOutsWithinFanOutsFinish) {
   std::atomic<std::size_t> total = 0;
   forEachConcurrently(16, 16, [&](std::size_t) {
-    forEachConcurrently(8, 8, [&](std::size_t) {
-      forEachConcurrently(50, 4, [&](std::size_t index) { total += index; });
-    });
+    forEachConcurrently(8, 8,
+                        [&](std::size_t) { forEachConcurrently(50, 4, [&](std::size_t index) { total += index; }); });
   });
   EXPECT_EQ(total.load(), 16u * 8u * (49u * 50u / 2u));
 }
@@ -62,7 +61,8 @@ TEST(ConcurrentlyTests, MapKeepsTheInputsOrderWhateverTheWidth) {
     std::size_t count;
     std::size_t width;
   };
-  for (const Case c : {Case{0, 3}, Case{1, 0}, Case{12, 0}, Case{12, 1}, Case{12, 4}, Case{12, 12}, Case{40, 3}, Case{5, 64}}) {
+  for (const Case c :
+       {Case{0, 3}, Case{1, 0}, Case{12, 0}, Case{12, 1}, Case{12, 4}, Case{12, 12}, Case{40, 3}, Case{5, 64}}) {
     SCOPED_TRACE(std::to_string(c.count) + " by " + std::to_string(c.width));
     std::vector<int> inputs;
     for (std::size_t index = 0; index < c.count; ++index) inputs.push_back(static_cast<int>(index));

@@ -1,5 +1,4 @@
 #include "RuleEngine/Engine/CrossFileChecks.hpp"
-
 #include "RuleEngine/Engine/RuleEngine.hpp"
 #include "RuleEngine/Tests/Support/PackBuilding.hpp"
 #include "RuleEngine/Tests/Support/RecordingFacts.hpp"
@@ -92,13 +91,18 @@ TEST(DuplicateAcrossTools, ComparesOnlyTheChosenKeysAndTellsAnAddressFromNone) {
     std::vector<std::string> expectedValues;
   };
   const Case cases[] = {
-      {"another member differs", std::string(serverSelectors), R"({"command": "npx", "args": ["s"], "type": "stdio"})",
+      {"another member differs",
+       std::string(serverSelectors),
+       R"({"command": "npx", "args": ["s"], "type": "stdio"})",
        {}},
-      {"an address against none", std::string(serverSelectors),
-       R"({"command": "npx", "args": ["s"], "url": "https://mcp.test/x"})", {"`npx s`", "`https://mcp.test/x`"}},
+      {"an address against none",
+       std::string(serverSelectors),
+       R"({"command": "npx", "args": ["s"], "url": "https://mcp.test/x"})",
+       {"`npx s`", "`https://mcp.test/x`"}},
       {"arguments left out of the comparison",
        R"({"compare":["command"],"selectors":{"claude":["mcpServers.*"],"cursor":["mcpServers.*"]}})",
-       R"({"command": "npx", "args": ["other"]})", {}},
+       R"({"command": "npx", "args": ["other"]})",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,17 +132,22 @@ TEST(DuplicateAcrossTools, MakesEntriesOnlyFromNamedObjectsOfParsedFiles) {
 }
 
 TEST(DuplicateAcrossTools, ShowsNoSecretOfTheDefinitionsItQuotes) {
-  const RulePack pack = packFromJSON(
-      "[" +
-          ruleJSON("dup", "duplicate-across-tools", R"(["**"])", serverSelectors,
-                   R"("message":"{name}: {detail}","fix":"Make {tools} run {value}")") +
-          "]",
-      threeTools);
+  const RulePack pack = packFromJSON("[" +
+                                         ruleJSON("dup", "duplicate-across-tools", R"(["**"])", serverSelectors,
+                                                  R"("message":"{name}: {detail}","fix":"Make {tools} run {value}")") +
+                                         "]",
+                                     threeTools);
   const std::vector<SourceFile> files{
-      {"/home/u/.claude.json", R"({"mcpServers": {"x": {"url": "https://mcp.test/sse?api_key=SECRET1&v=2"}}})",
-       std::nullopt, {"claude"}, std::nullopt},
-      {"/home/u/.cursor/mcp.json", R"({"mcpServers": {"x": {"command": "server", "args": ["--token", "SECRET2"]}}})",
-       std::nullopt, {"cursor"}, std::nullopt},
+      {"/home/u/.claude.json",
+       R"({"mcpServers": {"x": {"url": "https://mcp.test/sse?api_key=SECRET1&v=2"}}})",
+       std::nullopt,
+       {"claude"},
+       std::nullopt},
+      {"/home/u/.cursor/mcp.json",
+       R"({"mcpServers": {"x": {"command": "server", "args": ["--token", "SECRET2"]}}})",
+       std::nullopt,
+       {"cursor"},
+       std::nullopt},
   };
   const auto findings = RuleEngine{pack}.evaluate(files, EvaluationContext{});
   ASSERT_EQ(findings.size(), 2u);
@@ -239,11 +248,11 @@ TEST(FilesDrift, ReportsPartnersWhoseWordsDiffer) {
 
 TEST(FilesDrift, RunsFromTheFirstFileOfThePairAndFindsThePartnerInItsOwnFolderAmongAllFiles) {
   CheckRun run("files-drift", driftParams);
-  run.add("/p/AGENTS.md", "b");          // 0: the partner, not selected below
-  run.add("/p/CLAUDE.md", "a");          // 1
-  run.add("/q/CLAUDE.md", "a");          // 2: its partner is in another folder
-  run.add("/p/sub/AGENTS.md", "c");      // 3
-  run.add("/p/AGENTS.md", "a");          // 4: a second file with the partner's path
+  run.add("/p/AGENTS.md", "b");      // 0: the partner, not selected below
+  run.add("/p/CLAUDE.md", "a");      // 1
+  run.add("/q/CLAUDE.md", "a");      // 2: its partner is in another folder
+  run.add("/p/sub/AGENTS.md", "c");  // 3
+  run.add("/p/AGENTS.md", "a");      // 4: a second file with the partner's path
   const auto hits = run.run({1, 2});
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].path, "/p/CLAUDE.md");
@@ -267,8 +276,8 @@ TEST(LineCountText, CountsLinesThatAreNotEmpty) {
     std::string expected;
   };
   const Case cases[] = {
-      {"", "A.md is empty"},           {"\n\n\n", "A.md is empty"},       {"\r\n\r\n", "A.md is empty"},
-      {"x", "A.md has 1 line"},        {"x\n\ny\n", "A.md has 2 lines"}, {" \n", "A.md has 1 line"},
+      {"", "A.md is empty"},    {"\n\n\n", "A.md is empty"},      {"\r\n\r\n", "A.md is empty"},
+      {"x", "A.md has 1 line"}, {"x\n\ny\n", "A.md has 2 lines"}, {" \n", "A.md has 1 line"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -337,8 +346,12 @@ TEST(ByteSizeText, GivesBytesUpTo1023AndRoundedKilobytesAbove) {
     std::string expected;
   };
   const Case cases[] = {
-      {0, "0 bytes"},       {1023, "1023 bytes"}, {1024, "1 KB"},
-      {1535, "1 KB"},       {1536, "2 KB"},       {-1, "-1 bytes"},
+      {0, "0 bytes"},
+      {1023, "1023 bytes"},
+      {1024, "1 KB"},
+      {1535, "1 KB"},
+      {1536, "2 KB"},
+      {-1, "-1 bytes"},
       {std::numeric_limits<int64_t>::max(), "9007199254740992 KB"},
   };
   for (const Case& c : cases) {
@@ -417,11 +430,11 @@ TEST(LooksLikeFileReference, WantsAPathOrANameWithAShortExtension) {
     bool expected;
   };
   const Case cases[] = {
-      {"README.md", true},  {"notes.txt", true},       {"a.md5", true},        {"a.\u00e9", true},
-      {"./x", true},        {"../x", true},            {"~/x", true},          {"/x", true},
-      {"1.2", false},       {"team", false},           {".env", false},        {"a.", false},
-      {"a.verylongx", false}, {"a.abcdefgh", true},     {"a.m-d", false},       {"$X.md", false},
-      {"https://x.md", false}, {"", false},            {"v1.2.3", false},      {"a/b.c/d", false},
+      {"README.md", true},     {"notes.txt", true},  {"a.md5", true},   {"a.\u00e9", true},
+      {"./x", true},           {"../x", true},       {"~/x", true},     {"/x", true},
+      {"1.2", false},          {"team", false},      {".env", false},   {"a.", false},
+      {"a.verylongx", false},  {"a.abcdefgh", true}, {"a.m-d", false},  {"$X.md", false},
+      {"https://x.md", false}, {"", false},          {"v1.2.3", false}, {"a/b.c/d", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reference);

@@ -33,8 +33,7 @@ TEST(DateParserTests, ReadsOnlyTextsThatFitThePatternWhole) {
       {"empty", tool, "", std::nullopt},
       {"not UTF-8", tool, "2024-01-15 10:30:00 +0000\xff", std::nullopt},
       {"another pattern", "yyyy-MM-dd'T'HH:mm:ssXXX", "2024-01-15T11:30:00+01:00", 1705314600},
-      {"English month names whatever the user's locale", "dd MMM yyyy HH:mm Z", "15 Jan 2024 10:30 +0000",
-       1705314600},
+      {"English month names whatever the user's locale", "dd MMM yyyy HH:mm Z", "15 Jan 2024 10:30 +0000", 1705314600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

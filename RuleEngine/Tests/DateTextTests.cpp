@@ -7,7 +7,8 @@ namespace {
 
 TEST(DateTextTests, StylesInEnglishWithPlainSpaces) {
   // 2025-06-09 15:41 UTC, a Monday.
-  const Date date = std::chrono::sys_days{std::chrono::June / 9 / 2025} + std::chrono::hours(15) + std::chrono::minutes(41);
+  const Date date =
+      std::chrono::sys_days{std::chrono::June / 9 / 2025} + std::chrono::hours(15) + std::chrono::minutes(41);
   struct Case {
     DateTextStyle style;
     std::string zone;

@@ -46,9 +46,10 @@ std::string readFile(const fs::path& path) {
 // discovery would say; the first prefix of the file's path below the root wins.
 std::vector<std::string> toolsOf(const std::string& relativePath) {
   static const std::vector<std::pair<std::string, std::vector<std::string>>> toolsByPrefix{
-      {"home/.claude", {"claude"}},          {"home/.codex/", {"codex"}},     {"home/.cursor/", {"cursor"}},
-      {"project/.claude/", {"claude"}},      {"project/.mcp.json", {"claude"}}, {"project/.cursor/", {"cursor"}},
-      {"project/CLAUDE.md", {"claude"}},     {"project/AGENTS.md", {"codex", "cursor"}},
+      {"home/.claude", {"claude"}},      {"home/.codex/", {"codex"}},
+      {"home/.cursor/", {"cursor"}},     {"project/.claude/", {"claude"}},
+      {"project/.mcp.json", {"claude"}}, {"project/.cursor/", {"cursor"}},
+      {"project/CLAUDE.md", {"claude"}}, {"project/AGENTS.md", {"codex", "cursor"}},
   };
   for (const auto& [prefix, tools] : toolsByPrefix) {
     if (relativePath.starts_with(prefix)) return tools;

@@ -67,7 +67,8 @@ TEST(FrontMatter, SplitsFrontMatterFromBody) {
     std::string body;
     int64_t bodyLine;
   };
-  const std::string neverClosed = "line 1, column 1: Front matter starts with '---' but is never closed with another '---'";
+  const std::string neverClosed =
+      "line 1, column 1: Front matter starts with '---' but is never closed with another '---'";
   const SplitCase cases[] = {
       {"no front matter", "# Title\n---\na: 1\n---\n", "absent", "# Title\n---\na: 1\n---\n", 1},
       {"empty text", "", "absent", "", 1},
@@ -82,8 +83,7 @@ TEST(FrontMatter, SplitsFrontMatterFromBody) {
       {"closing line is the last line", "---\nname: x\n---", "{name@2:1:\"x\"@2:7}@2:1", "", 4},
       {"closing line with its line feed last", "---\nname: x\n---\n", "{name@2:1:\"x\"@2:7}@2:1", "", 4},
       {"byte-order mark ignored", "\xEF\xBB\xBF---\nname: x\n---\nBody", "{name@2:1:\"x\"@2:7}@2:1", "Body", 4},
-      {"byte-order mark kept without front matter", "\xEF\xBB\xBF# Title\r\n", "absent",
-       "\xEF\xBB\xBF# Title\r\n", 1},
+      {"byte-order mark kept without front matter", "\xEF\xBB\xBF# Title\r\n", "absent", "\xEF\xBB\xBF# Title\r\n", 1},
       {"CR LF line ends", "---\r\nname: x\r\nlist:\r\n  - a\r\n---\r\nLine one\r\nLine two\r\n",
        "{name@2:1:\"x\"@2:7,list@3:1:[\"a\"@4:5]@4:3}@2:1", "Line one\nLine two\n", 6},
       {"only blank and comment lines", "---\n\n# note\n\t# tabbed\n  \t\n---\nText", "{}@2:1", "Text", 7},
@@ -133,8 +133,7 @@ TEST(FrontMatter, ReadsPlainScalars) {
       {"unsigned inf is text", "key: inf", "{key@2:1:\"inf\"@2:6}@2:1"},
       {"too large is infinity", "key: 1e400", "{key@2:1:inf@2:6}@2:1"},
       {"too small is zero", "key: -1e-400", "{key@2:1:0@2:6}@2:1"},
-      {"versions and dates are text", "a: 1.2.3\nb: 2024-01-01",
-       "{a@2:1:\"1.2.3\"@2:4,b@3:1:\"2024-01-01\"@3:4}@2:1"},
+      {"versions and dates are text", "a: 1.2.3\nb: 2024-01-01", "{a@2:1:\"1.2.3\"@2:4,b@3:1:\"2024-01-01\"@3:4}@2:1"},
       {"not numbers", "a: .5\nb: 1_000\nc: 0x\nd: 1e\ne: +-1\nf: 0x-1",
        "{a@2:1:\".5\"@2:4,b@3:1:\"1_000\"@3:4,c@4:1:\"0x\"@4:4,d@5:1:\"1e\"@5:4,e@6:1:\"+-1\"@6:4,"
        "f@7:1:\"0x-1\"@7:4}@2:1"},
@@ -152,8 +151,7 @@ TEST(FrontMatter, ReadsQuotedScalarsAndKeys) {
       {"empty single quotes", "key: ''", "{key@2:1:\"\"@2:6}@2:1"},
       {"double-quoted escapes", R"(key: "a\tb\n\"c\\d\/e")", "{key@2:1:\"a\tb\\n\\\"c\\\\d/e\"@2:6}@2:1"},
       {"unknown escape drops the backslash", R"(key: "C:\path")", "{key@2:1:\"C:path\"@2:6}@2:1"},
-      {"comment after double quotes", "key: \"a\" # note",
-       "line 2, column 6: Unexpected text after the closing quote"},
+      {"comment after double quotes", "key: \"a\" # note", "line 2, column 6: Unexpected text after the closing quote"},
       {"spaces after double quotes", "key: \"a\"   ", "{key@2:1:\"a\"@2:6}@2:1"},
       {"double quotes never closed", "key: \"abc", "line 2, column 6: Quoted value is never closed"},
       {"escaped closing quote", R"(key: "abc\")", "line 2, column 6: Quoted value is never closed"},
@@ -171,23 +169,22 @@ TEST(FrontMatter, ReadsQuotedScalarsAndKeys) {
 
 TEST(FrontMatter, ReadsInlineLists) {
   const Case cases[] = {
-      {"mixed items", "key: [a, 'b, c', [d], , ]",
-       "{key@2:1:[\"a\"@2:6,\"b, c\"@2:6,[\"d\"@2:6]@2:6]@2:6}@2:1"},
+      {"mixed items", "key: [a, 'b, c', [d], , ]", "{key@2:1:[\"a\"@2:6,\"b, c\"@2:6,[\"d\"@2:6]@2:6]@2:6}@2:1"},
       {"empty", "key: []", "{key@2:1:[]@2:6}@2:1"},
       {"scalars inside", "key: [1, true, ~, \"x]\"]", "{key@2:1:[1@2:6,true@2:6,null@2:6,\"x]\"@2:6]@2:6}@2:1"},
       {"never closed", "key: [a, b", "line 2, column 6: List starting with '[' is never closed with ']'"},
       {"lone bracket", "key: [", "line 2, column 6: List starting with '[' is never closed with ']'"},
       {"strict rules apply to items", "key: [a: b]",
        "line 2, column 6: This value contains \": \", which YAML reads as a nested key. Wrap the value in quotes"},
-      {"item errors point at the list", "x: 1\nkey:   [a, \"b]",
-       "line 3, column 8: Quoted value is never closed"},
+      {"item errors point at the list", "x: 1\nkey:   [a, \"b]", "line 3, column 8: Quoted value is never closed"},
       {"nested lists", "key: [[a, b], [c, 'd]', e], f]",
        "{key@2:1:[[\"a\"@2:6,\"b\"@2:6]@2:6,[\"c\"@2:6,\"d]\"@2:6,\"e\"@2:6]@2:6,\"f\"@2:6]@2:6}@2:1"},
       {"brackets that do not pair up", "key: [a], [b]", "{key@2:1:[\"a], [b\"@2:6]@2:6}@2:1"},
       {"closer below the list's level", "key: [[a]], b, [c]]", "{key@2:1:[[\"a]], b, [c\"@2:6]@2:6]@2:6}@2:1"},
       {"quotes hide commas and brackets", "key: [[\"a], b\"], c]", "{key@2:1:[[\"a], b\"@2:6]@2:6,\"c\"@2:6]@2:6}@2:1"},
       {"quoted bracket in a nested list", "key: [x, ['a], b']]", "{key@2:1:[\"x\"@2:6,[\"a], b\"@2:6]@2:6]@2:6}@2:1"},
-      {"nested item ending in a quote is never closed", "key: [x, ['a], 'b']", "line 2, column 6: List starting with '[' is never closed with ']'"},
+      {"nested item ending in a quote is never closed", "key: [x, ['a], 'b']",
+       "line 2, column 6: List starting with '[' is never closed with ']'"},
       {"nested list never closed", "key: [['a, b], c]",
        "line 2, column 6: List starting with '[' is never closed with ']'"},
   };
@@ -258,8 +255,7 @@ TEST(FrontMatter, FoldsContinuedAndBlockScalars) {
   const Case cases[] = {
       {"plain continued", "key: a\n  b\n  c", "{key@2:1:\"a b c\"@2:6}@2:1"},
       {"plain continued across a blank line", "key: a\n  b\n\n  c", "{key@2:1:\"a b\\nc\"@2:6}@2:1"},
-      {"blank run before a key is not part of it", "key: a\n\nnext: b",
-       "{key@2:1:\"a\"@2:6,next@4:1:\"b\"@4:7}@2:1"},
+      {"blank run before a key is not part of it", "key: a\n\nnext: b", "{key@2:1:\"a\"@2:6,next@4:1:\"b\"@4:7}@2:1"},
       {"comment ends a continuation", "key: a\n  # note\n  b", "line 4, column 3: Unexpected indentation"},
       {"continuation comments are cut", "key: a\n  b # note", "{key@2:1:\"a b\"@2:6}@2:1"},
       {"value starting on the next line", "key:\n  first line\n  second", "{key@2:1:\"first line second\"@3:3}@2:1"},
@@ -325,9 +321,7 @@ TEST(FrontMatter, ReadsBytesThatAreNotUTF8WithoutHarm) {
   checkAll(cases);
 }
 
-std::string nestedInlineLists(std::size_t depth) {
-  return "key: " + std::string(depth, '[') + std::string(depth, ']');
-}
+std::string nestedInlineLists(std::size_t depth) { return "key: " + std::string(depth, '[') + std::string(depth, ']'); }
 
 // Mappings nested `depth` deep, one space more per level, ending in a text.
 std::string nestedMappings(std::size_t depth) {

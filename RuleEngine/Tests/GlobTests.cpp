@@ -57,14 +57,22 @@ TEST(Glob, MatchesPaths) {
     std::vector<const char*> other;
   };
   const Case cases[] = {
-      {"~/.claude/settings.json", "/Users/me",
+      {"~/.claude/settings.json",
+       "/Users/me",
        {"/Users/me/.claude/settings.json"},
        {"/Users/me/.claude/settings.jsonc", "/Users/me/x/.claude/settings.json", "/x/Users/me/.claude/settings.json",
         "/Users/me/.claudeXsettings.json", "/Users/me/.claude/settings.json\n"}},
-      {"~/.claude/settings.json", "/Users/me/", {"/Users/me/.claude/settings.json"}, {"/Users/me//.claude/settings.json"}},
-      {"~/.claude/settings.json", "/Users/me.x", {"/Users/me.x/.claude/settings.json"}, {"/Users/meyx/.claude/settings.json"}},
+      {"~/.claude/settings.json",
+       "/Users/me/",
+       {"/Users/me/.claude/settings.json"},
+       {"/Users/me//.claude/settings.json"}},
+      {"~/.claude/settings.json",
+       "/Users/me.x",
+       {"/Users/me.x/.claude/settings.json"},
+       {"/Users/meyx/.claude/settings.json"}},
       // Every metacharacter in the home folder stands for itself.
-      {"~/*.toml", "/home/a+b (c)$[d]{2}^|\\e*?.f",
+      {"~/*.toml",
+       "/home/a+b (c)$[d]{2}^|\\e*?.f",
        {"/home/a+b (c)$[d]{2}^|\\e*?.f/config.toml"},
        {"/home/aab (c)$[d]{2}^|\\e*?.f/config.toml", "/home/a+b c$d2e.f/config.toml",
         "/home/a+b (c)$[d]{2}^|\\e*?xf/config.toml"}},
@@ -83,7 +91,12 @@ TEST(Glob, MatchesPaths) {
       {"[!.]*", "/h", {"/a/readme"}, {"/a/.hidden"}},
       {"[a-c].txt", "/h", {"/b.txt"}, {"/d.txt", "/bb.txt"}},
       {"*.JSON", "/h", {"/a/b.JSON"}, {"/a/b.json"}},
-      {"/a?c", "/h", {"/abc", "/a\xC3\xA9" "c"}, {"/a/c", "/ac"}},
+      {"/a?c",
+       "/h",
+       {"/abc",
+        "/a\xC3\xA9"
+        "c"},
+       {"/a/c", "/ac"}},
       {"/etc/{hosts,hostname}", "/h", {"/etc/hosts", "/etc/hostname"}, {"/etc/hostnames", "/x/etc/hosts"}},
   };
   for (const Case& c : cases) {
@@ -153,51 +166,91 @@ TEST(Glob, NativeFormAnswersAsTheExpression) {
   // The rule pack's globs, discovery's path patterns (whole, below the project
   // root, and as one wildcard folder entry) and the file names never touched.
   const std::vector<std::string> covered = {
-      "**/.claude/agents/*.md", "**/.claude/commands/**/*.md", "**/.claude/rules/**/*.md",
-      "**/.claude/settings.json", "**/.claude/settings.local.json", "**/.claude/skills/*/SKILL.md",
-      "**/.cursor/hooks.json", "**/.cursor/mcp.json", "**/.cursor/rules/**/*.mdc", "**/.cursorrules",
-      "**/.gemini/settings.json", "**/.mcp.json", "**/.windsurf/hooks.json", "**/.windsurf/rules/*.md",
-      "**/.windsurfrules", "**/AGENTS.md", "**/CLAUDE.local.md", "**/CLAUDE.md", "**/GEMINI.md", "**/opencode.json",
-      "**/opencode.jsonc", "/etc/claude-code/managed-mcp.json", "/etc/claude-code/managed-settings.json",
-      "/etc/cursor/hooks.json", "/etc/gemini-cli/settings.json", "/etc/gemini-cli/system-defaults.json",
-      "~/.claude.json", "~/.claude/plugins/**/hooks/hooks.json", "~/.codeium/windsurf/mcp_config.json",
-      "~/.codex/config.toml", "~/.config/opencode/opencode.json", "~/.cursor/cli-config.json", "~/.cursor/mcp.json",
-      "~/.gemini/settings.json", "{project}/**/AGENTS.md", "{project}/.cursor/rules/**/*.{md,mdc}",
-      "/.cursor/rules/**/*.{md,mdc}", "/.claude/skills/*/SKILL.md", "~/.gemini/extensions/*/gemini-extension.json",
-      "~/.cursor/worktrees/*/*", "~/.gemini/tmp/*/chats", "~/.claude/projects/*", "/*.md", "/*", "/*.{md,mdc}",
-      ".env.*", "*.pem", "id_rsa*", "*service-account*.json", "secrets.*",
+      "**/.claude/agents/*.md", "**/.claude/commands/**/*.md", "**/.claude/rules/**/*.md", "**/.claude/settings.json",
+      "**/.claude/settings.local.json", "**/.claude/skills/*/SKILL.md", "**/.cursor/hooks.json", "**/.cursor/mcp.json",
+      "**/.cursor/rules/**/*.mdc", "**/.cursorrules", "**/.gemini/settings.json", "**/.mcp.json",
+      "**/.windsurf/hooks.json", "**/.windsurf/rules/*.md", "**/.windsurfrules", "**/AGENTS.md", "**/CLAUDE.local.md",
+      "**/CLAUDE.md", "**/GEMINI.md", "**/opencode.json", "**/opencode.jsonc", "/etc/claude-code/managed-mcp.json",
+      "/etc/claude-code/managed-settings.json", "/etc/cursor/hooks.json", "/etc/gemini-cli/settings.json",
+      "/etc/gemini-cli/system-defaults.json", "~/.claude.json", "~/.claude/plugins/**/hooks/hooks.json",
+      "~/.codeium/windsurf/mcp_config.json", "~/.codex/config.toml", "~/.config/opencode/opencode.json",
+      "~/.cursor/cli-config.json", "~/.cursor/mcp.json", "~/.gemini/settings.json", "{project}/**/AGENTS.md",
+      "{project}/.cursor/rules/**/*.{md,mdc}", "/.cursor/rules/**/*.{md,mdc}", "/.claude/skills/*/SKILL.md",
+      "~/.gemini/extensions/*/gemini-extension.json", "~/.cursor/worktrees/*/*", "~/.gemini/tmp/*/chats",
+      "~/.claude/projects/*", "/*.md", "/*", "/*.{md,mdc}", ".env.*", "*.pem", "id_rsa*", "*service-account*.json",
+      "secrets.*",
       // Edge cases: braces nested and empty, "**" away from a folder start,
       // classes, non-ASCII, line breaks, a NUL and regex-special literals.
       "{a,{b,c}d}", "{}", "x{,y}", "{,}", "a/**b", "a**/b", "x**", "**", "/**", "**/", "~**", "~/**", "~", "~x",
-      "{**/a,b}", "{a/,b/}**/c", "/x/**/", "[!x]", "[!.]*", "/etc/[!.]*", "*.{json,jsonc}", "[a-c]?", "[é!]*",
-      "é*/?", "[\\]", "a/", "a\nb", "*\n*", "a\0b"s, "[\0]"s, "~/a+b(c)$^|#", "*\xEF\xBF\xBD.md", "/.x/[aA0-9_.]*", "[|()*+?#~]"};
+      "{**/a,b}", "{a/,b/}**/c", "/x/**/", "[!x]", "[!.]*", "/etc/[!.]*", "*.{json,jsonc}", "[a-c]?", "[é!]*", "é*/?",
+      "[\\]", "a/", "a\nb", "*\n*", "a\0b"s, "[\0]"s, "~/a+b(c)$^|#", "*\xEF\xBF\xBD.md", "/.x/[aA0-9_.]*",
+      "[|()*+?#~]"};
   // Classes whose contents the native form leaves to the expression.
-  const std::vector<std::string> leftToExpression = {"[a-é]", "[a&b]", "[ ]", "[a^]", "[$]", "[\n]", "[a:b]",
-                                                     "[-a]", "[b-]"};
+  const std::vector<std::string> leftToExpression = {"[a-é]", "[a&b]", "[ ]",  "[a^]", "[$]",
+                                                     "[\n]",  "[a:b]", "[-a]", "[b-]"};
   struct Path {
     std::string text;  // "~" at the start for the home folder
     bool nativeDecides = true;
   };
-  std::vector<Path> paths = {
-      {"~/.claude/settings.json"}, {"~/.claude.json"}, {"~/.claude/agents/x.md"}, {"~/.claude/commands/a/b/c.md"},
-      {"~/.claude/plugins/p/q/hooks/hooks.json"}, {"~/.claude/plugins/hooks/hooks.json"},
-      {"~/code/group5/project95/AGENTS.md"}, {"~/code/p/.windsurf/rules/a.md"}, {"~/code/p/.windsurf/rules/s/a.md"},
-      {"~/code/p/.cursor/rules/x/y.mdc"}, {"~/code/p/.claude/skills/s/SKILL.md"}, {"~/.claude/skills/SKILL.md"},
-      {"~/.cursor/worktrees/a/b"}, {"~/.gemini/tmp/x/chats"}, {"~/.env.local"}, {"~/.ssh/id_rsa.pub"},
-      {"/etc/claude-code/managed-settings.json"}, {"/etc/.hidden"}, {"/etc/hosts"}, {"/project/AGENTS.md"},
-      {"/tmp/lanternwick-bench-abcdef/code/group5/project95/AGENTS.md"}, {"/"}, {""}, {"a"}, {"~"}, {"~/"},
-      {"/a/"}, {"/a//b"}, {"/a/b.json"}, {"/a/b.jsonc"}, {"/a/bd"}, {"/a/b/c"}, {"/x/y/a/c"}, {"/x"},
-      {"/\xC3\xA9/\xC3\xBC.md"}, {"/\xC3\xA9x/a"}, {"/|"}, {"/+"}, {"/\\"}, {"/.x/Az9_.q"},
-      {"/a\nb/AGENTS.md"}, {"/x/a\nb"}, {"/a\xC2\x85" "b/c.md"}, {"/a\xE2\x80\xA8/AGENTS.md"}, {"/a\0b"s},
-      {"/a/b\n", false}, {"/x/CLAUDE.md\r\n", false}, {"/x/a\xE2\x80\xA9", false}, {"/x/\xFF.md", false},
-      {"/x/\xC0\xAF.md", false}, {"/home/\xFF/.claude.json", false}};
+  std::vector<Path> paths = {{"~/.claude/settings.json"},
+                             {"~/.claude.json"},
+                             {"~/.claude/agents/x.md"},
+                             {"~/.claude/commands/a/b/c.md"},
+                             {"~/.claude/plugins/p/q/hooks/hooks.json"},
+                             {"~/.claude/plugins/hooks/hooks.json"},
+                             {"~/code/group5/project95/AGENTS.md"},
+                             {"~/code/p/.windsurf/rules/a.md"},
+                             {"~/code/p/.windsurf/rules/s/a.md"},
+                             {"~/code/p/.cursor/rules/x/y.mdc"},
+                             {"~/code/p/.claude/skills/s/SKILL.md"},
+                             {"~/.claude/skills/SKILL.md"},
+                             {"~/.cursor/worktrees/a/b"},
+                             {"~/.gemini/tmp/x/chats"},
+                             {"~/.env.local"},
+                             {"~/.ssh/id_rsa.pub"},
+                             {"/etc/claude-code/managed-settings.json"},
+                             {"/etc/.hidden"},
+                             {"/etc/hosts"},
+                             {"/project/AGENTS.md"},
+                             {"/tmp/lanternwick-bench-abcdef/code/group5/project95/AGENTS.md"},
+                             {"/"},
+                             {""},
+                             {"a"},
+                             {"~"},
+                             {"~/"},
+                             {"/a/"},
+                             {"/a//b"},
+                             {"/a/b.json"},
+                             {"/a/b.jsonc"},
+                             {"/a/bd"},
+                             {"/a/b/c"},
+                             {"/x/y/a/c"},
+                             {"/x"},
+                             {"/\xC3\xA9/\xC3\xBC.md"},
+                             {"/\xC3\xA9x/a"},
+                             {"/|"},
+                             {"/+"},
+                             {"/\\"},
+                             {"/.x/Az9_.q"},
+                             {"/a\nb/AGENTS.md"},
+                             {"/x/a\nb"},
+                             {"/a\xC2\x85"
+                              "b/c.md"},
+                             {"/a\xE2\x80\xA8/AGENTS.md"},
+                             {"/a\0b"s},
+                             {"/a/b\n", false},
+                             {"/x/CLAUDE.md\r\n", false},
+                             {"/x/a\xE2\x80\xA9", false},
+                             {"/x/\xFF.md", false},
+                             {"/x/\xC0\xAF.md", false},
+                             {"/home/\xFF/.claude.json", false}};
   // Past 64 and 512 bytes, where the offsets take more than one word and more than the inline store.
   std::string deep = "~";
   for (int folder = 0; folder < 150; ++folder) deep += "/d" + std::to_string(folder % 10);
   paths.push_back({deep + "/.claude/commands/q/r.md"});
   paths.push_back({deep.substr(0, 100) + "/.windsurf/rules/a.md"});
   // U+FFFD in a literal or the home folder also stands for ill-formed bytes.
-  const char* const homes[] = {"/home/me", "/home/me/", "/home/\xC3\xA9", "/", "/home/a+b (c)$[d]{2}^|\\e*?.f",
+  const char* const homes[] = {"/home/me",          "/home/me/", "/home/\xC3\xA9", "/", "/home/a+b (c)$[d]{2}^|\\e*?.f",
                                "/home/\xEF\xBF\xBD"};
 
   auto run = [&](const std::string& pattern, bool native) {
@@ -235,8 +288,8 @@ TEST(Glob, NativeFormAnswersAsTheExpression) {
 TEST(Glob, ClassMembersMeanThemselves) {
   // Every member the native form reads itself, one at a time and negated,
   // against every one of them as a file name.
-  std::vector<std::string> members = {"\xC3\xA9", "\xC2\xA0", "\xE2\x80\xA8", "\xE3\x80\x80", "\xF0\x9F\x98\x80",
-                                      "\\", "\0"s};
+  std::vector<std::string> members = {"\xC3\xA9",         "\xC2\xA0", "\xE2\x80\xA8", "\xE3\x80\x80",
+                                      "\xF0\x9F\x98\x80", "\\",       "\0"s};
   for (char c : std::string_view("!\"%'()*+,./;<=>?@_`|~#aZ5")) members.emplace_back(1, c);
   int nativeAnswers = 0;
   for (const std::string& member : members) {
@@ -257,13 +310,14 @@ TEST(Glob, ClassMembersMeanThemselves) {
 TEST(Glob, NativeFormAnswersAsTheExpressionOnRandomGlobs) {
   // Small globs and paths over a few characters that mean most to either side
   // (U+FFFD in a glob also matches an ill-formed byte such as 0xFF).
-  const std::vector<std::string> patternParts = {"a", "/", ".", "*", "?", "{", ",", "}", "[", "!", "]", "\xC3\xA9", "\n",
-                                                 "\xEF\xBF\xBD"};
+  const std::vector<std::string> patternParts = {"a", "/", ".", "*", "?",        "{",  ",",
+                                                 "}", "[", "!", "]", "\xC3\xA9", "\n", "\xEF\xBF\xBD"};
   const std::vector<std::string> pathParts = {"a", "/", ".", "\xC3\xA9", "\n", "!", "*", "{", "\xFF"};
   std::mt19937 random(20261216);
   auto pick = [&](const std::vector<std::string>& parts, std::size_t maximumLength, bool withHome) {
     std::string text = withHome && random() % 6 == 0 ? "~" : "";
-    for (std::size_t length = random() % (maximumLength + 1); length > 0; --length) text += parts[random() % parts.size()];
+    for (std::size_t length = random() % (maximumLength + 1); length > 0; --length)
+      text += parts[random() % parts.size()];
     return text;
   };
   int compiled = 0;

@@ -1,6 +1,5 @@
-#include "RuleEngine/Document/JSONParser.hpp"
-
 #include "RuleEngine/Document/ByteCursor.hpp"
+#include "RuleEngine/Document/JSONParser.hpp"
 
 #include <gtest/gtest.h>
 
@@ -49,8 +48,7 @@ TEST(JSONParser, RecordsPositionsOfEveryKeyAndValue) {
       {"single line", R"({"a": [1, true, null], "b": "x"})",
        R"({@1:1 "a"@1:2 [@1:7 1@1:8 true@1:11 null@1:17 "b"@1:24 "x"@1:29)"},
       {"byte-order mark is not a column", "\xEF\xBB\xBF{\"a\":1}", R"({@1:1 "a"@1:2 1@1:6)"},
-      {"CR LF line ends", "{\r\n  \"a\": 1,\r\n  \"b\": [true]\r\n}",
-       R"({@1:1 "a"@2:3 1@2:8 "b"@3:3 [@3:8 true@3:9)"},
+      {"CR LF line ends", "{\r\n  \"a\": 1,\r\n  \"b\": [true]\r\n}", R"({@1:1 "a"@2:3 1@2:8 "b"@3:3 [@3:8 true@3:9)"},
       {"two-byte letter is one column", "{\"\xC3\xA9\":\"x\"}", "{@1:1 \"\xC3\xA9\"@1:2 \"x\"@1:6"},
       {"letter and combining mark are two columns", "[\"e\xCC\x81\",7]", "[@1:1 \"e\xCC\x81\"@1:2 7@1:7"},
       {"four-byte emoji is one column", "[\"\xF0\x9F\x98\x80\",2]", "[@1:1 \"\xF0\x9F\x98\x80\"@1:2 2@1:6"},
@@ -158,7 +156,9 @@ TEST(JSONParser, DecodesEscapes) {
       {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
       {R"("\ud83d")", "\xEF\xBF\xBD"},
       {R"("\ude00x")", "\xEF\xBF\xBDx"},
-      {R"("\ud800\u0041")", "\xEF\xBF\xBD" "A"},
+      {R"("\ud800\u0041")",
+       "\xEF\xBF\xBD"
+       "A"},
       {R"("\ud800\ud800\udc00")", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {R"("\ud800\n")", "\xEF\xBF\xBD\n"},
       {"\"\x7F raw delete\"", "\x7F raw delete"},
@@ -234,8 +234,8 @@ TEST(JSONParser, ReportsEveryProblemWithItsPlace) {
       {"unclosed object", false, "{\"a\":1", "Object is never closed; expected '}'", 1, 1},
       {"unclosed inner object", false, "[\n {\"a\":1 ", "Object is never closed; expected '}'", 2, 2},
 
-      {"missing comma in object", false, "{\"a\":1 \"b\":2}",
-       "Expected ',' or '}' but found '\"'. Is a comma missing?", 1, 8},
+      {"missing comma in object", false, "{\"a\":1 \"b\":2}", "Expected ',' or '}' but found '\"'. Is a comma missing?",
+       1, 8},
       {"missing comma across lines", false, "{\"a\":1\n\"b\":2}",
        "Expected ',' or '}' but found '\"'. Is a comma missing?", 2, 1},
 
@@ -243,16 +243,15 @@ TEST(JSONParser, ReportsEveryProblemWithItsPlace) {
       {"unclosed array after comma", false, "[1,", "Unexpected end of file; expected a value", 1, 4},
       {"missing comma in array", false, "[1 2]", "Expected ',' or ']' but found '2'. Is a comma missing?", 1, 4},
       {"wrong closer", false, "[1}", "Expected ',' or ']' but found '}'. Is a comma missing?", 1, 3},
-      {"non-ASCII after element", false, "[1 \xC3\xA9]",
-       "Expected ',' or ']' but found byte 0xc3. Is a comma missing?", 1, 4},
+      {"non-ASCII after element", false, "[1 \xC3\xA9]", "Expected ',' or ']' but found byte 0xc3. Is a comma missing?",
+       1, 4},
 
       {"strict trailing comma in array", false, "[1,]", "Trailing comma before ']'", 1, 4},
 
       {"unclosed string", false, "[\"abc", "String is never closed", 1, 2},
       {"backslash at the end", false, "\"abc\\", "String is never closed", 1, 1},
       {"line feed in string", false, "\"ab\ncd\"", "String is never closed before the end of the line", 1, 1},
-      {"carriage return in string", false, "[\n\"ab\rcd\"]", "String is never closed before the end of the line", 2,
-       1},
+      {"carriage return in string", false, "[\n\"ab\rcd\"]", "String is never closed before the end of the line", 2, 1},
 
       {"tab in string", false, "\"a\tb\"", "Control character in string; escape it", 1, 3},
       {"control byte in key", false, "{\"\xC3\xA9\x1F\":1}", "Control character in string; escape it", 1, 4},

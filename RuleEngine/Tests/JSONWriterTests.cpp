@@ -1,7 +1,6 @@
-#include "RuleEngine/Document/JSONWriter.hpp"
-
 #include "RuleEngine/Document/JSONDecoding.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
+#include "RuleEngine/Document/JSONWriter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +67,11 @@ TEST(JSONWriter, WritesCompactStandardJSON) {
        R"("a\u000ab\u0009c\u000dd\u0001\u001f\u0000")"},
       {"other characters as they are", Value::string("/ \x7F caf\xC3\xA9 \xF0\x9F\x98\x80"),
        "\"/ \x7F caf\xC3\xA9 \xF0\x9F\x98\x80\""},
-      {"ill-formed UTF-8 repaired", Value::string("a\xFF" "b\xC3"), "\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\""},
+      {"ill-formed UTF-8 repaired",
+       Value::string("a\xFF"
+                     "b\xC3"),
+       "\"a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD\""},
       {"ill-formed key repaired", makeObject({{"\x80", Value::number(0)}}), "{\"\xEF\xBF\xBD\":0}"},
       {"integer", Value::number(3.0), "3"},
       {"negative zero", Value::number(-0.0), "0"},
@@ -124,9 +127,9 @@ TEST(JSONWriter, ParsingWrittenTextGivesTheSameValues) {
           {"servers", makeObject({{"git", makeObject({{"command", Value::string("npx")},
                                                       {"args", makeStringArray({"-y", "@x/server-git"})}})}})},
           {"quote\"key\\", Value::string("line\nbreak\ttab\x01")},
-          {"numbers", makeArray({Value::number(0.1), Value::number(-0.0), Value::number(1e300),
-                                 Value::number(4.9e-324), Value::number(123456789.125),
-                                 Value::number(9007199254740993.0), Value::number(-1e-7)})},
+          {"numbers",
+           makeArray({Value::number(0.1), Value::number(-0.0), Value::number(1e300), Value::number(4.9e-324),
+                      Value::number(123456789.125), Value::number(9007199254740993.0), Value::number(-1e-7)})},
           {"dup", Value::number(1)},
           {"dup", Value::number(2)},
           {"", Value::string("")},
@@ -151,7 +154,8 @@ TEST(JSONWriter, RewritesACommentedFileAsStrictJSON) {
       "// settings\n{\n  \"model\": \"x\", /* why */\n  \"hooks\": [1, 2,],\n  \"\\u00e9\": \"\\ud83d\\ude00\",\n}\n");
   ASSERT_TRUE(commented.has_value()) << commented.error().description();
   std::string text = writeJSON(commented->value, JSONStyle::pretty);
-  EXPECT_EQ(text, "{\n  \"model\": \"x\",\n  \"hooks\": [\n    1,\n    2\n  ],\n  \"\xC3\xA9\": \"\xF0\x9F\x98\x80\"\n}\n");
+  EXPECT_EQ(text,
+            "{\n  \"model\": \"x\",\n  \"hooks\": [\n    1,\n    2\n  ],\n  \"\xC3\xA9\": \"\xF0\x9F\x98\x80\"\n}\n");
   auto reparsed = JSONParser{}.parse(text);
   ASSERT_TRUE(reparsed.has_value()) << reparsed.error().description();
   EXPECT_TRUE(sameValues(reparsed->value, commented->value));

@@ -74,7 +74,8 @@ TEST(JSONSchemaCheck, MarkdownWithoutFrontMatterBreaksOnlyASchemaThatNeedsOne) {
   };
   const Case cases[] = {
       {"required keys", R"({"schema":{"required":["name"]}})", {"1:1 detail=The file has no front matter key="}},
-      {"its own message", R"({"schema":{"required":["name"],"message":"Add a front matter"}})",
+      {"its own message",
+       R"({"schema":{"required":["name"],"message":"Add a front matter"}})",
        {"1:1 detail=Add a front matter key="}},
       {"type object", R"({"schema":{"type":"object"}})", {"1:1 detail=The file has no front matter key="}},
       {"type object or null", R"({"schema":{"type":["object","null"]}})", {}},
@@ -106,10 +107,12 @@ TEST(JSONSchemaCheck, ChecksTheSelectedValuesOrTheWholeDocument) {
     Lines expected;
   };
   const Case cases[] = {
-      {"each selected value", "mcpServers.*",
+      {"each selected value",
+       "mcpServers.*",
        {"1:23 detail=`mcpServers.fs` is missing the required key `command` key=mcpServers.fs"}},
       {"a key the file lacks", "servers.*", {}},
-      {"a selector that does not parse checks the root", "mcpServers[",
+      {"a selector that does not parse checks the root",
+       "mcpServers[",
        {"1:1 detail=The required key `command` is missing key="}},
   };
   for (const Case& c : cases) {
@@ -129,8 +132,9 @@ TEST(JSONSchemaCheck, PassesOverTextAndFilesThatDidNotParse) {
 
 TEST(KeyDeprecatedCheck, ReportsEachSelectorsMatchesInListOrder) {
   const std::string json = "{\"x\": \"plain\",\n \"a\": {\"b\": {\"c\": [1, \"two\"]}}, \"list\": [null]}";
-  EXPECT_EQ(described(OneRule("key-deprecated", R"({"keys":["a.b","bad[","x","list[0]"]})").file("/p/a.json", json).hits()),
-            (Lines{"2:8 key=a.b value={\"c\":[1,\"two\"]}", "1:2 key=x value=plain", "2:42 key=list[0] value=null"}));
+  EXPECT_EQ(
+      described(OneRule("key-deprecated", R"({"keys":["a.b","bad[","x","list[0]"]})").file("/p/a.json", json).hits()),
+      (Lines{"2:8 key=a.b value={\"c\":[1,\"two\"]}", "1:2 key=x value=plain", "2:42 key=list[0] value=null"}));
 }
 
 TEST(KeyDeprecatedCheck, GivesNothingWithoutADocumentRoot) {
@@ -155,17 +159,24 @@ TEST(KeyAllowedCheck, ReportsUnknownKeysWithASuggestion) {
     Lines expected;
   };
   const Case cases[] = {
-      {"normalised suggestion", R"({"allowed":["PreToolUse","Stop"],"ignoreKeys":["note"]})", "claude",
+      {"normalised suggestion",
+       R"({"allowed":["PreToolUse","Stop"],"ignoreKeys":["note"]})",
+       "claude",
        {"1:2 key=pretooluse suggestion=PreToolUse tool=Claude Code",
         "1:41 key=Pre_Tool_Use suggestion=PreToolUse tool=Claude Code", "1:60 key=Other suggestion= tool=Claude Code"}},
       {"an alias goes first",
-       R"({"allowed":["PreToolUse","Stop"],"ignoreKeys":["note"],"aliases":{"pretooluse":"Stop"}})", "claude",
+       R"({"allowed":["PreToolUse","Stop"],"ignoreKeys":["note"],"aliases":{"pretooluse":"Stop"}})",
+       "claude",
        {"1:2 key=pretooluse suggestion=Stop tool=Claude Code",
         "1:41 key=Pre_Tool_Use suggestion=PreToolUse tool=Claude Code", "1:60 key=Other suggestion= tool=Claude Code"}},
-      {"the tool's hook events", R"({"allowedFrom":"hookEvents","allowed":["note","Other"]})", "claude",
+      {"the tool's hook events",
+       R"({"allowedFrom":"hookEvents","allowed":["note","Other"]})",
+       "claude",
        {"1:2 key=pretooluse suggestion=PreToolUse tool=Claude Code", "1:30 key=note suggestion= tool=Claude Code",
         "1:41 key=Pre_Tool_Use suggestion=PreToolUse tool=Claude Code", "1:60 key=Other suggestion= tool=Claude Code"}},
-      {"an unknown tool is named by its id", R"({"allowed":["Stop","note","Other","pretooluse"]})", "nosuch",
+      {"an unknown tool is named by its id",
+       R"({"allowed":["Stop","note","Other","pretooluse"]})",
+       "nosuch",
        {"1:41 key=Pre_Tool_Use suggestion=pretooluse tool=nosuch"}},
       {"hook events of an unknown tool switch the check off", R"({"allowedFrom":"hookEvents"})", "nosuch", {}},
       {"an empty list switches the check off", R"({"allowed":[]})", "claude", {}},
@@ -196,10 +207,11 @@ TEST(RegexCheck, ReportsTheFirstMatchOfEachLineAtItsCharacterColumn) {
     Lines expected;
   };
   const Case cases[] = {
-      {"two matches on line 3, one on line 5", "tok",
-       "a\nb\nxx tok tok\nc\n  tok\n", {"3:4 match=tok value=tok", "5:3 match=tok value=tok"}},
-      {"columns count characters", "tok", "e\u0301\U0001F469\u200D\U0001F4BB tok",
-       {"1:4 match=tok value=tok"}},
+      {"two matches on line 3, one on line 5",
+       "tok",
+       "a\nb\nxx tok tok\nc\n  tok\n",
+       {"3:4 match=tok value=tok", "5:3 match=tok value=tok"}},
+      {"columns count characters", "tok", "e\u0301\U0001F469\u200D\U0001F4BB tok", {"1:4 match=tok value=tok"}},
       {"windows line endings", "tok", "a\r\nb\r\n\ttok\r\n", {"3:2 match=tok value=tok"}},
       {"a match at the very start", "^tok", "tok\ntok", {"1:1 match=tok value=tok"}},
       {"a match over a line break counts where it starts", "b\\nc", "ab\ncd", {"1:2 match=b\nc value=b\nc"}},
@@ -221,14 +233,10 @@ TEST(RegexCheck, WalksTheMatchesAsAFullSearchDoes) {
     std::string text;
   };
   const Case cases[] = {
-      {"x*", "axxb\n\nxx\n"},
-      {"(?m)^", "a\n\nb\n"},
-      {"(?m)$", "a\r\nb\r\n"},
-      {"\\b", "one two\nthree"},
-      {"(?<=a)b*", "ab abb\nb ab"},
-      {"a[^z]*?b", "a\nb a b\na\n\nb b"},
-      {"\\s+", " \t\n \r\n x \n"},
-      {"\u00e9|e\u0301", "cafe\u0301 caf\u00e9\n\u00e9"},
+      {"x*", "axxb\n\nxx\n"},       {"(?m)^", "a\n\nb\n"},
+      {"(?m)$", "a\r\nb\r\n"},      {"\\b", "one two\nthree"},
+      {"(?<=a)b*", "ab abb\nb ab"}, {"a[^z]*?b", "a\nb a b\na\n\nb b"},
+      {"\\s+", " \t\n \r\n x \n"},  {"\u00e9|e\u0301", "cafe\u0301 caf\u00e9\n\u00e9"},
       {"(?s).{3}", "ab\ncd\ne"},
   };
   for (const Case& c : cases) {
@@ -243,8 +251,7 @@ TEST(RegexCheck, WalksTheMatchesAsAFullSearchDoes) {
       if (line == lastLine) continue;
       lastLine = line;
       const std::size_t lineStart = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
-      expected.push_back(std::to_string(line) + ":" +
-                         std::to_string(1 + graphemeCount(before.substr(lineStart))));
+      expected.push_back(std::to_string(line) + ":" + std::to_string(1 + graphemeCount(before.substr(lineStart))));
     }
     ASSERT_GE(expected.size(), 2u);
     Lines actual;
@@ -257,8 +264,9 @@ TEST(RegexCheck, WalksTheMatchesAsAFullSearchDoes) {
 }
 
 TEST(RegexCheck, SearchesFilesThatDidNotParse) {
-  EXPECT_EQ(described(OneRule("regex", R"({"pattern":"sk-[a-z]+"})").file("/p/bad.json", "{\n\"k\": \"sk-abc\"").hits()),
-            (Lines{"2:7 match=sk-abc value=sk-abc"}));
+  EXPECT_EQ(
+      described(OneRule("regex", R"({"pattern":"sk-[a-z]+"})").file("/p/bad.json", "{\n\"k\": \"sk-abc\"").hits()),
+      (Lines{"2:7 match=sk-abc value=sk-abc"}));
 }
 
 TEST(RegexCheck, SearchesSelectedTextValuesOnce) {
@@ -280,16 +288,23 @@ TEST(RegexCheck, DecodedStringsMatchWhatStringsSay) {
     std::string contents;
     Lines expected;
   };
-  const std::string rule = R"re({"pattern":"(?<=key\": \"|--key\", \"|-H \"k: )x[0-9]+(?=\")","decodedStrings":true})re";
+  const std::string rule =
+      R"re({"pattern":"(?<=key\": \"|--key\", \"|-H \"k: )x[0-9]+(?=\")","decodedStrings":true})re";
   const Case cases[] = {
-      {"closing quote escaped", "/p/a.json", "{\"allow\": [\"Bash(curl -H \\\"k: x12\\\")\"]}",
+      {"closing quote escaped",
+       "/p/a.json",
+       "{\"allow\": [\"Bash(curl -H \\\"k: x12\\\")\"]}",
        {"1:31 match=x12 value=x12"}},
       {"after its key", "/p/a.json", "{\n  \"key\": \"x7\"}", {"2:11 match=x7 value=x7"}},
       {"after the element before", "/p/a.json", "[\"--key\",\n \"x8\"]", {"2:3 match=x8 value=x8"}},
-      {"escapes before the match", "/p/a.json", "{\"a\": \"\\u00e9\\ud83d\\ude00 -H \\\"k: x9\\\"\"}",
+      {"escapes before the match",
+       "/p/a.json",
+       "{\"a\": \"\\u00e9\\ud83d\\ude00 -H \\\"k: x9\\\"\"}",
        {"1:35 match=x9 value=x9"}},
-      {"TOML key and multi-line string", "/p/a.toml",
-       "key = \"x1\"\nb = \"\"\"\n-H \"k: \\\n   x2\"\"\"\n", {"1:8 match=x1 value=x1", "4:4 match=x2 value=x2"}},
+      {"TOML key and multi-line string",
+       "/p/a.toml",
+       "key = \"x1\"\nb = \"\"\"\n-H \"k: \\\n   x2\"\"\"\n",
+       {"1:8 match=x1 value=x1", "4:4 match=x2 value=x2"}},
       {"TOML literal string", "/p/a.toml", "[t]\nkey = 'x3'\n", {"2:8 match=x3 value=x3"}},
       {"a key elsewhere is no context", "/p/a.json", "{\"key\": 1, \"b\": \"x4\"}", {}},
       {"Markdown as text", "/p/a.md", "key\": \"x5\"", {"1:8 match=x5 value=x5"}},
@@ -395,12 +410,21 @@ TEST(RegexCheck, ShowsAMatchedKeyWholeAndCutsAValue) {
     Lines expected;
   };
   const Case cases[] = {
-      {"a dotted key", R"(\"ui\\.[a-zA-Z.]*\"(?=\\s*:))", "{\n  \"ui.accessibility.disableLoadingPhrases\" : true}",
+      {"a dotted key",
+       R"(\"ui\\.[a-zA-Z.]*\"(?=\\s*:))",
+       "{\n  \"ui.accessibility.disableLoadingPhrases\" : true}",
        {"2:3 match=ui.accessibility.disableLoadingPhrases value=ui.accessibility.disableLoadingPhrases"}},
-      {"a value", R"(\"sk-[a-z]*\")", "{\"key\": \"sk-abcdefghijklmnop\"}", {"1:9 match=sk-abcde\u2026 value=sk-abcde\u2026"}},
-      {"a value before a colon inside its text", R"(\"sk-[a-z]*\")", "[\"sk-abcdefghijklmnop\",\n\"x:y\"]",
+      {"a value",
+       R"(\"sk-[a-z]*\")",
+       "{\"key\": \"sk-abcdefghijklmnop\"}",
+       {"1:9 match=sk-abcde\u2026 value=sk-abcde\u2026"}},
+      {"a value before a colon inside its text",
+       R"(\"sk-[a-z]*\")",
+       "[\"sk-abcdefghijklmnop\",\n\"x:y\"]",
        {"1:2 match=sk-abcde\u2026 value=sk-abcde\u2026"}},
-      {"a key and its value in one match", R"(\"token\": \"[a-z]*\")", "{\"token\": \"abcdefghijklmnop\"}",
+      {"a key and its value in one match",
+       R"(\"token\": \"[a-z]*\")",
+       "{\"token\": \"abcdefghijklmnop\"}",
        {"1:2 match=abcdefgh\u2026 value=abcdefgh\u2026"}},
   };
   for (const Case& c : cases) {
@@ -434,7 +458,8 @@ TEST(MatchDisplay, ShowsQuotedValuesAndShortensLongOnes) {
       {"a \"\" b", "a \"\" b"},
       {"\"one\" and \"two\"", "two"},
       {"x \"open", "x \"open"},
-      {"\U0001F469\u200D\U0001F4BB\U0001F469\u200D\U0001F4BBe\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301",
+      {"\U0001F469\u200D\U0001F4BB\U0001F469\u200D\U0001F4BBe\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e"
+       "\u0301",
        "\U0001F469\u200D\U0001F4BB\U0001F469\u200D\U0001F4BBe\u0301e\u0301e\u0301e\u0301e\u0301e\u0301\u2026"},
   };
   for (const Case& c : cases) {

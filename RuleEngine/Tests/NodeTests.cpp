@@ -1,14 +1,15 @@
 #include "RuleEngine/Document/ByteCursor.hpp"
 #include "RuleEngine/Document/DocumentArena.hpp"
 #include "RuleEngine/Document/FrontMatterParser.hpp"
-#include "RuleEngine/Document/Node.hpp"
+#include "RuleEngine/Document/JSONDecoding.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
+#include "RuleEngine/Document/Node.hpp"
 #include "RuleEngine/Document/ParseError.hpp"
-#include "RuleEngine/Document/JSONDecoding.hpp"
 #include "RuleEngine/Document/TOMLParser.hpp"
 
 #include <gtest/gtest.h>
+
 #include <sys/mman.h>
 
 #include <cmath>
@@ -19,9 +20,7 @@
 namespace lanternwick {
 namespace {
 
-Node number(double value, int64_t line = 1, int64_t column = 1) {
-  return Node{Value::number(value), {line, column}};
-}
+Node number(double value, int64_t line = 1, int64_t column = 1) { return Node{Value::number(value), {line, column}}; }
 
 TEST(Node, ObjectJSONTextSortsKeysAndKeepsLastOccurrence) {
   Value object = Value::object({
@@ -41,8 +40,7 @@ TEST(Node, ObjectJSONTextSortsKeysAndKeepsLastOccurrence) {
 
 TEST(Node, ObjectKeysSortCanonically) {
   Value object = Value::object({
-      Member{"\xC3\xA9", {1, 1}, number(1)},
-      Member{"z", {1, 1}, number(2)},
+      Member{"\xC3\xA9", {1, 1}, number(1)}, Member{"z", {1, 1}, number(2)},
       Member{"e\xCC\x81", {1, 1}, number(3)},  // the same key, decomposed
   });
   EXPECT_EQ(object.jsonText(), "{\"z\":2,\"\xC3\xA9\":3}");
@@ -51,7 +49,11 @@ TEST(Node, ObjectKeysSortCanonically) {
 }
 
 TEST(Node, NumberText) {
-  struct Case { double number; const char* text; const char* schemaType; };
+  struct Case {
+    double number;
+    const char* text;
+    const char* schemaType;
+  };
   const Case cases[] = {
       {3.0, "3", "integer"},
       {-0.0, "0", "integer"},
@@ -107,7 +109,10 @@ TEST(Node, LocationTextForms) {
 
 TEST(Node, LocationJSONFormNamesTheOffendingKey) {
   EXPECT_EQ(writeJSON(encodeJSON(SourceLocation{3, 14})), R"({"line":3,"column":14})");
-  struct Case { const char* json; std::string expected; };
+  struct Case {
+    const char* json;
+    std::string expected;
+  };
   const Case cases[] = {
       {R"({"column":14,"line":3})", "3:14"},
       {R"({"line":3})", "column: missing required key"},
@@ -148,7 +153,8 @@ TEST(Node, CopiesOutliveTheDocumentsTheyCameFrom) {
   EXPECT_EQ(server->location(), (SourceLocation{1, 19}));
   EXPECT_EQ(server->value.jsonText(), R"({"args":["-y","x"],"command":"npx"})");
   EXPECT_EQ((*server->value.objectMembers())[1].keyLocation(), (SourceLocation{1, 38}));
-  EXPECT_EQ(combined.jsonText(), R"({"list":[1,"two",{"three":null}],"server":{"args":["-y","x"],"command":"npx"},"text":"t"})");
+  EXPECT_EQ(combined.jsonText(),
+            R"({"list":[1,"two",{"three":null}],"server":{"args":["-y","x"],"command":"npx"},"text":"t"})");
   Value copy = combined;
   combined = Value::null();
   EXPECT_EQ(*copy.lookup("list")->value.arrayElements()->back().value.lookup("three"), Node(Value::null(), {1, 22}));
@@ -174,9 +180,18 @@ TEST(Node, EveryParserRefusesInputsOf4GiBOrMore) {
     std::function<std::optional<ParseError>(std::string_view)> parse;
   };
   const Case cases[] = {
-      {"JSON", [](std::string_view text) { auto r = JSONParser{}.parse(text); return r ? std::nullopt : std::optional(r.error()); }},
-      {"TOML", [](std::string_view text) { auto r = TOMLParser{}.parse(text); return r ? std::nullopt : std::optional(r.error()); }},
-      {"front matter", [](std::string_view text) {
+      {"JSON",
+       [](std::string_view text) {
+         auto r = JSONParser{}.parse(text);
+         return r ? std::nullopt : std::optional(r.error());
+       }},
+      {"TOML",
+       [](std::string_view text) {
+         auto r = TOMLParser{}.parse(text);
+         return r ? std::nullopt : std::optional(r.error());
+       }},
+      {"front matter",
+       [](std::string_view text) {
          auto r = FrontMatterParser{}.parse(text);
          return r ? std::nullopt : std::optional(r.error());
        }},

@@ -1,5 +1,4 @@
 #include "RuleEngine/Engine/PathChecks.hpp"
-
 #include "RuleEngine/Engine/RuleEngine.hpp"
 #include "RuleEngine/Tests/Support/RecordingFacts.hpp"
 #include "RuleEngine/Tests/Support/RuleCheckRun.hpp"
@@ -215,8 +214,8 @@ TEST(PathChecks, AnswerEachFileStatusAsTheCheckKindRequires) {
     FileStatus answer;
     std::string expectedDetail;  // empty: no hit
   };
-  const FileStatus missing = FileStatus::missing(), folder = FileStatus::directory(),
-                   runnable = FileStatus::file(true), plain = FileStatus::file(false);
+  const FileStatus missing = FileStatus::missing(), folder = FileStatus::directory(), runnable = FileStatus::file(true),
+                   plain = FileStatus::file(false);
   const Case cases[] = {
       {"missing path", "path-exists", false, missing, "`~/hooks/check.sh` doesn't exist"},
       {"folder path", "path-exists", false, folder, ""},
@@ -277,10 +276,14 @@ TEST(PathChecks, ResolveAgainstTheFileOrItsProjectAsTheRuleSays) {
   };
   const Case cases[] = {
       {"user file, project-relative", R"({"select":"p"})", std::nullopt, {}},
-      {"user file, project-or-file", R"({"select":"p","relativeTo":"project-or-file"})", std::nullopt,
+      {"user file, project-or-file",
+       R"({"select":"p","relativeTo":"project-or-file"})",
+       std::nullopt,
        {{"fileStatus", "/home/u/.claude/skills/x"}}},
       {"project file, project-relative", R"({"select":"p"})", "/work/proj", {{"fileStatus", "/work/proj/skills/x"}}},
-      {"project file, file-relative", R"({"select":"p","relativeTo":"file"})", "/work/proj",
+      {"project file, file-relative",
+       R"({"select":"p","relativeTo":"file"})",
+       "/work/proj",
        {{"fileStatus", "/home/u/.claude/skills/x"}}},
   };
   for (const Case& c : cases) {
@@ -328,12 +331,24 @@ TEST(CommandOnPath, AsksThePathOrThePATHAsTheCommandIsWritten) {
       {"name on the PATH", "mytool --x", {}, {"mytool"}, {{"isOnPath", "mytool"}}, ""},
       {"name not on the PATH", "mytool --x", {}, {}, {{"isOnPath", "mytool"}}, "`mytool` isn't on your PATH"},
       {"missing path", "~/bin/tool -v", {}, {}, {{"fileStatus", "/home/u/bin/tool"}}, "`~/bin/tool` doesn't exist"},
-      {"folder path", "~/bin/tool", {{"/home/u/bin/tool", FileStatus::directory()}}, {},
-       {{"fileStatus", "/home/u/bin/tool"}}, "`~/bin/tool` is a folder"},
-      {"plain file path", "./bin/tool", {{"/work/proj/bin/tool", FileStatus::file(false)}}, {},
-       {{"fileStatus", "/work/proj/bin/tool"}}, "`./bin/tool` isn't executable"},
-      {"executable path", "./bin/tool", {{"/work/proj/bin/tool", FileStatus::file(true)}}, {},
-       {{"fileStatus", "/work/proj/bin/tool"}}, ""},
+      {"folder path",
+       "~/bin/tool",
+       {{"/home/u/bin/tool", FileStatus::directory()}},
+       {},
+       {{"fileStatus", "/home/u/bin/tool"}},
+       "`~/bin/tool` is a folder"},
+      {"plain file path",
+       "./bin/tool",
+       {{"/work/proj/bin/tool", FileStatus::file(false)}},
+       {},
+       {{"fileStatus", "/work/proj/bin/tool"}},
+       "`./bin/tool` isn't executable"},
+      {"executable path",
+       "./bin/tool",
+       {{"/work/proj/bin/tool", FileStatus::file(true)}},
+       {},
+       {{"fileStatus", "/work/proj/bin/tool"}},
+       ""},
       {"env is the command", "env FOO=1 node x.js", {}, {}, {{"isOnPath", "env"}}, "`env` isn't on your PATH"},
       {"a variable", "$EDITOR", {}, {}, {}, ""},
       {"first of a list", "a; b", {}, {"a"}, {{"isOnPath", "a"}}, ""},
@@ -364,10 +379,10 @@ TEST(CommandOnPath, AsksThePathOrThePATHAsTheCommandIsWritten) {
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].location, (SourceLocation{1, 35}));
     std::string firstWord = shellWords(c.command).front();
-    EXPECT_EQ(hits[0].values, (std::map<std::string, std::string>{{"detail", c.expectedDetail},
-                                                                  {"value", firstWord},
-                                                                  {"key", "mcpServers.fs.command"},
-                                                                  {"name", "fs"}}));
+    EXPECT_EQ(
+        hits[0].values,
+        (std::map<std::string, std::string>{
+            {"detail", c.expectedDetail}, {"value", firstWord}, {"key", "mcpServers.fs.command"}, {"name", "fs"}}));
   }
 }
 

@@ -1,8 +1,7 @@
-#include "RuleEngine/Document/PathCoding.hpp"
-
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/JSONRecord.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
+#include "RuleEngine/Document/PathCoding.hpp"
 
 #include <gtest/gtest.h>
 

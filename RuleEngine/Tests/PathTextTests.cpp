@@ -43,9 +43,9 @@ TEST(PathText, ParentFolderAndLastComponent) {
     const char* last;
   };
   const Case cases[] = {
-      {"/a/b/c", "/a/b", "c"}, {"/a/b/c/", "/a/b", "c"}, {"/a", "/", "a"},  {"/", "", "/"},
-      {"a", "", "a"},          {"a/b", "a", "b"},        {"/a//b", "/a", "b"},
-      {"/a/b/c.json", "/a/b", "c.json"}, {"/a/", "/", "a"},
+      {"/a/b/c", "/a/b", "c"}, {"/a/b/c/", "/a/b", "c"}, {"/a", "/", "a"},     {"/", "", "/"},
+      {"a", "", "a"},          {"a/b", "a", "b"},        {"/a//b", "/a", "b"}, {"/a/b/c.json", "/a/b", "c.json"},
+      {"/a/", "/", "a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -60,9 +60,15 @@ TEST(NormalizePath, ResolvesDotsAndEmptyPiecesIntoAnAbsolutePath) {
     std::string expected;
   };
   const Case cases[] = {
-      {"a/./b/../c", "/a/c"},       {"/..", "/"},   {"", "/"},        {".", "/"},
-      {"//x//y/", "/x/y"},          {"/a/b/../../..", "/"}, {"/a/../../b", "/b"},
-      {"/home/u/.claude/./x", "/home/u/.claude/x"}, {"/a/...", "/a/..."},
+      {"a/./b/../c", "/a/c"},
+      {"/..", "/"},
+      {"", "/"},
+      {".", "/"},
+      {"//x//y/", "/x/y"},
+      {"/a/b/../../..", "/"},
+      {"/a/../../b", "/b"},
+      {"/home/u/.claude/./x", "/home/u/.claude/x"},
+      {"/a/...", "/a/..."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -94,8 +94,14 @@ TEST(RequiredText, ComparesCaseInsensitiveStringsAsFoldingDoes) {
   };
   const Case cases[] = {
       {"upper case", "{\"SECRET\": 1}", true},
-      {"long s", "{\"\xC5\xBF" "ecret\": 1}", true},
-      {"Kelvin sign", "1 \xE2\x84\xAA" "b", true},
+      {"long s",
+       "{\"\xC5\xBF"
+       "ecret\": 1}",
+       true},
+      {"Kelvin sign",
+       "1 \xE2\x84\xAA"
+       "b",
+       true},
       {"neither", "{\"secrets\": 1}", false},
       {"other non-ASCII", "\xC3\xA9secret \xE2\x80\x94", false},
   };
@@ -178,14 +184,18 @@ TEST(RequiredText, SearchesFindWhatAFullSearchFinds) {
       "---\ndescription: x\n---\n---\nglobs: y\n",
       "approval_policy = \"never\"\nsandbox_mode = \"danger-full-access\"\n",
       "Bash(npm run *)\nBash(git diff:*)\n",
-      "\xC3\xA9t\xC3\xA9 \xC5\xBF" "ecret\": \"abcdefgh12345678\" KEY \xE2\x84\xAA" "ey=\n",
+      "\xC3\xA9t\xC3\xA9 \xC5\xBF"
+      "ecret\": \"abcdefgh12345678\" KEY \xE2\x84\xAA"
+      "ey=\n",
       "ab cd  efef key\nkey = 1\nxyz abc bc",
       "C:\\Tools\\server.exe ${HOME} $TOKEN a|*b (x",
       "xa\x81 x\xFFy \xE2|",
       "\xC6\x9E\x9DVVV \xE2\x84VV",
   };
   std::mt19937 random(20261216);
-  const std::string alphabet = "ak\"=: -_\n" "eytoKENS";
+  const std::string alphabet =
+      "ak\"=: -_\n"
+      "eytoKENS";
   for (int index = 0; index < 40; ++index) {
     std::string text;
     const int length = 1 + static_cast<int>(random() % 60);

@@ -1,6 +1,5 @@
-#include "RuleEngine/Engine/RuleEngine.hpp"
-
 #include "RuleEngine/Engine/MessageTemplate.hpp"
+#include "RuleEngine/Engine/RuleEngine.hpp"
 #include "RuleEngine/Tests/Support/PackBuilding.hpp"
 #include "RuleEngine/Tests/Support/RecordingFacts.hpp"
 
@@ -175,8 +174,8 @@ TEST(RuleEngineEvaluate, DropsABadGlobAndKeepsTheOthers) {
 
 TEST(RuleEngineEvaluate, KeepsTheFirstOfRepeatedFindings) {
   // Both missing keys are reported at the root's place: one finding, the first.
-  const RulePack pack = packFromJSON(
-      "[" + ruleJSON("r", "json-schema", R"(["*.json"])", R"({"schema":{"required":["a","b"]}})") + "]");
+  const RulePack pack =
+      packFromJSON("[" + ruleJSON("r", "json-schema", R"(["*.json"])", R"({"schema":{"required":["a","b"]}})") + "]");
   const auto findings = RuleEngine{pack}.evaluate({fileAt("/p/x.json", "\n  {}")}, EvaluationContext{});
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_EQ(findings[0].message, "|The required key `a` is missing");
@@ -197,7 +196,8 @@ TEST(RuleEngineEvaluate, RulesSideBySideFindWhatRulesInOrderFind) {
   for (int index = 0; index < 125; ++index) {
     const std::string folder = "/p/" + std::to_string(index);
     files.push_back(fileAt(folder + "/x.json", index % 3 == 0 ? "{\"a\": 1}" : index % 7 == 0 ? "{" : "{\"c\": 2}"));
-    files.push_back(fileAt(folder + "/notes.md", index % 5 == 0 ? "# Notes\n\nsome todo here\nfix later\n" : "nothing"));
+    files.push_back(
+        fileAt(folder + "/notes.md", index % 5 == 0 ? "# Notes\n\nsome todo here\nfix later\n" : "nothing"));
   }
   const auto inOrder = std::make_shared<RecordingFacts>();  // takes questions from one thread only
   ASSERT_FALSE(inOrder->answersFromAnyThread());
@@ -276,17 +276,17 @@ TEST(RuleEngineEvaluate, FillsTheFindingFromTheRuleAndTheHit) {
       "]");
   const auto findings = RuleEngine{pack}.evaluate({fileAt("/p/a.json", "{\"old\": 1}")}, EvaluationContext{});
   ASSERT_EQ(findings.size(), 1u);
-  const Finding expected{"r", "codex", Severity::warning, "Old {key}", "/p/a.json", 1, 2,
-                         "Rename old to a.new.", "Use a.new for 1", "https://example.com", "2.0.0"};
+  const Finding expected{"r",    "codex", Severity::warning,      "Old {key}",       "/p/a.json",
+                         1,      2,       "Rename old to a.new.", "Use a.new for 1", "https://example.com",
+                         "2.0.0"};
   EXPECT_EQ(findings[0], expected);
 }
 
 // --- The engine's own checks ------------------------------------------------------------
 
 TEST(RuleEngineChecks, ParseReportsTheErrorWhereItIs) {
-  const RulePack pack = packFromJSON("[" + ruleJSON("parse", "parse", R"(["*"])", "", R"("message":"{detail}")") +
-                                     "," + ruleJSON("renamed", "key-renamed", R"(["*"])", R"({"from":"a","to":"b"})") +
-                                     "]");
+  const RulePack pack = packFromJSON("[" + ruleJSON("parse", "parse", R"(["*"])", "", R"("message":"{detail}")") + "," +
+                                     ruleJSON("renamed", "key-renamed", R"(["*"])", R"({"from":"a","to":"b"})") + "]");
   const auto findings = RuleEngine{pack}.evaluate(
       {fileAt("/p/bad.json", "{\n  \"a\": 1,\n}"), fileAt("/p/good.json", "{}"), fileAt("/p/notes.txt", "{{")},
       EvaluationContext{});
@@ -299,7 +299,8 @@ TEST(RuleEngineChecks, ParseReportsTheErrorWhereItIs) {
 }
 
 TEST(RuleEngineChecks, GitignoredReportsTrackedAndUnignoredFiles) {
-  const RulePack pack = packFromJSON("[" + ruleJSON("g", "gitignored", R"(["*.env"])", "", R"("message":"{key}: {detail}")") + "]");
+  const RulePack pack =
+      packFromJSON("[" + ruleJSON("g", "gitignored", R"(["*.env"])", "", R"("message":"{key}: {detail}")") + "]");
   auto facts = std::make_shared<RecordingFacts>();
   facts->git["/r/tracked.env"] = GitFileStatus::tracked();
   facts->git["/r/ignored.env"] = GitFileStatus::untracked(true);
@@ -363,7 +364,8 @@ TEST(RuleEngineEvaluate, ARuleThatRunsOutOfTimeSaysItCouldNotFinish) {
       "[" + ruleJSON("slow", "regex", R"(["*"])", R"({"pattern":"(a+)+b"})", R"("message":"Found {match}.")") + "]");
   const auto findings = RuleEngine{pack}.evaluate(
       {fileAt("/p/a.txt", "ab\n" + std::string(40, 'a') + "!b\n"), fileAt("/p/b.txt", "ab\n")}, EvaluationContext{});
-  EXPECT_EQ(places(findings), (std::vector<std::string>{"slow@/p/a.txt:1:1", "slow@/p/b.txt:1:1", "slow@/p/a.txt:1:3"}));
+  EXPECT_EQ(places(findings),
+            (std::vector<std::string>{"slow@/p/a.txt:1:1", "slow@/p/b.txt:1:1", "slow@/p/a.txt:1:3"}));
   ASSERT_EQ(findings.size(), 3u);
   EXPECT_EQ(findings[0].message, "Found ab.");
   EXPECT_EQ(findings[2].severity, Severity::warning);
@@ -373,10 +375,11 @@ TEST(RuleEngineEvaluate, ARuleThatRunsOutOfTimeSaysItCouldNotFinish) {
 }
 
 TEST(RuleEngineChecks, KeyRenamedReportsEachMatchWithItsValues) {
-  const RulePack pack = packFromJSON("[" +
-                                     ruleJSON("k", "key-renamed", R"(["*"])", R"({"from":"servers.* | list[*]","to":"x.y"})",
-                                              R"("message":"{key}>{to}={value}")") +
-                                     "]");
+  const RulePack pack =
+      packFromJSON("[" +
+                   ruleJSON("k", "key-renamed", R"(["*"])", R"({"from":"servers.* | list[*]","to":"x.y"})",
+                            R"("message":"{key}>{to}={value}")") +
+                   "]");
   const std::string json = "{\"servers\": {\"fs\": {\"cmd\": \"npx\"}, \"db\": \"pg\"},\n \"list\": [true]}";
   const auto findings = RuleEngine{pack}.evaluate({fileAt("/p/a.json", json)}, EvaluationContext{});
   std::vector<std::string> seen;

@@ -85,7 +85,9 @@ TEST(RulePackDecoding, ErrorsNameTheCodingPathOfTheOffendingKey) {
     const char* message;
   };
   const std::string tool = std::string(minimalTool);
-  const auto toolWith = [&](std::string_view replacement) { return packText(minimalDefaults, list(replacement)); };
+  const auto toolWith = [&](std::string_view replacement) {
+    return packText(minimalDefaults, list(replacement));
+  };
   const auto rules = [&](std::string_view first, std::string_view second = {}) {
     return packText(minimalDefaults, list(minimalTool),
                     second.empty() ? list(first) : "[" + std::string(first) + "," + std::string(second) + "]");
@@ -107,8 +109,7 @@ TEST(RulePackDecoding, ErrorsNameTheCodingPathOfTheOffendingKey) {
       {"null title", rules(ruleWith("title", "null")), "rules[0].title: expected a string"},
       {"files as one text", rules(ruleWith("files", R"("*.json")")), "rules[0].files: expected an array"},
       {"number among files", rules(ruleWith("files", R"(["a",7])")), "rules[0].files[1]: expected a string"},
-      {"capitalised severity", rules(ruleWith("severity", R"("Error")")),
-       "rules[0].severity: unknown value \"Error\""},
+      {"capitalised severity", rules(ruleWith("severity", R"("Error")")), "rules[0].severity: unknown value \"Error\""},
       {"underscored check", rules(ruleWith("check", R"("json_schema")")),
        "rules[0].check: unknown value \"json_schema\""},
       {"check as a number", rules(ruleWith("check", "3")), "rules[0].check: expected a string"},
@@ -169,9 +170,10 @@ TEST(RulePackDecoding, ErrorsNameTheCodingPathOfTheOffendingKey) {
        toolWith(R"({"id":"x","name":"X","hookEvents":[],"configFiles":[],"leftovers":[],)"
                 R"("releaseNotes":[{"version":"1.0.0"}]})"),
        "tools[0].releaseNotes[0].notes: missing required key"},
-      {"protected ports as texts", packText(R"({"watchedFolders":[],"protectedPorts":["80"],)"
-                                                R"("devServerProcesses":[],"protectedProcesses":[],)"
-                                                R"("buildOutputFolders":[]})"),
+      {"protected ports as texts",
+       packText(R"({"watchedFolders":[],"protectedPorts":["80"],)"
+                R"("devServerProcesses":[],"protectedProcesses":[],)"
+                R"("buildOutputFolders":[]})"),
        "defaults.protectedPorts[0]: expected an integer"},
       {"price input as text",
        defaultsWith(R"("modelPrices":[{"match":"a","name":"A","input":1,"output":2},)"
@@ -227,9 +229,10 @@ TEST(RulePackDecoding, OptionalKeysMayBeAbsentOrNull) {
 
 TEST(RulePackDecoding, PackageCacheListsDefaultToEmpty) {
   std::string defaults(minimalDefaults);
-  defaults.insert(defaults.size() - 1,
-                  R"(,"packageCaches":[{"id":"npm","name":"npm"},{"id":"pip","name":"pip","paths":null,"command":null},)"
-                  R"({"id":"go","name":"Go","paths":["~/go/pkg"],"command":["go","clean","-modcache"]}])");
+  defaults.insert(
+      defaults.size() - 1,
+      R"(,"packageCaches":[{"id":"npm","name":"npm"},{"id":"pip","name":"pip","paths":null,"command":null},)"
+      R"({"id":"go","name":"Go","paths":["~/go/pkg"],"command":["go","clean","-modcache"]}])");
   auto pack = decode(packText(defaults));
   ASSERT_TRUE(pack.has_value()) << pack.error().message;
   const auto& caches = *pack->defaults.packageCaches;
@@ -245,15 +248,15 @@ TEST(RulePackDecoding, PackageCacheListsDefaultToEmpty) {
 }
 
 TEST(RulePackDecoding, UnknownKeysAreIgnoredAtEveryLevel) {
-  auto pack = decode(
-      R"({"schemaVersion":1,"version":"1","published":"p","extra":{"x":1},)"
-      R"("defaults":{"watchedFolders":[],"protectedPorts":[],"devServerProcesses":[],"protectedProcesses":[],)"
-      R"("buildOutputFolders":[],"colour":"blue","neverTouch":{"paths":[],"fileNames":[],"why":1}},)"
-      R"("tools":[{"id":"a","name":"A","hookEvents":[],"leftovers":[],"icon":"x.png","configFiles":[)"
-      R"({"id":"p","path":"~/p","kind":"mcp","scope":"global","owner":"me"}]}],)"
-      R"("rules":[{"id":"r","tool":"a","files":[],"check":"json-schema","severity":"info","title":"t",)"
-      R"("message":"m","fix":"f","added":"a","author":"z","params":{"schema":{"maximum":3,"type":"object"},)"
-      R"("colour":"red"}}]})");
+  auto pack =
+      decode(R"({"schemaVersion":1,"version":"1","published":"p","extra":{"x":1},)"
+             R"("defaults":{"watchedFolders":[],"protectedPorts":[],"devServerProcesses":[],"protectedProcesses":[],)"
+             R"("buildOutputFolders":[],"colour":"blue","neverTouch":{"paths":[],"fileNames":[],"why":1}},)"
+             R"("tools":[{"id":"a","name":"A","hookEvents":[],"leftovers":[],"icon":"x.png","configFiles":[)"
+             R"({"id":"p","path":"~/p","kind":"mcp","scope":"global","owner":"me"}]}],)"
+             R"("rules":[{"id":"r","tool":"a","files":[],"check":"json-schema","severity":"info","title":"t",)"
+             R"("message":"m","fix":"f","added":"a","author":"z","params":{"schema":{"maximum":3,"type":"object"},)"
+             R"("colour":"red"}}]})");
   ASSERT_TRUE(pack.has_value()) << pack.error().message;
   const Rule& rule = pack->rules[0];
   EXPECT_EQ(rule.params->schema->get().type, (std::vector<std::string>{"object"}));
@@ -289,8 +292,8 @@ TEST(RulePackDecoding, ARepeatedKeyCountsByItsLastOccurrence) {
 }
 
 TEST(RulePackDecoding, IntegersReadAcrossTheSixtyFourBitRange) {
-  auto pack = decode(packText(minimalDefaults, "[]",
-                              list(ruleWith("params", R"({"maxBytes":1000000000000000,"maxLines":-4e18})"))));
+  auto pack = decode(
+      packText(minimalDefaults, "[]", list(ruleWith("params", R"({"maxBytes":1000000000000000,"maxLines":-4e18})"))));
   ASSERT_TRUE(pack.has_value()) << pack.error().message;
   EXPECT_EQ(pack->rules[0].params->maxBytes, int64_t{1000000000000000});
   EXPECT_EQ(pack->rules[0].params->maxLines, int64_t{-4000000000000000000});
@@ -397,7 +400,7 @@ TEST(RulePackDecoding, DecodeEncodeDecodeGivesAnEqualPack) {
   std::vector<std::string> keys;
   for (const Member& member : top) keys.emplace_back(member.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"schemaVersion", "version", "published", "minAppVersion", "defaults",
-                                             "tools", "rules"}));
+                                            "tools", "rules"}));
 }
 
 TEST(RulePackDecoding, WrittenTextReadsBackAsAnEqualPack) {
@@ -422,7 +425,8 @@ TEST(RulePackDecoding, CopiesShareTheSchemaInsteadOfCopyingIt) {
   const Schema& schema = pack->rules[0].params->schema->get();
   const Schema& model = schema.properties->at("model").get();
   ASSERT_TRUE(model.pattern && model.pattern->regex);
-  EXPECT_EQ(model.pattern->regex.get(), copy.rules[0].params->schema->get().properties->at("model")->pattern->regex.get());
+  EXPECT_EQ(model.pattern->regex.get(),
+            copy.rules[0].params->schema->get().properties->at("model")->pattern->regex.get());
 }
 
 TEST(RulePackLookup, ToolAndRuleReturnTheFirstOfDuplicates) {
@@ -449,16 +453,23 @@ TEST(FileFormat, DetectsTheFormatFromTheEndingOfThePath) {
     FileFormat format;
   };
   const Case cases[] = {
-      {"/p/settings.json", FileFormat::json},      {"/p/SETTINGS.JSON", FileFormat::json},
-      {".json", FileFormat::json},                 {"/p/a.jsonc", FileFormat::jsonc},
-      {"/p/config.toml", FileFormat::toml},        {"/p/rules/x.mdc", FileFormat::mdc},
-      {"/p/CLAUDE.MD", FileFormat::markdown},      {"/p/notes.markdown", FileFormat::markdown},
-      {"/p/README.md.bak", FileFormat::text},      {"/p/Makefile", FileFormat::text},
-      {"/p/a.json5", FileFormat::text},            {"/p/a.yaml", FileFormat::text},
+      {"/p/settings.json", FileFormat::json},
+      {"/p/SETTINGS.JSON", FileFormat::json},
+      {".json", FileFormat::json},
+      {"/p/a.jsonc", FileFormat::jsonc},
+      {"/p/config.toml", FileFormat::toml},
+      {"/p/rules/x.mdc", FileFormat::mdc},
+      {"/p/CLAUDE.MD", FileFormat::markdown},
+      {"/p/notes.markdown", FileFormat::markdown},
+      {"/p/README.md.bak", FileFormat::text},
+      {"/p/Makefile", FileFormat::text},
+      {"/p/a.json5", FileFormat::text},
+      {"/p/a.yaml", FileFormat::text},
       {"", FileFormat::text},
       // Endings are compared lowered: non-ASCII before them changes nothing,
       // and the Kelvin sign lowers to "k".
-      {"/p/\u00c9t\u00e9/\u0130NFO.MD", FileFormat::markdown}, {"/p/a.MAR\u212ADOWN", FileFormat::markdown},
+      {"/p/\u00c9t\u00e9/\u0130NFO.MD", FileFormat::markdown},
+      {"/p/a.MAR\u212ADOWN", FileFormat::markdown},
       {"/p/a.m\u00e4rkdown", FileFormat::text},
   };
   for (const Case& c : cases) {
@@ -477,7 +488,9 @@ TEST(ReleaseNote, BetweenKeepsNotesAfterTheEarlierUpToTheLaterOldestFirst) {
   const auto note = [](std::string version, std::optional<std::string> source = std::nullopt) {
     return ReleaseNote{std::move(version), {"changed"}, std::move(source)};
   };
-  const auto v = [](std::string_view text) { return *SemVer::parse(text); };
+  const auto v = [](std::string_view text) {
+    return *SemVer::parse(text);
+  };
   struct Case {
     const char* name;
     std::vector<ReleaseNote> notes;
@@ -488,18 +501,32 @@ TEST(ReleaseNote, BetweenKeepsNotesAfterTheEarlierUpToTheLaterOldestFirst) {
   const Case cases[] = {
       {"the example range",
        {note("1.2.0-beta"), note("1.2.0"), note("1.3.0"), note("1.4.0-rc.1"), note("1.4.0"), note("1.5.0")},
-       v("1.2.0"), v("1.4.0"), {"1.3.0", "1.4.0-rc.1", "1.4.0"}},
-      {"later is a prerelease", {note("2.0.0"), note("2.0.0-beta.3"), note("2.0.0-beta.10")}, v("1.0.0"),
-       v("2.0.0-beta.3"), {"2.0.0-beta.3"}},
+       v("1.2.0"),
+       v("1.4.0"),
+       {"1.3.0", "1.4.0-rc.1", "1.4.0"}},
+      {"later is a prerelease",
+       {note("2.0.0"), note("2.0.0-beta.3"), note("2.0.0-beta.10")},
+       v("1.0.0"),
+       v("2.0.0-beta.3"),
+       {"2.0.0-beta.3"}},
       {"no earlier version", {note("0.1.0"), note("1.0.0")}, std::nullopt, v("9.0.0"), {}},
       {"earlier excluded, later included", {note("1.0.0"), note("1.1.0")}, v("1.0.0"), v("1.1.0"), {"1.1.0"}},
-      {"prereleases around the earlier version", {note("1.0.0-rc.1"), note("1.0.1-rc.1")}, v("1.0.0"), v("2.0.0"),
+      {"prereleases around the earlier version",
+       {note("1.0.0-rc.1"), note("1.0.1-rc.1")},
+       v("1.0.0"),
+       v("2.0.0"),
        {"1.0.1-rc.1"}},
       {"unparsable versions skipped", {note("soon"), note("1.1.0")}, v("1.0.0"), v("2.0.0"), {"1.1.0"}},
-      {"newest first comes back oldest first", {note("1.3.0"), note("1.2.0"), note("1.1.0")}, v("1.0.0"),
-       v("2.0.0"), {"1.1.0", "1.2.0", "1.3.0"}},
-      {"equal versions keep pack order", {note("1.2", "a"), note("1.1.0"), note("1.2.0", "b")}, v("1.0.0"),
-       v("2.0.0"), {"1.1.0", "1.2/a", "1.2.0/b"}},
+      {"newest first comes back oldest first",
+       {note("1.3.0"), note("1.2.0"), note("1.1.0")},
+       v("1.0.0"),
+       v("2.0.0"),
+       {"1.1.0", "1.2.0", "1.3.0"}},
+      {"equal versions keep pack order",
+       {note("1.2", "a"), note("1.1.0"), note("1.2.0", "b")},
+       v("1.0.0"),
+       v("2.0.0"),
+       {"1.1.0", "1.2/a", "1.2.0/b"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -509,8 +536,15 @@ TEST(ReleaseNote, BetweenKeepsNotesAfterTheEarlierUpToTheLaterOldestFirst) {
 
 Finding finding(Severity severity, std::string path, int64_t line, std::string ruleID, int64_t column = 1,
                 std::string message = "m") {
-  return Finding{.ruleID = std::move(ruleID), .tool = "claude", .severity = severity, .title = "t",
-                 .path = std::move(path), .line = line, .column = column, .message = std::move(message), .fix = "f"};
+  return Finding{.ruleID = std::move(ruleID),
+                 .tool = "claude",
+                 .severity = severity,
+                 .title = "t",
+                 .path = std::move(path),
+                 .line = line,
+                 .column = column,
+                 .message = std::move(message),
+                 .fix = "f"};
 }
 
 TEST(Finding, IdentityIsRulePathLineAndColumn) {
@@ -527,9 +561,8 @@ TEST(Finding, JSONFormLeavesAbsentOptionalFieldsOut) {
   Finding plain = finding(Severity::warning, "/p/a.json", 3, "r1", 7);
   const Value written = encodeJSON(plain);
   EXPECT_EQ(written.objectMembers()->size(), 9u);
-  EXPECT_EQ(written.jsonText(),
-            R"({"column":7,"fix":"f","line":3,"message":"m","path":"/p/a.json","ruleID":"r1",)"
-            R"("severity":"warning","title":"t","tool":"claude"})");
+  EXPECT_EQ(written.jsonText(), R"({"column":7,"fix":"f","line":3,"message":"m","path":"/p/a.json","ruleID":"r1",)"
+                                R"("severity":"warning","title":"t","tool":"claude"})");
 
   Finding full = plain;
   full.source = "https://example.invalid";
@@ -562,10 +595,10 @@ TEST(Finding, OrderIsSeverityPathLineRuleIDAndStable) {
   };
   sortFindings(findings);
   std::vector<std::string> order;
-  for (const Finding& f : findings) order.push_back(f.path + ":" + std::to_string(f.line) + ":" + f.ruleID + ":" + f.message);
+  for (const Finding& f : findings)
+    order.push_back(f.path + ":" + std::to_string(f.line) + ":" + f.ruleID + ":" + f.message);
   EXPECT_EQ(order, (std::vector<std::string>{"B.json:100:z:m", "a.json:50:z:m", "b.json:2:z:m", "b.json:9:a:m",
-                                              "b.json:9:z:first", "b.json:9:z:second", "a.json:2:w:m",
-                                              "a.json:1:i:m"}));
+                                             "b.json:9:z:first", "b.json:9:z:second", "a.json:2:w:m", "a.json:1:i:m"}));
 }
 
 }  // namespace

@@ -263,9 +263,7 @@ TEST(RulePackValidation, ACleanPackHasNoProblems) {
   EXPECT_EQ(zero.validate(), std::vector<std::string>{});
 }
 
-TEST(RulePackValidation, AnEmptyPackHasNoProblems) {
-  EXPECT_EQ(RulePack{}.validate(), std::vector<std::string>{});
-}
+TEST(RulePackValidation, AnEmptyPackHasNoProblems) { EXPECT_EQ(RulePack{}.validate(), std::vector<std::string>{}); }
 
 }  // namespace
 }  // namespace lanternwick

@@ -40,8 +40,7 @@ TEST(MaskSecretValue, HidesTheSecretPartsOfOneValue) {
       {"Google API key inside a word", "--key=AIzaSyA1234567890abcdefghij", "--key=…"},
       {"JSON web token", "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0NTY3ODkwIn0.dozjgNryP4J3jVmNHl0w5N_XgL0n3I9PlFUP0THsR8U",
        "eyJh…"},
-      {"JSON web token after a colon", "session:eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2lnbmF0dXJl",
-       "session:eyJh…"},
+      {"JSON web token after a colon", "session:eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2lnbmF0dXJl", "session:eyJh…"},
       {"token already cut short for display", "sk-ant-a…", "sk-ant-a…"},
       {"API key header", "X-API-Key: abc123", "X-API-Key: …"},
       {"cookie header", "Cookie: session=abc; theme=dark", "Cookie: …"},
@@ -62,8 +61,7 @@ TEST(MaskSecretValue, HidesTheSecretPartsOfOneValue) {
       {"prefix inside a word is no token", "task-list-abcdefghijklmnop", "task-list-abcdefghijklmnop"},
       {"plain argument", "@modelcontextprotocol/server-filesystem", "@modelcontextprotocol/server-filesystem"},
       {"plain path", "/usr/local/bin/node", "/usr/local/bin/node"},
-      {"command line in one text",
-       "curl -H 'Authorization: Bearer abc' --token xyz https://x.test/?key=k",
+      {"command line in one text", "curl -H 'Authorization: Bearer abc' --token xyz https://x.test/?key=k",
        "curl -H 'Authorization:… … … --token … https://x.test/?key=%E2%80%A6"},
       {"basic credentials after the header name", "echo Authorization: Basic dXNlcjpw done",
        "echo Authorization: … … done"},
@@ -86,7 +84,8 @@ TEST(MaskSecretValue, HidesTheSecretPartsOfOneValue) {
       {"token after a secret flag and = starting with the mask", "run --token=…sk-live-abc123… --port 80",
        "run --token=… --port 80"},
       {"word starting with the mask holding a token", "echo …ghp_abcdefghijklmnop", "echo …ghp_…"},
-      {"masked text masked again", "curl -H 'Authorization:… … … --token … x", "curl -H 'Authorization:… … … --token … x"},
+      {"masked text masked again", "curl -H 'Authorization:… … … --token … x",
+       "curl -H 'Authorization:… … … --token … x"},
       {"masked flag argument quoted in a sentence", "runs `server --token …`; Cursor runs `x`",
        "runs `server --token …`; Cursor runs `x`"},
       {"mask inside a quoted cookie", "curl -H 'Cookie: …; b=2' x", "curl -H 'Cookie:… … … x"},
@@ -97,8 +96,10 @@ TEST(MaskSecretValue, HidesTheSecretPartsOfOneValue) {
       {"TOML literal strings", R"(['--password', 'hunter2'])", R"(['--password', '…'])"},
       {"header after a header flag element", R"(["-H", "Authorization: Bearer x"])", R"(["-H", "Authorization:…"])"},
       {"element after an ordinary flag", R"(["--port", "8080"])", R"(["--port", "8080"])"},
-      {"a key between breaks the pair", R"({"flag": "--token", "next": "abc"})", R"({"flag": "--token", "next": "abc"})"},
-      {"quote after a masked query value kept", R"("https://x.test/?token=abc",)", R"("https://x.test/?token=%E2%80%A6",)"},
+      {"a key between breaks the pair", R"({"flag": "--token", "next": "abc"})",
+       R"({"flag": "--token", "next": "abc"})"},
+      {"quote after a masked query value kept", R"("https://x.test/?token=abc",)",
+       R"("https://x.test/?token=%E2%80%A6",)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -126,11 +127,11 @@ TEST(MaskSecretValue, HidesWebhooksShortFlagTokensJSONArgumentsAndRegistryTokens
        "posting to https://hooks.slack.com/services/… failed"},
       {"Discord webhook", "https://discord.com/api/webhooks/123456789012345678/abcDEF-ghi_JKL0123456789",
        "https://discord.com/api/webhooks/123456789012345678/…"},
-      {"Slack's own pages left alone", "https://api.slack.com/messaging/webhooks", "https://api.slack.com/messaging/webhooks"},
+      {"Slack's own pages left alone", "https://api.slack.com/messaging/webhooks",
+       "https://api.slack.com/messaging/webhooks"},
       {"one-letter flag with a hex token", "server -t " + hex + " --port 80", "server -t … --port 80"},
       {"one-letter flag with a mixed token", "server -k Zq3xV9pLm2Rt7Ws1Yb8Nc4 x", "server -k … x"},
-      {"one-letter flag with a dashed hex key", "cli -a 123e4567-e89b-12d3-a456-426614174000",
-       "cli -a …"},
+      {"one-letter flag with a dashed hex key", "cli -a 123e4567-e89b-12d3-a456-426614174000", "cli -a …"},
       {"one-letter flag with a port", "server -p 3000 -t template-name -v 1.2.3",
        "server -p 3000 -t template-name -v 1.2.3"},
       {"one-letter flag with a path", "server -f /home/u/config-2024-production.json",
@@ -146,7 +147,8 @@ TEST(MaskSecretValue, HidesWebhooksShortFlagTokensJSONArgumentsAndRegistryTokens
        "//npm.pkg.github.com/:_authToken=…"},
       {"npmrc password line", "//registry.example.com/:_password=aHVudGVyMg==", "//registry.example.com/:_password=…"},
       {"npm token alone", "npm_abcdefghijklmnopqrstuvwxyz0123456789", "npm_…"},
-      {"npmrc registry line left alone", "registry=https://registry.npmjs.org/", "registry=https://registry.npmjs.org/"},
+      {"npmrc registry line left alone", "registry=https://registry.npmjs.org/",
+       "registry=https://registry.npmjs.org/"},
       {"address path with an equals sign left alone", "https://x.test/a=b", "https://x.test/a=b"},
   };
   for (const Case& c : cases) {
@@ -166,16 +168,19 @@ TEST(MaskArguments, HidesATokenAfterAOneLetterFlagAndJSONInsideAnArgument) {
             (std::vector<std::string>{"--config={\"braveApiKey\":\"…\"}"}));
   const std::string tokenLine = "    \"" + hex + "\"";
   const std::vector<std::string_view> lines = {R"(  "args": ["-t",)", tokenLine, R"(  "-p", "3000"])"};
-  EXPECT_EQ(maskSecretLines(lines), (std::vector<std::string>{R"(  "args": ["-t",)", R"(    "…")", R"(  "-p", "3000"])"}));
+  EXPECT_EQ(maskSecretLines(lines),
+            (std::vector<std::string>{R"(  "args": ["-t",)", R"(    "…")", R"(  "-p", "3000"])"}));
 }
 
 TEST(MaskSecretLines, AFlagEndingOneLineMasksTheNextLinesValue) {
-  const std::vector<std::string_view> lines = {
-      R"(  "args": [)", R"(    "--api-key",)", R"(    "abc123def456",)", R"(    "--port",)", R"(    "8080")", "  ]",
-      R"(  token = "abc")", R"(  "url": "https://x.test/?sig=abc")"};
-  const std::vector<std::string> expected = {
-      R"(  "args": [)", R"(    "--api-key",)", R"(    "…",)", R"(    "--port",)", R"(    "8080")", "  ]",
-      R"(  token = "…")", R"(  "url": "https://x.test/?sig=%E2%80%A6")"};
+  const std::vector<std::string_view> lines = {R"(  "args": [)",         R"(    "--api-key",)",
+                                               R"(    "abc123def456",)", R"(    "--port",)",
+                                               R"(    "8080")",          "  ]",
+                                               R"(  token = "abc")",     R"(  "url": "https://x.test/?sig=abc")"};
+  const std::vector<std::string> expected = {R"(  "args": [)",   R"(    "--api-key",)",
+                                             R"(    "…",)",      R"(    "--port",)",
+                                             R"(    "8080")",    "  ]",
+                                             R"(  token = "…")", R"(  "url": "https://x.test/?sig=%E2%80%A6")"};
   EXPECT_EQ(maskSecretLines(lines), expected);
   EXPECT_EQ(maskSecretLine(R"(    "abc123def456",)"), R"(    "abc123def456",)");
 }
@@ -195,14 +200,14 @@ TEST(MaskArguments, HidesTheArgumentAfterASecretFlag) {
   const Case cases[] = {
       {"each secret flag",
        {"--header", "X-Key: a", "-H", "b", "--token", "c", "--api-key", "d", "--key", "e", "--password", "f"},
-       {"--header", "X-Key:…", "-H", "…", "--token", "…", "--api-key", "…", "--key", "…",
-        "--password", "…"}},
+       {"--header", "X-Key:…", "-H", "…", "--token", "…", "--api-key", "…", "--key", "…", "--password", "…"}},
       {"the flag's argument is not itself a flag", {"--token", "--token", "x"}, {"--token", "…", "x"}},
       {"a flag's name holds a secret word in any case", {"--Token", "x", "-h", "y"}, {"--Token", "…", "-h", "y"}},
       {"two-word secret flags",
        {"--access-token", "sbp_abc", "--auth-token", "x", "--client-secret", "y", "--API-KEY", "z", "--port", "80"},
        {"--access-token", "…", "--auth-token", "…", "--client-secret", "…", "--API-KEY", "…", "--port", "80"}},
-      {"JSON object argument", {"--config", R"({"braveApiKey":"BSA123","count":3})"},
+      {"JSON object argument",
+       {"--config", R"({"braveApiKey":"BSA123","count":3})"},
        {"--config", R"({"braveApiKey":"…","count":3})"}},
       {"bearer as its own argument", {"Bearer", "abc"}, {"Bearer", "…"}},
       {"other arguments by value",

@@ -54,8 +54,7 @@ TEST(Selector, FindsValuesKeysAndKeyLocationsInDocumentOrder) {
       {"$", {" -> " + document.value.jsonText() + " @1:1"}},
       {"", {" -> " + document.value.jsonText() + " @1:1"}},
       {"$.", {" -> " + document.value.jsonText() + " @1:1"}},
-      {"mcpServers.*",
-       {"mcpServers/a -> {\"command\":\"x\"} @1:22 key=a@1:17", "mcpServers/b -> 2 @1:45 key=b@1:40"}},
+      {"mcpServers.*", {"mcpServers/a -> {\"command\":\"x\"} @1:22 key=a@1:17", "mcpServers/b -> 2 @1:45 key=b@1:40"}},
       {"$.mcpServers.a.command", {"mcpServers/a/command -> \"x\" @1:34 key=command@1:23"}},
       {"hooks.PreToolUse[*].command",
        {"hooks/PreToolUse/0/command -> \"one\" @2:39 key=command@2:28",
@@ -133,7 +132,10 @@ TEST(Selector, ReadsSegments) {
       {"\t$.a\t", {{Segment::named("a")}}},
       {"items[9223372036854775807]", {{Segment::named("items"), Segment::at(9223372036854775807)}}},
       // A dot that carries a combining mark is part of the name.
-      {"a.\xCC\x81" "b", {{Segment::named("a.\xCC\x81" "b")}}},
+      {"a.\xCC\x81"
+       "b",
+       {{Segment::named("a.\xCC\x81"
+                        "b")}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

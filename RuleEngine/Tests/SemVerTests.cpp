@@ -30,8 +30,7 @@ TEST(SemVer, ParsesVersionTexts) {
       {"1.2.3-", version(1, 2, 3)},
       {"1.2.3-rc-1", version(1, 2, 3, "rc-1")},
       {"1.2-beta", version(1, 2, 0, "beta")},
-      {"9223372036854775807.0.00009223372036854775807",
-       version(9223372036854775807, 0, 9223372036854775807)},
+      {"9223372036854775807.0.00009223372036854775807", version(9223372036854775807, 0, 9223372036854775807)},
       {"", std::nullopt},
       {"v", std::nullopt},
       {"V1.2.3", std::nullopt},
@@ -134,8 +133,15 @@ TEST(SemVer, FindsFirstVersionInFreeText) {
       {"prerelease and build", "codex-cli 0.9.0-alpha.3+abc\n", version(0, 9, 0, "alpha.3")},
       {"line break ends token", "1.4.2\r\nmore", version(1, 4, 2)},
       {"tab ends token", "v\t5.6", version(5, 6, 0)},
-      {"after a non-ASCII letter", "\xC3\xA9" "1 2.0", version(2, 0, 0)},
-      {"non-breaking space ends token", "tool\xC2\xA0" "7.1\xC2\xA0" "beta", version(7, 1, 0)},
+      {"after a non-ASCII letter",
+       "\xC3\xA9"
+       "1 2.0",
+       version(2, 0, 0)},
+      {"non-breaking space ends token",
+       "tool\xC2\xA0"
+       "7.1\xC2\xA0"
+       "beta",
+       version(7, 1, 0)},
       {"non-ASCII digit is passed over", "\xD9\xA1.2", version(2, 0, 0)},
       {"largest numbers", "9223372036854775807.9223372036854775807.9223372036854775807",
        version(9223372036854775807, 9223372036854775807, 9223372036854775807)},
@@ -153,8 +159,9 @@ TEST(SemVer, FindsFirstVersionInFreeText) {
 
 TEST(SemVer, FirstVersionAgreesWithParsingEveryToken) {
   // The fast reader must give what reading each token in turn gives.
-  const char* texts[] = {"0.0.0.0.0.0.1", "1.2.3-a+b-c", "12345678901234567890.1 2", "1+2.3", "1-.2",
-                         "5..6 7.8", "3.-1", "00.00.00-", "1.2.3+", "8.9.10.11-rc"};
+  const char* texts[] = {
+      "0.0.0.0.0.0.1", "1.2.3-a+b-c", "12345678901234567890.1 2", "1+2.3", "1-.2", "5..6 7.8", "3.-1", "00.00.00-",
+      "1.2.3+",        "8.9.10.11-rc"};
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     std::string_view view(text);
@@ -162,7 +169,8 @@ TEST(SemVer, FirstVersionAgreesWithParsingEveryToken) {
     for (std::size_t start = 0; start < view.size() && !expected; ++start) {
       if (view[start] < '0' || view[start] > '9') continue;
       const std::size_t end = view.find_first_of(" ),", start);
-      expected = SemVer::parse(view.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+      expected =
+          SemVer::parse(view.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
     }
     EXPECT_EQ(SemVer::firstVersion(text), expected);
   }

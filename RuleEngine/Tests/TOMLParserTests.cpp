@@ -87,10 +87,9 @@ TEST(TOMLParser, RefusesTablesDefinedInConflictingWays) {
       {"inline table extended by a header", "a = {}\n[a.b]", "Inline table \"a\" can't be extended", 2, 2},
       {"inline table named by a header", "a = {}\n[a]", "Table [a] is defined more than once", 2, 1},
       {"dotted key inside an inline table", "x = {a.b = 1}\n[x.a]", "Inline table \"x\" can't be extended", 2, 2},
-      {"table then array of tables", "[x]\n[[x]]", "Key \"x\" is already defined and isn't an array of tables", 2,
-       1},
-      {"value then array of tables", "a.b = 1\n[[a.b]]",
-       "Key \"a.b\" is already defined and isn't an array of tables", 2, 1},
+      {"table then array of tables", "[x]\n[[x]]", "Key \"x\" is already defined and isn't an array of tables", 2, 1},
+      {"value then array of tables", "a.b = 1\n[[a.b]]", "Key \"a.b\" is already defined and isn't an array of tables",
+       2, 1},
       {"array of tables then table", "[[x]]\n[x]", "[x] is already an array of tables", 2, 1},
       {"nested array of tables then table", "[[a.b]]\n[a.b]", "[a.b] is already an array of tables", 2, 1},
       {"duplicate dotted key", "a.b = 1\na.b = 2", "Key \"a.b\" is defined more than once", 2, 3},
@@ -130,11 +129,11 @@ TEST(TOMLParser, ReportsSyntaxErrorsWhereTheyAre) {
       {"trailing comma in inline table", "x = { a = 1, }", "Expected a key but found '}'", 1, 14},
       {"inline table open at the line end", "x = { a = 1\n}",
        "Inline table is never closed; expected '}' on the same line", 1, 5},
-      {"inline table open at the end", "x = { a = 1",
-       "Inline table is never closed; expected '}' on the same line", 1, 5},
+      {"inline table open at the end", "x = { a = 1", "Inline table is never closed; expected '}' on the same line", 1,
+       5},
       {"inline table over lines", "x = {\n a = 1 }", "Inline tables must be on one line", 1, 6},
-      {"missing comma in inline table", "x = { a = 1 b = 2 }", "Expected ',' or '}' in inline table but found 'b'",
-       1, 13},
+      {"missing comma in inline table", "x = { a = 1 b = 2 }", "Expected ',' or '}' in inline table but found 'b'", 1,
+       13},
   });
 }
 
@@ -144,8 +143,8 @@ TEST(TOMLParser, ReportsStringErrorsAtTheQuoteOrBackslash) {
   expectErrors({
       {"basic never closed", "x = \"abc", "String is never closed", 1, 5},
       {"basic broken by a line", "x = \"abc\ndef\"", "String is never closed before the end of the line", 1, 5},
-      {"basic broken by a carriage return", "x = \"abc\r\n\"", "String is never closed before the end of the line",
-       1, 5},
+      {"basic broken by a carriage return", "x = \"abc\r\n\"", "String is never closed before the end of the line", 1,
+       5},
       {"literal never closed", "x = 'abc", "String is never closed", 1, 5},
       {"literal broken by a line", "x = 'a\nb'", "String is never closed before the end of the line", 1, 5},
       {"multi-line basic never closed", "x = 1\ny = \"\"\"\nabc\"\"", "Multi-line string is never closed", 2, 5},
@@ -170,8 +169,7 @@ TEST(TOMLParser, ReadsStrings) {
     std::string content;
   };
   const Case cases[] = {
-      {"escapes", R"(x = "\b\t\n\f\r\e\"\\\u00e9\U0001F600")",
-       "\b\t\n\f\r\x1B\"\\\xC3\xA9\xF0\x9F\x98\x80"},
+      {"escapes", R"(x = "\b\t\n\f\r\e\"\\\u00e9\U0001F600")", "\b\t\n\f\r\x1B\"\\\xC3\xA9\xF0\x9F\x98\x80"},
       {"raw tab and control bytes are content", "x = \"a\tb\x01\"", "a\tb\x01"},
       {"literal keeps backslashes", R"(x = 'C:\path\u12')", R"(C:\path\u12)"},
       {"multi-line drops the first line break", "x = \"\"\"\nab\ncd\"\"\"", "ab\ncd"},
@@ -242,16 +240,16 @@ TEST(TOMLParser, ReadsBareValues) {
     EXPECT_TRUE(std::isnan(*child(*result, "x").value.numberValue()));
   }
 
-  for (const char* text : {"1979-05-27 07:32:00", "1979-05-27T07:32:00.999-07:00", "1979-05-27", "07:32:00",
-                           "07:32:00.5"}) {
+  for (const char* text :
+       {"1979-05-27 07:32:00", "1979-05-27T07:32:00.999-07:00", "1979-05-27", "07:32:00", "07:32:00.5"}) {
     SCOPED_TRACE(text);
     auto result = parse(std::string("d = ") + text);
     ASSERT_TRUE(result.has_value()) << result.error().description();
     EXPECT_EQ(child(*result, "d").value, Value::string(text));
   }
 
-  for (const char* text : {"1__0", "_1", "1_", "0x", "0x_", "0xG", "0b102", "0o8", "01", "-01", "00", ".5",
-                           "+.5", "1e", "1e+", "1.2.3", "+-1", "infinity", "07:32", "1979-05", "TRUE"}) {
+  for (const char* text : {"1__0", "_1",  "1_", "0x",  "0x_",   "0xG", "0b102",    "0o8",   "01",      "-01", "00",
+                           ".5",   "+.5", "1e", "1e+", "1.2.3", "+-1", "infinity", "07:32", "1979-05", "TRUE"}) {
     SCOPED_TRACE(text);
     auto result = parse(std::string("x = ") + text);
     ASSERT_FALSE(result.has_value());
@@ -296,7 +294,9 @@ TEST(TOMLParser, BuildsTheTree) {
 }
 
 TEST(TOMLParser, PlacesKeysAndValues) {
-  auto result = parse("\xEF\xBB\xBF" "a.b.c = 1\n[t.u]\n[t]\nv = [1, {w = 2}]\n[[x]]\n[[x]]\n");
+  auto result = parse(
+      "\xEF\xBB\xBF"
+      "a.b.c = 1\n[t.u]\n[t]\nv = [1, {w = 2}]\n[[x]]\n[[x]]\n");
   ASSERT_TRUE(result.has_value()) << result.error().description();
   const Node& root = *result;
   EXPECT_EQ(root.location(), (SourceLocation{1, 1}));
@@ -350,13 +350,11 @@ TEST(TOMLParser, StopsNestingAt512Levels) {
        "Nesting is too deep", 1, 5 + 5 * 510 + 1},
       {"512 dotted key parts", dottedPath(512) + " = 1", "Nesting is too deep", 1, 1 + 2 * 511},
       {"512 header parts", "[" + dottedPath(512) + "]", "Nesting is too deep", 1, 2 + 2 * 511},
-      {"array of tables below the deepest level", "[[" + dottedPath(511) + "]]", "Nesting is too deep", 1,
-       3 + 2 * 510},
-      {"key below a deep header", "[" + dottedPath(300) + "]\n" + dottedPath(212) + " = 1", "Nesting is too deep",
-       2, 1 + 2 * 211},
+      {"array of tables below the deepest level", "[[" + dottedPath(511) + "]]", "Nesting is too deep", 1, 3 + 2 * 510},
+      {"key below a deep header", "[" + dottedPath(300) + "]\n" + dottedPath(212) + " = 1", "Nesting is too deep", 2,
+       1 + 2 * 211},
       {"array below a deep key", dottedPath(510) + " = [[1]]", "Nesting is too deep", 1, 2 * 510 + 5},
-      {"path through an array of tables", "[[a]]\n[" + dottedPath(511) + "]", "Nesting is too deep", 2,
-       2 + 2 * 510},
+      {"path through an array of tables", "[[a]]\n[" + dottedPath(511) + "]", "Nesting is too deep", 2, 2 + 2 * 510},
       {"arrays 100,000 deep", "x = " + repeated("[", deep), "Nesting is too deep", 1, 5 + 511},
       {"inline tables 100,000 deep", "x = " + repeated("{a = ", deep), "Nesting is too deep", 1, 5 + 5 * 510 + 1},
       {"mixed 100,000 deep", "x = " + repeated("[{a = ", deep), "Nesting is too deep", 1, 5 + 6 * 255 + 1},
@@ -392,7 +390,10 @@ TEST(TOMLParser, FindsRepeatedKeysInLargeTables) {
 
 TEST(TOMLParser, SurvivesBytesThatAreNotUTF8) {
   const std::string inputs[] = {
-      "x = \"\xFF\xFE\"", "\"\xC3\" = '\x80'", "x = \"\xE2\x82\"\ny = 1 \xF0", "[\"\xED\xA0\x80\"]\n\"\xED\xA0\x80\" = 1",
+      "x = \"\xFF\xFE\"",
+      "\"\xC3\" = '\x80'",
+      "x = \"\xE2\x82\"\ny = 1 \xF0",
+      "[\"\xED\xA0\x80\"]\n\"\xED\xA0\x80\" = 1",
       "x = \"\\\xFF\"",
   };
   for (const std::string& input : inputs) {

@@ -1,7 +1,7 @@
-#include "RuleEngine/Text/Regex.hpp"
 #include "RuleEngine/Text/DisplayText.hpp"
-#include "RuleEngine/Text/Text.hpp"
+#include "RuleEngine/Text/Regex.hpp"
 #include "RuleEngine/Text/ShellQuote.hpp"
+#include "RuleEngine/Text/Text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,11 @@ TEST(Text, OrdersByScalarValueNotUTF16) {
 }
 
 TEST(Text, CountsGraphemeClusters) {
-  struct Case { const char* name; std::string text; std::size_t count; };
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t count;
+  };
   const Case cases[] = {
       {"empty", "", 0},
       {"ascii", "abc", 3},
@@ -42,7 +46,10 @@ TEST(Text, CountsGraphemeClusters) {
       {"combining mark", "e\xCC\x81x", 2},
       {"flag", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 1},
       {"family emoji", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 1},
-      {"ill-formed bytes count one each", "a\xFF\xFE" "b", 4},
+      {"ill-formed bytes count one each",
+       "a\xFF\xFE"
+       "b",
+       4},
       {"truncated sequence", "\xE2\x82", 2},
   };
   for (const Case& c : cases) {
@@ -59,7 +66,10 @@ TEST(Text, ValidatesAndRepairsUTF8) {
   EXPECT_FALSE(isValidUTF8("\xC0\xAF"));          // overlong
   EXPECT_FALSE(isValidUTF8("\xED\xA0\x80"));      // surrogate
   EXPECT_FALSE(isValidUTF8("\xF4\x90\x80\x80"));  // past U+10FFFF
-  EXPECT_EQ(repairedUTF8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(repairedUTF8("a\xFF"
+                         "b"),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(codePointCount("\xC3\xA9t\xC3\xA9"), 3u);
 }
 
@@ -168,8 +178,13 @@ TEST(Text, FindsIgnoringCaseOnCharacterBoundaries) {
 }
 
 TEST(Text, UppercasesAndCapitalizes) {
-  EXPECT_EQ(uppercased("stra\xC3\x9F" "e"), "STRASSE");
-  EXPECT_EQ(capitalizedFirstCharacter("\xC3\xA9" "COLE"), "\xC3\x89" "cole");
+  EXPECT_EQ(uppercased("stra\xC3\x9F"
+                       "e"),
+            "STRASSE");
+  EXPECT_EQ(capitalizedFirstCharacter("\xC3\xA9"
+                                      "COLE"),
+            "\xC3\x89"
+            "cole");
   EXPECT_EQ(capitalizedFirstCharacter(""), "");
 }
 
@@ -216,9 +231,17 @@ TEST(Text, ShellQuoteLeavesPlainWordsAndSingleQuotesTheRest) {
     const char* expected;
   };
   const Quoting quoting[] = {
-      {"/a/b_c.d-e", "/a/b_c.d-e"}, {"a~b", "a~b"},         {"~", "'~'"},           {"~/x", "'~/x'"},
-      {"", "''"},                   {"a b", "'a b'"},       {"it's", "'it'\\''s'"}, {"日本語2", "日本語2"},
-      {"a\u2003b", "'a\u2003b'"},  {"x*", "'x*'"},        {"\xff", "'\xff'"},
+      {"/a/b_c.d-e", "/a/b_c.d-e"},
+      {"a~b", "a~b"},
+      {"~", "'~'"},
+      {"~/x", "'~/x'"},
+      {"", "''"},
+      {"a b", "'a b'"},
+      {"it's", "'it'\\''s'"},
+      {"日本語2", "日本語2"},
+      {"a\u2003b", "'a\u2003b'"},
+      {"x*", "'x*'"},
+      {"\xff", "'\xff'"},
   };
   for (const Quoting& q : quoting) {
     SCOPED_TRACE(q.text);

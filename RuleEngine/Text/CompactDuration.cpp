@@ -10,7 +10,9 @@ std::string compactDuration(Date from, Date to) {
   // duration_cast truncates toward zero.
   const std::int64_t seconds =
       std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(to - from).count());
-  const auto number = [](std::int64_t value) { return std::to_string(value); };
+  const auto number = [](std::int64_t value) {
+    return std::to_string(value);
+  };
   if (seconds < 60) return number(seconds) + "s";
   if (seconds < 3600) return number(seconds / 60) + "m";
   if (seconds < 86400) {

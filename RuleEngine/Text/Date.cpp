@@ -32,9 +32,9 @@ std::optional<Date> parseISODate(std::string_view text, ISODateForms forms) {
   int yearNumber = 0, monthNumber = 0, dayNumber = 0, hour = 0, minute = 0, second = 0;
   if (!readDigits(text, index, 4, yearNumber) || !readSeparator(text, index, '-') ||
       !readDigits(text, index, 2, monthNumber) || !readSeparator(text, index, '-') ||
-      !readDigits(text, index, 2, dayNumber) || !readSeparator(text, index, 'T') ||
-      !readDigits(text, index, 2, hour) || !readSeparator(text, index, ':') || !readDigits(text, index, 2, minute) ||
-      !readSeparator(text, index, ':') || !readDigits(text, index, 2, second)) {
+      !readDigits(text, index, 2, dayNumber) || !readSeparator(text, index, 'T') || !readDigits(text, index, 2, hour) ||
+      !readSeparator(text, index, ':') || !readDigits(text, index, 2, minute) || !readSeparator(text, index, ':') ||
+      !readDigits(text, index, 2, second)) {
     return std::nullopt;
   }
   nanoseconds fraction{0};
@@ -70,8 +70,7 @@ std::optional<Date> parseISODate(std::string_view text, ISODateForms forms) {
   const year_month_day calendar{year(yearNumber), month(static_cast<unsigned>(monthNumber)),
                                 day(static_cast<unsigned>(dayNumber))};
   if (!calendar.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
-  const auto instant =
-      sys_days(calendar) + hours(hour) + minutes(minute) + seconds(second) - minutes(offsetMinutes);
+  const auto instant = sys_days(calendar) + hours(hour) + minutes(minute) + seconds(second) - minutes(offsetMinutes);
   // A date the clock's nanoseconds can't hold (after 2262, before 1677) is no
   // date: converting it would overflow.
   if (instant <= time_point_cast<seconds>(Date::min()) || instant >= time_point_cast<seconds>(Date::max()))

@@ -67,10 +67,9 @@ std::u16string bestPattern(const char* locale, std::u16string_view skeleton) {
 Format open(UDateFormatStyle time, UDateFormatStyle date, const char* locale, const std::u16string& zone,
             const std::u16string& pattern = {}) {
   UErrorCode status = U_ZERO_ERROR;
-  UDateFormat* format = udat_open(time, date, locale, zone.empty() ? nullptr : zone.data(),
-                                  zone.empty() ? 0 : static_cast<int32_t>(zone.size()),
-                                  pattern.empty() ? nullptr : pattern.data(), static_cast<int32_t>(pattern.size()),
-                                  &status);
+  UDateFormat* format = udat_open(
+      time, date, locale, zone.empty() ? nullptr : zone.data(), zone.empty() ? 0 : static_cast<int32_t>(zone.size()),
+      pattern.empty() ? nullptr : pattern.data(), static_cast<int32_t>(pattern.size()), &status);
   if (U_FAILURE(status)) {
     if (format) udat_close(format);
     return nullptr;
@@ -88,12 +87,8 @@ std::string dateText(Date date, DateTextStyle style, std::string_view locale, st
 
   Format format;
   switch (style) {
-    case DateTextStyle::shortTime:
-      format = open(UDAT_SHORT, UDAT_NONE, localeName, *zone);
-      break;
-    case DateTextStyle::abbreviatedDate:
-      format = open(UDAT_NONE, UDAT_MEDIUM, localeName, *zone);
-      break;
+    case DateTextStyle::shortTime: format = open(UDAT_SHORT, UDAT_NONE, localeName, *zone); break;
+    case DateTextStyle::abbreviatedDate: format = open(UDAT_NONE, UDAT_MEDIUM, localeName, *zone); break;
     case DateTextStyle::dateAndTime: {
       // The locale's long date-and-time pattern joins them as people say it
       // ("… at …"); its full month name is then abbreviated.
@@ -113,11 +108,12 @@ std::string dateText(Date date, DateTextStyle style, std::string_view locale, st
   }
   if (!format) return {};
 
-  const UDate milliseconds = static_cast<UDate>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count());
+  const UDate milliseconds =
+      static_cast<UDate>(std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count());
   UErrorCode status = U_ZERO_ERROR;
   std::u16string out(128, u'\0');
-  int32_t length = udat_format(format.get(), milliseconds, out.data(), static_cast<int32_t>(out.size()), nullptr, &status);
+  int32_t length =
+      udat_format(format.get(), milliseconds, out.data(), static_cast<int32_t>(out.size()), nullptr, &status);
   if (status == U_BUFFER_OVERFLOW_ERROR) {
     out.assign(static_cast<std::size_t>(length) + 1, u'\0');
     status = U_ZERO_ERROR;

@@ -17,9 +17,7 @@ struct DayCalendar::Zone {
 
 namespace {
 
-UDate toUDate(Date date) {
-  return std::chrono::duration<double, std::milli>(date.time_since_epoch()).count();
-}
+UDate toUDate(Date date) { return std::chrono::duration<double, std::milli>(date.time_since_epoch()).count(); }
 
 Date fromUDate(UDate milliseconds) {
   return Date(std::chrono::duration_cast<Date::duration>(std::chrono::duration<double, std::milli>(milliseconds)));
@@ -39,8 +37,8 @@ std::shared_ptr<DayCalendar::Zone> makeZone(icu::TimeZone* timeZone) {
 }  // namespace
 
 DayCalendar::DayCalendar(std::string_view zoneID) {
-  icu::UnicodeString name = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(zoneID.data(), static_cast<int32_t>(zoneID.size())));
+  icu::UnicodeString name =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(zoneID.data(), static_cast<int32_t>(zoneID.size())));
   icu::TimeZone* timeZone = icu::TimeZone::createTimeZone(name);
   if (*timeZone == icu::TimeZone::getUnknown()) {
     delete timeZone;

@@ -7,7 +7,6 @@
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
 
-
 namespace lanternwick {
 
 struct Regex::Compiled {
@@ -135,8 +134,8 @@ std::expected<Regex, RegexError> Regex::compile(std::string_view pattern, bool c
   // Compiled from a UTF-16 copy, which the pattern object owns.
   const icu::UnicodeString patternText =
       icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size())));
-  compiled->icuPattern.reset(icu::RegexPattern::compile(
-      patternText, caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0, parseError, status));
+  compiled->icuPattern.reset(
+      icu::RegexPattern::compile(patternText, caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0, parseError, status));
   if (U_FAILURE(status) || compiled->icuPattern == nullptr) {
     return std::unexpected(RegexError{"The pattern \"" + std::string(pattern) +
                                       "\" is not a valid regular expression (" + u_errorName(status) + ")."});
@@ -156,14 +155,29 @@ std::string Regex::escape(std::string_view literal) {
   out.reserve(literal.size() + 8);
   for (char c : literal) {
     switch (c) {
-      case '\\': case '^': case '$': case '.': case '|': case '?': case '*': case '+':
-      case '(': case ')': case '[': case ']': case '{': case '}': case '-': case '#':
-      case '&': case '~': case ' ':
+      case '\\':
+      case '^':
+      case '$':
+      case '.':
+      case '|':
+      case '?':
+      case '*':
+      case '+':
+      case '(':
+      case ')':
+      case '[':
+      case ']':
+      case '{':
+      case '}':
+      case '-':
+      case '#':
+      case '&':
+      case '~':
+      case ' ':
         out.push_back('\\');
         out.push_back(c);
         break;
-      default:
-        out.push_back(c);
+      default: out.push_back(c);
     }
   }
   return out;

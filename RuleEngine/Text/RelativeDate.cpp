@@ -21,7 +21,9 @@ struct Distance {
 Distance distance(std::int64_t seconds) {
   constexpr std::int64_t minute = 60, hour = 3600, day = 86400, week = 7 * day, month = 30 * day, year = 365 * day;
   const std::int64_t size = seconds < 0 ? -seconds : seconds;
-  const auto in = [seconds](std::int64_t unit) { return static_cast<double>(seconds / unit); };
+  const auto in = [seconds](std::int64_t unit) {
+    return static_cast<double>(seconds / unit);
+  };
   if (size >= year) return {in(year), UDAT_REL_UNIT_YEAR};
   if (size >= month) return {in(month), UDAT_REL_UNIT_MONTH};
   if (size >= week) return {in(week), UDAT_REL_UNIT_WEEK};

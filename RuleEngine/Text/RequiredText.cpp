@@ -85,7 +85,8 @@ bool holdsEmpty(const Strings& strings) {
 
 // Adds a needle; the same string twice keeps one needle placed where either was.
 void addNeedle(Needles& needles, Needle needle) {
-  auto same = std::find_if(needles.begin(), needles.end(), [&](const Needle& other) { return other.text == needle.text; });
+  auto same =
+      std::find_if(needles.begin(), needles.end(), [&](const Needle& other) { return other.text == needle.text; });
   if (same == needles.end()) {
     needles.push_back(std::move(needle));
     return;
@@ -131,8 +132,8 @@ Needles strongest(const std::vector<Needles>& choices) {
     for (const Needle& needle : choice) shortest = std::min(shortest, needle.text.size());
     if (shortest == 0) continue;
     const bool better = best == nullptr || shortest > bestShortest ||
-                        (shortest == bestShortest &&
-                         (choice.size() < best->size() || (choice.size() == best->size() && width(choice) < width(*best))));
+                        (shortest == bestShortest && (choice.size() < best->size() ||
+                                                      (choice.size() == best->size() && width(choice) < width(*best))));
     if (better) {
       best = &choice;
       bestShortest = shortest;
@@ -276,8 +277,9 @@ class Reader {
     });
     Needles kept;
     for (Needle& needle : needed) {
-      auto inside = std::find_if(kept.begin(), kept.end(),
-                                 [&](const Needle& shorter) { return needle.text.find(shorter.text) != std::string::npos; });
+      auto inside = std::find_if(kept.begin(), kept.end(), [&](const Needle& shorter) {
+        return needle.text.find(shorter.text) != std::string::npos;
+      });
       if (inside == kept.end()) {
         kept.push_back(std::move(needle));
         continue;
@@ -291,9 +293,7 @@ class Reader {
 
  private:
   bool atEnd() const { return index_ >= pattern_.size(); }
-  char peek(std::size_t ahead = 0) const {
-    return index_ + ahead < pattern_.size() ? pattern_[index_ + ahead] : '\0';
-  }
+  char peek(std::size_t ahead = 0) const { return index_ + ahead < pattern_.size() ? pattern_[index_ + ahead] : '\0'; }
   Info fail() {
     failed_ = true;
     return Info::anything(0, far);
@@ -329,9 +329,18 @@ class Reader {
   std::pair<Offset, Offset> quantifier() {
     std::pair<Offset, Offset> bounds{1, 1};
     switch (peek()) {
-      case '*': bounds = {0, far}; ++index_; break;
-      case '+': bounds = {1, far}; ++index_; break;
-      case '?': bounds = {0, 1}; ++index_; break;
+      case '*':
+        bounds = {0, far};
+        ++index_;
+        break;
+      case '+':
+        bounds = {1, far};
+        ++index_;
+        break;
+      case '?':
+        bounds = {0, 1};
+        ++index_;
+        break;
       case '{': {
         ++index_;
         const std::optional<Offset> least = number();
@@ -379,7 +388,12 @@ class Reader {
       case '.': ++index_; return Info::anything(1, oneCharacterLongest);
       case '^':
       case '$': ++index_; return Info::nothing();
-      case '*': case '+': case '?': case '{': case '}': case ']': return fail();
+      case '*':
+      case '+':
+      case '?':
+      case '{':
+      case '}':
+      case ']': return fail();
       default: return literal();
     }
   }
@@ -474,15 +488,31 @@ class Reader {
     switch (letter) {
       // White space (all of it in the first plane), a line break (CR LF
       // included) and the control escapes are shorter than other characters.
-      case 's': case 'h': case 'v': case 'R': return 3;
-      case 't': case 'n': case 'r': case 'f': case 'e': case 'a': return 1;
-      case 'd': case 'D': case 'S': case 'w': case 'W': case 'H': case 'V': return oneCharacterLongest;
-      case 'X': return far;          // a whole grapheme cluster
+      case 's':
+      case 'h':
+      case 'v':
+      case 'R': return 3;
+      case 't':
+      case 'n':
+      case 'r':
+      case 'f':
+      case 'e':
+      case 'a': return 1;
+      case 'd':
+      case 'D':
+      case 'S':
+      case 'w':
+      case 'W':
+      case 'H':
+      case 'V': return oneCharacterLongest;
+      case 'X': return far;  // a whole grapheme cluster
       case 'c':
         if (atEnd()) return std::nullopt;
         ++index_;
         return oneCharacterLongest;
-      case 'p': case 'P': case 'N':
+      case 'p':
+      case 'P':
+      case 'N':
         if (!skipBraces()) return std::nullopt;
         return oneCharacterLongest;
       case 'x':
@@ -553,8 +583,10 @@ class Reader {
           simple = false;
         } else {
           const std::size_t length = sequenceLength(static_cast<unsigned char>(escaped));
-          if (length > 1) simple = false;
-          else addUnique(members, std::string(1, caseInsensitive_ ? lowered(escaped) : escaped));
+          if (length > 1)
+            simple = false;
+          else
+            addUnique(members, std::string(1, caseInsensitive_ ? lowered(escaped) : escaped));
           index_ += length;
         }
       } else if (c == '-' && !first && peek(1) != ']') {
@@ -565,8 +597,10 @@ class Reader {
         index_ += 2;
       } else {
         const std::size_t length = sequenceLength(static_cast<unsigned char>(c));
-        if (length > 1) simple = false;
-        else addUnique(members, std::string(1, caseInsensitive_ ? lowered(c) : c));
+        if (length > 1)
+          simple = false;
+        else
+          addUnique(members, std::string(1, caseInsensitive_ ? lowered(c) : c));
         index_ += length;
       }
       first = false;
@@ -583,7 +617,8 @@ class Reader {
 
 // How often a byte turns up in configuration and instruction text, roughly:
 // later in this list is rarer. Bytes not listed are rarer still.
-constexpr std::string_view commonBytes = " etaoinsrhl\ndcum\"pfg,.wyb-:/v_k0123456789\tTSAICEx{}()[]ORNDLMPHBFGUWY=j'q`z*";
+constexpr std::string_view commonBytes =
+    " etaoinsrhl\ndcum\"pfg,.wyb-:/v_k0123456789\tTSAICEx{}()[]ORNDLMPHBFGUWY=j'q`z*";
 
 std::size_t rarity(char byte) {
   const std::size_t position = commonBytes.find(byte);
@@ -595,16 +630,23 @@ struct Folding {
   std::string_view folding;
 };
 constexpr Folding asciiFoldings[] = {
-    {"\xC3\x9F", "ss"},           // sharp s
-    {"\xC4\xB0", "i\xCC\x87"},    // capital I with dot above
-    {"\xC5\xBF", "s"},            // long s
-    {"\xC7\xB0", "j\xCC\x8C"},    // j with caron
-    {"\xE1\xBA\x96", "h\xCC\xB1"}, {"\xE1\xBA\x97", "t\xCC\x88"}, {"\xE1\xBA\x98", "w\xCC\x8A"},
-    {"\xE1\xBA\x99", "y\xCC\x8A"}, {"\xE1\xBA\x9A", "a\xCA\xBE"},
-    {"\xE1\xBA\x9E", "ss"},       // capital sharp s
-    {"\xE2\x84\xAA", "k"},        // Kelvin sign
-    {"\xEF\xAC\x80", "ff"},       {"\xEF\xAC\x81", "fi"},  {"\xEF\xAC\x82", "fl"},
-    {"\xEF\xAC\x83", "ffi"},      {"\xEF\xAC\x84", "ffl"}, {"\xEF\xAC\x85", "st"},
+    {"\xC3\x9F", "ss"},         // sharp s
+    {"\xC4\xB0", "i\xCC\x87"},  // capital I with dot above
+    {"\xC5\xBF", "s"},          // long s
+    {"\xC7\xB0", "j\xCC\x8C"},  // j with caron
+    {"\xE1\xBA\x96", "h\xCC\xB1"},
+    {"\xE1\xBA\x97", "t\xCC\x88"},
+    {"\xE1\xBA\x98", "w\xCC\x8A"},
+    {"\xE1\xBA\x99", "y\xCC\x8A"},
+    {"\xE1\xBA\x9A", "a\xCA\xBE"},
+    {"\xE1\xBA\x9E", "ss"},  // capital sharp s
+    {"\xE2\x84\xAA", "k"},   // Kelvin sign
+    {"\xEF\xAC\x80", "ff"},
+    {"\xEF\xAC\x81", "fi"},
+    {"\xEF\xAC\x82", "fl"},
+    {"\xEF\xAC\x83", "ffi"},
+    {"\xEF\xAC\x84", "ffl"},
+    {"\xEF\xAC\x85", "st"},
     {"\xEF\xAC\x86", "st"},
 };
 
@@ -757,7 +799,7 @@ bool RequiredText::mayMatchIn(std::string_view text) const {
 }
 
 std::optional<std::vector<RequiredText::Span>> RequiredText::possibleStarts(std::string_view text,
-                                                                              std::size_t from) const {
+                                                                            std::size_t from) const {
   if (anyOf_.empty() || !placed_) return std::nullopt;
   // Positions in the folded text aren't positions in the text.
   if (caseInsensitive_ && holdsASCIIFoldingCharacter(text)) return std::nullopt;

@@ -9,8 +9,8 @@ std::string shellQuote(std::string_view text) {
   bool plain = !text.empty() && !text.starts_with('~');
   for (std::size_t offset = 0; plain && offset < text.size();) {
     const char32_t character = decodeUTF8(text, offset);
-    plain = isLetter(character) || isNumber(character) || character == U'/' || character == U'.' ||
-            character == U'_' || character == U'-' || character == U'~';
+    plain = isLetter(character) || isNumber(character) || character == U'/' || character == U'.' || character == U'_' ||
+            character == U'-' || character == U'~';
   }
   if (plain) return std::string(text);
   std::string quoted = "'";

@@ -178,11 +178,17 @@ bool isValidUTF8(std::string_view text) {
     char32_t minimum;
     char32_t value;
     if ((byte & 0xE0) == 0xC0) {
-      length = 2; minimum = 0x80; value = byte & 0x1F;
+      length = 2;
+      minimum = 0x80;
+      value = byte & 0x1F;
     } else if ((byte & 0xF0) == 0xE0) {
-      length = 3; minimum = 0x800; value = byte & 0x0F;
+      length = 3;
+      minimum = 0x800;
+      value = byte & 0x0F;
     } else if ((byte & 0xF8) == 0xF0) {
-      length = 4; minimum = 0x10000; value = byte & 0x07;
+      length = 4;
+      minimum = 0x10000;
+      value = byte & 0x07;
     } else {
       return false;
     }
@@ -208,11 +214,17 @@ char32_t decodeUTF8(std::string_view text, std::size_t& offset) {
   char32_t minimum;
   char32_t value;
   if ((byte & 0xE0) == 0xC0) {
-    length = 2; minimum = 0x80; value = byte & 0x1F;
+    length = 2;
+    minimum = 0x80;
+    value = byte & 0x1F;
   } else if ((byte & 0xF0) == 0xE0) {
-    length = 3; minimum = 0x800; value = byte & 0x0F;
+    length = 3;
+    minimum = 0x800;
+    value = byte & 0x0F;
   } else if ((byte & 0xF8) == 0xF0) {
-    length = 4; minimum = 0x10000; value = byte & 0x07;
+    length = 4;
+    minimum = 0x10000;
+    value = byte & 0x07;
   } else {
     ++offset;
     return replacementCharacter;
@@ -325,8 +337,7 @@ std::vector<std::size_t> graphemeEnds(std::string_view text) {
   return ends;
 }
 
-void forEachGrapheme(std::string_view text,
-                     const std::function<bool(std::size_t begin, std::size_t end)>& visit) {
+void forEachGrapheme(std::string_view text, const std::function<bool(std::size_t begin, std::size_t end)>& visit) {
   forEachGraphemeImpl(text, visit);
 }
 

@@ -74,8 +74,7 @@ std::vector<std::size_t> graphemeEnds(std::string_view text);
 
 // Calls `visit(begin, end)` with the byte range of every cluster in order; stops
 // early when it returns false.
-void forEachGrapheme(std::string_view text,
-                     const std::function<bool(std::size_t begin, std::size_t end)>& visit);
+void forEachGrapheme(std::string_view text, const std::function<bool(std::size_t begin, std::size_t end)>& visit);
 
 std::size_t graphemeCount(std::string_view text);
 

@@ -18,13 +18,10 @@ struct WeekCalendar::State {
 
 namespace {
 
-UDate toUDate(Date date) {
-  return std::chrono::duration<double, std::milli>(date.time_since_epoch()).count();
-}
+UDate toUDate(Date date) { return std::chrono::duration<double, std::milli>(date.time_since_epoch()).count(); }
 
 Date fromUDate(UDate milliseconds) {
-  return Date(std::chrono::duration_cast<Date::duration>(
-      std::chrono::duration<double, std::milli>(milliseconds)));
+  return Date(std::chrono::duration_cast<Date::duration>(std::chrono::duration<double, std::milli>(milliseconds)));
 }
 
 // The calendar set to `date`; the caller holds the lock.

@@ -32,7 +32,8 @@ std::optional<std::array<int64_t, 3>> versionCore(std::string_view core) {
   while (true) {
     if (count == numbers.size()) return std::nullopt;
     const std::size_t dot = core.find('.', start);
-    const std::string_view part = core.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    const std::string_view part =
+        core.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     std::optional<int64_t> number = versionNumber(part);
     if (!number) return std::nullopt;
     numbers[count++] = *number;
@@ -122,8 +123,7 @@ class TokenReader {
   Scanner minus_{text_, isMinus};
   Scanner notCore_{text_, isNotCore};
   std::array<Scanner, 3> dots_{Scanner{text_, isDot}, Scanner{text_, isDot}, Scanner{text_, isDot}};
-  std::array<Scanner, 3> nonZero_{Scanner{text_, isNotZero}, Scanner{text_, isNotZero},
-                                  Scanner{text_, isNotZero}};
+  std::array<Scanner, 3> nonZero_{Scanner{text_, isNotZero}, Scanner{text_, isNotZero}, Scanner{text_, isNotZero}};
 };
 
 }  // namespace
@@ -144,7 +144,9 @@ std::optional<SemVer> SemVer::parse(std::string_view text) {
 
 std::optional<SemVer> SemVer::firstVersion(std::string_view text) {
   const std::vector<std::size_t> ends = graphemeEnds(text);
-  auto beginOf = [&](std::size_t cluster) { return cluster == 0 ? std::size_t{0} : ends[cluster - 1]; };
+  auto beginOf = [&](std::size_t cluster) {
+    return cluster == 0 ? std::size_t{0} : ends[cluster - 1];
+  };
   auto firstScalar = [&](std::size_t cluster) {
     std::size_t offset = beginOf(cluster);
     return decodeUTF8(text, offset);
@@ -180,14 +182,14 @@ std::string SemVer::jsonText() const { return quotedJSONString(description()); }
 std::expected<SemVer, SemVerDecodingError> SemVer::fromJSON(const Value& value) {
   std::optional<std::string_view> text = value.stringValue();
   if (!text) {
-    return std::unexpected(SemVerDecodingError{SemVerDecodingError::Kind::typeMismatch,
-                                               "Expected a version text but found " +
-                                                   std::string(value.schemaType()) + "."});
+    return std::unexpected(
+        SemVerDecodingError{SemVerDecodingError::Kind::typeMismatch,
+                            "Expected a version text but found " + std::string(value.schemaType()) + "."});
   }
   std::optional<SemVer> version = parse(*text);
   if (!version) {
-    return std::unexpected(
-        SemVerDecodingError{SemVerDecodingError::Kind::dataCorrupted, "Invalid version \"" + std::string(*text) + "\""});
+    return std::unexpected(SemVerDecodingError{SemVerDecodingError::Kind::dataCorrupted,
+                                               "Invalid version \"" + std::string(*text) + "\""});
   }
   return std::move(*version);
 }

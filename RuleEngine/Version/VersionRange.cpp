@@ -73,8 +73,7 @@ bool readCaretOrTilde(char sign, std::string_view rest, std::vector<Comparator>&
 
 // A plain version with a wildcard piece ("1.x", "1.2.*"). A wildcard in the
 // first piece ("x.1", "*.*") has no sensible reading and fails.
-bool readWildcard(const std::vector<std::string_view>& pieces, std::size_t wildcard,
-                  std::vector<Comparator>& out) {
+bool readWildcard(const std::vector<std::string_view>& pieces, std::size_t wildcard, std::vector<Comparator>& out) {
   if (wildcard == 0) return false;
   std::vector<int64_t> numbers;
   for (std::size_t index = 0; index < wildcard; ++index) {

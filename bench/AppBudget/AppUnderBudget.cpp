@@ -14,8 +14,6 @@
 //
 // The starter gives it a temporary home and a private session bus.
 
-#include "bench/AppBudget/BudgetReport.hpp"
-
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Shell/AppBus.hpp"
@@ -24,6 +22,7 @@
 #include "Lanternwick/Shell/HotKey.hpp"
 #include "Lanternwick/Shell/Notifier.hpp"
 #include "LanternwickKit/Platform/UserDefaults.hpp"
+#include "bench/AppBudget/BudgetReport.hpp"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -45,7 +44,8 @@ using namespace lanternwick;
 using namespace lanternwick::budget;
 
 void waitFor(const QFuture<void>& future) {
-  while (!future.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+  while (!future.isFinished())
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
 }
 
 void livePass(AppModel& model) {

@@ -59,9 +59,7 @@ inline void report(const char* key, double value) {
 // before a zero timer fires).
 class FirstPaint final : public QObject {
  public:
-  explicit FirstPaint(std::function<void()> painted) : painted_(std::move(painted)) {
-    qApp->installEventFilter(this);
-  }
+  explicit FirstPaint(std::function<void()> painted) : painted_(std::move(painted)) { qApp->installEventFilter(this); }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (!seen_ && event->type() == QEvent::Paint && watched->isWidgetType() &&

@@ -29,8 +29,8 @@ ActivityStripLook presentActivityStrip(const std::vector<ConfigHistory::Version>
       if (version.reason.starts_with("After")) afterUpdate = true;
     }
     using Fill = ActivityBarLook::Fill;
-    bar.fill = bar.count == 0 ? Fill::line
-               : afterUpdate  ? Fill::accent
+    bar.fill = bar.count == 0   ? Fill::line
+               : afterUpdate    ? Fill::accent
                : bar.count == 1 ? Fill::blueFaint
                : bar.count <= 3 ? Fill::blueHalf
                                 : Fill::blue;
@@ -40,11 +40,11 @@ ActivityStripLook presentActivityStrip(const std::vector<ConfigHistory::Version>
     look.bars.push_back(std::move(bar));
   }
   // A version dated after today (a clock moved back) counts without a bar.
-  look.total = static_cast<int>(
-      std::ranges::count_if(versions, [&](const ConfigHistory::Version& version) { return version.date >= windowStart; }));
+  look.total = static_cast<int>(std::ranges::count_if(
+      versions, [&](const ConfigHistory::Version& version) { return version.date >= windowStart; }));
   look.countText = look.total == 1 ? "1 saved version" : std::to_string(look.total) + " saved versions";
-  look.spokenLabel = (look.total == 1 ? std::string("1 change") : std::to_string(look.total) + " changes") +
-                     " in the last five weeks";
+  look.spokenLabel =
+      (look.total == 1 ? std::string("1 change") : std::to_string(look.total) + " changes") + " in the last five weeks";
   look.firstDay = dateText(windowStart, DateTextStyle::monthDay, locale, zone);
   return look;
 }

@@ -1,7 +1,6 @@
 #include "Lanternwick/Model/Config/ConfigActions.hpp"
 
 #include "Lanternwick/Model/Answers.hpp"
-
 #include "LanternwickKit/Config/FixReport.hpp"
 #include "LanternwickKit/Config/ShareRunner.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
@@ -49,7 +48,8 @@ void ConfigActions::restore(const ConfigHistory::Version& version) {
     return;
   }
   area_.reloadHistory();
-  QMetaObject::invokeMethod(this, [this] { hooks_.runCheck(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { hooks_.runCheck(); }, Qt::QueuedConnection);
 }
 
 QFuture<Outcome> ConfigActions::applyFixes(const std::vector<Finding>& findings) {
@@ -65,23 +65,23 @@ QFuture<Outcome> ConfigActions::applyFixes(const std::vector<Finding>& findings)
   std::map<std::string, DiscoveredFile> files;
   for (const auto& file : report->files) files.emplace(file.path, file);  // the first record of a path counts
 
-  auto job = context_.tasks.run(
-      Priority::userInitiated, [pack = *area_.pack(), home = context_.home, history = area_.sharedHistory(),
-                                candidates = std::move(candidates), files = std::move(files),
-                                versions = report->toolVersions] {
-        const ConfigFixer fixer(pack, home, *history);
-        FixRun run;
-        for (const auto& finding : candidates) {
-          auto file = files.find(finding.path);
-          auto applied = fixer.apply(finding, file == files.end() ? std::nullopt : std::optional(file->second), versions);
-          if (!applied) {
-            run.failure = applied.error().message;
-            break;
-          }
-          run.applied.push_back(std::move(*applied));
-        }
-        return run;
-      });
+  auto job = context_.tasks.run(Priority::userInitiated, [pack = *area_.pack(), home = context_.home,
+                                                          history = area_.sharedHistory(),
+                                                          candidates = std::move(candidates), files = std::move(files),
+                                                          versions = report->toolVersions] {
+    const ConfigFixer fixer(pack, home, *history);
+    FixRun run;
+    for (const auto& finding : candidates) {
+      auto file = files.find(finding.path);
+      auto applied = fixer.apply(finding, file == files.end() ? std::nullopt : std::optional(file->second), versions);
+      if (!applied) {
+        run.failure = applied.error().message;
+        break;
+      }
+      run.applied.push_back(std::move(*applied));
+    }
+    return run;
+  });
   return answerAfter<Outcome>(job, this, [this](FixRun run) {
     area_.setRecentFixes(std::move(run.applied));
     return answerAfterCheck(run.failure);
@@ -90,10 +90,9 @@ QFuture<Outcome> ConfigActions::applyFixes(const std::vector<Finding>& findings)
 
 QFuture<Outcome> ConfigActions::undoLastFix() {
   if (!area_.pack()) return readyAnswer<Outcome>(std::nullopt);
-  auto job = context_.tasks.run(Priority::userInitiated, [history = area_.sharedHistory(),
-                                                          records = area_.recentFixes()] {
-    return undoAll(*history, records);
-  });
+  auto job = context_.tasks.run(
+      Priority::userInitiated,
+      [history = area_.sharedHistory(), records = area_.recentFixes()] { return undoAll(*history, records); });
   return answerAfter<Outcome>(job, this, [this](Outcome failure) {
     if (!failure) area_.setRecentFixes({});
     return answerAfterCheck(failure);

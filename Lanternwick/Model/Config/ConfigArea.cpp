@@ -11,7 +11,7 @@ namespace lanternwick {
 
 namespace {
 
-constexpr auto toolUpdateKeepSeconds = std::chrono::seconds(2'592'000);   // 30 days
+constexpr auto toolUpdateKeepSeconds = std::chrono::seconds(2'592'000);    // 30 days
 constexpr auto recentToolUpdateSeconds = std::chrono::seconds(1'209'600);  // 14 days
 
 // Files whose versions are worth keeping: configuration, not the tools' own
@@ -23,10 +23,8 @@ bool keepsHistory(const DiscoveredFile& file) {
     case PathKind::transcripts:
     case PathKind::sessions:
     case PathKind::logs:
-    case PathKind::worktrees:
-      return false;
-    default:
-      return true;
+    case PathKind::worktrees: return false;
+    default: return true;
   }
 }
 
@@ -59,7 +57,8 @@ Value textObject(const TextMap<std::string>& texts) {
 }  // namespace
 
 ConfigArea::ConfigArea(ModelContext& context, QObject* parent)
-    : Area(parent), context_(context),
+    : Area(parent),
+      context_(context),
       configHistory_(std::make_shared<ConfigHistory>(context.stateFolder + "/ConfigHistory")),
       diffLoader_(&loadHistoryDiff) {
   reloadHistory();
@@ -100,18 +99,18 @@ QFuture<void> ConfigArea::saveHistoryVersions(const DoctorReport& report, std::i
     if (before != stored.end() && before->second != version) changed.emplace(toolName(tool), version);
   }
   (void)context_.defaults.setValue(historyToolVersionsKey, textObject(current));
-  auto job = context_.tasks.run(Priority::utility, [history = configHistory_, paths, current, changed,
-                                                    historySizeLimit] {
-    (void)history->snapshot(paths, current, changed, &ConfigHistory::readText, historySizeLimit);
-  });
+  auto job =
+      context_.tasks.run(Priority::utility, [history = configHistory_, paths, current, changed, historySizeLimit] {
+        (void)history->snapshot(paths, current, changed, &ConfigHistory::readText, historySizeLimit);
+      });
   return Tasks::apply(job, this, [this] { reloadHistory(); });
 }
 
 void ConfigArea::reloadHistory() {
   setHistoryVersions(configHistory_->versions());
   const std::uint64_t asked = ++missingPathsAsked_;
-  auto job = context_.tasks.run(Priority::utility,
-                                [versions = historyVersions_] { return missingHistoryPaths(versions); });
+  auto job =
+      context_.tasks.run(Priority::utility, [versions = historyVersions_] { return missingHistoryPaths(versions); });
   Tasks::apply(job, this, [this, asked](std::set<std::string> missing) {
     if (asked == missingPathsAsked_) setHistoryMissingPaths(std::move(missing));
   });

@@ -6,13 +6,13 @@
 
 #include "Lanternwick/Model/Area.hpp"
 #include "Lanternwick/Model/ModelContext.hpp"
+#include "LanternwickKit/Attention/NotificationPolicy.hpp"
 #include "LanternwickKit/Config/ConfigFixer.hpp"
 #include "LanternwickKit/Config/ConfigHistory.hpp"
 #include "LanternwickKit/Config/Doctor.hpp"
 #include "LanternwickKit/Config/FolderSuggestions.hpp"
 #include "LanternwickKit/Config/LineDiff.hpp"
 #include "LanternwickKit/Config/MCPChecker.hpp"
-#include "LanternwickKit/Attention/NotificationPolicy.hpp"
 #include "RuleEngine/Document/JSONDecoding.hpp"
 #include "RuleEngine/RulePack/RulePack.hpp"
 
@@ -22,12 +22,12 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <string_view>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lanternwick {

@@ -11,30 +11,19 @@ namespace lanternwick {
 std::string_view pathKindSymbol(PathKind kind) {
   switch (kind) {
     case PathKind::settings:
-    case PathKind::appState:
-      return "gearshape";
-    case PathKind::mcp:
-      return "server.rack";
-    case PathKind::instructions:
-      return "text.book.closed";
-    case PathKind::hooks:
-      return "link";
-    case PathKind::skills:
-      return "wand.and.stars";
-    case PathKind::agents:
-      return "person.2";
-    case PathKind::rules:
-      return "list.bullet.rectangle";
-    case PathKind::commands:
-      return "terminal";
-    case PathKind::plugins:
-      return "puzzlepiece.extension";
+    case PathKind::appState: return "gearshape";
+    case PathKind::mcp: return "server.rack";
+    case PathKind::instructions: return "text.book.closed";
+    case PathKind::hooks: return "link";
+    case PathKind::skills: return "wand.and.stars";
+    case PathKind::agents: return "person.2";
+    case PathKind::rules: return "list.bullet.rectangle";
+    case PathKind::commands: return "terminal";
+    case PathKind::plugins: return "puzzlepiece.extension";
     case PathKind::transcripts:
     case PathKind::sessions:
-    case PathKind::logs:
-      return "doc.text";
-    case PathKind::worktrees:
-      return "arrow.triangle.branch";
+    case PathKind::logs: return "doc.text";
+    case PathKind::worktrees: return "arrow.triangle.branch";
   }
   return "doc.text";
 }
@@ -43,34 +32,20 @@ std::string_view pathKindLabel(PathKind kind) {
   // A file of skills, subagents, rules, commands or plugins is one of them,
   // so those read in the singular; the others name what the file holds.
   switch (kind) {
-    case PathKind::settings:
-      return "Settings";
-    case PathKind::mcp:
-      return "MCP servers";
-    case PathKind::instructions:
-      return "Instructions";
-    case PathKind::hooks:
-      return "Hooks";
-    case PathKind::skills:
-      return "Skill";
-    case PathKind::agents:
-      return "Subagent";
-    case PathKind::rules:
-      return "Rule";
-    case PathKind::commands:
-      return "Command";
-    case PathKind::appState:
-      return "App state and MCP servers";
-    case PathKind::plugins:
-      return "Plugin";
-    case PathKind::transcripts:
-      return "Transcripts";
-    case PathKind::sessions:
-      return "Sessions";
-    case PathKind::worktrees:
-      return "Worktrees";
-    case PathKind::logs:
-      return "Logs";
+    case PathKind::settings: return "Settings";
+    case PathKind::mcp: return "MCP servers";
+    case PathKind::instructions: return "Instructions";
+    case PathKind::hooks: return "Hooks";
+    case PathKind::skills: return "Skill";
+    case PathKind::agents: return "Subagent";
+    case PathKind::rules: return "Rule";
+    case PathKind::commands: return "Command";
+    case PathKind::appState: return "App state and MCP servers";
+    case PathKind::plugins: return "Plugin";
+    case PathKind::transcripts: return "Transcripts";
+    case PathKind::sessions: return "Sessions";
+    case PathKind::worktrees: return "Worktrees";
+    case PathKind::logs: return "Logs";
   }
   return "";
 }

@@ -32,9 +32,9 @@ struct ConfigFileRow {
 };
 
 struct ConfigFileSection {
-  std::string toolID;  // the section's identity
-  std::string title;   // the tool's name in the pack
-  std::string countText;  // "1 file", "2 files"
+  std::string toolID;               // the section's identity
+  std::string title;                // the tool's name in the pack
+  std::string countText;            // "1 file", "2 files"
   std::vector<ConfigFileRow> rows;  // in the report's order
 
   bool operator==(const ConfigFileSection&) const = default;
@@ -42,7 +42,7 @@ struct ConfigFileSection {
 
 struct ConfigFilesLook {
   std::vector<ConfigFileSection> sections;  // in the pack's tool order; none: the empty state shows
-  std::string emptyTitle;    // "No config files found", or "No matches" while searching
+  std::string emptyTitle;                   // "No config files found", or "No matches" while searching
   std::string emptyMessage;
 
   bool operator==(const ConfigFilesLook&) const = default;

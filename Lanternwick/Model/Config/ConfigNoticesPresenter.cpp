@@ -33,10 +33,10 @@ std::optional<RecentFixBannerLook> presentRecentFixBanner(const std::vector<Conf
   return look;
 }
 
-std::vector<ToolUpdateCardLook> presentToolUpdateCards(
-    const std::optional<RulePack>& pack, const std::vector<ToolUpdate>& updates,
-    const std::function<std::string(std::string_view)>& toolName,
-    Date now) {
+std::vector<ToolUpdateCardLook> presentToolUpdateCards(const std::optional<RulePack>& pack,
+                                                       const std::vector<ToolUpdate>& updates,
+                                                       const std::function<std::string(std::string_view)>& toolName,
+                                                       Date now) {
   std::vector<ToolUpdateCardLook> cards;
   if (!pack) return cards;
   for (const ToolUpdate& update : updates) {

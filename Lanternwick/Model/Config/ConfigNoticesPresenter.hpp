@@ -52,9 +52,9 @@ struct ToolUpdateCardLook {
 
 // No cards without a pack. `toolName` is the model's display name of a tool
 // id; each card says how long before `now` its update was ("3d ago").
-std::vector<ToolUpdateCardLook> presentToolUpdateCards(
-    const std::optional<RulePack>& pack, const std::vector<ToolUpdate>& updates,
-    const std::function<std::string(std::string_view)>& toolName,
-    Date now);
+std::vector<ToolUpdateCardLook> presentToolUpdateCards(const std::optional<RulePack>& pack,
+                                                       const std::vector<ToolUpdate>& updates,
+                                                       const std::function<std::string(std::string_view)>& toolName,
+                                                       Date now);
 
 }  // namespace lanternwick

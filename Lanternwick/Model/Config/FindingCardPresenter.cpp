@@ -10,12 +10,9 @@ namespace lanternwick {
 
 SeverityLook severityLook(Severity severity) {
   switch (severity) {
-    case Severity::error:
-      return {"xmark.octagon.fill", SeverityLook::Tone::red, "error", "Error"};
-    case Severity::warning:
-      return {"exclamationmark.triangle.fill", SeverityLook::Tone::accent, "warning", "Warning"};
-    case Severity::info:
-      return {"info.circle.fill", SeverityLook::Tone::blue, "info", "Note"};
+    case Severity::error: return {"xmark.octagon.fill", SeverityLook::Tone::red, "error", "Error"};
+    case Severity::warning: return {"exclamationmark.triangle.fill", SeverityLook::Tone::accent, "warning", "Warning"};
+    case Severity::info: return {"info.circle.fill", SeverityLook::Tone::blue, "info", "Note"};
   }
   return {"xmark.octagon.fill", SeverityLook::Tone::red, "error", "Error"};
 }
@@ -60,8 +57,9 @@ FixBoxLook presentFixBox(const std::vector<Finding>& findings, const std::set<st
   FixBoxLook look;
   const std::size_t fixable = fixableOf(findings, fixableIDs).size();
   if (fixable > 0) {
-    look.fixTitle = fixing ? std::string("Fixing\u2026") : fixable == 1 ? std::string("Fix it")
-                                                                        : "Fix all " + std::to_string(fixable);
+    look.fixTitle = fixing         ? std::string("Fixing\u2026")
+                    : fixable == 1 ? std::string("Fix it")
+                                   : "Fix all " + std::to_string(fixable);
   }
   look.fixEnabled = !fixing;
   look.copyTitle = copied ? "Copied" : "Copy fix";

@@ -17,7 +17,7 @@ namespace lanternwick {
 // The look every config screen gives a severity.
 struct SeverityLook {
   enum class Tone { red, accent, blue };
-  std::string symbol;       // "xmark.octagon.fill" and so on
+  std::string symbol;  // "xmark.octagon.fill" and so on
   Tone tone = Tone::red;
   std::string spokenLabel;  // "error", "warning", "info"
   std::string word;         // "Error", "Warning", "Note"
@@ -42,11 +42,11 @@ struct FindingCardLook {
 FindingCardLook presentFindingCard(const std::vector<Finding>& findings, std::size_t collapsedCount, bool showAll);
 
 struct FindingInstanceLook {
-  std::string place;        // the path, "~" for the home folder
-  std::string lineText;     // ":12"
-  std::string message;      // inline Markdown, home paths as "~/"
+  std::string place;                     // the path, "~" for the home folder
+  std::string lineText;                  // ":12"
+  std::string message;                   // inline Markdown, home paths as "~/"
   std::optional<std::string> changedIn;  // "Changed in Codex 0.31.0"
-  std::string openHelp;     // "Open in your editor at line 12"
+  std::string openHelp;                  // "Open in your editor at line 12"
 };
 
 // `toolName` is the model's display name of a tool id.

@@ -54,15 +54,9 @@ std::optional<std::string> toolForConfigPath(std::string_view path) {
   for (const PathRule& rule : pathRules) {
     bool matches = false;
     switch (rule.test) {
-      case PathRule::Test::contains:
-        matches = path.find(rule.fragment) != std::string_view::npos;
-        break;
-      case PathRule::Test::nameIs:
-        matches = name == rule.fragment;
-        break;
-      case PathRule::Test::nameBeginsWith:
-        matches = name.starts_with(rule.fragment);
-        break;
+      case PathRule::Test::contains: matches = path.find(rule.fragment) != std::string_view::npos; break;
+      case PathRule::Test::nameIs: matches = name == rule.fragment; break;
+      case PathRule::Test::nameBeginsWith: matches = name.starts_with(rule.fragment); break;
     }
     if (matches) return std::string(rule.tool);
   }
@@ -98,8 +92,11 @@ HistoryDiffLook presentHistoryDiff(const std::vector<LineDiff::Entry>& diff) {
       look.rows.push_back({.gap = true});
       continue;
     }
-    const char* marker = entry->kind == LineDiff::Kind::added ? "+" : entry->kind == LineDiff::Kind::removed ? "\u2212" : " ";
-    look.rows.push_back({false, entry->kind, std::to_string(entry->number), marker, FixReport::maskSecrets(entry->text)});
+    const char* marker = entry->kind == LineDiff::Kind::added     ? "+"
+                         : entry->kind == LineDiff::Kind::removed ? "\u2212"
+                                                                  : " ";
+    look.rows.push_back(
+        {false, entry->kind, std::to_string(entry->number), marker, FixReport::maskSecrets(entry->text)});
   }
   if (diff.size() > shownDiffEntries)
     look.footer = std::to_string(diff.size() - shownDiffEntries) +

@@ -44,8 +44,8 @@ struct HistoryDiffLook {
 
     bool operator==(const Row&) const = default;
   };
-  std::vector<Row> rows;               // at most the first 400 entries
-  std::optional<std::string> footer;   // "1 more line not shown.", "2 more lines not shown."
+  std::vector<Row> rows;              // at most the first 400 entries
+  std::optional<std::string> footer;  // "1 more line not shown.", "2 more lines not shown."
   std::size_t added = 0;
   std::size_t removed = 0;
 };

@@ -32,15 +32,15 @@ struct HistoryToolEntry {
 
 struct HistoryDaySection {
   Date dayStart{};
-  std::string title;                    // "Today", "Yesterday", "Monday, June 9"
-  std::optional<std::string> fullDate;  // beside "Today" and "Yesterday"
+  std::string title;                             // "Today", "Yesterday", "Monday, June 9"
+  std::optional<std::string> fullDate;           // beside "Today" and "Yesterday"
   std::vector<ConfigHistory::Version> versions;  // newest first
 };
 
 struct HistoryScreenLook {
   int baseCount = 0;  // the "All" pill
   std::vector<HistoryToolEntry> tools;
-  std::vector<HistoryDaySection> days;  // empty: the empty state
+  std::vector<HistoryDaySection> days;       // empty: the empty state
   std::optional<std::string> lastVersionID;  // the one row drawn as the timeline's end
   int filesWatched = 0;
   std::vector<ConfigHistory::Version> stripVersions;  // every one but first copies

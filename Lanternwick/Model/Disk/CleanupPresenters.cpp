@@ -16,7 +16,8 @@ bool isGit(const Removal& removal) { return std::holds_alternative<Removal::GitW
 bool isCommand(const Removal& removal) { return std::holds_alternative<Removal::Command>(removal.kind); }
 bool isRisky(const DiskItem& item) { return item.safety == DiskItem::Safety::risky; }
 
-ReviewSection section(ReviewSection::Kind kind, std::string title, std::string note, const std::vector<DiskItem>& items) {
+ReviewSection section(ReviewSection::Kind kind, std::string title, std::string note,
+                      const std::vector<DiskItem>& items) {
   ReviewSection made{kind, std::move(title), std::move(note), {}, {}};
   std::int64_t total = 0;
   for (const DiskItem& item : items) {
@@ -42,8 +43,8 @@ CleanupReviewLook presentCleanupReview(const std::vector<DiskItem>& selected, co
       trash.push_back(item);
     }
     if (isRisky(item)) {
-      RiskyToggle toggle{item.id, "Remove " + item.title + " (" + formatBytes(item.bytes) + ")", {},
-                         confirmed.contains(item.id)};
+      RiskyToggle toggle{
+          item.id, "Remove " + item.title + " (" + formatBytes(item.bytes) + ")", {}, confirmed.contains(item.id)};
       if (item.notes.size() > 1) toggle.notes.assign(item.notes.begin() + 1, item.notes.end());
       look.confirmations.push_back(std::move(toggle));
     }
@@ -122,9 +123,9 @@ CleanupProgressLook presentCleanupProgress(const std::vector<DiskItem>& items,
     switch (state.kind) {
       case CleanupRowState::Kind::finished:
         row.statusFailed = state.outcome.kind == Kind::failed;
-        row.mark = state.outcome.freesSpace()             ? CleanupProgressRowLook::Mark::cleared
+        row.mark = state.outcome.freesSpace()            ? CleanupProgressRowLook::Mark::cleared
                    : state.outcome.kind == Kind::skipped ? CleanupProgressRowLook::Mark::skipped
-                                                          : CleanupProgressRowLook::Mark::failed;
+                                                         : CleanupProgressRowLook::Mark::failed;
         break;
       case CleanupRowState::Kind::working:
         row.mark = CleanupProgressRowLook::Mark::spinner;

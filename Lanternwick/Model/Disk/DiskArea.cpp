@@ -17,7 +17,10 @@ namespace {
 template <typename Step>
 void onGUIThread(QPointer<DiskArea> area, Step step) {
   QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [area, step = std::move(step)]() mutable { if (area) step(*area); },
+      QCoreApplication::instance(),
+      [area, step = std::move(step)]() mutable {
+        if (area) step(*area);
+      },
       Qt::QueuedConnection);
 }
 
@@ -32,7 +35,9 @@ std::int64_t freedBytes(const std::vector<CleanupResult>& results) {
 }  // namespace
 
 DiskArea::DiskArea(ModelContext& context, std::shared_ptr<SizeCache> sizeCache, QObject* parent)
-    : Area(parent), context_(context), sizeCache_(std::move(sizeCache)),
+    : Area(parent),
+      context_(context),
+      sizeCache_(std::move(sizeCache)),
       recentlyCleaned_(std::make_shared<RecentlyCleaned>(context.stateFolder + "/recently-cleaned.json")) {
   freedHistory_ = FreedSpaceHistory::load(context.stateFolder + "/freed-space.json");
 }
@@ -127,16 +132,17 @@ QFuture<std::vector<CleanupResult>> DiskArea::startCleanup(const RulePack& pack,
     };
     finished = [area](std::size_t position, const CleanupResult& result) {
       onGUIThread(area, [position, outcome = result.outcome](DiskArea& self) {
-        self.changeCleanupOutcomes(
-            [&](auto& outcomes) { outcomes[static_cast<std::int64_t>(position)] = outcome; });
+        self.changeCleanupOutcomes([&](auto& outcomes) { outcomes[static_cast<std::int64_t>(position)] = outcome; });
       });
     };
-    shouldStop = [user = cleanupStop_.question(), quit = quitting_.question()] { return user() || quit(); };
+    shouldStop = [user = cleanupStop_.question(), quit = quitting_.question()] {
+      return user() || quit();
+    };
   }
-  auto job = context_.tasks.run(priority, [cleaner, items = std::move(items), confirmed = std::move(confirmed),
-                                           started, finished, shouldStop] {
-    return cleaner->clean(items, confirmed, started, finished, shouldStop);
-  });
+  auto job = context_.tasks.run(
+      priority, [cleaner, items = std::move(items), confirmed = std::move(confirmed), started, finished, shouldStop] {
+        return cleaner->clean(items, confirmed, started, finished, shouldStop);
+      });
   runningCleanup_ = job;
   return job;
 }
@@ -236,10 +242,9 @@ QFuture<RecentlyCleaned::PutBackOutcome> DiskArea::putBack(const RecentlyCleaned
   touch(Field::puttingBack);
   // The log changes by entry id under its own lock, so a cleanup recorded
   // while this runs keeps its entries.
-  auto job = context_.tasks.run(Priority::userInitiated,
-                                [log = recentlyCleaned_, id = entry.id, now = context_.clock.now()] {
-                                  return log->putBack(id, now);
-                                });
+  auto job = context_.tasks.run(
+      Priority::userInitiated,
+      [log = recentlyCleaned_, id = entry.id, now = context_.clock.now()] { return log->putBack(id, now); });
   auto promise = std::make_shared<QPromise<Outcome>>();
   QFuture<Outcome> result = promise->future();
   promise->start();
@@ -251,7 +256,12 @@ QFuture<RecentlyCleaned::PutBackOutcome> DiskArea::putBack(const RecentlyCleaned
       for (const auto& moved : entry.moved) sizeCache_->invalidate(moved.original);
       diskChanged();
       if (entry.category == DiskCategory::worktrees && worktreesMoved) worktreesMoved();
-      QMetaObject::invokeMethod(this, [this] { if (rescan) rescan(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            if (rescan) rescan();
+          },
+          Qt::QueuedConnection);
     }
     promise->addResult(outcome);
     promise->finish();

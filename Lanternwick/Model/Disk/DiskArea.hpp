@@ -101,7 +101,9 @@ class DiskArea final : public Area {
   void refreshRecentlyCleanedStates();
 
   const std::optional<DiskReport>& diskReport() const { return diskReport_; }
-  void setDiskReport(std::optional<DiskReport> value) { assignAlways(diskReport_, std::move(value), Field::diskReport); }
+  void setDiskReport(std::optional<DiskReport> value) {
+    assignAlways(diskReport_, std::move(value), Field::diskReport);
+  }
 
   bool isScanningDisk() const { return isScanningDisk_; }
   void setIsScanningDisk(bool value) { assign(isScanningDisk_, value, Field::isScanningDisk); }
@@ -137,7 +139,9 @@ class DiskArea final : public Area {
   }
 
   const std::optional<std::vector<CleanupResult>>& cleanupResults() const { return cleanupResults_; }
-  void setCleanupResults(std::optional<std::vector<CleanupResult>> value) { assignAlways(cleanupResults_, std::move(value), Field::cleanupResults); }
+  void setCleanupResults(std::optional<std::vector<CleanupResult>> value) {
+    assignAlways(cleanupResults_, std::move(value), Field::cleanupResults);
+  }
 
   const std::vector<DiskItem>& cleanupItems() const { return cleanupItems_; }
   void setCleanupItems(std::vector<DiskItem> value) { assign(cleanupItems_, std::move(value), Field::cleanupItems); }
@@ -149,10 +153,14 @@ class DiskArea final : public Area {
   }
 
   const std::optional<std::int64_t>& cleanupCurrent() const { return cleanupCurrent_; }
-  void setCleanupCurrent(std::optional<std::int64_t> value) { assign(cleanupCurrent_, std::move(value), Field::cleanupCurrent); }
+  void setCleanupCurrent(std::optional<std::int64_t> value) {
+    assign(cleanupCurrent_, std::move(value), Field::cleanupCurrent);
+  }
 
   const std::map<std::int64_t, CleanupResult::Outcome>& cleanupOutcomes() const { return cleanupOutcomes_; }
-  void setCleanupOutcomes(std::map<std::int64_t, CleanupResult::Outcome> value) { assign(cleanupOutcomes_, std::move(value), Field::cleanupOutcomes); }
+  void setCleanupOutcomes(std::map<std::int64_t, CleanupResult::Outcome> value) {
+    assign(cleanupOutcomes_, std::move(value), Field::cleanupOutcomes);
+  }
   // For a change made in place: announced even when nothing changed.
   template <typename Change>
   void changeCleanupOutcomes(Change change) {

@@ -60,16 +60,15 @@ std::string categoryCardTotal(const std::vector<DiskItem>& items) {
 
 std::string categoryCardExplanation(DiskCategory category, const std::vector<DiskItem>& items) {
   const bool handMade = category == DiskCategory::worktrees && std::ranges::any_of(items, [](const DiskItem& item) {
-    return item.toolID == DiskScanner::WorktreeCandidate::gitToolID;
-  });
+                          return item.toolID == DiskScanner::WorktreeCandidate::gitToolID;
+                        });
   if (handMade)
     return "Worktrees agents made for their tasks, and ones made by hand, which are never ticked for you. Clean ones "
            "are removed with git; ones with changes go to the Trash.";
   return std::string(diskCategoryExplanation(category));
 }
 
-WorthPanelLook presentWorthPanel(std::int64_t reclaimableBytes, std::int64_t selectedBytes,
-                                 const DiskReport& report) {
+WorthPanelLook presentWorthPanel(std::int64_t reclaimableBytes, std::int64_t selectedBytes, const DiskReport& report) {
   return {splitSize(reclaimableBytes), formatBytes(selectedBytes),
           " selected. You'll see everything before anything is removed.", worthLegend(report)};
 }

@@ -67,8 +67,7 @@ struct WorthPanelLook {
   std::string selectedRest;   // the rest of the line
   std::vector<LegendEntry> legend;
 };
-WorthPanelLook presentWorthPanel(std::int64_t reclaimableBytes, std::int64_t selectedBytes,
-                                 const DiskReport& report);
+WorthPanelLook presentWorthPanel(std::int64_t reclaimableBytes, std::int64_t selectedBytes, const DiskReport& report);
 
 // The categories a report has items in, in declaration order: one card each.
 std::vector<DiskCategory> cardCategories(const DiskReport& report);

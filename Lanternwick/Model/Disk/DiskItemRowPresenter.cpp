@@ -42,9 +42,8 @@ double sizeBarFillWidth(double fraction, double barWidth) {
   return std::max(4.0, barWidth * clamped);
 }
 
-DiskItemRowLook presentDiskItemRow(const DiskItem& item, const std::set<std::string>& selection,
-                                   std::int64_t largest, std::string_view home, Date now,
-                                   std::string_view localeID) {
+DiskItemRowLook presentDiskItemRow(const DiskItem& item, const std::set<std::string>& selection, std::int64_t largest,
+                                   std::string_view home, Date now, std::string_view localeID) {
   DiskItemRowLook look;
   look.title = item.title;
   look.subtitle = item.subtitle;
@@ -68,8 +67,8 @@ DiskItemRowLook presentDiskItemRow(const DiskItem& item, const std::set<std::str
 
   std::string notes;
   for (const std::string& note : item.notes) notes += (notes.empty() ? "" : " ") + note;
-  look.accessibleLabel = item.title + ", " + look.statusText + ", " + look.sizeText + ". " + notes + " " +
-                         item.blockedReason.value_or("");
+  look.accessibleLabel =
+      item.title + ", " + look.statusText + ", " + look.sizeText + ". " + notes + " " + item.blockedReason.value_or("");
   look.accessibleValue = look.selected ? "Selected" : "Not selected";
   look.revealPath = revealPathOfSubtitle(item.subtitle, home);
   return look;

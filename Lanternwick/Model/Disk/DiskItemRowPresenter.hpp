@@ -26,7 +26,7 @@ struct DiskItemRowLook {
   std::optional<std::string> toolID;
   Status status = Status::safe;
   std::string statusText;
-  std::vector<std::string> notes;      // inline Markdown
+  std::vector<std::string> notes;       // inline Markdown
   std::optional<std::string> lockLine;  // the blocked reason, under the notes
 
   // Ticked in the model; a locked item ticked before a rescan locked it
@@ -54,9 +54,8 @@ struct DiskItemRowLook {
 
 // `largest` is the largest item of the report (below 1 counts as 1); `now`
 // and the locale word the last use.
-DiskItemRowLook presentDiskItemRow(const DiskItem& item, const std::set<std::string>& selection,
-                                   std::int64_t largest, std::string_view home, Date now,
-                                   std::string_view localeID = {});
+DiskItemRowLook presentDiskItemRow(const DiskItem& item, const std::set<std::string>& selection, std::int64_t largest,
+                                   std::string_view home, Date now, std::string_view localeID = {});
 
 // The subtitle as a path: a "~" at its very start (only there) becomes the
 // home folder; none when the result is not absolute.

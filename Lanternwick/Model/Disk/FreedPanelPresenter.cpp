@@ -1,7 +1,6 @@
 #include "Lanternwick/Model/Disk/FreedPanelPresenter.hpp"
 
 #include "LanternwickKit/Disk/ByteCount.hpp"
-
 #include "RuleEngine/Text/DateText.hpp"
 
 #include <algorithm>

@@ -34,7 +34,6 @@ std::string recentlyCleanedStateText(RecentlyCleaned::State state, DiskCategory 
 // `working` is this entry's put back running; `cleaning` any cleanup.
 RecentlyCleanedRowLook presentRecentlyCleanedRow(const RecentlyCleaned::Entry& entry,
                                                  std::optional<RecentlyCleaned::State> state, Date now, bool working,
-                                                 bool cleaning,
-                                                 std::string_view localeID = {});
+                                                 bool cleaning, std::string_view localeID = {});
 
 }  // namespace lanternwick

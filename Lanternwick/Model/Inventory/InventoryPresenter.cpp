@@ -89,16 +89,11 @@ int inventoryTileCount(InventoryKind kind, const std::optional<DoctorReport>& re
       for (const auto& server : inventory.mcpServers) names.insert(server.name);
       return static_cast<int>(names.size());
     }
-    case InventoryKind::hooks:
-      return static_cast<int>(inventory.hooks.size());
-    case InventoryKind::skills:
-      return static_cast<int>(inventory.skills.size());
-    case InventoryKind::subagents:
-      return static_cast<int>(inventory.subagents.size());
-    case InventoryKind::instructions:
-      return static_cast<int>(inventory.instructions.size());
-    case InventoryKind::files:
-      return static_cast<int>(checkedFileCount(*report));
+    case InventoryKind::hooks: return static_cast<int>(inventory.hooks.size());
+    case InventoryKind::skills: return static_cast<int>(inventory.skills.size());
+    case InventoryKind::subagents: return static_cast<int>(inventory.subagents.size());
+    case InventoryKind::instructions: return static_cast<int>(inventory.instructions.size());
+    case InventoryKind::files: return static_cast<int>(checkedFileCount(*report));
   }
   return 0;
 }
@@ -121,14 +116,16 @@ std::vector<MCPCardGroup> mcpCardGroups(const std::vector<Inventory::MCPServer>&
   std::vector<MCPCardGroup> result;
   for (auto& [name, group] : groups)
     if (!group.shown.empty()) result.push_back(std::move(group));
-  std::ranges::sort(result, [](const MCPCardGroup& a, const MCPCardGroup& b) { return mcpNamePrecedes(a.name, b.name); });
+  std::ranges::sort(result,
+                    [](const MCPCardGroup& a, const MCPCardGroup& b) { return mcpNamePrecedes(a.name, b.name); });
   return result;
 }
 
 std::string mcpWorksText(const MCPCheckResult& result) {
   std::vector<std::string> parts;
   if (result.server) parts.push_back(result.version ? *result.server + " " + *result.version : *result.server);
-  if (result.tools) parts.push_back(countText(static_cast<std::size_t>(std::max<int64_t>(*result.tools, 0)), "tool", "tools"));
+  if (result.tools)
+    parts.push_back(countText(static_cast<std::size_t>(std::max<int64_t>(*result.tools, 0)), "tool", "tools"));
   if (parts.empty()) return "Works";
   std::string text = "Works: " + parts[0];
   for (std::size_t index = 1; index < parts.size(); ++index) text += ", " + parts[index];
@@ -216,7 +213,8 @@ std::optional<MCPAgreementLook> mcpAgreement(const std::vector<Inventory::MCPSer
   if (!mcpCardAllSame(shown)) return MCPAgreementLook{"Set up differently", false};
   std::vector<std::string> missing;
   for (const auto& target : copyTargets) {
-    const bool listed = std::ranges::any_of(all, [&](const Inventory::MCPServer& entry) { return entry.tool == target; });
+    const bool listed =
+        std::ranges::any_of(all, [&](const Inventory::MCPServer& entry) { return entry.tool == target; });
     if (!listed) missing.push_back(target);
   }
   if (!missing.empty()) return MCPAgreementLook{"Not set up in " + naming.names(missing), false};
@@ -292,7 +290,8 @@ SkillUseChip skillUseChip(const std::optional<SkillUse>& use) {
   SkillUseChip chip;
   chip.text = use->count == 1 ? "Used once" : "Used " + std::to_string(use->count) + " times";
   chip.used = true;
-  if (use->lastUsed) chip.help = "Last used " + dateText(*use->lastUsed, DateTextStyle::abbreviatedDate) + " in Claude Code";
+  if (use->lastUsed)
+    chip.help = "Last used " + dateText(*use->lastUsed, DateTextStyle::abbreviatedDate) + " in Claude Code";
   return chip;
 }
 

@@ -30,8 +30,8 @@ struct ToolNaming {
 
 // The kinds the page lists, in tile order.
 enum class InventoryKind { mcp, hooks, skills, subagents, instructions, files };
-inline constexpr std::array<InventoryKind, 6> inventoryKinds{InventoryKind::mcp,       InventoryKind::hooks,
-                                                             InventoryKind::skills,    InventoryKind::subagents,
+inline constexpr std::array<InventoryKind, 6> inventoryKinds{InventoryKind::mcp,          InventoryKind::hooks,
+                                                             InventoryKind::skills,       InventoryKind::subagents,
                                                              InventoryKind::instructions, InventoryKind::files};
 // "MCP Servers", "Hooks", … : the kind's stable name (what the kit's kind= takes, lowercased).
 std::string_view inventoryKindKey(InventoryKind kind);

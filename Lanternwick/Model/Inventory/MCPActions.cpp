@@ -54,10 +54,10 @@ void MCPActions::startNextCheck(const std::shared_ptr<CheckRun>& run) {
   Inventory::MCPServer server = std::move(run->waiting.front());
   run->waiting.pop_front();
   ++run->running;
-  auto job = context_.tasks.run(Priority::blocking, [checker = run->checker, definition = server.definition,
-                                                     project = server.project] {
-    return checker->check(definition, project);
-  });
+  auto job = context_.tasks.run(Priority::blocking,
+                                [checker = run->checker, definition = server.definition, project = server.project] {
+                                  return checker->check(definition, project);
+                                });
   Tasks::apply(job, this, [this, run, id = server.id()](MCPCheckResult result) {
     auto results = area_.mcpResults();
     results[id] = std::move(result);
@@ -81,11 +81,10 @@ QFuture<MCPActions::Outcome> MCPActions::copyMCPServer(const Inventory::MCPServe
   auto plan = MCPSyncPlan::make(listing.name, listing.definition, target, targetEntry, context_.home);
   if (!plan) return readyAnswer<Outcome>(plan.error().message);
   std::string label = "Before copying " + listing.name + " from " + area_.toolName(listing.tool);
-  auto job = context_.tasks.run(Priority::userInitiated, [copier = context_.services.mcpCopier(context_.home),
-                                                          history = area_.sharedHistory(), plan = std::move(*plan),
-                                                          label = std::move(label)] {
-    return copier->copy(plan, label, *history);
-  });
+  auto job = context_.tasks.run(
+      Priority::userInitiated,
+      [copier = context_.services.mcpCopier(context_.home), history = area_.sharedHistory(), plan = std::move(*plan),
+       label = std::move(label)] { return copier->copy(plan, label, *history); });
   return answerAfter<Outcome>(job, this, [this](Outcome failure) {
     area_.reloadHistory();
     return answerAfter<Outcome>(runCheck_(), this, [failure] { return readyAnswer(failure); });

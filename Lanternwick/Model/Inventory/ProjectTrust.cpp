@@ -19,9 +19,7 @@ bool isPlainCharacter(char c) {
 
 // Characters that would hide, fake or reorder what the reader sees, or look
 // like a word boundary that isn't one.
-bool needsEscape(char32_t c) {
-  return isUnsafeToDisplay(c) || (c > 0x7F && isWhiteSpace(c));
-}
+bool needsEscape(char32_t c) { return isUnsafeToDisplay(c) || (c > 0x7F && isWhiteSpace(c)); }
 
 std::string hexCode(uint32_t value, int digits) {
   constexpr std::string_view hex = "0123456789ABCDEF";
@@ -49,7 +47,8 @@ bool needsProjectTrust(const Inventory::MCPServer& server) {
 std::string shownArgument(std::string_view argument) {
   if (!argument.empty() && std::ranges::all_of(argument, isPlainCharacter)) return std::string(argument);
   bool escapes = !isValidUTF8(argument);
-  for (std::size_t offset = 0; !escapes && offset < argument.size();) escapes = needsEscape(decodeUTF8(argument, offset));
+  for (std::size_t offset = 0; !escapes && offset < argument.size();)
+    escapes = needsEscape(decodeUTF8(argument, offset));
   if (!escapes) {
     std::string quoted = "'";
     for (char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -116,11 +115,12 @@ bool changesWhatRuns(const std::string& name, const std::string& value, const st
       start = end + 1;
     }
   }
-  constexpr std::string_view names[] = {
-      "NODE_OPTIONS", "NODE_PATH",     "PYTHONPATH",   "PYTHONSTARTUP",     "PYTHONHOME",    "PYTHONUSERBASE",
-      "BASH_ENV",     "ENV",           "ZDOTDIR",      "PERL5OPT",          "PERL5LIB",      "PERLLIB",
-      "RUBYOPT",      "RUBYLIB",       "HOME",         "XDG_CONFIG_HOME",   "GCONV_PATH",    "JAVA_TOOL_OPTIONS",
-      "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS", "LUA_INIT",  "LUA_PATH",          "LUA_CPATH"};
+  constexpr std::string_view names[] = {"NODE_OPTIONS", "NODE_PATH",         "PYTHONPATH",    "PYTHONSTARTUP",
+                                        "PYTHONHOME",   "PYTHONUSERBASE",    "BASH_ENV",      "ENV",
+                                        "ZDOTDIR",      "PERL5OPT",          "PERL5LIB",      "PERLLIB",
+                                        "RUBYOPT",      "RUBYLIB",           "HOME",          "XDG_CONFIG_HOME",
+                                        "GCONV_PATH",   "JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS",
+                                        "LUA_INIT",     "LUA_PATH",          "LUA_CPATH"};
   constexpr std::string_view prefixes[] = {"LD_", "GIT_", "NPM_CONFIG_", "PIP_", "UV_"};
   const std::string upper = uppercased(name);
   return std::ranges::find(names, std::string_view(name)) != std::end(names) ||

@@ -53,7 +53,7 @@ bool isTrusted(const Inventory::MCPServer& server, const std::vector<TrustedProj
 struct TrustQuestion {
   std::string project;
   std::vector<std::vector<std::string>> entries;  // by `trustEntryLines`, in entry order, each listed
-  std::vector<std::string> fingerprints;  // what a yes adds
+  std::vector<std::string> fingerprints;          // what a yes adds
 
   bool operator==(const TrustQuestion&) const = default;
 };

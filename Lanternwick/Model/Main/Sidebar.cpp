@@ -51,11 +51,8 @@ std::vector<NavRowText> navRows(const SidebarFacts& facts) {
     row.selected = section == selected;
     switch (section) {
       case Section::overview:
-      case Section::settings:
-        break;
-      case Section::projects:
-        row.meta = countText(facts.activeProjects);
-        break;
+      case Section::settings: break;
+      case Section::projects: row.meta = countText(facts.activeProjects); break;
       case Section::sessions:
         if (facts.hasScannedSessions) row.meta = countText(facts.liveSessions);
         break;

@@ -46,8 +46,8 @@ struct SummaryCardLook {
   std::string detail;
   std::string link;
   Section section = Section::overview;  // where the link leads
-  bool showsMeter = false;             // the disk report's category meter under the detail
-  std::vector<SummaryRowLook> rows;    // at most three
+  bool showsMeter = false;              // the disk report's category meter under the detail
+  std::vector<SummaryRowLook> rows;     // at most three
 
   bool operator==(const SummaryCardLook&) const = default;
 };

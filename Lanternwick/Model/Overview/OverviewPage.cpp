@@ -132,9 +132,9 @@ std::vector<AgentChipLook> agentChips(std::vector<LiveSession> sessions) {
 }
 
 SuggestionLook suggestionLook(const FolderSuggestion& suggestion) {
-  return {"Watch " + suggestion.folder + "?",
-          "You've run agents in " + counted(suggestion.projectCount, "project", "projects") +
-              " there. Lanternwick checks their configs once it's watched."};
+  return {"Watch " + suggestion.folder + "?", "You've run agents in " +
+                                                  counted(suggestion.projectCount, "project", "projects") +
+                                                  " there. Lanternwick checks their configs once it's watched."};
 }
 
 }  // namespace lanternwick

@@ -1,12 +1,12 @@
 #include "Lanternwick/Model/Panel/PanelPresenter.hpp"
-#include "Lanternwick/Model/Disk/DiskCategoryPresenters.hpp"
 
+#include "Lanternwick/Model/Disk/DiskCategoryPresenters.hpp"
 #include "Lanternwick/Model/Sessions/SessionsArea.hpp"
 #include "LanternwickKit/Attention/NotificationPolicy.hpp"
 #include "LanternwickKit/Disk/ByteCount.hpp"
 #include "LanternwickKit/System/DevServerText.hpp"
-#include "RuleEngine/Text/DisplayText.hpp"
 #include "RuleEngine/Text/CompactDuration.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <algorithm>
@@ -78,8 +78,8 @@ std::vector<PanelTile> panelTiles(const TileInputs& inputs) {
   } else if (report && !report->findings.empty()) {
     configDetail = "No errors";
   }
-  tiles.push_back({Section::config, "Config", report ? std::to_string(report->findings.size()) : ellipsis,
-                   configDetail, errors > 0 ? PanelTone::red : PanelTone::neutral});
+  tiles.push_back({Section::config, "Config", report ? std::to_string(report->findings.size()) : ellipsis, configDetail,
+                   errors > 0 ? PanelTone::red : PanelTone::neutral});
   return tiles;
 }
 
@@ -98,8 +98,8 @@ std::optional<std::string> showAllText(std::size_t leftBehind) {
 StrayLineLook presentStrayLine(const DevServer& server, const std::unordered_set<ProcessIdentity>& stopping, Date now) {
   StrayLineLook look;
   look.id = ProcessIdentity::of(server.process);
-  look.firstLine = ":" + (server.ports.empty() ? std::string() : std::to_string(server.ports.front())) + " " +
-                   server.command;
+  look.firstLine =
+      ":" + (server.ports.empty() ? std::string() : std::to_string(server.ports.front())) + " " + server.command;
   look.projectName = server.project ? server.project->name : "No project";
   look.detail = look.projectName + " \u00B7 " + compactDuration(server.process.startTime, now);
   if (stopping.contains(ProcessIdentity::of(server.process))) {

@@ -61,7 +61,7 @@ struct TileInputs {
 struct PanelTile {
   Section section = Section::overview;
   std::string title;
-  std::string value;   // "…" until its data came
+  std::string value;  // "…" until its data came
   std::string detail;
   PanelTone tone = PanelTone::neutral;
   bool operator==(const PanelTile&) const = default;

@@ -1,7 +1,7 @@
 #include "Lanternwick/Model/Projects/ProjectsPresenter.hpp"
 
-#include "LanternwickKit/Disk/ByteCount.hpp"
 #include "Lanternwick/Model/DisplayLocale.hpp"
+#include "LanternwickKit/Disk/ByteCount.hpp"
 #include "RuleEngine/Text/CompactDuration.hpp"
 #include "RuleEngine/Text/CompactNumber.hpp"
 #include "RuleEngine/Text/CountText.hpp"
@@ -97,7 +97,8 @@ ProjectDetailRowLook diskRow(const DiskItem& item) {
 }
 
 ProjectCardLook card(const char* title, std::optional<std::string> detail, Section target, const char* targetName) {
-  return {.title = title, .detail = std::move(detail), .target = target, .buttonText = "Open " + std::string(targetName)};
+  return {
+      .title = title, .detail = std::move(detail), .target = target, .buttonText = "Open " + std::string(targetName)};
 }
 
 }  // namespace
@@ -186,21 +187,19 @@ ProjectDetailLook presentProjectDetail(const ProjectActivity& project,
 
   ProjectCardLook worktrees = card("Worktrees", std::nullopt, Section::worktrees, "Worktrees");
   for (const WorktreeInfo& worktree : project.worktrees) worktrees.rows.push_back(worktreeRow(worktree));
-  worktrees.emptyText = loads.worktreesScanned ? "No extra worktrees for this project."
-                                               : "Open Worktrees to look for them.";
+  worktrees.emptyText =
+      loads.worktreesScanned ? "No extra worktrees for this project." : "Open Worktrees to look for them.";
 
   ProjectCardLook usage = card("Token use", "Last 30 days, at API prices", Section::sessions, "Sessions");
   if (project.usage && project.usage->tokens != 0) usage.rows.push_back(usageRow(*project.usage));
-  usage.emptyText = loads.transcriptsRead ? "No agent sessions here in the last 30 days."
-                                          : "Reading transcripts…";
+  usage.emptyText = loads.transcriptsRead ? "No agent sessions here in the last 30 days." : "Reading transcripts…";
 
   ProjectCardLook disk = card("Disk", "Leftovers you could clear", Section::disk, "Disk");
   for (const DiskItem& item : project.diskItems) disk.rows.push_back(diskRow(item));
-  disk.emptyText =
-      loads.diskMeasured ? "Nothing to clear here." : "Open Disk to measure them.";
+  disk.emptyText = loads.diskMeasured ? "Nothing to clear here." : "Open Disk to measure them.";
 
-  look.cards = {std::move(agents), std::move(servers), std::move(config),
-                std::move(worktrees), std::move(usage), std::move(disk)};
+  look.cards = {std::move(agents),    std::move(servers), std::move(config),
+                std::move(worktrees), std::move(usage),   std::move(disk)};
   return look;
 }
 

@@ -53,8 +53,8 @@ struct ProjectChipLook {
 
 struct ProjectRowLook {
   std::string name;
-  std::string path;    // the root with "~"
-  std::string symbol;  // "folder.fill" while active, else "folder"
+  std::string path;         // the root with "~"
+  std::string symbol;       // "folder.fill" while active, else "folder"
   bool accentTile = false;  // a session waits
   // Waiting, agents, servers, issues, tokens, disk: each only when there is
   // something to say.
@@ -100,7 +100,7 @@ struct ProjectCardLook {
 
 struct ProjectDetailLook {
   std::string title;
-  std::string subtitle;  // the root with "~"
+  std::string subtitle;                // the root with "~"
   std::vector<ProjectCardLook> cards;  // agents, servers, config, worktrees, token use, disk
 
   bool operator==(const ProjectDetailLook&) const = default;

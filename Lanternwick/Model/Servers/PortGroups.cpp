@@ -18,12 +18,9 @@ std::string projectKey(const DevServer& server) { return server.project ? server
 
 bool filterKeeps(PortsFilter filter, const DevServer& server) {
   switch (filter) {
-    case PortsFilter::all:
-      return true;
-    case PortsFilter::stray:
-      return server.isLeftBehind();
-    case PortsFilter::protected_:
-      return server.status == DevServer::Status::protected_;
+    case PortsFilter::all: return true;
+    case PortsFilter::stray: return server.isLeftBehind();
+    case PortsFilter::protected_: return server.status == DevServer::Status::protected_;
   }
   return true;
 }
@@ -47,11 +44,10 @@ ServerGroupCardLook presentServerGroupCard(const ServerGroup& group) {
 
 StopConfirmation stopGroupConfirmation(const std::optional<ServerGroup>& group) {
   const auto stoppable =
-      group ? std::ranges::count_if(group->servers,
-                                    [](const DevServer& server) {
-                                      return server.status != DevServer::Status::protected_;
-                                    })
-            : 0;
+      group
+          ? std::ranges::count_if(
+                group->servers, [](const DevServer& server) { return server.status != DevServer::Status::protected_; })
+          : 0;
   return {"Stop every server in " + (group ? group->title : std::string("this project")) + "?",
           "Stop " + std::to_string(stoppable) + " Servers",
           "Each server gets a few seconds to shut down before it's forced to quit."};
@@ -70,8 +66,8 @@ PortsScreenLook presentPortsScreen(bool hasScannedPorts, const std::vector<DevSe
                                    const std::string& home) {
   PortsScreenLook look;
   const std::size_t count = devServers.size();
-  const auto leftBehind =
-      static_cast<int>(std::ranges::count_if(devServers, [](const DevServer& server) { return server.isLeftBehind(); }));
+  const auto leftBehind = static_cast<int>(
+      std::ranges::count_if(devServers, [](const DevServer& server) { return server.isLeftBehind(); }));
   look.allCount = static_cast<int>(count);
   look.leftBehindCount = leftBehind;
   look.protectedCount = static_cast<int>(std::ranges::count_if(
@@ -122,8 +118,8 @@ PortsScreenLook presentPortsScreen(bool hasScannedPorts, const std::vector<DevSe
   look.showsEmptyCard = hasScannedPorts && count == 0;
   look.groups = portGroups(devServers, filter, home);
   if (filter != PortsFilter::all && look.groups.empty() && count > 0) {
-    look.filterMessage = filter == PortsFilter::stray ? "No servers were left behind."
-                                                      : "No dev servers are on the protected list.";
+    look.filterMessage =
+        filter == PortsFilter::stray ? "No servers were left behind." : "No dev servers are on the protected list.";
   }
   return look;
 }

@@ -65,8 +65,8 @@ StopConfirmation stopLeftBehindConfirmation(int count);
 
 // Everything on the Servers screen that is not a card.
 struct PortsScreenLook {
-  std::string subtitle;        // empty before the first scan
-  bool showsLoading = false;   // before the first scan, in place of the body
+  std::string subtitle;       // empty before the first scan
+  bool showsLoading = false;  // before the first scan, in place of the body
   // The header's button, only while something was left behind.
   std::optional<std::string> stopLeftBehindText;
 

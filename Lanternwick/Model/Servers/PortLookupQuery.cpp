@@ -8,7 +8,9 @@
 namespace lanternwick {
 
 std::optional<std::string> trimmedLookup(std::string_view fieldText) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  const auto blank = [](char c) {
+    return c == ' ' || c == '\t';
+  };
   while (!fieldText.empty() && blank(fieldText.front())) fieldText.remove_prefix(1);
   while (!fieldText.empty() && blank(fieldText.back())) fieldText.remove_suffix(1);
   if (fieldText.empty()) return std::nullopt;
@@ -45,11 +47,11 @@ std::string lookupNothingText(const LookupQuery& query) {
 std::vector<DevServer> lookupMatches(const std::vector<DevServer>& servers, const LookupQuery& query) {
   std::vector<DevServer> matches;
   for (const DevServer& server : servers) {
-    const bool found =
-        query.kind == LookupQuery::Kind::port
-            ? std::ranges::find(server.ports, query.port) != server.ports.end()
-            : containsIgnoringCase(server.process.name, query.text) || containsIgnoringCase(server.command, query.text) ||
-                  (server.project && containsIgnoringCase(server.project->name, query.text));
+    const bool found = query.kind == LookupQuery::Kind::port
+                           ? std::ranges::find(server.ports, query.port) != server.ports.end()
+                           : containsIgnoringCase(server.process.name, query.text) ||
+                                 containsIgnoringCase(server.command, query.text) ||
+                                 (server.project && containsIgnoringCase(server.project->name, query.text));
     if (found) matches.push_back(server);
   }
   return matches;

@@ -15,7 +15,6 @@ bool holdsLeftBehind(const ServerGroup& group) {
   return std::ranges::any_of(group.servers, [](const DevServer& server) { return server.isLeftBehind(); });
 }
 
-
 }  // namespace
 
 ServerGroup makeServerGroup(const std::string& key, std::vector<DevServer> servers, const std::string& home) {

@@ -85,28 +85,31 @@ QFuture<StopOutcome> ServersArea::stop(const DevServer& server) {
 QFuture<void> ServersArea::refreshContainers(bool force, std::shared_ptr<ContainerService> scanner,
                                              std::vector<std::int64_t> protectedPorts) {
   const Date now = context_.clock.now();
-  if (!force && lastContainerScan_ && now - *lastContainerScan_ < std::chrono::duration<double>(containerInterval)) return Tasks::finished();
+  if (!force && lastContainerScan_ && now - *lastContainerScan_ < std::chrono::duration<double>(containerInterval))
+    return Tasks::finished();
   if (!scanner) return Tasks::finished();
   setLastContainerScan(now);
   // The container tool is a child process the job waits on.
   auto job = context_.tasks.run(Priority::blocking, [scanner = std::move(scanner), ports = std::move(protectedPorts)] {
     return scanner->scan(ports);
   });
-  return Tasks::apply(job, this, [this](std::optional<std::vector<Container>> listed) { setContainers(std::move(listed)); });
+  return Tasks::apply(job, this,
+                      [this](std::optional<std::vector<Container>> listed) { setContainers(std::move(listed)); });
 }
 
 void ServersArea::viewerAppeared() {
   setLiveViewers(liveViewers_ + 1);
-  if (liveViewers_ == 1) QMetaObject::invokeMethod(this, [this] { refreshServers(); }, Qt::QueuedConnection);
+  if (liveViewers_ == 1)
+    QMetaObject::invokeMethod(
+        this, [this] { refreshServers(); }, Qt::QueuedConnection);
 }
 
 void ServersArea::viewerDisappeared() { setLiveViewers(std::max(0, liveViewers_ - 1)); }
 
 QFuture<void> ServersArea::scanThen(std::function<QFuture<void>(std::vector<DevServer>)> then) {
   if (!portScanner_ || !hooks_.pack()) return Tasks::finished();
-  auto job = context_.tasks.run(Priority::utility, [scanner = portScanner_, ports = hooks_.protectedPorts()] {
-    return scanner->scan(ports);
-  });
+  auto job = context_.tasks.run(
+      Priority::utility, [scanner = portScanner_, ports = hooks_.protectedPorts()] { return scanner->scan(ports); });
   return Tasks::apply(job, this, std::move(then));
 }
 
@@ -147,16 +150,15 @@ QFuture<void> ServersArea::autoStopNext(std::shared_ptr<std::vector<DevServer>> 
   markAutoStopTried(server.id());
   return Tasks::apply(stop(server), this, [this, server, candidates, index](StopOutcome outcome) {
     if (outcome.kind == StopOutcome::Kind::stopped) {
-      const auto started = std::chrono::duration_cast<std::chrono::seconds>(
-          server.process.startTime.time_since_epoch());
+      const auto started =
+          std::chrono::duration_cast<std::chrono::seconds>(server.process.startTime.time_since_epoch());
       std::string body = server.command;
       if (server.project) body += " in " + server.project->name;
       body += " had held ";
       body += server.ports.empty() ? std::string("its port") : "port " + std::to_string(server.ports.front());
       body += " since its session ended. Lanternwick stopped it.";
       context_.notifier.post({PendingNotification::Kind::autoStopped,
-                              "auto-stop:" + std::to_string(server.process.pid) + "@" +
-                                  std::to_string(started.count()),
+                              "auto-stop:" + std::to_string(server.process.pid) + "@" + std::to_string(started.count()),
                               "Stopped a server left running", body});
     }
     return autoStopNext(candidates, index + 1);

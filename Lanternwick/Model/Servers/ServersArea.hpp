@@ -145,7 +145,9 @@ class ServersArea final : public Area {
   void setLiveViewers(int value) { assign(liveViewers_, value, Field::liveViewers); }
 
   const std::unordered_map<ProcessIdentity, std::vector<double>>& cpuHistory() const { return cpuHistory_; }
-  void setCpuHistory(std::unordered_map<ProcessIdentity, std::vector<double>> value) { assign(cpuHistory_, std::move(value), Field::cpuHistory); }
+  void setCpuHistory(std::unordered_map<ProcessIdentity, std::vector<double>> value) {
+    assign(cpuHistory_, std::move(value), Field::cpuHistory);
+  }
   // For a change made in place: announced even when nothing changed.
   template <typename Change>
   void changeCpuHistory(Change change) {
@@ -154,7 +156,9 @@ class ServersArea final : public Area {
   }
 
   const std::vector<double>& serverCPUHistory() const { return serverCPUHistory_; }
-  void setServerCPUHistory(std::vector<double> value) { assign(serverCPUHistory_, std::move(value), Field::serverCPUHistory); }
+  void setServerCPUHistory(std::vector<double> value) {
+    assign(serverCPUHistory_, std::move(value), Field::serverCPUHistory);
+  }
   // For a change made in place: announced even when nothing changed.
   template <typename Change>
   void changeServerCPUHistory(Change change) {
@@ -163,7 +167,9 @@ class ServersArea final : public Area {
   }
 
   const std::vector<double>& serverMemoryHistory() const { return serverMemoryHistory_; }
-  void setServerMemoryHistory(std::vector<double> value) { assign(serverMemoryHistory_, std::move(value), Field::serverMemoryHistory); }
+  void setServerMemoryHistory(std::vector<double> value) {
+    assign(serverMemoryHistory_, std::move(value), Field::serverMemoryHistory);
+  }
   // For a change made in place: announced even when nothing changed.
   template <typename Change>
   void changeServerMemoryHistory(Change change) {
@@ -172,7 +178,9 @@ class ServersArea final : public Area {
   }
 
   const std::optional<std::vector<Container>>& containers() const { return containers_; }
-  void setContainers(std::optional<std::vector<Container>> value) { assign(containers_, std::move(value), Field::containers); }
+  void setContainers(std::optional<std::vector<Container>> value) {
+    assign(containers_, std::move(value), Field::containers);
+  }
   // For a change made in place: announced even when nothing changed.
   template <typename Change>
   void changeContainers(Change change) {
@@ -188,7 +196,9 @@ class ServersArea final : public Area {
                                   std::vector<std::int64_t> protectedPorts);
 
   const std::optional<Date>& lastContainerScan() const { return lastContainerScan_; }
-  void setLastContainerScan(std::optional<Date> value) { assign(lastContainerScan_, std::move(value), Field::lastContainerScan); }
+  void setLastContainerScan(std::optional<Date> value) {
+    assign(lastContainerScan_, std::move(value), Field::lastContainerScan);
+  }
 
  private:
   QFuture<void> autoStopNext(std::shared_ptr<std::vector<DevServer>> candidates, std::size_t index);

@@ -5,8 +5,8 @@
 #include "LanternwickKit/Sessions/SessionStore.hpp"
 #include "RuleEngine/Text/CompactDuration.hpp"
 #include "RuleEngine/Text/CompactNumber.hpp"
-#include "RuleEngine/Text/MoneyText.hpp"
 #include "RuleEngine/Text/DisplayText.hpp"
+#include "RuleEngine/Text/MoneyText.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <algorithm>
@@ -70,20 +70,23 @@ SessionTileLook presentSessionTile(const LiveSession& session,
   look.started = compactDuration(session.process.startTime, now);
   look.lastActivity = session.lastActivity ? compactAgo(*session.lastActivity, now) : unknownFigure;
   look.cpu = session.cpuPercent ? percentText(*session.cpuPercent) + "%" : unknownFigure;
-  look.memory = session.process.residentBytes
-                    ? formatMemory(static_cast<std::int64_t>(*session.process.residentBytes))
-                    : unknownFigure;
+  look.memory = session.process.residentBytes ? formatMemory(static_cast<std::int64_t>(*session.process.residentBytes))
+                                              : unknownFigure;
   look.waiting = session.activity == LiveSession::Activity::waiting;
   if (look.waiting) {
-    look.waitingLine = session.lastActivity ? "Waiting on you for " + compactDuration(*session.lastActivity, now)
-                                            : "Waiting on you";
+    look.waitingLine =
+        session.lastActivity ? "Waiting on you for " + compactDuration(*session.lastActivity, now) : "Waiting on you";
   }
   look.processIDText = std::to_string(session.process.pid);
   look.menu.push_back("Copy Process ID");
   if (look.folder) look.menu.push_back("Copy Folder Path");
-  std::vector<std::string> spoken{session.toolName,           look.folderName,  look.pillText,
-                                  "Started " + look.started,  "Last activity " + look.lastActivity,
-                                  "CPU " + look.cpu,          "Memory " + look.memory};
+  std::vector<std::string> spoken{session.toolName,
+                                  look.folderName,
+                                  look.pillText,
+                                  "Started " + look.started,
+                                  "Last activity " + look.lastActivity,
+                                  "CPU " + look.cpu,
+                                  "Memory " + look.memory};
   if (look.waitingLine) spoken.push_back(*look.waitingLine);
   look.spoken = joined(spoken, ", ");
   return look;
@@ -167,9 +170,9 @@ LiveListLook presentLiveList(const std::vector<LiveSession>& sessions, const std
     look.waiting = {"Waiting on you", std::to_string(waiting.size()), "", caption, true};
   }
   if (today) {
-    look.tokens = {"Tokens today", readoutNumber(today->tokens, locale), readoutUnit(today->tokens, locale),
-                   today->cost > 0 ? "About " + formatUSD(today->cost, 0, 0) + " at API prices" : "No priced tokens yet",
-                   false};
+    look.tokens = {
+        "Tokens today", readoutNumber(today->tokens, locale), readoutUnit(today->tokens, locale),
+        today->cost > 0 ? "About " + formatUSD(today->cost, 0, 0) + " at API prices" : "No priced tokens yet", false};
   } else {
     look.tokens = {"Tokens today", "…", "", "Reading transcripts…", false};
   }

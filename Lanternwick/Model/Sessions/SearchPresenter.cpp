@@ -7,7 +7,6 @@
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
-
 #include <algorithm>
 #include <map>
 
@@ -35,9 +34,7 @@ std::vector<std::pair<std::size_t, std::size_t>> snippetHighlights(std::string_v
   return ranges;
 }
 
-std::string abbreviatedDateTime(Date date) {
-  return dateText(date, DateTextStyle::dateAndTime, displayLocaleName());
-}
+std::string abbreviatedDateTime(Date date) { return dateText(date, DateTextStyle::dateAndTime, displayLocaleName()); }
 
 SearchResultLook presentSearchResult(const SessionStore::SearchResult& result, std::string_view toolName,
                                      std::string_view home) {
@@ -49,7 +46,8 @@ SearchResultLook presentSearchResult(const SessionStore::SearchResult& result, s
   look.resumeCommand = SessionStore::resumeCommand(result.tool, result.sessionID, result.cwd);
   look.transcript = result.path;
   look.folder = result.cwd;
-  for (const TranscriptSearch::Match& match : result.matches) look.matches.push_back({match.role == "user", match.snippet});
+  for (const TranscriptSearch::Match& match : result.matches)
+    look.matches.push_back({match.role == "user", match.snippet});
   return look;
 }
 
@@ -83,12 +81,9 @@ SearchViewLook presentSearchView(std::string_view query, const std::optional<std
 
 std::string sessionsTabTitle(SessionsTab tab) {
   switch (tab) {
-    case SessionsTab::live:
-      return "Live";
-    case SessionsTab::usage:
-      return "Usage";
-    case SessionsTab::search:
-      return "Search";
+    case SessionsTab::live: return "Live";
+    case SessionsTab::usage: return "Usage";
+    case SessionsTab::search: return "Search";
   }
   return {};
 }
@@ -101,12 +96,10 @@ std::optional<SessionsTab> sessionsTabFromText(std::string_view text) {
 }
 
 std::string sessionsSubtitle(SessionsTab tab, std::size_t liveSessions, std::string_view lastSearch, bool isSearching,
-                         std::size_t results) {
+                             std::size_t results) {
   switch (tab) {
-    case SessionsTab::live:
-      return counted(liveSessions, "agent", "agents") + " running";
-    case SessionsTab::usage:
-      return "Token use from transcripts on this computer";
+    case SessionsTab::live: return counted(liveSessions, "agent", "agents") + " running";
+    case SessionsTab::usage: return "Token use from transcripts on this computer";
     case SessionsTab::search:
       if (graphemeCount(lastSearch) < 2 || isSearching) return "Your prompts and the agents' replies";
       return results == 1 ? "1 session matches" : std::to_string(results) + " sessions match";

@@ -75,6 +75,6 @@ std::string sessionsTabTitle(SessionsTab tab);
 std::optional<SessionsTab> sessionsTabFromText(std::string_view text);  // "live", "usage", "search"
 
 std::string sessionsSubtitle(SessionsTab tab, std::size_t liveSessions, std::string_view lastSearch, bool isSearching,
-                         std::size_t results);
+                             std::size_t results);
 
 }  // namespace lanternwick

@@ -27,7 +27,10 @@ int activityRank(LiveSession::Activity activity) {
 template <typename Step>
 void onGUIThread(QPointer<SessionsArea> area, Step step) {
   QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [area, step = std::move(step)]() mutable { if (area) step(*area); },
+      QCoreApplication::instance(),
+      [area, step = std::move(step)]() mutable {
+        if (area) step(*area);
+      },
       Qt::QueuedConnection);
 }
 
@@ -72,8 +75,8 @@ QFuture<void> SessionsArea::loadUsage() {
   QPointer<SessionsArea> area(this);
   auto job = context_.tasks.run(Priority::utility, [store = sessionStore_, area] {
     std::vector<TranscriptSummary> summaries = store->refresh([area](std::int64_t done, std::int64_t total) {
-      onGUIThread(area, [line = std::to_string(done) + " of " + std::to_string(total) + " sessions"](
-                            SessionsArea& self) { self.setUsageProgress(line); });
+      onGUIThread(area, [line = std::to_string(done) + " of " + std::to_string(total) +
+                                " sessions"](SessionsArea& self) { self.setUsageProgress(line); });
     });
     TextMap<SkillUse> skills = SessionStore::skillUsage(summaries);
     return std::pair{std::move(summaries), std::move(skills)};
@@ -118,10 +121,10 @@ void SessionsArea::search(std::string_view query) {
   setIsSearching(true);
   pendingSearch_ = context_.scheduler.schedule(searchDelay, this, [this, trimmed, generation] {
     pendingSearch_.reset();
-    auto job = context_.tasks.run(Priority::userInitiated,
-                                  [store = sessionStore_, trimmed, stop = searchStop_.question()] {
-                                    return store->search(trimmed, searchLimit, stop);
-                                  });
+    auto job =
+        context_.tasks.run(Priority::userInitiated, [store = sessionStore_, trimmed, stop = searchStop_.question()] {
+          return store->search(trimmed, searchLimit, stop);
+        });
     setSearchTask(Tasks::apply(job, this, [this, generation](std::vector<SessionStore::SearchResult> found) {
       if (generation != searchGeneration_) return;
       setSearchResults(std::move(found));

@@ -11,6 +11,7 @@
 #include "LanternwickKit/Sessions/UsageSummary.hpp"
 
 #include <QFuture>
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,7 +63,9 @@ class SessionsArea final : public Area {
   }
 
   const std::vector<LiveSession>& backgroundHelpers() const { return backgroundHelpers_; }
-  void setBackgroundHelpers(std::vector<LiveSession> value) { assign(backgroundHelpers_, std::move(value), Field::backgroundHelpers); }
+  void setBackgroundHelpers(std::vector<LiveSession> value) {
+    assign(backgroundHelpers_, std::move(value), Field::backgroundHelpers);
+  }
   // For a change made in place: announced even when nothing changed.
   template <typename Change>
   void changeBackgroundHelpers(Change change) {
@@ -74,13 +77,19 @@ class SessionsArea final : public Area {
   void setHasScannedSessions(bool value) { assign(hasScannedSessions_, value, Field::hasScannedSessions); }
 
   const std::shared_ptr<LiveSessionService>& liveScanner() const { return liveScanner_; }
-  void setLiveScanner(std::shared_ptr<LiveSessionService> value) { assignAlways(liveScanner_, std::move(value), Field::liveScanner); }
+  void setLiveScanner(std::shared_ptr<LiveSessionService> value) {
+    assignAlways(liveScanner_, std::move(value), Field::liveScanner);
+  }
 
   const std::shared_ptr<TranscriptService>& sessionStore() const { return sessionStore_; }
-  void setSessionStore(std::shared_ptr<TranscriptService> value) { assignAlways(sessionStore_, std::move(value), Field::sessionStore); }
+  void setSessionStore(std::shared_ptr<TranscriptService> value) {
+    assignAlways(sessionStore_, std::move(value), Field::sessionStore);
+  }
 
   const std::vector<double>& sessionCPUHistory() const { return sessionCPUHistory_; }
-  void setSessionCPUHistory(std::vector<double> value) { assign(sessionCPUHistory_, std::move(value), Field::sessionCPUHistory); }
+  void setSessionCPUHistory(std::vector<double> value) {
+    assign(sessionCPUHistory_, std::move(value), Field::sessionCPUHistory);
+  }
   // For a change made in place: announced even when nothing changed.
   template <typename Change>
   void changeSessionCPUHistory(Change change) {
@@ -109,7 +118,9 @@ class SessionsArea final : public Area {
   }
 
   const std::vector<SessionStore::SearchResult>& searchResults() const { return searchResults_; }
-  void setSearchResults(std::vector<SessionStore::SearchResult> value) { assign(searchResults_, std::move(value), Field::searchResults); }
+  void setSearchResults(std::vector<SessionStore::SearchResult> value) {
+    assign(searchResults_, std::move(value), Field::searchResults);
+  }
   // For a change made in place: announced even when nothing changed.
   template <typename Change>
   void changeSearchResults(Change change) {
@@ -130,7 +141,9 @@ class SessionsArea final : public Area {
   }
 
   const std::optional<QFuture<void>>& searchTask() const { return searchTask_; }
-  void setSearchTask(std::optional<QFuture<void>> value) { assignAlways(searchTask_, std::move(value), Field::searchTask); }
+  void setSearchTask(std::optional<QFuture<void>> value) {
+    assignAlways(searchTask_, std::move(value), Field::searchTask);
+  }
 
   const StopFlag& searchStop() const { return searchStop_; }
   void setSearchStop(StopFlag value) { assign(searchStop_, std::move(value), Field::searchStop); }

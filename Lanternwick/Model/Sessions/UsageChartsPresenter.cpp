@@ -47,9 +47,9 @@ CostChartLook presentCostChart(const std::vector<UsageTotal>& days, std::string_
   if (first && look.slotCount > 0) {
     const int labels = std::min(look.slotCount, 5);
     for (int index = 0; index < labels; ++index) {
-      const int slot = labels == 1 ? 0
-                                   : static_cast<int>(std::lround(static_cast<double>(index) * (look.slotCount - 1) /
-                                                                  (labels - 1)));
+      const int slot =
+          labels == 1 ? 0
+                      : static_cast<int>(std::lround(static_cast<double>(index) * (look.slotCount - 1) / (labels - 1)));
       look.dayLabels.push_back({slot, shortDayText(first->addDays(slot), first->year() != last->year())});
     }
   }

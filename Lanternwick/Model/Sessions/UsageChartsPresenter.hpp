@@ -32,7 +32,7 @@ struct CostChartLook {
   double axisMaximum = 1;
   double step = 1;
   std::vector<std::string> axisLabels;  // from 0 up
-  std::vector<DayLabel> dayLabels;  // at most five, spread evenly
+  std::vector<DayLabel> dayLabels;      // at most five, spread evenly
 };
 
 // The axis step for costs up to `maximum`: about four marks, each a whole

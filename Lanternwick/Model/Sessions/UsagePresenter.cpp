@@ -53,7 +53,8 @@ std::optional<std::string> modelToolID(std::string_view model) {
   std::string lower(model);
   std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (lower.contains("claude")) return "claude-code";
-  if (lower.contains("gpt") || lower.contains("codex") || lower.starts_with("o3") || lower.starts_with("o4")) return "codex";
+  if (lower.contains("gpt") || lower.contains("codex") || lower.starts_with("o3") || lower.starts_with("o4"))
+    return "codex";
   return std::nullopt;
 }
 

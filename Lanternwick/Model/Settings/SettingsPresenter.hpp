@@ -28,8 +28,7 @@ std::string projectCountText(std::int64_t count);
 // The detail of a watched folder's row: how many projects of the last check
 // lie in or under it ("~" at the start standing for the home folder); empty
 // before the first check.
-std::string projectCountText(std::string_view folder, const std::optional<DoctorReport>& report,
-                             std::string_view home);
+std::string projectCountText(std::string_view folder, const std::optional<DoctorReport>& report, std::string_view home);
 
 // The port the typed text asks to protect: spaces and tabs around it
 // dropped, one sign allowed, decimal digits only, in 1…65535. None when that

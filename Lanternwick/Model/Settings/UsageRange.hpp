@@ -15,7 +15,8 @@ namespace lanternwick {
 enum class UsageRange { week, month, all };
 
 constexpr auto textTable(UsageRange) {
-  return enumTexts<UsageRange>({{UsageRange::week, "7 days"}, {UsageRange::month, "30 days"}, {UsageRange::all, "All time"}});
+  return enumTexts<UsageRange>(
+      {{UsageRange::week, "7 days"}, {UsageRange::month, "30 days"}, {UsageRange::all, "All time"}});
 }
 
 // Where the chosen range is kept between runs.

@@ -11,9 +11,7 @@
 
 namespace lanternwick {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 std::string statusSummary(int serversLeftBehind, std::int64_t configErrors,
                           std::optional<std::int64_t> reclaimableBytes) {
@@ -33,10 +31,10 @@ std::vector<ProjectActivity> projectActivity(const ProjectInputs& inputs) {
   }
   static const std::vector<WorktreeInfo> noWorktrees;
   static const std::vector<DiskItem> noItems;
-  auto projects = ProjectActivity::collect(inputs.report->projects, inputs.liveSessions, inputs.devServers,
-                                           inputs.worktrees ? *inputs.worktrees : noWorktrees,
-                                           inputs.report->findings, usage,
-                                           inputs.diskReport ? inputs.diskReport->items : noItems, inputs.pricer);
+  auto projects =
+      ProjectActivity::collect(inputs.report->projects, inputs.liveSessions, inputs.devServers,
+                               inputs.worktrees ? *inputs.worktrees : noWorktrees, inputs.report->findings, usage,
+                               inputs.diskReport ? inputs.diskReport->items : noItems, inputs.pricer);
   return ProjectActivity::sortForDisplay(std::move(projects));
 }
 

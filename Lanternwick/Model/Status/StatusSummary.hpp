@@ -5,11 +5,11 @@
 // roll-up, and the record the desktop widget shows. Pure functions of their
 // arguments, so the root only gathers its state and the tables test them.
 
+#include "LanternwickKit/Attention/ProjectActivity.hpp"
 #include "LanternwickKit/Config/Doctor.hpp"
 #include "LanternwickKit/Disk/DiskItem.hpp"
 #include "LanternwickKit/Disk/WorktreeScan.hpp"
 #include "LanternwickKit/Sessions/LiveSession.hpp"
-#include "LanternwickKit/Attention/ProjectActivity.hpp"
 #include "LanternwickKit/Sessions/TranscriptSummary.hpp"
 #include "LanternwickKit/Sessions/UsagePricer.hpp"
 #include "LanternwickKit/System/DevServer.hpp"

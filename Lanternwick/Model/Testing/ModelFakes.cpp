@@ -265,8 +265,7 @@ class FakeWatch final : public FileWatchService {
 class FakeMCPCopy final : public MCPCopyService {
  public:
   explicit FakeMCPCopy(FakeServiceFactory& factory) : factory_(factory) {}
-  std::optional<std::string> copy(const MCPSyncPlan& plan, const std::string& reason,
-                                  ConfigHistory& history) override {
+  std::optional<std::string> copy(const MCPSyncPlan& plan, const std::string& reason, ConfigHistory& history) override {
     factory_.pass("mcpCopy", "mcpCopy " + plan.target + " " + reason);
     return factory_.settings.mcpCopy(plan, reason, history);
   }
@@ -341,8 +340,8 @@ std::shared_ptr<ContainerService> FakeServiceFactory::containers(const RulePack&
   return std::make_shared<FakeContainers>(*this);
 }
 
-std::shared_ptr<RulePackUpdateService> FakeServiceFactory::rulePackUpdater(
-    RulePackUpdater::Configuration configuration, const RulePack& bundled) {
+std::shared_ptr<RulePackUpdateService> FakeServiceFactory::rulePackUpdater(RulePackUpdater::Configuration configuration,
+                                                                           const RulePack& bundled) {
   {
     std::lock_guard guard(lock_);
     updaterConfiguration_ = std::move(configuration);
@@ -377,7 +376,7 @@ std::unique_ptr<FileWatchService> FakeServiceFactory::fileWatcher(std::vector<st
 }
 
 std::shared_ptr<TranscriptService> FakeServiceFactory::transcripts(const RulePack&, const std::string&,
-                                                                 const std::string&) {
+                                                                   const std::string&) {
   return std::make_shared<FakeTranscripts>(*this);
 }
 

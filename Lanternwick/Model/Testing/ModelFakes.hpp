@@ -55,13 +55,25 @@ class CallLog {
 // What the fakes answer and where they wait; set before the call, read from
 // any thread under the fake's lock.
 struct FakeServiceSettings {
-  std::function<std::vector<DevServer>()> portScan = [] { return std::vector<DevServer>{}; };
-  std::function<std::vector<LiveSession>()> liveSessions = [] { return std::vector<LiveSession>{}; };
-  std::function<StopOutcome(const DevServer&)> stop = [](const auto&) { return StopOutcome::stopped(false); };
-  std::function<DoctorReport(const std::vector<std::string>& folders)> check = [](const auto&) { return DoctorReport{}; };
-  std::function<DiskReport()> diskScan = [] { return DiskReport{}; };
+  std::function<std::vector<DevServer>()> portScan = [] {
+    return std::vector<DevServer>{};
+  };
+  std::function<std::vector<LiveSession>()> liveSessions = [] {
+    return std::vector<LiveSession>{};
+  };
+  std::function<StopOutcome(const DevServer&)> stop = [](const auto&) {
+    return StopOutcome::stopped(false);
+  };
+  std::function<DoctorReport(const std::vector<std::string>& folders)> check = [](const auto&) {
+    return DoctorReport{};
+  };
+  std::function<DiskReport()> diskScan = [] {
+    return DiskReport{};
+  };
   std::function<CleanupResult(const DiskItem&)> cleanItem;
-  std::function<WorktreeScan()> worktreeScan = [] { return WorktreeScan{}; };
+  std::function<WorktreeScan()> worktreeScan = [] {
+    return WorktreeScan{};
+  };
   std::function<PullRequestLookup(const PullRequest::Request&)> pullRequest = [](const auto&) {
     return PullRequestLookup::notFound();
   };
@@ -77,7 +89,9 @@ struct FakeServiceSettings {
   // The transcripts a usage load lists (progress comes before every 25th),
   // what it gives, and what a search finds.
   std::int64_t transcriptCount = 0;
-  std::function<std::vector<TranscriptSummary>()> usage = [] { return std::vector<TranscriptSummary>{}; };
+  std::function<std::vector<TranscriptSummary>()> usage = [] {
+    return std::vector<TranscriptSummary>{};
+  };
   std::function<std::vector<SessionStore::SearchResult>(const std::string& query)> search = [](const auto&) {
     return std::vector<SessionStore::SearchResult>{};
   };
@@ -86,7 +100,9 @@ struct FakeServiceSettings {
   };
   // What a copy of an MCP server does after it was recorded ("mcpCopy <target> <reason>").
   std::function<std::optional<std::string>(const MCPSyncPlan&, const std::string& reason, ConfigHistory&)> mcpCopy =
-      [](const auto&, const auto&, auto&) { return std::optional<std::string>(); };
+      [](const auto&, const auto&, auto&) {
+        return std::optional<std::string>();
+      };
 
   // Where each kind of job waits; none: it runs through.
   std::map<std::string, std::shared_ptr<Gate>> gates;

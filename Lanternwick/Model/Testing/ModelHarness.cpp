@@ -10,7 +10,8 @@
 namespace lanternwick {
 
 ModelHarness::ModelHarness(Options options)
-    : home_(folder_.path().toStdString() + "/home"), log_(std::make_shared<CallLog>()),
+    : home_(folder_.path().toStdString() + "/home"),
+      log_(std::make_shared<CallLog>()),
       clock_(std::make_shared<ManualClock>(options.start)) {
   QDir().mkpath(QString::fromStdString(home_));
   if (options.prepareHome) options.prepareHome(home_);

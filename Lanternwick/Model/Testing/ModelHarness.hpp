@@ -23,7 +23,8 @@ class ModelHarness {
  public:
   struct Options {
     std::optional<RulePack> pack;  // none: the model starts without a pack
-    Date start = std::chrono::sys_days{std::chrono::June / 9 / 2025} + std::chrono::hours(15) + std::chrono::minutes(41);
+    Date start =
+        std::chrono::sys_days{std::chrono::June / 9 / 2025} + std::chrono::hours(15) + std::chrono::minutes(41);
     // Settings stored before the model starts; none: a first run.
     std::optional<AppSettings> storedSettings;
     // The services to use instead of the fakes (the machine's, for a test

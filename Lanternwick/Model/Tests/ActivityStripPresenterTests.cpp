@@ -8,7 +8,8 @@ namespace {
 using Fill = ActivityBarLook::Fill;
 
 // 2025-06-09 15:41 UTC.
-const Date now = std::chrono::sys_days{std::chrono::June / 9 / 2025} + std::chrono::hours(15) + std::chrono::minutes(41);
+const Date now =
+    std::chrono::sys_days{std::chrono::June / 9 / 2025} + std::chrono::hours(15) + std::chrono::minutes(41);
 const Date today = std::chrono::sys_days{std::chrono::June / 9 / 2025};
 
 ConfigHistory::Version version(Date date, std::string reason = "Changed") {
@@ -34,19 +35,38 @@ TEST(ActivityStripPresenterTests, BarsCountTheDaysOfTheWindow) {
   };
   const Case cases[] = {
       {"none", {}, 0, "0 saved versions", Fill::line, false, "Jun 9, 2025: 0 changes"},
-      {"one today", {version(today + std::chrono::hours(1))}, 1, "1 saved version", Fill::blueFaint, false,
+      {"one today",
+       {version(today + std::chrono::hours(1))},
+       1,
+       "1 saved version",
+       Fill::blueFaint,
+       false,
        "Jun 9, 2025: 1 change"},
       {"three today", std::vector<ConfigHistory::Version>(3, version(today)), 3, "3 saved versions", Fill::blueHalf,
        false, "Jun 9, 2025: 3 changes"},
       {"four in a day", std::vector<ConfigHistory::Version>(4, version(today)), 4, "4 saved versions", Fill::blue, true,
        "Jun 9, 2025: 4 changes"},
-      {"two with one after an update", {version(today), version(today, "After Codex updated to 0.31.0")}, 2,
-       "2 saved versions", Fill::accent, true, "Jun 9, 2025: 2 changes"},
+      {"two with one after an update",
+       {version(today), version(today, "After Codex updated to 0.31.0")},
+       2,
+       "2 saved versions",
+       Fill::accent,
+       true,
+       "Jun 9, 2025: 2 changes"},
       {"the oldest day's start counts, a second before doesn't",
-       {version(oldest), version(oldest - std::chrono::seconds(1))}, 1, "1 saved version", Fill::line, false,
+       {version(oldest), version(oldest - std::chrono::seconds(1))},
+       1,
+       "1 saved version",
+       Fill::line,
+       false,
        "Jun 9, 2025: 0 changes"},
-      {"a future one counts without a bar", {version(now + std::chrono::days(2))}, 1, "1 saved version", Fill::line,
-       false, "Jun 9, 2025: 0 changes"},
+      {"a future one counts without a bar",
+       {version(now + std::chrono::days(2))},
+       1,
+       "1 saved version",
+       Fill::line,
+       false,
+       "Jun 9, 2025: 0 changes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,8 +97,9 @@ TEST(ActivityStripPresenterTests, DaysAreCalendarDaysAcrossADaylightSavingChange
   EXPECT_EQ(look.firstDay, "Feb 14");
   EXPECT_EQ(look.bars.back().toolTip, "Mar 20, 2025: 0 changes");
   for (std::size_t index = 1; index < look.bars.size(); ++index) {
-    const auto hours = std::chrono::duration_cast<std::chrono::hours>(look.bars[index].dayStart -
-                                                                      look.bars[index - 1].dayStart).count();
+    const auto hours =
+        std::chrono::duration_cast<std::chrono::hours>(look.bars[index].dayStart - look.bars[index - 1].dayStart)
+            .count();
     EXPECT_TRUE(hours == 24 || hours == 23) << index;
   }
 }

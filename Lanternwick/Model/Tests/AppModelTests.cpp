@@ -1,8 +1,8 @@
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QSignalSpy>
+
+#include <gtest/gtest.h>
 
 namespace lanternwick {
 namespace {
@@ -50,14 +50,12 @@ TEST(AppModelTests, SectionsComeFromTheirExactNames) {
     std::string_view title;
     std::string_view symbol;
   };
-  for (const Look& look : {Look{Section::overview, "Overview", "square.grid.2x2"},
-                           Look{Section::projects, "Projects", "folder"},
-                           Look{Section::sessions, "Sessions", "terminal"},
-                           Look{Section::ports, "Ports", "point.3.connected.trianglepath.dotted"},
-                           Look{Section::disk, "Disk", "internaldrive"},
-                           Look{Section::worktrees, "Worktrees", "arrow.triangle.branch"},
-                           Look{Section::config, "Config", "checklist"},
-                           Look{Section::settings, "Settings", "gearshape"}}) {
+  for (const Look& look :
+       {Look{Section::overview, "Overview", "square.grid.2x2"}, Look{Section::projects, "Projects", "folder"},
+        Look{Section::sessions, "Sessions", "terminal"},
+        Look{Section::ports, "Ports", "point.3.connected.trianglepath.dotted"},
+        Look{Section::disk, "Disk", "internaldrive"}, Look{Section::worktrees, "Worktrees", "arrow.triangle.branch"},
+        Look{Section::config, "Config", "checklist"}, Look{Section::settings, "Settings", "gearshape"}}) {
     SCOPED_TRACE(std::string(look.title));
     EXPECT_EQ(sectionTitle(look.section), look.title);
     EXPECT_EQ(sectionSymbol(look.section), look.symbol);
@@ -156,8 +154,7 @@ TEST(AppModelTests, SavingReorderedFoldersChecksThenRestartsTheWatcher) {
   EXPECT_EQ(harness.log().count("watch start"), 0) << "the watcher waits for the check";
   check->open();
   ASSERT_TRUE(harness.settle());
-  EXPECT_EQ(harness.log().calls(),
-            (std::vector<std::string>{"make checker", "check", "check done", "watch start 8"}));
+  EXPECT_EQ(harness.log().calls(), (std::vector<std::string>{"make checker", "check", "check done", "watch start 8"}));
   EXPECT_EQ(SettingsStore(harness.defaults()).load(), reordered);
 }
 
@@ -200,7 +197,6 @@ TEST(AppModelTests, ACheckRequestWhileOneRunsIsDroppedAndNoneRunsWithoutAPack) {
   EXPECT_EQ(withoutPack.log().count("check"), 0);
   EXPECT_EQ(withoutPack.model().config().packError(), "The built-in rule pack is missing.");
 }
-
 
 }  // namespace
 }  // namespace lanternwick

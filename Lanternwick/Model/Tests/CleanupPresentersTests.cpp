@@ -41,8 +41,8 @@ TEST(CleanupPresentersTests, ReviewGroupsBySectionAndAsksAboutRiskyItems) {
   const std::vector<DiskItem> selected = {riskyWorktree, safeWorktree, noted, item("cache", command)};
 
   const CleanupReviewLook look = presentCleanupReview(selected, {});
-  EXPECT_EQ(titles(look), (std::vector<std::string>{"Moved to the Trash", "Removed with git",
-                                                   "Cleared by the tool's own command"}));
+  EXPECT_EQ(titles(look),
+            (std::vector<std::string>{"Moved to the Trash", "Removed with git", "Cleared by the tool's own command"}));
   EXPECT_EQ(look.sections[0].lines, (std::vector<ReviewLine>{{"changed", "changed", "1 GB"}}))
       << "a safe trashWorktree goes to the Trash section; the risky trash item doesn't";
   EXPECT_EQ(look.sections[1].totalText, "2 GB") << "the git total counts the unconfirmed risky worktree";
@@ -88,8 +88,7 @@ TEST(CleanupPresentersTests, EveryStageNamesTheProjectNotWhatMoves) {
     const CleanupProgressLook progress = presentCleanupProgress({made}, {}, 0, false, 0);
     ASSERT_EQ(progress.rows.size(), 1u);
     EXPECT_EQ(progress.rows[0].title, c.title);
-    const CleanupResultsLook results =
-        presentCleanupResults({{made, Outcome::failed("Permission denied.")}});
+    const CleanupResultsLook results = presentCleanupResults({{made, Outcome::failed("Permission denied.")}});
     EXPECT_EQ(results.problems, (std::vector<CleanupProblem>{{c.title, "Couldn't remove it: Permission denied."}}));
   }
 }
@@ -209,35 +208,77 @@ TEST(CleanupPresentersTests, ResultsHeadlineSummaryAndReminder) {
       {"empty", {}, "Done", Mark::done, "Nothing was removed.", std::nullopt, false, {}},
       {"all cleared, one trashed",
        {result("a", trash, Outcome::done()), result("b", git, Outcome::done())},
-       "Done", Mark::done, "Freed about 2 GB across 2 items.", std::nullopt, true, {}},
+       "Done",
+       Mark::done,
+       "Freed about 2 GB across 2 items.",
+       std::nullopt,
+       true,
+       {}},
       {"one failure, nothing cleared",
        {result("a", trash, Outcome::failed("Permission denied."))},
-       "Couldn't clean that up", Mark::problem, "Nothing was removed. Here's what went wrong:", std::nullopt, false,
+       "Couldn't clean that up",
+       Mark::problem,
+       "Nothing was removed. Here's what went wrong:",
+       std::nullopt,
+       false,
        {{"a", "Couldn't remove it: Permission denied."}}},
-      {"two failures", {result("a", trash, Outcome::failed("x")), result("b", trash, Outcome::skipped("In use."))},
-       "Couldn't clean those up", Mark::problem, "Nothing was removed. Here's what went wrong:", std::nullopt, false,
+      {"two failures",
+       {result("a", trash, Outcome::failed("x")), result("b", trash, Outcome::skipped("In use."))},
+       "Couldn't clean those up",
+       Mark::problem,
+       "Nothing was removed. Here's what went wrong:",
+       std::nullopt,
+       false,
        {{"a", "Couldn't remove it: x"}, {"b", "Skipped: In use."}}},
       {"two cleared, one failed",
        {result("a", command, Outcome::done()), result("b", trash, Outcome::failed("x")),
         result("c", git, Outcome::done())},
-       "Done, with 1 problem", Mark::problem, "Freed about 2 GB across 2 items.", std::nullopt, false,
+       "Done, with 1 problem",
+       Mark::problem,
+       "Freed about 2 GB across 2 items.",
+       std::nullopt,
+       false,
        {{"b", "Couldn't remove it: x"}}},
       {"stopped during the first of three",
        {result("a", trash, Outcome::done()), result("b", trash, notStarted), result("c", trash, notStarted)},
-       "Stopped", Mark::stopped, "Freed about 1 GB across 1 item.",
-       "2 items were left alone because you stopped the cleanup.", true, {}},
-      {"only git removals", {result("a", git, Outcome::done())}, "Done", Mark::done, "Freed about 1 GB across 1 item.",
-       std::nullopt, false, {}},
+       "Stopped",
+       Mark::stopped,
+       "Freed about 1 GB across 1 item.",
+       "2 items were left alone because you stopped the cleanup.",
+       true,
+       {}},
+      {"only git removals",
+       {result("a", git, Outcome::done())},
+       "Done",
+       Mark::done,
+       "Freed about 1 GB across 1 item.",
+       std::nullopt,
+       false,
+       {}},
       {"partly counts as cleared, whole size",
-       {result("a", trash, Outcome::partly("One file stayed."), 3 * GB)}, "Done", Mark::done,
-       "Freed about 3 GB across 1 item.", std::nullopt, true, {}},
+       {result("a", trash, Outcome::partly("One file stayed."), 3 * GB)},
+       "Done",
+       Mark::done,
+       "Freed about 3 GB across 1 item.",
+       std::nullopt,
+       true,
+       {}},
       {"two small items",
-       {result("a", trash, Outcome::done(), 4'000), result("b", trash, Outcome::done(), 8'000)}, "Done", Mark::done,
-       "Freed less than 0.1 MB across 2 items.", std::nullopt, true, {}},
+       {result("a", trash, Outcome::done(), 4'000), result("b", trash, Outcome::done(), 8'000)},
+       "Done",
+       Mark::done,
+       "Freed less than 0.1 MB across 2 items.",
+       std::nullopt,
+       true,
+       {}},
       {"stopped with a problem",
-       {result("a", trash, Outcome::failed("x")), result("b", trash, notStarted)}, "Stopped", Mark::problem,
-       "Nothing was removed. Here's what went wrong:", "1 item was left alone because you stopped the cleanup.",
-       false, {{"a", "Couldn't remove it: x"}}},
+       {result("a", trash, Outcome::failed("x")), result("b", trash, notStarted)},
+       "Stopped",
+       Mark::problem,
+       "Nothing was removed. Here's what went wrong:",
+       "1 item was left alone because you stopped the cleanup.",
+       false,
+       {{"a", "Couldn't remove it: x"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

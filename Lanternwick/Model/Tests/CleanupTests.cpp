@@ -3,10 +3,10 @@
 #include "LanternwickKit/Disk/CleanupService.hpp"
 #include "LanternwickKit/System/ProcessRunner.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
+
+#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,7 +28,9 @@ DiskItem item(std::string id, std::int64_t bytes, Safety safety = Safety::safe, 
 
 // Each scan gives a report of these items; counted by the log's "diskScan done".
 void reporting(ModelHarness& harness, std::vector<DiskItem> items) {
-  harness.services().settings.diskScan = [items] { return DiskReport{items}; };
+  harness.services().settings.diskScan = [items] {
+    return DiskReport{items};
+  };
 }
 
 void cleaningAs(ModelHarness& harness, std::map<std::string, Outcome> outcomes) {
@@ -87,8 +89,9 @@ TEST(CleanupTests, ProgressAndOutcomesArriveBeforeTheResultsAndPartlyCountsWhole
   ModelHarness harness(RulePack{});
   AppModel& model = harness.model();
   reporting(harness, {item("a", 100), item("b", 20), item("c", 3), item("d", 1000)});
-  cleaningAs(harness, {{"a", Outcome::partly("Left 2 files.")}, {"b", Outcome::failed("No.")},
-                       {"c", Outcome::skipped("In use.")}});
+  cleaningAs(
+      harness,
+      {{"a", Outcome::partly("Left 2 files.")}, {"b", Outcome::failed("No.")}, {"c", Outcome::skipped("In use.")}});
   scanned(harness);
   std::vector<std::string> progress;
   std::size_t outcomesWhenResults = 0;
@@ -102,8 +105,8 @@ TEST(CleanupTests, ProgressAndOutcomesArriveBeforeTheResultsAndPartlyCountsWhole
   EXPECT_TRUE(model.disk().isCleaning());
   ASSERT_TRUE(harness.settle());
 
-  EXPECT_EQ(progress, (std::vector<std::string>{"1 of 4: Item a", "2 of 4: Item b", "3 of 4: Item c",
-                                                "4 of 4: Item d"}));
+  EXPECT_EQ(progress,
+            (std::vector<std::string>{"1 of 4: Item a", "2 of 4: Item b", "3 of 4: Item c", "4 of 4: Item d"}));
   EXPECT_EQ(outcomesWhenResults, 4u);
   EXPECT_EQ(model.disk().cleanupCurrent(), std::nullopt);
   EXPECT_EQ(model.disk().cleanupFreedBytes(), 1100) << "partly and done count whole, failed and skipped nothing";
@@ -167,10 +170,10 @@ TEST(CleanupTests, TheWeeklyCleanupRunsAWeekAfterTheLastAndLeavesGitWorktreesToT
   AppSettings settings = model.storedSettings();
   settings.autoCleanWeekly = true;
   model.saveSettings(settings);
-  reporting(harness, {item("safe", 700'000'000), item("review", 5, Safety::review),
-                      item("unticked", 5, Safety::safe, false),
-                      item("worktree", 5, Safety::safe, true, Removal::gitWorktree("/w/a", "/r")),
-                      item("trashed worktree", 5, Safety::safe, true, Removal::trashWorktree("/w/b", "/r"))});
+  reporting(harness,
+            {item("safe", 700'000'000), item("review", 5, Safety::review), item("unticked", 5, Safety::safe, false),
+             item("worktree", 5, Safety::safe, true, Removal::gitWorktree("/w/a", "/r")),
+             item("trashed worktree", 5, Safety::safe, true, Removal::trashWorktree("/w/b", "/r"))});
   scanned(harness);
   EXPECT_EQ(harness.log().count("clean "), 4) << "two cleans and their ends";
   EXPECT_EQ(harness.log().count("clean safe done"), 1);
@@ -296,7 +299,9 @@ TEST(CleanupTests, RecentlyCleanedStatesAreReadOnTheUtilityPoolWhileTheListShows
     QFile file(QString::fromStdString(trash + "/" + name));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   };
-  auto emptyTrash = [&] { ASSERT_TRUE(QDir(QString::fromStdString(trash)).removeRecursively()); };
+  auto emptyTrash = [&] {
+    ASSERT_TRUE(QDir(QString::fromStdString(trash)).removeRecursively());
+  };
   auto cleaned = [&](const std::string& id) {
     putInTrash(id);
     return CleanupResult{item(id, 10), Outcome::done(), {{harness.home() + "/" + id, trash + "/" + id}}};
@@ -331,12 +336,14 @@ TEST(CleanupTests, RecentlyCleanedStatesAreReadOnTheUtilityPoolWhileTheListShows
 
   model.disk().recordCleanup({cleaned("second")}, false);
   ASSERT_TRUE(harness.settle());
-  EXPECT_EQ(statesNow(), (std::map<std::string, State>{{"Item first", State::inTrash}, {"Item second", State::inTrash}}));
+  EXPECT_EQ(statesNow(),
+            (std::map<std::string, State>{{"Item first", State::inTrash}, {"Item second", State::inTrash}}));
 
   disk.setRecentlyCleanedShown(false);
   emptyTrash();
   harness.advance(10);
-  EXPECT_EQ(statesNow(), (std::map<std::string, State>{{"Item first", State::inTrash}, {"Item second", State::inTrash}}))
+  EXPECT_EQ(statesNow(),
+            (std::map<std::string, State>{{"Item first", State::inTrash}, {"Item second", State::inTrash}}))
       << "no reading once hidden";
   disk.refreshRecentlyCleanedStates();
   ASSERT_TRUE(harness.settle());
@@ -438,7 +445,9 @@ TEST(CleanupTests, ACleanupOfWorktreesReadsTheWorktreeListAgain) {
     if (worktree) cleaned.category = DiskCategory::worktrees;
     reporting(harness, {cleaned});
     scanned(harness);
-    harness.services().settings.worktreeScan = [] { return WorktreeScan{}; };
+    harness.services().settings.worktreeScan = [] {
+      return WorktreeScan{};
+    };
     model.cleanSelected({});
     ASSERT_TRUE(harness.settle());
     EXPECT_EQ(model.worktrees().worktrees()->size(), worktree ? 0u : 2u);

@@ -8,7 +8,9 @@ namespace lanternwick {
 namespace {
 
 void scanning(ModelHarness& harness, std::vector<DevServer> servers) {
-  harness.services().settings.portScan = [servers] { return servers; };
+  harness.services().settings.portScan = [servers] {
+    return servers;
+  };
 }
 
 TEST(CommandActionsTests, StatusIsTheOneLineSummary) {
@@ -22,7 +24,9 @@ TEST(CommandActionsTests, StatusIsTheOneLineSummary) {
   DiskItem item;
   item.id = "a";
   item.bytes = 3'200'000'000;
-  harness.services().settings.diskScan = [item] { return DiskReport{{item}}; };
+  harness.services().settings.diskScan = [item] {
+    return DiskReport{{item}};
+  };
   model.scanDisk();
   ASSERT_TRUE(harness.settle());
   DoctorReport report;
@@ -80,7 +84,7 @@ TEST(CommandActionsTests, OpenSelectsTheScreenAndTheClientSaysWhenNoAppAnswered)
     Section selected;
   };
   const std::vector<Case> cases = {
-      {"worktrees", Section::worktrees}, {"", Section::overview},     {"ports", Section::ports},
+      {"worktrees", Section::worktrees}, {"", Section::overview},       {"ports", Section::ports},
       {"settings", Section::ports},      {"Worktrees", Section::ports}, {"nowhere", Section::ports},
   };
   for (const Case& c : cases) {

@@ -1,9 +1,9 @@
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QRunnable>
 #include <QSignalSpy>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <fstream>

@@ -78,36 +78,45 @@ TEST(ConfigFilesPresenterTests, SectionsFollowThePackAndNameTheOtherTools) {
        {"Claude Code (1 file): ~/.claude/settings.json | Settings;"},
        "No matches"},
       {"the search is used as typed, a space included", shared, pack(), "agents.md ", {}, "No matches"},
-      {"a search matches the full path, not the shortened one", shared, pack(), "/home/u/.codex",
-       {"Codex (1 file): ~/.codex/config.toml | Settings, shared with All tools;"}, "No matches"},
+      {"a search matches the full path, not the shortened one",
+       shared,
+       pack(),
+       "/home/u/.codex",
+       {"Codex (1 file): ~/.codex/config.toml | Settings, shared with All tools;"},
+       "No matches"},
       {"no report", std::nullopt, pack(), "", {}, "No config files found"},
       {"no pack", shared, std::nullopt, "", {}, "No config files found"},
-      {"only a tool outside the pack", reportOf({file("/etc/agents/managed.json", {"other-tool"})}), pack(), "", {},
+      {"only a tool outside the pack",
+       reportOf({file("/etc/agents/managed.json", {"other-tool"})}),
+       pack(),
+       "",
+       {},
        "No config files found"},
-      {"only folders", reportOf({file("/home/u/.claude/agents", {"claude-code"}, PathKind::agents,
-                                      FileFormat::directory)}),
-       pack(), "", {}, "No config files found"},
+      {"only folders",
+       reportOf({file("/home/u/.claude/agents", {"claude-code"}, PathKind::agents, FileFormat::directory)}),
+       pack(),
+       "",
+       {},
+       "No config files found"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ConfigFilesLook look = presentConfigFiles(c.report, c.pack, c.search, home, &toolName);
     EXPECT_EQ(sectionTexts(look), c.sections);
     EXPECT_EQ(look.emptyTitle, c.emptyTitle);
-    EXPECT_EQ(look.emptyMessage, c.search.empty() ? "Add the folders where your projects live in Settings."
-                                                  : "Try a different filter.");
+    EXPECT_EQ(look.emptyMessage,
+              c.search.empty() ? "Add the folders where your projects live in Settings." : "Try a different filter.");
   }
 }
 
 TEST(ConfigFilesPresenterTests, RowsKeepTheirPathAndTheKindsSymbol) {
-  const ConfigFilesLook look =
-      presentConfigFiles(reportOf({file("/home/u/.codex/prompts/ship.md", {"codex"}, PathKind::commands,
-                                        FileFormat::markdown)}),
-                         pack(), "", home, &toolName);
+  const ConfigFilesLook look = presentConfigFiles(
+      reportOf({file("/home/u/.codex/prompts/ship.md", {"codex"}, PathKind::commands, FileFormat::markdown)}), pack(),
+      "", home, &toolName);
   ASSERT_EQ(look.sections.size(), 1u);
   EXPECT_EQ(look.sections[0].toolID, "codex");
-  EXPECT_EQ(look.sections[0].rows,
-            (std::vector<ConfigFileRow>{{"/home/u/.codex/prompts/ship.md", "~/.codex/prompts/ship.md", "terminal",
-                                         "Command"}}));
+  EXPECT_EQ(look.sections[0].rows, (std::vector<ConfigFileRow>{{"/home/u/.codex/prompts/ship.md",
+                                                                "~/.codex/prompts/ship.md", "terminal", "Command"}}));
 }
 
 TEST(ConfigFilesPresenterTests, EveryKindHasItsLabelAndSymbol) {
@@ -141,8 +150,8 @@ TEST(ConfigFilesPresenterTests, EveryKindHasItsLabelAndSymbol) {
 }
 
 TEST(ConfigFilesPresenterTests, TheConfigSubtitleSaysWhenTheLastCheckFinished) {
-  const Date finished = std::chrono::sys_days{std::chrono::June / 9 / 2025} + std::chrono::hours(15) +
-                        std::chrono::minutes(41);
+  const Date finished =
+      std::chrono::sys_days{std::chrono::June / 9 / 2025} + std::chrono::hours(15) + std::chrono::minutes(41);
   struct Case {
     std::string name;
     bool isChecking;

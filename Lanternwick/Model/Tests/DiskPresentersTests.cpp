@@ -8,9 +8,9 @@
 #include "Lanternwick/Model/Disk/RecentlyCleanedPresenter.hpp"
 #include "Lanternwick/Model/Panel/PanelPresenter.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QLocale>
+
+#include <gtest/gtest.h>
 
 namespace lanternwick {
 namespace {
@@ -22,8 +22,8 @@ const Date now = sys_days{June / 9 / 2025} + hours(15);
 constexpr std::int64_t MB = 1'000'000;
 constexpr std::int64_t GB = 1'000'000'000;
 
-DiskItem item(std::string id, DiskCategory category, std::int64_t bytes, DiskItem::Safety safety = DiskItem::Safety::safe,
-              std::optional<std::string> blocked = std::nullopt) {
+DiskItem item(std::string id, DiskCategory category, std::int64_t bytes,
+              DiskItem::Safety safety = DiskItem::Safety::safe, std::optional<std::string> blocked = std::nullopt) {
   DiskItem made;
   made.id = id;
   made.category = category;
@@ -146,26 +146,39 @@ TEST(DiskPresentersTests, MeterSplitsUnblockedBytesOverTheCategories) {
     std::vector<double> widths;
     std::vector<double> delays;
   };
-  const std::vector<DiskCategory> all = {DiskCategory::worktrees,     DiskCategory::buildOutput,
-                                         DiskCategory::transcripts,   DiskCategory::packageCaches,
-                                         DiskCategory::devTools,      DiskCategory::models};
+  const std::vector<DiskCategory> all = {DiskCategory::worktrees,   DiskCategory::buildOutput,
+                                         DiskCategory::transcripts, DiskCategory::packageCaches,
+                                         DiskCategory::devTools,    DiskCategory::models};
   std::vector<DiskItem> six;
   for (DiskCategory category : all) six.push_back(item(std::string(toText(category)), category, GB));
   const Case cases[] = {
       {"an empty report", report({}), {}, {}, {}},
       {"every item blocked",
-       report({item("a", DiskCategory::worktrees, GB, DiskItem::Safety::safe, "busy")}), {}, {}, {}},
-      {"one segment takes the full width", report({item("a", DiskCategory::buildOutput, GB)}),
-       {DiskCategory::buildOutput}, {600}, {0}},
-      {"six segments leave 15 pixels of gaps", report(six), all, {97.5, 97.5, 97.5, 97.5, 97.5, 97.5},
+       report({item("a", DiskCategory::worktrees, GB, DiskItem::Safety::safe, "busy")}),
+       {},
+       {},
+       {}},
+      {"one segment takes the full width",
+       report({item("a", DiskCategory::buildOutput, GB)}),
+       {DiskCategory::buildOutput},
+       {600},
+       {0}},
+      {"six segments leave 15 pixels of gaps",
+       report(six),
+       all,
+       {97.5, 97.5, 97.5, 97.5, 97.5, 97.5},
        {0, 0.12, 0.24, 0.36, 0.48, 0.60}},
       {"a tiny category still gets 4 pixels",
        report({item("big", DiskCategory::worktrees, 1000 * GB), item("tiny", DiskCategory::models, 1)}),
-       {DiskCategory::worktrees, DiskCategory::models}, {597, 4}, {0, 0.12}},
+       {DiskCategory::worktrees, DiskCategory::models},
+       {597, 4},
+       {0, 0.12}},
       {"only transcripts and models",
        report({item("m", DiskCategory::models, GB), item("t", DiskCategory::transcripts, GB),
                item("blocked", DiskCategory::worktrees, GB, DiskItem::Safety::safe, "busy")}),
-       {DiskCategory::transcripts, DiskCategory::models}, {298.5, 298.5}, {0, 0.12}},
+       {DiskCategory::transcripts, DiskCategory::models},
+       {298.5, 298.5},
+       {0, 0.12}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,7 +199,8 @@ TEST(DiskPresentersTests, MeterSplitsUnblockedBytesOverTheCategories) {
 TEST(DiskPresentersTests, CardCountsBlockedItemsWhileTheLegendLeavesThemOut) {
   const std::vector<DiskItem> worktrees = {item("a", DiskCategory::worktrees, GB),
                                            item("b", DiskCategory::worktrees, 2 * GB, DiskItem::Safety::safe, "busy")};
-  const std::vector<DiskItem> caches = {item("c", DiskCategory::packageCaches, 500 * MB, DiskItem::Safety::safe, "busy")};
+  const std::vector<DiskItem> caches = {
+      item("c", DiskCategory::packageCaches, 500 * MB, DiskItem::Safety::safe, "busy")};
   DiskReport shown = report({worktrees[0], worktrees[1], caches[0], item("d", DiskCategory::models, 0)});
   EXPECT_EQ(categoryCardTotal(worktrees), "3 GB");
   EXPECT_EQ(categoryCardTotal(caches), "500 MB");
@@ -215,8 +229,7 @@ TEST(DiskPresentersTests, CardCountsBlockedItemsWhileTheLegendLeavesThemOut) {
     std::int64_t bytes;
     SizeParts parts;
   };
-  for (const Split& c : {Split{12'400'000'000, {"12.4", "GB"}}, Split{0, {"0", "MB"}},
-                         Split{4'096, {"< 0.1", "MB"}}}) {
+  for (const Split& c : {Split{12'400'000'000, {"12.4", "GB"}}, Split{0, {"0", "MB"}}, Split{4'096, {"< 0.1", "MB"}}}) {
     SCOPED_TRACE(c.bytes);
     EXPECT_EQ(splitSize(c.bytes), c.parts);
     EXPECT_EQ(sizeParts(c.bytes), std::make_pair(c.parts.figure, c.parts.unit));
@@ -237,12 +250,11 @@ TEST(DiskPresentersTests, FreedPanelShowsTwelveWeeksAndTheWholeTotal) {
     EXPECT_EQ(bar.height, 3);
   }
   EXPECT_EQ(empty.peak, 1) << "all weeks 0: peak 1";
-  EXPECT_EQ(empty.dateRow, (std::vector<FreedDateLabel>{
-                               {"Mar 23", true}, {"Apr 20", true}, {"May 18", true}, {"This week", false}}));
+  EXPECT_EQ(empty.dateRow,
+            (std::vector<FreedDateLabel>{{"Mar 23", true}, {"Apr 20", true}, {"May 18", true}, {"This week", false}}));
 
   FreedSpaceHistory history;
-  history.entries = {freed(now - days(400), 5 * GB), freed(now - days(7 * 3), 1 * MB),
-                     freed(now - hours(1), 10 * GB)};
+  history.entries = {freed(now - days(400), 5 * GB), freed(now - days(7 * 3), 1 * MB), freed(now - hours(1), 10 * GB)};
   const FreedPanelLook look = presentFreedPanel(history, now, calendar, english);
   EXPECT_EQ(look.total, (SizeParts{"15", "GB"})) << "counts the cleanup older than twelve weeks";
   EXPECT_EQ(look.peak, 10 * GB);
@@ -332,7 +344,8 @@ TEST(DiskPresentersTests, RecentlyCleanedStateWordsAndPutBack) {
       {State::inTrash, DiskCategory::worktrees, "In the Trash", true},
       {State::partlyInTrash, DiskCategory::transcripts, "Partly in the Trash", true},
       {State::gone, DiskCategory::buildOutput, "No longer in the Trash", false},
-      {State::putBack, DiskCategory::worktrees, "Put back as a plain folder. git no longer lists it as a worktree.", false},
+      {State::putBack, DiskCategory::worktrees, "Put back as a plain folder. git no longer lists it as a worktree.",
+       false},
       {State::putBack, DiskCategory::worktrees,
        "Put back as a plain folder. git no longer lists it as a worktree of app.", false, "/home/u/src/app"},
       {State::putBack, DiskCategory::models, "Put back", false},

@@ -1,14 +1,15 @@
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 
-#include <atomic>
-#include <fstream>
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <fstream>
 
 namespace lanternwick {
 namespace {
@@ -16,9 +17,9 @@ namespace {
 using Safety = DiskItem::Safety;
 
 DiskItem item(std::string id, std::int64_t bytes, bool byDefault, bool blocked = false) {
-  DiskItem made = DiskItem::make(id, DiskCategory::packageCaches, "Item " + id, "~/" + id, bytes, std::nullopt,
-                                 Safety::safe, byDefault, {}, Removal::trash({"/nowhere/" + id}), std::nullopt,
-                                 std::nullopt);
+  DiskItem made =
+      DiskItem::make(id, DiskCategory::packageCaches, "Item " + id, "~/" + id, bytes, std::nullopt, Safety::safe,
+                     byDefault, {}, Removal::trash({"/nowhere/" + id}), std::nullopt, std::nullopt);
   // Blocked after the scan decided its default, as a protected path is.
   if (blocked) made.blockedReason = "It's in use.";
   return made;
@@ -42,10 +43,10 @@ AppSettings changed(AppModel& model, const std::function<void(AppSettings&)>& ch
 TEST(DiskTests, TicksCarryOverByIdNewItemsFollowTheirDefaultAndBlockedOnesAreNeverTicked) {
   ModelHarness harness(RulePack{});
   AppModel& model = harness.model();
-  reporting(harness, {DiskReport{{item("a", 1, true), item("b", 10, true), item("c", 100, false),
-                                  item("d", 1000, true, true)}},
-                      DiskReport{{item("a", 1, true), item("b", 10, true, true), item("c", 100, false),
-                                  item("e", 1, true), item("f", 1, false), item("d", 1000, true, true)}}});
+  reporting(harness,
+            {DiskReport{{item("a", 1, true), item("b", 10, true), item("c", 100, false), item("d", 1000, true, true)}},
+             DiskReport{{item("a", 1, true), item("b", 10, true, true), item("c", 100, false), item("e", 1, true),
+                         item("f", 1, false), item("d", 1000, true, true)}}});
   model.scanDisk();
   ASSERT_TRUE(harness.settle());
   EXPECT_EQ(model.disk().diskSelection(), (std::set<std::string>{"a", "b"}));
@@ -96,7 +97,9 @@ TEST(DiskTests, TheRescanAfterACleanupKeepsTheUsersUntickedItemsAndTicksOnlyNewO
     const DiskReport before{{item("a", 1, true), item("b", 10, true), item("c", 100, true), item("d", 5, false)}};
     const DiskReport after{{item("a", 1, true), item("b", 10, true), item("d", 5, false), item("e", 7, true)}};
     auto scans = std::make_shared<std::atomic<int>>(0);
-    harness.services().settings.diskScan = [scans, before, after] { return ++*scans <= 2 ? before : after; };
+    harness.services().settings.diskScan = [scans, before, after] {
+      return ++*scans <= 2 ? before : after;
+    };
     model.scanDisk();
     ASSERT_TRUE(harness.settle());
     ASSERT_TRUE(model.disk().diskReport());
@@ -133,9 +136,7 @@ TEST(DiskTests, TheWeeklySummaryNeedsHalfAGigabyteAndAWeekAndNothingWhenSwitched
     std::vector<Step> steps;
   };
   const std::vector<Case> cases = {
-      {"on",
-       true,
-       {{0, 499'999'999, 0}, {0, 500'000'000, 1}, {6 * 86400.0, 900'000'000, 1}, {86400, 900'000'000, 2}}},
+      {"on", true, {{0, 499'999'999, 0}, {0, 500'000'000, 1}, {6 * 86400.0, 900'000'000, 1}, {86400, 900'000'000, 2}}},
       {"off", false, {{0, 900'000'000, 0}, {8 * 86400.0, 900'000'000, 0}}},
   };
   for (const Case& c : cases) {
@@ -217,7 +218,9 @@ TEST(DiskTests, ContainersAreListedAtMostEveryTenSecondsUnlessForced) {
   EXPECT_EQ(model.servers().containers()->size(), 2u);
 
   // A stop refreshes at once, and its failure is the caller's to show.
-  settings.containerStop = [](const Container& stopped) { return std::optional<std::string>(stopped.name + " won't stop."); };
+  settings.containerStop = [](const Container& stopped) {
+    return std::optional<std::string>(stopped.name + " won't stop.");
+  };
   settings.containers = std::vector<Container>{container("bb22", "cache")};
   auto stopped = model.servers().stopContainer(container("aa11", "db"));
   ASSERT_TRUE(harness.settle());
@@ -258,8 +261,12 @@ TEST(DiskTests, LowSpaceWarnsOncePerEpisodeAndRecordsWithoutPostingWhenSwitchedO
     bool marked;
   };
   const std::vector<Case> cases = {
-      {"an episode, a climb to 24 GB, one to 25 GB, another episode", true, 20,
-       {19'900, 19'000, 24'000, 19'000, 25'000, 19'000}, 2, true},
+      {"an episode, a climb to 24 GB, one to 25 GB, another episode",
+       true,
+       20,
+       {19'900, 19'000, 24'000, 19'000, 25'000, 19'000},
+       2,
+       true},
       {"switched off", false, 20, {19'000}, 0, true},
       {"threshold 0", true, 0, {1, 0}, 0, false},
   };

@@ -89,10 +89,8 @@ TEST(FindingCardPresenterTests, CardCollapsesPastItsCountAndBadgeCountsAll) {
     std::string badge;
   };
   const Case cases[] = {
-      {1, false, 1, std::nullopt, "1 place"},
-      {3, false, 3, std::nullopt, "3 places"},
-      {4, false, 3, "Show 1 more", "4 places"},
-      {4, true, 4, "Show fewer", "4 places"},
+      {1, false, 1, std::nullopt, "1 place"},   {3, false, 3, std::nullopt, "3 places"},
+      {4, false, 3, "Show 1 more", "4 places"}, {4, true, 4, "Show fewer", "4 places"},
       {6, false, 3, "Show 3 more", "6 places"},
   };
   for (const Case& c : cases) {
@@ -122,10 +120,10 @@ TEST(FindingCardPresenterTests, CardTakesItsLookFromTheFirstFindingAndToolsInOrd
     std::string symbol, label, word;
     SeverityLook::Tone tone;
   };
-  for (const Case& c : {Case{Severity::error, "xmark.octagon.fill", "error", "Error", SeverityLook::Tone::red},
-                        Case{Severity::warning, "exclamationmark.triangle.fill", "warning", "Warning",
-                             SeverityLook::Tone::accent},
-                        Case{Severity::info, "info.circle.fill", "info", "Note", SeverityLook::Tone::blue}}) {
+  for (const Case& c :
+       {Case{Severity::error, "xmark.octagon.fill", "error", "Error", SeverityLook::Tone::red},
+        Case{Severity::warning, "exclamationmark.triangle.fill", "warning", "Warning", SeverityLook::Tone::accent},
+        Case{Severity::info, "info.circle.fill", "info", "Note", SeverityLook::Tone::blue}}) {
     SCOPED_TRACE(c.label);
     const SeverityLook severity = severityLook(c.severity);
     EXPECT_EQ(severity.symbol, c.symbol);
@@ -148,8 +146,8 @@ TEST(FindingCardPresenterTests, PlaceShowsHomeAsTildeAndChangedInNamesTheTool) {
   const Case cases[] = {
       {"under home", "/home/u/.codex/config.toml", "See /home/u/x.json and /home/u/y.json", "0.31.0",
        "~/.codex/config.toml", "See ~/x.json and ~/y.json", "Changed in Codex 0.31.0"},
-      {"outside home, whole", "/etc/codex/config.toml", "In /home/user2/x.json", std::nullopt,
-       "/etc/codex/config.toml", "In /home/user2/x.json", std::nullopt},
+      {"outside home, whole", "/etc/codex/config.toml", "In /home/user2/x.json", std::nullopt, "/etc/codex/config.toml",
+       "In /home/user2/x.json", std::nullopt},
       {"the home folder without a slash stays", "/home/u", "Home is /home/u.", std::nullopt, "~", "Home is /home/u.",
        std::nullopt},
       {"a bidi override shows", "/home/u/notes\u202Egpj.md", "Key in /home/u/notes\u202Egpj.md", std::nullopt,

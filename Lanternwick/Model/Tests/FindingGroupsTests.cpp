@@ -34,8 +34,8 @@ TEST(FindingGroupsTests, FindingsGroupByRuleErrorsFirst) {
   };
   const Case cases[] = {
       {"errors first, first seen within a severity",
-       {finding("A", Severity::warning, "/1"), finding("B", Severity::error, "/2"), finding("A", Severity::warning, "/3"),
-        finding("C", Severity::error, "/4")},
+       {finding("A", Severity::warning, "/1"), finding("B", Severity::error, "/2"),
+        finding("A", Severity::warning, "/3"), finding("C", Severity::error, "/4")},
        "B[2] C[4] A[13]"},
       {"the first finding decides",
        {finding("A", Severity::warning, "/1"), finding("A", Severity::error, "/2"), finding("B", Severity::info, "/3"),

@@ -27,8 +27,10 @@ DoctorReport report(std::vector<Finding> findings, std::size_t files, std::vecto
 // as the history's "Files watched" does.
 TEST(FindingsListPresenterTests, FilesCheckedCountsEachFileOnceAndNoFolder) {
   DoctorReport made;
-  made.files = {{.path = "/h/.claude/settings.json"}, {.path = "/h/.claude/settings.json"},
-                {.path = "/h/.claude/skills", .format = FileFormat::directory}, {.path = "/h/.codex/config.toml"}};
+  made.files = {{.path = "/h/.claude/settings.json"},
+                {.path = "/h/.claude/settings.json"},
+                {.path = "/h/.claude/skills", .format = FileFormat::directory},
+                {.path = "/h/.codex/config.toml"}};
   EXPECT_EQ(checkedFileCount(made), 2u);
   EXPECT_EQ(summaryReadouts(made).front().value, "2");
 }
@@ -48,20 +50,30 @@ TEST(FindingsListPresenterTests, SummaryAndPillsCountTheWholeReport) {
   };
   const Case cases[] = {
       {"only warnings, two of one rule",
-       report({finding("w", Severity::warning), finding("w", Severity::warning)}, 5, {"/p"}), std::nullopt,
-       {"In 1 project", "Nothing broken", "Works, but not as meant", "None"}, {"5", "0", "2", "0"},
-       {Tone::neutral, Tone::neutral, Tone::accent, Tone::neutral}, {Ink::ink3, Ink::ink3, Ink::accent, Ink::ink3},
+       report({finding("w", Severity::warning), finding("w", Severity::warning)}, 5, {"/p"}),
+       std::nullopt,
+       {"In 1 project", "Nothing broken", "Works, but not as meant", "None"},
+       {"5", "0", "2", "0"},
+       {Tone::neutral, Tone::neutral, Tone::accent, Tone::neutral},
+       {Ink::ink3, Ink::ink3, Ink::accent, Ink::ink3},
        {"All 2*", "Warnings 2"}},
       {"every severity, no project, a filter on",
        report({finding("e", Severity::error), finding("w", Severity::warning), finding("i", Severity::info),
                finding("i", Severity::info)},
               0, {}),
-       Severity::info, {"In 0 projects", "Something won't run", "Works, but not as meant", "Worth knowing"},
-       {"0", "1", "1", "2"}, {Tone::neutral, Tone::red, Tone::accent, Tone::neutral},
-       {Ink::ink3, Ink::red, Ink::accent, Ink::blue}, {"All 4", "Errors 1", "Warnings 1", "Notes 2*"}},
-      {"a filter whose severity is gone leaves no pill on", report({finding("e", Severity::error)}, 1, {"/a", "/b"}),
-       Severity::warning, {"In 2 projects", "Something won't run", "None", "None"}, {"1", "1", "0", "0"},
-       {Tone::neutral, Tone::red, Tone::neutral, Tone::neutral}, {Ink::ink3, Ink::red, Ink::ink3, Ink::ink3},
+       Severity::info,
+       {"In 0 projects", "Something won't run", "Works, but not as meant", "Worth knowing"},
+       {"0", "1", "1", "2"},
+       {Tone::neutral, Tone::red, Tone::accent, Tone::neutral},
+       {Ink::ink3, Ink::red, Ink::accent, Ink::blue},
+       {"All 4", "Errors 1", "Warnings 1", "Notes 2*"}},
+      {"a filter whose severity is gone leaves no pill on",
+       report({finding("e", Severity::error)}, 1, {"/a", "/b"}),
+       Severity::warning,
+       {"In 2 projects", "Something won't run", "None", "None"},
+       {"1", "1", "0", "0"},
+       {Tone::neutral, Tone::red, Tone::neutral, Tone::neutral},
+       {Ink::ink3, Ink::red, Ink::ink3, Ink::ink3},
        {"All 1", "Errors 1"}},
   };
   for (const Case& c : cases) {
@@ -122,15 +134,20 @@ TEST(FindingsListPresenterTests, BannerNamesTheFileOrCountsThem) {
       {"none", {}, std::nullopt, false, std::nullopt},
       {"one",
        {applied("/home/u/.claude/settings.json", "Renamed `permissions.allow` to `permissions.allowList`.")},
-       std::nullopt, false,
+       std::nullopt,
+       false,
        RecentFixBannerLook{"Fixed settings.json",
                            "Renamed permissions.allow to permissions.allowList. The old version is in History.", "Undo",
                            true}},
       {"three, undoing",
-       {applied("/a/x.json", "s"), applied("/a/y.json", "s"), applied("/a/z.json", "s")}, std::nullopt, true,
+       {applied("/a/x.json", "s"), applied("/a/y.json", "s"), applied("/a/z.json", "s")},
+       std::nullopt,
+       true,
        RecentFixBannerLook{"Fixed 3 files", "The old versions are in History.", "Undoing\u2026", false}},
       {"a failed undo replaces the message",
-       {applied("/a/x.json", "s")}, "Couldn't put back x.json.", false,
+       {applied("/a/x.json", "s")},
+       "Couldn't put back x.json.",
+       false,
        RecentFixBannerLook{"Fixed x.json", "Couldn't put back x.json.", "Undo", true}},
   };
   for (const Case& c : cases) {
@@ -155,16 +172,19 @@ RulePack packWithNotes() {
 }
 
 TEST(FindingsListPresenterTests, ToolUpdateCardsFollowThePacksNotes) {
-  const auto name = [](std::string_view id) { return id == "codex" ? std::string("Codex") : std::string(id); };
+  const auto name = [](std::string_view id) {
+    return id == "codex" ? std::string("Codex") : std::string(id);
+  };
   const ToolUpdate update{"codex", "0.29.1", "0.32.0", {}};
   const Date now = update.date + std::chrono::hours(80);
 
   EXPECT_TRUE(presentToolUpdateCards(std::nullopt, {update}, name, now).empty()) << "nothing without a pack";
 
-  const auto cards = presentToolUpdateCards(packWithNotes(), {update, ToolUpdate{"codex", "0.32.0", "0.33.0", {}},
-                                                              ToolUpdate{"codex", "soon", "later", {}},
-                                                              ToolUpdate{"zed", "1.0.0", "1.1.0", {}}},
-                                            name, now);
+  const auto cards =
+      presentToolUpdateCards(packWithNotes(),
+                             {update, ToolUpdate{"codex", "0.32.0", "0.33.0", {}},
+                              ToolUpdate{"codex", "soon", "later", {}}, ToolUpdate{"zed", "1.0.0", "1.1.0", {}}},
+                             name, now);
   ASSERT_EQ(cards.size(), 4u) << "two updates of one tool are two cards";
   EXPECT_EQ(cards[0].headline, "Codex updated to 0.32.0");
   EXPECT_EQ(cards[0].detail, "From 0.29.1, 3d ago");

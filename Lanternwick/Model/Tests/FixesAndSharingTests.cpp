@@ -62,9 +62,9 @@ T resultOf(ModelHarness& harness, QFuture<T> future) {
 
 TEST(FixesAndSharingTests, FixesNeedAFinishedCheck) {
   ModelHarness harness(fixPack());
-  EXPECT_EQ(resultOf(harness,
-                     harness.model().configActions().applyFixes({finding("renamed", harness.home() + "/a.json")})),
-            "Check your configs first.");
+  EXPECT_EQ(
+      resultOf(harness, harness.model().configActions().applyFixes({finding("renamed", harness.home() + "/a.json")})),
+      "Check your configs first.");
   EXPECT_EQ(harness.log().count("check"), 0);
 
   ModelHarness withoutPack(std::nullopt);

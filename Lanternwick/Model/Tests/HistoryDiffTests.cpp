@@ -5,9 +5,9 @@
 #include "Lanternwick/Model/Config/HistoryRowPresenter.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QThread>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>

@@ -1,5 +1,4 @@
 #include "Lanternwick/Model/Config/HistoryRowPresenter.hpp"
-
 #include "RuleEngine/Tests/Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -89,7 +88,8 @@ TEST(HistoryRowPresenterTests, ReasonsAreToldApartByTheirStart) {
 
 std::string numbered(int count, int changedAt = 0, const std::string& change = "") {
   std::string text;
-  for (int line = 1; line <= count; ++line) text += (line == changedAt ? change : "line " + std::to_string(line)) + "\n";
+  for (int line = 1; line <= count; ++line)
+    text += (line == changedAt ? change : "line " + std::to_string(line)) + "\n";
   return text;
 }
 
@@ -178,10 +178,10 @@ TEST(HistoryRowPresenterTests, TheCurrentVersionOffersNoRestoreUnlessTheFileIsGo
   const auto edited = version("B", "/h/.codex/config.toml", 10, "new", "Changed");
   const auto first = version("A", "/h/.codex/config.toml", 9, "old", "First saved");
   const auto before = version("C", "/h/.codex/config.toml", 11, "new2", "Before restoring an earlier version");
-  const auto restored = version("D", "/h/.codex/config.toml", 11, "old", "Restored the version from Jun 9, 2025 at 09:00");
+  const auto restored =
+      version("D", "/h/.codex/config.toml", 11, "old", "Restored the version from Jun 9, 2025 at 09:00");
   const auto other = version("E", "/h/.claude/settings.json", 12, "old", "First saved");
-  const std::string hiddenText =
-      "This change is shown against the first copy Lanternwick saved, which the list hides.";
+  const std::string hiddenText = "This change is shown against the first copy Lanternwick saved, which the list hides.";
 
   struct Case {
     std::string name;
@@ -193,7 +193,10 @@ TEST(HistoryRowPresenterTests, TheCurrentVersionOffersNoRestoreUnlessTheFileIsGo
   };
   const HistoryRowLook current{"Current", false, "The file holds this version now.", std::nullopt, std::nullopt};
   const std::vector<Case> cases = {
-      {"the one edit, first copies hidden", {other, edited, first}, edited, false,
+      {"the one edit, first copies hidden",
+       {other, edited, first},
+       edited,
+       false,
        {"Current", false, "The file holds this version now.", hiddenText, "Show first saved copies"}},
       {"the one edit, first copies shown", {other, edited, first}, edited, true, current},
       {"the first copy, older than the file", {other, edited, first}, first, true, {}},
@@ -202,8 +205,12 @@ TEST(HistoryRowPresenterTests, TheCurrentVersionOffersNoRestoreUnlessTheFileIsGo
       // A deleted file holds no version: its newest can be restored too.
       {"the newest version of a deleted file", {other, edited, first}, edited, true, {}, true},
       {"a deleted file's first copy", {other, edited, first}, first, true, {}, true},
-      {"a deleted file's newest, first copies hidden", {other, edited, first}, edited, false,
-       {std::nullopt, true, std::nullopt, hiddenText, "Show first saved copies"}, true},
+      {"a deleted file's newest, first copies hidden",
+       {other, edited, first},
+       edited,
+       false,
+       {std::nullopt, true, std::nullopt, hiddenText, "Show first saved copies"},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -243,9 +250,13 @@ TEST(HistoryRowPresenterTests, TheHeaderIsNamedByPathReasonAndCurrent) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"current", "Changed", {"Current", false, "The file holds this version now.", std::nullopt, std::nullopt},
+      {"current",
+       "Changed",
+       {"Current", false, "The file holds this version now.", std::nullopt, std::nullopt},
        "~/.codex/config.toml, Changed, Current"},
-      {"an older version", "Restored the version from Jun 9, 2025 at 09:00", {},
+      {"an older version",
+       "Restored the version from Jun 9, 2025 at 09:00",
+       {},
        "~/.codex/config.toml, Restored the version from Jun 9, 2025 at 09:00"},
   };
   for (const Case& c : cases) {

@@ -46,7 +46,10 @@ TEST(HistoryScreenPresenterTests, FiltersPillsAndCounts) {
   const std::vector<HistoryToolEntry> twoTools = {{"claude-code", "Claude Code", 1}, {"codex", "Codex", 1}};
   const Case cases[] = {
       {"first copies left out", {}, {"a", "b", "c"}, 3, twoTools},
-      {"first copies in", {true, "", std::nullopt}, {"a", "b", "c", "d"}, 4,
+      {"first copies in",
+       {true, "", std::nullopt},
+       {"a", "b", "c", "d"},
+       4,
        {{"claude-code", "Claude Code", 2}, {"codex", "Codex", 1}}},
       {"the search matches the full path, any case", {false, "SETTINGS", std::nullopt}, {"a", "c"}, 3, twoTools},
       {"~ matches nothing", {false, "~", std::nullopt}, {}, 3, twoTools},
@@ -72,14 +75,15 @@ TEST(HistoryScreenPresenterTests, DaysAroundLocalMidnight) {
   const Date beforeMidnight = std::chrono::sys_days{std::chrono::June / 9 / 2025} + hours(27) + minutes(59);
   const Date afterMidnight = beforeMidnight + minutes(2);
   const std::vector<ConfigHistory::Version> versions = {version("new", "/h/.codex/config.toml", afterMidnight),
-                                                       version("old", "/h/.codex/config.toml", beforeMidnight)};
+                                                        version("old", "/h/.codex/config.toml", beforeMidnight)};
   struct Case {
     std::string name;
     Date now;
     std::vector<std::pair<std::string, std::optional<std::string>>> titles;
   };
   const Case cases[] = {
-      {"later on the second day", afterMidnight + hours(10),
+      {"later on the second day",
+       afterMidnight + hours(10),
        {{"Today", "Tuesday, June 10"}, {"Yesterday", "Monday, June 9"}}},
       {"a day later", afterMidnight + hours(34), {{"Yesterday", "Tuesday, June 10"}, {"Monday, June 9", std::nullopt}}},
   };

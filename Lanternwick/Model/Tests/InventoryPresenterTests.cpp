@@ -95,12 +95,18 @@ TEST(InventoryPresenterTests, ACopyToAToolWithoutItsCommandIsShownAsNeedingIt) {
     std::vector<bool> offered;
   };
   const std::vector<Case> cases = {
-      {"Codex lacks it", {entry("gh", "claude-code", "npx gh")},
+      {"Codex lacks it",
+       {entry("gh", "claude-code", "npx gh")},
        {"Use Claude Code's setup in Cursor", "Use Claude Code's setup in Codex (needs the codex command)"},
        {true, false}},
-      {"only Codex lacks it", {entry("gh", "claude-code", "npx gh"), entry("gh", "cursor", "npx gh")},
-       {"Use Claude Code's setup in Codex (needs the codex command)"}, {false}},
-      {"Codex has it already", {entry("gh", "codex", "npx gh")}, {"Use Codex's setup in Claude Code and Cursor"}, {true}},
+      {"only Codex lacks it",
+       {entry("gh", "claude-code", "npx gh"), entry("gh", "cursor", "npx gh")},
+       {"Use Claude Code's setup in Codex (needs the codex command)"},
+       {false}},
+      {"Codex has it already",
+       {entry("gh", "codex", "npx gh")},
+       {"Use Codex's setup in Claude Code and Cursor"},
+       {true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,16 +130,16 @@ TEST(InventoryPresenterTests, ChoicesAndTheReplacedEntryComeFromEveryEntryNotThe
   ASSERT_EQ(groups[0].shown.size(), 1u);
   EXPECT_EQ(groups[0].shown[0].tool, "claude-code");
   EXPECT_TRUE(mcpSyncChoices(groups[0].all, {"claude-code", "cursor"}).empty());
-  EXPECT_FALSE(mcpSyncChoices(groups[0].shown, {"claude-code", "cursor"}).empty()) << "what the shown entries alone offer";
+  EXPECT_FALSE(mcpSyncChoices(groups[0].shown, {"claude-code", "cursor"}).empty())
+      << "what the shown entries alone offer";
   EXPECT_EQ(mcpExistingEntry(groups[0].all, "cursor")->path, "/b");
   EXPECT_EQ(mcpExistingEntry(all, "codex"), std::nullopt);
 }
 
 TEST(InventoryPresenterTests, ACardShowsOnlyItsMatchingEntriesButKnowsThemAll) {
-  const std::vector<Inventory::MCPServer> servers = {entry("db", "claude-code", "pg", "/home/u/shop"),
-                                                     entry("db", "codex", "pg", "/home/u/atlas"),
-                                                     entry("fs10", "codex", "x"), entry("fs2", "codex", "x"),
-                                                     entry("Alpha", "codex", "x")};
+  const std::vector<Inventory::MCPServer> servers = {
+      entry("db", "claude-code", "pg", "/home/u/shop"), entry("db", "codex", "pg", "/home/u/atlas"),
+      entry("fs10", "codex", "x"), entry("fs2", "codex", "x"), entry("Alpha", "codex", "x")};
   const auto groups = mcpCardGroups(servers, "shop");
   ASSERT_EQ(groups.size(), 1u);
   EXPECT_EQ(groups[0].name, "db");
@@ -185,7 +191,9 @@ TEST(InventoryPresenterTests, TheAgreementChipComesFromTheEntriesAsTheyAre) {
       {"one entry", {claude}, std::nullopt},
       {"every tool alike", {claude, cursor, codex}, MCPAgreementLook{"Same everywhere", true}},
       {"alike, but Codex lacks it", {claude, cursor}, MCPAgreementLook{"Not set up in Codex", false}},
-      {"set up differently", {claude, entry("gh", "cursor", "docker gh")}, MCPAgreementLook{"Set up differently", false}},
+      {"set up differently",
+       {claude, entry("gh", "cursor", "docker gh")},
+       MCPAgreementLook{"Set up differently", false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -195,13 +203,14 @@ TEST(InventoryPresenterTests, TheAgreementChipComesFromTheEntriesAsTheyAre) {
 
 TEST(InventoryPresenterTests, SharingTexts) {
   const Inventory::Item skill{"pdf", "", {"claude-code"}, "/home/u/.claude/skills/pdf"};
-  const SharePlan skillPlan{SharePlan::Kind::skill,
-                            skill.path,
-                            {{"/home/u/.codex/skills/pdf", {"codex"}, false}, {"/home/u/.cursor/skills/pdf", {"cursor"}, true}},
-                            std::nullopt};
+  const SharePlan skillPlan{
+      SharePlan::Kind::skill,
+      skill.path,
+      {{"/home/u/.codex/skills/pdf", {"codex"}, false}, {"/home/u/.cursor/skills/pdf", {"cursor"}, true}},
+      std::nullopt};
   const Inventory::Item file{"CLAUDE.md", "3 lines", {"claude-code"}, "/home/u/CLAUDE.md"};
-  const SharePlan filePlan{SharePlan::Kind::instructions, file.path, {{"/home/u/AGENTS.md", {"codex", "cursor"}, true}},
-                           std::nullopt};
+  const SharePlan filePlan{
+      SharePlan::Kind::instructions, file.path, {{"/home/u/AGENTS.md", {"codex", "cursor"}, true}}, std::nullopt};
   struct Case {
     std::string name;
     SharePlan plan;
@@ -210,25 +219,40 @@ TEST(InventoryPresenterTests, SharingTexts) {
     ShareDialogText expected;
   };
   const std::vector<Case> cases = {
-      {"a skill with one new and one existing destination", skillPlan, skill, std::nullopt,
+      {"a skill with one new and one existing destination",
+       skillPlan,
+       skill,
+       std::nullopt,
        {"Share pdf with Codex?",
         "Copies it to ~/.codex/skills/pdf (Codex).\nSkipped ~/.cursor/skills/pdf: a skill with that name is already "
         "there.",
         "Share"}},
-      {"an instruction file replacing one", filePlan, file, std::string("Be brief.\n"),
+      {"an instruction file replacing one",
+       filePlan,
+       file,
+       std::string("Be brief.\n"),
        {"Share CLAUDE.md with Codex and Cursor?",
         "Replaces ~/AGENTS.md (Codex and Cursor).\nA copy of each replaced file is saved in Config History first.",
         "Replace and Share"}},
-      {"an @ import at a line's start", filePlan, file, std::string("Be brief.\n\n@docs/style.md\n"),
+      {"an @ import at a line's start",
+       filePlan,
+       file,
+       std::string("Be brief.\n\n@docs/style.md\n"),
        {"Share CLAUDE.md with Codex and Cursor?",
         "Replaces ~/AGENTS.md (Codex and Cursor).\nA copy of each replaced file is saved in Config History "
         "first.\nIts @ imports only work in Claude Code; other tools read those lines as plain text.",
         "Replace and Share"}},
-      {"an @ after spaces", filePlan, file, std::string("  @docs/style.md\nmail me@x\n"),
+      {"an @ after spaces",
+       filePlan,
+       file,
+       std::string("  @docs/style.md\nmail me@x\n"),
        {"Share CLAUDE.md with Codex and Cursor?",
         "Replaces ~/AGENTS.md (Codex and Cursor).\nA copy of each replaced file is saved in Config History first.",
         "Replace and Share"}},
-      {"an unreadable source drops the note", filePlan, file, std::nullopt,
+      {"an unreadable source drops the note",
+       filePlan,
+       file,
+       std::nullopt,
        {"Share CLAUDE.md with Codex and Cursor?",
         "Replaces ~/AGENTS.md (Codex and Cursor).\nA copy of each replaced file is saved in Config History first.",
         "Replace and Share"}},

@@ -75,8 +75,18 @@ TEST(LiveSessionsPresenterTests, TileTexts) {
   waitingThreeMinutes.process.residentBytes = 412ull * 1024 * 1024;
   const std::vector<std::string> both{"Copy Process ID", "Copy Folder Path"};
   const std::vector<Case> cases = {
-      {"no working folder", noFolder, "Unknown folder", std::nullopt, "Idle", SessionTileLook::Tone::neutral,
-       SessionTileLook::Motion::still, "–", "–", "–", std::nullopt, {"Copy Process ID"}},
+      {"no working folder",
+       noFolder,
+       "Unknown folder",
+       std::nullopt,
+       "Idle",
+       SessionTileLook::Tone::neutral,
+       SessionTileLook::Motion::still,
+       "–",
+       "–",
+       "–",
+       std::nullopt,
+       {"Copy Process ID"}},
       {"waiting without a last activity", session(3, Activity::waiting), "shop", "~/shop", "Waiting",
        SessionTileLook::Tone::accent, SessionTileLook::Motion::ping, "–", "–", "–", "Waiting on you", both},
       {"waiting for 3 minutes", waitingThreeMinutes, "shop", "~/shop", "Waiting", SessionTileLook::Tone::accent,
@@ -101,8 +111,7 @@ TEST(LiveSessionsPresenterTests, TileTexts) {
     EXPECT_TRUE(look.cpuHistory.empty()) << "no CPU values yet: an empty sparkline";
   }
   const LiveSession known = session(5, Activity::working);
-  const SessionTileLook withHistory =
-      presentSessionTile(known, {{known.id(), {1, 2, 3}}}, "/home/u", now);
+  const SessionTileLook withHistory = presentSessionTile(known, {{known.id(), {1, 2, 3}}}, "/home/u", now);
   EXPECT_EQ(withHistory.cpuHistory, (std::vector<double>{1, 2, 3}));
   EXPECT_EQ(withHistory.folder, "/home/u/shop") << "the full path, not the ~ form";
 }
@@ -158,7 +167,8 @@ TEST(LiveSessionsPresenterTests, ListLayoutsFiltersAndOrder) {
   EXPECT_EQ(pids(chosen.helpers), (std::vector<std::int32_t>{91}));
   EXPECT_TRUE(chosen.pills[2].on);
 
-  const LiveListLook ended = present({.sessions = {session(1, Activity::idle)}, .helpers = noSessions.helpers}, "codex");
+  const LiveListLook ended =
+      present({.sessions = {session(1, Activity::idle)}, .helpers = noSessions.helpers}, "codex");
   EXPECT_TRUE(ended.shown.empty());
   EXPECT_EQ(ended.pills.size(), 2u) << "the ended tool's pill is gone";
   EXPECT_TRUE(std::ranges::none_of(ended.pills, &LiveListLook::Pill::on));

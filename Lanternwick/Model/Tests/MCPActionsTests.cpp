@@ -3,9 +3,9 @@
 #include "LanternwickKit/Config/MCPSyncRunner.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QThread>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
@@ -107,8 +107,8 @@ TEST(MCPActionsTests, ACopyIsSavedUnderItsLabelAndFollowedByACheck) {
     return std::nullopt;
   };
 
-  auto copied =
-      model.mcpActions().copyMCPServer(listing("files", "claude-code", "/usr/bin/files-server"), "cursor", std::nullopt);
+  auto copied = model.mcpActions().copyMCPServer(listing("files", "claude-code", "/usr/bin/files-server"), "cursor",
+                                                 std::nullopt);
   ASSERT_TRUE(harness.settle());
   ASSERT_TRUE(copied.isFinished());
   EXPECT_EQ(copied.result(), std::nullopt);
@@ -132,8 +132,8 @@ TEST(MCPActionsTests, ACopyIsSavedUnderItsLabelAndFollowedByACheck) {
 }
 
 TEST(MCPActionsTests, CopyTargetsAreSupportedToolsThatArePresent) {
-  const RulePack pack = packWithTools(
-      {{"claude-code", "Claude Code"}, {"gemini", "Gemini"}, {"cursor", "Cursor"}, {"codex", "Codex"}});
+  const RulePack pack =
+      packWithTools({{"claude-code", "Claude Code"}, {"gemini", "Gemini"}, {"cursor", "Cursor"}, {"codex", "Codex"}});
   struct Case {
     std::string name;
     bool hasPack;
@@ -169,7 +169,8 @@ TEST(MCPActionsTests, ACopyTargetWhoseCommandTheCheckDidNotFindIsUnavailable) {
   };
   const std::vector<Case> cases = {
       {"no versions asked for: nothing known", {}, {}},
-      {"Codex listed but its command not found", {{"claude-code", "2.0.0"}},
+      {"Codex listed but its command not found",
+       {{"claude-code", "2.0.0"}},
        {{"codex", "Needs the codex command, which isn't installed."}}},
       {"every command found", {{"claude-code", "2.0.0"}, {"codex", "0.31.0"}}, {}},
       {"asked for and no command found",
@@ -228,7 +229,8 @@ TEST(MCPActionsTests, AProjectsOwnLocalServersStartOnlyInTrustedFolders) {
     ASSERT_TRUE(harness.settle());
     EXPECT_EQ(harness.log().count("mcpCheck ./server.sh"), 2 * c.projectChecks);
     EXPECT_EQ(harness.log().count("mcpCheck ./other.sh"), 2) << "the user's own file runs as written";
-    EXPECT_EQ(harness.log().count("mcpCheck \x1fhttps://mcp.example.com"), 2 * c.projectChecks) << "a project's address too";
+    EXPECT_EQ(harness.log().count("mcpCheck \x1fhttps://mcp.example.com"), 2 * c.projectChecks)
+        << "a project's address too";
     ASSERT_EQ(model.config().mcpResults().size(), 3u);
     for (const auto& server : {fromProject, remote}) {
       const MCPCheckResult& result = model.config().mcpResults().at(server.id());

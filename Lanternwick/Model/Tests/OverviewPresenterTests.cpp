@@ -5,9 +5,9 @@
 #include "Lanternwick/Model/Overview/OverviewCards.hpp"
 #include "Lanternwick/Model/Overview/OverviewPage.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QLocale>
+
+#include <gtest/gtest.h>
 
 namespace lanternwick {
 namespace {
@@ -136,12 +136,27 @@ TEST(OverviewPresenterTests, ServersCardSaysWhatRunsAndWhatWasLeftBehind) {
   const std::vector<Case> cases = {
       {"before the first refresh", {}, 0, false, ellipsis, "Looking for dev servers" + ellipsis, CardTone::green},
       {"nothing running", {}, 0, true, "0", "Nothing running right now.", CardTone::green},
-      {"none left behind", {server(1, S::running)}, 0, true, "1",
-       "All of them belong to a running agent or terminal.", CardTone::green},
-      {"one left behind", {server(1, S::orphaned), server(2, S::running)}, 1, true, "2",
-       "1 was left behind after its session ended.", CardTone::accent},
-      {"two left behind", {server(1, S::orphaned), server(2, S::detached)}, 2, true, "2",
-       "2 were left behind after their sessions ended.", CardTone::accent},
+      {"none left behind",
+       {server(1, S::running)},
+       0,
+       true,
+       "1",
+       "All of them belong to a running agent or terminal.",
+       CardTone::green},
+      {"one left behind",
+       {server(1, S::orphaned), server(2, S::running)},
+       1,
+       true,
+       "2",
+       "1 was left behind after its session ended.",
+       CardTone::accent},
+      {"two left behind",
+       {server(1, S::orphaned), server(2, S::detached)},
+       2,
+       true,
+       "2",
+       "2 were left behind after their sessions ended.",
+       CardTone::accent},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -286,7 +301,7 @@ TEST(OverviewPresenterTests, GreetingFollowsTheLocalHour) {
     int hour, minute;
     const char* expected;
   };
-  const Case cases[] = {{4, 59, "Good evening"},    {5, 0, "Good morning"},    {11, 59, "Good morning"},
+  const Case cases[] = {{4, 59, "Good evening"},   {5, 0, "Good morning"},     {11, 59, "Good morning"},
                         {12, 0, "Good afternoon"}, {17, 59, "Good afternoon"}, {18, 0, "Good evening"},
                         {0, 0, "Good evening"}};
   // The test run's zone is UTC, so the injected time's hour is the local one.
@@ -314,15 +329,29 @@ TEST(OverviewPresenterTests, HeadlineNamesWhatNeedsALook) {
   };
   const std::vector<Case> cases = {
       {"nothing yet", std::nullopt, 0, "All clear", "No servers left behind and no config errors.", {}, {}},
-      {"warnings and notes only", report({finding("w", V::warning), finding("n", V::info)}, 2), 0, "All clear",
-       "No servers left behind and no config errors.", {}, {}},
+      {"warnings and notes only",
+       report({finding("w", V::warning), finding("n", V::info)}, 2),
+       0,
+       "All clear",
+       "No servers left behind and no config errors.",
+       {},
+       {}},
       {"an error and a server", report({finding("e", V::error)}, 2), 1, "Two things need a look",
-       "1 config error, and 1 server was left running after its session ended.", "Stop the server",
-       "See the error"},
-      {"three servers and no report", std::nullopt, 3, "One thing needs a look",
-       "3 servers were left running after their sessions ended.", "Stop 3 servers", {}},
-      {"two errors of one rule", report(repeated("e", V::error, 2), 2), 0, "One thing needs a look",
-       "2 config errors.", {}, "See the errors"},
+       "1 config error, and 1 server was left running after its session ended.", "Stop the server", "See the error"},
+      {"three servers and no report",
+       std::nullopt,
+       3,
+       "One thing needs a look",
+       "3 servers were left running after their sessions ended.",
+       "Stop 3 servers",
+       {}},
+      {"two errors of one rule",
+       report(repeated("e", V::error, 2), 2),
+       0,
+       "One thing needs a look",
+       "2 config errors.",
+       {},
+       "See the errors"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -338,9 +367,8 @@ TEST(OverviewPresenterTests, HeadlineNamesWhatNeedsALook) {
 }
 
 TEST(OverviewPresenterTests, ErrorsButtonOpensTheFirstGroupLedByAnError) {
-  const DoctorReport checked = report({finding("w", Severity::warning), finding("e2", Severity::error),
-                                       finding("e1", Severity::error)},
-                                      3);
+  const DoctorReport checked =
+      report({finding("w", Severity::warning), finding("e2", Severity::error), finding("e1", Severity::error)}, 3);
   // A group led by a warning that also holds an error doesn't count.
   const std::vector<Finding> leads = {finding("w", Severity::warning), finding("e2", Severity::error),
                                       finding("e1", Severity::error)};
@@ -371,8 +399,8 @@ TEST(OverviewPresenterTests, AgentStripCountsAndOrdersTheSessions) {
     std::optional<std::string> cwd;
     const char* expected;
   };
-  const Case folders[] = {{"/home/me/src/app", "app"}, {"app/", "app"},           {"/", "/"},
-                          {"/home/me//", "me"},        {std::nullopt, "Unknown folder"}};
+  const Case folders[] = {
+      {"/home/me/src/app", "app"}, {"app/", "app"}, {"/", "/"}, {"/home/me//", "me"}, {std::nullopt, "Unknown folder"}};
   for (const Case& c : folders) {
     SCOPED_TRACE(c.cwd.value_or("none"));
     EXPECT_EQ(folderName(c.cwd), c.expected);

@@ -46,17 +46,24 @@ TEST(PanelPresenterTests, HeadlineCountsKindsOfIssueAndWaitingAgentsAsOne) {
       {"nothing", {}, "All clear", PanelTone::green},
       {"one waiting", {.waitingAgents = 1, .attentionCount = 1}, "An agent is waiting on you", PanelTone::accent},
       {"three waiting", {.waitingAgents = 3, .attentionCount = 3}, "3 agents are waiting on you", PanelTone::accent},
-      {"three waiting and left behind", {.waitingAgents = 3, .attentionCount = 4, .hasLeftBehind = true},
-       "Two things need a look", PanelTone::accent},
+      {"three waiting and left behind",
+       {.waitingAgents = 3, .attentionCount = 4, .hasLeftBehind = true},
+       "Two things need a look",
+       PanelTone::accent},
       {"only low", {.attentionCount = 1, .isLowOnSpace = true}, "Running low on disk space", PanelTone::accent},
       {"only left behind", {.attentionCount = 2, .hasLeftBehind = true}, "One thing needs a look", PanelTone::accent},
-      {"errors and low", {.attentionCount = 3, .hasErrors = true, .isLowOnSpace = true}, "Two things need a look",
+      {"errors and low",
+       {.attentionCount = 3, .hasErrors = true, .isLowOnSpace = true},
+       "Two things need a look",
        PanelTone::accent},
-      {"three issues", {.attentionCount = 5, .hasErrors = true, .hasLeftBehind = true, .isLowOnSpace = true},
-       "Three things need a look", PanelTone::accent},
-      {"all four", {.waitingAgents = 2, .attentionCount = 9, .hasErrors = true, .hasLeftBehind = true,
-                    .isLowOnSpace = true},
-       "Four things need a look", PanelTone::accent},
+      {"three issues",
+       {.attentionCount = 5, .hasErrors = true, .hasLeftBehind = true, .isLowOnSpace = true},
+       "Three things need a look",
+       PanelTone::accent},
+      {"all four",
+       {.waitingAgents = 2, .attentionCount = 9, .hasErrors = true, .hasLeftBehind = true, .isLowOnSpace = true},
+       "Four things need a look",
+       PanelTone::accent},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -72,12 +79,9 @@ TEST(PanelPresenterTests, LowSpaceNeedsAReadingAWarningAndLessThanItsDecimalGiga
     bool low;
   };
   const std::vector<Case> cases = {
-      {"no reading", std::nullopt, 10, false},
-      {"warning off", 1, 0, false},
-      {"negative warning", 1, -5, false},
-      {"exactly the warning", 10'000'000'000, 10, false},
-      {"a byte under", 9'999'999'999, 10, true},
-      {"huge warning stays in range", 1, INT64_MAX, true},
+      {"no reading", std::nullopt, 10, false},   {"warning off", 1, 0, false},
+      {"negative warning", 1, -5, false},        {"exactly the warning", 10'000'000'000, 10, false},
+      {"a byte under", 9'999'999'999, 10, true}, {"huge warning stays in range", 1, INT64_MAX, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,9 +158,9 @@ TEST(PanelPresenterTests, ShowAllOnlyPastFourLinesAndOnlyLeftBehindServersAreLis
   EXPECT_EQ(showAllText(0), std::nullopt);
   EXPECT_EQ(showAllText(4), std::nullopt);
   EXPECT_EQ(showAllText(5), "Show all 5" + ellipsis);
-  const auto listed = leftBehindServers({server(1, DevServer::Status::running), server(2, DevServer::Status::detached),
-                                         server(3, DevServer::Status::protected_),
-                                         server(4, DevServer::Status::orphaned)});
+  const auto listed =
+      leftBehindServers({server(1, DevServer::Status::running), server(2, DevServer::Status::detached),
+                         server(3, DevServer::Status::protected_), server(4, DevServer::Status::orphaned)});
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_EQ(listed[0].process.pid, 2);
   EXPECT_EQ(listed[1].process.pid, 4);
@@ -189,7 +193,8 @@ TEST(PanelPresenterTests, StrayLineShowsTheFirstPortAndItsControl) {
     SCOPED_TRACE(c.name);
     std::unordered_set<ProcessIdentity> stopping;
     if (c.stopping) stopping.insert(ProcessIdentity::of(c.server.process));
-    const StrayLineLook look = presentStrayLine(c.server, stopping, c.server.process.startTime + std::chrono::seconds(61));
+    const StrayLineLook look =
+        presentStrayLine(c.server, stopping, c.server.process.startTime + std::chrono::seconds(61));
     EXPECT_EQ(look.firstLine, c.firstLine);
     EXPECT_EQ(look.detail, c.detail);
     EXPECT_EQ(look.control, c.control);

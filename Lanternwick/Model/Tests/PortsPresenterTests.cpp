@@ -60,21 +60,31 @@ TEST(PortsPresenterTests, GroupsComeInTheScreensOrderAndFilterAfterIt) {
   };
   const Case cases[] = {
       {"left behind first, then projects, then no project",
-       scene(Status::orphaned, Status::running, Status::running), PortsFilter::all, {"A", "B", "No project"}},
+       scene(Status::orphaned, Status::running, Status::running),
+       PortsFilter::all,
+       {"A", "B", "No project"}},
       {"a left-behind no project comes second",
-       scene(Status::orphaned, Status::running, Status::detached), PortsFilter::all, {"A", "No project", "B"}},
+       scene(Status::orphaned, Status::running, Status::detached),
+       PortsFilter::all,
+       {"A", "No project", "B"}},
       {"only no project left behind leads",
-       scene(Status::running, Status::running, Status::detached), PortsFilter::all, {"No project", "A", "B"}},
-      {"digits by value",
-       {server(1, home + "/app10"), server(2, home + "/app2")}, PortsFilter::all, {"app2", "app10"}},
+       scene(Status::running, Status::running, Status::detached),
+       PortsFilter::all,
+       {"No project", "A", "B"}},
+      {"digits by value", {server(1, home + "/app10"), server(2, home + "/app2")}, PortsFilter::all, {"app2", "app10"}},
       {"stray keeps B's left-behind servers only",
-       scene(Status::running, Status::orphaned, Status::running), PortsFilter::stray, {"B"}},
+       scene(Status::running, Status::orphaned, Status::running),
+       PortsFilter::stray,
+       {"B"}},
       {"protected with none protected is empty",
-       scene(Status::orphaned, Status::running, Status::running), PortsFilter::protected_, {}},
+       scene(Status::orphaned, Status::running, Status::running),
+       PortsFilter::protected_,
+       {}},
       {"the order is decided before the filter",
        {server(1, home + "/code/zeta", Status::orphaned), server(2, home + "/code/zeta", Status::protected_),
         server(3, home + "/code/alpha", Status::protected_)},
-       PortsFilter::protected_, {"zeta", "alpha"}},
+       PortsFilter::protected_,
+       {"zeta", "alpha"}},
       {"no servers", {}, PortsFilter::all, {}},
   };
   for (const Case& c : cases) {
@@ -116,13 +126,21 @@ TEST(PortsPresenterTests, GroupCardCountsAndStopAll) {
   const std::string root = home + "/code/shop";
   const Case cases[] = {
       {"one server", {server(1, root)}, PortsFilter::all, "1 server", false},
-      {"two, one protected", {server(1, root), server(2, root, Status::protected_)}, PortsFilter::all, "2 servers",
+      {"two, one protected",
+       {server(1, root), server(2, root, Status::protected_)},
+       PortsFilter::all,
+       "2 servers",
        false},
       {"three, one protected",
-       {server(1, root), server(2, root), server(3, root, Status::protected_)}, PortsFilter::all, "3 servers", true},
+       {server(1, root), server(2, root), server(3, root, Status::protected_)},
+       PortsFilter::all,
+       "3 servers",
+       true},
       {"four under the stray filter, one left behind",
-       {server(1, root), server(2, root, Status::detached), server(3, root), server(4, root)}, PortsFilter::stray,
-       "1 server", false},
+       {server(1, root), server(2, root, Status::detached), server(3, root), server(4, root)},
+       PortsFilter::stray,
+       "1 server",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,9 +166,8 @@ DevServer listener(std::int32_t pid, std::string name, std::vector<std::int64_t>
 TEST(PortsPresenterTests, ListenersGatherIntoAppsByName) {
   DevServer firstPostgres = listener(1, "postgres", {5432});
   firstPostgres.appIcon = "org.postgresql.pgAdmin";
-  const auto apps = listenerApps({firstPostgres, listener(2, "nginx", {80}),
-                                  listener(3, "mysqld", {3306}), listener(4, "postgres", {5433, 5432}),
-                                  listener(5, "helper", {})});
+  const auto apps = listenerApps({firstPostgres, listener(2, "nginx", {80}), listener(3, "mysqld", {3306}),
+                                  listener(4, "postgres", {5433, 5432}), listener(5, "helper", {})});
   ASSERT_EQ(apps.size(), 4u);
   EXPECT_EQ(apps[0].name, "helper") << "no port counts as 0";
   EXPECT_EQ(apps[1].name, "nginx");
@@ -164,10 +181,10 @@ TEST(PortsPresenterTests, ListenersGatherIntoAppsByName) {
     ListenerRowLook look;
   };
   const Case cases[] = {
-      {"two processes", apps[3],
-       {"postgres", "2 processes", {"5432", "5433"}, "postgres, ports 5432, 5433"}},
+      {"two processes", apps[3], {"postgres", "2 processes", {"5432", "5433"}, "postgres, ports 5432, 5433"}},
       {"one port", apps[1], {"nginx", std::nullopt, {"80"}, "nginx, port 80"}},
-      {"nine ports", {"many", std::nullopt, std::nullopt, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 1},
+      {"nine ports",
+       {"many", std::nullopt, std::nullopt, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 1},
        {"many", std::nullopt, {"1", "2", "3", "4", "5", "6", "+3"}, "many, ports 1, 2, 3, 4, 5, 6, 7, 8, 9"}},
   };
   for (const Case& c : cases) {
@@ -186,8 +203,8 @@ TEST(PortsPresenterTests, AppsOnTheSameLowestPortGoByName) {
 }
 
 TEST(PortsPresenterTests, PreviewDropsChipsFromTheEndToFitTheRoom) {
-  const auto apps = listenerApps({listener(1, "a", {1}), listener(2, "b", {2}), listener(3, "c", {3}),
-                                  listener(4, "d", {4})});
+  const auto apps =
+      listenerApps({listener(1, "a", {1}), listener(2, "b", {2}), listener(3, "c", {3}), listener(4, "d", {4})});
   const auto candidates = listenerPreviewCandidates(apps);
   ASSERT_EQ(candidates.size(), 5u);
   EXPECT_EQ(candidates[0], (std::vector<std::string>{"a :1", "b :2", "c :3", "d :4"}));
@@ -209,7 +226,8 @@ TEST(PortsPresenterTests, PreviewDropsChipsFromTheEndToFitTheRoom) {
     SCOPED_TRACE(c.room);
     EXPECT_EQ(choosePreview(widths, c.room), c.chosen);
   }
-  EXPECT_EQ(listenerPreviewCandidates({{"x", std::nullopt, std::nullopt, {}, 1}}).front(), std::vector<std::string>{"x :"});
+  EXPECT_EQ(listenerPreviewCandidates({{"x", std::nullopt, std::nullopt, {}, 1}}).front(),
+            std::vector<std::string>{"x :"});
 }
 
 TEST(PortsPresenterTests, LookupReadsPortsAndNames) {
@@ -261,10 +279,10 @@ TEST(PortsPresenterTests, LookupFindsEveryListenerInScanOrder) {
     std::vector<std::int32_t> pids;
   };
   const Case cases[] = {
-      {"3001", {1}},       // a process on two ports, once
-      {"-1", {}},          {"node", {2}},          {"shop", {1}},  // project name, any case
-      {"HTTP", {4}},       // command
-      {"o", {1, 2, 3, 4}}, // scan order kept
+      {"3001", {1}},                                      // a process on two ports, once
+      {"-1", {}},          {"node", {2}}, {"shop", {1}},  // project name, any case
+      {"HTTP", {4}},                                      // command
+      {"o", {1, 2, 3, 4}},                                // scan order kept
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
@@ -297,12 +315,13 @@ TEST(PortsPresenterTests, ScreenSummaryHeaderAndConfirmations) {
   big.cpuPercent = 12.6;
   DevServer small = server(1, std::nullopt);
   small.cpuPercent = 0.3;
-  const PortsScreenLook mixed = presentPortsScreen(true, {small, server(2, std::nullopt), big}, PortsFilter::protected_, home);
+  const PortsScreenLook mixed =
+      presentPortsScreen(true, {small, server(2, std::nullopt), big}, PortsFilter::protected_, home);
   EXPECT_EQ(mixed.projectsCaption, "In 1 project") << "the servers of no project count none";
   EXPECT_EQ(presentPortsScreen(true, {small}, PortsFilter::all, home).projectsCaption, "Across 0 projects");
-  EXPECT_EQ(presentPortsScreen(true, {small, big, server(4, home + "/code/web")}, PortsFilter::all, home)
-                .projectsCaption,
-            "Across 2 projects");
+  EXPECT_EQ(
+      presentPortsScreen(true, {small, big, server(4, home + "/code/web")}, PortsFilter::all, home).projectsCaption,
+      "Across 2 projects");
   EXPECT_EQ(mixed.subtitle, "3 dev servers");
   EXPECT_EQ(mixed.stopLeftBehindText, std::nullopt) << "only Refresh";
   EXPECT_FALSE(mixed.leftBehindAlert);
@@ -327,7 +346,8 @@ TEST(PortsPresenterTests, ScreenSummaryHeaderAndConfirmations) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.leftBehind);
     std::vector<DevServer> servers;
-    for (int index = 0; index < c.leftBehind; ++index) servers.push_back(server(index + 1, std::nullopt, Status::orphaned));
+    for (int index = 0; index < c.leftBehind; ++index)
+      servers.push_back(server(index + 1, std::nullopt, Status::orphaned));
     const PortsScreenLook look = presentPortsScreen(true, servers, PortsFilter::all, home);
     EXPECT_EQ(look.stopLeftBehindText, c.button);
     EXPECT_EQ(look.subtitle, c.subtitle);

@@ -3,9 +3,9 @@
 
 #include "Lanternwick/Model/Projects/ProjectsPresenter.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QLocale>
+
+#include <gtest/gtest.h>
 
 namespace lanternwick {
 namespace {
@@ -265,14 +265,30 @@ TEST_F(ProjectsPresenterTests, DetailCardsAndTheirEmptyTexts) {
     std::vector<std::string> worktrees, usage, disk;
   };
   const Case cases[] = {
-      {"nothing loaded", bare, {}, {"Open Worktrees to look for them."}, {"Reading transcripts…"},
+      {"nothing loaded",
+       bare,
+       {},
+       {"Open Worktrees to look for them."},
+       {"Reading transcripts…"},
        {"Open Disk to measure them."}},
-      {"everything loaded", bare, {true, true, true}, {"No extra worktrees for this project."},
-       {"No agent sessions here in the last 30 days."}, {"Nothing to clear here."}},
-      {"zero tokens before the summaries", zeroTokens, {}, {"Open Worktrees to look for them."},
-       {"Reading transcripts…"}, {"Open Disk to measure them."}},
-      {"zero tokens after them", zeroTokens, {false, true, false}, {"Open Worktrees to look for them."},
-       {"No agent sessions here in the last 30 days."}, {"Open Disk to measure them."}},
+      {"everything loaded",
+       bare,
+       {true, true, true},
+       {"No extra worktrees for this project."},
+       {"No agent sessions here in the last 30 days."},
+       {"Nothing to clear here."}},
+      {"zero tokens before the summaries",
+       zeroTokens,
+       {},
+       {"Open Worktrees to look for them."},
+       {"Reading transcripts…"},
+       {"Open Disk to measure them."}},
+      {"zero tokens after them",
+       zeroTokens,
+       {false, true, false},
+       {"Open Worktrees to look for them."},
+       {"No agent sessions here in the last 30 days."},
+       {"Open Disk to measure them."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -328,25 +344,25 @@ TEST_F(ProjectsPresenterTests, DetailRowValuesAndMarks) {
   shop.diskItems = {diskItem("shop-modules", 312'000'000)};
   const std::vector<std::vector<Finding>> groups = {
       {finding("hook", Severity::error)},
-      {finding("deny", Severity::warning, "Deny rule doesn't cover search tools"),
-       finding("deny", Severity::warning), finding("deny", Severity::warning), finding("deny", Severity::warning)},
+      {finding("deny", Severity::warning, "Deny rule doesn't cover search tools"), finding("deny", Severity::warning),
+       finding("deny", Severity::warning), finding("deny", Severity::warning)},
       {finding("note", Severity::info, "A note")},
   };
   const ProjectDetailLook look = presentProjectDetail(shop, groups, {true, true, true}, home, now);
 
   EXPECT_EQ(shown(look.cards[0]), (std::vector<std::string>{"Claude Code | waiting 3m", "Claude Code | waiting 7m",
-                                                        "Claude Code | working", "Claude Code | idle"}));
+                                                            "Claude Code | working", "Claude Code | idle"}));
   EXPECT_EQ(look.cards[0].rows[0].mark, ProjectDetailRowLook::Mark::tool);
   EXPECT_EQ(look.cards[0].rows[0].markName, "claude-code");
 
-  EXPECT_EQ(shown(look.cards[1]),
-            (std::vector<std::string>{"next dev | :3000 :3001  left behind", "next dev | :5173", "next dev |   left behind"}));
+  EXPECT_EQ(shown(look.cards[1]), (std::vector<std::string>{"next dev | :3000 :3001  left behind", "next dev | :5173",
+                                                            "next dev |   left behind"}));
   EXPECT_EQ(look.cards[1].rows[0].markName, "server.rack");
   EXPECT_EQ(look.cards[1].rows[0].tone, Tone::accent);
   EXPECT_EQ(look.cards[1].rows[1].tone, Tone::ink3);
 
   EXPECT_EQ(shown(look.cards[2]), (std::vector<std::string>{"Hook command not found | ",
-                                                        "Deny rule doesn't cover search tools | 4×", "A note | "}));
+                                                            "Deny rule doesn't cover search tools | 4×", "A note | "}));
   const Tone tones[] = {Tone::red, Tone::accent, Tone::blue};
   const char* marks[] = {"xmark.octagon.fill", "exclamationmark.triangle.fill", "info.circle.fill"};
   for (std::size_t index = 0; index < 3; ++index) {

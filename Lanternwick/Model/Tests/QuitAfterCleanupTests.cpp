@@ -1,9 +1,9 @@
 #include "Lanternwick/Model/Panel/QuitAfterCleanup.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QFileInfo>
+
+#include <gtest/gtest.h>
 
 namespace lanternwick {
 namespace {
@@ -24,7 +24,9 @@ TEST(QuitAfterCleanupTests, QuitsAtOnceWithoutACleanup) {
 TEST(QuitAfterCleanupTests, ARunningCleanupStopsAfterItsItemAndStoresItsRecordsBeforeTheQuit) {
   ModelHarness harness(RulePack{});
   AppModel& model = harness.model();
-  harness.services().settings.diskScan = [] { return DiskReport{{item("a", 100), item("b", 20)}}; };
+  harness.services().settings.diskScan = [] {
+    return DiskReport{{item("a", 100), item("b", 20)}};
+  };
   model.scanDisk();
   ASSERT_TRUE(harness.settle());
   const std::string folder = model.context().stateFolder;

@@ -7,11 +7,11 @@
 #include "LanternwickKit/System/LinuxProcessTable.hpp"
 #include "LanternwickKit/System/RulePackStore.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QThread>
+
+#include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -116,13 +116,13 @@ TEST(RealServicesTests, AScanNamesTheAppIconOfAListenerThatIsNoDevServer) {
 }
 
 TEST(RealServicesTests, TheWatcherRechecksForASettingsFileOnly) {
-  ModelHarness harness(ModelHarness::Options{
-      .pack = builtInPack(),
-      .realServices = std::make_shared<SystemServiceFactory>(),
-      .prepareHome = [](const std::string& home) {
-        QDir().mkpath(QString::fromStdString(home + "/.claude/projects/-home-u-shop"));
-        QDir().mkpath(QString::fromStdString(home + "/.claude/node_modules/x"));
-      }});
+  ModelHarness harness(ModelHarness::Options{.pack = builtInPack(),
+                                             .realServices = std::make_shared<SystemServiceFactory>(),
+                                             .prepareHome = [](const std::string& home) {
+                                               QDir().mkpath(
+                                                   QString::fromStdString(home + "/.claude/projects/-home-u-shop"));
+                                               QDir().mkpath(QString::fromStdString(home + "/.claude/node_modules/x"));
+                                             }});
   harness.model().startWatching();
   auto waitForRecheck = [&](int milliseconds) {
     QDeadlineTimer deadline(milliseconds);

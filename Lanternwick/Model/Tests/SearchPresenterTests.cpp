@@ -1,12 +1,11 @@
 // What the session search and the Sessions screen's header show.
 
 #include "Lanternwick/Model/Sessions/SearchPresenter.hpp"
-
 #include "RuleEngine/Text/DateText.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QLocale>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <set>
@@ -64,8 +63,8 @@ TEST(SearchPresenterTests, ResultTextsAndResumeCommands) {
        "claude --resume abc", std::nullopt},
       {"a folder with a space", result("/t/3.jsonl", "claude-code", "abc", "/home/u/my app"), "my app",
        "Claude Code · ~/my app", "cd '/home/u/my app' && claude --resume abc", "/home/u/my app"},
-      {"no session id", result("/t/4.jsonl", "claude-code", std::nullopt), "shop", "Claude Code · ~/shop",
-       std::nullopt, "/home/u/shop"},
+      {"no session id", result("/t/4.jsonl", "claude-code", std::nullopt), "shop", "Claude Code · ~/shop", std::nullopt,
+       "/home/u/shop"},
       // The store offers no command for an id no tool would write, so nothing
       // from a transcript reaches a pasted shell line unquoted.
       {"an id that would run a command", result("/t/5.jsonl", "claude-code", "x; rm -rf ~", std::nullopt),
@@ -91,7 +90,8 @@ TEST(SearchPresenterTests, TheDateFollowsTheLocale) {
   const QLocale previous;
   const std::shared_ptr<void> restore(nullptr, [previous](void*) { QLocale::setDefault(previous); });
   SessionStore::SearchResult found = result("/t.jsonl", "claude-code");
-  const Date at = std::chrono::sys_days{std::chrono::June / 9 / 2025} + std::chrono::hours(10) + std::chrono::minutes(55);
+  const Date at =
+      std::chrono::sys_days{std::chrono::June / 9 / 2025} + std::chrono::hours(10) + std::chrono::minutes(55);
   found.lastActivity = at;
   struct Case {
     QLocale locale;

@@ -1,5 +1,5 @@
-#include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "Lanternwick/Model/Servers/ServerGroups.hpp"
+#include "Lanternwick/Model/Testing/ModelHarness.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,7 @@ namespace lanternwick {
 namespace {
 
 DevServer server(std::int32_t pid, std::vector<std::int64_t> ports, DevServer::Status status,
-                 std::optional<ProjectRef> project = std::nullopt, std::optional<double> cpu = 1.0,
-                 Date started = {}) {
+                 std::optional<ProjectRef> project = std::nullopt, std::optional<double> cpu = 1.0, Date started = {}) {
   DevServer made;
   made.process.pid = pid;
   made.process.startTime = started;
@@ -29,7 +28,9 @@ ProjectRef project(std::string root, std::string name, std::optional<std::string
 }
 
 void scanning(ModelHarness& harness, std::vector<DevServer> servers) {
-  harness.services().settings.portScan = [servers] { return servers; };
+  harness.services().settings.portScan = [servers] {
+    return servers;
+  };
 }
 
 TEST(ServersTests, HistoriesKeepTheNewest40AndFollowTheLiveProcesses) {
@@ -123,7 +124,9 @@ TEST(ServersTests, EveryStopThatFailsShowsItsErrorAndOneThatEndedShowsNone) {
     SCOPED_TRACE(c.name);
     ModelHarness harness(RulePack{});
     AppModel& model = harness.model();
-    harness.services().settings.stop = [outcome = c.outcome](const DevServer&) { return outcome; };
+    harness.services().settings.stop = [outcome = c.outcome](const DevServer&) {
+      return outcome;
+    };
     model.servers().stopServer(server(7, {3000}, DevServer::Status::running));
     ASSERT_TRUE(harness.settle());
     EXPECT_EQ(model.lastError().value_or(""), c.error);
@@ -166,7 +169,9 @@ TEST(ServersTests, AutomaticStopWaitsItsHoursNotifiesAndNeverRetries) {
     ModelHarness harness(ModelHarness::Options{.pack = RulePack{}, .storedSettings = settings});
     const Date started = harness.clock().now() - c.age;
     scanning(harness, {server(9, {5173}, DevServer::Status::orphaned, project("/p/shop", "shop"), 0.0, started)});
-    harness.services().settings.stop = [](const DevServer&) { return StopOutcome::stopped(false); };
+    harness.services().settings.stop = [](const DevServer&) {
+      return StopOutcome::stopped(false);
+    };
     harness.model().servers().refreshServers();
     ASSERT_TRUE(harness.settle());
     EXPECT_EQ(harness.log().count("stop 9 done"), c.stops ? 1 : 0);

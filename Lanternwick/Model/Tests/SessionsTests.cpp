@@ -27,7 +27,9 @@ std::vector<std::int32_t> pids(const std::vector<LiveSession>& sessions) {
 }
 
 void scanning(ModelHarness& harness, std::vector<LiveSession> sessions) {
-  harness.services().settings.liveSessions = [sessions] { return sessions; };
+  harness.services().settings.liveSessions = [sessions] {
+    return sessions;
+  };
 }
 
 AppSettings settingsWith(AppModel& model, const std::function<void(AppSettings&)>& change) {
@@ -43,7 +45,8 @@ TEST(SessionsTests, SessionsAreListedWaitingWorkingIdleThenBusierFirstAndEqualsK
     std::vector<std::int32_t> listed;
   };
   const std::vector<Case> cases = {
-      {"by activity", {session(1, Activity::idle), session(2, Activity::waiting), session(3, Activity::working)},
+      {"by activity",
+       {session(1, Activity::idle), session(2, Activity::waiting), session(3, Activity::working)},
        {2, 3, 1}},
       {"busier first", {session(1, Activity::working, 12), session(2, Activity::working, 40)}, {2, 1}},
       {"no reading is 0 %", {session(1, Activity::working), session(2, Activity::working, 0.5)}, {2, 1}},
@@ -101,8 +104,8 @@ TEST(SessionsTests, AWaitIsAnnouncedPastTheAlertTimeOfAtLeastAMinuteAndRecordedW
       settings.waitingAlertMinutes = c.minutes;
       settings.notifyWaitingAgents = c.notify;
     }));
-    scanning(harness, {session(5, Activity::waiting, 1,
-                               harness.clock().now() - std::chrono::seconds(c.waitedSeconds))});
+    scanning(harness,
+             {session(5, Activity::waiting, 1, harness.clock().now() - std::chrono::seconds(c.waitedSeconds))});
     model.refreshLiveSessions();
     ASSERT_TRUE(harness.settle());
     EXPECT_EQ(harness.notifier().posted.size(), c.posted);

@@ -1,5 +1,4 @@
 #include "Lanternwick/Model/Settings/SettingsPresenter.hpp"
-
 #include "Lanternwick/Model/Testing/ModelFakes.hpp"
 
 #include <gtest/gtest.h>

@@ -27,7 +27,11 @@ TEST(SidebarTests, RowsCountOnlyWhatWasScanned) {
   };
   const Case cases[] = {
       {"ports before the first refresh", {.leftBehind = 2, .devServers = 5}, Section::ports, "", false},
-      {"two of five left behind", {.hasScannedPorts = true, .leftBehind = 2, .devServers = 5}, Section::ports, "2", true},
+      {"two of five left behind",
+       {.hasScannedPorts = true, .leftBehind = 2, .devServers = 5},
+       Section::ports,
+       "2",
+       true},
       {"both stopped", {.hasScannedPorts = true, .leftBehind = 0, .devServers = 3}, Section::ports, "3", false},
       {"no servers", {.hasScannedPorts = true}, Section::ports, "", false},
       {"notes only", {.findings = 4, .findingsNeedYou = false}, Section::config, "4", false},
@@ -43,7 +47,11 @@ TEST(SidebarTests, RowsCountOnlyWhatWasScanned) {
       {"sessions before the first refresh", {.liveSessions = 2}, Section::sessions, "", false},
       {"two sessions", {.hasScannedSessions = true, .liveSessions = 2}, Section::sessions, "2", false},
       {"active projects", {.activeProjects = 2}, Section::projects, "2", false},
-      {"overview never counts", {.activeProjects = 2, .hasScannedPorts = true, .devServers = 1}, Section::overview, "", false},
+      {"overview never counts",
+       {.activeProjects = 2, .hasScannedPorts = true, .devServers = 1},
+       Section::overview,
+       "",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -72,7 +80,9 @@ TEST(SidebarTests, TheConfigRowAsksForAttentionWhenTheCheckFoundAWarningOrAnErro
     ModelHarness harness(RulePack{});
     DoctorReport report;
     for (Severity severity : c.severities) report.findings.push_back(Finding{.ruleID = "r", .severity = severity});
-    harness.services().settings.check = [report](const auto&) { return report; };
+    harness.services().settings.check = [report](const auto&) {
+      return report;
+    };
     EXPECT_FALSE(SidebarFacts::of(harness.model()).findings) << "no report yet";
     harness.model().runCheck();
     ASSERT_TRUE(harness.settle());

@@ -1,12 +1,11 @@
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "LanternwickKit/Platform/ReferenceDate.hpp"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
-#include <QDir>
-
 #include <fstream>
 
 namespace lanternwick {
@@ -180,11 +179,10 @@ TEST(StartupTests, TheFirstRulePackCheckComesWithTheFirstHalfHourlyPassWhenDue) 
         .pack = RulePack{},
         .buildKeys = {{"LWRulePackURL", "https://packs.example/p.json"}, {"LWRulePackPublicKey", "k"}}});
     if (c.lastCheckAgo) {
-      const Date at = harness.clock().now() + std::chrono::seconds(1800) -
-                      std::chrono::seconds(static_cast<long>(*c.lastCheckAgo));
-      ASSERT_TRUE(harness.defaults()
-                      .setNumber(AppModel::lastRulePackCheckKey, secondsSinceReferenceDate(at))
-                      .has_value());
+      const Date at =
+          harness.clock().now() + std::chrono::seconds(1800) - std::chrono::seconds(static_cast<long>(*c.lastCheckAgo));
+      ASSERT_TRUE(
+          harness.defaults().setNumber(AppModel::lastRulePackCheckKey, secondsSinceReferenceDate(at)).has_value());
     }
     harness.model().start();
     harness.advance(0);

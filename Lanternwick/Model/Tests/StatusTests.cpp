@@ -8,14 +8,13 @@
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "Lanternwick/Model/Tests/Support/TestRecords.hpp"
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
@@ -80,7 +79,8 @@ TEST(StatusTests, TheModelsSummaryReadsItsServersReportAndDiskReport) {
   EXPECT_EQ(model.statusSummary(), "0 servers left behind, 0 config errors.");
 
   harness.services().settings.portScan = [] {
-    return std::vector<DevServer>{testServer(1, DevServer::Status::detached), testServer(2, DevServer::Status::orphaned),
+    return std::vector<DevServer>{testServer(1, DevServer::Status::detached),
+                                  testServer(2, DevServer::Status::orphaned),
                                   testServer(3, DevServer::Status::running)};
   };
   model.servers().refreshServers();
@@ -204,14 +204,15 @@ TEST(StatusTests, TheWidgetIsWrittenOnlyWhenAValueChanges) {
   ModelHarness harness(RulePack{});
   AppModel& model = harness.model();
   auto& written = harness.widget().written;
-  harness.services().settings.portScan = [] { return std::vector<DevServer>{testServer(1, DevServer::Status::detached)}; };
+  harness.services().settings.portScan = [] {
+    return std::vector<DevServer>{testServer(1, DevServer::Status::detached)};
+  };
   model.servers().refreshServers();
   ASSERT_TRUE(harness.settle());
   model.servers().refreshServers();
   ASSERT_TRUE(harness.settle());
   ASSERT_EQ(written.size(), 1u) << "two identical refreshes write once";
-  EXPECT_TRUE(std::regex_match(writtenKey(written[0], "updated"),
-                               std::regex(R"("\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ")")))
+  EXPECT_TRUE(std::regex_match(writtenKey(written[0], "updated"), std::regex(R"("\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ")")))
       << written[0];
   EXPECT_EQ(writtenKey(written[0], "updated"), "\"2025-06-09T15:41:00Z\"");
   EXPECT_EQ(writtenKey(written[0], "serversLeftBehind"), "1");

@@ -3,10 +3,10 @@
 #include "Lanternwick/Model/Tasks.hpp"
 #include "Lanternwick/Model/Testing/ModelFakes.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
 #include <QThread>
+
+#include <gtest/gtest.h>
 
 #include <sys/resource.h>
 
@@ -61,7 +61,8 @@ TEST(TasksTests, AResultForAnAreaDestroyedMidJobIsDropped) {
 TEST(TasksTests, UtilityThreadsRunAtALowerNiceValue) {
   Tasks tasks;
   auto nice = tasks.run(Priority::utility, [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); });
-  auto plain = tasks.run(Priority::userInitiated, [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); });
+  auto plain =
+      tasks.run(Priority::userInitiated, [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); });
   // Ten nicer than the app, never past the least priority, whatever the app
   // started with (the suite may run under "nice -n 19").
   EXPECT_EQ(nice.result(), std::min(19, plain.result() + 10));
@@ -96,7 +97,9 @@ TEST(TasksTests, CallsFireInTimeOrderAndSeeTheirOwnTime) {
   ManualClock clock(Date{});
   QObject context;
   std::vector<std::pair<int, double>> fired;
-  auto seconds = [&] { return std::chrono::duration<double>(clock.now().time_since_epoch()).count(); };
+  auto seconds = [&] {
+    return std::chrono::duration<double>(clock.now().time_since_epoch()).count();
+  };
   clock.schedule(3, &context, [&] { fired.emplace_back(3, seconds()); });
   clock.schedule(1, &context, [&] {
     fired.emplace_back(1, seconds());

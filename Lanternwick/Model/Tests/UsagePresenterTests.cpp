@@ -5,9 +5,9 @@
 #include "Lanternwick/Model/Sessions/UsageChartsPresenter.hpp"
 #include "Lanternwick/Model/Sessions/UsagePresenter.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QLocale>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -48,7 +48,8 @@ TEST_F(UsagePresenterTests, RangesCountTheirCalendarDays) {
     UsageRange range;
     std::vector<std::string> counted;
   };
-  const std::vector<std::string> days = {"2025-01-01", "2025-05-10", "2025-05-11", "2025-06-02", "2025-06-03", "2025-06-09"};
+  const std::vector<std::string> days = {"2025-01-01", "2025-05-10", "2025-05-11",
+                                         "2025-06-02", "2025-06-03", "2025-06-09"};
   std::vector<UsageRow> rows;
   for (const std::string& day : days) rows.push_back(row(day, "claude-x", 1000));
   for (const Case& c : {Case{UsageRange::week, {"2025-06-03", "2025-06-09"}},
@@ -101,12 +102,9 @@ TEST_F(UsagePresenterTests, DayKeysParseOnlyWithThreeNumbers) {
     std::string shown;
   };
   const std::vector<Case> cases = {
-      {"2025-06-09", QDate(2025, 6, 9), "Jun 9"},
-      {"2025-6-9", QDate(2025, 6, 9), "Jun 9"},
-      {"2025--06-09", QDate(2025, 6, 9), "Jun 9"},
-      {"2025-06", std::nullopt, "2025-06"},
-      {"x-06-09", std::nullopt, "x-06-09"},
-      {"2025-02-30", std::nullopt, "2025-02-30"},
+      {"2025-06-09", QDate(2025, 6, 9), "Jun 9"},  {"2025-6-9", QDate(2025, 6, 9), "Jun 9"},
+      {"2025--06-09", QDate(2025, 6, 9), "Jun 9"}, {"2025-06", std::nullopt, "2025-06"},
+      {"x-06-09", std::nullopt, "x-06-09"},        {"2025-02-30", std::nullopt, "2025-02-30"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -143,12 +141,15 @@ TEST_F(UsagePresenterTests, UnpricedRowsCountTokensButNotCost) {
       {"priced and unpriced, today last",
        {row("2025-06-08", "claude-x", 2'000'000), row("2025-06-09", "gemini-2.5", 9'000'000),
         row("2025-06-09", "claude-x", 3'000'000)},
-       "$5", "Plus models without a known price", "Today $3.00"},
+       "$5",
+       "Plus models without a known price",
+       "Today $3.00"},
       {"nothing today", {row("2025-06-08", "claude-x", 1'400'000)}, "$1", "Estimated from token counts", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const UsageLook look = presentUsage(summaries(c.rows), pricer(), UsageRange::month, monday, utc, "/home/u", std::nullopt);
+    const UsageLook look =
+        presentUsage(summaries(c.rows), pricer(), UsageRange::month, monday, utc, "/home/u", std::nullopt);
     EXPECT_EQ(look.costText, c.costText);
     EXPECT_EQ(look.costCaption, c.caption);
     EXPECT_EQ(look.todayCost, c.today);
@@ -156,10 +157,12 @@ TEST_F(UsagePresenterTests, UnpricedRowsCountTokensButNotCost) {
 }
 
 TEST_F(UsagePresenterTests, PriceNoteNamesTheCheckOnlyWhenKnown) {
-  const std::string start = "What these sessions would cost at Anthropic API prices, from the token counts in Claude Code "
-                        "and Codex transcripts on this computer.";
-  const std::string end = " A Claude or ChatGPT subscription is billed differently. Models without a known price count "
-                      "toward tokens but not cost. Cursor doesn't keep transcripts Lanternwick can read.";
+  const std::string start =
+      "What these sessions would cost at Anthropic API prices, from the token counts in Claude Code "
+      "and Codex transcripts on this computer.";
+  const std::string end =
+      " A Claude or ChatGPT subscription is billed differently. Models without a known price count "
+      "toward tokens but not cost. Cursor doesn't keep transcripts Lanternwick can read.";
   EXPECT_EQ(usagePriceNote("2025-05-01"), start + " Prices checked 2025-05-01." + end);
   EXPECT_EQ(usagePriceNote(std::nullopt), start + end);
 }
@@ -170,9 +173,9 @@ TEST_F(UsagePresenterTests, MoneyDropsTrailingZeroesDownToTheMinimum) {
     int minDigits, maxDigits;
     std::string text;
   };
-  for (const Case& c : {Case{1234.4, 0, 0, "$1,234"}, Case{12.5, 0, 2, "$12.5"}, Case{12, 0, 2, "$12"},
-                        Case{12.346, 0, 2, "$12.35"}, Case{3, 2, 2, "$3.00"}, Case{0, 0, 0, "$0"},
-                        Case{1200.10, 0, 2, "$1,200.1"}}) {
+  for (const Case& c :
+       {Case{1234.4, 0, 0, "$1,234"}, Case{12.5, 0, 2, "$12.5"}, Case{12, 0, 2, "$12"}, Case{12.346, 0, 2, "$12.35"},
+        Case{3, 2, 2, "$3.00"}, Case{0, 0, 0, "$0"}, Case{1200.10, 0, 2, "$1,200.1"}}) {
     SCOPED_TRACE(c.amount);
     EXPECT_EQ(formatUSD(c.amount, c.minDigits, c.maxDigits), c.text);
   }
@@ -206,7 +209,8 @@ TEST_F(UsagePresenterTests, TheCLocaleReadsAsEnglishAndSpansOverAYearShowTheYear
     SCOPED_TRACE(c.name);
     std::vector<UsageRow> rows;
     for (const std::string& day : c.days) rows.push_back(row(day, "claude-x", 5));
-    const UsageLook look = presentUsage(summaries(rows), pricer(), UsageRange::all, monday, utc, "/home/u", std::nullopt);
+    const UsageLook look =
+        presentUsage(summaries(rows), pricer(), UsageRange::all, monday, utc, "/home/u", std::nullopt);
     EXPECT_EQ(look.dateSpan, c.span);
     const CostChartLook chart = presentCostChart(look.days, "2025-06-09");
     ASSERT_FALSE(chart.dayLabels.empty());
@@ -219,9 +223,9 @@ TEST_F(UsagePresenterTests, ModelsLeadWithTheirTool) {
     std::string model;
     std::optional<std::string> tool;
   };
-  for (const Case& c : {Case{"Claude-GPT", "claude-code"}, Case{"gpt-4o", "codex"}, Case{"o3-mini", "codex"},
-                        Case{"O4-mini", "codex"}, Case{"my-codex", "codex"}, Case{"gemini-2.5", std::nullopt},
-                        Case{"pro3", std::nullopt}}) {
+  for (const Case& c :
+       {Case{"Claude-GPT", "claude-code"}, Case{"gpt-4o", "codex"}, Case{"o3-mini", "codex"}, Case{"O4-mini", "codex"},
+        Case{"my-codex", "codex"}, Case{"gemini-2.5", std::nullopt}, Case{"pro3", std::nullopt}}) {
     SCOPED_TRACE(c.model);
     EXPECT_EQ(modelToolID(c.model), c.tool);
   }
@@ -236,8 +240,14 @@ TEST_F(UsagePresenterTests, RankBarsCompareCostElseTokens) {
   };
   const std::vector<Case> cases = {
       {"by cost", {{"a", "a", 10, 4, false, 1}, {"b", "b", 90, 1, false, 1}}, {1, 0.25}, {"$4", "$1"}},
-      {"all unpriced: by tokens", {{"a", "a", 50, 0, true, 1}, {"b", "b", 200, 0, true, 1}}, {0.25, 1}, {"No price", "No price"}},
-      {"priced and unpriced", {{"a", "a", 10, 12.5, false, 1}, {"b", "b", 900, 0, true, 1}}, {1, 0}, {"$12.5", "No price"}},
+      {"all unpriced: by tokens",
+       {{"a", "a", 50, 0, true, 1}, {"b", "b", 200, 0, true, 1}},
+       {0.25, 1},
+       {"No price", "No price"}},
+      {"priced and unpriced",
+       {{"a", "a", 10, 12.5, false, 1}, {"b", "b", 900, 0, true, 1}},
+       {1, 0},
+       {"$12.5", "No price"}},
       {"one row", {{"a", "a", 7, 0, true, 1}}, {1}, {"No price"}},
   };
   for (const Case& c : cases) {
@@ -255,8 +265,8 @@ TEST_F(UsagePresenterTests, RankBarsCompareCostElseTokens) {
 }
 
 TEST_F(UsagePresenterTests, ChartGivesEveryDayASlotAndRoundsItsAxis) {
-  const CostChartLook look = presentCostChart({{"2025-06-01", "", 1, 3, false, 1}, {"2025-06-03", "", 1, 7.2, false, 1}},
-                                              "2025-06-03");
+  const CostChartLook look =
+      presentCostChart({{"2025-06-01", "", 1, 3, false, 1}, {"2025-06-03", "", 1, 7.2, false, 1}}, "2025-06-03");
   EXPECT_EQ(look.slotCount, 3) << "day 2 keeps its room";
   ASSERT_EQ(look.bars.size(), 2u);
   EXPECT_EQ(look.bars[0].slot, 0);
@@ -282,7 +292,8 @@ TEST_F(UsagePresenterTests, ChartGivesEveryDayASlotAndRoundsItsAxis) {
   }
 
   std::vector<UsageTotal> many;
-  for (int day = 1; day <= 30; ++day) many.push_back({QString("2025-05-%1").arg(day, 2, 10, QChar('0')).toStdString(), "", 1, 1, false, 1});
+  for (int day = 1; day <= 30; ++day)
+    many.push_back({QString("2025-05-%1").arg(day, 2, 10, QChar('0')).toStdString(), "", 1, 1, false, 1});
   const CostChartLook month = presentCostChart(many, "2025-06-09");
   ASSERT_EQ(month.dayLabels.size(), 5u) << "at most five dates";
   EXPECT_EQ(month.dayLabels.front().slot, 0);

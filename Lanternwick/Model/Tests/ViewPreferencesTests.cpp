@@ -1,9 +1,9 @@
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
+
+#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,13 +109,21 @@ TEST(ViewPreferencesTests, AChoiceThatCantBeSavedHoldsForThisRunAndSaysWhy) {
   };
   const Case cases[] = {
       {"the appearance", [](ViewPreferences& p) { p.setAppearance(AppearanceChoice::dark); },
-       [](const ViewPreferences& p) { return p.appearance() == AppearanceChoice::dark; }},
+       [](const ViewPreferences& p) {
+         return p.appearance() == AppearanceChoice::dark;
+       }},
       {"the keyboard shortcut", [](ViewPreferences& p) { p.setHotKey(HotKeyChoice::controlOptionSpace); },
-       [](const ViewPreferences& p) { return p.hotKey() == HotKeyChoice::controlOptionSpace; }},
+       [](const ViewPreferences& p) {
+         return p.hotKey() == HotKeyChoice::controlOptionSpace;
+       }},
       {"the usage range", [](ViewPreferences& p) { p.setUsageRange(UsageRange::all); },
-       [](const ViewPreferences& p) { return p.usageRange() == UsageRange::all; }},
+       [](const ViewPreferences& p) {
+         return p.usageRange() == UsageRange::all;
+       }},
       {"whether other listeners show", [](ViewPreferences& p) { p.setShowsOtherListeners(true); },
-       [](const ViewPreferences& p) { return p.showsOtherListeners(); }},
+       [](const ViewPreferences& p) {
+         return p.showsOtherListeners();
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -26,7 +26,8 @@ WorktreeInfo worktree(std::string path, std::string repo, std::function<void(Wor
   return info;
 }
 
-PullRequestLookup found(std::string state, std::optional<bool> draft, std::string url = "https://github.com/o/r/pull/7") {
+PullRequestLookup found(std::string state, std::optional<bool> draft,
+                        std::string url = "https://github.com/o/r/pull/7") {
   return PullRequestLookup::found(PullRequest{7, "t", std::move(state), std::move(url), draft});
 }
 
@@ -52,12 +53,13 @@ TEST(WorktreesPresentersTests, RowChipTakesTheFirstConditionThatHolds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto look = presentWorktreeRow(worktree("/r/wt", "/r", [&](WorktreeInfo& info) {
-                                           info.status.isBroken = c.broken;
-                                           info.status.changedFiles = c.changes;
-                                           info.status.isMerged = c.merged;
-                                           info.status.branch = c.branch;
-                                         }),
+    const auto look = presentWorktreeRow(worktree("/r/wt", "/r",
+                                                  [&](WorktreeInfo& info) {
+                                                    info.status.isBroken = c.broken;
+                                                    info.status.changedFiles = c.changes;
+                                                    info.status.isMerged = c.merged;
+                                                    info.status.branch = c.branch;
+                                                  }),
                                          std::nullopt, now);
     EXPECT_EQ(look.chipText, c.text);
     EXPECT_EQ(look.chipTone, c.tone);
@@ -82,12 +84,13 @@ TEST(WorktreesPresentersTests, BranchLineNamesTheBaseItStandsBehind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto look = presentWorktreeRow(worktree("/r/wt", "/r", [&](WorktreeInfo& info) {
-                                           info.status.branch = c.branch;
-                                           info.ahead = c.ahead;
-                                           info.behind = c.behind;
-                                           info.base = c.base;
-                                         }),
+    const auto look = presentWorktreeRow(worktree("/r/wt", "/r",
+                                                  [&](WorktreeInfo& info) {
+                                                    info.status.branch = c.branch;
+                                                    info.ahead = c.ahead;
+                                                    info.behind = c.behind;
+                                                    info.base = c.base;
+                                                  }),
                                          std::nullopt, now);
     EXPECT_EQ(look.branch, c.shown);
     EXPECT_EQ(look.aheadText, c.aheadText);
@@ -121,7 +124,8 @@ TEST(WorktreesPresentersTests, PullRequestLineLinksOnlyWebAddressesAndShowsWhatW
       {"no address at all: no line", found("OPEN", false, ""), std::nullopt},
       {"unavailable keeps its Markdown for the screen",
        PullRequestLookup::unavailable("Sign in with `gh auth login` to see pull requests."),
-       Line{Line::Kind::unavailable, Line::Icon::other, "", "", "", "Sign in with `gh auth login` to see pull requests."}},
+       Line{Line::Kind::unavailable, Line::Icon::other, "", "", "",
+            "Sign in with `gh auth login` to see pull requests."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,7 +140,8 @@ TEST(WorktreesPresentersTests, StatesAreCapitalisedWordByWord) {
 }
 
 TEST(WorktreesPresentersTests, RowShowsLastActivityOnlyWithADate) {
-  auto dated = worktree("/r/wt", "/r", [](WorktreeInfo& info) { info.status.lastActivity = now - std::chrono::hours(2); });
+  auto dated =
+      worktree("/r/wt", "/r", [](WorktreeInfo& info) { info.status.lastActivity = now - std::chrono::hours(2); });
   EXPECT_EQ(presentWorktreeRow(dated, std::nullopt, now, "en_US").lastActivity, "2 hours ago");
   EXPECT_EQ(presentWorktreeRow(worktree("/r/wt", "/r"), std::nullopt, now).lastActivity, "");
   EXPECT_EQ(presentWorktreeRow(dated, std::nullopt, now).menu,
@@ -158,29 +163,48 @@ TEST(WorktreesPresentersTests, StaleCardCountsRecordsAndRepositoriesAndKeepsOthe
     std::vector<std::optional<std::string>> chips;
   };
   const Case cases[] = {
-      {"one record", {record("/home/u/a-wt", "/home/u/a", "feature")}, "1 record of a deleted worktree",
-       "Git still lists it in 1 repository, but the folder is gone.", true, {"feature"}},
+      {"one record",
+       {record("/home/u/a-wt", "/home/u/a", "feature")},
+       "1 record of a deleted worktree",
+       "Git still lists it in 1 repository, but the folder is gone.",
+       true,
+       {"feature"}},
       {"two in one repository",
        {record("/home/u/a-wt", "/home/u/a"), record("/home/u/a-wt2", "/home/u/a")},
-       "2 records of deleted worktrees", "Git still lists it in 1 repository, but the folder is gone.", true,
+       "2 records of deleted worktrees",
+       "Git still lists it in 1 repository, but the folder is gone.",
+       true,
        {std::nullopt, std::nullopt}},
       {"three in two repositories",
        {record("/x/1", "/home/u/a"), record("/x/2", "/home/u/b"), record("/x/3", "/home/u/a")},
-       "3 records of deleted worktrees", "Git still lists them in 2 repositories, but the folders are gone.", true,
+       "3 records of deleted worktrees",
+       "Git still lists them in 2 repositories, but the folders are gone.",
+       true,
        {std::nullopt, std::nullopt, std::nullopt}},
       {"two repositories of one folder name count as two",
-       {record("/x/1", "/home/u/app"), record("/x/2", "/work/app")}, "2 records of deleted worktrees",
-       "Git still lists them in 2 repositories, but the folders are gone.", true, {std::nullopt, std::nullopt}},
+       {record("/x/1", "/home/u/app"), record("/x/2", "/work/app")},
+       "2 records of deleted worktrees",
+       "Git still lists them in 2 repositories, but the folders are gone.",
+       true,
+       {std::nullopt, std::nullopt}},
       {"all on other disks: kept, nothing to clean up",
        {record("/media/u/T7/wt", "/home/u/a", "feature"), record("/srv/backup/wt", "/home/u/b")},
-       "2 records of deleted worktrees", "Git still lists them in 2 repositories, but the folders are gone.", false,
+       "2 records of deleted worktrees",
+       "Git still lists them in 2 repositories, but the folders are gone.",
+       false,
        {"On another disk, kept", "On another disk, kept"}},
       {"mixed: enabled",
        {record("/media/u/T7/wt", "/home/u/a", "one"), record("/home/u/b-wt", "/home/u/b", "two")},
-       "2 records of deleted worktrees", "Git still lists them in 2 repositories, but the folders are gone.", true,
+       "2 records of deleted worktrees",
+       "Git still lists them in 2 repositories, but the folders are gone.",
+       true,
        {"On another disk, kept", "two"}},
-      {"a sibling of /media is no other disk", {record("/mediafoo/x", "/home/u/a", "b")},
-       "1 record of a deleted worktree", "Git still lists it in 1 repository, but the folder is gone.", true, {"b"}},
+      {"a sibling of /media is no other disk",
+       {record("/mediafoo/x", "/home/u/a", "b")},
+       "1 record of a deleted worktree",
+       "Git still lists it in 1 repository, but the folder is gone.",
+       true,
+       {"b"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -212,16 +236,35 @@ TEST(WorktreesPresentersTests, ScreenSubtitleContentAndButtonsFollowTheScan) {
   const Case cases[] = {
       {"before the first scan", std::nullopt, {}, false, "", Content::loading, false, false, false},
       {"nothing found", std::vector<WorktreeInfo>{}, {}, false, "None right now", Content::empty, false, false, false},
-      {"only stale records", std::vector<WorktreeInfo>{}, oneStale, false, "None right now", Content::list, false,
-       true, false},
-      {"one worktree", std::vector{worktree("/r/a/wt", "/r/a")}, {}, false, "1 worktree in 1 repository",
-       Content::list, true, false, true},
+      {"only stale records", std::vector<WorktreeInfo>{}, oneStale, false, "None right now", Content::list, false, true,
+       false},
+      {"one worktree",
+       std::vector{worktree("/r/a/wt", "/r/a")},
+       {},
+       false,
+       "1 worktree in 1 repository",
+       Content::list,
+       true,
+       false,
+       true},
       {"three in two repositories, while checking",
-       std::vector{worktree("/r/a/1", "/r/a"), worktree("/r/a/2", "/r/a"), worktree("/r/b/1", "/r/b")}, {}, true,
-       "3 worktrees in 2 repositories", Content::list, false, false, true},
+       std::vector{worktree("/r/a/1", "/r/a"), worktree("/r/a/2", "/r/a"), worktree("/r/b/1", "/r/b")},
+       {},
+       true,
+       "3 worktrees in 2 repositories",
+       Content::list,
+       false,
+       false,
+       true},
       {"all outside agent folders: no link",
-       std::vector{worktree("/r/a/1", "/r/a", [](WorktreeInfo& info) { info.toolID = "git"; })}, {}, false,
-       "1 worktree in 1 repository", Content::list, true, false, false},
+       std::vector{worktree("/r/a/1", "/r/a", [](WorktreeInfo& info) { info.toolID = "git"; })},
+       {},
+       false,
+       "1 worktree in 1 repository",
+       Content::list,
+       true,
+       false,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -236,8 +279,12 @@ TEST(WorktreesPresentersTests, ScreenSubtitleContentAndButtonsFollowTheScan) {
 
 TEST(WorktreesPresentersTests, ScreenFiguresCountChangesMergesAndOpenPullRequests) {
   using Tone = WorktreesScreenLook::Tone;
-  auto git = [](WorktreeInfo& info) { info.toolID = "git"; };
-  auto merged = [](WorktreeInfo& info) { info.status.isMerged = true; };
+  auto git = [](WorktreeInfo& info) {
+    info.toolID = "git";
+  };
+  auto merged = [](WorktreeInfo& info) {
+    info.status.isMerged = true;
+  };
   struct Figures {
     std::string value, caption;
     Tone tone;
@@ -249,28 +296,52 @@ TEST(WorktreesPresentersTests, ScreenFiguresCountChangesMergesAndOpenPullRequest
     Figures count, changes, mergedFigure, pulls;
   };
   const Case cases[] = {
-      {"no worktrees, only stale records", {}, {},
-       {"0", "Made by your agents", Tone::neutral}, {"0", "Nothing uncommitted", Tone::neutral},
-       {"0", "None ready to clean up", Tone::neutral}, {"\u2013", "Check pull requests to see", Tone::neutral}},
+      {"no worktrees, only stale records",
+       {},
+       {},
+       {"0", "Made by your agents", Tone::neutral},
+       {"0", "Nothing uncommitted", Tone::neutral},
+       {"0", "None ready to clean up", Tone::neutral},
+       {"\u2013", "Check pull requests to see", Tone::neutral}},
       {"one of three outside agent folders; merged with changes counts as changed",
        {worktree("/r/a/1", "/r/a", git),
-        worktree("/r/a/2", "/r/a", [](WorktreeInfo& info) { info.status.isMerged = true; info.status.changedFiles = 2; }),
+        worktree("/r/a/2", "/r/a",
+                 [](WorktreeInfo& info) {
+                   info.status.isMerged = true;
+                   info.status.changedFiles = 2;
+                 }),
         worktree("/r/a/3", "/r/a")},
        {{"/r/a/3", PullRequestLookup::notFound()}},
-       {"3", "1 outside agent folders", Tone::neutral}, {"1", "Uncommitted work inside", Tone::accent},
-       {"0", "None ready to clean up", Tone::neutral}, {"0", "None are drafts", Tone::neutral}},
+       {"3", "1 outside agent folders", Tone::neutral},
+       {"1", "Uncommitted work inside", Tone::accent},
+       {"0", "None ready to clean up", Tone::neutral},
+       {"0", "None are drafts", Tone::neutral}},
       {"two merged clean ones found only through git",
-       {worktree("/r/a/1", "/r/a", [&](WorktreeInfo& i) { git(i); merged(i); }),
-        worktree("/r/a/2", "/r/a", [&](WorktreeInfo& i) { git(i); merged(i); })},
-       {{"/r/a/1", found("OPEN", true)}, {"/r/a/2", found("open", std::nullopt)},
-        {"/gone", found("MERGED", false)}, {"/x", PullRequestLookup::unavailable("no")}},
-       {"2", "Outside agent folders", Tone::neutral}, {"0", "Nothing uncommitted", Tone::neutral},
-       {"2", "Nothing left to merge", Tone::green}, {"2", "1 is a draft", Tone::neutral}},
+       {worktree("/r/a/1", "/r/a",
+                 [&](WorktreeInfo& i) {
+                   git(i);
+                   merged(i);
+                 }),
+        worktree("/r/a/2", "/r/a",
+                 [&](WorktreeInfo& i) {
+                   git(i);
+                   merged(i);
+                 })},
+       {{"/r/a/1", found("OPEN", true)},
+        {"/r/a/2", found("open", std::nullopt)},
+        {"/gone", found("MERGED", false)},
+        {"/x", PullRequestLookup::unavailable("no")}},
+       {"2", "Outside agent folders", Tone::neutral},
+       {"0", "Nothing uncommitted", Tone::neutral},
+       {"2", "Nothing left to merge", Tone::green},
+       {"2", "1 is a draft", Tone::neutral}},
       {"a merged agent worktree is ready on Disk",
        {worktree("/r/a/1", "/r/a", merged)},
        {{"/r/a/1", found("OPEN", true)}, {"/r/a/2", found("OPEN", true)}},
-       {"1", "Made by your agents", Tone::neutral}, {"0", "Nothing uncommitted", Tone::neutral},
-       {"1", "Ready to clean up on Disk", Tone::green}, {"2", "2 are drafts", Tone::neutral}},
+       {"1", "Made by your agents", Tone::neutral},
+       {"0", "Nothing uncommitted", Tone::neutral},
+       {"1", "Ready to clean up on Disk", Tone::green},
+       {"2", "2 are drafts", Tone::neutral}},
   };
   const std::vector<StaleWorktree> stale{{"/x/gone", "/r/a", std::nullopt, "folder is gone"}};
   for (const Case& c : cases) {
@@ -291,7 +362,9 @@ TEST(WorktreesPresentersTests, ScreenFiguresCountChangesMergesAndOpenPullRequest
 
 TEST(WorktreesPresentersTests, CardsGoInFileBrowserOrderWithRowsNewestFirst) {
   auto at = [](int hoursAgo) {
-    return [hoursAgo](WorktreeInfo& info) { info.status.lastActivity = now - std::chrono::hours(hoursAgo); };
+    return [hoursAgo](WorktreeInfo& info) {
+      info.status.lastActivity = now - std::chrono::hours(hoursAgo);
+    };
   };
   const std::vector<WorktreeInfo> worktrees{
       worktree("/home/u/beta-wt", "/home/u/beta"),

@@ -5,10 +5,10 @@
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "LanternwickKit/System/ProcessRunner.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QSignalSpy>
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,10 +26,14 @@ WorktreeInfo worktree(std::string path, std::optional<std::string> branch, std::
   return info;
 }
 
-StaleWorktree stale(std::string path, std::string repo) { return {std::move(path), std::move(repo), {}, "folder is gone"}; }
+StaleWorktree stale(std::string path, std::string repo) {
+  return {std::move(path), std::move(repo), {}, "folder is gone"};
+}
 
 void scanning(ModelHarness& harness, WorktreeScan scan) {
-  harness.services().settings.worktreeScan = [scan] { return scan; };
+  harness.services().settings.worktreeScan = [scan] {
+    return scan;
+  };
 }
 
 TEST(WorktreesTests, AScanStoresAPresentListAndRefusesASecondWhileItRuns) {
@@ -98,9 +102,7 @@ TEST(WorktreesTests, PruneLeavesWholeEveryRepositoryWithARecordOnAnotherDisk) {
       {"each other repository once, in the order met",
        {stale("/home/a/w1", "/home/a/two"), stale("/home/a/w2", "/home/a/one"), stale("/home/a/w3", "/home/a/two")},
        {"prune /home/a/two", "prune /home/a/one"}},
-      {"/run/media and /mnt too",
-       {stale("/run/media/u/disk/w", "/r1"), stale("/mnt/backup/w", "/r2")},
-       {}},
+      {"/run/media and /mnt too", {stale("/run/media/u/disk/w", "/r1"), stale("/mnt/backup/w", "/r2")}, {}},
       {"no records: nothing to prune", {}, {}},
   };
   for (const auto& c : cases) {
@@ -138,9 +140,10 @@ TEST(WorktreesTests, PullRequestsAreLookedUpPerWorktreeAndReplacedWhole) {
   EXPECT_EQ(harness.log().count("pullRequest"), 0) << "nothing before the first scan";
 
   // Two worktrees of one branch name in two repositories, and one detached.
-  scanning(harness, {{worktree("/home/a/one-wt", "fix", "/home/a/one"), worktree("/home/a/two-wt", "fix", "/home/a/two"),
-                      worktree("/home/a/three-wt", "feature", "/home/a/three")},
-                     {}});
+  scanning(harness,
+           {{worktree("/home/a/one-wt", "fix", "/home/a/one"), worktree("/home/a/two-wt", "fix", "/home/a/two"),
+             worktree("/home/a/three-wt", "feature", "/home/a/three")},
+            {}});
   harness.services().settings.pullRequest = [](const PullRequest::Request& request) {
     if (request.folder == "/home/a/one") return PullRequestLookup::found({1, "One", "OPEN", "https://x/1", false});
     if (request.folder == "/home/a/two") return PullRequestLookup::unavailable("gh isn't signed in.");
@@ -188,7 +191,7 @@ TEST(WorktreesTests, PullRequestsAreLookedUpPerWorktreeAndReplacedWhole) {
 // Real repositories: git runs as it would for the user.
 
 void git(const std::string& folder, std::vector<std::string> arguments) {
-  std::vector<std::string> all = {"-c", "user.name=Test", "-c", "user.email=test@example.com",
+  std::vector<std::string> all = {"-c", "user.name=Test",         "-c", "user.email=test@example.com",
                                   "-c", "init.defaultBranch=main"};
   all.insert(all.end(), arguments.begin(), arguments.end());
   auto ran = ProcessRunner::run("/usr/bin/git", all, folder, std::nullopt, 30);
@@ -210,19 +213,19 @@ TEST(WorktreesTests, RealPruneForgetsGoneWorktreesButNotOnesOnAnUnpluggedDisk) {
   AppSettings settings;
   std::string kept;
   std::string pruned;
-  ModelHarness harness(ModelHarness::Options{
-      .pack = RulePack{},
-      .storedSettings = std::nullopt,
-      .realServices = std::make_shared<SystemServiceFactory>(),
-      .prepareHome = [&](const std::string& home) {
-        const std::string code = home + "/code";
-        kept = repositoryWithWorktree(code, "kept");
-        pruned = repositoryWithWorktree(code, "pruned");
-        // The kept repository's worktree now lies on a disk that isn't there.
-        std::ofstream(kept + "/.git/worktrees/kept-wt/gitdir") << "/media/lanternwick-test-disk/kept-wt/.git\n";
-        std::filesystem::remove_all(code + "/kept-wt");
-        std::filesystem::remove_all(code + "/pruned-wt");
-      }});
+  ModelHarness harness(ModelHarness::Options{.pack = RulePack{},
+                                             .storedSettings = std::nullopt,
+                                             .realServices = std::make_shared<SystemServiceFactory>(),
+                                             .prepareHome = [&](const std::string& home) {
+                                               const std::string code = home + "/code";
+                                               kept = repositoryWithWorktree(code, "kept");
+                                               pruned = repositoryWithWorktree(code, "pruned");
+                                               // The kept repository's worktree now lies on a disk that isn't there.
+                                               std::ofstream(kept + "/.git/worktrees/kept-wt/gitdir")
+                                                   << "/media/lanternwick-test-disk/kept-wt/.git\n";
+                                               std::filesystem::remove_all(code + "/kept-wt");
+                                               std::filesystem::remove_all(code + "/pruned-wt");
+                                             }});
   settings.watchedFolders = {harness.home() + "/code"};
   harness.model().saveSettings(settings);
   ASSERT_TRUE(harness.settle());
@@ -244,13 +247,12 @@ TEST(WorktreesTests, RealPruneForgetsGoneWorktreesButNotOnesOnAnUnpluggedDisk) {
 TEST(WorktreesTests, RealLookupsAreKeyedByWorktreeFolderAndForgetADetachedHead) {
   if (!std::filesystem::exists("/usr/bin/git")) GTEST_SKIP() << "git is not installed";
   std::string worktreeFolder;
-  ModelHarness harness(ModelHarness::Options{
-      .pack = RulePack{},
-      .realServices = std::make_shared<SystemServiceFactory>(),
-      .prepareHome = [&](const std::string& home) {
-        repositoryWithWorktree(home + "/code", "live");
-        worktreeFolder = home + "/code/live-wt";
-      }});
+  ModelHarness harness(ModelHarness::Options{.pack = RulePack{},
+                                             .realServices = std::make_shared<SystemServiceFactory>(),
+                                             .prepareHome = [&](const std::string& home) {
+                                               repositoryWithWorktree(home + "/code", "live");
+                                               worktreeFolder = home + "/code/live-wt";
+                                             }});
   AppSettings settings;
   settings.watchedFolders = {harness.home() + "/code"};
   harness.model().saveSettings(settings);

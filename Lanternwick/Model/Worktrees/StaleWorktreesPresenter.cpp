@@ -8,8 +8,8 @@
 
 namespace lanternwick {
 
-StaleWorktreesLook presentStaleWorktrees(const std::vector<StaleWorktree>& records, bool pruning,
-                                         std::string_view home, std::string_view fstab) {
+StaleWorktreesLook presentStaleWorktrees(const std::vector<StaleWorktree>& records, bool pruning, std::string_view home,
+                                         std::string_view fstab) {
   StaleWorktreesLook look;
   const std::size_t count = records.size();
   // Repositories are told apart by their whole path: two folders of one
@@ -20,7 +20,8 @@ StaleWorktreesLook presentStaleWorktrees(const std::vector<StaleWorktree>& recor
     repositories.insert(record.repo);
     const bool elsewhere = isOnAnotherDisk(record.path, fstab);
     anyPrunable = anyPrunable || !elsewhere;
-    StaleWorktreesLook::Row row{record.id(), displaySafeText(record.repoName()), displaySafePath(record.path, home), std::nullopt, false};
+    StaleWorktreesLook::Row row{record.id(), displaySafeText(record.repoName()), displaySafePath(record.path, home),
+                                std::nullopt, false};
     if (elsewhere) {
       row.chip = "On another disk, kept";
     } else if (record.branch) {
@@ -31,10 +32,9 @@ StaleWorktreesLook presentStaleWorktrees(const std::vector<StaleWorktree>& recor
   }
   look.title = count == 1 ? std::string("1 record of a deleted worktree")
                           : std::to_string(count) + " records of deleted worktrees";
-  look.subtitle = repositories.size() == 1
-                      ? std::string("Git still lists it in 1 repository, but the folder is gone.")
-                      : "Git still lists them in " + std::to_string(repositories.size()) +
-                            " repositories, but the folders are gone.";
+  look.subtitle = repositories.size() == 1 ? std::string("Git still lists it in 1 repository, but the folder is gone.")
+                                           : "Git still lists them in " + std::to_string(repositories.size()) +
+                                                 " repositories, but the folders are gone.";
   look.cleanUpBusy = pruning;
   look.cleanUpEnabled = !pruning && anyPrunable;
   return look;

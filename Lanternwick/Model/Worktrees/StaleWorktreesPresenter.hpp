@@ -18,9 +18,9 @@ struct StaleWorktreesLook {
   struct Row {
     std::string id;
     std::string repoName;
-    std::string path;  // shortened against the home folder
+    std::string path;                 // shortened against the home folder
     std::optional<std::string> chip;  // "On another disk, kept", the branch, or none
-    bool chipMonospaced = false;     // a branch name
+    bool chipMonospaced = false;      // a branch name
 
     bool operator==(const Row&) const = default;
   };
@@ -33,7 +33,7 @@ struct StaleWorktreesLook {
 };
 
 // `fstab` is the text of /etc/fstab (read once per change of the records).
-StaleWorktreesLook presentStaleWorktrees(const std::vector<StaleWorktree>& records, bool pruning,
-                                         std::string_view home, std::string_view fstab);
+StaleWorktreesLook presentStaleWorktrees(const std::vector<StaleWorktree>& records, bool pruning, std::string_view home,
+                                         std::string_view fstab);
 
 }  // namespace lanternwick

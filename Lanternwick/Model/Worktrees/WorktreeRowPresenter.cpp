@@ -30,8 +30,7 @@ std::optional<WorktreeRowLook::PullRequestLine> pullRequestLine(const std::optio
       line.kind = Line::Kind::unavailable;
       line.message = lookup->message;
       return line;
-    case PullRequestLookup::Kind::found:
-      break;
+    case PullRequestLookup::Kind::found: break;
   }
   // gh's answer comes from the repository's host: an address that isn't a
   // web page (a "javascript:" or "file:" one) is no link, so nothing shows.
@@ -40,7 +39,8 @@ std::optional<WorktreeRowLook::PullRequestLine> pullRequestLine(const std::optio
   line.kind = Line::Kind::link;
   line.icon = lowercased(found.state) == "merged" ? Line::Icon::merged : Line::Icon::other;
   line.number = "#" + std::to_string(found.number);
-  line.detail = (found.isDraft.value_or(false) ? std::string("Draft") : capitalizedWords(found.state)) + ": " + displaySafeText(found.title);
+  line.detail = (found.isDraft.value_or(false) ? std::string("Draft") : capitalizedWords(found.state)) + ": " +
+                displaySafeText(found.title);
   line.url = found.url;
   return line;
 }

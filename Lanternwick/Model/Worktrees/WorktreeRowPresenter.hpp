@@ -40,11 +40,11 @@ struct WorktreeRowLook {
   std::string name;
   std::string chipText;
   Tone chipTone = Tone::secondary;
-  std::string branch;  // the branch, or "No branch (detached)"
-  std::string aheadText;   // "2 ahead", or empty
-  std::string behindText;  // "2 behind main", or empty
+  std::string branch;                          // the branch, or "No branch (detached)"
+  std::string aheadText;                       // "2 ahead", or empty
+  std::string behindText;                      // "2 behind main", or empty
   std::optional<PullRequestLine> pullRequest;  // none: nothing to show
-  std::string lastActivity;  // "2 hours ago", or empty without a date
+  std::string lastActivity;                    // "2 hours ago", or empty without a date
   std::vector<std::string> menu;
 
   bool operator==(const WorktreeRowLook&) const = default;

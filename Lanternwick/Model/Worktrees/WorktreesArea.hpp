@@ -55,7 +55,9 @@ class WorktreesArea final : public Area {
                                                        std::string_view fstab);
 
   const std::optional<std::vector<WorktreeInfo>>& worktrees() const { return worktrees_; }
-  void setWorktrees(std::optional<std::vector<WorktreeInfo>> value) { assign(worktrees_, std::move(value), Field::worktrees); }
+  void setWorktrees(std::optional<std::vector<WorktreeInfo>> value) {
+    assign(worktrees_, std::move(value), Field::worktrees);
+  }
   // For a change made in place: announced even when nothing changed.
   template <typename Change>
   void changeWorktrees(Change change) {
@@ -64,7 +66,9 @@ class WorktreesArea final : public Area {
   }
 
   const std::vector<StaleWorktree>& staleWorktrees() const { return staleWorktrees_; }
-  void setStaleWorktrees(std::vector<StaleWorktree> value) { assign(staleWorktrees_, std::move(value), Field::staleWorktrees); }
+  void setStaleWorktrees(std::vector<StaleWorktree> value) {
+    assign(staleWorktrees_, std::move(value), Field::staleWorktrees);
+  }
   // For a change made in place: announced even when nothing changed.
   template <typename Change>
   void changeStaleWorktrees(Change change) {
@@ -84,7 +88,9 @@ class WorktreesArea final : public Area {
   void setIsPruningWorktrees(bool value) { assign(isPruningWorktrees_, value, Field::isPruningWorktrees); }
 
   const std::map<std::string, PullRequestLookup>& pullRequests() const { return pullRequests_; }
-  void setPullRequests(std::map<std::string, PullRequestLookup> value) { assign(pullRequests_, std::move(value), Field::pullRequests); }
+  void setPullRequests(std::map<std::string, PullRequestLookup> value) {
+    assign(pullRequests_, std::move(value), Field::pullRequests);
+  }
   // For a change made in place: announced even when nothing changed.
   template <typename Change>
   void changePullRequests(Change change) {

@@ -45,12 +45,13 @@ std::vector<Look::Figure> figures(const std::vector<WorktreeInfo>& worktrees,
                      withChanges > 0 ? "exclamationmark.circle" : "checkmark.circle",
                      withChanges > 0 ? Look::Ink::accent : Look::Ink::green, false});
   figures.push_back({"Merged", std::to_string(merged),
-                     merged == 0    ? "None ready to clean up"
+                     merged == 0   ? "None ready to clean up"
                      : agentMerged ? "Ready to clean up on Disk"
                                    : "Nothing left to merge",
                      merged > 0 ? Look::Tone::green : Look::Tone::neutral, "checkmark", Look::Ink::green, true});
-  Look::Figure pulls{"Open pull requests", "\u2013", "Check pull requests to see", Look::Tone::neutral,
-                     "arrow.triangle.pull", Look::Ink::ink3, false};
+  Look::Figure pulls{
+      "Open pull requests", "\u2013", "Check pull requests to see", Look::Tone::neutral, "arrow.triangle.pull",
+      Look::Ink::ink3,      false};
   // Lookups that found nothing or failed count in no figure; they only show
   // that a lookup has been made.
   if (!pullRequests.empty()) {
@@ -102,8 +103,8 @@ std::vector<Look::RepositoryCard> cards(const std::vector<WorktreeInfo>& worktre
 
 WorktreesScreenLook presentWorktreesScreen(const std::optional<std::vector<WorktreeInfo>>& worktrees,
                                            const std::vector<StaleWorktree>& stale,
-                                           const std::map<std::string, PullRequestLookup>& pullRequests,
-                                           bool scanning, bool checking, std::string_view home) {
+                                           const std::map<std::string, PullRequestLookup>& pullRequests, bool scanning,
+                                           bool checking, std::string_view home) {
   Look look;
   look.scanning = scanning;
   look.checking = checking;

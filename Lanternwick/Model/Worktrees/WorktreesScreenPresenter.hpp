@@ -36,8 +36,8 @@ struct WorktreesScreenLook {
 
   struct RepositoryCard {
     std::string name;
-    std::optional<std::string> path;  // the newest worktree's repository, shortened
-    std::string count;                // "1 worktree", "3 worktrees"
+    std::optional<std::string> path;      // the newest worktree's repository, shortened
+    std::string count;                    // "1 worktree", "3 worktrees"
     std::vector<WorktreeInfo> worktrees;  // newest first, undated last
 
     bool operator==(const RepositoryCard&) const = default;
@@ -56,7 +56,7 @@ struct WorktreesScreenLook {
 
 WorktreesScreenLook presentWorktreesScreen(const std::optional<std::vector<WorktreeInfo>>& worktrees,
                                            const std::vector<StaleWorktree>& stale,
-                                           const std::map<std::string, PullRequestLookup>& pullRequests,
-                                           bool scanning, bool checking, std::string_view home);
+                                           const std::map<std::string, PullRequestLookup>& pullRequests, bool scanning,
+                                           bool checking, std::string_view home);
 
 }  // namespace lanternwick

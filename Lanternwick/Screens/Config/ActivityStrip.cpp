@@ -1,15 +1,14 @@
 #include "Lanternwick/Screens/Config/ActivityStrip.hpp"
 
 #include "Lanternwick/DesignSystem/AccessibleElement.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
 #include "Lanternwick/DesignSystem/Motion.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
-#include "Lanternwick/DesignSystem/Hairline.hpp"
-#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
-#include "Lanternwick/DesignSystem/StudioButton.hpp"
-#include "Lanternwick/DesignSystem/StudioText.hpp"
 
 #include <QAccessible>
 #include <QHelpEvent>
@@ -29,16 +28,11 @@ constexpr double barDelayMilliseconds = 12;
 
 QColor fillColor(ActivityBarLook::Fill fill) {
   switch (fill) {
-    case ActivityBarLook::Fill::line:
-      return Studio::color(Studio::line);
-    case ActivityBarLook::Fill::blueFaint:
-      return Studio::color(Studio::blue, 0.3);
-    case ActivityBarLook::Fill::blueHalf:
-      return Studio::color(Studio::blue, 0.55);
-    case ActivityBarLook::Fill::blue:
-      return Studio::color(Studio::blue);
-    case ActivityBarLook::Fill::accent:
-      return Studio::color(Studio::accent);
+    case ActivityBarLook::Fill::line: return Studio::color(Studio::line);
+    case ActivityBarLook::Fill::blueFaint: return Studio::color(Studio::blue, 0.3);
+    case ActivityBarLook::Fill::blueHalf: return Studio::color(Studio::blue, 0.55);
+    case ActivityBarLook::Fill::blue: return Studio::color(Studio::blue);
+    case ActivityBarLook::Fill::accent: return Studio::color(Studio::accent);
   }
   return Studio::color(Studio::line);
 }
@@ -49,12 +43,13 @@ QFont titleFont() {
   return font;
 }
 
-
 }  // namespace
 
 ActivityStrip::ActivityStrip(ActivityStripLook look, QWidget* parent) : QWidget(parent), look_(std::move(look)) {
   // The strip is one element: its parts are painted, not widgets.
-  setAccessibleElement(*this, {.role = QAccessible::Chart, .name = [this] { return qText(look_.spokenLabel); }});
+  setAccessibleElement(*this, {.role = QAccessible::Chart, .name = [this] {
+                                 return qText(look_.spokenLabel);
+                               }});
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setMouseTracking(true);
   const double lastStart = barDelayMilliseconds * std::max<std::size_t>(look_.bars.size(), 1) - barDelayMilliseconds;
@@ -94,16 +89,17 @@ int ActivityStrip::wholeWidth() const {
   const double title = QFontMetricsF(titleFont()).horizontalAdvance(titleText()) + minimumGap +
                        QFontMetricsF(countFont()).horizontalAdvance(qText(look_.countText));
   const QFontMetricsF axis(axisFont());
-  const double axisRow = axis.horizontalAdvance(qText(look_.firstDay)) + axis.horizontalAdvance(QStringLiteral("Today")) +
-                         2 * legendSquare + axis.horizontalAdvance(editsText()) + axis.horizontalAdvance(afterText()) +
-                         3 * minimumGap;
+  const double axisRow = axis.horizontalAdvance(qText(look_.firstDay)) +
+                         axis.horizontalAdvance(QStringLiteral("Today")) + 2 * legendSquare +
+                         axis.horizontalAdvance(editsText()) + axis.horizontalAdvance(afterText()) + 3 * minimumGap;
   return static_cast<int>(std::ceil(std::max(title, axisRow) + 2 * sidePadding));
 }
 
 bool ActivityStrip::showsLegends() const { return width() >= wholeWidth(); }
 
 bool ActivityStrip::titleCut() const {
-  const double room = width() - 2 * sidePadding - minimumGap - QFontMetricsF(countFont()).horizontalAdvance(qText(look_.countText));
+  const double room =
+      width() - 2 * sidePadding - minimumGap - QFontMetricsF(countFont()).horizontalAdvance(qText(look_.countText));
   return QFontMetricsF(titleFont()).horizontalAdvance(titleText()) > room + 0.5;
 }
 
@@ -164,7 +160,8 @@ void ActivityStrip::paintEvent(QPaintEvent*) {
   const double titleRoom = std::max(0.0, titleRow.width() - countWidth - minimumGap);
   painter.setFont(titleFont());
   painter.setPen(Studio::color(Studio::ink3));
-  painter.drawText(QRectF(titleRow.left(), titleRow.top(), titleRoom, titleRow.height()), Qt::AlignLeft | Qt::AlignVCenter,
+  painter.drawText(QRectF(titleRow.left(), titleRow.top(), titleRoom, titleRow.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(titleFont()).elidedText(titleText(), Qt::ElideRight, titleRoom));
   painter.setFont(countFont());
   painter.setPen(Studio::color(Studio::ink2));
@@ -209,9 +206,8 @@ void ActivityStrip::paintEvent(QPaintEvent*) {
   const double gap = (right - left - editsWidth - afterWidth) / 3;
   double x = left + gap;
   const double squareTop = axis.center().y() - 4;
-  for (const auto& [text, color, textWidth] :
-       {std::tuple{edits, Studio::color(Studio::blue, 0.55), editsWidth},
-        std::tuple{after, Studio::color(Studio::accent), afterWidth}}) {
+  for (const auto& [text, color, textWidth] : {std::tuple{edits, Studio::color(Studio::blue, 0.55), editsWidth},
+                                               std::tuple{after, Studio::color(Studio::accent), afterWidth}}) {
     fillShape(painter, QRectF(x, squareTop, 8, 8), 2, color);
     painter.setPen(Studio::color(Studio::ink3));
     painter.drawText(QRectF(x + legendSquare, axis.top(), textWidth, axis.height()), Qt::AlignLeft | Qt::AlignVCenter,

@@ -1,21 +1,18 @@
 #include "Lanternwick/Screens/Config/ConfigFilesList.hpp"
 
 #include "Lanternwick/DesignSystem/CardSectionHeader.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/KeyedList.hpp"
+#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
 #include "Lanternwick/DesignSystem/OpenFileButton.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioEmptyState.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/SymbolView.hpp"
 #include "Lanternwick/Model/Config/ConfigActions.hpp"
 #include "Lanternwick/Model/Config/ConfigArea.hpp"
-#include "Lanternwick/DesignSystem/Hairline.hpp"
-#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
-#include "Lanternwick/DesignSystem/StudioButton.hpp"
-#include "Lanternwick/DesignSystem/StudioText.hpp"
-#include "Lanternwick/DesignSystem/Hairline.hpp"
-#include "Lanternwick/DesignSystem/KeyedList.hpp"
-#include "Lanternwick/DesignSystem/StudioText.hpp"
-#include "Lanternwick/DesignSystem/SymbolView.hpp"
 
 #include <QBoxLayout>
 
@@ -136,8 +133,8 @@ ConfigFileRowView::ConfigFileRowView(ConfigActions& actions, const ConfigFileRow
   line->addWidget(symbol_, 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  path_ = middleElidedText(QString::fromStdString(row_.shownPath), Studio::mono(12, StudioWeight::regular),
-                               Studio::ink);
+  path_ =
+      middleElidedText(QString::fromStdString(row_.shownPath), Studio::mono(12, StudioWeight::regular), Studio::ink);
   texts->addWidget(path_);
   applicability_ =
       new StudioText(QString::fromStdString(row_.applicability), Studio::font(12, StudioWeight::regular), Studio::ink2);

@@ -17,7 +17,6 @@
 namespace lanternwick {
 namespace {
 
-
 // The kit names a tab by its title in lower case ("history").
 std::optional<ConfigTab> tabFromKitName(std::string_view name) {
   for (const ConfigTab tab : allCases<ConfigTab>())
@@ -67,15 +66,9 @@ void ConfigView::showTab(ConfigTab tab) {
 
 void ConfigView::makeBody() {
   switch (tab_) {
-    case ConfigTab::findings:
-      body_ = new FindingsList(config_, links_);
-      break;
-    case ConfigTab::inventory:
-      body_ = new InventoryView(config_, links_);
-      break;
-    case ConfigTab::history:
-      body_ = links_.makeHistory();
-      break;
+    case ConfigTab::findings: body_ = new FindingsList(config_, links_); break;
+    case ConfigTab::inventory: body_ = new InventoryView(config_, links_); break;
+    case ConfigTab::history: body_ = links_.makeHistory(); break;
   }
   holder_->layout()->addWidget(body_);
   // Shown now rather than at the next turn of the event loop, so the new

@@ -1,11 +1,11 @@
 #include "Lanternwick/Screens/Config/DiffView.hpp"
 
-#include "Lanternwick/DesignSystem/StudioFonts.hpp"
-#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -25,12 +25,9 @@ QFont lineFont() { return Studio::mono(12, StudioWeight::regular); }
 
 const StudioToken& inkOf(LineDiff::Kind kind) {
   switch (kind) {
-    case LineDiff::Kind::added:
-      return Studio::green;
-    case LineDiff::Kind::removed:
-      return Studio::red;
-    case LineDiff::Kind::same:
-      return Studio::ink2;
+    case LineDiff::Kind::added: return Studio::green;
+    case LineDiff::Kind::removed: return Studio::red;
+    case LineDiff::Kind::same: return Studio::ink2;
   }
   return Studio::ink2;
 }
@@ -113,8 +110,8 @@ void DiffView::paintEvent(QPaintEvent*) {
     painter.setPen(Studio::color(Studio::ink3, 0.8));
     painter.drawText(QRect(0, y + linePadding, numberWidth, height), Qt::AlignRight | Qt::AlignTop, qText(row.number));
     painter.setPen(Studio::color(inkOf(row.kind)));
-    painter.drawText(QRect(numberWidth + numberGap, y + linePadding, markerWidth, height), Qt::AlignHCenter | Qt::AlignTop,
-                     qText(row.marker));
+    painter.drawText(QRect(numberWidth + numberGap, y + linePadding, markerWidth, height),
+                     Qt::AlignHCenter | Qt::AlignTop, qText(row.marker));
     painter.drawText(QRect(textLeft, y + linePadding, width() - textLeft - trailingPadding, height), textFlags(),
                      qText(row.text));
     y += height;

@@ -1,20 +1,19 @@
 #include "Lanternwick/Screens/Config/FindingCard.hpp"
 
 #include "Lanternwick/DesignSystem/AccessibleElement.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/IconTile.hpp"
+#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
 #include "Lanternwick/DesignSystem/Motion.hpp"
 #include "Lanternwick/DesignSystem/OpenFileButton.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
-#include "Lanternwick/DesignSystem/Hairline.hpp"
-#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
-#include "Lanternwick/DesignSystem/StudioButton.hpp"
-#include "Lanternwick/DesignSystem/StudioText.hpp"
-#include "Lanternwick/Screens/DesktopLinks.hpp"
 #include "Lanternwick/Screens/Config/FixBox.hpp"
+#include "Lanternwick/Screens/DesktopLinks.hpp"
 
 #include <QAccessible>
 #include <QBoxLayout>
@@ -27,12 +26,9 @@ namespace {
 
 StudioTone severityTone(SeverityLook::Tone tone) {
   switch (tone) {
-    case SeverityLook::Tone::red:
-      return StudioTone::red;
-    case SeverityLook::Tone::accent:
-      return StudioTone::accent;
-    case SeverityLook::Tone::blue:
-      return StudioTone::blue;
+    case SeverityLook::Tone::red: return StudioTone::red;
+    case SeverityLook::Tone::accent: return StudioTone::accent;
+    case SeverityLook::Tone::blue: return StudioTone::blue;
   }
   return StudioTone::red;
 }
@@ -47,15 +43,14 @@ constexpr Spring showAllSpring{0.2, 0.85};
 // when too long, then the line in ink3, on one line.
 class PlaceLine final : public QWidget {
  public:
-  PlaceLine(QString path, QString line, QWidget* parent) : QWidget(parent), path_(std::move(path)), line_(std::move(line)) {
+  PlaceLine(QString path, QString line, QWidget* parent)
+      : QWidget(parent), path_(std::move(path)), line_(std::move(line)) {
     setFont(Studio::mono(12, StudioWeight::regular));
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setToolTip(plainToolTip(path_ + line_));
     setAccessibleName(path_ + line_);
   }
-  QSize sizeHint() const override {
-    return {fontMetrics().horizontalAdvance(path_ + line_), fontMetrics().height()};
-  }
+  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(path_ + line_), fontMetrics().height()}; }
   QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
 
  protected:
@@ -101,7 +96,9 @@ class PlacesBadge final : public QWidget {
 class FindingCardHeader final : public QWidget {
  public:
   FindingCardHeader(QString spoken, QWidget* parent) : QWidget(parent), spoken_(std::move(spoken)) {
-    setAccessibleElement(*this, {.role = QAccessible::Heading, .name = [this] { return spoken_; }});
+    setAccessibleElement(*this, {.role = QAccessible::Heading, .name = [this] {
+                                   return spoken_;
+                                 }});
   }
 
  private:
@@ -168,7 +165,8 @@ FindingInstance::FindingInstance(ConfigArea& config, ConfigActions& actions, Des
   auto* texts = new QVBoxLayout;
   texts->setSpacing(4);
   texts->addWidget(new PlaceLine(qText(look_.place), qText(look_.lineText), this));
-  message_ = new MarkdownLabel(look_.message, Studio::font(12, StudioWeight::regular), Studio::ink2, openingIn(desktop_), this);
+  message_ = new MarkdownLabel(look_.message, Studio::font(12, StudioWeight::regular), Studio::ink2,
+                               openingIn(desktop_), this);
   texts->addWidget(message_);
   if (look_.changedIn) {
     texts->addWidget(new StudioText(qText(*look_.changedIn), Studio::font(11, StudioWeight::regular), Studio::ink3,
@@ -182,8 +180,9 @@ FindingInstance::FindingInstance(ConfigArea& config, ConfigActions& actions, Des
   reveal_->setAccessibleName("Show in Folder");
   connect(reveal_, &QAbstractButton::clicked, this, &FindingInstance::reveal);
   row->addWidget(reveal_);
-  open_ = makeOpenFileButton(qText(finding_.path), static_cast<int>(finding_.line), qText(look_.place),
-                             [this](const QString&, int) { open(); }, this);
+  open_ = makeOpenFileButton(
+      qText(finding_.path), static_cast<int>(finding_.line), qText(look_.place),
+      [this](const QString&, int) { open(); }, this);
   open_->setToolTip(plainToolTip(qText(look_.openHelp)));
   row->addWidget(open_);
 }
@@ -337,8 +336,8 @@ void FindingCard::toggleShowAll() {
   fillPlaces();
   if (motionReduced() || !isVisible()) return;
   places_->layout()->activate();
-  const int after = places_->hasHeightForWidth() ? places_->heightForWidth(places_->width())
-                                                  : places_->sizeHint().height();
+  const int after =
+      places_->hasHeightForWidth() ? places_->heightForWidth(places_->width()) : places_->sizeHint().height();
   grow_.stop();
   grow_.setStartValue(before);
   grow_.setEndValue(after);

@@ -3,20 +3,19 @@
 #include "Lanternwick/DesignSystem/Appear.hpp"
 #include "Lanternwick/DesignSystem/FilterPill.hpp"
 #include "Lanternwick/DesignSystem/FittingGrid.hpp"
-#include "Lanternwick/Model/Config/FindingGroups.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
 #include "Lanternwick/DesignSystem/Motion.hpp"
 #include "Lanternwick/DesignSystem/Readout.hpp"
 #include "Lanternwick/DesignSystem/StudioBanner.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioColumn.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioLoading.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
+#include "Lanternwick/Model/Config/FindingGroups.hpp"
 #include "Lanternwick/Model/Config/FindingsListPresenter.hpp"
-#include "Lanternwick/DesignSystem/Hairline.hpp"
-#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
-#include "Lanternwick/DesignSystem/StudioButton.hpp"
-#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Screens/Config/FindingCard.hpp"
 #include "Lanternwick/Screens/Config/RecentFixBanner.hpp"
 #include "Lanternwick/Screens/Config/ToolUpdateCards.hpp"
@@ -36,41 +35,30 @@ constexpr double focusWaitSeconds = 0.1;
 constexpr double focusMarkSeconds = 2.0;
 constexpr int scrollMilliseconds = 300;
 
-
 StudioTone readoutTone(SummaryReadoutLook::Tone tone) {
   switch (tone) {
-    case SummaryReadoutLook::Tone::neutral:
-      return StudioTone::neutral;
-    case SummaryReadoutLook::Tone::red:
-      return StudioTone::red;
-    case SummaryReadoutLook::Tone::accent:
-      return StudioTone::accent;
+    case SummaryReadoutLook::Tone::neutral: return StudioTone::neutral;
+    case SummaryReadoutLook::Tone::red: return StudioTone::red;
+    case SummaryReadoutLook::Tone::accent: return StudioTone::accent;
   }
   return StudioTone::neutral;
 }
 
 const StudioToken& symbolToken(SummaryReadoutLook::SymbolInk ink) {
   switch (ink) {
-    case SummaryReadoutLook::SymbolInk::ink3:
-      return Studio::ink3;
-    case SummaryReadoutLook::SymbolInk::red:
-      return Studio::red;
-    case SummaryReadoutLook::SymbolInk::accent:
-      return Studio::accent;
-    case SummaryReadoutLook::SymbolInk::blue:
-      return Studio::blue;
+    case SummaryReadoutLook::SymbolInk::ink3: return Studio::ink3;
+    case SummaryReadoutLook::SymbolInk::red: return Studio::red;
+    case SummaryReadoutLook::SymbolInk::accent: return Studio::accent;
+    case SummaryReadoutLook::SymbolInk::blue: return Studio::blue;
   }
   return Studio::ink3;
 }
 
 StudioTone pillDot(Severity severity) {
   switch (severity) {
-    case Severity::error:
-      return StudioTone::red;
-    case Severity::warning:
-      return StudioTone::accent;
-    case Severity::info:
-      return StudioTone::blue;
+    case Severity::error: return StudioTone::red;
+    case Severity::warning: return StudioTone::accent;
+    case Severity::info: return StudioTone::blue;
   }
   return StudioTone::red;
 }
@@ -101,9 +89,10 @@ FindingsList::FindingsList(ConfigArea& config, ConfigLinks links, QWidget* paren
   stack->addWidget(fixBanner_);
   toolUpdates_ = new ToolUpdateCards(config_, links_.desktop, content);
   stack->addWidget(toolUpdates_);
-  noIssues_ = new StudioBanner("checkmark.seal.fill", "No config issues",
-                               "Every config file parses, and every hook, script, and MCP command points somewhere real.",
-                               StudioTone::green, {}, content);
+  noIssues_ =
+      new StudioBanner("checkmark.seal.fill", "No config issues",
+                       "Every config file parses, and every hook, script, and MCP command points somewhere real.",
+                       StudioTone::green, {}, content);
   appear(noIssues_, 0.06);
   stack->addWidget(noIssues_);
   filterRow_ = new QWidget(content);
@@ -124,20 +113,20 @@ FindingsList::FindingsList(ConfigArea& config, ConfigLinks links, QWidget* paren
   cards->setContentsMargins(0, 0, 0, 0);
   cards->setSpacing(14);
   cards_ = std::make_unique<KeyedList<FindingGroup, std::string, FindingCard>>(
-      cards, KeyedList<FindingGroup, std::string, FindingCard>::Parts{
-                 .key = [](const FindingGroup& group) { return group.ruleID; },
-                 .make = [this](const FindingGroup& group, std::size_t) {
-                   auto* card = new FindingCard(config_, links_.actions, links_.desktop, group.findings,
-                                                links_.focus.current() == group.ruleID, 3, cardsHolder_);
-                   card->setProperty("newCard", true);
-                   return card;
-                 },
-                 .update = [](FindingCard& card, const FindingGroup& group, std::size_t) {
-                   card.setFindings(group.findings);
-                 },
-                 // A card's places read the model's state too.
-                 .updateEqualRows = true,
-             });
+      cards,
+      KeyedList<FindingGroup, std::string, FindingCard>::Parts{
+          .key = [](const FindingGroup& group) { return group.ruleID; },
+          .make =
+              [this](const FindingGroup& group, std::size_t) {
+                auto* card = new FindingCard(config_, links_.actions, links_.desktop, group.findings,
+                                             links_.focus.current() == group.ruleID, 3, cardsHolder_);
+                card->setProperty("newCard", true);
+                return card;
+              },
+          .update = [](FindingCard& card, const FindingGroup& group, std::size_t) { card.setFindings(group.findings); },
+          // A card's places read the model's state too.
+          .updateEqualRows = true,
+      });
   stack->addWidget(cardsHolder_);
   stack->addStretch(1);
 
@@ -200,10 +189,10 @@ void FindingsList::fillSummary() {
   summaryLooks_ = looks;
   for (const SummaryReadoutLook& look : looks) {
     const int size = look.symbol == "doc.text" ? 13 : 14;
-    auto* readout = new Readout(qText(look.label), qText(look.value), QString(), qText(look.caption),
-                                readoutTone(look.tone),
-                                new SymbolView(qText(look.symbol), symbolToken(look.symbolInk), {size + 2, size + 2}, size + 2,
-                                               StudioWeight::medium));
+    auto* readout =
+        new Readout(qText(look.label), qText(look.value), QString(), qText(look.caption), readoutTone(look.tone),
+                    new SymbolView(qText(look.symbol), symbolToken(look.symbolInk), {size + 2, size + 2}, size + 2,
+                                   StudioWeight::medium));
     summary_->addWidget(readout);
     readouts_.push_back(readout);
     if (first) appear(readout, 0);
@@ -216,8 +205,9 @@ void FindingsList::fillPills() {
     FilterPill::Options options;
     if (look.severity) options.dot = pillDot(*look.severity);
     const std::optional<Severity> severity = look.severity;
-    auto* pill = new FilterPill(qText(look.title), static_cast<int>(look.count), look.on, options,
-                                [this, severity] { setFilter(severity); }, pillHolder_);
+    auto* pill = new FilterPill(
+        qText(look.title), static_cast<int>(look.count), look.on, options, [this, severity] { setFilter(severity); },
+        pillHolder_);
     pillHolder_->layout()->addWidget(pill);
   }
 }
@@ -227,7 +217,8 @@ void FindingsList::setFilter(std::optional<Severity> filter) {
   if (!config_.report()) return;
   const std::vector<SeverityPillLook> looks = severityPills(*config_.report(), filter_);
   const std::vector<FilterPill*> shown = pills();
-  for (std::size_t index = 0; index < shown.size() && index < looks.size(); ++index) shown[index]->setOn(looks[index].on);
+  for (std::size_t index = 0; index < shown.size() && index < looks.size(); ++index)
+    shown[index]->setOn(looks[index].on);
   applyFilter();
 }
 

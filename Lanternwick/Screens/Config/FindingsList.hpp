@@ -9,9 +9,9 @@
 // places shown, a fix under way) and the filter and scroll position survive
 // a new check.
 
-#include "Lanternwick/Model/Config/FindingGroups.hpp"
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/Model/Config/ConfigArea.hpp"
+#include "Lanternwick/Model/Config/FindingGroups.hpp"
 #include "Lanternwick/Model/Config/FindingsListPresenter.hpp"
 #include "Lanternwick/Screens/Config/ConfigLinks.hpp"
 

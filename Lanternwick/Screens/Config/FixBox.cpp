@@ -1,13 +1,11 @@
 #include "Lanternwick/Screens/Config/FixBox.hpp"
 
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
-#include "Lanternwick/DesignSystem/Hairline.hpp"
-#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
-#include "Lanternwick/DesignSystem/StudioButton.hpp"
-#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Screens/DesktopLinks.hpp"
 
 #include <QBoxLayout>
@@ -32,8 +30,8 @@ class FixHeading final : public QWidget {
     symbol->installEventFilter(this);
     symbol_ = symbol;
     row->addWidget(symbol);
-    auto* text = new StudioText("How to fix", Studio::font(10, StudioWeight::bold), Studio::ink3, StudioText::Lines::one,
-                                Qt::AlignLeft, this);
+    auto* text = new StudioText("How to fix", Studio::font(10, StudioWeight::bold), Studio::ink3,
+                                StudioText::Lines::one, Qt::AlignLeft, this);
     text->setLetterSpacing(0.9);
     text->setCapitals(true);
     row->addWidget(text);
@@ -66,7 +64,8 @@ FixBox::FixBox(ConfigArea& config, ConfigActions& actions, Desktop& desktop, std
   stack->setContentsMargins(14, 12, 14, 12);
   stack->setSpacing(8);
   stack->addWidget(new FixHeading(this));
-  fixText_ = new MarkdownLabel(first.fix, Studio::font(13, StudioWeight::regular), Studio::ink2, openingIn(desktop_), this);
+  fixText_ =
+      new MarkdownLabel(first.fix, Studio::font(13, StudioWeight::regular), Studio::ink2, openingIn(desktop_), this);
   stack->addWidget(fixText_);
   error_ = new MarkdownLabel("", Studio::font(12, StudioWeight::regular), Studio::red, openingIn(desktop_), this);
   error_->hide();
@@ -83,7 +82,8 @@ FixBox::FixBox(ConfigArea& config, ConfigActions& actions, Desktop& desktop, std
   copyButton_->setToolTip("Copies a full write-up of this problem, ready to paste into an agent");
   connect(copyButton_, &QAbstractButton::clicked, this, &FixBox::copy);
   buttons->addWidget(copyButton_);
-  auto* open = new StudioButton("Open in editor", {StudioButtonStyle::Kind::ghost, StudioButtonStyle::Size::small}, this);
+  auto* open =
+      new StudioButton("Open in editor", {StudioButtonStyle::Kind::ghost, StudioButtonStyle::Size::small}, this);
   connect(open, &QAbstractButton::clicked, this, &FixBox::openInEditor);
   buttons->addWidget(open);
   sourceButton_ = symbolButton("Source", "arrow.up.right", StudioButtonStyle::Kind::ghost, this);

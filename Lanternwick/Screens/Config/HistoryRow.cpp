@@ -3,7 +3,10 @@
 #include "Lanternwick/DesignSystem/Chip.hpp"
 #include "Lanternwick/DesignSystem/ClearLayout.hpp"
 #include "Lanternwick/DesignSystem/FlowLayout.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/IconTile.hpp"
+#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioDialog.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
@@ -15,10 +18,6 @@
 #include "Lanternwick/Model/Config/ConfigArea.hpp"
 #include "Lanternwick/Model/Config/HistoryRowPresenter.hpp"
 #include "Lanternwick/Model/Seams.hpp"
-#include "Lanternwick/DesignSystem/Hairline.hpp"
-#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
-#include "Lanternwick/DesignSystem/StudioButton.hpp"
-#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Screens/Config/DiffView.hpp"
 #include "RuleEngine/Text/DateText.hpp"
 #include "RuleEngine/Text/PathText.hpp"
@@ -82,7 +81,12 @@ class Chevron final : public QWidget {
 
 HistoryRow::HistoryRow(ConfigArea& config, HistoryContext context, ConfigHistory::Version version, bool isLast,
                        bool expanded, std::function<void(bool)> onExpandedChange, QWidget* parent)
-    : QWidget(parent), config_(config), context_(std::move(context)), version_(std::move(version)), isLast_(isLast), expanded_(expanded),
+    : QWidget(parent),
+      config_(config),
+      context_(std::move(context)),
+      version_(std::move(version)),
+      isLast_(isLast),
+      expanded_(expanded),
       onExpandedChange_(std::move(onExpandedChange)) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
@@ -256,14 +260,9 @@ void HistoryRow::showHeader() {
   clearLayout(reasonHolder_->layout());
   const StudioToken* tint = nullptr;
   switch (historyReasonKind(version_.reason)) {
-    case HistoryReasonKind::afterUpdate:
-      tint = &Studio::accent;
-      break;
-    case HistoryReasonKind::restored:
-      tint = &Studio::green;
-      break;
-    case HistoryReasonKind::other:
-      break;
+    case HistoryReasonKind::afterUpdate: tint = &Studio::accent; break;
+    case HistoryReasonKind::restored: tint = &Studio::green; break;
+    case HistoryReasonKind::other: break;
   }
   chips_.clear();
   const HistoryRowLook& look = look_;

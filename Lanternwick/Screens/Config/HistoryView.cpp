@@ -32,7 +32,6 @@ constexpr int dayHeaderInset = 104;
 constexpr int minimumSearchWidth = 220;
 constexpr int filesWatchedWidth = 290;
 
-
 // The shield before "Files watched".
 QWidget* shieldMark() {
   auto* label = new QLabel;
@@ -164,8 +163,7 @@ void HistoryView::showVersions() {
                                [this](std::string_view id) { return config_.toolName(id); });
   // The strip is made anew: its days end today and its bars grow in again
   // only when the versions it counts changed.
-  ActivityStripLook strip = presentActivityStrip(look_.stripVersions, context_.clock.now(),
-                                                 DayCalendar::current());
+  ActivityStripLook strip = presentActivityStrip(look_.stripVersions, context_.clock.now(), DayCalendar::current());
   auto* current = qobject_cast<ActivityStrip*>(strip_);
   if (!current || current->look().bars != strip.bars) {
     auto* made = new ActivityStrip(std::move(strip));
@@ -264,19 +262,29 @@ void HistoryView::showDays() {
                          shown->setLook(entry.look, [this] { setShowFirstSaved(true); });
                        },
                    // Rows no longer listed go, and their diffs with them.
-                   .discard = [this](QWidget* gone) {
-                     if (auto* row = qobject_cast<HistoryRow*>(gone)) dropDiff(row->version().id);
-                     gone->hide();
-                     gone->deleteLater();
-                   },
+                   .discard =
+                       [this](QWidget* gone) {
+                         if (auto* row = qobject_cast<HistoryRow*>(gone)) dropDiff(row->version().id);
+                         gone->hide();
+                         gone->deleteLater();
+                       },
                });
   }
   std::vector<HistoryListEntry> entries;
   for (const HistoryDaySection& day : look_.days) {
     entries.push_back({"day|" + isoDateText(day.dayStart) + "|" + day.title + "|" + day.fullDate.value_or(""),
-                       day.title, day.fullDate, std::nullopt, false, false, {}});
+                       day.title,
+                       day.fullDate,
+                       std::nullopt,
+                       false,
+                       false,
+                       {}});
     for (const ConfigHistory::Version& version : day.versions) {
-      entries.push_back({"version|" + version.id, {}, std::nullopt, version, look_.lastVersionID == version.id,
+      entries.push_back({"version|" + version.id,
+                         {},
+                         std::nullopt,
+                         version,
+                         look_.lastVersionID == version.id,
                          expanded_.contains(version.id),
                          presentHistoryRow(version, config_.historyVersions(), filter_.showFirstSaved,
                                            config_.historyMissingPaths().contains(version.path))});

@@ -1,14 +1,14 @@
 #include "Lanternwick/Screens/Config/InventoryShares.hpp"
 
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioDialog.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Model/Config/ConfigActions.hpp"
 #include "Lanternwick/Model/Config/ConfigArea.hpp"
 #include "Lanternwick/Model/Inventory/InventoryPresenter.hpp"
 #include "Lanternwick/Model/Tasks.hpp"
-#include "Lanternwick/DesignSystem/Hairline.hpp"
-#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
-#include "Lanternwick/DesignSystem/StudioButton.hpp"
-#include "Lanternwick/DesignSystem/StudioText.hpp"
 
 #include <QAbstractButton>
 
@@ -17,7 +17,9 @@ namespace {
 
 ToolNaming naming(const ConfigArea& config) {
   return {[&config](std::string_view id) { return config.toolName(id); },
-          [&config](const std::vector<std::string>& ids) { return config.toolNames(ids); }};
+          [&config](const std::vector<std::string>& ids) {
+            return config.toolNames(ids);
+          }};
 }
 
 }  // namespace
@@ -91,9 +93,8 @@ void InventoryShares::cancel() {
 }
 
 void InventoryShares::undo(const Inventory::Item& item) {
-  Tasks::apply(actions_.undoShare(item), this, [this, path = item.path](std::optional<std::string> failure) {
-    finish(path, std::move(failure));
-  });
+  Tasks::apply(actions_.undoShare(item), this,
+               [this, path = item.path](std::optional<std::string> failure) { finish(path, std::move(failure)); });
 }
 
 void InventoryShares::finish(const std::string& path, std::optional<std::string> failure) {

@@ -1,18 +1,17 @@
 #include "Lanternwick/Screens/Config/InventorySmallViews.hpp"
 
+#include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/IconTile.hpp"
+#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
-#include "Lanternwick/Model/Inventory/InventoryPresenter.hpp"
-#include "Lanternwick/DesignSystem/Hairline.hpp"
-#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
-#include "Lanternwick/DesignSystem/StudioButton.hpp"
-#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/TokenLabel.hpp"
+#include "Lanternwick/Model/Inventory/InventoryPresenter.hpp"
 #include "Lanternwick/Screens/DesktopLinks.hpp"
 
 #include <QBoxLayout>
@@ -32,7 +31,6 @@ void discard(QWidget* widget) {
   widget->hide();
   widget->deleteLater();
 }
-
 
 int linesNeeded(const QString& text, const QFont& font, int width) {
   QTextLayout layout(text, font);
@@ -95,9 +93,7 @@ void MCPResultLabel::setState(const std::optional<MCPCheckResult>& result, bool 
       symbol = "xmark.circle.fill";
       token = &Studio::red;
       break;
-    case MCPCheckResult::Kind::cannotCheck:
-      symbol = "questionmark.circle";
-      break;
+    case MCPCheckResult::Kind::cannotCheck: symbol = "questionmark.circle"; break;
     case MCPCheckResult::Kind::needsSignIn:
       symbol = "person.badge.key.fill";
       token = &Studio::accent;
@@ -107,16 +103,14 @@ void MCPResultLabel::setState(const std::optional<MCPCheckResult>& result, bool 
   row_->addWidget(mark, 0, Qt::AlignTop);
   switch (result_->kind) {
     case MCPCheckResult::Kind::ok:
-      row_->addWidget(new StudioText(qText(mcpWorksText(*result_)), font, *token, StudioText::Lines::one,
-                                     Qt::AlignLeft, this),
-                      1);
+      row_->addWidget(
+          new StudioText(qText(mcpWorksText(*result_)), font, *token, StudioText::Lines::one, Qt::AlignLeft, this), 1);
       break;
     case MCPCheckResult::Kind::failed:
     case MCPCheckResult::Kind::cannotCheck:
       if (source_ == Source::project) {
-        row_->addWidget(new StudioText(qText(result_->message), font, *token, StudioText::Lines::wrap, Qt::AlignLeft,
-                                       this),
-                        1);
+        row_->addWidget(
+            new StudioText(qText(result_->message), font, *token, StudioText::Lines::wrap, Qt::AlignLeft, this), 1);
       } else {
         row_->addWidget(new MarkdownLabel(result_->message, font, *token, openingIn(desktop_), this), 1);
       }
@@ -288,8 +282,8 @@ QSize CodeText::minimumSizeHint() const {
 int CodeText::heightForWidth(int width) const {
   const QFontMetrics metrics(label_->font());
   const QString shown = fitted(std::max(width - 2 * codePaddingX, 20));
-  const int lines = std::clamp(linesNeeded(shown, label_->font(), std::max(width - 2 * codePaddingX - 2, 10)), 1,
-                               lineLimit_);
+  const int lines =
+      std::clamp(linesNeeded(shown, label_->font(), std::max(width - 2 * codePaddingX - 2, 10)), 1, lineLimit_);
   return lines * metrics.lineSpacing() + 2 * codePaddingY;
 }
 

@@ -1,13 +1,16 @@
 #include "Lanternwick/Screens/Config/InventoryView.hpp"
 
 #include "Lanternwick/DesignSystem/Appear.hpp"
-#include "Lanternwick/DesignSystem/ClearLayout.hpp"
-#include "Lanternwick/DesignSystem/FittingGrid.hpp"
 #include "Lanternwick/DesignSystem/CardBackground.hpp"
 #include "Lanternwick/DesignSystem/Chip.hpp"
+#include "Lanternwick/DesignSystem/ClearLayout.hpp"
+#include "Lanternwick/DesignSystem/FittingGrid.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/IconTile.hpp"
+#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
 #include "Lanternwick/DesignSystem/OpenFileButton.hpp"
 #include "Lanternwick/DesignSystem/SearchField.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioColumn.hpp"
 #include "Lanternwick/DesignSystem/StudioDialog.hpp"
 #include "Lanternwick/DesignSystem/StudioEmptyState.hpp"
@@ -21,10 +24,6 @@
 #include "Lanternwick/Model/Inventory/ProjectTrust.hpp"
 #include "Lanternwick/Model/Sessions/SessionsArea.hpp"
 #include "Lanternwick/Screens/Config/ConfigFilesList.hpp"
-#include "Lanternwick/DesignSystem/Hairline.hpp"
-#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
-#include "Lanternwick/DesignSystem/StudioButton.hpp"
-#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Screens/Config/InventoryShares.hpp"
 #include "Lanternwick/Screens/Config/InventorySmallViews.hpp"
 #include "Lanternwick/Screens/Config/MCPServerCard.hpp"
@@ -33,10 +32,11 @@
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <QBoxLayout>
-#include <cctype>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+
+#include <cctype>
 
 namespace lanternwick {
 namespace {
@@ -48,9 +48,10 @@ void discard(QWidget* widget) {
   widget->deleteLater();
 }
 
-
 OpenInEditor editorOf(ConfigActions& actions) {
-  return [&actions](const QString& path, int line) { actions.openInEditor(path.toStdString(), line); };
+  return [&actions](const QString& path, int line) {
+    actions.openInEditor(path.toStdString(), line);
+  };
 }
 
 // Puts a row's card in its place: a changed row is drawn anew inside the
@@ -83,7 +84,9 @@ QWidget* makeFilesKindView(ConfigArea& config, ConfigActions& actions, const QSt
   return list;
 }
 
-void setFilesKindSearch(QWidget* view, const QString& search) { static_cast<ConfigFilesList*>(view)->setSearch(search); }
+void setFilesKindSearch(QWidget* view, const QString& search) {
+  static_cast<ConfigFilesList*>(view)->setSearch(search);
+}
 
 InventoryHookRow::InventoryHookRow(ConfigArea& config, ConfigActions& actions, const Inventory::Hook& hook,
                                    QWidget* parent)
@@ -119,9 +122,9 @@ void InventoryHookRow::setHook(const Inventory::Hook& hook) {
   stack->addWidget(pathLine(shortPath + ":" + std::to_string(hook.line), content));
   row->addLayout(stack, 1);
   row->addSpacing(12);
-  row->addWidget(makeOpenFileButton(qText(hook.path), static_cast<int>(hook.line), qText(shortPath), editorOf(actions_),
-                                    content),
-                 0, Qt::AlignTop);
+  row->addWidget(
+      makeOpenFileButton(qText(hook.path), static_cast<int>(hook.line), qText(shortPath), editorOf(actions_), content),
+      0, Qt::AlignTop);
   replaceCard(this, card_, cardBackground(content, 16));
   setAccessibleName(qText(hook.event + ", " + config_.toolName(hook.tool) + ", " + hook.command));
 }
@@ -333,14 +336,11 @@ InventoryView::InventoryView(ConfigArea& config, ConfigLinks links, QWidget* par
         refreshTiles();
         refreshList();
         break;
-      case Field::checkingMCP:
-        refreshTools();
-        break;
+      case Field::checkingMCP: refreshTools(); break;
       case Field::recentShares:
         if (kind_ == InventoryKind::skills || kind_ == InventoryKind::instructions) refreshList();
         break;
-      default:
-        break;
+      default: break;
     }
   });
   connect(&links_.sessions, &Area::changed, this, [this](Field field) {
@@ -458,12 +458,8 @@ void InventoryView::clearList() {
 
 void InventoryView::refreshList() {
   switch (kind_) {
-    case InventoryKind::mcp:
-      showMCP();
-      break;
-    case InventoryKind::hooks:
-      showHooks();
-      break;
+    case InventoryKind::mcp: showMCP(); break;
+    case InventoryKind::hooks: showHooks(); break;
     case InventoryKind::skills:
       showItems(config_.report() ? config_.report()->inventory.skills : std::vector<Inventory::Item>{});
       break;
@@ -473,9 +469,7 @@ void InventoryView::refreshList() {
     case InventoryKind::instructions:
       showItems(config_.report() ? config_.report()->inventory.instructions : std::vector<Inventory::Item>{});
       break;
-    case InventoryKind::files:
-      showFiles();
-      break;
+    case InventoryKind::files: showFiles(); break;
   }
 }
 

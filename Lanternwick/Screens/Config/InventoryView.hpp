@@ -53,8 +53,7 @@ class StudioText;
 class InventoryHookRow final : public QWidget {
   Q_OBJECT
  public:
-  InventoryHookRow(ConfigArea& config, ConfigActions& actions, const Inventory::Hook& hook,
-                   QWidget* parent = nullptr);
+  InventoryHookRow(ConfigArea& config, ConfigActions& actions, const Inventory::Hook& hook, QWidget* parent = nullptr);
   // Draws a changed hook anew in this row.
   void setHook(const Inventory::Hook& hook);
   QString commandText() const;

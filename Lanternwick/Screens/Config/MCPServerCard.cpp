@@ -3,16 +3,19 @@
 #include "Lanternwick/DesignSystem/CardBackground.hpp"
 #include "Lanternwick/DesignSystem/Chip.hpp"
 #include "Lanternwick/DesignSystem/ClearLayout.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/IconTile.hpp"
+#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
 #include "Lanternwick/DesignSystem/OpenFileButton.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioDialog.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
-#include "Lanternwick/DesignSystem/StudioWell.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/StudioWell.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
 #include "Lanternwick/Model/Config/ConfigActions.hpp"
@@ -20,12 +23,8 @@
 #include "Lanternwick/Model/Inventory/MCPActions.hpp"
 #include "Lanternwick/Model/Inventory/ProjectTrust.hpp"
 #include "Lanternwick/Model/Tasks.hpp"
-#include "Lanternwick/DesignSystem/Hairline.hpp"
-#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
-#include "Lanternwick/DesignSystem/StudioButton.hpp"
-#include "Lanternwick/DesignSystem/StudioText.hpp"
-#include "Lanternwick/Screens/DesktopLinks.hpp"
 #include "Lanternwick/Screens/Config/InventorySmallViews.hpp"
+#include "Lanternwick/Screens/DesktopLinks.hpp"
 #include "RuleEngine/Text/DisplayText.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
@@ -220,12 +219,14 @@ void MCPServerCard::refresh() {
   subtitle_->setText(remote ? "Remote server" : "Runs on this computer");
 
   const ToolNaming naming{[this](std::string_view id) { return config_.toolName(id); },
-                          [this](const std::vector<std::string>& ids) { return config_.toolNames(ids); }};
+                          [this](const std::vector<std::string>& ids) {
+                            return config_.toolNames(ids);
+                          }};
   clearLayout(agreementHolder_->layout());
   agreement_ = nullptr;
   if (const auto agreement = mcpAgreement(shown_, all_, links_.mcp.mcpCopyTargets(), naming)) {
-    agreement_ = new Chip(qText(agreement->text), agreement->same ? &Studio::green : &Studio::accent, false,
-                          agreementHolder_);
+    agreement_ =
+        new Chip(qText(agreement->text), agreement->same ? &Studio::green : &Studio::accent, false, agreementHolder_);
     agreementHolder_->layout()->addWidget(agreement_);
   }
   agreementHolder_->setVisible(agreement_ != nullptr);
@@ -294,11 +295,9 @@ void MCPServerCard::rebuildRows() {
     line->addLayout(details, 1);
     line->addSpacing(12);
     const std::string shortPath = displaySafePath(entry.path, config_.context().home);
-    line->addWidget(makeOpenFileButton(qText(entry.path), static_cast<int>(entry.line), qText(shortPath),
-                                       [this](const QString& path, int at) {
-                                         links_.actions.openInEditor(path.toStdString(), at);
-                                       },
-                                       row));
+    line->addWidget(makeOpenFileButton(
+        qText(entry.path), static_cast<int>(entry.line), qText(shortPath),
+        [this](const QString& path, int at) { links_.actions.openInEditor(path.toStdString(), at); }, row));
     rows_->addWidget(row);
   }
   rows_->parentWidget()->setVisible(!shown_.empty());
@@ -323,7 +322,9 @@ void MCPServerCard::choose(const MCPSyncChoice& choice) {
   if (syncing_ || confirmation_) return;
   pending_ = choice;
   const ToolNaming naming{[this](std::string_view id) { return config_.toolName(id); },
-                          [this](const std::vector<std::string>& ids) { return config_.toolNames(ids); }};
+                          [this](const std::vector<std::string>& ids) {
+                            return config_.toolNames(ids);
+                          }};
   confirmation_ = new StudioDialog(this);
   confirmation_->setTitle(qText(mcpChoiceTitle(choice, naming)));
   confirmation_->setMessageWithCodeSpans(qText(mcpSyncNote(choice.targets)));

@@ -1,10 +1,9 @@
 #include "Lanternwick/Screens/Config/RecentFixBanner.hpp"
 
 #include "Lanternwick/DesignSystem/Appear.hpp"
-#include "Lanternwick/DesignSystem/StudioBanner.hpp"
-#include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
+#include "Lanternwick/DesignSystem/StudioBanner.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 

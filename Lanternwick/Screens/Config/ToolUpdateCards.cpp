@@ -2,15 +2,13 @@
 
 #include "Lanternwick/DesignSystem/Appear.hpp"
 #include "Lanternwick/DesignSystem/CardBackground.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
-#include "Lanternwick/DesignSystem/Hairline.hpp"
-#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
-#include "Lanternwick/DesignSystem/StudioButton.hpp"
-#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Screens/DesktopLinks.hpp"
 
 #include <QBoxLayout>
@@ -55,7 +53,8 @@ QWidget* noteView(const ReleaseNoteLook& note, Desktop& desktop, QWidget* parent
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
     line->addWidget(new NoteDot(view), 0, Qt::AlignTop);
-    line->addWidget(new MarkdownLabel(entry, Studio::font(13, StudioWeight::regular), Studio::ink, openingIn(desktop), view), 1);
+    line->addWidget(
+        new MarkdownLabel(entry, Studio::font(13, StudioWeight::regular), Studio::ink, openingIn(desktop), view), 1);
     stack->addLayout(line);
   }
   return view;
@@ -77,8 +76,7 @@ ToolUpdateCards::ToolUpdateCards(ConfigArea& config, Desktop& desktop, QWidget* 
 void ToolUpdateCards::refresh() {
   const Date now = config_.context().clock.now();
   std::vector<ToolUpdateCardLook> looks = presentToolUpdateCards(
-      config_.pack(), config_.recentToolUpdates(), [this](std::string_view id) { return config_.toolName(id); },
-      now);
+      config_.pack(), config_.recentToolUpdates(), [this](std::string_view id) { return config_.toolName(id); }, now);
   if (built_ && looks == looks_) return;
   built_ = true;
   looks_ = std::move(looks);
@@ -113,8 +111,8 @@ void ToolUpdateCards::refresh() {
     top->addWidget(gotIt);
     column->addLayout(top);
     if (look.noNotesText) {
-      column->addWidget(new StudioText(qText(*look.noNotesText), Studio::font(13, StudioWeight::regular),
-                                       Studio::ink2, StudioText::Lines::wrap, Qt::AlignLeft, content));
+      column->addWidget(new StudioText(qText(*look.noNotesText), Studio::font(13, StudioWeight::regular), Studio::ink2,
+                                       StudioText::Lines::wrap, Qt::AlignLeft, content));
     }
     for (const ReleaseNoteLook& note : look.notes) column->addWidget(noteView(note, desktop_, content));
     QWidget* card = cardBackground(content, 16, false, false, this);

@@ -14,10 +14,7 @@
 #include <QPainter>
 
 namespace lanternwick {
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 CategorySwatch::CategorySwatch(DiskCategory category, bool glows, QWidget* parent)
     : QWidget(parent), category_(category), glows_(glows) {
@@ -25,9 +22,7 @@ CategorySwatch::CategorySwatch(DiskCategory category, bool glows, QWidget* paren
   setFixedSize(glows ? 16 : 8, glows ? 16 : 8);
 }
 
-QRectF CategorySwatch::squareRect() const {
-  return QRectF((width() - 8) / 2.0, (height() - 8) / 2.0, 8, 8);
-}
+QRectF CategorySwatch::squareRect() const { return QRectF((width() - 8) / 2.0, (height() - 8) / 2.0, 8, 8); }
 
 void CategorySwatch::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -49,7 +44,8 @@ CategoryCard::CategoryCard(DiskArea& disk, Desktop& desktop, DiskCategory catego
   headerRow->setContentsMargins(18, 14, 18, 14);
   headerRow->setSpacing(12);
   headerRow->addWidget(new CategorySwatch(category, true, header));
-  headerRow->addWidget(new SymbolView(categorySymbol(category), Studio::ink2, {20, 20}, 15, StudioWeight::medium, header));
+  headerRow->addWidget(
+      new SymbolView(categorySymbol(category), Studio::ink2, {20, 20}, 15, StudioWeight::medium, header));
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
   const std::string_view title = diskCategoryTitle(category);

@@ -19,7 +19,9 @@ constexpr std::array<CategoryLook, 6> looks{{
 
 const CategoryLook& categoryLook(DiskCategory category) { return looks[static_cast<std::size_t>(category)]; }
 
-QColor categoryColor(DiskCategory category, double opacity) { return Studio::color(categoryLook(category).tone, opacity); }
+QColor categoryColor(DiskCategory category, double opacity) {
+  return Studio::color(categoryLook(category).tone, opacity);
+}
 
 QString categoryShortTitle(DiskCategory category) { return QString::fromUtf8(categoryLook(category).shortTitle); }
 

@@ -11,13 +11,12 @@
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
+#include "Lanternwick/Screens/Disk/FittingScrollArea.hpp"
 
 #include <QAccessible>
 #include <QBoxLayout>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
-#include "Lanternwick/Screens/Disk/FittingScrollArea.hpp"
-
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextLayout>
@@ -209,8 +208,8 @@ CleanupProgressView::CleanupProgressView(DiskArea& disk, QWidget* parent) : QWid
   auto* header = new QVBoxLayout;
   header->setSpacing(8);
   auto* titleRow = new QHBoxLayout;
-  title_ = new StudioText("Cleaning up", Studio::font(20, StudioWeight::semibold), Studio::ink,
-                          StudioText::Lines::one, Qt::AlignLeft, this);
+  title_ = new StudioText("Cleaning up", Studio::font(20, StudioWeight::semibold), Studio::ink, StudioText::Lines::one,
+                          Qt::AlignLeft, this);
   count_ = new StudioText("0 of 0", Studio::mono(12, StudioWeight::regular), Studio::ink2, StudioText::Lines::one,
                           Qt::AlignRight, this);
   titleRow->addWidget(title_, 0, Qt::AlignBottom);
@@ -244,8 +243,8 @@ CleanupProgressView::CleanupProgressView(DiskArea& disk, QWidget* parent) : QWid
   words->setSpacing(2);
   freed_ = new StudioText(QString(), Studio::font(13, StudioWeight::semibold), Studio::ink, StudioText::Lines::one,
                           Qt::AlignLeft, this);
-  caption_ = new StudioText(QString(), Studio::font(12, StudioWeight::regular), Studio::ink2,
-                            StudioText::Lines::wrap, Qt::AlignLeft, this);
+  caption_ = new StudioText(QString(), Studio::font(12, StudioWeight::regular), Studio::ink2, StudioText::Lines::wrap,
+                            Qt::AlignLeft, this);
   words->addWidget(freed_);
   words->addWidget(caption_);
   footer->addLayout(words, 1);
@@ -267,11 +266,8 @@ CleanupProgressView::CleanupProgressView(DiskArea& disk, QWidget* parent) : QWid
         if (disk_.cleanupCurrent()) follow(*disk_.cleanupCurrent());
         break;
       case Field::cleanupOutcomes:
-      case Field::cleanupStopRequested:
-        refresh();
-        break;
-      default:
-        break;
+      case Field::cleanupStopRequested: refresh(); break;
+      default: break;
     }
   });
 }
@@ -326,8 +322,8 @@ void CleanupProgressView::follow(std::int64_t index) {
   fitList();
   const QPoint top = row->mapTo(list_->widget(), QPoint(0, 0));
   QScrollBar* bar = list_->verticalScrollBar();
-  const int target = std::clamp(top.y() + row->height() / 2 - list_->viewport()->height() / 2, bar->minimum(),
-                                bar->maximum());
+  const int target =
+      std::clamp(top.y() + row->height() / 2 - list_->viewport()->height() / 2, bar->minimum(), bar->maximum());
   scroll_->stop();
   if (motionReduced() || !isVisible()) {
     bar->setValue(target);

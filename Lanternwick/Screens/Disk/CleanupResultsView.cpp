@@ -4,16 +4,12 @@
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
-
-#include <QBoxLayout>
 #include "Lanternwick/Screens/Disk/FittingScrollArea.hpp"
 
+#include <QBoxLayout>
+
 namespace lanternwick {
-namespace {
-
-
-
-}  // namespace
+namespace {}  // namespace
 
 CleanupResultsView::CleanupResultsView(const std::vector<CleanupResult>& results, QWidget* parent)
     : QWidget(parent), look_(presentCleanupResults(results)) {

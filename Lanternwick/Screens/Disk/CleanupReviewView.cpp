@@ -6,15 +6,14 @@
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
+#include "Lanternwick/Screens/DesktopLinks.hpp"
+#include "Lanternwick/Screens/Disk/FittingScrollArea.hpp"
 
 #include <QBoxLayout>
 #include <QLabel>
-#include "Lanternwick/Screens/Disk/FittingScrollArea.hpp"
-#include "Lanternwick/Screens/DesktopLinks.hpp"
 
 namespace lanternwick {
 namespace {
-
 
 StudioText* line(const QString& value, const QFont& font, const StudioToken& token, QWidget* parent,
                  StudioText::Lines lines = StudioText::Lines::one, Qt::Alignment alignment = Qt::AlignLeft) {
@@ -28,7 +27,6 @@ QHBoxLayout* titledLine(QWidget* left, QWidget* right) {
   row->addWidget(right);
   return row;
 }
-
 
 }  // namespace
 
@@ -80,9 +78,10 @@ void CleanupReviewView::rebuild() {
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addLayout(titledLine(line(qText(section.title), Studio::font(13, StudioWeight::semibold), Studio::ink, block),
-                                 line(qText(section.totalText), Studio::mono(12, StudioWeight::regular), Studio::ink2,
-                                      block, StudioText::Lines::one, Qt::AlignRight)));
+    column->addLayout(
+        titledLine(line(qText(section.title), Studio::font(13, StudioWeight::semibold), Studio::ink, block),
+                   line(qText(section.totalText), Studio::mono(12, StudioWeight::regular), Studio::ink2, block,
+                        StudioText::Lines::one, Qt::AlignRight)));
     column->addWidget(line(qText(section.note), Studio::font(12, StudioWeight::regular), Studio::ink2, block,
                            StudioText::Lines::wrap));
     for (const ReviewLine& item : section.lines)
@@ -98,7 +97,8 @@ void CleanupReviewView::rebuild() {
     column->setSpacing(8);
     auto* heading = new QHBoxLayout;
     heading->setSpacing(6);
-    heading->addWidget(new SymbolView("exclamationmark.triangle.fill", Studio::accent, {15, 15}, 15, StudioWeight::medium, block));
+    heading->addWidget(
+        new SymbolView("exclamationmark.triangle.fill", Studio::accent, {15, 15}, 15, StudioWeight::medium, block));
     heading->addWidget(line(confirmationTitle, Studio::font(13, StudioWeight::semibold), Studio::accent, block), 1);
     column->addLayout(heading);
     for (const RiskyToggle& risky : look_.confirmations) {
@@ -124,8 +124,8 @@ void CleanupReviewView::rebuild() {
         column->addWidget(label);
       }
     }
-    column->addWidget(line(confirmationNote, Studio::font(12, StudioWeight::regular), Studio::ink2, block,
-                           StudioText::Lines::wrap));
+    column->addWidget(
+        line(confirmationNote, Studio::font(12, StudioWeight::regular), Studio::ink2, block, StudioText::Lines::wrap));
     layout->addWidget(block);
   }
   static_cast<QVBoxLayout*>(layout)->addStretch(1);

@@ -6,8 +6,8 @@
 #include "Lanternwick/Screens/Disk/SheetHeight.hpp"
 
 #include <QBoxLayout>
-#include <QEvent>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QKeyEvent>
 
 namespace lanternwick {
@@ -46,9 +46,7 @@ void CleanupSheet::showStage(Stage stage) {
       content_ = review;
       break;
     }
-    case Stage::progress:
-      content_ = new CleanupProgressView(disk_, this);
-      break;
+    case Stage::progress: content_ = new CleanupProgressView(disk_, this); break;
     case Stage::results: {
       auto* results = new CleanupResultsView(*disk_.cleanupResults(), this);
       connect(results, &CleanupResultsView::doneRequested, this, &CleanupSheet::done);

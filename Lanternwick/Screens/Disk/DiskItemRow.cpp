@@ -12,8 +12,8 @@
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/TokenLabel.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
-#include "Lanternwick/Screens/Disk/CategoryLook.hpp"
 #include "Lanternwick/Screens/DesktopLinks.hpp"
+#include "Lanternwick/Screens/Disk/CategoryLook.hpp"
 
 #include <QAccessible>
 #include <QBoxLayout>
@@ -26,7 +26,6 @@
 namespace lanternwick {
 namespace {
 
-
 const StudioToken* statusToken(DiskItemRowLook::Status status) {
   switch (status) {
     case DiskItemRowLook::Status::locked: return &Studio::ink3;
@@ -36,7 +35,6 @@ const StudioToken* statusToken(DiskItemRowLook::Status status) {
   }
   return nullptr;
 }
-
 
 // "lock.fill" and the reason, in the accent.
 class LockLine final : public QWidget {
@@ -48,12 +46,11 @@ class LockLine final : public QWidget {
     auto* symbol = new QLabel(this);
     symbol->setPixmap(symbolIcon("lock.fill", Studio::accent).pixmap(12, 12));
     row->addWidget(symbol);
-    row->addWidget(new StudioText(reason, Studio::font(12, StudioWeight::regular), Studio::accent, StudioText::Lines::wrap,
-                                  Qt::AlignLeft, this),
+    row->addWidget(new StudioText(reason, Studio::font(12, StudioWeight::regular), Studio::accent,
+                                  StudioText::Lines::wrap, Qt::AlignLeft, this),
                    1);
   }
 };
-
 
 }  // namespace
 
@@ -105,7 +102,9 @@ DiskItemRow::DiskItemRow(DiskArea& disk, Desktop& desktop, DiskItem item, std::i
   setAccessibleElement(*this, {.role = QAccessible::Button,
                                .name = [this] { return QString::fromStdString(look_.accessibleLabel); },
                                .value = [this] { return QString::fromStdString(look_.accessibleValue); },
-                               .actions = {{QAccessibleActionInterface::pressAction(), [this] { toggle(); }}}});
+                               .actions = {{QAccessibleActionInterface::pressAction(), [this] {
+                                              toggle();
+                                            }}}});
   setAttribute(Qt::WA_Hover);
   setCursor(Qt::PointingHandCursor);
   look_ = presentDiskItemRow(item_, disk_.diskSelection(), largest_, disk_.context().home, disk_.context().clock.now());

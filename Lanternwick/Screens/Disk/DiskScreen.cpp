@@ -10,8 +10,8 @@
 #include "Lanternwick/DesignSystem/StudioHeader.hpp"
 #include "Lanternwick/DesignSystem/StudioLoading.hpp"
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
-#include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/Model/Disk/DiskCategoryPresenters.hpp"
 #include "Lanternwick/Model/Section.hpp"
 #include "Lanternwick/Screens/Disk/CategoryCard.hpp"
@@ -25,10 +25,7 @@
 #include <QStackedLayout>
 
 namespace lanternwick {
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 DiskScreen::DiskScreen(DiskArea& disk, Desktop& desktop, Actions actions, QWidget* parent)
     : QWidget(parent), disk_(disk), desktop_(desktop), actions_(std::move(actions)) {
@@ -73,9 +70,7 @@ DiskScreen::DiskScreen(DiskArea& disk, Desktop& desktop, Actions actions, QWidge
       case Field::isScanningDisk:
       case Field::diskProgress:
       case Field::isCleaning:
-      case Field::diskSelection:
-        refresh();
-        break;
+      case Field::diskSelection: refresh(); break;
       case Field::cleanupResults: {
         // A cleanup that has just ended shows its results, sheet open or not.
         const bool has = disk_.cleanupResults().has_value();
@@ -83,8 +78,7 @@ DiskScreen::DiskScreen(DiskArea& disk, Desktop& desktop, Actions actions, QWidge
         hadResults_ = has;
         break;
       }
-      default:
-        break;
+      default: break;
     }
   });
 }
@@ -181,12 +175,8 @@ void DiskScreen::refresh() {
       stack_->setCurrentWidget(loading_);
       break;
     }
-    case DiskScreenLook::Content::empty:
-      stack_->setCurrentWidget(empty_);
-      break;
-    case DiskScreenLook::Content::report:
-      stack_->setCurrentWidget(scroll_);
-      break;
+    case DiskScreenLook::Content::empty: stack_->setCurrentWidget(empty_); break;
+    case DiskScreenLook::Content::report: stack_->setCurrentWidget(scroll_); break;
   }
   if (!bar_ || previous.barSummary != look_.barSummary || previous.barCaption != look_.barCaption ||
       previous.showsClear != look_.showsClear || previous.content != look_.content) {

@@ -100,9 +100,12 @@ FreedPanel::FreedPanel(DiskArea& disk, QWidget* parent) : QWidget(parent), disk_
   header->setSpacing(4);
   QFont figureFont = Studio::mono(28, StudioWeight::medium);
   figureFont.setLetterSpacing(QFont::AbsoluteSpacing, -1);
-  figure_ = new FigureText({figureFont, Studio::mono(13, StudioWeight::regular), 4,
-                            [] { return Studio::color(Studio::green); }, [] { return Studio::color(Studio::ink2); }},
-                           content);
+  figure_ = new FigureText(
+      {figureFont, Studio::mono(13, StudioWeight::regular), 4, [] { return Studio::color(Studio::green); },
+       [] {
+         return Studio::color(Studio::ink2);
+       }},
+      content);
   figure_->setFigure("0", "MB");
   const QFont labelFont = Studio::font(11, StudioWeight::semibold);
   label_ = new StudioText("Freed so far", labelFont, Studio::ink3, StudioText::Lines::one, Qt::AlignLeft, content);

@@ -8,6 +8,9 @@
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
+#include "Lanternwick/Screens/Disk/DiskItemRow.hpp"
+#include "Lanternwick/Screens/Disk/FittingScrollArea.hpp"
+#include "Lanternwick/Screens/Disk/SheetHeight.hpp"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -15,9 +18,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
-#include "Lanternwick/Screens/Disk/DiskItemRow.hpp"
-#include "Lanternwick/Screens/Disk/FittingScrollArea.hpp"
-#include "Lanternwick/Screens/Disk/SheetHeight.hpp"
 
 namespace lanternwick {
 
@@ -97,10 +97,10 @@ void RecentlyCleanedRow::putBack() {
 RecentlyCleanedSheet::RecentlyCleanedSheet(DiskArea& disk, QWidget* parent)
     : StudioSheet("Recently cleaned", 600, parent), disk_(disk) {
   QVBoxLayout* stack = body();
-  stack->addWidget(new StudioText("What went to the Trash can be put back until you empty the Trash. Caches cleared by "
-                                  "a tool's own command and worktrees removed with git are gone for good.",
-                                  Studio::font(13, StudioWeight::regular), Studio::ink2, StudioText::Lines::wrap,
-                                  Qt::AlignLeft, this));
+  stack->addWidget(new StudioText(
+      "What went to the Trash can be put back until you empty the Trash. Caches cleared by "
+      "a tool's own command and worktrees removed with git are gone for good.",
+      Studio::font(13, StudioWeight::regular), Studio::ink2, StudioText::Lines::wrap, Qt::AlignLeft, this));
   empty_ = new StudioText("Nothing cleaned in the last 60 days.", Studio::font(13, StudioWeight::regular), Studio::ink3,
                           StudioText::Lines::one, Qt::AlignCenter, this);
   empty_->setMinimumHeight(120);
@@ -142,10 +142,11 @@ void RecentlyCleanedSheet::rebuild() {
                            std::size_t) { return new RecentlyCleanedRow(disk_, entry, list_); },
             .update = [](RecentlyCleanedRow& row, const RecentlyCleaned::Entry& entry,
                          std::size_t) { row.setEntry(entry); },
-            .discard = [](RecentlyCleanedRow* gone) {
-              gone->hide();
-              gone->deleteLater();
-            },
+            .discard =
+                [](RecentlyCleanedRow* gone) {
+                  gone->hide();
+                  gone->deleteLater();
+                },
             .separators = true,
         });
   }

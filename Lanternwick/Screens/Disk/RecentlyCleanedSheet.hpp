@@ -11,7 +11,6 @@
 #include "Lanternwick/Model/Disk/DiskArea.hpp"
 #include "Lanternwick/Model/Disk/RecentlyCleanedPresenter.hpp"
 
-
 #include <memory>
 
 class QVBoxLayout;

@@ -15,7 +15,6 @@
 namespace lanternwick {
 namespace {
 
-
 std::int64_t selectedBytes(const DiskArea& disk) {
   std::int64_t total = 0;
   for (const DiskItem& item : disk.selectedDiskItems()) total += item.bytes;
@@ -42,17 +41,20 @@ WorthPanel::WorthPanel(DiskArea& disk, QWidget* parent) : QWidget(parent), disk_
 
   QFont figureFont = Studio::mono(48, StudioWeight::medium);
   figureFont.setLetterSpacing(QFont::AbsoluteSpacing, -2);
-  figure_ = new FigureText({figureFont, Studio::mono(22, StudioWeight::regular), 8,
-                            [] { return Studio::color(Studio::ink); }, [] { return Studio::color(Studio::ink2); }},
-                           content);
+  figure_ =
+      new FigureText({figureFont, Studio::mono(22, StudioWeight::regular), 8, [] { return Studio::color(Studio::ink); },
+                      [] {
+                        return Studio::color(Studio::ink2);
+                      }},
+                     content);
   figure_->setFigure("0", "MB");
   stack->addWidget(figure_);
   stack->addSpacing(8);
 
   // One paragraph, the figure leading it, so a second line starts at the
   // left edge rather than under the sentence.
-  selected_ = new StudioText(QString(), Studio::font(13, StudioWeight::regular), Studio::ink2,
-                             StudioText::Lines::wrap, Qt::AlignLeft, content);
+  selected_ = new StudioText(QString(), Studio::font(13, StudioWeight::regular), Studio::ink2, StudioText::Lines::wrap,
+                             Qt::AlignLeft, content);
   selected_->setLead("0 MB", Studio::font(13, StudioWeight::semibold), Studio::ink);
   stack->addWidget(selected_);
   stack->addSpacing(20);

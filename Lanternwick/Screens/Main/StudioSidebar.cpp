@@ -26,8 +26,6 @@
 namespace lanternwick {
 namespace {
 
-
-
 // The label shrinks its font down to 80 % before the text is cut.
 class ShrinkingLabel final : public QLabel {
  public:
@@ -68,10 +66,11 @@ NavRow::NavRow(QWidget* parent) : QWidget(parent) {
   // A row is one element, named "Ports, 2", selected when it is the section shown.
   setAccessibleElement(*this, {.role = QAccessible::PageTab,
                                .name = [this] { return qText(text_.accessibleName); },
-                               .state = [this](QAccessible::State& state) {
-                                 state.selectable = true;
-                                 state.selected = text_.selected;
-                               },
+                               .state =
+                                   [this](QAccessible::State& state) {
+                                     state.selectable = true;
+                                     state.selected = text_.selected;
+                                   },
                                .keepsChildren = true});
   setAttribute(Qt::WA_Hover);
   setCursor(Qt::PointingHandCursor);
@@ -240,11 +239,8 @@ StudioSidebar::StudioSidebar(AppModel& model, QWidget* parent) : QWidget(parent)
       case Field::liveSessions:
       case Field::hasScannedSessions:
       case Field::diskReport:
-      case Field::worktrees:
-        refresh();
-        break;
-      default:
-        break;
+      case Field::worktrees: refresh(); break;
+      default: break;
     }
   });
   connect(&Appearance::shared(), &Appearance::changed, this, [this] { update(); });
@@ -254,7 +250,8 @@ QString StudioSidebar::statusText() const { return qText(sidebarStatus(model_.co
 
 void StudioSidebar::refresh() {
   const std::vector<NavRowText> texts = navRows(SidebarFacts::of(model_));
-  for (std::size_t index = 0; index < texts.size() && index < rows_.size(); ++index) rows_[index]->setText(texts[index]);
+  for (std::size_t index = 0; index < texts.size() && index < rows_.size(); ++index)
+    rows_[index]->setText(texts[index]);
   const SidebarStatus status = sidebarStatus(model_.config().report());
   static_cast<ShrinkingLabel*>(status_)->setFullText(qText(status.text));
   status_->setAccessibleName(qText(status.text));

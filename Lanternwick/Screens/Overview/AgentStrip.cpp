@@ -18,7 +18,6 @@
 namespace lanternwick {
 namespace {
 
-
 StudioTone toneOf(AgentChipLook::Tone tone) {
   switch (tone) {
     case AgentChipLook::Tone::green: return StudioTone::green;
@@ -78,8 +77,8 @@ class AgentChip final : public QAbstractButton {
     auto* column = new QVBoxLayout(texts);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    auto* folder = new StudioText(text(), Studio::font(12, StudioWeight::semibold), Studio::ink,
-                                  StudioText::Lines::one, Qt::AlignLeft, texts);
+    auto* folder = new StudioText(text(), Studio::font(12, StudioWeight::semibold), Studio::ink, StudioText::Lines::one,
+                                  Qt::AlignLeft, texts);
     folder->setMaximumWidth(220);
     folder->setToolTip(plainToolTip(text()));
     auto* pill = new StatusPill(qText(look.pillText), toneOf(look.tone), motionOf(look.motion), texts);

@@ -1,12 +1,12 @@
 #include "Lanternwick/Screens/Overview/OverviewCards.hpp"
 
 #include "Lanternwick/DesignSystem/Appear.hpp"
-#include "Lanternwick/Model/Config/FindingGroups.hpp"
 #include "Lanternwick/DesignSystem/LiveDot.hpp"
 #include "Lanternwick/DesignSystem/MiniRow.hpp"
-#include "Lanternwick/DesignSystem/SymbolView.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/SymbolView.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Config/FindingGroups.hpp"
 #include "Lanternwick/Screens/Disk/CategoryLook.hpp"
 #include "Lanternwick/Screens/Disk/CategoryMeter.hpp"
 #include "Lanternwick/Screens/Overview/SummaryCard.hpp"
@@ -27,12 +27,10 @@ StudioTone studioTone(CardTone tone) {
   return StudioTone::neutral;
 }
 
-
 SummaryCard::Fields fieldsOf(const SummaryCardLook& look) {
   return {qText(look.title), qText(look.systemImage), studioTone(look.tone), qText(look.value),
           qText(look.unit),  qText(look.detail),      qText(look.link)};
 }
-
 
 // A row's mark: a symbol at 12 in a 16 by 16 box.
 QWidget* rowSymbol(QString name, const StudioToken& ink) {
@@ -45,12 +43,10 @@ QWidget* markOf(const SummaryRowLook& row) {
     case SummaryRowLook::Mark::leftBehindDot: return new LiveDot(StudioTone::accent, false);
     case SummaryRowLook::Mark::category:
       return rowSymbol(categorySymbol(row.category), Studio::token(categoryLook(row.category).tone));
-    case SummaryRowLook::Mark::error:
-      return rowSymbol(QStringLiteral("xmark.octagon.fill"), Studio::red);
+    case SummaryRowLook::Mark::error: return rowSymbol(QStringLiteral("xmark.octagon.fill"), Studio::red);
     case SummaryRowLook::Mark::warning:
       return rowSymbol(QStringLiteral("exclamationmark.triangle.fill"), Studio::accent);
-    case SummaryRowLook::Mark::note:
-      return rowSymbol(QStringLiteral("info.circle.fill"), Studio::blue);
+    case SummaryRowLook::Mark::note: return rowSymbol(QStringLiteral("info.circle.fill"), Studio::blue);
   }
   return nullptr;
 }
@@ -64,7 +60,8 @@ OverviewCards::OverviewCards(AppModel& model, QWidget* parent) : QWidget(parent)
   row->setAlignment(Qt::AlignTop);
   for (std::size_t index = 0; index < cards_.size(); ++index) {
     const Section section = index == 0 ? Section::ports : index == 1 ? Section::disk : Section::config;
-    cards_[index] = new SummaryCard({}, [this, section] { model_.setSelection(section); }, nullptr, nullptr, this);
+    cards_[index] = new SummaryCard(
+        {}, [this, section] { model_.setSelection(section); }, nullptr, nullptr, this);
     row->addWidget(cards_[index], 1, Qt::AlignTop);
   }
   connect(&model_, &Area::changed, this, [this](Field field) {
@@ -120,7 +117,8 @@ QWidget* OverviewCards::makeRows(const SummaryCardLook& look) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   for (const SummaryRowLook& row : look.rows) {
-    auto* mini = new MiniRow(qText(row.title), qText(row.value), [this, row] { follow(row); }, markOf(row));
+    auto* mini = new MiniRow(
+        qText(row.title), qText(row.value), [this, row] { follow(row); }, markOf(row));
     mini->setObjectName(qText(row.id));
     mini->setCursor(Qt::PointingHandCursor);
     // A server's command and a disk item's name or path keep their ends; a

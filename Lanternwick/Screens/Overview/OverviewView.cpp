@@ -1,7 +1,6 @@
 #include "Lanternwick/Screens/Overview/OverviewView.hpp"
 
 #include "Lanternwick/DesignSystem/Appear.hpp"
-#include "Lanternwick/Model/Config/FindingGroups.hpp"
 #include "Lanternwick/DesignSystem/RefreshButton.hpp"
 #include "Lanternwick/DesignSystem/StudioBanner.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
@@ -13,6 +12,7 @@
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Config/FindingGroups.hpp"
 #include "Lanternwick/Model/Tasks.hpp"
 #include "Lanternwick/Screens/Overview/AgentStrip.hpp"
 #include "Lanternwick/Screens/Overview/OverviewCards.hpp"
@@ -30,14 +30,12 @@
 namespace lanternwick {
 namespace {
 
-
 QVBoxLayout* stack(QWidget* widget, int spacing) {
   auto* layout = new QVBoxLayout(widget);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(spacing);
   return layout;
 }
-
 
 // The check's summary as one line: words in the interface face, figures in
 // the mono face.
@@ -101,8 +99,8 @@ OverviewView::OverviewView(AppModel& model, QWidget* parent) : QWidget(parent), 
   packRow->setContentsMargins(0, 0, 0, 0);
   packRow->setSpacing(6);
   packRow->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), Studio::red, {14, 14}, 14,
-                                    StudioWeight::semibold), 0,
-                     Qt::AlignTop);
+                                    StudioWeight::semibold),
+                     0, Qt::AlignTop);
   packErrorText_ = new StudioText(QString(), Studio::font(13, StudioWeight::regular), Studio::red,
                                   StudioText::Lines::wrap, Qt::AlignLeft, packError_);
   packRow->addWidget(packErrorText_, 1);
@@ -252,9 +250,9 @@ void OverviewView::refreshHeadline() {
     errors_ = errors;
     actions.push_back(errors);
   }
-  headline_ = new StudioBanner(qText(headlineLook_.systemImage), qText(headlineLook_.title),
-                               qText(headlineLook_.message),
-                               headlineLook_.needsLook ? StudioTone::accent : StudioTone::green, actions, headlineSlot_);
+  headline_ =
+      new StudioBanner(qText(headlineLook_.systemImage), qText(headlineLook_.title), qText(headlineLook_.message),
+                       headlineLook_.needsLook ? StudioTone::accent : StudioTone::green, actions, headlineSlot_);
   headlineSlot_->layout()->addWidget(headline_);
 }
 

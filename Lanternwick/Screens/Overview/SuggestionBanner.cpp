@@ -12,8 +12,8 @@ namespace lanternwick {
 SuggestionBanner::SuggestionBanner(AppModel& model, FolderSuggestion suggestion, QWidget* parent)
     : QWidget(parent), model_(model), suggestion_(std::move(suggestion)) {
   const SuggestionLook look = suggestionLook(suggestion_);
-  auto* notNow = new StudioButton(QStringLiteral("Not now"),
-                                  {StudioButtonStyle::Kind::ghost, StudioButtonStyle::Size::regular});
+  auto* notNow =
+      new StudioButton(QStringLiteral("Not now"), {StudioButtonStyle::Kind::ghost, StudioButtonStyle::Size::regular});
   auto* watch = new StudioButton(QStringLiteral("Watch folder"),
                                  {StudioButtonStyle::Kind::glass, StudioButtonStyle::Size::regular});
   notNow_ = notNow;

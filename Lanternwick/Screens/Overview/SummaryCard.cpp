@@ -1,8 +1,8 @@
 #include "Lanternwick/Screens/Overview/SummaryCard.hpp"
 
-#include "Lanternwick/DesignSystem/MiniRow.hpp"
 #include "Lanternwick/DesignSystem/FigureText.hpp"
 #include "Lanternwick/DesignSystem/IconTile.hpp"
+#include "Lanternwick/DesignSystem/MiniRow.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
@@ -159,7 +159,9 @@ SummaryCard::SummaryCard(Fields fields, std::function<void()> open, QWidget* viz
 
   column_->addSpacing(8);
   figure_ = new FigureText({valueFont(), unitFont(), 6, [this] { return figureColor(fields_.tone); },
-                            [] { return Studio::color(Studio::ink2); }});
+                            [] {
+                              return Studio::color(Studio::ink2);
+                            }});
   figure_->setFigure(fields_.value, fields_.unit);
   column_->addWidget(figure_);
 

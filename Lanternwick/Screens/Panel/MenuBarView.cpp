@@ -226,8 +226,8 @@ class ErrorRow final : public QAbstractButton {
     const QFontMetrics title(titleFont());
     const QFontMetrics place(locationFont());
     const double markTop = (title.height() - 12) / 2.0;
-    paintSymbol(painter, QStringLiteral("xmark.octagon.fill"), QRectF(0, markTop, 12, 12),
-                Studio::color(Studio::red), StudioWeight::semibold);
+    paintSymbol(painter, QStringLiteral("xmark.octagon.fill"), QRectF(0, markTop, 12, 12), Studio::color(Studio::red),
+                StudioWeight::semibold);
     const int left = 20;
     const int textWidth = width() - left;
     painter.setFont(titleFont());
@@ -311,7 +311,8 @@ MenuBarView::MenuBarView(AppModel& model, PanelHost& host, QWidget* parent)
                  .make =
                      [this](const PanelTile& tile, std::size_t) {
                        auto* button = new SummaryTile(tile, tileRow_);
-                       connect(button, &QAbstractButton::clicked, this, [this, section = tile.section] { open(section); });
+                       connect(button, &QAbstractButton::clicked, this,
+                               [this, section = tile.section] { open(section); });
                        return button;
                      },
                  .update = [](SummaryTile& button, const PanelTile& tile, std::size_t) { button.setTile(tile); },
@@ -400,10 +401,8 @@ bool MenuBarView::drawsField(Field field) {
     case Field::stopping:
     case Field::liveSessions:
     case Field::diskReport:
-    case Field::freeSpace:
-      return true;
-    default:
-      return false;
+    case Field::freeSpace: return true;
+    default: return false;
   }
 }
 
@@ -563,14 +562,9 @@ void MenuBarView::hideEvent(QHideEvent* event) {
 void MenuBarView::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-      open(Section::overview);
-      return;
-    case Qt::Key_Escape:
-      host_.hidePanel();
-      return;
-    default:
-      QWidget::keyPressEvent(event);
+    case Qt::Key_Enter: open(Section::overview); return;
+    case Qt::Key_Escape: host_.hidePanel(); return;
+    default: QWidget::keyPressEvent(event);
   }
 }
 

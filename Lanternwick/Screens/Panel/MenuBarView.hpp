@@ -15,8 +15,9 @@
 #include "Lanternwick/Model/Panel/PanelPresenter.hpp"
 #include "Lanternwick/Screens/Panel/PanelHost.hpp"
 
-#include <memory>
 #include <QWidget>
+
+#include <memory>
 
 class QAbstractButton;
 class QLabel;

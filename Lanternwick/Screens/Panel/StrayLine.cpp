@@ -20,7 +20,9 @@ StrayLine::StrayLine(ServersArea& area, DevServer server, StrayLineLook look, QW
   // The line as one element for screen readers, its Stop always offered.
   setAccessibleElement(*this, {.role = QAccessible::ListItem,
                                .name = [this] { return QString::fromStdString(look_.spokenDescription); },
-                               .actions = {{QStringLiteral("Stop"), [this] { stop(); }}}});
+                               .actions = {{QStringLiteral("Stop"), [this] {
+                                              stop();
+                                            }}}});
 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 8, 0, 8);
@@ -66,17 +68,14 @@ void StrayLine::showControl() {
   control_ = nullptr;
   stopButton_ = nullptr;
   switch (look_.control) {
-    case StrayLineLook::Control::progress:
-      control_ = new StudioSpinner(16, this);
-      break;
+    case StrayLineLook::Control::progress: control_ = new StudioSpinner(16, this); break;
     case StrayLineLook::Control::stopButton:
       stopButton_ = new StudioButton(QStringLiteral("Stop"),
                                      {StudioButtonStyle::Kind::accent, StudioButtonStyle::Size::small}, this);
       connect(stopButton_, &QAbstractButton::clicked, this, &StrayLine::stop);
       control_ = stopButton_;
       break;
-    case StrayLineLook::Control::none:
-      return;
+    case StrayLineLook::Control::none: return;
   }
   static_cast<QBoxLayout*>(layout())->addWidget(control_, 0, Qt::AlignVCenter);
 }

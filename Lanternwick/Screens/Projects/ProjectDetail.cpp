@@ -2,7 +2,6 @@
 
 #include "Lanternwick/DesignSystem/CardBackground.hpp"
 #include "Lanternwick/DesignSystem/CardSectionHeader.hpp"
-#include "Lanternwick/Model/Config/FindingGroups.hpp"
 #include "Lanternwick/DesignSystem/MiniRow.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
@@ -13,6 +12,7 @@
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
+#include "Lanternwick/Model/Config/FindingGroups.hpp"
 #include "Lanternwick/Model/Tasks.hpp"
 #include "Lanternwick/Screens/Projects/ProjectRow.hpp"
 
@@ -35,7 +35,6 @@ const StudioToken& toneToken(ProjectDetailRowLook::Tone tone) {
   return Studio::ink3;
 }
 
-
 QWidget* leadMark(const ProjectDetailRowLook& row) {
   if (row.mark == ProjectDetailRowLook::Mark::tool) return new ToolMark(qText(row.markName), ToolMark::Size::small);
   return new SymbolView(qText(row.markName), toneToken(row.tone), {16, 16}, 13, StudioWeight::semibold);
@@ -51,7 +50,8 @@ std::vector<std::vector<Finding>> findingLists(const std::vector<Finding>& findi
 
 ProjectDetail::ProjectDetail(AppModel& model, ProjectActivity project, std::function<void()> back, QWidget* parent)
     : QWidget(parent), model_(model), project_(std::move(project)), backAction_(std::move(back)) {
-  back_ = new StudioButton(QStringLiteral("All projects"), {StudioButtonStyle::Kind::glass, StudioButtonStyle::Size::small});
+  back_ = new StudioButton(QStringLiteral("All projects"),
+                           {StudioButtonStyle::Kind::glass, StudioButtonStyle::Size::small});
   back_->setIcon(symbolIcon(QStringLiteral("chevron.left"), Studio::ink));
   connect(back_, &QAbstractButton::clicked, this, [this] {
     if (backAction_) backAction_();
@@ -139,7 +139,8 @@ void ProjectDetail::fillCard(Card& card, const ProjectCardLook& look) {
     return;
   }
   for (const ProjectDetailRowLook& row : look.rows) {
-    auto* mini = new MiniRow(qText(row.title), qText(row.value), [this, row] { follow(row); }, leadMark(row));
+    auto* mini = new MiniRow(
+        qText(row.title), qText(row.value), [this, row] { follow(row); }, leadMark(row));
     mini->setToolTip(plainToolTip(qText(row.title)));
     MiniRow::addTo(*body, mini);
     card.rows.push_back(mini);

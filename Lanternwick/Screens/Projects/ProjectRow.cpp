@@ -1,14 +1,13 @@
 #include "Lanternwick/Screens/Projects/ProjectRow.hpp"
 
-#include "Lanternwick/DesignSystem/DropToFit.hpp"
 #include "Lanternwick/DesignSystem/CardBackground.hpp"
 #include "Lanternwick/DesignSystem/Chip.hpp"
-#include "Lanternwick/DesignSystem/IconTile.hpp"
-#include "Lanternwick/DesignSystem/StudioFonts.hpp"
-#include "Lanternwick/DesignSystem/StudioCard.hpp"
-#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/DropToFit.hpp"
 #include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/IconTile.hpp"
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
+#include "Lanternwick/DesignSystem/StudioCard.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
 
@@ -79,7 +78,8 @@ void ProjectRow::refresh() {
   look_ = std::move(next);
 
   if (tileChanged) {
-    auto* tile = new IconTile(qText(look_.symbol), look_.accentTile ? StudioTone::accent : StudioTone::neutral, tileSide);
+    auto* tile =
+        new IconTile(qText(look_.symbol), look_.accentTile ? StudioTone::accent : StudioTone::neutral, tileSide);
     if (tile_) {
       delete line_->replaceWidget(tile_, tile);
       delete tile_;

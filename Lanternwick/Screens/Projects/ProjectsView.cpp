@@ -46,11 +46,13 @@ ProjectsView::ProjectsView(AppModel& model, QWidget* parent) : QWidget(parent), 
   rows_ = std::make_unique<KeyedList<ProjectActivity, std::string, ProjectRow>>(
       rows, KeyedList<ProjectActivity, std::string, ProjectRow>::Parts{
                 .key = [](const ProjectActivity& project) { return project.root; },
-                .make = [this](const ProjectActivity& project, std::size_t index) {
-                  auto* row = new ProjectRow(model_.home(), project, [this, root = project.root] { openProject(root); });
-                  appear(row, appearDelay(index));
-                  return row;
-                },
+                .make =
+                    [this](const ProjectActivity& project, std::size_t index) {
+                      auto* row =
+                          new ProjectRow(model_.home(), project, [this, root = project.root] { openProject(root); });
+                      appear(row, appearDelay(index));
+                      return row;
+                    },
                 .update = [](ProjectRow& row, const ProjectActivity& project, std::size_t) { row.setProject(project); },
                 // A row's times read the model's clock.
                 .updateEqualRows = true,
@@ -88,11 +90,8 @@ ProjectsView::ProjectsView(AppModel& model, QWidget* parent) : QWidget(parent), 
       case Field::servers:
       case Field::worktrees:
       case Field::transcriptSummaries:
-      case Field::diskReport:
-        refresh();
-        break;
-      default:
-        break;
+      case Field::diskReport: refresh(); break;
+      default: break;
     }
   });
 }

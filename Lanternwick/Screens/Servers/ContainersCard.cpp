@@ -3,11 +3,11 @@
 #include "Lanternwick/DesignSystem/CardBackground.hpp"
 #include "Lanternwick/DesignSystem/CardSectionHeader.hpp"
 #include "Lanternwick/DesignSystem/Chip.hpp"
-#include "RuleEngine/Text/CompactDuration.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Model/Tasks.hpp"
+#include "RuleEngine/Text/CompactDuration.hpp"
 
 namespace lanternwick {
 
@@ -51,8 +51,8 @@ ContainerRow::ContainerRow(ContainersCard& card, QWidget* parent) : QWidget(pare
 void ContainerRow::present(const Container& container, const ContainerRowLook& look,
                            const std::optional<std::string>& stopping, const std::optional<std::string>& error) {
   container_ = container;
-  const bool chipsChanged = look.portChips != look_.portChips || look.isProtected != look_.isProtected ||
-                            chips_->layout()->count() == 0;
+  const bool chipsChanged =
+      look.portChips != look_.portChips || look.isProtected != look_.isProtected || chips_->layout()->count() == 0;
   look_ = look;
   mark_->setSymbol(look_.isProtected ? "lock.fill" : "shippingbox");
   setToolTip(look_.help.empty() ? QString() : plainToolTip(QString::fromStdString(look_.help)));
@@ -111,11 +111,12 @@ ContainersCard::ContainersCard(ServersArea& area, std::vector<Container> contain
   rows_ = std::make_unique<KeyedList<std::size_t, std::string, ContainerRow>>(
       rowsLayout, KeyedList<std::size_t, std::string, ContainerRow>::Parts{
                       .key = [this](std::size_t index) { return containers_[index].id; },
-                      .make = [this](std::size_t index, std::size_t) {
-                        auto* row = new ContainerRow(*this);
-                        presentRow(*row, index);
-                        return row;
-                      },
+                      .make =
+                          [this](std::size_t index, std::size_t) {
+                            auto* row = new ContainerRow(*this);
+                            presentRow(*row, index);
+                            return row;
+                          },
                       .update = [this](ContainerRow& row, std::size_t index, std::size_t) { presentRow(row, index); },
                       .separators = true,
                       .updateEqualRows = true,
@@ -171,8 +172,7 @@ void ContainersCard::refreshRows() {
   std::vector<ContainerRowLook> looks;
   for (const Container& container : containers_) {
     const std::optional<std::string> uptime =
-        container.startedAt ? std::optional<std::string>(compactDuration(*container.startedAt, now))
-                            : std::nullopt;
+        container.startedAt ? std::optional<std::string>(compactDuration(*container.startedAt, now)) : std::nullopt;
     looks.push_back(presentContainerRow(container, area_.context().home, uptime));
   }
   looks_ = std::move(looks);

@@ -6,12 +6,12 @@
 // container's shows a spinner. A failed stop stays in red under its
 // container until a later stop of it succeeds.
 
-#include "Lanternwick/Model/Servers/ContainerRows.hpp"
-#include "Lanternwick/Model/Servers/ServersArea.hpp"
 #include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
+#include "Lanternwick/Model/Servers/ContainerRows.hpp"
+#include "Lanternwick/Model/Servers/ServersArea.hpp"
 
 #include <QWidget>
 
@@ -64,7 +64,7 @@ class ContainerRow final : public QWidget {
 
   // Redraws for the container, the card's stop in progress and its error.
   void present(const Container& container, const ContainerRowLook& look, const std::optional<std::string>& stopping,
-            const std::optional<std::string>& error);
+               const std::optional<std::string>& error);
 
   const ContainerRowLook& look() const { return look_; }
   // None for a protected container.

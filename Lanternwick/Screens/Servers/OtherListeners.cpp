@@ -15,21 +15,22 @@ namespace {
 
 constexpr int animationMilliseconds = 200;
 
-
 // The card's header: a plain button whose whole area reacts; it draws
 // nothing itself (the card paints behind it).
 class ListenersHeader final : public QAbstractButton {
  public:
   // Screen readers get it as one button, expanded or collapsed.
   explicit ListenersHeader(QWidget* parent) : QAbstractButton(parent) {
-    setAccessibleElement(*this, {.role = QAccessible::Button,
-                                 .name = [this] { return accessibleName(); },
-                                 .value = [this] { return expanded() ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"); },
-                                 .state = [this](QAccessible::State& state) {
-                                   state.expandable = true;
-                                   state.expanded = expanded();
-                                   state.collapsed = !state.expanded;
-                                 }});
+    setAccessibleElement(
+        *this, {.role = QAccessible::Button,
+                .name = [this] { return accessibleName(); },
+                .value = [this] { return expanded() ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"); },
+                .state =
+                    [this](QAccessible::State& state) {
+                      state.expandable = true;
+                      state.expanded = expanded();
+                      state.collapsed = !state.expanded;
+                    }});
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
   }
@@ -85,7 +86,9 @@ QWidget* chipLine(const std::vector<std::string>& texts, int spacing, QWidget* p
 
 OtherListenerRow::OtherListenerRow(ListenerApp app, QWidget* parent) : QWidget(parent), app_(std::move(app)) {
   // One element named by its app and ports.
-  setAccessibleElement(*this, {.role = QAccessible::ListItem, .name = [this] { return accessibleName(); }});
+  setAccessibleElement(*this, {.role = QAccessible::ListItem, .name = [this] {
+                                 return accessibleName();
+                               }});
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(18, 9, 18, 9);
   row->setSpacing(12);
@@ -251,8 +254,8 @@ void OtherListeners::choosePreviewForWidth() {
   if (candidates_.empty()) return;
   const QMargins margins = header_->layout()->contentsMargins();
   const int spacing = static_cast<QBoxLayout*>(header_->layout())->spacing();
-  const double room = width() - margins.left() - margins.right() - chevron_->width() -
-                      titleBlock_->sizeHint().width() - 16 - 3 * spacing;
+  const double room = width() - margins.left() - margins.right() - chevron_->width() - titleBlock_->sizeHint().width() -
+                      16 - 3 * spacing;
   std::vector<double> widths;
   for (QWidget* candidate : candidates_) widths.push_back(candidate->sizeHint().width());
   const std::size_t chosen = choosePreview(widths, room);

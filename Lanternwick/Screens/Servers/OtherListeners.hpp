@@ -5,12 +5,12 @@
 // the apps and their ports; expanded, a row per app. Lanternwick offers no
 // action on them. The card keeps its rows by app name across scans.
 
-#include "Lanternwick/DesignSystem/Motion.hpp"
-#include "Lanternwick/Model/Servers/ListenerApps.hpp"
 #include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
+#include "Lanternwick/DesignSystem/Motion.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
+#include "Lanternwick/Model/Servers/ListenerApps.hpp"
 
 #include <QAbstractButton>
 #include <QWidget>

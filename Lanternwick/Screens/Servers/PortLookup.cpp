@@ -30,20 +30,24 @@ PortLookup::PortLookup(ServersArea& area, Desktop& desktop, const std::string& q
   matchLayout->setSpacing(0);
   rows_ = std::make_unique<KeyedList<DevServer, Key, QWidget, KeyHash>>(
       matchLayout, KeyedList<DevServer, Key, QWidget, KeyHash>::Parts{
-                       .key = [](const DevServer& server) { return Key{server.id(), server.isDevServer}; },
+                       .key =
+                           [](const DevServer& server) {
+                             return Key{server.id(), server.isDevServer};
+                           },
                        .make = [this](const DevServer& server, std::size_t) -> QWidget* {
                          if (server.isDevServer) return new ServerRow(area_, desktop_, server);
                          auto* row = new OtherListenerRow(listenerAppOf(server));
                          row->layout()->setContentsMargins(18, 10, 18, 10);
                          return row;
                        },
-                       .update = [](QWidget& row, const DevServer& server, std::size_t) {
-                         if (server.isDevServer) {
-                           static_cast<ServerRow&>(row).setServer(server);
-                         } else {
-                           static_cast<OtherListenerRow&>(row).setApp(listenerAppOf(server));
-                         }
-                       },
+                       .update =
+                           [](QWidget& row, const DevServer& server, std::size_t) {
+                             if (server.isDevServer) {
+                               static_cast<ServerRow&>(row).setServer(server);
+                             } else {
+                               static_cast<OtherListenerRow&>(row).setApp(listenerAppOf(server));
+                             }
+                           },
                        .separators = true,
                        .updateEqualRows = true,
                    });
@@ -56,8 +60,8 @@ PortLookup::PortLookup(ServersArea& area, Desktop& desktop, const std::string& q
   line->setSpacing(12);
   nothingSymbol_ = new SymbolView("checkmark.circle.fill", Studio::green, {22, 22}, 20, StudioWeight::regular, nothing);
   line->addWidget(nothingSymbol_);
-  nothingText_ = new StudioText(QString(), Studio::font(13, StudioWeight::regular), Studio::ink, StudioText::Lines::wrap,
-                                Qt::AlignLeft, nothing);
+  nothingText_ = new StudioText(QString(), Studio::font(13, StudioWeight::regular), Studio::ink,
+                                StudioText::Lines::wrap, Qt::AlignLeft, nothing);
   line->addWidget(nothingText_, 1);
   nothing_ = cardBackground(nothing, 16, false, false, this);
   stack->addWidget(nothing_);
@@ -102,9 +106,9 @@ EmptyServersCard::EmptyServersCard(QWidget* parent) : QWidget(parent) {
   texts->setSpacing(2);
   texts->addWidget(new StudioText("No dev servers running", Studio::font(13, StudioWeight::semibold), Studio::ink,
                                   StudioText::Lines::one, Qt::AlignLeft, content));
-  texts->addWidget(new StudioText(
-      "Servers started by Claude Code, Codex, or Cursor show up here within a few seconds.",
-      Studio::font(12, StudioWeight::regular), Studio::ink2, StudioText::Lines::wrap, Qt::AlignLeft, content));
+  texts->addWidget(new StudioText("Servers started by Claude Code, Codex, or Cursor show up here within a few seconds.",
+                                  Studio::font(12, StudioWeight::regular), Studio::ink2, StudioText::Lines::wrap,
+                                  Qt::AlignLeft, content));
   line->addLayout(texts, 1);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);

@@ -5,12 +5,12 @@
 // dev server found here can be stopped in place. And the card the screen
 // shows when the last scan found no dev server.
 
-#include "Lanternwick/Model/Servers/PortLookupQuery.hpp"
-#include "Lanternwick/Model/Servers/ServersArea.hpp"
 #include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
+#include "Lanternwick/Model/Servers/PortLookupQuery.hpp"
+#include "Lanternwick/Model/Servers/ServersArea.hpp"
 
 #include <QWidget>
 
@@ -47,7 +47,9 @@ class PortLookup final : public QWidget {
     bool operator==(const Key&) const = default;
   };
   struct KeyHash {
-    std::size_t operator()(const Key& key) const { return std::hash<ProcessIdentity>()(key.identity) * 2 + key.isDevServer; }
+    std::size_t operator()(const Key& key) const {
+      return std::hash<ProcessIdentity>()(key.identity) * 2 + key.isDevServer;
+    }
   };
 
   ServersArea& area_;

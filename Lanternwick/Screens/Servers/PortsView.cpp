@@ -3,6 +3,8 @@
 #include "Lanternwick/DesignSystem/Appear.hpp"
 #include "Lanternwick/DesignSystem/EvenGridLayout.hpp"
 #include "Lanternwick/DesignSystem/FilterPill.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/DesignSystem/LiveDot.hpp"
 #include "Lanternwick/DesignSystem/Readout.hpp"
 #include "Lanternwick/DesignSystem/RefreshButton.hpp"
@@ -14,16 +16,13 @@
 #include "Lanternwick/DesignSystem/StudioLoading.hpp"
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/SymbolView.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/Model/Settings/ViewPreferences.hpp"
 #include "Lanternwick/Model/Tasks.hpp"
 #include "Lanternwick/Screens/Servers/ContainersCard.hpp"
 #include "Lanternwick/Screens/Servers/OtherListeners.hpp"
 #include "Lanternwick/Screens/Servers/PortLookup.hpp"
-#include "Lanternwick/DesignSystem/Hairline.hpp"
-#include "Lanternwick/DesignSystem/KeyedList.hpp"
-#include "Lanternwick/DesignSystem/StudioText.hpp"
-#include "Lanternwick/DesignSystem/SymbolView.hpp"
 #include "Lanternwick/Screens/Servers/ServerGroupCard.hpp"
 
 #include <QPushButton>
@@ -34,7 +33,6 @@
 
 namespace lanternwick {
 namespace {
-
 
 QVBoxLayout* column(QWidget* widget, int spacing) {
   auto* layout = new QVBoxLayout(widget);
@@ -73,11 +71,12 @@ PortsView::PortsView(ServersArea& area, Desktop& desktop, ViewPreferences& prefe
     refreshLookup();
   });
   lookupRow->addWidget(search_, 1);
-  allPill_ = new FilterPill("All", 0, true, {}, [this] { setFilter(PortsFilter::all); }, column_);
-  strayPill_ = new FilterPill("Left behind", 0, false, {.dot = StudioTone::accent},
-                              [this] { setFilter(PortsFilter::stray); }, column_);
-  protectedPill_ = new FilterPill("Protected", 0, false, {.symbol = QString("lock.fill")},
-                                  [this] { setFilter(PortsFilter::protected_); }, column_);
+  allPill_ = new FilterPill(
+      "All", 0, true, {}, [this] { setFilter(PortsFilter::all); }, column_);
+  strayPill_ = new FilterPill(
+      "Left behind", 0, false, {.dot = StudioTone::accent}, [this] { setFilter(PortsFilter::stray); }, column_);
+  protectedPill_ = new FilterPill(
+      "Protected", 0, false, {.symbol = QString("lock.fill")}, [this] { setFilter(PortsFilter::protected_); }, column_);
   lookupRow->addWidget(allPill_);
   lookupRow->addWidget(strayPill_);
   lookupRow->addWidget(protectedPill_);
@@ -93,16 +92,17 @@ PortsView::PortsView(ServersArea& area, Desktop& desktop, ViewPreferences& prefe
       column(groupsHolder_, 16),
       KeyedList<ServerGroup, std::string, ServerGroupCard>::Parts{
           .key = [](const ServerGroup& group) { return group.id; },
-          .make = [this](const ServerGroup& group, std::size_t position) {
-            const std::string id = group.id;
-            auto* card = new ServerGroupCard(area_, desktop_, group, [this, id] {
-              for (const ServerGroup& shown : look_.groups) {
-                if (shown.id == id) confirmStopGroup(shown);
-              }
-            });
-            appear(card, (static_cast<double>(position) + 1) * 0.04);
-            return card;
-          },
+          .make =
+              [this](const ServerGroup& group, std::size_t position) {
+                const std::string id = group.id;
+                auto* card = new ServerGroupCard(area_, desktop_, group, [this, id] {
+                  for (const ServerGroup& shown : look_.groups) {
+                    if (shown.id == id) confirmStopGroup(shown);
+                  }
+                });
+                appear(card, (static_cast<double>(position) + 1) * 0.04);
+                return card;
+              },
           .update = [](ServerGroupCard& card, const ServerGroup& group, std::size_t) { card.setGroup(group); },
           // A card's rows read the model's clock and samples too.
           .updateEqualRows = true,
@@ -144,11 +144,8 @@ PortsView::PortsView(ServersArea& area, Desktop& desktop, ViewPreferences& prefe
       case Field::hasScannedPorts:
       case Field::serverCPUHistory:
       case Field::serverMemoryHistory:
-      case Field::containers:
-        refresh();
-        break;
-      default:
-        break;
+      case Field::containers: refresh(); break;
+      default: break;
     }
   });
 }
@@ -222,8 +219,7 @@ void PortsView::refreshSummary() {
          return new Readout("Left behind", qText(look_.leftBehindValue), QString(), qText(look_.leftBehindCaption),
                             alert ? StudioTone::accent : StudioTone::neutral,
                             new SymbolView(alert ? "exclamationmark.circle" : "checkmark.circle",
-                                           alert ? Studio::accent : Studio::green, {18, 18}, 15,
-                                           StudioWeight::medium));
+                                           alert ? Studio::accent : Studio::green, {18, 18}, 15, StudioWeight::medium));
        },
        look_.leftBehindValue},
       {"memory " + look_.memoryUnit,

@@ -8,8 +8,8 @@
 // cards and rows are kept by id, so the lookup, the filter and the scroll
 // position survive. While shown it counts as a screen with live data.
 
-#include "Lanternwick/DesignSystem/StudioDialog.hpp"
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
+#include "Lanternwick/DesignSystem/StudioDialog.hpp"
 #include "Lanternwick/Model/Servers/PortGroups.hpp"
 #include "Lanternwick/Model/Servers/ServersArea.hpp"
 #include "Lanternwick/Screens/DemoControls.hpp"
@@ -19,7 +19,6 @@
 
 #include <map>
 #include <memory>
-
 
 class QScrollArea;
 class QStackedWidget;

@@ -31,16 +31,15 @@ ServerGroupCard::ServerGroupCard(ServersArea& area, Desktop& desktop, ServerGrou
   rowsLayout->setSpacing(0);
   stack->addWidget(rowsHolder);
   rows_ = std::make_unique<KeyedList<DevServer, ProcessIdentity, ServerRow>>(
-      rowsLayout, KeyedList<DevServer, ProcessIdentity, ServerRow>::Parts{
-                      .key = [](const DevServer& server) { return server.id(); },
-                      .make = [this](const DevServer& server, std::size_t) {
-                        return new ServerRow(area_, desktop_, server);
-                      },
-                      .update = [](ServerRow& row, const DevServer& server, std::size_t) { row.setServer(server); },
-                      .separators = true,
-                      // A row's figures read the model's clock and samples too.
-                      .updateEqualRows = true,
-                  });
+      rowsLayout,
+      KeyedList<DevServer, ProcessIdentity, ServerRow>::Parts{
+          .key = [](const DevServer& server) { return server.id(); },
+          .make = [this](const DevServer& server, std::size_t) { return new ServerRow(area_, desktop_, server); },
+          .update = [](ServerRow& row, const DevServer& server, std::size_t) { row.setServer(server); },
+          .separators = true,
+          // A row's figures read the model's clock and samples too.
+          .updateEqualRows = true,
+      });
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);

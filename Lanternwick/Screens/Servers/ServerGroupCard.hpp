@@ -5,12 +5,12 @@
 // row per server. A new scan updates the card in place: rows are kept by the
 // server's process identity.
 
-#include "Lanternwick/Model/Servers/PortGroups.hpp"
-#include "Lanternwick/Model/Servers/ServersArea.hpp"
 #include "Lanternwick/DesignSystem/GroupHeader.hpp"
 #include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/Model/Servers/PortGroups.hpp"
+#include "Lanternwick/Model/Servers/ServersArea.hpp"
 
 #include <QWidget>
 

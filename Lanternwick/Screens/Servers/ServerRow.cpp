@@ -1,21 +1,21 @@
 #include "Lanternwick/Screens/Servers/ServerRow.hpp"
 
 #include "Lanternwick/DesignSystem/AccessibleElement.hpp"
-#include "RuleEngine/Text/CompactDuration.hpp"
 #include "Lanternwick/DesignSystem/LiveDot.hpp"
 #include "Lanternwick/DesignSystem/Motion.hpp"
 #include "Lanternwick/DesignSystem/Sparkline.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioMenu.hpp"
-#include "Lanternwick/DesignSystem/StudioTokens.hpp"
-#include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
-#include "Lanternwick/DesignSystem/ToolMark.hpp"
-#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/TokenLabel.hpp"
+#include "Lanternwick/DesignSystem/ToolMark.hpp"
 #include "Lanternwick/Model/Seams.hpp"
+#include "RuleEngine/Text/CompactDuration.hpp"
 
 #include <QAccessible>
 #include <QBoxLayout>
@@ -23,8 +23,8 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPaintEvent>
-#include <QPainterPath>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStackedWidget>
 
 namespace lanternwick {
@@ -37,24 +37,18 @@ constexpr int compactWidth = 780;
 
 StudioTone tone(ServerRowLook::Tone tone) {
   switch (tone) {
-    case ServerRowLook::Tone::accent:
-      return StudioTone::accent;
-    case ServerRowLook::Tone::green:
-      return StudioTone::green;
-    case ServerRowLook::Tone::neutral:
-      return StudioTone::neutral;
+    case ServerRowLook::Tone::accent: return StudioTone::accent;
+    case ServerRowLook::Tone::green: return StudioTone::green;
+    case ServerRowLook::Tone::neutral: return StudioTone::neutral;
   }
   return StudioTone::neutral;
 }
 
 const StudioToken& statusToken(ServerRowLook::Tone tone) {
   switch (tone) {
-    case ServerRowLook::Tone::accent:
-      return Studio::accent;
-    case ServerRowLook::Tone::green:
-      return Studio::green;
-    case ServerRowLook::Tone::neutral:
-      return Studio::ink3;
+    case ServerRowLook::Tone::accent: return Studio::accent;
+    case ServerRowLook::Tone::green: return Studio::green;
+    case ServerRowLook::Tone::neutral: return Studio::ink3;
   }
   return Studio::ink3;
 }
@@ -110,7 +104,8 @@ class PortBadge final : public QWidget {
     const QString colon = ":";
     const QString first = QString::fromStdString(look_.firstPort);
     const QString more = look_.morePorts.empty() ? QString() : " " + QString::fromStdString(look_.morePorts);
-    const double width = QFontMetricsF(big).horizontalAdvance(colon + first) + QFontMetricsF(small).horizontalAdvance(more);
+    const double width =
+        QFontMetricsF(big).horizontalAdvance(colon + first) + QFontMetricsF(small).horizontalAdvance(more);
     double x = (this->width() - width) / 2 + 1.5;
     const double baseline = height() / 2.0 + QFontMetricsF(big).capHeight() / 2;
     painter.setFont(big);
@@ -146,7 +141,6 @@ class PortBadge final : public QWidget {
   bool hovering_ = false;
 };
 
-
 // Drawn by the design system, so the row looks the same on a desktop
 // without an icon theme.
 StudioButton* iconButton(const QString& symbol, const QString& help, QWidget* parent) {
@@ -174,8 +168,13 @@ ServerRow::ServerRow(ServersArea& area, Desktop& desktop, DevServer server, QWid
   // description, with "Stop" and "Open in Browser" as its actions.
   setAccessibleElement(*this, {.role = QAccessible::ListItem,
                                .name = [this] { return QString::fromStdString(look_.spokenDescription); },
-                               .actions = {{QStringLiteral("Stop"), [this] { stop(); }},
-                                           {QStringLiteral("Open in Browser"), [this] { openInBrowser(); }}}});
+                               .actions = {{QStringLiteral("Stop"),
+                                            [this] {
+                                              stop();
+                                            }},
+                                           {QStringLiteral("Open in Browser"), [this] {
+                                              openInBrowser();
+                                            }}}});
   look_ = presentServerRow(server_, area_.stopping(), area_.cpuHistory(), uptime());
   setAttribute(Qt::WA_Hover);
 
@@ -209,8 +208,8 @@ ServerRow::ServerRow(ServersArea& area, Desktop& desktop, DevServer server, QWid
   status->addWidget(statusLabel_);
   uptimeDot_ = new LiveDot(StudioTone::muted, false, 3.0 / LiveDot::frame, this);
   status->addWidget(uptimeDot_);
-  uptimeLabel_ = textLabel(QString::fromStdString(look_.uptimeText), Studio::mono(12, StudioWeight::regular), statusInk,
-                           this);
+  uptimeLabel_ =
+      textLabel(QString::fromStdString(look_.uptimeText), Studio::mono(12, StudioWeight::regular), statusInk, this);
   status->addWidget(uptimeLabel_);
   status->addStretch(1);
   showStatusMarks();
@@ -223,12 +222,14 @@ ServerRow::ServerRow(ServersArea& area, Desktop& desktop, DevServer server, QWid
   sparkline->setFixedSize(72, 22);
   cpu->addWidget(sparkline);
   sparkline_ = sparkline;
-  cpuText_ = textLabel(QString::fromStdString(look_.cpuText), Studio::mono(12, StudioWeight::regular), Studio::ink2, this);
+  cpuText_ =
+      textLabel(QString::fromStdString(look_.cpuText), Studio::mono(12, StudioWeight::regular), Studio::ink2, this);
   cpuText_->setFixedWidth(34);
   cpu->addWidget(cpuText_);
   row->addLayout(cpu);
 
-  auto* memory = textLabel(QString::fromStdString(look_.memoryText), Studio::mono(12, StudioWeight::regular), Studio::ink2, this);
+  auto* memory =
+      textLabel(QString::fromStdString(look_.memoryText), Studio::mono(12, StudioWeight::regular), Studio::ink2, this);
   memory->setFixedWidth(70);
   memory->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   row->addWidget(memory);
@@ -247,10 +248,11 @@ ServerRow::ServerRow(ServersArea& area, Desktop& desktop, DevServer server, QWid
 
   stopSlot_ = new QStackedWidget(this);
   stopSlot_->setFixedWidth(stopSlotWidth);
-  auto* stopButton = new StudioButton("Stop",
-                                      {look_.stopIsAccent ? StudioButtonStyle::Kind::accent : StudioButtonStyle::Kind::glass,
-                                       StudioButtonStyle::Size::small},
-                                      stopSlot_);
+  auto* stopButton =
+      new StudioButton("Stop",
+                       {look_.stopIsAccent ? StudioButtonStyle::Kind::accent : StudioButtonStyle::Kind::glass,
+                        StudioButtonStyle::Size::small},
+                       stopSlot_);
   connect(stopButton, &QAbstractButton::clicked, this, &ServerRow::stop);
   stopButton_ = stopButton;
   auto* stopHolder = new QWidget(stopSlot_);
@@ -287,9 +289,7 @@ ServerRow::ServerRow(ServersArea& area, Desktop& desktop, DevServer server, QWid
   updateBreathing();
 }
 
-void ServerRow::updateBreathing() {
-  breathing_.setWanted(look_.leftBehind);
-}
+void ServerRow::updateBreathing() { breathing_.setWanted(look_.leftBehind); }
 
 void ServerRow::showStatusMarks() {
   toolMark_->setVisible(look_.agentToolID.has_value());
@@ -337,15 +337,9 @@ void ServerRow::applyLook() {
 void ServerRow::refreshStopControl() {
   look_ = presentServerRow(server_, area_.stopping(), area_.cpuHistory(), uptime());
   switch (look_.stopControl) {
-    case ServerRowLook::StopControl::stopButton:
-      stopSlot_->setCurrentIndex(0);
-      break;
-    case ServerRowLook::StopControl::progress:
-      stopSlot_->setCurrentIndex(1);
-      break;
-    case ServerRowLook::StopControl::protectedLabel:
-      stopSlot_->setCurrentIndex(2);
-      break;
+    case ServerRowLook::StopControl::stopButton: stopSlot_->setCurrentIndex(0); break;
+    case ServerRowLook::StopControl::progress: stopSlot_->setCurrentIndex(1); break;
+    case ServerRowLook::StopControl::protectedLabel: stopSlot_->setCurrentIndex(2); break;
   }
 }
 

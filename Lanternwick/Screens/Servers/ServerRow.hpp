@@ -5,10 +5,9 @@
 // It asks the servers area to stop the server and never touches the process;
 // the area's stopping set decides when the spinner shows.
 
+#include "Lanternwick/DesignSystem/LoopingMotion.hpp"
 #include "Lanternwick/Model/Servers/ServerRowPresenter.hpp"
 #include "Lanternwick/Model/Servers/ServersArea.hpp"
-
-#include "Lanternwick/DesignSystem/LoopingMotion.hpp"
 
 #include <QWidget>
 

@@ -41,7 +41,8 @@ QRectF CostChart::plotRect() const {
   const CostChartLook chart = look();
   const QFontMetricsF metrics(axisFont());
   double labelWidth = 0;
-  for (const std::string& label : chart.axisLabels) labelWidth = std::max(labelWidth, metrics.horizontalAdvance(qText(label)));
+  for (const std::string& label : chart.axisLabels)
+    labelWidth = std::max(labelWidth, metrics.horizontalAdvance(qText(label)));
   const double top = metrics.height() / 2;
   return QRectF(labelWidth + axisGap, top, std::max(0.0, width() - labelWidth - axisGap),
                 std::max(0.0, height() - top - dayLabelHeight));
@@ -57,8 +58,7 @@ std::vector<CostChart::PaintedBar> CostChart::paintedBars() const {
   for (const CostChartLook::Bar& bar : chart.bars) {
     const double height = plot.height() * bar.cost / chart.axisMaximum * rise_.value();
     const double x = plot.left() + slot * (bar.slot + 0.5) - barWidth / 2;
-    bars.push_back({QRectF(x, plot.bottom() - height, barWidth, height),
-                    bar.today ? &Studio::ink : &Studio::blue});
+    bars.push_back({QRectF(x, plot.bottom() - height, barWidth, height), bar.today ? &Studio::ink : &Studio::blue});
   }
   return bars;
 }

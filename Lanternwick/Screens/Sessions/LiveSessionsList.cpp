@@ -1,9 +1,9 @@
 #include "Lanternwick/Screens/Sessions/LiveSessionsList.hpp"
 
 #include "Lanternwick/DesignSystem/Appear.hpp"
+#include "Lanternwick/DesignSystem/EvenGridLayout.hpp"
 #include "Lanternwick/DesignSystem/FilterPill.hpp"
 #include "Lanternwick/DesignSystem/LiveDot.hpp"
-#include "Lanternwick/DesignSystem/EvenGridLayout.hpp"
 #include "Lanternwick/DesignSystem/Readout.hpp"
 #include "Lanternwick/DesignSystem/Sparkline.hpp"
 #include "Lanternwick/DesignSystem/StudioColumn.hpp"
@@ -18,7 +18,6 @@
 #include "Lanternwick/Model/Sessions/UsagePresenter.hpp"
 #include "Lanternwick/Screens/Sessions/BackgroundHelpersCard.hpp"
 #include "Lanternwick/Screens/Sessions/SessionTile.hpp"
-
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -89,8 +88,9 @@ LiveSessionsList::LiveSessionsList(SessionsArea& sessions, SessionsNeeds needs, 
   emptyColumn->setSpacing(16);
   // The message and the helpers card under it stand together in the middle,
   // the card right after the text rather than at the window's foot.
-  auto* emptyState = new StudioEmptyState(QStringLiteral("terminal"), QStringLiteral("No agents running"),
-                                          QStringLiteral("Claude Code, Codex, and Cursor sessions show up here while they run."));
+  auto* emptyState =
+      new StudioEmptyState(QStringLiteral("terminal"), QStringLiteral("No agents running"),
+                           QStringLiteral("Claude Code, Codex, and Cursor sessions show up here while they run."));
   // One line where it fits; else it wraps where the room ends, not before "they run."
   emptyState->message()->setMaximumTextWidth(emptyMessageWidth);
   emptyState->message()->setMaximumWidth(emptyMessageWidth);
@@ -111,11 +111,8 @@ LiveSessionsList::LiveSessionsList(SessionsArea& sessions, SessionsNeeds needs, 
       case Field::liveSessions:
       case Field::backgroundHelpers:
       case Field::sessionCPUHistory:
-      case Field::transcriptSummaries:
-        refresh();
-        break;
-      default:
-        break;
+      case Field::transcriptSummaries: refresh(); break;
+      default: break;
     }
   });
   // The pack's prices price today's tokens.
@@ -154,26 +151,28 @@ void LiveSessionsList::buildList() {
   gridLayout_->setColumnMinimumWidth(0, 10);
   gridLayout_->setColumnMinimumWidth(1, 10);
   tiles_ = std::make_unique<KeyedList<LiveSession, ProcessIdentity, SessionTile>>(
-      nullptr, KeyedList<LiveSession, ProcessIdentity, SessionTile>::Parts{
-                   .key = [](const LiveSession& session) { return session.id(); },
-                   .make = [this](const LiveSession& session, std::size_t index) {
-                     auto* tile = new SessionTile(needs_, session, grid_);
-                     appear(tile, static_cast<double>(index + 1) * 0.05);
-                     return tile;
-                   },
-                   .update = [](SessionTile& tile, const LiveSession& session, std::size_t) { tile.setSession(session); },
-                   // Two a line.
-                   .place =
-                       [this](const std::vector<SessionTile*>& order) {
-                         for (SessionTile* tile : order) gridLayout_->removeWidget(tile);
-                         for (std::size_t index = 0; index < order.size(); ++index) {
-                           gridLayout_->addWidget(order[index], static_cast<int>(index / 2), static_cast<int>(index % 2));
-                           order[index]->show();
-                         }
-                       },
-                   // A tile's figures read the model's clock and samples too.
-                   .updateEqualRows = true,
-               });
+      nullptr,
+      KeyedList<LiveSession, ProcessIdentity, SessionTile>::Parts{
+          .key = [](const LiveSession& session) { return session.id(); },
+          .make =
+              [this](const LiveSession& session, std::size_t index) {
+                auto* tile = new SessionTile(needs_, session, grid_);
+                appear(tile, static_cast<double>(index + 1) * 0.05);
+                return tile;
+              },
+          .update = [](SessionTile& tile, const LiveSession& session, std::size_t) { tile.setSession(session); },
+          // Two a line.
+          .place =
+              [this](const std::vector<SessionTile*>& order) {
+                for (SessionTile* tile : order) gridLayout_->removeWidget(tile);
+                for (std::size_t index = 0; index < order.size(); ++index) {
+                  gridLayout_->addWidget(order[index], static_cast<int>(index / 2), static_cast<int>(index % 2));
+                  order[index]->show();
+                }
+              },
+          // A tile's figures read the model's clock and samples too.
+          .updateEqualRows = true,
+      });
   column->addWidget(grid_);
 
   listHelpers_ = new BackgroundHelpersCard(needs_.context.clock, {});
@@ -209,16 +208,13 @@ void LiveSessionsList::refresh() {
                           sessions_.sessionCPUHistory(), sessions_.todayUsage(pricer), sessions_.transcriptSummaries(),
                           pricer, tool_, needs_.context.clock.now(), displayLocaleName());
   switch (look_.layout) {
-    case LiveListLook::Layout::loading:
-      stack_->setCurrentWidget(loading_);
-      return;
+    case LiveListLook::Layout::loading: stack_->setCurrentWidget(loading_); return;
     case LiveListLook::Layout::empty:
       emptyHelpers_->setHelpers(look_.helpers);
       emptyHelpers_->parentWidget()->setVisible(!look_.helpers.empty());
       stack_->setCurrentWidget(empty_);
       return;
-    case LiveListLook::Layout::list:
-      break;
+    case LiveListLook::Layout::list: break;
   }
   fillReadouts(previous);
   if (look_.pills != previous.pills || pills().empty()) fillPills();
@@ -231,10 +227,11 @@ void LiveSessionsList::refresh() {
 
 void LiveSessionsList::fillReadouts(const LiveListLook& previous) {
   const std::vector<Readout*> current = readouts();
-  const bool sameFrame = current.size() == 4 && previous.running.label == look_.running.label &&
-                         previous.waiting.caption == look_.waiting.caption && previous.waiting.accent == look_.waiting.accent &&
-                         previous.running.caption == look_.running.caption && previous.tokens.unit == look_.tokens.unit &&
-                         previous.tokens.caption == look_.tokens.caption && previous.cpu.caption == look_.cpu.caption;
+  const bool sameFrame =
+      current.size() == 4 && previous.running.label == look_.running.label &&
+      previous.waiting.caption == look_.waiting.caption && previous.waiting.accent == look_.waiting.accent &&
+      previous.running.caption == look_.running.caption && previous.tokens.unit == look_.tokens.unit &&
+      previous.tokens.caption == look_.tokens.caption && previous.cpu.caption == look_.cpu.caption;
   if (sameFrame) {
     // Only the figures moved: they cross-fade in place.
     current[0]->setValue(qText(look_.running.value));
@@ -251,8 +248,8 @@ void LiveSessionsList::fillReadouts(const LiveListLook& previous) {
   }
   const auto add = [this](const LiveReadoutLook& readout, QWidget* viz) {
     headline_->addWidget(new Readout(qText(readout.label), qText(readout.value), qText(readout.unit),
-                                     qText(readout.caption),
-                                     readout.accent ? StudioTone::accent : StudioTone::neutral, viz));
+                                     qText(readout.caption), readout.accent ? StudioTone::accent : StudioTone::neutral,
+                                     viz));
   };
   add(look_.running, new LiveDot(StudioTone::green, true));
   add(look_.waiting, new WaitingMark(look_.waiting.accent));
@@ -273,7 +270,8 @@ void LiveSessionsList::fillPills() {
   for (const LiveListLook::Pill& pill : look_.pills) {
     FilterPill::Options options;
     if (pill.tool) options.tool = QString::fromStdString(*pill.tool);
-    auto* made = new FilterPill(qText(pill.title), pill.count, pill.on, options, [this, tool = pill.tool] { chooseTool(tool); });
+    auto* made =
+        new FilterPill(qText(pill.title), pill.count, pill.on, options, [this, tool = pill.tool] { chooseTool(tool); });
     pillRow_->insertWidget(index++, made);
   }
 }

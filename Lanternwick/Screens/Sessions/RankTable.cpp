@@ -1,12 +1,12 @@
 #include "Lanternwick/Screens/Sessions/RankTable.hpp"
 
-#include "Lanternwick/Model/DisplayLocale.hpp"
-#include "RuleEngine/Text/CompactNumber.hpp"
 #include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
+#include "Lanternwick/Model/DisplayLocale.hpp"
+#include "RuleEngine/Text/CompactNumber.hpp"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -36,7 +36,8 @@ QFont costFont(double scale) {
 
 }  // namespace
 
-RankTable::RankTable(const QString& title, std::vector<UsageTotal> rows, StudioTone tone, RankLead lead, QWidget* parent)
+RankTable::RankTable(const QString& title, std::vector<UsageTotal> rows, StudioTone tone, RankLead lead,
+                     QWidget* parent)
     : QWidget(parent), rows_(std::move(rows)), tone_(tone), lead_(std::move(lead)), grown_(this, 0) {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
@@ -45,8 +46,9 @@ RankTable::RankTable(const QString& title, std::vector<UsageTotal> rows, StudioT
   auto* header = new QHBoxLayout;
   header->addWidget(new StudioText(title, Studio::font(13, StudioWeight::semibold), Studio::ink), 0, Qt::AlignBaseline);
   header->addStretch(1);
-  header->addWidget(new StudioText(QStringLiteral("tokens · cost"), Studio::mono(12, StudioWeight::regular), Studio::ink3),
-                    0, Qt::AlignBaseline);
+  header->addWidget(
+      new StudioText(QStringLiteral("tokens · cost"), Studio::mono(12, StudioWeight::regular), Studio::ink3), 0,
+      Qt::AlignBaseline);
   column->addLayout(header);
   list_ = new QVBoxLayout;
   list_->setSpacing(0);
@@ -87,8 +89,8 @@ void RankTable::rebuild() {
     delete item;
   }
   if (rows_.empty()) {
-    auto* nothing = new StudioText(QStringLiteral("Nothing in this range."), Studio::font(13, StudioWeight::regular),
-                                   Studio::ink3);
+    auto* nothing =
+        new StudioText(QStringLiteral("Nothing in this range."), Studio::font(13, StudioWeight::regular), Studio::ink3);
     nothing->setContentsMargins(0, 6, 0, 6);
     list_->addWidget(nothing);
     return;
@@ -166,9 +168,10 @@ void RankRow::paintEvent(QPaintEvent*) {
   painter.setFont(labelFont());
   painter.setPen(Studio::color(Studio::ink));
   const QRectF labelBox(track.left(), labelTop, track.width(), labelHeight);
-  painter.drawText(labelBox, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(labelFont()).elidedText(QString::fromStdString(look_.label), Qt::ElideMiddle,
-                                                        static_cast<int>(labelBox.width())));
+  painter.drawText(
+      labelBox, Qt::AlignLeft | Qt::AlignVCenter,
+      QFontMetrics(labelFont())
+          .elidedText(QString::fromStdString(look_.label), Qt::ElideMiddle, static_cast<int>(labelBox.width())));
 
   painter.setPen(Qt::NoPen);
   painter.setBrush(Studio::color(Studio::line));
@@ -187,8 +190,8 @@ void RankRow::paintEvent(QPaintEvent*) {
 
   painter.setFont(costFont(costScale()));
   painter.setPen(Studio::color(look_.priced ? Studio::ink : Studio::ink3));
-  painter.drawText(QRectF(tokensLeft + tokensWidth + spacing, 0, costWidth, height()), Qt::AlignRight | Qt::AlignVCenter,
-                   shownCost());
+  painter.drawText(QRectF(tokensLeft + tokensWidth + spacing, 0, costWidth, height()),
+                   Qt::AlignRight | Qt::AlignVCenter, shownCost());
 }
 
 }  // namespace lanternwick

@@ -114,7 +114,8 @@ void SearchResultCard::rebuild() {
   source->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   names->addWidget(source);
   header->addLayout(names, 1);
-  if (look_.date) header->addWidget(new StudioText(qText(*look_.date), Studio::mono(12, StudioWeight::regular), Studio::ink3));
+  if (look_.date)
+    header->addWidget(new StudioText(qText(*look_.date), Studio::mono(12, StudioWeight::regular), Studio::ink3));
   column->addLayout(header);
 
   auto* well = new StudioWell;
@@ -148,11 +149,13 @@ void SearchResultCard::rebuild() {
     connect(copy_, &QAbstractButton::clicked, this, &SearchResultCard::copyResumeCommand);
     actions->addWidget(copy_);
   }
-  transcript_ = new StudioButton(QStringLiteral("Show transcript"), {StudioButtonStyle::Kind::ghost, StudioButtonStyle::Size::small});
+  transcript_ = new StudioButton(QStringLiteral("Show transcript"),
+                                 {StudioButtonStyle::Kind::ghost, StudioButtonStyle::Size::small});
   connect(transcript_, &QAbstractButton::clicked, this, &SearchResultCard::showTranscript);
   actions->addWidget(transcript_);
   if (look_.folder) {
-    folder_ = new StudioButton(QStringLiteral("Show folder"), {StudioButtonStyle::Kind::ghost, StudioButtonStyle::Size::small});
+    folder_ = new StudioButton(QStringLiteral("Show folder"),
+                               {StudioButtonStyle::Kind::ghost, StudioButtonStyle::Size::small});
     connect(folder_, &QAbstractButton::clicked, this, &SearchResultCard::showFolder);
     actions->addWidget(folder_);
   }

@@ -11,7 +11,6 @@
 #include "Lanternwick/Model/Sessions/SessionsArea.hpp"
 #include "Lanternwick/Screens/Sessions/SearchResultCard.hpp"
 
-
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QScrollArea>
@@ -50,7 +49,8 @@ SessionSearchView::SessionSearchView(SessionsArea& sessions, SessionsNeeds needs
   body_ = new QStackedWidget;
   const QString intro = QStringLiteral(
       "Finds words in your prompts and the agents' replies, across Claude Code and Codex. Newest sessions first.");
-  introduction_ = new StudioEmptyState(QStringLiteral("magnifyingglass"), QStringLiteral("Search your sessions"), intro);
+  introduction_ =
+      new StudioEmptyState(QStringLiteral("magnifyingglass"), QStringLiteral("Search your sessions"), intro);
   introduction_->setMinimumHeight(360);
   body_->addWidget(introduction_);
   noMatches_ = new StudioEmptyState(QStringLiteral("magnifyingglass"), QStringLiteral("No matches"), QString());
@@ -63,16 +63,16 @@ SessionSearchView::SessionSearchView(SessionsArea& sessions, SessionsNeeds needs
   pillRow_ = new QHBoxLayout;
   pillRow_->setSpacing(8);
   pillRow_->addStretch(1);
-  pillRow_->addWidget(new StudioText(QStringLiteral("Newest first"), Studio::font(12, StudioWeight::regular), Studio::ink3));
+  pillRow_->addWidget(
+      new StudioText(QStringLiteral("Newest first"), Studio::font(12, StudioWeight::regular), Studio::ink3));
   resultsColumn->addLayout(pillRow_);
   list_ = new QVBoxLayout;
   list_->setSpacing(14);
   cards_ = std::make_unique<KeyedList<SessionStore::SearchResult, std::string, SearchResultCard>>(
       list_, KeyedList<SessionStore::SearchResult, std::string, SearchResultCard>::Parts{
                  .key = [](const SessionStore::SearchResult& result) { return result.path; },
-                 .make = [this](const SessionStore::SearchResult& result, std::size_t) {
-                   return new SearchResultCard(needs_, result, field_->text(), results_);
-                 },
+                 .make = [this](const SessionStore::SearchResult& result,
+                                std::size_t) { return new SearchResultCard(needs_, result, field_->text(), results_); },
                  .update = [this](SearchResultCard& card, const SessionStore::SearchResult& result,
                                   std::size_t) { card.setResult(result, field_->text()); },
                  // A card marks the words searched for, which aren't in its row.
@@ -121,9 +121,7 @@ void SessionSearchView::refresh() {
   field_->setHint(look_.showsHint ? std::optional<QString>(hint) : std::nullopt);
   spinner_->setVisible(look_.showsSpinner);
   switch (look_.body) {
-    case SearchViewLook::Body::introduction:
-      body_->setCurrentWidget(introduction_);
-      break;
+    case SearchViewLook::Body::introduction: body_->setCurrentWidget(introduction_); break;
     case SearchViewLook::Body::noMatches:
       noMatches_->message()->setText(qText(look_.noMatchesMessage));
       body_->setCurrentWidget(noMatches_);

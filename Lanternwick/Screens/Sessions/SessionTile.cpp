@@ -1,6 +1,7 @@
 #include "Lanternwick/Screens/Sessions/SessionTile.hpp"
 
 #include "Lanternwick/DesignSystem/AccessibleElement.hpp"
+#include "Lanternwick/DesignSystem/EvenGridLayout.hpp"
 #include "Lanternwick/DesignSystem/Sparkline.hpp"
 #include "Lanternwick/DesignSystem/StatusPill.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
@@ -8,7 +9,6 @@
 #include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
-#include "Lanternwick/DesignSystem/EvenGridLayout.hpp"
 #include "Lanternwick/DesignSystem/StudioWell.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
@@ -34,24 +34,18 @@ double borderAt(double phase) { return 0.28 + (0.55 - 0.28) * phase; }
 
 StudioTone studioTone(SessionTileLook::Tone tone) {
   switch (tone) {
-    case SessionTileLook::Tone::green:
-      return StudioTone::green;
-    case SessionTileLook::Tone::accent:
-      return StudioTone::accent;
-    case SessionTileLook::Tone::neutral:
-      return StudioTone::neutral;
+    case SessionTileLook::Tone::green: return StudioTone::green;
+    case SessionTileLook::Tone::accent: return StudioTone::accent;
+    case SessionTileLook::Tone::neutral: return StudioTone::neutral;
   }
   return StudioTone::neutral;
 }
 
 StatusPill::Motion pillMotion(SessionTileLook::Motion motion) {
   switch (motion) {
-    case SessionTileLook::Motion::levels:
-      return StatusPill::Motion::levels;
-    case SessionTileLook::Motion::ping:
-      return StatusPill::Motion::ping;
-    case SessionTileLook::Motion::still:
-      return StatusPill::Motion::still;
+    case SessionTileLook::Motion::levels: return StatusPill::Motion::levels;
+    case SessionTileLook::Motion::ping: return StatusPill::Motion::ping;
+    case SessionTileLook::Motion::still: return StatusPill::Motion::still;
   }
   return StatusPill::Motion::still;
 }
@@ -62,7 +56,6 @@ StudioText* capsLabel(const QString& text) {
   label->setCapitals(true);
   return label;
 }
-
 
 }  // namespace
 
@@ -82,7 +75,9 @@ SessionTile::SessionTile(SessionsNeeds needs, LiveSession session, QWidget* pare
                  }),
       lift_(this, 0) {
   // The tile as one element for screen readers, named by all its texts.
-  setAccessibleElement(*this, {.role = QAccessible::ListItem, .name = [this] { return qText(look_.spoken); }});
+  setAccessibleElement(*this, {.role = QAccessible::ListItem, .name = [this] {
+                                 return qText(look_.spoken);
+                               }});
   setAttribute(Qt::WA_Hover);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
@@ -147,7 +142,8 @@ SessionTile::SessionTile(SessionsNeeds needs, LiveSession session, QWidget* pare
   waitingLine_ = new StudioText(QString(), Studio::font(12, StudioWeight::medium), Studio::accent);
   bottom->addWidget(waitingLine_);
   bottom->addStretch(1);
-  showFolder_ = new StudioButton(QStringLiteral("Show folder"), {StudioButtonStyle::Kind::glass, StudioButtonStyle::Size::small});
+  showFolder_ =
+      new StudioButton(QStringLiteral("Show folder"), {StudioButtonStyle::Kind::glass, StudioButtonStyle::Size::small});
   showFolder_->setIcon(symbolIcon(QStringLiteral("folder"), Studio::ink2));
   connect(showFolder_, &QAbstractButton::clicked, this, &SessionTile::revealFolder);
   bottom->addWidget(showFolder_);
@@ -196,9 +192,7 @@ void SessionTile::refresh() {
   update();
 }
 
-double SessionTile::breathPhase() const {
-  return breathing_.wanted() ? breathing_.phase() : 0.0;
-}
+double SessionTile::breathPhase() const { return breathing_.wanted() ? breathing_.phase() : 0.0; }
 
 double SessionTile::borderOpacity() const {
   if (!look_.waiting) return 0;
@@ -222,9 +216,7 @@ QSize SessionTile::sizeHint() const {
           content.height() + 36 + paintMargin.top() + paintMargin.bottom()};
 }
 
-QSize SessionTile::minimumSizeHint() const {
-  return {120, sizeHint().height()};
-}
+QSize SessionTile::minimumSizeHint() const { return {120, sizeHint().height()}; }
 
 void SessionTile::placeContent() {
   content_->setGeometry(paintedCardRect().adjusted(18, 18, -18, -18).toAlignedRect());
@@ -295,8 +287,8 @@ void SessionTile::paintBreath(QPainter& painter, const QRegion& area) {
   const quint64 beneath = breathing_.beneathVersion();
   const QRgb surface = Studio::color(Studio::surface).rgba();
   const QRgb accent = Studio::color(Studio::accent).rgba();
-  if (breath_.size != size() || breath_.scale != scale || breath_.lift != lift_.value() ||
-      breath_.beneath != beneath || breath_.surface != surface || breath_.accent != accent) {
+  if (breath_.size != size() || breath_.scale != scale || breath_.lift != lift_.value() || breath_.beneath != beneath ||
+      breath_.surface != surface || breath_.accent != accent) {
     const auto picture = [&](double phase) {
       QImage image(size() * scale, QImage::Format_ARGB32_Premultiplied);
       image.setDevicePixelRatio(scale);

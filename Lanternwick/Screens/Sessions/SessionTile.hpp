@@ -7,15 +7,14 @@
 // tile is shown if the session waited when the tile first appeared. Under the
 // pointer the card is painted 2 px higher inside that margin.
 
+#include "Lanternwick/DesignSystem/LoopingMotion.hpp"
 #include "Lanternwick/DesignSystem/Motion.hpp"
 #include "Lanternwick/Model/Sessions/LiveSessionsPresenter.hpp"
 #include "Lanternwick/Screens/Sessions/SessionsNeeds.hpp"
 
 #include <QImage>
 #include <QMargins>
-#include "Lanternwick/DesignSystem/LoopingMotion.hpp"
 #include <QWidget>
-
 
 namespace lanternwick {
 

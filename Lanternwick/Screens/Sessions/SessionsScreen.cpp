@@ -44,11 +44,8 @@ SessionsScreen::SessionsScreen(SessionsArea& sessions, SessionsNeeds needs, QWid
       case Field::lastSearch:
       case Field::isSearching:
       case Field::searchResults:
-      case Field::isLoadingUsage:
-        updateHeader();
-        break;
-      default:
-        break;
+      case Field::isLoadingUsage: updateHeader(); break;
+      default: break;
     }
   });
 }
@@ -63,15 +60,9 @@ void SessionsScreen::showTab(SessionsTab tab) {
   tabs_->setSelection(static_cast<int>(tab));
   delete body_;
   switch (tab) {
-    case SessionsTab::live:
-      body_ = new LiveSessionsList(sessions_, needs_);
-      break;
-    case SessionsTab::usage:
-      body_ = new UsageView(sessions_, needs_);
-      break;
-    case SessionsTab::search:
-      body_ = new SessionSearchView(sessions_, needs_);
-      break;
+    case SessionsTab::live: body_ = new LiveSessionsList(sessions_, needs_); break;
+    case SessionsTab::usage: body_ = new UsageView(sessions_, needs_); break;
+    case SessionsTab::search: body_ = new SessionSearchView(sessions_, needs_); break;
   }
   holder_->layout()->addWidget(body_);
   // Shown now rather than at the next turn of the event loop, so the view's

@@ -11,13 +11,12 @@
 #include "Lanternwick/DesignSystem/StudioTabs.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Model/Config/ConfigArea.hpp"
+#include "Lanternwick/Model/DisplayLocale.hpp"
 #include "Lanternwick/Model/Sessions/SessionsArea.hpp"
 #include "Lanternwick/Model/Settings/ViewPreferences.hpp"
 #include "Lanternwick/Screens/Sessions/CostChart.hpp"
 #include "Lanternwick/Screens/Sessions/RankTable.hpp"
-#include "Lanternwick/Model/DisplayLocale.hpp"
 #include "RuleEngine/Text/CompactNumber.hpp"
-
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -57,7 +56,6 @@ class CountMark final : public QWidget {
  private:
   Kind kind_;
 };
-
 
 std::optional<std::string> pricesChecked(const std::optional<RulePack>& pack) {
   if (!pack) return std::nullopt;
@@ -127,17 +125,17 @@ void UsageView::buildLoading() {
     column->setSpacing(10);
     column->addStretch(1);
     column->addWidget(new StudioSpinner(16), 0, Qt::AlignHCenter);
-    column->addWidget(new StudioText(QStringLiteral("Reading session transcripts…"),
-                                     Studio::font(13, StudioWeight::semibold), Studio::ink, StudioText::Lines::one,
-                                     Qt::AlignHCenter),
-                      0, Qt::AlignHCenter);
+    column->addWidget(
+        new StudioText(QStringLiteral("Reading session transcripts…"), Studio::font(13, StudioWeight::semibold),
+                       Studio::ink, StudioText::Lines::one, Qt::AlignHCenter),
+        0, Qt::AlignHCenter);
     progress_ = new StudioText(QString(), Studio::mono(12, StudioWeight::regular), Studio::ink2, StudioText::Lines::one,
                                Qt::AlignHCenter);
     column->addWidget(progress_, 0, Qt::AlignHCenter);
-    column->addWidget(new StudioText(QStringLiteral("The first time takes a few seconds. After that, only new sessions are read."),
-                                     Studio::font(12, StudioWeight::regular), Studio::ink3, StudioText::Lines::one,
-                                     Qt::AlignHCenter),
-                      0, Qt::AlignHCenter);
+    column->addWidget(
+        new StudioText(QStringLiteral("The first time takes a few seconds. After that, only new sessions are read."),
+                       Studio::font(12, StudioWeight::regular), Studio::ink3, StudioText::Lines::one, Qt::AlignHCenter),
+        0, Qt::AlignHCenter);
     column->addStretch(1);
     stack_->addWidget(loading_);
   }
@@ -204,8 +202,8 @@ void UsageView::fillLoaded() {
   for (const UsageTotal& day : look_.days) costs.push_back(day.cost);
   auto* sparkline = new Sparkline(costs, StudioTone::blue, true);
   sparkline->setFixedSize(72, 22);
-  headline_->addWidget(new Readout(QStringLiteral("At API prices"), qText(look_.costText), QString(), qText(look_.costCaption),
-                                   StudioTone::neutral, sparkline));
+  headline_->addWidget(new Readout(QStringLiteral("At API prices"), qText(look_.costText), QString(),
+                                   qText(look_.costCaption), StudioTone::neutral, sparkline));
   const std::string locale = displayLocaleName();
   headline_->addWidget(new Readout(QStringLiteral("Tokens"), qText(readoutNumber(look_.overall.tokens, locale)),
                                    qText(readoutUnit(look_.overall.tokens, locale)),
@@ -229,8 +227,9 @@ void UsageView::fillLoaded() {
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(14);
     auto* title = new QHBoxLayout;
-    title->addWidget(new StudioText(QStringLiteral("Cost by day"), Studio::font(13, StudioWeight::semibold), Studio::ink),
-                     0, Qt::AlignBaseline);
+    title->addWidget(
+        new StudioText(QStringLiteral("Cost by day"), Studio::font(13, StudioWeight::semibold), Studio::ink), 0,
+        Qt::AlignBaseline);
     title->addStretch(1);
     today_ = new StudioText(QString(), Studio::mono(12, StudioWeight::regular), Studio::ink3);
     title->addWidget(today_, 0, Qt::AlignBaseline);

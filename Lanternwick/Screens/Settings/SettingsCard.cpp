@@ -11,9 +11,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-#include <cmath>
-
 #include <algorithm>
+#include <cmath>
 
 namespace lanternwick {
 namespace {
@@ -54,8 +53,7 @@ class RemoveButton final : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintSymbol(painter, QStringLiteral("xmark"), QRectF(2, 2, 8, 8), Studio::color(Studio::ink2),
-                StudioWeight::bold);
+    paintSymbol(painter, QStringLiteral("xmark"), QRectF(2, 2, 8, 8), Studio::color(Studio::ink2), StudioWeight::bold);
   }
 };
 
@@ -135,9 +133,9 @@ SettingRow::SettingRow(const QString& label, const QString& detail, bool mono, Q
   row->setSpacing(0);
   auto* text = new QVBoxLayout;
   text->setSpacing(2);
-  label_ = new StudioText(label,
-                          mono ? Studio::mono(13, StudioWeight::regular) : Studio::font(13, StudioWeight::regular),
-                          Studio::ink, StudioText::Lines::wrap, Qt::AlignLeft, this);
+  label_ =
+      new StudioText(label, mono ? Studio::mono(13, StudioWeight::regular) : Studio::font(13, StudioWeight::regular),
+                     Studio::ink, StudioText::Lines::wrap, Qt::AlignLeft, this);
   // The label wraps between words, never inside one ("Appearan" / "ce"),
   // however wide the control beside it is; a path wider than this may.
   const QFontMetrics metrics(label_->font());

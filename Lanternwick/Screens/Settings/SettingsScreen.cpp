@@ -32,7 +32,6 @@
 namespace lanternwick {
 namespace {
 
-
 StudioButton* smallButton(const QString& title, StudioButtonStyle::Kind kind, QWidget* parent = nullptr) {
   return new StudioButton(title, {kind, StudioButtonStyle::Size::small}, parent);
 }
@@ -74,8 +73,8 @@ SettingsScreen::SettingsScreen(AppModel& model, QWidget* parent)
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new StudioPage(QStringLiteral("Settings"), "Version " + qText(appVersionText(model_.context().build)),
-                                   scroll_));
+  layout->addWidget(
+      new StudioPage(QStringLiteral("Settings"), "Version " + qText(appVersionText(model_.context().build)), scroll_));
 
   refresh();
   connect(&model_, &Area::changed, this, [this](Field field) {
@@ -84,15 +83,10 @@ SettingsScreen::SettingsScreen(AppModel& model, QWidget* parent)
       case Field::report:
       case Field::allSuggestions:
       case Field::pack:
-      case Field::rulePackStatus:
-        refresh();
-        break;
+      case Field::rulePackStatus: refresh(); break;
       case Field::hotKey:
-      case Field::hotKeyAvailability:
-        refreshShortcut();
-        break;
-      default:
-        break;
+      case Field::hotKeyAvailability: refreshShortcut(); break;
+      default: break;
     }
   });
 }
@@ -115,18 +109,19 @@ QWidget* SettingsScreen::makeLeftColumn() {
   watchedRows_ = watched_->rows();
   cards->addWidget(watched_);
 
-  suggested_ = new SettingsCard(QStringLiteral("Suggested folders"), QStringLiteral("folder.badge.plus"),
-                                StudioTone::neutral,
-                                QStringLiteral("Folders where you've run Claude Code or Codex, found from their "
-                                               "session history."));
+  suggested_ =
+      new SettingsCard(QStringLiteral("Suggested folders"), QStringLiteral("folder.badge.plus"), StudioTone::neutral,
+                       QStringLiteral("Folders where you've run Claude Code or Codex, found from their "
+                                      "session history."));
   suggestedRows_ = suggested_->rows();
   cards->addWidget(suggested_);
 
-  auto* servers = new SettingsCard(QStringLiteral("Servers left behind"), QStringLiteral("stop.circle"),
-                                   StudioTone::neutral,
-                                   QStringLiteral("Only dev servers whose agent session or terminal has closed. "
-                                                  "Protected ports are never touched."));
-  auto* autoStop = new SettingRow(QStringLiteral("Stop them automatically"), QStringLiteral("After their session ends"));
+  auto* servers =
+      new SettingsCard(QStringLiteral("Servers left behind"), QStringLiteral("stop.circle"), StudioTone::neutral,
+                       QStringLiteral("Only dev servers whose agent session or terminal has closed. "
+                                      "Protected ports are never touched."));
+  auto* autoStop =
+      new SettingRow(QStringLiteral("Stop them automatically"), QStringLiteral("After their session ends"));
   autoStop->addControl(bindToggle(&AppSettings::autoStopStrayServers, "autoStopStrayServers"));
   servers->addRow(autoStop);
   auto* hours = new SettingRow(QStringLiteral("Once they've run for"));
@@ -157,8 +152,8 @@ QWidget* SettingsScreen::makeLeftColumn() {
   portField_ = new SearchField(QStringLiteral("Port number, like 8080"), QString(), 200, std::nullopt, false, block);
   portField_->setMaximumWidth(QWIDGETSIZE_MAX);
   portField_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  addPort_ = new StudioButton(QStringLiteral("Add port"), {StudioButtonStyle::Kind::glass,
-                                                          StudioButtonStyle::Size::regular}, block);
+  addPort_ = new StudioButton(QStringLiteral("Add port"),
+                              {StudioButtonStyle::Kind::glass, StudioButtonStyle::Size::regular}, block);
   entry->addWidget(portField_, 1, Qt::AlignVCenter);
   entry->addWidget(addPort_, 0, Qt::AlignVCenter);
   blockLayout->addLayout(entry);
@@ -179,7 +174,7 @@ QWidget* SettingsScreen::makeLeftColumn() {
   cleanup->addRow(weekly);
   struct Age {
     const char* label;
-    std::int64_t AppSettings::* field;
+    std::int64_t AppSettings::*field;
     const char* name;
     std::int64_t lower;
     std::int64_t upper;
@@ -191,8 +186,8 @@ QWidget* SettingsScreen::makeLeftColumn() {
   };
   for (const Age& age : ages) {
     auto* row = new SettingRow(QString::fromUtf8(age.label));
-    row->addControl(bindStepper(age.field, age.name, age.lower, age.upper, QStringLiteral("day"),
-                                QStringLiteral("days")));
+    row->addControl(
+        bindStepper(age.field, age.name, age.lower, age.upper, QStringLiteral("day"), QStringLiteral("days")));
     cleanup->addRow(row);
   }
   auto* lowSpace = new SettingRow(QStringLiteral("Warn when free space is under"));
@@ -247,7 +242,7 @@ QWidget* SettingsScreen::makeRightColumn() {
   struct Switch {
     const char* label;
     const char* detail;
-    bool AppSettings::* field;
+    bool AppSettings::*field;
     const char* name;
   };
   const Switch switches[] = {
@@ -264,8 +259,8 @@ QWidget* SettingsScreen::makeRightColumn() {
     notifications->addRow(row);
   }
   auto* waited = new SettingRow(QStringLiteral("Once it's waited for"));
-  auto* minutes = bindStepper(&AppSettings::waitingAlertMinutes, "waitingAlertMinutes", 1, 30,
-                              QStringLiteral("minute"), QStringLiteral("minutes"));
+  auto* minutes = bindStepper(&AppSettings::waitingAlertMinutes, "waitingAlertMinutes", 1, 30, QStringLiteral("minute"),
+                              QStringLiteral("minutes"));
   enabledBy_.emplace_back(minutes, &AppSettings::notifyWaitingAgents);
   waited->addControl(minutes);
   notifications->addRow(waited);
@@ -291,7 +286,7 @@ QWidget* SettingsScreen::makeRightColumn() {
   return right;
 }
 
-StudioToggle* SettingsScreen::bindToggle(bool AppSettings::* field, const char* name) {
+StudioToggle* SettingsScreen::bindToggle(bool AppSettings::*field, const char* name) {
   auto* toggle = new StudioToggle(QString());
   toggle->setObjectName(QString::fromUtf8(name));
   toggles_.emplace_back(toggle, field);
@@ -305,7 +300,7 @@ StudioToggle* SettingsScreen::bindToggle(bool AppSettings::* field, const char* 
   return toggle;
 }
 
-StudioStepper* SettingsScreen::bindStepper(std::int64_t AppSettings::* field, const char* name, std::int64_t lower,
+StudioStepper* SettingsScreen::bindStepper(std::int64_t AppSettings::*field, const char* name, std::int64_t lower,
                                            std::int64_t upper, const QString& singular, const QString& plural) {
   auto* stepper = new StudioStepper(model_.storedSettings().*field, lower, upper, {singular, plural});
   stepper->setObjectName(QString::fromUtf8(name));
@@ -349,8 +344,8 @@ void SettingsScreen::refreshFolders() {
   clearLayout(watchedRows_);
   const auto& folders = model_.storedSettings().watchedFolders;
   if (folders.empty()) {
-    watchedRows_->addWidget(new SettingRow(QStringLiteral("No folders yet"),
-                                           QStringLiteral("Add the folders where your projects live.")));
+    watchedRows_->addWidget(
+        new SettingRow(QStringLiteral("No folders yet"), QStringLiteral("Add the folders where your projects live.")));
     return;
   }
   for (const std::string& folder : folders) {
@@ -387,7 +382,8 @@ void SettingsScreen::refreshPorts() {
   if (model_.config().pack()) {
     for (const PortChip& chip : portChips(*model_.config().pack(), settings)) {
       const std::int64_t port = chip.port;
-      chips_->layout()->addWidget(new PortToken(port, chip.isDefault, [this, port] { removePort(port); }, chips_));
+      chips_->layout()->addWidget(new PortToken(
+          port, chip.isDefault, [this, port] { removePort(port); }, chips_));
     }
   }
   addPort_->setEnabled(canAddPort());
@@ -506,7 +502,8 @@ DemoKeyOutcome SettingsScreen::applyDemoKey(std::string_view key, std::string_vi
   }
   if (key == "shortcut") {
     const auto choice = enumFromText<HotKeyChoice>(value);
-    if (!choice) return DemoKeyOutcome::badValue("it is off, controlOptionCommandA, optionCommandA or controlOptionSpace");
+    if (!choice)
+      return DemoKeyOutcome::badValue("it is off, controlOptionCommandA, optionCommandA or controlOptionSpace");
     chooseHotKey(*choice);
     return DemoKeyOutcome::applied();
   }

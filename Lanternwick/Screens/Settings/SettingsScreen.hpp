@@ -87,9 +87,9 @@ class SettingsScreen final : public QWidget, public DemoControls {
  private:
   QWidget* makeLeftColumn();
   QWidget* makeRightColumn();
-  StudioToggle* bindToggle(bool AppSettings::* field, const char* name);
-  StudioStepper* bindStepper(std::int64_t AppSettings::* field, const char* name, std::int64_t lower,
-                             std::int64_t upper, const QString& singular, const QString& plural);
+  StudioToggle* bindToggle(bool AppSettings::*field, const char* name);
+  StudioStepper* bindStepper(std::int64_t AppSettings::*field, const char* name, std::int64_t lower, std::int64_t upper,
+                             const QString& singular, const QString& plural);
   void save(AppSettings settings);
   void refresh();
   void refreshFolders();

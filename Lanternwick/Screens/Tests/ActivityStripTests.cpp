@@ -6,10 +6,10 @@
 #include "Lanternwick/Screens/Config/ActivityStrip.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QAccessible>
 #include <QImage>
+
+#include <gtest/gtest.h>
 
 namespace lanternwick {
 namespace {
@@ -29,7 +29,8 @@ ConfigHistory::Version version(Date date, std::string reason = "Changed") {
 
 TEST(ActivityStripTests, OneElementWithABarPerDayAndTheirToolTips) {
   Studio::registerFonts();
-  std::vector<ConfigHistory::Version> versions = {version(now), version(now - std::chrono::days(3), "After Codex updated to 0.31.0")};
+  std::vector<ConfigHistory::Version> versions = {version(now),
+                                                  version(now - std::chrono::days(3), "After Codex updated to 0.31.0")};
   for (int index = 0; index < 4; ++index) versions.push_back(version(now - std::chrono::days(9)));
   ActivityStrip strip(presentActivityStrip(versions, now, DayCalendar("UTC"), "en_US"));
   strip.resize(800, strip.sizeHint().height());

@@ -2,26 +2,26 @@
 // stages with a gated cleanup fake, closes by stage, and runs a real
 // cleanup into the Trash of the test's own data home.
 
-#include "Lanternwick/Model/Testing/ModelHarness.hpp"
-#include "Lanternwick/Model/Tests/Support/ToolCacheHome.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioCheckbox.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
+#include "Lanternwick/Model/Testing/ModelHarness.hpp"
+#include "Lanternwick/Model/Tests/Support/ToolCacheHome.hpp"
 #include "Lanternwick/Screens/Disk/CleanupProgressView.hpp"
 #include "Lanternwick/Screens/Disk/CleanupResultsView.hpp"
 #include "Lanternwick/Screens/Disk/CleanupReviewView.hpp"
 #include "Lanternwick/Screens/Disk/CleanupSheet.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QAccessible>
-#include <QLayout>
 #include <QDir>
 #include <QFile>
+#include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 namespace lanternwick {
 namespace {
@@ -47,11 +47,15 @@ DiskItem item(std::string id, Removal removal = Removal::trash({"/p/x"}), std::i
 
 // The cleanup of the ticked items, as the Disk screen hands it to the sheet.
 CleanupSheet::CleanSelected cleaning(AppModel& model) {
-  return [&model](const std::set<std::string>& confirmed) { return model.cleanSelected(confirmed); };
+  return [&model](const std::set<std::string>& confirmed) {
+    return model.cleanSelected(confirmed);
+  };
 }
 
 void scan(ModelHarness& harness, std::vector<DiskItem> items) {
-  harness.services().settings.diskScan = [items] { return DiskReport{items, {}, 1.0}; };
+  harness.services().settings.diskScan = [items] {
+    return DiskReport{items, {}, 1.0};
+  };
   harness.model().scanDisk();
   ASSERT_TRUE(harness.settle());
 }
@@ -155,7 +159,8 @@ TEST(CleanupSheetTests, AnOpeningWithResultsShowsThemAndReturnRunsDone) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
   ASSERT_EQ(sheet.stage(), Stage::results);
   QWidget& results = *sheet.results();
-  const int fitting = results.hasHeightForWidth() ? results.heightForWidth(results.width()) : results.sizeHint().height();
+  const int fitting =
+      results.hasHeightForWidth() ? results.heightForWidth(results.width()) : results.sizeHint().height();
   EXPECT_EQ(results.height(), fitting) << "no empty room under the results";
   QTest::keyClick(&sheet, Qt::Key_Return);
   EXPECT_FALSE(sheet.isVisible());
@@ -218,8 +223,8 @@ TEST(CleanupSheetTests, TheListCentresTheCurrentRowWhenItMoves) {
   disk.setCleanupCurrent(10);
   EXPECT_EQ(view.followCount(), 1);
   QWidget* row = view.rows()[10];
-  const int centre = row->mapTo(view.list()->widget(), QPoint(0, row->height() / 2)).y() -
-                     view.list()->verticalScrollBar()->value();
+  const int centre =
+      row->mapTo(view.list()->widget(), QPoint(0, row->height() / 2)).y() - view.list()->verticalScrollBar()->value();
   EXPECT_NEAR(centre, view.list()->viewport()->height() / 2, 2);
 
   disk.setCleanupCurrent(std::nullopt);

@@ -21,10 +21,10 @@
 #include "Lanternwick/Screens/ScreenTable.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QPointer>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 
@@ -90,7 +90,9 @@ class ConfigViewTests : public ::testing::Test {
 TEST_F(ConfigViewTests, SubtitleAndCheckAgainFollowTheOneRunningCheck) {
   ModelHarness harness(pack());
   AppModel& model = harness.model();
-  harness.services().settings.check = [home = harness.home()](const auto&) { return report(home); };
+  harness.services().settings.check = [home = harness.home()](const auto&) {
+    return report(home);
+  };
   std::unique_ptr<QWidget> screen(makeScreen(Section::config, model));
   auto* view = qobject_cast<ConfigView*>(screen.get());
   ASSERT_NE(view, nullptr);

@@ -5,9 +5,9 @@
 #include "Lanternwick/Screens/Config/DiffView.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QImage>
+
+#include <gtest/gtest.h>
 
 namespace lanternwick {
 namespace {

@@ -3,6 +3,9 @@
 // category keeps one colour on every part that shows it.
 
 #include "Lanternwick/DesignSystem/Appearance.hpp"
+#include "Lanternwick/DesignSystem/RefreshButton.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "Lanternwick/Screens/Disk/CategoryCard.hpp"
 #include "Lanternwick/Screens/Disk/CategoryLook.hpp"
@@ -10,22 +13,19 @@
 #include "Lanternwick/Screens/Disk/CleanupResultsView.hpp"
 #include "Lanternwick/Screens/Disk/CleanupReviewView.hpp"
 #include "Lanternwick/Screens/Disk/CleanupSheet.hpp"
-#include "Lanternwick/Screens/Disk/DiskScreen.hpp"
 #include "Lanternwick/Screens/Disk/DiskItemRow.hpp"
+#include "Lanternwick/Screens/Disk/DiskScreen.hpp"
 #include "Lanternwick/Screens/Disk/FreedPanel.hpp"
 #include "Lanternwick/Screens/Disk/WorthPanel.hpp"
 #include "Lanternwick/Screens/ScreenTable.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
-#include "Lanternwick/DesignSystem/RefreshButton.hpp"
-#include "Lanternwick/DesignSystem/StudioButton.hpp"
-#include "Lanternwick/DesignSystem/StudioMenu.hpp"
-
-#include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 namespace lanternwick {
 namespace {
@@ -54,7 +54,9 @@ std::unique_ptr<DiskScreen> diskScreen(AppModel& model) {
 
 // A model whose last scan found these items.
 void scan(ModelHarness& harness, std::vector<DiskItem> items) {
-  harness.services().settings.diskScan = [items] { return DiskReport{items, {}, 1.0}; };
+  harness.services().settings.diskScan = [items] {
+    return DiskReport{items, {}, 1.0};
+  };
   harness.model().scanDisk();
   ASSERT_TRUE(harness.settle());
 }
@@ -107,8 +109,9 @@ TEST(DiskPartsTests, ClicksTickFreeRowsAndLeaveLockedOnesAlone) {
   EXPECT_TRUE(stillTicked.look().selected);
   EXPECT_FALSE(stillTicked.sizeBar()->dim());
   click(stillTicked);
-  QAccessible::queryAccessibleInterface(&stillTicked)->actionInterface()->doAction(
-      QAccessibleActionInterface::pressAction());
+  QAccessible::queryAccessibleInterface(&stillTicked)
+      ->actionInterface()
+      ->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_EQ(harness.model().disk().diskSelection(), std::set<std::string>{"locked"});
   EXPECT_TRUE(harness.model().disk().selectedDiskItems().empty()) << "no cleanup takes it";
 }

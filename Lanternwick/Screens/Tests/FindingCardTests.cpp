@@ -3,17 +3,15 @@
 // recording desktop, never the machine outside the temporary home.
 
 #include "Lanternwick/DesignSystem/Appearance.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/IconTile.hpp"
+#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "Lanternwick/Screens/Config/ConfigView.hpp"
-#include "Lanternwick/DesignSystem/Hairline.hpp"
-#include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
-#include "Lanternwick/DesignSystem/StudioButton.hpp"
-#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Screens/Config/FindingCard.hpp"
 #include "Lanternwick/Screens/Config/FixBox.hpp"
 #include "Lanternwick/Screens/ScreenTable.hpp"
@@ -21,10 +19,10 @@
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Tests/Support/TestPacks.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QAccessible>
 #include <QImage>
+
+#include <gtest/gtest.h>
 
 #include <fstream>
 
@@ -143,8 +141,9 @@ TEST(FindingCardTests, CopyPutsTheMaskedWriteUpOfTheWholeGroupOnTheClipboardForO
   ModelHarness harness(fixPack());
   AppModel& model = harness.model();
   const std::string settings = harness.home() + "/settings.json";
-  writeText(settings, "{\n  \"env\": {\"API_KEY\": \"sk-live-1234567890abcdef\"},\n"
-                      "  \"permissions\": {\"allow\": []}\n}\n");
+  writeText(settings,
+            "{\n  \"env\": {\"API_KEY\": \"sk-live-1234567890abcdef\"},\n"
+            "  \"permissions\": {\"allow\": []}\n}\n");
   const std::vector<Finding> group = {finding("renamed", settings, 2), finding("renamed", settings, 3),
                                       finding("renamed", harness.home() + "/other.json", 1)};
   storeReport(model, group, {});
@@ -203,8 +202,8 @@ TEST(FindingCardTests, CardListsThreePlacesUntilAskedAndCountsThemAll) {
   EXPECT_FALSE(three.toggleButton()->isVisibleTo(&three)) << "no button when every place shows";
   EXPECT_EQ(three.look().placesBadge, "3 places");
 
-  FindingCard card(harness.model().config(), harness.model().configActions(), harness.model().desktop(), four,
-                   false, 3);
+  FindingCard card(harness.model().config(), harness.model().configActions(), harness.model().desktop(), four, false,
+                   3);
   card.resize(800, 600);
   card.show();
   EXPECT_EQ(card.instances().size(), 3u);
@@ -232,7 +231,8 @@ TEST(FindingCardTests, CardListsThreePlacesUntilAskedAndCountsThemAll) {
 }
 
 TEST(FindingCardTests, PlacesShowPathsMessagesAndVersionsAsPlainText) {
-  ModelHarness harness(packWithTools(R"([{"id":"codex","name":"Codex","hookEvents":[],"leftovers":[],"configFiles":[]}])"));
+  ModelHarness harness(
+      packWithTools(R"([{"id":"codex","name":"Codex","hookEvents":[],"leftovers":[],"configFiles":[]}])"));
   const std::string home = harness.home();
   struct Case {
     std::string name;

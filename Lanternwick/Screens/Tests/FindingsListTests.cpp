@@ -15,11 +15,11 @@
 #include "Lanternwick/Screens/ScreenTable.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <gtest/gtest.h>
 
 namespace lanternwick {
 namespace {
@@ -52,7 +52,8 @@ DoctorReport reportOf(std::vector<Finding> findings) {
 DoctorReport longReport(int count) {
   std::vector<Finding> findings = {finding("e", Severity::error)};
   for (int index = 0; index < count; ++index)
-    for (int place = 0; place < 2; ++place) findings.push_back(finding("w" + std::to_string(index), Severity::warning, place));
+    for (int place = 0; place < 2; ++place)
+      findings.push_back(finding("w" + std::to_string(index), Severity::warning, place));
   return reportOf(findings);
 }
 
@@ -71,8 +72,8 @@ TEST(FindingsListTests, LoadingThenFindingsAndAFilterTheNextReportEmpties) {
   model.config().setReport(reportOf({}));
   EXPECT_EQ(list.layoutShown(), FindingsList::Layout::noFindings);
 
-  model.config().setReport(reportOf({finding("e", Severity::error), finding("w", Severity::warning),
-                                     finding("w", Severity::warning, 1)}));
+  model.config().setReport(
+      reportOf({finding("e", Severity::error), finding("w", Severity::warning), finding("w", Severity::warning, 1)}));
   ASSERT_EQ(list.layoutShown(), FindingsList::Layout::findings);
   EXPECT_EQ(list.pills().size(), 3u);
   EXPECT_EQ(list.shownCards().size(), 2u);

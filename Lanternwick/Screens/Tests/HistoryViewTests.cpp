@@ -17,12 +17,12 @@
 #include "Lanternwick/Screens/ScreenTable.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QFile>
 #include <QPushButton>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
@@ -269,9 +269,10 @@ TEST_F(HistoryViewTests, TheReasonShowsOnEveryRowAndThePathIsCutInTheMiddle) {
     if (width == 700) {
       EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
     }
-    EXPECT_EQ(row->header()->accessibleName(),
-              QString::fromStdString("~/code/a-project-with-a-rather-long-name/.claude/agents/release-notes-writer.md, " +
-                                     reason + ", Current"));
+    EXPECT_EQ(
+        row->header()->accessibleName(),
+        QString::fromStdString("~/code/a-project-with-a-rather-long-name/.claude/agents/release-notes-writer.md, " +
+                               reason + ", Current"));
     EXPECT_LE(row->header()->geometry().right(), row->width());
   }
 }

@@ -19,14 +19,14 @@
 #include "Lanternwick/Testing/AppTesting.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -67,7 +67,9 @@ class InventoryViewTests : public ::testing::Test {
     report.inventory = std::move(inventory);
     report.files = std::move(files);
     // The check a copy or share ends with finds the same.
-    harness.services().settings.check = [report](const auto&) { return report; };
+    harness.services().settings.check = [report](const auto&) {
+      return report;
+    };
     model().config().setReport(report);
   }
   AppModel& model() { return harness.model(); }
@@ -98,7 +100,8 @@ TEST_F(InventoryViewTests, ResultLabel) {
       {"a code span", MCPCheckResult::failure("Run `npm i` first."), "Run npm i first.", "<code", ""},
       {"markup as text", MCPCheckResult::failure("<b>x</b>"), "<b>x</b>", "&lt;b&gt;", "<b>"},
       {"no file links", MCPCheckResult::unchecked("[x](file:///etc)"), "x", "", "href"},
-      {"sign in", MCPCheckResult::signIn(), "Needs you to sign in. Your agent asks the first time it connects.", "", ""},
+      {"sign in", MCPCheckResult::signIn(), "Needs you to sign in. Your agent asks the first time it connects.", "",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -207,7 +210,7 @@ TEST_F(InventoryViewTests, ACopyRunGoesTargetByTargetAndKeepsTheLastFailure) {
     SCOPED_TRACE(c.name);
     harness.log().clear();
     harness.services().settings.mcpCopy = [failing = c.failing](const MCPSyncPlan& plan, const std::string&,
-                                                                 ConfigHistory&) -> std::optional<std::string> {
+                                                                ConfigHistory&) -> std::optional<std::string> {
       if (failing.contains(plan.target)) return plan.target + " broke.";
       return std::nullopt;
     };
@@ -242,7 +245,8 @@ TEST_F(InventoryViewTests, TilesCountTheWholeInventoryAndTheSearchFiltersEachKin
                           entry("gh", "codex", "npx gh")};
   inventory.hooks = {{"PreToolUse", home() + "/bin/x.sh", "claude-code", "/w/.claude/settings.json", 4},
                      {"Stop", "echo " + home(), "codex", "/w/hooks.json", 2}};
-  inventory.skills = {{"pdf", "PDF tools", {"claude-code"}, "/w/a/pdf"}, {"pdf", "", {"codex"}, "/w/b/pdf"},
+  inventory.skills = {{"pdf", "PDF tools", {"claude-code"}, "/w/a/pdf"},
+                      {"pdf", "", {"codex"}, "/w/b/pdf"},
                       {"lint", "", {"claude-code"}, "/w/lint"}};
   DiscoveredFile file;
   file.path = "/w/AGENTS.md";
@@ -312,7 +316,9 @@ TEST_F(InventoryViewTests, ANewReportKeepsTheWidgetsOfEveryIdAndRedrawsThemInPla
     std::string before;
     std::string after;
   };
-  const auto all = [](const auto& list) { return std::vector<QWidget*>(list.begin(), list.end()); };
+  const auto all = [](const auto& list) {
+    return std::vector<QWidget*>(list.begin(), list.end());
+  };
   const std::vector<Case> cases = {
       {"MCP cards", InventoryKind::mcp, [&](const InventoryView& view) { return all(view.cards()); },
        [](const InventoryView& view) { return view.cards()[1]->shownEntries()[0].target; }, "npx gh",
@@ -321,8 +327,8 @@ TEST_F(InventoryViewTests, ANewReportKeepsTheWidgetsOfEveryIdAndRedrawsThemInPla
        [](const InventoryView& view) { return view.hookRows()[1]->accessibleName().toStdString(); },
        "Stop, Codex, /bin/y.sh", "SubagentStop, Codex, /bin/y.sh"},
       {"skill rows", InventoryKind::skills, [&](const InventoryView& view) { return all(view.itemRows()); },
-       [](const InventoryView& view) { return view.itemRows()[0]->accessibleName().toStdString(); },
-       "pdf, /w/a/pdf", "pdf2, /w/a/pdf"},
+       [](const InventoryView& view) { return view.itemRows()[0]->accessibleName().toStdString(); }, "pdf, /w/a/pdf",
+       "pdf2, /w/a/pdf"},
       {"config file rows", InventoryKind::files,
        [&](const InventoryView& view) {
          std::vector<QWidget*> widgets;
@@ -355,8 +361,10 @@ TEST_F(InventoryViewTests, ANewReportKeepsTheWidgetsOfEveryIdAndRedrawsThemInPla
 
 TEST_F(InventoryViewTests, SkillsShowDuplicatesAndUseOnceTheTranscriptsAreLoaded) {
   Inventory inventory;
-  inventory.skills = {{"pdf", "PDF tools", {"claude-code"}, "/w/a/pdf"}, {"pdf", "", {"codex"}, "/w/b/pdf"},
-                      {"lint", "", {"claude-code"}, "/w/lint"}, {"docs", "", {"claude-code"}, "/w/docs"}};
+  inventory.skills = {{"pdf", "PDF tools", {"claude-code"}, "/w/a/pdf"},
+                      {"pdf", "", {"codex"}, "/w/b/pdf"},
+                      {"lint", "", {"claude-code"}, "/w/lint"},
+                      {"docs", "", {"claude-code"}, "/w/docs"}};
   setInventory(inventory);
   auto gate = harness.services().hold("usage");
   harness.services().settings.usage = [] {
@@ -427,7 +435,9 @@ TEST_F(InventoryViewTests, SharingAnInstructionFileAsksFirstAndHoldsEveryShareBu
   report.files = {file};
   report.installedTools = {"claude-code", "codex"};
   report.inventory.instructions = {item, other};
-  harness.services().settings.check = [report](const auto&) { return report; };
+  harness.services().settings.check = [report](const auto&) {
+    return report;
+  };
   model().config().setReport(report);
   const ConfigFixer::Applied earlier{"/x", "Copied.", std::nullopt, true};
   model().config().setRecentShares({{other.path, {earlier}}});
@@ -593,7 +603,8 @@ TEST_F(InventoryViewTests, TheTrustQuestionShowsEachEntryAsItRunsAndAsksAgainFor
                                 "Contacts http://127.0.0.1:9999/admin"};
   EXPECT_EQ(ask->lines(), expected);
   EXPECT_EQ(ask->linesView()->accessibleName(), expected.join('\n')) << "each entry on a line of its own";
-  EXPECT_TRUE(std::ranges::none_of(ask->findChildren<QLabel*>(), [](QLabel* label) { return label->isVisibleTo(label->window()); }));
+  EXPECT_TRUE(std::ranges::none_of(ask->findChildren<QLabel*>(),
+                                   [](QLabel* label) { return label->isVisibleTo(label->window()); }));
   EXPECT_EQ(ask->windowModality(), Qt::WindowModal);
   EXPECT_EQ(ask->defaultButton(), ask->escapeButton());
   EXPECT_EQ(ask->defaultButton()->text(), "Don't Run");

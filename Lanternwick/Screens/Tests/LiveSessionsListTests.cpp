@@ -16,8 +16,6 @@
 #include "Lanternwick/Screens/Sessions/SessionTile.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QAccessible>
 #include <QElapsedTimer>
 #include <QLocale>
@@ -26,6 +24,8 @@
 #include <QPaintEvent>
 #include <QScrollArea>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <map>
 
@@ -59,7 +59,9 @@ LiveSession helper(std::int32_t pid, std::string tool = "claude-code", std::stri
 }
 
 void scan(ModelHarness& harness, std::vector<LiveSession> scanned) {
-  harness.services().settings.liveSessions = [scanned] { return scanned; };
+  harness.services().settings.liveSessions = [scanned] {
+    return scanned;
+  };
   harness.model().refreshLiveSessions();
   ASSERT_TRUE(harness.settle());
 }
@@ -79,7 +81,10 @@ class PaintRecorder final : public QPaintDevice {
       case PdmWidth: return size_.width();
       case PdmHeight: return size_.height();
       case PdmDepth: return 32;
-      case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY: return 96;
       case PdmDevicePixelRatio: return 1;
       case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
       default: return QPaintDevice::metric(metric);
@@ -282,7 +287,9 @@ TEST_F(LiveSessionsListTests, TokensReadoutSplitsTheCompactCount) {
   row.model = "claude-x";
   row.input = 1234;
   summary.rows.push_back(row);
-  harness.services().settings.usage = [summary] { return std::vector<TranscriptSummary>{summary}; };
+  harness.services().settings.usage = [summary] {
+    return std::vector<TranscriptSummary>{summary};
+  };
   harness.model().sessions().loadUsage();
   ASSERT_TRUE(harness.settle());
   scan(harness, {session(1, Activity::working)});

@@ -14,8 +14,6 @@
 #include "Lanternwick/Screens/Main/StudioSidebar.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
@@ -25,6 +23,8 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 
@@ -240,19 +240,31 @@ TEST(MainWindowTests, FailureAlertShowsTheCurrentTextAndClearsItHoweverClosed) {
   EXPECT_EQ(window.alert()->message(), QString());
   harness.model().setLastError(std::string("The second <b>failure</b>."));
   EXPECT_EQ(window.alert()->message(), QStringLiteral("The second <b>failure</b>."));
-  EXPECT_TRUE(std::ranges::none_of(window.alert()->findChildren<QLabel*>(),
-                                   [](QLabel* label) { return label->isVisibleTo(label->window()); }))
-      << "no label that could read the text as markup";
+  EXPECT_TRUE(std::ranges::none_of(window.alert()->findChildren<QLabel*>(), [](QLabel* label) {
+    return label->isVisibleTo(label->window());
+  })) << "no label that could read the text as markup";
 
   struct Way {
     const char* name;
     std::function<void(StudioDialog&)> close;
   };
   const Way ways[] = {
-      {"OK", [](StudioDialog& box) { box.buttons().front()->click(); }},
-      {"Escape", [](StudioDialog& box) { QTest::keyClick(&box, Qt::Key_Escape); }},
-      {"Return", [](StudioDialog& box) { QTest::keyClick(&box, Qt::Key_Return); }},
-      {"close button", [](StudioDialog& box) { box.close(); }},
+      {"OK",
+       [](StudioDialog& box) {
+         box.buttons().front()->click();
+       }},
+      {"Escape",
+       [](StudioDialog& box) {
+         QTest::keyClick(&box, Qt::Key_Escape);
+       }},
+      {"Return",
+       [](StudioDialog& box) {
+         QTest::keyClick(&box, Qt::Key_Return);
+       }},
+      {"close button",
+       [](StudioDialog& box) {
+         box.close();
+       }},
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);

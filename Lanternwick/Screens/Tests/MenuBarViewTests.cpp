@@ -10,12 +10,12 @@
 #include "Lanternwick/Screens/Panel/StrayLine.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QKeyEvent>
+
+#include <gtest/gtest.h>
 
 namespace lanternwick {
 namespace {
@@ -62,7 +62,9 @@ Finding finding(std::string ruleID, Severity severity, std::string title = "Brok
 }
 
 void scanning(ModelHarness& harness, std::vector<DevServer> servers) {
-  harness.services().settings.portScan = [servers] { return servers; };
+  harness.services().settings.portScan = [servers] {
+    return servers;
+  };
   harness.model().servers().refreshServers();
   ASSERT_TRUE(harness.settle());
 }
@@ -73,7 +75,9 @@ void oneAgentWorking(ModelHarness& harness) {
   session.process.pid = 77;
   session.process.cwd = "/tmp/work/shop";
   session.toolID = "claude-code";
-  harness.services().settings.liveSessions = [session] { return std::vector<LiveSession>{session}; };
+  harness.services().settings.liveSessions = [session] {
+    return std::vector<LiveSession>{session};
+  };
   harness.model().refreshLiveSessions();
   ASSERT_TRUE(harness.settle());
 }
@@ -81,7 +85,9 @@ void oneAgentWorking(ModelHarness& harness) {
 void checking(ModelHarness& harness, std::vector<Finding> findings) {
   DoctorReport report;
   report.findings = std::move(findings);
-  harness.services().settings.check = [report](const auto&) { return report; };
+  harness.services().settings.check = [report](const auto&) {
+    return report;
+  };
   harness.model().runCheck();
   ASSERT_TRUE(harness.settle());
 }
@@ -137,8 +143,8 @@ TEST(MenuBarViewTests, TheErrorRowFocusesItsGroupFirstAndKeepsTheSelectionWhenTh
   model.setSelection(Section::disk);
   host.events.clear();
   panel.errorRow()->click();
-  EXPECT_EQ(host.events, (std::vector<std::string>{"focus mcp-bad", "select config", "hide", "open main",
-                                                   "dock shown"}));
+  EXPECT_EQ(host.events,
+            (std::vector<std::string>{"focus mcp-bad", "select config", "hide", "open main", "dock shown"}));
 
   // A newer report without the rule: the row as drawn leads to the section
   // already selected, focus untouched.

@@ -17,14 +17,14 @@
 #include "Lanternwick/Screens/Overview/SummaryCard.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QEnterEvent>
 #include <QImage>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
@@ -62,7 +62,9 @@ Finding finding(std::string rule, Severity severity) {
 }
 
 void setServers(ModelHarness& harness, std::vector<DevServer> servers) {
-  harness.services().settings.portScan = [servers] { return servers; };
+  harness.services().settings.portScan = [servers] {
+    return servers;
+  };
   (void)harness.model().servers().refreshServers();
   ASSERT_TRUE(harness.settle());
 }
@@ -76,14 +78,17 @@ void setReport(ModelHarness& harness, std::vector<Finding> findings) {
   }
   report.projects = {"/w/a", "/w/b", "/w/c"};
   report.packVersion = "1.1.0";
-  harness.services().settings.check = [report](const auto&) { return report; };
+  harness.services().settings.check = [report](const auto&) {
+    return report;
+  };
   (void)harness.model().runCheck();
   ASSERT_TRUE(harness.settle());
 }
 
 void setDisk(ModelHarness& harness) {
   DiskReport report;
-  for (const auto& [id, bytes] : {std::pair<const char*, std::int64_t>{"big", 9'000'000'000}, std::pair<const char*, std::int64_t>{"small", 1'000'000'000}}) {
+  for (const auto& [id, bytes] : {std::pair<const char*, std::int64_t>{"big", 9'000'000'000},
+                                  std::pair<const char*, std::int64_t>{"small", 1'000'000'000}}) {
     DiskItem item;
     item.id = id;
     item.title = id;
@@ -91,7 +96,9 @@ void setDisk(ModelHarness& harness) {
     item.category = DiskCategory::buildOutput;
     report.items.push_back(item);
   }
-  harness.services().settings.diskScan = [report] { return report; };
+  harness.services().settings.diskScan = [report] {
+    return report;
+  };
   (void)harness.model().scanDisk();
   ASSERT_TRUE(harness.settle());
 }
@@ -125,8 +132,8 @@ int pixelsNear(const QImage& image, const QColor& color) {
   for (int y = 0; y < image.height(); ++y) {
     for (int x = 0; x < image.width(); ++x) {
       const QColor pixel = image.pixelColor(x, y);
-      if (pixel.alpha() > 250 && std::abs(pixel.red() - color.red()) < 6 && std::abs(pixel.green() - color.green()) < 6 &&
-          std::abs(pixel.blue() - color.blue()) < 6)
+      if (pixel.alpha() > 250 && std::abs(pixel.red() - color.red()) < 6 &&
+          std::abs(pixel.green() - color.green()) < 6 && std::abs(pixel.blue() - color.blue()) < 6)
         ++found;
     }
   }
@@ -341,7 +348,9 @@ TEST(OverviewViewTests, ChipsOpenSessions) {
   session.process.cwd = "/home/me/src/app/";
   session.toolID = "codex";
   session.activity = LiveSession::Activity::working;
-  harness.services().settings.liveSessions = [session] { return std::vector<LiveSession>{session}; };
+  harness.services().settings.liveSessions = [session] {
+    return std::vector<LiveSession>{session};
+  };
   (void)harness.model().refreshLiveSessions();
   ASSERT_TRUE(harness.settle());
   OverviewView view(harness.model());
@@ -364,7 +373,9 @@ TEST(OverviewViewTests, ManyChipsScrollSidewaysWithoutBars) {
     session.toolID = "claude-code";
     sessions.push_back(session);
   }
-  harness.services().settings.liveSessions = [sessions] { return sessions; };
+  harness.services().settings.liveSessions = [sessions] {
+    return sessions;
+  };
   (void)harness.model().refreshLiveSessions();
   ASSERT_TRUE(harness.settle());
   AgentStrip strip(harness.model());

@@ -2,6 +2,8 @@
 // harness: stops, refreshes and the live-viewer count reach the model's
 // fakes; rows and cards survive a rescan; the folding card keeps its state.
 
+#include "Lanternwick/DesignSystem/RefreshButton.hpp"
+#include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "Lanternwick/Screens/Servers/ContainersCard.hpp"
 #include "Lanternwick/Screens/Servers/OtherListeners.hpp"
@@ -9,17 +11,15 @@
 #include "Lanternwick/Screens/Servers/PortsView.hpp"
 #include "Lanternwick/Screens/Servers/ServerGroupCard.hpp"
 #include "Lanternwick/Screens/Servers/ServerRow.hpp"
-#include "Lanternwick/DesignSystem/RefreshButton.hpp"
-#include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
-
-#include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <gtest/gtest.h>
 
 namespace lanternwick {
 namespace {
@@ -51,7 +51,9 @@ DevServer listener(std::int32_t pid, std::string name, std::vector<std::int64_t>
 }
 
 void scan(ModelHarness& harness, std::vector<DevServer> servers) {
-  harness.services().settings.portScan = [servers] { return servers; };
+  harness.services().settings.portScan = [servers] {
+    return servers;
+  };
   harness.model().servers().refreshServers();
   ASSERT_TRUE(harness.settle());
 }
@@ -178,8 +180,8 @@ TEST(PortsViewTests, HeaderStopsEverythingLeftBehindAndRefreshes) {
 
 TEST(PortsViewTests, TheScreenCountsAsALiveViewerWhileShown) {
   ModelHarness harness(RulePack{});
-  auto view = std::make_unique<PortsView>(harness.model().servers(), harness.model().desktop(),
-                                          harness.model().preferences());
+  auto view =
+      std::make_unique<PortsView>(harness.model().servers(), harness.model().desktop(), harness.model().preferences());
   view->show();
   EXPECT_EQ(harness.model().servers().liveViewers(), 1);
   view->hide();
@@ -227,8 +229,8 @@ TEST(PortsViewTests, TheOtherListenersCardFoldsAndRemembersIt) {
   ModelHarness harness(RulePack{});
   scan(harness, {server(1, "/srv/shop"), listener(2, "postgres", {5432}), listener(3, "postgres", {5433}),
                  listener(4, "redis-server", {6379, 6380}), listener(5, "nginx", {80})});
-  auto view = std::make_unique<PortsView>(harness.model().servers(), harness.model().desktop(),
-                                          harness.model().preferences());
+  auto view =
+      std::make_unique<PortsView>(harness.model().servers(), harness.model().desktop(), harness.model().preferences());
   view->resize(1000, 600);
   view->show();
   OtherListeners* card = view->otherListeners();
@@ -264,7 +266,8 @@ TEST(PortsViewTests, TheOtherListenersCardFoldsAndRemembersIt) {
 
 TEST(PortsViewTests, TheCollapsedPreviewFitsTheHeader) {
   std::vector<DevServer> servers;
-  for (int index = 0; index < 4; ++index) servers.push_back(listener(index + 1, "app" + std::to_string(index), {8000 + index}));
+  for (int index = 0; index < 4; ++index)
+    servers.push_back(listener(index + 1, "app" + std::to_string(index), {8000 + index}));
   QWidget window;
   window.setMinimumSize(1, 1);
   OtherListeners card(servers, false, &window);
@@ -323,7 +326,9 @@ TEST(PortsViewTests, ContainersStopOneAtATimeAndShowTheirErrors) {
   EXPECT_EQ(rows[1]->errorText(), "Docker couldn't stop web-b.");
   EXPECT_TRUE(rows[0]->stopButton()->isEnabled());
 
-  harness.services().settings.containerStop = [](const Container&) { return std::optional<std::string>(); };
+  harness.services().settings.containerStop = [](const Container&) {
+    return std::optional<std::string>();
+  };
   rows[1]->stopButton()->click();
   ASSERT_TRUE(harness.settle());
   EXPECT_EQ(rows[1]->errorText(), "") << "a later success clears it";

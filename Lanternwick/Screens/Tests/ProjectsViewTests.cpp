@@ -16,8 +16,6 @@
 #include "Lanternwick/Screens/ScreenTable.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLineEdit>
@@ -26,6 +24,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 namespace lanternwick {
 namespace {
@@ -177,7 +177,7 @@ TEST_F(ProjectsViewTests, CardsAndRowsOnlySetTheSelection) {
   EXPECT_EQ(view.openRoot(), shop);
   EXPECT_EQ(detail->page()->header()->title(), "shop");
 
-  const Section targets[] = {Section::sessions, Section::ports, Section::config,
+  const Section targets[] = {Section::sessions,  Section::ports,    Section::config,
                              Section::worktrees, Section::sessions, Section::disk};
   for (std::size_t card = 0; card < std::size(targets); ++card) {
     SCOPED_TRACE(card);

@@ -7,12 +7,12 @@
 #include "Lanternwick/Testing/AppTesting.hpp"
 #include "LanternwickKit/System/SystemTrash.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QScrollArea>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
@@ -128,7 +128,9 @@ TEST(RecentlyCleanedSheetTests, PutBackWaitsWhileACleanupRuns) {
   item.bytes = 1;
   item.removal = Removal::trash({"/nowhere"});
   item.selectedByDefault = true;
-  harness.services().settings.diskScan = [item] { return DiskReport{{item}, {}, 1}; };
+  harness.services().settings.diskScan = [item] {
+    return DiskReport{{item}, {}, 1};
+  };
   harness.model().scanDisk();
   ASSERT_TRUE(harness.settle());
   RecentlyCleanedSheet sheet(harness.model().disk());

@@ -1,21 +1,18 @@
 // The server row on the offscreen platform with the model harness: its
 // actions reach the model and the fake desktop, never a real process.
 
-#include "Lanternwick/Model/Testing/ModelHarness.hpp"
-#include "Lanternwick/Screens/Servers/PortsView.hpp"
-#include "Lanternwick/Screens/Servers/ServerGroupCard.hpp"
-#include "Lanternwick/Screens/Servers/ServerRow.hpp"
-#include "Lanternwick/Screens/ScreenTable.hpp"
-#include "Lanternwick/Testing/AppTesting.hpp"
-
-#include <gtest/gtest.h>
-
 #include "Lanternwick/DesignSystem/Appearance.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
+#include "Lanternwick/Model/Testing/ModelHarness.hpp"
+#include "Lanternwick/Screens/ScreenTable.hpp"
+#include "Lanternwick/Screens/Servers/PortsView.hpp"
+#include "Lanternwick/Screens/Servers/ServerGroupCard.hpp"
+#include "Lanternwick/Screens/Servers/ServerRow.hpp"
+#include "Lanternwick/Testing/AppTesting.hpp"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -23,6 +20,8 @@
 #include <QImage>
 #include <QMenu>
 #include <QScrollArea>
+
+#include <gtest/gtest.h>
 
 namespace lanternwick {
 namespace {
@@ -203,7 +202,9 @@ TEST(ServerRowTests, RowsPaintInBothAppearances) {
     SCOPED_TRACE(dark);
     Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
     ModelHarness harness(RulePack{});
-    harness.services().settings.portScan = [&] { return std::vector<DevServer>{leftBehind, guarded, vite}; };
+    harness.services().settings.portScan = [&] {
+      return std::vector<DevServer>{leftBehind, guarded, vite};
+    };
     harness.model().servers().refreshServers();
     ASSERT_TRUE(harness.settle());
     PortsView page(harness.model().servers(), harness.model().desktop(), harness.model().preferences());
@@ -215,7 +216,8 @@ TEST(ServerRowTests, RowsPaintInBothAppearances) {
     picture = page.grab().toImage();
     EXPECT_EQ(picture.size(), page.size() * picture.devicePixelRatio());
     bool varied = false;
-    for (int x = 0; x < picture.width() && !varied; ++x) varied = picture.pixel(x, picture.height() / 4) != picture.pixel(0, 0);
+    for (int x = 0; x < picture.width() && !varied; ++x)
+      varied = picture.pixel(x, picture.height() / 4) != picture.pixel(0, 0);
     EXPECT_TRUE(varied) << "not one colour";
     if (const QByteArray folder = qgetenv("LW_GRAB_FOLDER"); !folder.isEmpty()) {
       picture.save(QString::fromUtf8(folder) + (dark ? "/ports-rows-dark.png" : "/ports-rows-light.png"));

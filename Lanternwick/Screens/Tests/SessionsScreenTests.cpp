@@ -21,11 +21,11 @@
 #include "Lanternwick/Screens/Sessions/UsageView.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QLocale>
 #include <QPointer>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 namespace lanternwick {
 namespace {
@@ -39,13 +39,16 @@ SessionStore::SearchResult result(std::string path, std::string tool, std::optio
   made.tool = std::move(tool);
   made.sessionID = "abc";
   made.cwd = std::move(cwd);
-  made.lastActivity = std::chrono::sys_days{std::chrono::June / 9 / 2025} + std::chrono::hours(15) + std::chrono::minutes(41);
+  made.lastActivity =
+      std::chrono::sys_days{std::chrono::June / 9 / 2025} + std::chrono::hours(15) + std::chrono::minutes(41);
   made.matches = {{"user", "please deploy <b>x</b>", std::nullopt}, {"assistant", "Deployed it.", std::nullopt}};
   return made;
 }
 
 void finding(ModelHarness& harness, std::vector<SessionStore::SearchResult> found) {
-  harness.services().settings.search = [found](const std::string&) { return found; };
+  harness.services().settings.search = [found](const std::string&) {
+    return found;
+  };
 }
 
 class SessionsScreenTests : public ::testing::Test {

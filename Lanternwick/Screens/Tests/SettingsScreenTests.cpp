@@ -6,11 +6,11 @@
 #include "Lanternwick/DesignSystem/Appearance.hpp"
 #include "Lanternwick/DesignSystem/SearchField.hpp"
 #include "Lanternwick/DesignSystem/StudioBanner.hpp"
-#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/DesignSystem/StudioStepper.hpp"
 #include "Lanternwick/DesignSystem/StudioTabs.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/StudioToggle.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "Lanternwick/Screens/ScreenTable.hpp"
@@ -20,8 +20,6 @@
 #include "Lanternwick/Testing/AppTesting.hpp"
 #include "LanternwickKit/System/SettingsStore.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
@@ -29,6 +27,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 namespace lanternwick {
 namespace {
@@ -246,12 +246,12 @@ TEST(SettingsScreenTests, SteppersStayInTheirRangesAndEachStepIsOneWrite) {
     std::int64_t upper;
   };
   const Case cases[] = {
-      {"autoStopAfterHours", 1, 72},   {"waitingAlertMinutes", 1, 30}, {"transcriptAgeDays", 7, 730},
-      {"lowSpaceWarningGB", 0, 500},   {"worktreeAgeDays", 1, 365},    {"buildOutputAgeDays", 1, 365},
+      {"autoStopAfterHours", 1, 72}, {"waitingAlertMinutes", 1, 30}, {"transcriptAgeDays", 7, 730},
+      {"lowSpaceWarningGB", 0, 500}, {"worktreeAgeDays", 1, 365},    {"buildOutputAgeDays", 1, 365},
   };
-  std::int64_t AppSettings::* fields[] = {&AppSettings::autoStopAfterHours, &AppSettings::waitingAlertMinutes,
-                                          &AppSettings::transcriptAgeDays,  &AppSettings::lowSpaceWarningGB,
-                                          &AppSettings::worktreeAgeDays,    &AppSettings::buildOutputAgeDays};
+  std::int64_t AppSettings::*fields[] = {&AppSettings::autoStopAfterHours, &AppSettings::waitingAlertMinutes,
+                                         &AppSettings::transcriptAgeDays,  &AppSettings::lowSpaceWarningGB,
+                                         &AppSettings::worktreeAgeDays,    &AppSettings::buildOutputAgeDays};
   for (std::size_t index = 0; index < std::size(cases); ++index) {
     const Case& c = cases[index];
     SCOPED_TRACE(c.name);
@@ -274,7 +274,8 @@ TEST(SettingsScreenTests, SteppersStayInTheirRangesAndEachStepIsOneWrite) {
     EXPECT_EQ(counter.saves, 3) << "one write per step that changed the value";
     EXPECT_EQ(SettingsStore(harness.defaults()).load(), harness.model().storedSettings());
   }
-  EXPECT_EQ(screen.findChild<StudioStepper*>("lowSpaceWarningGB")->toolTip(), QStringLiteral("0 turns the warning off"));
+  EXPECT_EQ(screen.findChild<StudioStepper*>("lowSpaceWarningGB")->toolTip(),
+            QStringLiteral("0 turns the warning off"));
 }
 
 TEST(SettingsScreenTests, HourAndMinuteSteppersFollowTheirSwitches) {
@@ -317,8 +318,7 @@ TEST(SettingsScreenTests, DarkAppliesAtOnceAndIsKept) {
   EXPECT_EQ(harness.defaults().string(appearanceKey), "dark");
 
   screen.reset();
-  EXPECT_EQ(UserDefaults(harness.defaults().filePath()).string(appearanceKey), "dark")
-      << "kept for the next start";
+  EXPECT_EQ(UserDefaults(harness.defaults().filePath()).string(appearanceKey), "dark") << "kept for the next start";
   SettingsScreen again(harness.model());
   EXPECT_EQ(again.appearanceTabs()->selection().toString(), QStringLiteral("dark"));
   Appearance::shared().setMode(AppearanceMode::light);
@@ -409,8 +409,8 @@ TEST(SettingsScreenTests, ShortcutMenuStoresRegistersAndShowsTheChoice) {
 }
 
 TEST(SettingsScreenTests, UpdatesCardShowsThePackAndOnlyAWebPrivacyAddress) {
-  ModelHarness harness(ModelHarness::Options{
-      .pack = pack(), .buildKeys = {{"LWPrivacyURL", "https://lanternwick.example/privacy"}}});
+  ModelHarness harness(
+      ModelHarness::Options{.pack = pack(), .buildKeys = {{"LWPrivacyURL", "https://lanternwick.example/privacy"}}});
   SettingsScreen screen(harness.model());
   auto rows = screen.rows("Updates");
   ASSERT_EQ(rows.size(), 3u);

@@ -3,14 +3,14 @@
 // text that must show whole does.
 
 #include "Lanternwick/Demo/DemoState.hpp"
-#include "Lanternwick/DesignSystem/StudioFonts.hpp"
-#include "Lanternwick/DesignSystem/StudioCheckbox.hpp"
-#include "Lanternwick/DesignSystem/StudioText.hpp"
-#include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/DesignSystem/FigureText.hpp"
 #include "Lanternwick/DesignSystem/FilterPill.hpp"
 #include "Lanternwick/DesignSystem/MiniRow.hpp"
 #include "Lanternwick/DesignSystem/SearchField.hpp"
+#include "Lanternwick/DesignSystem/StudioCheckbox.hpp"
+#include "Lanternwick/DesignSystem/StudioFonts.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Screens/Config/FindingCard.hpp"
 #include "Lanternwick/Screens/Config/FindingsList.hpp"
 #include "Lanternwick/Screens/Config/HistoryView.hpp"
@@ -25,16 +25,16 @@
 #include "Lanternwick/Testing/AppTesting.hpp"
 #include "Lanternwick/Testing/CutParts.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QLineEdit>
-#include <QTest>
 #include <QScrollArea>
+#include <QTest>
 #include <QThread>
+
+#include <gtest/gtest.h>
 
 namespace lanternwick {
 namespace {
@@ -42,7 +42,8 @@ namespace {
 [[maybe_unused]] ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new OffscreenAppEnvironment);
 
-const Date demoNow = std::chrono::sys_days{std::chrono::June / 9 / 2025} + std::chrono::hours(15) + std::chrono::minutes(41);
+const Date demoNow =
+    std::chrono::sys_days{std::chrono::June / 9 / 2025} + std::chrono::hours(15) + std::chrono::minutes(41);
 
 // Runs the event loop until the model's pools are idle and a few turns in a
 // row delivered nothing.
@@ -238,7 +239,8 @@ TEST_F(SmallestWindowTests, ThePanelsDiskTileWrapsItsDetail) {
   EXPECT_GT(lines.size(), 1);
   QAbstractButton* tile = panel.tileButton(Section::disk);
   const QFontMetrics metrics(Studio::font(11, StudioWeight::regular));
-  for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), tile->width() - 24) << line.toStdString();
+  for (const QString& line : lines)
+    EXPECT_LE(metrics.horizontalAdvance(line), tile->width() - 24) << line.toStdString();
 }
 
 }  // namespace

@@ -16,11 +16,11 @@
 #include "Lanternwick/Testing/AppTesting.hpp"
 #include "RuleEngine/Text/CompactNumber.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QAccessible>
 #include <QLocale>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 namespace lanternwick {
 namespace {
@@ -50,7 +50,9 @@ void loadRows(ModelHarness& harness, std::vector<UsageRow> rows) {
   TranscriptSummary summary;
   summary.tool = "claude-code";
   summary.rows = std::move(rows);
-  harness.services().settings.usage = [summary] { return std::vector<TranscriptSummary>{summary}; };
+  harness.services().settings.usage = [summary] {
+    return std::vector<TranscriptSummary>{summary};
+  };
   harness.model().sessions().loadUsage();
   ASSERT_TRUE(harness.settle());
 }
@@ -145,9 +147,9 @@ TEST_F(UsageViewTests, ShowsTheRangesFiguresAndStoresTheRange) {
   EXPECT_EQ(harness.defaults().string(usageRangeKey), "7 days");
   UsageView next(harness.model().sessions(), sessionsNeeds(harness.model()));
   EXPECT_EQ(next.range(), UsageRange::week) << "a new view reads the stored range back";
-  ModelHarness misspelt(ModelHarness::Options{
-      .pack = pricedPack(),
-      .prepareDefaults = [](UserDefaults& defaults) { (void)defaults.setString(usageRangeKey, "fortnight"); }});
+  ModelHarness misspelt(ModelHarness::Options{.pack = pricedPack(), .prepareDefaults = [](UserDefaults& defaults) {
+                                                (void)defaults.setString(usageRangeKey, "fortnight");
+                                              }});
   EXPECT_EQ(UsageView(misspelt.model().sessions(), sessionsNeeds(misspelt.model())).range(), UsageRange::month);
 }
 
@@ -206,7 +208,8 @@ TEST_F(UsageViewTests, OnlyANewChartRises) {
 
 TEST_F(UsageViewTests, RankBarsGrowFromTheLeadingEdgeWithAStubForNoPrice) {
   ModelHarness harness(pricedPack());
-  RankTable table(QStringLiteral("By model"), {{"claude-x", "claude-x", 10, 4, false, 1}, {"gemini", "gemini", 900, 0, true, 1}},
+  RankTable table(QStringLiteral("By model"),
+                  {{"claude-x", "claude-x", 10, 4, false, 1}, {"gemini", "gemini", 900, 0, true, 1}},
                   StudioTone::neutral, &modelToolID);
   table.resize(500, 200);
   table.show();
@@ -240,8 +243,9 @@ TEST_F(UsageViewTests, PaintsInBothAppearances) {
   for (const bool dark : {false, true}) {
     Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
     ModelHarness harness(pricedPack());
-    loadRows(harness, {row("2025-06-01", "claude-sonnet-4", 2'000'000), row("2025-06-04", "gpt-4o", 1'000'000, "/p/web"),
-                       row("2025-06-09", "claude-sonnet-4", 3'000'000), row("2025-06-09", "gemini-2.5", 1'000'000, "/p/other")});
+    loadRows(harness,
+             {row("2025-06-01", "claude-sonnet-4", 2'000'000), row("2025-06-04", "gpt-4o", 1'000'000, "/p/web"),
+              row("2025-06-09", "claude-sonnet-4", 3'000'000), row("2025-06-09", "gemini-2.5", 1'000'000, "/p/other")});
     UsageView view(harness.model().sessions(), sessionsNeeds(harness.model()));
     view.resize(1000, 900);
     view.show();

@@ -3,20 +3,18 @@
 // what the Open menu asks of the desktop, and one pass over a real
 // repository whose worktree folder was deleted.
 
+#include "Lanternwick/DesignSystem/BusyButton.hpp"
 #include "Lanternwick/DesignSystem/RefreshButton.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioLoading.hpp"
+#include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "Lanternwick/Screens/ScreenTable.hpp"
-#include "Lanternwick/DesignSystem/BusyButton.hpp"
-#include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/Screens/Worktrees/StaleWorktreesCard.hpp"
 #include "Lanternwick/Screens/Worktrees/WorktreeRow.hpp"
 #include "Lanternwick/Screens/Worktrees/WorktreesScreen.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
 #include "LanternwickKit/System/ProcessRunner.hpp"
-
-#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +22,8 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 
@@ -45,7 +45,9 @@ WorktreeInfo worktree(std::string path, std::string repo, std::optional<std::str
 }
 
 void scanning(ModelHarness& harness, WorktreeScan scan) {
-  harness.services().settings.worktreeScan = [scan] { return scan; };
+  harness.services().settings.worktreeScan = [scan] {
+    return scan;
+  };
 }
 
 // The screen as the main window makes it.
@@ -54,7 +56,9 @@ std::unique_ptr<WorktreesScreen> worktreesScreen(AppModel& model) {
 }
 
 WorktreeRow::OpenTerminal opening(AppModel& model) {
-  return [&model](const std::string& folder) { model.openTerminal(folder); };
+  return [&model](const std::string& folder) {
+    model.openTerminal(folder);
+  };
 }
 
 QAction* menuAction(QMenu& menu, const QString& text) {
@@ -216,7 +220,7 @@ TEST(WorktreesScreenTests, StaleCardUnfoldsAndTheCleanupLinkLeadsToDisk) {
 // A real repository: git runs as it would for the user.
 
 void git(const std::string& folder, std::vector<std::string> arguments, std::string* output = nullptr) {
-  std::vector<std::string> all = {"-c", "user.name=Test", "-c", "user.email=test@example.com",
+  std::vector<std::string> all = {"-c", "user.name=Test",         "-c", "user.email=test@example.com",
                                   "-c", "init.defaultBranch=main"};
   all.insert(all.end(), arguments.begin(), arguments.end());
   auto ran = ProcessRunner::run("/usr/bin/git", all, folder, std::nullopt, 30);
@@ -228,17 +232,17 @@ void git(const std::string& folder, std::vector<std::string> arguments, std::str
 TEST(WorktreesScreenTests, CleanUpForgetsADeletedWorktreeOfARealRepository) {
   if (!std::filesystem::exists("/usr/bin/git")) GTEST_SKIP() << "git is not installed";
   std::string repository;
-  ModelHarness harness(ModelHarness::Options{
-      .pack = RulePack{},
-      .realServices = std::make_shared<SystemServiceFactory>(),
-      .prepareHome = [&](const std::string& home) {
-        repository = home + "/code/shop";
-        QDir().mkpath(QString::fromStdString(repository));
-        git(repository, {"init", "-q"});
-        git(repository, {"commit", "-q", "--allow-empty", "-m", "first"});
-        git(repository, {"worktree", "add", "-q", "-b", "gone", home + "/code/shop-gone"});
-        std::filesystem::remove_all(home + "/code/shop-gone");
-      }});
+  ModelHarness harness(
+      ModelHarness::Options{.pack = RulePack{},
+                            .realServices = std::make_shared<SystemServiceFactory>(),
+                            .prepareHome = [&](const std::string& home) {
+                              repository = home + "/code/shop";
+                              QDir().mkpath(QString::fromStdString(repository));
+                              git(repository, {"init", "-q"});
+                              git(repository, {"commit", "-q", "--allow-empty", "-m", "first"});
+                              git(repository, {"worktree", "add", "-q", "-b", "gone", home + "/code/shop-gone"});
+                              std::filesystem::remove_all(home + "/code/shop-gone");
+                            }});
   AppSettings settings;
   settings.watchedFolders = {harness.home() + "/code"};
   harness.model().saveSettings(settings);

@@ -1,22 +1,20 @@
 #include "Lanternwick/Screens/Worktrees/StaleWorktreesCard.hpp"
 
+#include "Lanternwick/DesignSystem/BusyButton.hpp"
 #include "Lanternwick/DesignSystem/Chip.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
-#include "Lanternwick/DesignSystem/Hairline.hpp"
-#include "Lanternwick/DesignSystem/KeyedList.hpp"
-#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
-#include "Lanternwick/DesignSystem/BusyButton.hpp"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
 
 namespace lanternwick {
 namespace {
-
 
 // The header's fold control: the chevron and the two lines; its children
 // leave the clicks to it.
@@ -79,7 +77,8 @@ StaleWorktreesCard::StaleWorktreesCard(WorktreesArea& worktrees, Prune prune, st
   cleanUp_ = cleanUp->button();
   spinner_ = cleanUp->spinner();
   cleanUp_->setToolTip(
-      "Runs git worktree prune in each repository. It only forgets folders that are already gone; no files are touched.");
+      "Runs git worktree prune in each repository. It only forgets folders that are already gone; no files are "
+      "touched.");
   connect(cleanUp_, &QAbstractButton::clicked, this, [this] { prune_(); });
   headerRow->addWidget(cleanUp);
   stack->addWidget(header);

@@ -1,19 +1,18 @@
 #include "Lanternwick/Screens/Worktrees/WorktreeRow.hpp"
 
 #include "Lanternwick/DesignSystem/Chip.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/DesignSystem/MarkdownText.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
-#include "Lanternwick/DesignSystem/Symbols.hpp"
-#include "Lanternwick/DesignSystem/ToolMark.hpp"
-#include "Lanternwick/DesignSystem/Hairline.hpp"
-#include "Lanternwick/DesignSystem/KeyedList.hpp"
-#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
+#include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/TokenLabel.hpp"
+#include "Lanternwick/DesignSystem/ToolMark.hpp"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -23,7 +22,6 @@
 
 namespace lanternwick {
 namespace {
-
 
 const StudioToken* chipTint(WorktreeRowLook::Tone tone) {
   switch (tone) {
@@ -43,9 +41,7 @@ class CountPill final : public QWidget {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text_);
   }
-  QSize sizeHint() const override {
-    return {fontMetrics().horizontalAdvance(text_) + 14, fontMetrics().height() + 4};
-  }
+  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text_) + 14, fontMetrics().height() + 4}; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -83,7 +79,8 @@ class PullRequestLink final : public QWidget {
   QSize sizeHint() const override {
     const QFontMetrics number(Studio::mono(12, StudioWeight::medium));
     const QFontMetrics detail(Studio::font(12, StudioWeight::regular));
-    return {iconSide + 6 + number.horizontalAdvance(qText(line_.number)) + detail.horizontalAdvance(" " + qText(line_.detail)),
+    return {iconSide + 6 + number.horizontalAdvance(qText(line_.number)) +
+                detail.horizontalAdvance(" " + qText(line_.detail)),
             std::max(number.height(), detail.height())};
   }
   QSize minimumSizeHint() const override { return {iconSide + 6 + 40, sizeHint().height()}; }
@@ -107,8 +104,9 @@ class PullRequestLink final : public QWidget {
     x += numberMetrics.horizontalAdvance(number);
     painter.setFont(detailFont);
     painter.setPen(Studio::color(Studio::ink2));
-    const QString detail = QFontMetrics(detailFont).elidedText(" " + qText(line_.detail), Qt::ElideRight,
-                                                               static_cast<int>(std::max(0.0, width() - x)));
+    const QString detail =
+        QFontMetrics(detailFont)
+            .elidedText(" " + qText(line_.detail), Qt::ElideRight, static_cast<int>(std::max(0.0, width() - x)));
     painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, detail);
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
@@ -125,9 +123,7 @@ QWidget* pullRequestLine(const WorktreeRowLook::PullRequestLine& line, Desktop& 
                          QWidget*& link, QWidget* parent) {
   using Line = WorktreeRowLook::PullRequestLine;
   switch (line.kind) {
-    case Line::Kind::link:
-      link = new PullRequestLink(line, std::move(open), parent);
-      return link;
+    case Line::Kind::link: link = new PullRequestLink(line, std::move(open), parent); return link;
     case Line::Kind::notFound:
       return new StudioText(qText(line.message), Studio::font(12, StudioWeight::regular), Studio::ink3,
                             StudioText::Lines::one, Qt::AlignLeft, parent);
@@ -136,9 +132,9 @@ QWidget* pullRequestLine(const WorktreeRowLook::PullRequestLine& line, Desktop& 
       auto* row = new QHBoxLayout(holder);
       row->setContentsMargins(0, 0, 0, 0);
       row->setSpacing(6);
-      row->addWidget(new SymbolView("exclamationmark.circle", Studio::ink3, QSize(13, 13), 12, StudioWeight::medium,
-                                    holder),
-                     0, Qt::AlignTop);
+      row->addWidget(
+          new SymbolView("exclamationmark.circle", Studio::ink3, QSize(13, 13), 12, StudioWeight::medium, holder), 0,
+          Qt::AlignTop);
       // The message may quote a command in backticks; its Markdown is read,
       // every run of its text escaped.
       auto* message = new TokenLabel(Studio::ink3, holder);
@@ -209,17 +205,18 @@ void WorktreeRow::build() {
 
   auto* branchLine = new QHBoxLayout;
   branchLine->setSpacing(8);
-  branchLine->addWidget(new SymbolView("arrow.triangle.branch", Studio::ink3, QSize(13, 13), 12, StudioWeight::medium,
-                                       self));
-  branchLine->addWidget(middleElidedText(qText(look_.branch), Studio::mono(12, StudioWeight::regular), Studio::ink2,
-                                             self));
+  branchLine->addWidget(
+      new SymbolView("arrow.triangle.branch", Studio::ink3, QSize(13, 13), 12, StudioWeight::medium, self));
+  branchLine->addWidget(
+      middleElidedText(qText(look_.branch), Studio::mono(12, StudioWeight::regular), Studio::ink2, self));
   if (!look_.aheadText.empty()) branchLine->addWidget(new CountPill(qText(look_.aheadText), true, self));
   if (!look_.behindText.empty()) branchLine->addWidget(new CountPill(qText(look_.behindText), false, self));
   branchLine->addStretch(1);
   lines->addLayout(branchLine);
 
   if (look_.pullRequest) {
-    lines->addWidget(pullRequestLine(*look_.pullRequest, desktop_, [this] { openPullRequest(); }, link_, self));
+    lines->addWidget(pullRequestLine(
+        *look_.pullRequest, desktop_, [this] { openPullRequest(); }, link_, self));
   }
   row->addLayout(lines, 1);
 

@@ -15,7 +15,6 @@
 #include <functional>
 #include <string>
 
-
 namespace lanternwick {
 
 class StudioMenu;

@@ -1,8 +1,13 @@
 #include "Lanternwick/Screens/Worktrees/WorktreesScreen.hpp"
 
 #include "Lanternwick/DesignSystem/Appear.hpp"
+#include "Lanternwick/DesignSystem/BusyButton.hpp"
 #include "Lanternwick/DesignSystem/Chip.hpp"
+#include "Lanternwick/DesignSystem/ClearLayout.hpp"
 #include "Lanternwick/DesignSystem/EvenGridLayout.hpp"
+#include "Lanternwick/DesignSystem/GroupHeader.hpp"
+#include "Lanternwick/DesignSystem/Hairline.hpp"
+#include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/DesignSystem/Readout.hpp"
 #include "Lanternwick/DesignSystem/RefreshButton.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
@@ -13,14 +18,8 @@
 #include "Lanternwick/DesignSystem/StudioLoading.hpp"
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
-#include "Lanternwick/DesignSystem/Symbols.hpp"
-#include "Lanternwick/DesignSystem/GroupHeader.hpp"
-#include "Lanternwick/DesignSystem/Hairline.hpp"
-#include "Lanternwick/DesignSystem/KeyedList.hpp"
-#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
-#include "Lanternwick/DesignSystem/BusyButton.hpp"
-#include "Lanternwick/DesignSystem/ClearLayout.hpp"
+#include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/Model/Section.hpp"
 #include "Lanternwick/Screens/Worktrees/StaleWorktreesCard.hpp"
 #include "Lanternwick/Screens/Worktrees/WorktreeRow.hpp"
@@ -36,7 +35,6 @@ namespace lanternwick {
 namespace {
 
 using Look = WorktreesScreenLook;
-
 
 StudioTone tone(Look::Tone tone) {
   switch (tone) {
@@ -60,8 +58,8 @@ Readout* figureReadout(const Look::Figure& figure, QWidget* parent) {
   auto* visual = new SymbolView(qText(figure.symbol), ink(figure.symbolInk), QSize(16, 16),
                                 figure.symbol == "checkmark" || figure.symbol == "arrow.triangle.pull" ? 13 : 14,
                                 figure.symbolBold ? StudioWeight::bold : StudioWeight::medium);
-  return new Readout(qText(figure.label), qText(figure.value), QString(), qText(figure.caption), tone(figure.tone), visual,
-                     parent);
+  return new Readout(qText(figure.label), qText(figure.value), QString(), qText(figure.caption), tone(figure.tone),
+                     visual, parent);
 }
 
 // "Clean up worktrees you're done with on Disk. Branches are kept.", with
@@ -89,8 +87,8 @@ class CleanupLink final : public QAbstractButton {
     double x = symbolSide + 8;
     const QRectF line(0, 0, width(), height());
     painter.setPen(color);
-    for (const auto& [piece, underlined] : {std::pair{QString(before), false}, {QString("Disk"), true},
-                                            {QString(after), false}}) {
+    for (const auto& [piece, underlined] :
+         {std::pair{QString(before), false}, {QString("Disk"), true}, {QString(after), false}}) {
       font.setUnderline(underlined);
       painter.setFont(font);
       painter.drawText(line.adjusted(x, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, piece);
@@ -163,13 +161,13 @@ class RepositoryCardView final : public QWidget {
   std::unique_ptr<KeyedList<WorktreeLine, std::string, WorktreeRow>> rows_;
 };
 
-
 WorktreesScreen::WorktreesScreen(WorktreesArea& worktrees, Desktop& desktop, Actions actions, QWidget* parent)
     : QWidget(parent), worktrees_(worktrees), desktop_(desktop), actions_(std::move(actions)) {
   setObjectName(QString::fromUtf8(toText(Section::worktrees)));
 
   check_ = new BusyButton("Check pull requests", "arrow.triangle.pull");
-  check_->button()->setToolTip("Asks GitHub about each branch with the gh command. Lanternwick only does this when you click.");
+  check_->button()->setToolTip(
+      "Asks GitHub about each branch with the gh command. Lanternwick only does this when you click.");
   connect(check_->button(), &QAbstractButton::clicked, this, [this] { worktrees_.checkPullRequests(); });
 
   const bool scanning = worktrees_.isScanningWorktrees();
@@ -206,11 +204,8 @@ WorktreesScreen::WorktreesScreen(WorktreesArea& worktrees, Desktop& desktop, Act
         rebuildList();
         break;
       case Field::isScanningWorktrees:
-      case Field::isCheckingPullRequests:
-        refresh();
-        break;
-      default:
-        break;
+      case Field::isCheckingPullRequests: refresh(); break;
+      default: break;
     }
   });
 }

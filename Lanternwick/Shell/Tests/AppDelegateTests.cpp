@@ -6,8 +6,8 @@
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "Lanternwick/Screens/Main/MainWindow.hpp"
-#include "Lanternwick/Screens/Panel/MenuBarView.hpp"
 #include "Lanternwick/Screens/Overview/OverviewView.hpp"
+#include "Lanternwick/Screens/Panel/MenuBarView.hpp"
 #include "Lanternwick/Screens/Settings/SettingsScreen.hpp"
 #include "Lanternwick/Screens/Worktrees/WorktreesScreen.hpp"
 #include "Lanternwick/Shell/AppDelegate.hpp"
@@ -17,12 +17,12 @@
 #include "Lanternwick/Testing/AppTesting.hpp"
 #include "LanternwickKit/Platform/UserDefaults.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QAccessible>
 #include <QApplication>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <gtest/gtest.h>
 
 namespace lanternwick {
 namespace {
@@ -52,7 +52,10 @@ TEST(AppDelegateTests, ArgumentsSelectSectionsAndShowTheMainWindow) {
       {"unknown name", {"lanternwick://open/nowhere"}, Section::disk, true},
       {"the open action", {"open", "sessions"}, Section::sessions, true},
       {"the open action without a name", {"open"}, Section::disk, true},
-      {"two links, the last wins", {"lanternwick://open/config", "lanternwick://open/worktrees"}, Section::worktrees, true},
+      {"two links, the last wins",
+       {"lanternwick://open/config", "lanternwick://open/worktrees"},
+       Section::worktrees,
+       true},
       {"not a link", {"ports"}, Section::disk, false},
   };
   for (const Case& c : cases) {
@@ -97,8 +100,8 @@ TEST(AppDelegateTests, TheOpenSectionDefaultOpensItsSectionAtStartAndStays) {
     std::optional<Section> selection;
     bool windowShown;
   };
-  const Case cases[] = {{"ports", Section::ports, true}, {"Ports", Section::overview, false},
-                        {"nowhere", Section::overview, false}};
+  const Case cases[] = {
+      {"ports", Section::ports, true}, {"Ports", Section::overview, false}, {"nowhere", Section::overview, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     Shell shell;
@@ -153,7 +156,9 @@ TEST(AppDelegateTests, TheFirstCloseWithoutATrayPostsOneNoticeEver) {
   ModelHarness harness(std::nullopt);
   std::vector<std::string> posted;
   AppDelegate::Options options = noTray;
-  options.postNotice = [&](const std::string& title, const std::string& body) { posted.push_back(title + " | " + body); };
+  options.postNotice = [&](const std::string& title, const std::string& body) {
+    posted.push_back(title + " | " + body);
+  };
   {
     AppDelegate delegate(harness.model(), harness.defaults(), options);
     delegate.launch();
@@ -188,8 +193,7 @@ TEST(AppDelegateTests, TheFirstCloseWithoutATrayPostsOneNoticeEver) {
 // Many desktops hide their tray: the first run ever opens the main window
 // even with one; later runs start in the tray.
 TEST(AppDelegateTests, TheFirstRunOpensTheMainWindowEvenWithATray) {
-  const AppDelegate::Options withTray{
-      .allowTray = true, .followPortal = false, .assumeTray = true};
+  const AppDelegate::Options withTray{.allowTray = true, .followPortal = false, .assumeTray = true};
   ModelHarness first(std::nullopt);
   ASSERT_TRUE(first.model().isFirstRun());
   AppDelegate firstRun(first.model(), first.defaults(), withTray);
@@ -210,8 +214,10 @@ TEST(AppDelegateTests, TheSavedAppearanceForcesTheTheme) {
     const char* saved;
     AppearanceMode mode;
   };
-  const Case cases[] = {{"dark", AppearanceMode::dark}, {"light", AppearanceMode::light},
-                        {"auto", AppearanceMode::automatic}, {"sepia", AppearanceMode::automatic}};
+  const Case cases[] = {{"dark", AppearanceMode::dark},
+                        {"light", AppearanceMode::light},
+                        {"auto", AppearanceMode::automatic},
+                        {"sepia", AppearanceMode::automatic}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.saved);
     ModelHarness harness(ModelHarness::Options{.prepareDefaults = [&](UserDefaults& defaults) {
@@ -283,7 +289,9 @@ TEST(AppDelegateTests, QuittingDuringACleanupLetsItStoreItsRecordsFirst) {
     return DiskItem::make(id, DiskCategory::packageCaches, id, "~/" + id, 10, std::nullopt, DiskItem::Safety::safe,
                           true, {}, Removal::trash({"/nowhere/" + id}), std::nullopt, std::nullopt);
   };
-  harness.services().settings.diskScan = [item] { return DiskReport{{item("a"), item("b")}}; };
+  harness.services().settings.diskScan = [item] {
+    return DiskReport{{item("a"), item("b")}};
+  };
   model.scanDisk();
   ASSERT_TRUE(harness.settle());
   auto gate = harness.services().hold("clean");

@@ -5,8 +5,6 @@
 #include "Lanternwick/Shell/AppBus.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
@@ -17,6 +15,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 namespace lanternwick {
 namespace {
@@ -254,11 +254,20 @@ TEST_F(AppInstanceTests, TheCommandLineAnswersLikeACommandLine) {
       {"help", {"--help"}, 0, "Usage: lanternwick [command]\n", ""},
       {"short help", {"-h"}, 0, "Usage: lanternwick [command]\n", ""},
       {"version", {"--version"}, 0, "Lanternwick ", ""},
-      {"unknown command", {"frobnicate"}, 2, "",
+      {"unknown command",
+       {"frobnicate"},
+       2,
+       "",
        "lanternwick: Unknown command \"frobnicate\"; lanternwick --help lists what it takes.\n"},
-      {"unknown option", {"--frobnicate"}, 2, "",
+      {"unknown option",
+       {"--frobnicate"},
+       2,
+       "",
        "lanternwick: Unknown option \"--frobnicate\"; lanternwick --help lists what it takes.\n"},
-      {"open settings", {"open", "settings"}, 2, "",
+      {"open settings",
+       {"open", "settings"},
+       2,
+       "",
        "lanternwick: open takes one of overview, projects, sessions, ports, disk, worktrees, config, not "
        "\"settings\".\n"},
       {"a query with more after it", {"status", "now"}, 2, "", "lanternwick: status takes nothing after it.\n"},
@@ -293,7 +302,9 @@ TEST_F(AppInstanceTests, StartsInTheHomeFolderWithOnlyAbsolutePathEntries) {
   // the project's planted one must never run, the user's must, in the home
   // folder and with no relative PATH entry.
   const QString tools = app_->home() + "/tools";
-  writeScript(tools + "/xdg-mime", "#!/bin/sh\nprintf '%s\\n%s\\n' \"$PWD\" \"$PATH\" > \"$HOME/xdg-mime-part\" && mv \"$HOME/xdg-mime-part\" \"$HOME/xdg-mime-ran\"\n");
+  writeScript(tools + "/xdg-mime",
+              "#!/bin/sh\nprintf '%s\\n%s\\n' \"$PWD\" \"$PATH\" > \"$HOME/xdg-mime-part\" && mv "
+              "\"$HOME/xdg-mime-part\" \"$HOME/xdg-mime-ran\"\n");
   writeScript(project.path() + "/node_modules/.bin/xdg-mime", "#!/bin/sh\ntouch \"$HOME/planted-ran\"\n");
   writeScript(project.path() + "/xdg-mime", "#!/bin/sh\ntouch \"$HOME/planted-ran\"\n");
   app_->setWorkingFolder(project.path());

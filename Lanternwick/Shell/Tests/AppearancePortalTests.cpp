@@ -5,14 +5,14 @@
 #include "Lanternwick/Shell/AppearancePortal.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 namespace lanternwick {
 namespace {
@@ -34,13 +34,17 @@ class StandInPortal final : public QDBusVirtualObject {
     if (message.member() != QLatin1String("Read") || message.arguments().size() != 2) return false;
     const QString key = message.arguments().at(1).toString();
     QVariant value;
-    if (key == QLatin1String("color-scheme")) value = QVariant::fromValue(scheme);
-    else if (key == QLatin1String("enable-animations")) value = QVariant::fromValue(animations);
-    else return false;
+    if (key == QLatin1String("color-scheme"))
+      value = QVariant::fromValue(scheme);
+    else if (key == QLatin1String("enable-animations"))
+      value = QVariant::fromValue(animations);
+    else
+      return false;
     connection.send(message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(value))))));
     return true;
   }
-  static void announce(const QDBusConnection& connection, const QString& group, const QString& key, const QVariant& value) {
+  static void announce(const QDBusConnection& connection, const QString& group, const QString& key,
+                       const QVariant& value) {
     QDBusMessage signal = QDBusMessage::createSignal(portalPath, portalInterface, QStringLiteral("SettingChanged"));
     signal << group << key << QVariant::fromValue(QDBusVariant(value));
     connection.send(signal);
@@ -48,7 +52,8 @@ class StandInPortal final : public QDBusVirtualObject {
 };
 
 TEST(AppearancePortalTests, FollowsThePortalsColourSchemeAndAnimationSetting) {
-  if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed";
+  if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+    GTEST_SKIP() << "dbus-daemon is not installed";
   SessionBusDaemon bus;
   ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
   QDBusConnection portalSide = QDBusConnection::connectToBus(bus.address(), QStringLiteral("portal"));

@@ -5,8 +5,6 @@
 #include "Lanternwick/Shell/DesktopActions.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -18,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QThread>
+
+#include <gtest/gtest.h>
 
 namespace lanternwick {
 namespace {
@@ -138,7 +138,7 @@ TEST(DesktopActionsTests, CopiedTextIsPlain) {
 
 TEST(DesktopActionsTests, ToolTipsShowTagsAsText) {
   for (const QString& text : {QString("<b>x</b>"), QString("npm run dev -- --host <ip>"), QString("a & b\n<i>c</i>"),
-                             QString("plain text")}) {
+                              QString("plain text")}) {
     SCOPED_TRACE(text.toStdString());
     const QString tip = plainToolTip(text);
     if (!Qt::mightBeRichText(tip)) {

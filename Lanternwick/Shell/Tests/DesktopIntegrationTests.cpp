@@ -9,8 +9,6 @@
 #include "Lanternwick/Shell/Tests/Support/ShellTesting.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
@@ -21,6 +19,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <signal.h>
 #include <unistd.h>
@@ -131,8 +131,8 @@ TEST_F(DesktopIntegrationTests, OneStartTiesTheAppIntoTheDesktop) {
   ASSERT_TRUE(QFileInfo::exists(applications + "/lanternwick.desktop"));
   EXPECT_TRUE(QFileInfo::exists(home() + "/.local/share/icons/hicolor/scalable/apps/lanternwick.svg"));
   for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-    EXPECT_TRUE(QFileInfo::exists(
-        home() + QStringLiteral("/.local/share/icons/hicolor/%1x%1/apps/lanternwick.png").arg(size)))
+    EXPECT_TRUE(
+        QFileInfo::exists(home() + QStringLiteral("/.local/share/icons/hicolor/%1x%1/apps/lanternwick.png").arg(size)))
         << size;
 
   if (tool("desktop-file-validate").isEmpty()) {

@@ -1,18 +1,18 @@
-#include "Lanternwick/Shell/AutostartFile.hpp"
-#include "Lanternwick/Shell/SchemeEditorLauncher.hpp"
 #include "Lanternwick/DesignSystem/StudioToggle.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "Lanternwick/Screens/Settings/SettingsScreen.hpp"
+#include "Lanternwick/Shell/AutostartFile.hpp"
+#include "Lanternwick/Shell/SchemeEditorLauncher.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
-
-#include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,7 +26,6 @@ namespace {
 
 [[maybe_unused]] ::testing::Environment* const offscreenApp =
     ::testing::AddGlobalTestEnvironment(new OffscreenAppEnvironment);
-
 
 void writeText(const std::string& path, const std::string& text) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -189,8 +188,9 @@ TEST(DesktopSeamsTests, HandlersComeFromTheMIMEAssociations) {
   const std::string root = folder.path().toStdString();
   const SchemeEditorLauncher::Folders folders{{root + "/config"}, {root + "/data"}};
   const std::string applications = root + "/data/applications";
-  writeText(applications + "/code.desktop",
-            "[Desktop Entry]\nType=Application\nName=Code\nExec=code %U\nMimeType=text/plain;x-scheme-handler/vscode;\n");
+  writeText(
+      applications + "/code.desktop",
+      "[Desktop Entry]\nType=Application\nName=Code\nExec=code %U\nMimeType=text/plain;x-scheme-handler/vscode;\n");
   writeText(applications + "/gone-editor.desktop",
             "[Desktop Entry]\nType=Application\nName=Gone\nExec=gone\nHidden=true\nMimeType=x-scheme-handler/zed;\n");
   writeText(root + "/config/mimeapps.list",
@@ -239,9 +239,8 @@ TEST(DesktopSeamsTests, ARegisteredHandlerReceivesTheEditorURLAndTheDefaultAppli
   writeText(data + "/applications/stub-editor.desktop",
             "[Desktop Entry]\nType=Application\nName=Stub editor\nExec=" + root +
                 "/bin/editor %u\nMimeType=x-scheme-handler/vscode;\n");
-  writeText(data + "/applications/stub-viewer.desktop",
-            "[Desktop Entry]\nType=Application\nName=Stub viewer\nExec=" + root +
-                "/bin/viewer %f\nMimeType=application/json;\n");
+  writeText(data + "/applications/stub-viewer.desktop", "[Desktop Entry]\nType=Application\nName=Stub viewer\nExec=" +
+                                                            root + "/bin/viewer %f\nMimeType=application/json;\n");
   writeText(config + "/mimeapps.list",
             "[Default Applications]\nx-scheme-handler/vscode=stub-editor.desktop\n"
             "application/json=stub-viewer.desktop\n");
@@ -255,7 +254,9 @@ TEST(DesktopSeamsTests, ARegisteredHandlerReceivesTheEditorURLAndTheDefaultAppli
   environment.insert("XDG_DATA_DIRS", "/usr/share");  // the MIME database only
   auto opener = std::make_shared<GioOpener>(environment);
   const SchemeEditorLauncher::Folders folders{{config}, {data}};
-  auto hasHandler = [&](const std::string& type) { return SchemeEditorLauncher::hasRegisteredHandler(type, folders); };
+  auto hasHandler = [&](const std::string& type) {
+    return SchemeEditorLauncher::hasRegisteredHandler(type, folders);
+  };
 
   SchemeEditorLauncher(opener, hasHandler).open(file, 12);
   EXPECT_EQ(awaitFile(editorMarker), "vscode://file" + SchemeEditorLauncher::percentEncodedPath(file) + ":12\n");
@@ -281,7 +282,8 @@ TEST(DesktopSeamsTests, TheSettingsScreenSaysWhyARefusedLaunchAtLoginReadsOff) {
   ASSERT_NE(toggle, nullptr);
   toggle->click();
   ASSERT_TRUE(harness.model().lastError().has_value());
-  EXPECT_TRUE(harness.model().lastError()->starts_with("Couldn't change Launch at Login: ")) << *harness.model().lastError();
+  EXPECT_TRUE(harness.model().lastError()->starts_with("Couldn't change Launch at Login: "))
+      << *harness.model().lastError();
   EXPECT_FALSE(toggle->isChecked());
   EXPECT_FALSE(harness.model().storedSettings().launchAtLogin);
 }

@@ -1,16 +1,16 @@
 // The model's real ways out to the desktop, in a temporary folder: the
 // widget's snapshot file and the autostart entry.
 
-#include "Lanternwick/Shell/AutostartFile.hpp"
 #include "Lanternwick/Model/Status/AppGroupWidgetWriter.hpp"
+#include "Lanternwick/Shell/AutostartFile.hpp"
 #include "Lanternwick/Shell/DesktopServices.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
-
-#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 namespace lanternwick {
 namespace {

@@ -6,8 +6,6 @@
 #include "Lanternwick/Shell/Tests/Support/ShellTesting.hpp"
 #include "RuleEngine/Tests/Support/TemporaryFolder.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -16,6 +14,8 @@
 #include <QDBusVirtualObject>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>

@@ -8,12 +8,12 @@
 #include "LanternwickKit/Platform/UserDefaults.hpp"
 #include "RuleEngine/Tests/Support/TemporaryFolder.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <X11/keysym.h>
 #include <xcb/xcb.h>

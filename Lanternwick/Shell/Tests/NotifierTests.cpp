@@ -3,11 +3,9 @@
 // when there is no server.
 
 #include "Lanternwick/Shell/Notifier.hpp"
-#include "LanternwickKit/Platform/UserDefaults.hpp"
 #include "Lanternwick/Shell/Tests/Support/ShellTesting.hpp"
+#include "LanternwickKit/Platform/UserDefaults.hpp"
 #include "RuleEngine/Tests/Support/TemporaryFolder.hpp"
-
-#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -16,6 +14,8 @@
 #include <QDBusVirtualObject>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
@@ -92,9 +92,8 @@ class ServerSide {
 
   bool registered() const { return registered_; }
   void announce(const char* member, const QList<QVariant>& arguments) {
-    QDBusMessage signal =
-        QDBusMessage::createSignal(QString::fromLatin1(serverPath), QString::fromLatin1(serverInterface),
-                                   QString::fromLatin1(member));
+    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(serverPath),
+                                                     QString::fromLatin1(serverInterface), QString::fromLatin1(member));
     signal.setArguments(arguments);
     connection_.send(signal);
   }
@@ -115,9 +114,7 @@ class NotifierTests : public ::testing::Test {
     appSide_ = QDBusConnection::connectToBus(QString::fromStdString(bus_->address()), QStringLiteral("app"));
     ASSERT_TRUE(appSide_.isConnected());
   }
-  void TearDown() override {
-    QDBusConnection::disconnectFromBus(QStringLiteral("app"));
-  }
+  void TearDown() override { QDBusConnection::disconnectFromBus(QStringLiteral("app")); }
 
   std::unique_ptr<ServerSide> startServer(const QString& connectionName = QStringLiteral("server")) {
     auto side = std::make_unique<ServerSide>(bus_->address(), connectionName);
@@ -130,8 +127,7 @@ class NotifierTests : public ::testing::Test {
 };
 
 PendingNotification waitingAgent(std::string id = "agent:4242") {
-  return {PendingNotification::Kind::agentWaiting, std::move(id), "<i>Claude Code</i> is waiting",
-          "Asked in <b>&x"};
+  return {PendingNotification::Kind::agentWaiting, std::move(id), "<i>Claude Code</i> is waiting", "Asked in <b>&x"};
 }
 
 TEST_F(NotifierTests, HandsTheServerAPlainTitleTheBodyEscapedForMarkupTheDefaultActionAndTheDesktopEntry) {
@@ -306,7 +302,8 @@ TEST(PostedNotificationsTests, ANumberOpensItsScreenOnlyForTheServerThatGaveIt) 
   }
   // Bounded, the oldest going first; a damaged record reads as empty.
   PostedNotifications many;
-  for (uint32_t number = 1; number <= PostedNotifications::kept + 2; ++number) many.remember(":1.7", number, Section::ports);
+  for (uint32_t number = 1; number <= PostedNotifications::kept + 2; ++number)
+    many.remember(":1.7", number, Section::ports);
   EXPECT_EQ(many.posts.size(), PostedNotifications::kept);
   EXPECT_EQ(many.sectionOf(":1.7", 2), std::nullopt);
   EXPECT_EQ(many.sectionOf(":1.7", 3), Section::ports);
@@ -368,8 +365,8 @@ TEST(NotificationSectionTests, EachKindOpensItsScreen) {
     Section section;
   };
   const Case cases[] = {
-      {Kind::strayServer, Section::ports}, {Kind::configIssue, Section::config},   {Kind::weeklyDisk, Section::disk},
-      {Kind::autoStopped, Section::ports}, {Kind::autoCleaned, Section::disk},     {Kind::lowSpace, Section::disk},
+      {Kind::strayServer, Section::ports},     {Kind::configIssue, Section::config}, {Kind::weeklyDisk, Section::disk},
+      {Kind::autoStopped, Section::ports},     {Kind::autoCleaned, Section::disk},   {Kind::lowSpace, Section::disk},
       {Kind::agentWaiting, Section::sessions}, {Kind::toolUpdate, Section::config},
   };
   for (const Case& c : cases) {

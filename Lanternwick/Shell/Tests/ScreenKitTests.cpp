@@ -5,14 +5,14 @@
 #include "Lanternwick/Shell/AppWindows.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+#include <gtest/gtest.h>
 
 #include <set>
 
@@ -55,8 +55,8 @@ class ScreenKitTests : public ::testing::Test {
     variables.remove("DBUS_SESSION_BUS_ADDRESS");
     program.setProcessEnvironment(variables);
     if (display == Display::virtualX) {
-      program.start(QStringLiteral("xvfb-run"), QStringList{"-a", "-s", "-screen 0 1920x1200x24", LW_APP_PROGRAM} +
-                                                    arguments);
+      program.start(QStringLiteral("xvfb-run"),
+                    QStringList{"-a", "-s", "-screen 0 1920x1200x24", LW_APP_PROGRAM} + arguments);
     } else {
       program.start(QStringLiteral(LW_APP_PROGRAM), arguments);
     }

@@ -11,12 +11,12 @@
 #include "LanternwickKit/Platform/Files.hpp"
 #include "RuleEngine/Tests/Support/TemporaryFolder.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QThread>
+
+#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -170,10 +170,8 @@ TEST(ShellTextsTests, APopupOpensAtTheCursorAndStaysOnScreen) {
   const QRect screen(0, 0, 1920, 1080);
   const QSize size(320, 400);
   const Case cases[] = {
-      {"room enough", {100, 100}, {100, 100}},
-      {"at the right edge", {1900, 100}, {1600, 100}},
-      {"at the bottom", {500, 1070}, {500, 680}},
-      {"bottom right corner", {1919, 1079}, {1600, 680}},
+      {"room enough", {100, 100}, {100, 100}},    {"at the right edge", {1900, 100}, {1600, 100}},
+      {"at the bottom", {500, 1070}, {500, 680}}, {"bottom right corner", {1919, 1079}, {1600, 680}},
       {"left of the screen", {-50, -20}, {0, 0}},
   };
   for (const Case& c : cases) {
@@ -194,7 +192,8 @@ TEST(ShellTextsTests, TheAppInstallsItsEntriesAndIconIntoTheDataHomeOnly) {
   ::mkdir(tools.c_str(), 0700);
   for (const char* name : {"xdg-mime", "update-desktop-database"}) {
     const std::string script = tools + "/" + name;
-    ASSERT_TRUE(writeFileAtomically(script, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$0.part\" && mv \"$0.part\" \"$0.ran\"\n", 0700));
+    ASSERT_TRUE(writeFileAtomically(
+        script, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$0.part\" && mv \"$0.part\" \"$0.ran\"\n", 0700));
   }
   const DesktopInstall install{.appProgram = "/opt/lw/lanternwick",
                                .widgetProgram = "/opt/lw/lanternwick-widget",

@@ -3,21 +3,20 @@
 // usual terminals, each looked up only in the PATH's absolute folders and
 // told the folder in its own option.
 
-#include "Lanternwick/Shell/TerminalLauncher.hpp"
-
 #include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "Lanternwick/Screens/Worktrees/WorktreeRow.hpp"
+#include "Lanternwick/Shell/TerminalLauncher.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
-
-#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QScopeGuard>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 namespace lanternwick {
 namespace {
@@ -158,7 +157,8 @@ TEST(TerminalLauncherTests, AWorktreesOpenInTerminalRunsTheTerminalInTheFolderWi
   {
     QFile file(script);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("#!/bin/sh\npwd -P > \"$RECORD.part\"\necho \"$#\" >> \"$RECORD.part\"\nmv \"$RECORD.part\" \"$RECORD\"\n");
+    file.write(
+        "#!/bin/sh\npwd -P > \"$RECORD.part\"\necho \"$#\" >> \"$RECORD.part\"\nmv \"$RECORD.part\" \"$RECORD\"\n");
     file.close();
     ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
   }
@@ -192,7 +192,9 @@ TEST(TerminalLauncherTests, AWorktreesOpenInTerminalWithoutATerminalProgramTheFa
   QProcessEnvironment bare;
   bare.insert("PATH", emptyPath.path());
   ModelHarness harness(RulePack{});
-  harness.desktop().terminal = [bare](const std::string& path) { return startTerminal(path, bare); };
+  harness.desktop().terminal = [bare](const std::string& path) {
+    return startTerminal(path, bare);
+  };
   WorktreeRow row(
       harness.model().worktrees(), harness.desktop(),
       [&harness](const std::string& path) { harness.model().openTerminal(path); },

@@ -7,19 +7,17 @@
 
 #include "Lanternwick/DesignSystem/Appearance.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 #include <ostream>
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QColor& color, std::ostream* out) {
-  *out << color.name(QColor::HexArgb).toStdString();
-}
+inline void PrintTo(const QColor& color, std::ostream* out) { *out << color.name(QColor::HexArgb).toStdString(); }
 QT_END_NAMESPACE
 
 namespace lanternwick {
@@ -35,7 +33,9 @@ void hoverOver(QWidget& widget);
 // Switches the app to light or dark for a scope, back to light afterwards.
 class ScopedAppearance {
  public:
-  explicit ScopedAppearance(bool dark) { Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light); }
+  explicit ScopedAppearance(bool dark) {
+    Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+  }
   ~ScopedAppearance() { Appearance::shared().setMode(AppearanceMode::light); }
   ScopedAppearance(const ScopedAppearance&) = delete;
   ScopedAppearance& operator=(const ScopedAppearance&) = delete;

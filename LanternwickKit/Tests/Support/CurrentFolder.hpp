@@ -4,6 +4,7 @@
 // goes back afterwards.
 
 #include <gtest/gtest.h>
+
 #include <limits.h>
 #include <unistd.h>
 

@@ -40,7 +40,8 @@ std::vector<std::vector<std::string>> FakeProcessTable::commandLines() const {
   for (const ProcessRecord& record : records) {
     if (record.uid == currentUID) own.push_back(&record);
   }
-  std::stable_sort(own.begin(), own.end(), [](const ProcessRecord* a, const ProcessRecord* b) { return a->pid < b->pid; });
+  std::stable_sort(own.begin(), own.end(),
+                   [](const ProcessRecord* a, const ProcessRecord* b) { return a->pid < b->pid; });
   std::vector<std::vector<std::string>> lines;
   for (const ProcessRecord* record : own) {
     std::vector<std::string> line;

@@ -8,6 +8,7 @@
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -32,8 +33,10 @@ class GitFixture : public testing::Test {
   std::string git(const std::string& folder, std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"-C", folder});
     auto result = ProcessRunner::run(gitPath, arguments, std::nullopt, std::nullopt, 30);
-    EXPECT_TRUE(result && result->status == 0) << arguments[2] << ": " << (result ? result->standardError : "not started");
-    return result ? std::string(result->standardOutput.substr(0, result->standardOutput.find_last_not_of("\n") + 1)) : "";
+    EXPECT_TRUE(result && result->status == 0)
+        << arguments[2] << ": " << (result ? result->standardError : "not started");
+    return result ? std::string(result->standardOutput.substr(0, result->standardOutput.find_last_not_of("\n") + 1))
+                  : "";
   }
 
   void commit(const std::string& folder, const std::string& file, const std::string& text) {

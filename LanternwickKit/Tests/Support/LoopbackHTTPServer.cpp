@@ -1,13 +1,13 @@
 #include "LanternwickKit/Tests/Support/LoopbackHTTPServer.hpp"
 
+#include <gtest/gtest.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 namespace lanternwick {
 
@@ -50,10 +50,9 @@ LoopbackHTTPServer::LoopbackHTTPServer(std::chrono::seconds lifetime)
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  const bool listening = listener_ >= 0 &&
-                         ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                         ::listen(listener_, 16) == 0 &&
-                         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+  const bool listening =
+      listener_ >= 0 && ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::listen(listener_, 16) == 0 && ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0;
   EXPECT_TRUE(listening) << "the test's HTTP server could not listen on 127.0.0.1";
   port_ = ntohs(address.sin_port);
   if (listening) acceptor_ = std::thread([this] { acceptLoop(); });

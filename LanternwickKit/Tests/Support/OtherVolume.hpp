@@ -6,6 +6,7 @@
 // `mounted()` says whether the volume is there.
 
 #include <gtest/gtest.h>
+
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,6 +1,7 @@
 #include "LanternwickKit/Tests/Support/SigningKey.hpp"
 
 #include <gtest/gtest.h>
+
 #include <openssl/evp.h>
 
 namespace lanternwick {

@@ -9,6 +9,7 @@
 #include "RuleEngine/Tests/Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -52,8 +53,11 @@ class ScopedVariable {
 class TemporaryHome {
  public:
   TemporaryHome()
-      : home_(), homeVariable_("HOME", home_.path()), data_("XDG_DATA_HOME", std::nullopt),
-        cache_("XDG_CACHE_HOME", std::nullopt), config_("XDG_CONFIG_HOME", std::nullopt) {}
+      : home_(),
+        homeVariable_("HOME", home_.path()),
+        data_("XDG_DATA_HOME", std::nullopt),
+        cache_("XDG_CACHE_HOME", std::nullopt),
+        config_("XDG_CONFIG_HOME", std::nullopt) {}
   const std::string& path() const { return home_.path(); }
   std::string operator/(const std::string& name) const { return home_ / name; }
 

@@ -31,8 +31,8 @@ struct Assistant {
   std::optional<std::string> sessionId = "s-1";
   std::optional<std::string> stopReason;  // written as null when absent
   std::optional<Usage> usage = Usage{};
-  std::vector<std::string> skills;        // Skill tool invocations
-  std::vector<std::string> blocks;        // further content blocks, each a JSON object as written
+  std::vector<std::string> skills;  // Skill tool invocations
+  std::vector<std::string> blocks;  // further content blocks, each a JSON object as written
   std::string text = "Done.";
   std::string type = "assistant";
 };
@@ -71,13 +71,14 @@ inline std::string optionalMember(const char* key, const std::optional<std::stri
 inline std::string line(const Assistant& m) {
   std::string content = "[{\"type\":\"text\",\"text\":" + quoted(m.text) + "}";
   for (const std::string& skill : m.skills) {
-    content += ",{\"type\":\"tool_use\",\"id\":\"toolu_1\",\"name\":\"Skill\",\"input\":{\"skill\":" + quoted(skill) + "}}";
+    content +=
+        ",{\"type\":\"tool_use\",\"id\":\"toolu_1\",\"name\":\"Skill\",\"input\":{\"skill\":" + quoted(skill) + "}}";
   }
   for (const std::string& block : m.blocks) content += "," + block;
   content += "]";
-  std::string message = "{\"role\":\"assistant\"" + detail::optionalMember("id", m.id) + detail::optionalMember("model", m.model) +
-                        ",\"type\":\"message\",\"content\":" + content + ",\"stop_reason\":" +
-                        (m.stopReason ? quoted(*m.stopReason) : "null");
+  std::string message = "{\"role\":\"assistant\"" + detail::optionalMember("id", m.id) +
+                        detail::optionalMember("model", m.model) + ",\"type\":\"message\",\"content\":" + content +
+                        ",\"stop_reason\":" + (m.stopReason ? quoted(*m.stopReason) : "null");
   if (m.usage) {
     const Usage& u = *m.usage;
     message += ",\"usage\":{\"input_tokens\":" + std::to_string(u.input) +
@@ -90,10 +91,10 @@ inline std::string line(const Assistant& m) {
     message += ",\"output_tokens\":" + std::to_string(u.output) + ",\"service_tier\":\"standard\"}";
   }
   message += "}";
-  return "{\"parentUuid\":\"p-1\",\"isSidechain\":false,\"userType\":\"external\"" + detail::optionalMember("cwd", m.cwd) +
-         detail::optionalMember("sessionId", m.sessionId) + ",\"version\":\"2.0.1\",\"message\":" + message +
-         detail::optionalMember("requestId", m.requestId) + ",\"type\":" + quoted(m.type) + ",\"uuid\":\"u-1\"" +
-         detail::optionalMember("timestamp", m.timestamp) + "}";
+  return "{\"parentUuid\":\"p-1\",\"isSidechain\":false,\"userType\":\"external\"" +
+         detail::optionalMember("cwd", m.cwd) + detail::optionalMember("sessionId", m.sessionId) +
+         ",\"version\":\"2.0.1\",\"message\":" + message + detail::optionalMember("requestId", m.requestId) +
+         ",\"type\":" + quoted(m.type) + ",\"uuid\":\"u-1\"" + detail::optionalMember("timestamp", m.timestamp) + "}";
 }
 
 // A Claude Code user prompt.
@@ -110,32 +111,35 @@ inline std::string codexMeta(const std::string& id, const std::string& cwd, cons
          ",\"timestamp\":" + quoted(timestamp) + ",\"cwd\":" + quoted(cwd) + ",\"originator\":\"codex_cli_rs\"}}";
 }
 
-inline std::string codexTurn(const std::string& model, const std::optional<std::string>& cwd, const std::string& timestamp) {
+inline std::string codexTurn(const std::string& model, const std::optional<std::string>& cwd,
+                             const std::string& timestamp) {
   return "{\"timestamp\":" + quoted(timestamp) + ",\"type\":\"turn_context\",\"payload\":{" +
-         (cwd ? "\"cwd\":" + quoted(*cwd) + "," : std::string()) + "\"approval_policy\":\"on-request\",\"model\":" +
-         quoted(model) + "}}";
+         (cwd ? "\"cwd\":" + quoted(*cwd) + "," : std::string()) +
+         "\"approval_policy\":\"on-request\",\"model\":" + quoted(model) + "}}";
 }
 
 // A token count event; some versions name the event's own model in its "info".
-inline std::string codexTokens(std::int64_t input, std::int64_t cached, std::int64_t output, const std::string& timestamp,
-                               const std::optional<std::string>& model = std::nullopt) {
+inline std::string codexTokens(std::int64_t input, std::int64_t cached, std::int64_t output,
+                               const std::string& timestamp, const std::optional<std::string>& model = std::nullopt) {
   return "{\"timestamp\":" + quoted(timestamp) +
          ",\"type\":\"event_msg\",\"payload\":{\"type\":\"token_count\",\"info\":{" +
-         (model ? "\"model\":" + quoted(*model) + "," : std::string()) + "\"total_token_usage\":{\"input_tokens\":" +
-         std::to_string(input) + ",\"cached_input_tokens\":" + std::to_string(cached) +
-         ",\"output_tokens\":" + std::to_string(output) +
+         (model ? "\"model\":" + quoted(*model) + "," : std::string()) +
+         "\"total_token_usage\":{\"input_tokens\":" + std::to_string(input) +
+         ",\"cached_input_tokens\":" + std::to_string(cached) + ",\"output_tokens\":" + std::to_string(output) +
          ",\"reasoning_output_tokens\":0,\"total_tokens\":" + std::to_string(input + output) +
          "},\"last_token_usage\":{\"input_tokens\":1,\"cached_input_tokens\":0,\"output_tokens\":1}}}}";
 }
 
-inline std::string codexMessage(const std::string& role, const std::vector<std::string>& texts, const std::string& timestamp) {
+inline std::string codexMessage(const std::string& role, const std::vector<std::string>& texts,
+                                const std::string& timestamp) {
   std::string content;
   for (const std::string& text : texts) {
     content += (content.empty() ? "" : ",") + std::string("{\"type\":\"") +
                (role == "assistant" ? "output_text" : "input_text") + "\",\"text\":" + quoted(text) + "}";
   }
-  return "{\"timestamp\":" + quoted(timestamp) + ",\"type\":\"response_item\",\"payload\":{\"type\":\"message\",\"role\":" +
-         quoted(role) + ",\"content\":[" + content + "]}}";
+  return "{\"timestamp\":" + quoted(timestamp) +
+         ",\"type\":\"response_item\",\"payload\":{\"type\":\"message\",\"role\":" + quoted(role) + ",\"content\":[" +
+         content + "]}}";
 }
 
 }  // namespace lanternwick::transcript

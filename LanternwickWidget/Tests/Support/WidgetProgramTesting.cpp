@@ -1,11 +1,11 @@
 #include "LanternwickWidget/Tests/Support/WidgetProgramTesting.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +23,8 @@ class WidgetProgramEnvironment final : public ::testing::Environment {
     ASSERT_TRUE(home->isValid());
     const QByteArray path = QFile::encodeName(home->path());
     QDir(home->path()).mkpath(QStringLiteral("run"));
-    QFile::setPermissions(home->path() + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(home->path() + QStringLiteral("/run"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const std::pair<const char*, QByteArray> variables[] = {
         {"HOME", path},
         {"XDG_CONFIG_HOME", path + "/.config"},
@@ -74,9 +75,8 @@ void writeAtomically(const QString& path, const QByteArray& bytes) {
 
 QByteArray snapshotJSON(int serversLeftBehind, int devServers, int configErrors, int configIssues, int liveSessions,
                         int workingSessions) {
-  return QStringLiteral(
-             R"({"updated":"2026-12-16T10:00:00Z","serversLeftBehind":%1,"devServers":%2,"configErrors":%3,)"
-             R"("configIssues":%4,"reclaimableBytes":1500000,"liveSessions":%5,"workingSessions":%6})")
+  return QStringLiteral(R"({"updated":"2026-12-16T10:00:00Z","serversLeftBehind":%1,"devServers":%2,"configErrors":%3,)"
+                        R"("configIssues":%4,"reclaimableBytes":1500000,"liveSessions":%5,"workingSessions":%6})")
       .arg(serversLeftBehind)
       .arg(devServers)
       .arg(configErrors)

@@ -19,7 +19,7 @@ RulePack packFromJSON(std::string_view rulesJSON, std::string_view toolsJSON = "
 // object, or empty for none); title, message and fix are "T", "{key}|{detail}"
 // and "fix {key}" unless `extra` (more "key":value pairs, comma-separated)
 // gives its own, and tool is "claude".
-std::string ruleJSON(std::string_view id, std::string_view check, std::string_view files,
-                     std::string_view params = "", std::string_view extra = "");
+std::string ruleJSON(std::string_view id, std::string_view check, std::string_view files, std::string_view params = "",
+                     std::string_view extra = "");
 
 }  // namespace lanternwick

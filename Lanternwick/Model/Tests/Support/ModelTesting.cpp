@@ -1,10 +1,10 @@
 // Every model test program gets one QCoreApplication before its first test,
 // with HOME and the XDG folders in a temporary folder and UTC.
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>

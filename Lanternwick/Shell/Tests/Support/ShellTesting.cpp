@@ -108,8 +108,7 @@ std::optional<VirtualDisplay> VirtualDisplay::start() {
   // The server picks a free display number and writes it to standard
   // output once it takes connections.
   auto child = ChildProcess::start(
-      {.executable = *xvfb,
-       .arguments = {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"}});
+      {.executable = *xvfb, .arguments = {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"}});
   if (!child) return std::nullopt;
   auto number = child->readLine(ChildProcess::Stream::standardOutput, ChildProcess::Clock::now() + startTimeLimit);
   if (!number || number->empty()) return std::nullopt;

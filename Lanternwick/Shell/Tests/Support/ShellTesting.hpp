@@ -7,9 +7,9 @@
 #include "LanternwickKit/System/ChildProcess.hpp"
 #include "RuleEngine/Tests/Support/TemporaryFolder.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
