@@ -353,7 +353,11 @@ TEST(OverviewLink, ReachesTheSchemeHandlerThroughXdgOpen) {
   {
     QFile script(handler);
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/received\"\n");
+    // Written aside and renamed, so the file appears whole.
+    script.write(
+        "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/received.part\" && mv \"$(dirname "
+        "\"$0\")/received.part\" "
+        "\"$(dirname \"$0\")/received\"\n");
   }
   QFile::setPermissions(handler, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/config")));

@@ -45,7 +45,12 @@ class FakeOpener {
     const QString script = folder_.path() + "/xdg-open";
     QFile file(script);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + folder_.path() + "/log'\n").toUtf8());
+    // The log appears whole (written aside, then renamed), so a reader that
+    // sees it never reads half of it.
+    const QString log = "'" + folder_.path() + "/log'";
+    file.write(("#!/bin/sh\n{ cat " + log + " 2>/dev/null; printf '%s\\n' \"$@\"; } > " + log + ".$$ && mv " + log +
+                ".$$ " + log + "\n")
+                   .toUtf8());
     file.close();
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("PATH", (folder_.path() + ":" + savedPath_).toUtf8());
