@@ -23,6 +23,10 @@
 #include <QDBusConnectionInterface>
 
 #include <malloc.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <cstdio>
 #include <cstring>
@@ -46,13 +50,42 @@ int forwarded(QDBusConnection session, const QStringList& arguments) {
   return 0;
 }
 
+// Whether an X server answers at `DISPLAY`.
+bool reachesX() {
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) return false;
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  const bool reached = xcb_connection_has_error(connection) == 0;
+  xcb_disconnect(connection);
+  return reached;
+}
+
+// Whether a Wayland compositor listens at `WAYLAND_DISPLAY` (a name in the
+// runtime folder, or a path).
+bool reachesWayland() {
+  const QByteArray name = qgetenv("WAYLAND_DISPLAY");
+  if (name.isEmpty()) return false;
+  const QByteArray path = name.startsWith('/') ? name : qgetenv("XDG_RUNTIME_DIR") + "/" + name;
+  sockaddr_un address{};
+  if (path.size() >= static_cast<qsizetype>(sizeof address.sun_path)) return false;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (socket < 0) return false;
+  const bool reached = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(socket);
+  return reached;
+}
+
 // Whether Qt can show a window here: a platform named that needs no display
-// (offscreen, vnc, a frame buffer), or an X or Wayland display to reach.
-// Without one, QApplication would end the program with an abort.
+// (offscreen, vnc, a frame buffer), or an X or Wayland display that answers.
+// Without one (none set, or one that is gone), QApplication would end the
+// program with an abort.
 bool hasDisplay() {
   const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-  if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland")) return true;
-  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+  if (platform.startsWith("xcb")) return reachesX();
+  if (platform.startsWith("wayland")) return reachesWayland();
+  if (!platform.isEmpty()) return true;
+  return reachesX() || reachesWayland();
 }
 
 }  // namespace

@@ -95,10 +95,12 @@ class RunningApp {
     QString output;
     QString error;
   };
-  Answer runQuery(const QStringList& arguments) {
+  // `display` adds variables back (a display that is gone, say).
+  Answer runQuery(const QStringList& arguments, const QProcessEnvironment& display = {}) {
     QProcess query;
     QProcessEnvironment withoutDisplay = environment_;
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) withoutDisplay.remove(name);
+    for (const QString& name : display.keys()) withoutDisplay.insert(name, display.value(name));
     query.setProcessEnvironment(withoutDisplay);
     query.start(QStringLiteral(LW_APP_PROGRAM), arguments);
     if (!query.waitForFinished(30000)) {
@@ -213,14 +215,33 @@ TEST_F(AppInstanceTests, StatusAsksTheRunningAppAndNeverStartsIt) {
 // terminal over ssh, a script); without a running app and without a display
 // it says why in one sentence and ends with 1, never with an abort.
 TEST_F(AppInstanceTests, WithoutADisplayAStartHandsItsLinkToTheRunningApp) {
+  // None set, or one set that is gone: an X display no server holds, a
+  // Wayland socket no compositor listens on.
+  QTemporaryDir runtime;
+  int gone = 4200;
+  while (QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(gone))) ++gone;
+  const auto display = [&](std::initializer_list<std::pair<const char*, QString>> variables) {
+    QProcessEnvironment variablesSet;
+    for (const auto& [name, value] : variables) variablesSet.insert(name, value);
+    return variablesSet;
+  };
+  const QProcessEnvironment displays[] = {
+      {},
+      display({{"DISPLAY", QString(":%1").arg(gone)}}),
+      display({{"DISPLAY", QString(":%1").arg(gone)}, {"QT_QPA_PLATFORM", "xcb"}}),
+      display({{"WAYLAND_DISPLAY", "wayland-gone"}, {"XDG_RUNTIME_DIR", runtime.path()}}),
+      display({{"WAYLAND_DISPLAY", runtime.path() + "/wayland-gone"}, {"QT_QPA_PLATFORM", "wayland"}}),
+  };
   const QStringList forms[] = {{"lanternwick://open/ports"}, {"open", "disk"}, {"open"}, {}};
-  for (const QStringList& arguments : forms) {
-    SCOPED_TRACE(arguments.join(' ').toStdString());
-    const RunningApp::Answer answer = app_->runQuery(arguments);
-    EXPECT_EQ(answer.status, 1);
-    EXPECT_EQ(answer.output, QString());
-    EXPECT_EQ(answer.error, QString("lanternwick: There's no display to show Lanternwick on, and no running "
-                                    "Lanternwick to hand this to.\n"));
+  for (const QProcessEnvironment& variables : displays) {
+    for (const QStringList& arguments : forms) {
+      SCOPED_TRACE((variables.toStringList().join(' ') + " " + arguments.join(' ')).toStdString());
+      const RunningApp::Answer answer = app_->runQuery(arguments, variables);
+      EXPECT_EQ(answer.status, 1);
+      EXPECT_EQ(answer.output, QString());
+      EXPECT_EQ(answer.error, QString("lanternwick: There's no display to show Lanternwick on, and no running "
+                                      "Lanternwick to hand this to.\n"));
+    }
   }
   EXPECT_FALSE(connection_->interface()->isServiceRegistered(QString::fromLatin1(appBusName)).value());
 
@@ -238,6 +259,8 @@ TEST_F(AppInstanceTests, WithoutADisplayAStartHandsItsLinkToTheRunningApp) {
     EXPECT_EQ(answer.status, 0) << answer.error.toStdString();
     EXPECT_EQ(property("Selection").toString(), c.selection);
   }
+  EXPECT_EQ(app_->runQuery({"lanternwick://open/ports"}, displays[1]).status, 0) << "handed over past a gone display";
+  EXPECT_EQ(property("Selection").toString(), "ports");
   EXPECT_TRUE(app_->isRunning());
 }
 
