@@ -17,6 +17,7 @@
 #include "Lanternwick/Testing/AppTesting.hpp"
 
 #include <QAccessible>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QMenu>
@@ -27,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace lanternwick {
@@ -365,7 +367,23 @@ TEST_F(LiveSessionsListTests, AtRestABreathingTilesAncestorsAreNotPainted) {
     return QTest::qWaitFor([&] { return frames.paints[tile] >= count && clock.elapsed() >= leastMilliseconds; },
                            60'000);
   };
-  QTest::qWait(1500);
+  // The page settles (the appearing, the headline's figures) in however
+  // many frames that takes: once three of the tile's frames in a row go by
+  // with no ancestor painted, the counting starts.
+  const auto settled = [&] {
+    const QDeadlineTimer deadline(120'000);
+    PaintCounter beneath(ancestors);
+    PaintCounter frames({tile});
+    while (!deadline.hasExpired()) {
+      if (!QTest::qWaitFor([&] { return frames.paints[tile] >= 3; }, static_cast<int>(deadline.remainingTime())))
+        return false;
+      if (std::ranges::none_of(ancestors, [&](QWidget* each) { return beneath.paints[each] > 0; })) return true;
+      beneath.paints.clear();
+      frames.paints.clear();
+    }
+    return false;
+  };
+  ASSERT_TRUE(settled()) << "the page settled";
   ASSERT_TRUE(framesOfTheTile(3, 0)) << "the border breathed";
   PaintCounter counter(ancestors);
   ASSERT_TRUE(framesOfTheTile(3, 500)) << "the border breathed on";
