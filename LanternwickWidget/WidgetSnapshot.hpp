@@ -3,14 +3,10 @@
 // The status the app leaves for the widget in "widget.json", and the widget's
 // own reading of it. The widget is a program of its own that links Qt alone,
 // so it keeps this copy of the record rather than the app's; the file format
-// binds the two.
-//
-// The file is one JSON object. "updated" is ISO-8601 date-time text with "Z"
-// or an offset (the app writes whole seconds in UTC; a fraction is read too).
-// Every count is a whole, non-negative JSON number; "reclaimableBytes" may be
-// missing or null (no disk report yet), every other key is required. Keys the
-// widget doesn't know are ignored. Anything else is no snapshot at all: the
-// widget shows its empty state rather than a partly filled one.
+// binds the two. The format, what each field means and what this reader takes
+// are described once, in LanternwickKit/System/WidgetSnapshot.hpp; anything
+// else is no snapshot at all, and the widget shows its empty state rather
+// than a partly filled one.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -21,13 +17,14 @@
 
 namespace lanternwick::widget {
 
+// The app's record, field for field; `updated` in UTC.
 struct WidgetSnapshot {
   QDateTime updated;
   std::int64_t serversLeftBehind = 0;
   std::int64_t devServers = 0;
-  std::int64_t configErrors = 0;                 // findings of severity error
-  std::int64_t configIssues = 0;                 // findings of any severity
-  std::optional<std::int64_t> reclaimableBytes;  // none while the app has no disk report
+  std::int64_t configErrors = 0;
+  std::int64_t configIssues = 0;
+  std::optional<std::int64_t> reclaimableBytes;
   std::int64_t liveSessions = 0;
   std::int64_t workingSessions = 0;
 

@@ -6,8 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
+#include <sstream>
+#include <vector>
 
 namespace lanternwick {
 namespace {
@@ -25,6 +29,80 @@ WidgetSnapshot sample() {
   snapshot.liveSessions = 3;
   snapshot.workingSessions = 1;
   return snapshot;
+}
+
+// The files the widget's reader is tested against too, and their table.
+const std::filesystem::path fixtures = LW_WIDGET_FIXTURES;
+
+std::string fixtureText(const std::string& name) {
+  std::ifstream file(fixtures / name, std::ios::binary);
+  EXPECT_TRUE(file.is_open()) << (fixtures / name);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+struct FixtureCase {
+  std::string file;
+  std::string readsAs;  // "sample", "sample-no-disk" or "nothing"
+};
+
+std::vector<FixtureCase> fixtureCases() {
+  std::vector<FixtureCase> cases;
+  std::istringstream lines(fixtureText("cases.txt"));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line.starts_with('#')) continue;
+    std::istringstream words(line);
+    FixtureCase c;
+    words >> c.file >> c.readsAs;
+    cases.push_back(c);
+  }
+  return cases;
+}
+
+// The status "widget.json" of the fixtures holds; the widget's test spells
+// out the same values.
+WidgetSnapshot fixtureSample() {
+  WidgetSnapshot snapshot;
+  snapshot.updated = sys_days{March / 1 / 2026} + hours(9) + minutes(30) + seconds(5);
+  snapshot.serversLeftBehind = 1;
+  snapshot.devServers = 2;
+  snapshot.configErrors = 3;
+  snapshot.configIssues = 4;
+  snapshot.reclaimableBytes = 9'007'199'254'740'993;  // past a double's exact range
+  snapshot.liveSessions = 6;
+  snapshot.workingSessions = 5;
+  return snapshot;
+}
+
+TEST(WidgetSnapshotTests, WritesTheSharedSampleFileByteForByte) {
+  EXPECT_EQ(fixtureSample().json(), fixtureText("widget.json"));
+}
+
+TEST(WidgetSnapshotTests, ReadsEachSharedCaseAsItsTableSays) {
+  const std::vector<FixtureCase> cases = fixtureCases();
+  ASSERT_FALSE(cases.empty());
+  std::set<std::string> listed;
+  for (const FixtureCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    listed.insert(c.file);
+    auto read = WidgetSnapshot::parse(fixtureText(c.file));
+    if (c.readsAs == "nothing") {
+      EXPECT_FALSE(read.has_value());
+      continue;
+    }
+    ASSERT_TRUE(read.has_value()) << read.error();
+    WidgetSnapshot expected = fixtureSample();
+    if (c.readsAs == "sample-no-disk") {
+      expected.reclaimableBytes.reset();
+    } else {
+      ASSERT_EQ(c.readsAs, "sample") << "an outcome the table doesn't define";
+    }
+    EXPECT_EQ(*read, expected);
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(fixtures)) {
+    if (entry.path().extension() == ".json") {
+      EXPECT_TRUE(listed.contains(entry.path().filename().string())) << entry.path() << " isn't in cases.txt";
+    }
+  }
 }
 
 TEST(WidgetSnapshotTests, WritesCompactKeysInOrderWithWholeSecondsInUTC) {

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <optional>
+#include <vector>
 
 namespace lanternwick::widget {
 namespace {
@@ -35,6 +36,64 @@ QByteArray withField(const char* key, const char* value) {
   }
   if (json.endsWith(",}")) json.remove(json.size() - 2, 1);
   return json;
+}
+
+// The files the app's writer is tested against too, and their table.
+QByteArray fixtureBytes(const QString& name) {
+  QFile file(QStringLiteral(LW_WIDGET_FIXTURES "/") + name);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(file.fileName());
+  return file.readAll();
+}
+
+struct FixtureCase {
+  QString file;
+  QString readsAs;  // "sample", "sample-no-disk" or "nothing"
+};
+
+std::vector<FixtureCase> fixtureCases() {
+  std::vector<FixtureCase> cases;
+  for (const QByteArray& line : fixtureBytes(QStringLiteral("cases.txt")).split('\n')) {
+    if (line.isEmpty() || line.startsWith('#')) continue;
+    const QList<QByteArray> words = line.simplified().split(' ');
+    cases.push_back({QString::fromUtf8(words.value(0)), QString::fromUtf8(words.value(1))});
+  }
+  return cases;
+}
+
+// The status the fixtures' "widget.json" holds, as the app's test spells it out.
+WidgetSnapshot fixtureSample() {
+  return WidgetSnapshot{
+      .updated = QDateTime(QDate(2026, 3, 1), QTime(9, 30, 5), Qt::UTC),
+      .serversLeftBehind = 1,
+      .devServers = 2,
+      .configErrors = 3,
+      .configIssues = 4,
+      .reclaimableBytes = 9'007'199'254'740'993,
+      .liveSessions = 6,
+      .workingSessions = 5,
+  };
+}
+
+TEST(DecodeWidgetSnapshot, ReadsEachSharedCaseAsItsTableSays) {
+  const std::vector<FixtureCase> cases = fixtureCases();
+  ASSERT_FALSE(cases.empty());
+  for (const FixtureCase& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    const std::optional<WidgetSnapshot> read = decodeWidgetSnapshot(fixtureBytes(c.file));
+    if (c.readsAs == QLatin1String("nothing")) {
+      EXPECT_FALSE(read.has_value());
+      continue;
+    }
+    ASSERT_TRUE(read.has_value());
+    WidgetSnapshot expected = fixtureSample();
+    if (c.readsAs == QLatin1String("sample-no-disk")) {
+      expected.reclaimableBytes.reset();
+    } else {
+      ASSERT_EQ(c.readsAs, QLatin1String("sample")) << "an outcome the table doesn't define";
+    }
+    EXPECT_EQ(*read, expected);
+    EXPECT_EQ(read->updated.timeSpec(), Qt::UTC);
+  }
 }
 
 TEST(DecodeWidgetSnapshot, TakesWhatTheAppWritesAndNothingLess) {
