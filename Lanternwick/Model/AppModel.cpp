@@ -6,6 +6,7 @@
 #include "LanternwickKit/Platform/BuildSettings.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"
 #include "LanternwickKit/Platform/ReferenceDate.hpp"
+#include "LanternwickKit/Platform/RepositoryFolder.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <QMetaObject>
@@ -390,17 +391,10 @@ void AppModel::startWatching() {
   // own copy of the pack.
   auto filterPack = std::make_shared<const RulePack>(*config_->pack());
   auto discovery = std::make_shared<const ConfigDiscovery>(*filterPack, ConfigDiscovery::Options{.home = home()});
-  auto filter = [filterPack, discovery](const std::string& path) {
-    std::optional<std::string> root;
-    std::string candidate = std::filesystem::path(path).parent_path().string();
-    while (candidate.size() >= 2) {
-      std::error_code error;
-      if (std::filesystem::exists(candidate + "/.git", error)) {
-        root = candidate;
-        break;
-      }
-      candidate = std::filesystem::path(candidate).parent_path().string();
-    }
+  // A dotfiles repository at the home folder counts: a watched home folder
+  // that is one is a project to discovery.
+  auto filter = [filterPack, discovery, home = home()](const std::string& path) {
+    const std::optional<std::string> root = repositoryFolderUpToHome(parentFolder(path), home, HomeRepository::counts);
     auto record = discovery->classify(path, root);
     if (!record) return false;
     switch (record->kind) {

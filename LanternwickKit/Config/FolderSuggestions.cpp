@@ -1,6 +1,7 @@
 #include "LanternwickKit/Config/FolderSuggestions.hpp"
 
 #include "LanternwickKit/Config/RecordedWorkingFolder.hpp"
+#include "LanternwickKit/Platform/RepositoryFolder.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "LanternwickKit/System/FolderGlob.hpp"
 #include "RuleEngine/Text/PathText.hpp"
@@ -98,14 +99,7 @@ std::optional<std::string> FolderSuggestions::workingFolder(const std::string& p
 }
 
 std::optional<std::string> FolderSuggestions::repositoryRoot(std::string_view start) const {
-  std::string folder = withoutTrailingSlash(std::string(start));
-  if (folder.size() < 2) return std::nullopt;
-  for (;;) {
-    if (folder == home) return std::nullopt;
-    if (pathExists(folder + "/.git")) return folder;
-    folder = parentFolder(folder);
-    if (folder.size() <= 1) return std::nullopt;
-  }
+  return repositoryFolderUpToHome(start, home, HomeRepository::ignored);
 }
 
 bool FolderSuggestions::isSuggestible(std::string_view containingFolder) const {

@@ -67,7 +67,8 @@ class FolderSuggestions {
   std::optional<std::string> workingFolder(const std::string& path, const Regex& pattern) const;
 
   // The nearest folder at or above `folder` holding ".git", never the home
-  // folder or the file-system root.
+  // folder or the file-system root (`repositoryFolderUpToHome`, a dotfiles
+  // repository ignored): a home folder's parent is no folder to suggest.
   std::optional<std::string> repositoryRoot(std::string_view folder) const;
 
   bool isSuggestible(std::string_view containingFolder) const;

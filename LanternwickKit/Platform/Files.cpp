@@ -1,6 +1,7 @@
 #include "LanternwickKit/Platform/Files.hpp"
 
 #include "LanternwickKit/Platform/Paths.hpp"
+#include "LanternwickKit/Platform/RepositoryFolder.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
@@ -440,10 +441,7 @@ std::optional<std::string> projectFolderHolding(const std::string& path) {
   const std::string configuration = configHome();
   if (!configuration.empty() && isSameOrInside(path, configuration)) return std::nullopt;
   const std::string own = parentFolder(path);
-  for (std::string folder = own; !folder.empty() && folder != home; folder = parentFolder(folder)) {
-    if (statAt(AT_FDCWD, joinedPath(folder, ".git"), false)) return folder;
-    if (folder == "/") break;
-  }
+  if (auto repository = repositoryFolderUpToHome(own, home, HomeRepository::ignored)) return repository;
   if (own.empty()) return std::string(".");
   std::string project = own;
   while (lastPathComponent(project).starts_with('.') && parentFolder(project) != home) {

@@ -139,7 +139,8 @@ struct ProjectPlace {
 // for a file of the user's own, one directly in the home folder, below a
 // hidden folder of it ("~/.claude", "~/.config") or in the configuration home,
 // where a link into a dotfiles folder is the user's choice; otherwise the
-// nearest folder above it holding ".git", or else its own folder, climbing out
+// nearest folder above it holding ".git" (`repositoryFolderUpToHome`, a
+// dotfiles repository ignored), or else its own folder, climbing out
 // of hidden folders (".claude", ".cursor"): an agent's folder is never taken
 // as a project of its own.
 std::optional<std::string> projectFolderHolding(const std::string& path);

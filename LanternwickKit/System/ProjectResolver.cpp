@@ -1,12 +1,12 @@
 #include "LanternwickKit/System/ProjectResolver.hpp"
 
+#include "LanternwickKit/Platform/RepositoryFolder.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "LanternwickKit/System/GitService.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <limits.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 namespace lanternwick {
 
@@ -35,27 +35,18 @@ std::optional<ProjectRef> ProjectResolver::resolve(const std::string& folder) {
 std::optional<ProjectRef> ProjectResolver::find(const std::string& folder) const {
   // Only folders inside the home folder belong to a project; the home folder
   // itself never does.
-  if (folder.find('\0') != std::string::npos || !folder.starts_with(home_ + "/")) return std::nullopt;
-  std::string current = folder;
-  while (current != home_) {
-    struct stat info = {};
-    if (::stat((current + "/.git").c_str(), &info) != 0) {
-      current = parentFolder(current);
-      if (current.size() > 1) continue;
-      return std::nullopt;
+  if (!folder.starts_with(home_ + "/")) return std::nullopt;
+  const std::optional<std::string> root = repositoryFolderUpToHome(folder, home_, HomeRepository::ignored);
+  if (!root) return std::nullopt;
+  // A ".git" file (a folder names no git directory): a linked worktree,
+  // listed under its main repository's name, or a submodule, under its own.
+  if (auto gitDir = GitService::resolveGitDir(*root)) {
+    if (auto repository = repositoryOfWorktreeGitDir(*gitDir)) {
+      std::string name = lastPathComponent(*repository);
+      return ProjectRef{*root, name, name};
     }
-    if (S_ISDIR(info.st_mode)) return ProjectRef{current, lastPathComponent(current), std::nullopt};
-    // A ".git" file: a linked worktree, listed under its main repository's
-    // name, or a submodule, under its own.
-    if (auto gitDir = GitService::resolveGitDir(current)) {
-      if (auto repository = repositoryOfWorktreeGitDir(*gitDir)) {
-        std::string name = lastPathComponent(*repository);
-        return ProjectRef{current, name, name};
-      }
-    }
-    return ProjectRef{current, lastPathComponent(current), std::nullopt};
   }
-  return std::nullopt;
+  return ProjectRef{*root, lastPathComponent(*root), std::nullopt};
 }
 
 }  // namespace lanternwick

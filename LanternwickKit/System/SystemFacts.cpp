@@ -3,6 +3,7 @@
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Platform/Handle.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"
+#include "LanternwickKit/Platform/RepositoryFolder.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "LanternwickKit/System/ProcessRunner.hpp"
 #include "RuleEngine/Text/PathText.hpp"
@@ -231,35 +232,17 @@ FileStatus SystemFacts::fileStatus(std::string_view path) const {
 
 std::optional<std::string> SystemFacts::repositoryRoot(std::string_view path) const {
   if (holdsNul(path)) return std::nullopt;
-  std::string folder = parentFolder(path);
-  if (folder.size() < 2) return std::nullopt;
-
-  std::vector<std::string> visited;
-  auto remember = [this, &visited](const std::optional<std::string>& root) {
+  const std::string folder = parentFolder(path);
+  {
     std::lock_guard guard(lock_);
-    for (const std::string& each : visited) repoRoots_[each] = root;
-  };
-  for (;;) {
-    {
-      std::lock_guard guard(lock_);
-      if (auto found = repoRoots_.find(folder); found != repoRoots_.end()) {
-        std::optional<std::string> root = found->second;
-        for (const std::string& each : visited) repoRoots_[each] = root;
-        return root;
-      }
-    }
-    visited.push_back(folder);
-    if (pathExists(folder + "/.git")) {
-      remember(folder);
-      return folder;
-    }
-    // The home folder is tested but never looked above.
-    if (folder == home_) break;
-    folder = parentFolder(folder);
-    if (folder.size() < 2) break;
+    if (auto found = repoRoots_.find(folder); found != repoRoots_.end()) return found->second;
   }
-  remember(std::nullopt);
-  return std::nullopt;
+  // A dotfiles repository at the home folder holds the user's own files: git
+  // answers for them.
+  std::optional<std::string> root = repositoryFolderUpToHome(folder, home_, HomeRepository::counts);
+  std::lock_guard guard(lock_);
+  repoRoots_.emplace(folder, root);
+  return root;
 }
 
 GitFileStatus SystemFacts::gitStatus(std::string_view path) const {

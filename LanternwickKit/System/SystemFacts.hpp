@@ -73,7 +73,8 @@ class SystemFacts final : public FactProvider {
 
   // The folder holding the ".git" (a folder, or a file in a linked worktree)
   // of the nearest enclosing repository, looking no higher than the home
-  // folder (which is itself tested), or nothing.
+  // folder (which is itself tested), or nothing: `repositoryFolderUpToHome`
+  // from the path's folder, a dotfiles repository counting.
   std::optional<std::string> repositoryRoot(std::string_view path) const;
 
   // Tracked, untracked (and whether ignored) or outside any repository, read

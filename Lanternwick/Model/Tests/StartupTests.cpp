@@ -1,5 +1,6 @@
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "LanternwickKit/Platform/ReferenceDate.hpp"
+#include "RuleEngine/Tests/Support/PackBuilding.hpp"
 
 #include <QDir>
 
@@ -303,6 +304,35 @@ TEST(StartupTests, TheWatcherCoversTheAgentSystemAndWatchedFolders) {
   EXPECT_EQ(harness.services().lastWatchPaths(),
             (std::vector<std::string>{home + "/.claude", home + "/.codex", home + "/.cursor", home + "/.agents",
                                       "/etc/claude-code", "/etc/codex", home + "/code", "/srv/work"}));
+}
+
+TEST(StartupTests, TheWatchFilterFindsTheProjectNoHigherThanTheHomeFolder) {
+  // A file only a project names: a change to it counts inside a repository,
+  // and a repository above the home folder is none of the user's projects.
+  const RulePack pack = packFromJSON("[]", R"([{"id":"one","name":"One","hookEvents":[],"leftovers":[],
+      "configFiles":[{"id":"one-notes","path":"{project}/**/NOTES.md","kind":"instructions",
+                      "scope":"project","format":"markdown"}]}])");
+  struct Case {
+    const char* name;
+    const char* repository;  // from the home folder
+    bool counts;
+  };
+  const Case cases[] = {
+      {"a repository inside the home folder", "code/app", true},
+      {"the home folder itself a repository", ".", true},
+      {"only a repository above the home folder", "..", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelHarness harness(ModelHarness::Options{.pack = pack, .prepareHome = [&](const std::string& home) {
+                                                 QDir().mkpath(
+                                                     QString::fromStdString(home + "/" + c.repository + "/.git"));
+                                               }});
+    harness.model().startWatching();
+    const ServiceFactory::WatchFilter filter = harness.services().lastWatchFilter();
+    ASSERT_TRUE(filter);
+    EXPECT_EQ(filter(harness.home() + "/code/app/NOTES.md"), c.counts);
+  }
 }
 
 }  // namespace
