@@ -1,5 +1,7 @@
 #include "LanternwickKit/System/DevServerText.hpp"
 
+#include "RuleEngine/Text/DisplayText.hpp"
+
 namespace lanternwick {
 
 std::string statusText(const DevServer& server) {
@@ -20,8 +22,8 @@ std::string accessibilityDescription(const DevServer& server) {
     if (index > 0) text += ", ";
     text += std::to_string(server.ports[index]);  // never grouped, whatever the locale
   }
-  text += ", " + server.command + ", ";
-  text += server.project ? server.project->name : "no project";
+  text += ", " + displaySafeText(server.command) + ", ";
+  text += server.project ? displaySafeText(server.project->name) : "no project";
   text += ". " + statusText(server) + ".";
   return text;
 }

@@ -220,6 +220,12 @@ TEST(Text, DisplaySafeTextReplacesControlAndBidiCharactersAndCuts) {
   }
 }
 
+TEST(Text, DisplaySafeLinesKeepsLineFeedsAndShowsTheRest) {
+  EXPECT_EQ(displaySafeLines("one\u202E\ntwo\r\n\nthree\u200B"), "one\uFFFD\ntwo\uFFFD\n\nthree\uFFFD");
+  EXPECT_EQ(displaySafeLines(""), "");
+  EXPECT_EQ(displaySafeLines("\n"), "\n");
+}
+
 TEST(Text, DisplaySafePathShortensTheHomeFolderAndShowsWhatHides) {
   EXPECT_EQ(displaySafePath("/home/u/a\u202Egpj.md", "/home/u"), "~/a\uFFFDgpj.md");
   EXPECT_EQ(displaySafePath("/srv/a\u200Bb", "/home/u"), "/srv/a\uFFFDb");

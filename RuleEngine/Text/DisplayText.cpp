@@ -3,6 +3,8 @@
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
+#include <algorithm>
+
 namespace lanternwick {
 
 bool isUnsafeToDisplay(char32_t c) {
@@ -40,6 +42,17 @@ std::string displaySafeText(std::string_view text, std::size_t maxLength) {
   std::string cut(graphemePrefix(safe, maxLength - 1));
   cut += "\u2026";
   return cut;
+}
+
+std::string displaySafeLines(std::string_view text) {
+  std::string safe;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    if (start > 0) safe += '\n';
+    safe += displaySafeText(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return safe;
 }
 
 std::string displaySafePath(std::string_view path, std::string_view home) {

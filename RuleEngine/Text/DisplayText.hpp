@@ -20,6 +20,10 @@ namespace lanternwick {
 // was cut. No limit when `maxLength` is zero.
 std::string displaySafeText(std::string_view text, std::size_t maxLength = 0);
 
+// A text of several lines (a description, a script) with each line made safe
+// by `displaySafeText`: its line feeds stay, so it still wraps where it did.
+std::string displaySafeLines(std::string_view text);
+
 // A path from outside as every label, tooltip and dialog shows it: "~" for
 // the home folder (`abbreviatePath`), then `displaySafeText`.
 std::string displaySafePath(std::string_view path, std::string_view home);

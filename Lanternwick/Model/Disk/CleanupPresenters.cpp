@@ -4,6 +4,7 @@
 #include "LanternwickKit/Disk/CleanupService.hpp"
 #include "LanternwickKit/Disk/CleanupSummary.hpp"
 #include "RuleEngine/Text/CountText.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 
 #include <algorithm>
 
@@ -22,7 +23,7 @@ ReviewSection section(ReviewSection::Kind kind, std::string title, std::string n
   std::int64_t total = 0;
   for (const DiskItem& item : items) {
     total += item.bytes;
-    made.lines.push_back({item.id, item.title, formatBytes(item.bytes)});
+    made.lines.push_back({item.id, displaySafeText(item.title), formatBytes(item.bytes)});
   }
   made.totalText = formatBytes(total);
   return made;
@@ -43,9 +44,13 @@ CleanupReviewLook presentCleanupReview(const std::vector<DiskItem>& selected, co
       trash.push_back(item);
     }
     if (isRisky(item)) {
-      RiskyToggle toggle{
-          item.id, "Remove " + item.title + " (" + formatBytes(item.bytes) + ")", {}, confirmed.contains(item.id)};
-      if (item.notes.size() > 1) toggle.notes.assign(item.notes.begin() + 1, item.notes.end());
+      RiskyToggle toggle{item.id,
+                         "Remove " + displaySafeText(item.title) + " (" + formatBytes(item.bytes) + ")",
+                         {},
+                         confirmed.contains(item.id)};
+      for (std::size_t index = 1; index < item.notes.size(); ++index) {
+        toggle.notes.push_back(displaySafeText(item.notes[index]));
+      }
       look.confirmations.push_back(std::move(toggle));
     }
   }
@@ -81,16 +86,16 @@ std::string cleanupStatusText(const CleanupRowState& state, const Removal& remov
       if (const auto* command = std::get_if<Removal::Command>(&removal.kind)) {
         std::string joined;
         for (const std::string& argument : command->arguments) joined += (joined.empty() ? "" : " ") + argument;
-        return "Running " + joined + "\u2026";
+        return "Running " + displaySafeText(joined) + "\u2026";
       }
       return "Moving to the Trash\u2026";
     }
     case CleanupRowState::Kind::finished:
       switch (state.outcome.kind) {
         case Kind::done: return isGit(removal) || isCommand(removal) ? "Cleared" : "Moved to the Trash";
-        case Kind::partly: return "Moved to the Trash. " + state.outcome.text;
-        case Kind::skipped: return state.outcome.text;
-        case Kind::failed: return "Couldn't: " + state.outcome.text;
+        case Kind::partly: return "Moved to the Trash. " + displaySafeText(state.outcome.text);
+        case Kind::skipped: return displaySafeText(state.outcome.text);
+        case Kind::failed: return "Couldn't: " + displaySafeText(state.outcome.text);
       }
   }
   return {};
@@ -117,7 +122,7 @@ CleanupProgressLook presentCleanupProgress(const std::vector<DiskItem>& items,
     const CleanupRowState state = cleanupRowState(i, outcomes, current, stopRequested);
     CleanupProgressRowLook row;
     row.id = item.id;
-    row.title = item.title;
+    row.title = displaySafeText(item.title);
     row.status = cleanupStatusText(state, item.removal);
     row.sizeText = formatBytes(item.bytes);
     switch (state.kind) {
@@ -156,9 +161,10 @@ CleanupResultsLook presentCleanupResults(const std::vector<CleanupResult>& resul
     } else if (outcome.kind == Kind::skipped && outcome.text == CleanupService::notStartedMessage) {
       ++notStarted;
     } else if (outcome.kind == Kind::failed) {
-      look.problems.push_back({result.item.title, "Couldn't remove it: " + outcome.text});
+      look.problems.push_back(
+          {displaySafeText(result.item.title), "Couldn't remove it: " + displaySafeText(outcome.text)});
     } else {
-      look.problems.push_back({result.item.title, "Skipped: " + outcome.text});
+      look.problems.push_back({displaySafeText(result.item.title), "Skipped: " + displaySafeText(outcome.text)});
     }
   }
   const std::size_t problems = look.problems.size();

@@ -1,6 +1,7 @@
 #include "Lanternwick/Model/Disk/DiskArea.hpp"
 
 #include "LanternwickKit/Disk/ByteCount.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -127,7 +128,8 @@ QFuture<std::vector<CleanupResult>> DiskArea::startCleanup(const RulePack& pack,
     started = [area, count](std::size_t position, const DiskItem& item) {
       onGUIThread(area, [position, count, title = item.title](DiskArea& self) {
         self.setCleanupCurrent(static_cast<std::int64_t>(position));
-        self.setCleanupProgress(std::to_string(position + 1) + " of " + std::to_string(count) + ": " + title);
+        self.setCleanupProgress(std::to_string(position + 1) + " of " + std::to_string(count) + ": " +
+                                displaySafeText(title));
       });
     };
     finished = [area](std::size_t position, const CleanupResult& result) {

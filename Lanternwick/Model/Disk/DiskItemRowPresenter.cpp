@@ -1,6 +1,7 @@
 #include "Lanternwick/Model/Disk/DiskItemRowPresenter.hpp"
 
 #include "LanternwickKit/Disk/ByteCount.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 #include "RuleEngine/Text/RelativeDate.hpp"
 
 #include <algorithm>
@@ -45,13 +46,13 @@ double sizeBarFillWidth(double fraction, double barWidth) {
 DiskItemRowLook presentDiskItemRow(const DiskItem& item, const std::set<std::string>& selection, std::int64_t largest,
                                    std::string_view home, Date now, std::string_view localeID) {
   DiskItemRowLook look;
-  look.title = item.title;
-  look.subtitle = item.subtitle;
+  look.title = displaySafeText(item.title);
+  look.subtitle = displaySafeText(item.subtitle);
   look.toolID = item.toolID;
   look.status = statusOf(item);
   look.statusText = statusText(look.status);
-  look.notes = item.notes;
-  look.lockLine = item.blockedReason;
+  for (const std::string& note : item.notes) look.notes.push_back(displaySafeText(note));
+  if (item.blockedReason) look.lockLine = displaySafeText(*item.blockedReason);
 
   look.selected = selection.contains(item.id);
   look.locked = item.blockedReason.has_value();
@@ -66,9 +67,9 @@ DiskItemRowLook presentDiskItemRow(const DiskItem& item, const std::set<std::str
   if (item.lastUsed) look.usedText = "Used " + relativeDateText(*item.lastUsed, now, localeID);
 
   std::string notes;
-  for (const std::string& note : item.notes) notes += (notes.empty() ? "" : " ") + note;
+  for (const std::string& note : look.notes) notes += (notes.empty() ? "" : " ") + note;
   look.accessibleLabel =
-      item.title + ", " + look.statusText + ", " + look.sizeText + ". " + notes + " " + item.blockedReason.value_or("");
+      look.title + ", " + look.statusText + ", " + look.sizeText + ". " + notes + " " + look.lockLine.value_or("");
   look.accessibleValue = look.selected ? "Selected" : "Not selected";
   look.revealPath = revealPathOfSubtitle(item.subtitle, home);
   return look;

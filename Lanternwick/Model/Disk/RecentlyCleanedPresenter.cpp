@@ -1,6 +1,7 @@
 #include "Lanternwick/Model/Disk/RecentlyCleanedPresenter.hpp"
 
 #include "LanternwickKit/Disk/ByteCount.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 #include "RuleEngine/Text/RelativeDate.hpp"
 
@@ -28,15 +29,15 @@ RecentlyCleanedRowLook presentRecentlyCleanedRow(const RecentlyCleaned::Entry& e
                                                  bool cleaning, std::string_view localeID) {
   using State = RecentlyCleaned::State;
   RecentlyCleanedRowLook look;
-  look.title = entry.title;
-  look.subtitle = entry.subtitle;
+  look.title = displaySafeText(entry.title);
+  look.subtitle = displaySafeText(entry.subtitle);
   look.toolID = entry.toolID;
   look.weeklyChip = entry.automatic;
   look.details = relativeDateText(entry.date, now, localeID) + " \u00B7 " + formatBytes(entry.bytes);
   if (state) {
     std::optional<std::string> repository;
     for (const TrashedPath& path : entry.moved) {
-      if (path.worktreeRepository) repository = lastPathComponent(*path.worktreeRepository);
+      if (path.worktreeRepository) repository = displaySafeText(lastPathComponent(*path.worktreeRepository));
     }
     look.stateText = recentlyCleanedStateText(*state, entry.category, repository);
     look.details += " \u00B7 " + look.stateText;
@@ -44,7 +45,7 @@ RecentlyCleanedRowLook presentRecentlyCleanedRow(const RecentlyCleaned::Entry& e
   look.showsPutBack = state == State::inTrash || state == State::partlyInTrash;
   look.putBackEnabled = look.showsPutBack && !working && !cleaning;
   look.showsSpinner = look.showsPutBack && working;
-  look.accessibleLabel = entry.title + ", " + entry.subtitle + ", " + look.details;
+  look.accessibleLabel = look.title + ", " + look.subtitle + ", " + look.details;
   return look;
 }
 

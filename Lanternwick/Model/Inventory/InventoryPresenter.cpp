@@ -123,7 +123,9 @@ std::vector<MCPCardGroup> mcpCardGroups(const std::vector<Inventory::MCPServer>&
 
 std::string mcpWorksText(const MCPCheckResult& result) {
   std::vector<std::string> parts;
-  if (result.server) parts.push_back(result.version ? *result.server + " " + *result.version : *result.server);
+  if (result.server) {
+    parts.push_back(displaySafeText(result.version ? *result.server + " " + *result.version : *result.server));
+  }
   if (result.tools)
     parts.push_back(countText(static_cast<std::size_t>(std::max<int64_t>(*result.tools, 0)), "tool", "tools"));
   if (parts.empty()) return "Works";
@@ -227,7 +229,7 @@ MCPScopeLook mcpScope(const Inventory::MCPServer& entry, std::string_view home) 
   while (project.size() > 1 && project.ends_with('/')) project.remove_suffix(1);
   const std::size_t slash = project.rfind('/');
   const std::string last(slash == std::string_view::npos ? project : project.substr(slash + 1));
-  return {last, "folder", "Only in " + displaySafePath(*entry.project, home)};
+  return {displaySafeText(last), "folder", "Only in " + displaySafePath(*entry.project, home)};
 }
 
 std::string shareReachText(const SharePlan& plan, const ToolNaming& naming) {
@@ -237,7 +239,7 @@ std::string shareReachText(const SharePlan& plan, const ToolNaming& naming) {
 ShareDialogText shareDialogText(const SharePlan& plan, const Inventory::Item& item, const ToolNaming& naming,
                                 std::string_view home, const std::optional<std::string>& sourceText) {
   ShareDialogText text;
-  text.title = "Share " + item.name + " with " + shareReachText(plan, naming) + "?";
+  text.title = "Share " + displaySafeText(item.name) + " with " + shareReachText(plan, naming) + "?";
   const bool replaces = !plan.overwrittenSteps().empty();
   text.button = replaces ? "Replace and Share" : "Share";
   std::vector<std::string> lines;

@@ -4,6 +4,7 @@
 #include "Lanternwick/Model/Panel/PanelPresenter.hpp"
 #include "LanternwickKit/Disk/ByteCount.hpp"
 #include "RuleEngine/Text/CountText.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -81,7 +82,7 @@ SummaryCardLook serversCard(const std::vector<DevServer>& devServers, int leftBe
     if (look.rows.size() == summaryCardRows) break;
     SummaryRowLook row;
     row.id = serverRowID(server);
-    row.title = server.project ? server.project->name : server.command;
+    row.title = displaySafeText(server.project ? server.project->name : server.command);
     row.value = server.ports.empty() ? std::string() : ":" + std::to_string(server.ports.front());
     row.mark = server.isLeftBehind() ? SummaryRowLook::Mark::leftBehindDot : SummaryRowLook::Mark::liveDot;
     row.section = Section::ports;
@@ -109,7 +110,7 @@ SummaryCardLook diskCard(const std::optional<DiskReport>& report, std::int64_t r
     if (look.rows.size() == summaryCardRows) break;
     SummaryRowLook row;
     row.id = item.id;
-    row.title = item.title;
+    row.title = displaySafeText(item.title);
     row.value = formatBytes(item.bytes);
     row.mark = SummaryRowLook::Mark::category;
     row.category = item.category;

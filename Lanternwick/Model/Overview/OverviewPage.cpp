@@ -4,6 +4,7 @@
 #include "Lanternwick/Model/Config/FindingsListPresenter.hpp"
 #include "Lanternwick/Model/Sessions/SessionsArea.hpp"
 #include "RuleEngine/Text/CountText.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 
 #include <QDateTime>
 #include <QTime>
@@ -108,7 +109,7 @@ std::vector<AgentChipLook> agentChips(std::vector<LiveSession> sessions) {
     AgentChipLook chip;
     chip.id = session.id();
     chip.toolID = session.toolID;
-    chip.folder = folderName(session.process.cwd);
+    chip.folder = displaySafeText(folderName(session.process.cwd));
     switch (session.activity) {
       case LiveSession::Activity::working:
         chip.pillText = "Working";
@@ -132,9 +133,9 @@ std::vector<AgentChipLook> agentChips(std::vector<LiveSession> sessions) {
 }
 
 SuggestionLook suggestionLook(const FolderSuggestion& suggestion) {
-  return {"Watch " + suggestion.folder + "?", "You've run agents in " +
-                                                  counted(suggestion.projectCount, "project", "projects") +
-                                                  " there. Lanternwick checks their configs once it's watched."};
+  return {"Watch " + displaySafeText(suggestion.folder) + "?",
+          "You've run agents in " + counted(suggestion.projectCount, "project", "projects") +
+              " there. Lanternwick checks their configs once it's watched."};
 }
 
 }  // namespace lanternwick

@@ -98,9 +98,9 @@ std::optional<std::string> showAllText(std::size_t leftBehind) {
 StrayLineLook presentStrayLine(const DevServer& server, const std::unordered_set<ProcessIdentity>& stopping, Date now) {
   StrayLineLook look;
   look.id = ProcessIdentity::of(server.process);
-  look.firstLine =
-      ":" + (server.ports.empty() ? std::string() : std::to_string(server.ports.front())) + " " + server.command;
-  look.projectName = server.project ? server.project->name : "No project";
+  look.firstLine = ":" + (server.ports.empty() ? std::string() : std::to_string(server.ports.front())) + " " +
+                   displaySafeText(server.command);
+  look.projectName = server.project ? displaySafeText(server.project->name) : "No project";
   look.detail = look.projectName + " \u00B7 " + compactDuration(server.process.startTime, now);
   if (stopping.contains(ProcessIdentity::of(server.process))) {
     look.control = StrayLineLook::Control::progress;
@@ -119,7 +119,8 @@ std::vector<AgentRowLook> agentRows(std::vector<LiveSession> sessions) {
     AgentRowLook row;
     row.id = session.id();
     row.toolID = session.toolID;
-    const std::string folder = session.process.cwd ? lastPathComponent(*session.process.cwd) : std::string();
+    const std::string folder =
+        session.process.cwd ? displaySafeText(lastPathComponent(*session.process.cwd)) : std::string();
     row.folder = folder.empty() ? "Unknown folder" : folder;
     switch (session.activity) {
       case LiveSession::Activity::working:

@@ -11,13 +11,13 @@ ContainerRowLook presentContainerRow(const Container& container, const std::stri
                                      const std::optional<std::string>& uptime) {
   ContainerRowLook look;
   look.id = container.id;
-  look.name = container.name;
+  look.name = displaySafeText(container.name);
   constexpr std::size_t shownPorts = 4;
   for (std::size_t index = 0; index < container.hostPorts.size() && index < shownPorts; ++index) {
     look.portChips.push_back(std::to_string(container.hostPorts[index]));
   }
   look.isProtected = container.isProtected;
-  look.detail = container.image;
+  look.detail = displaySafeText(container.image);
   const std::string separator = " \u00B7 ";
   if (container.projectFolder) look.detail += separator + displaySafePath(*container.projectFolder, home);
   if (uptime) look.detail += separator + "up " + *uptime;

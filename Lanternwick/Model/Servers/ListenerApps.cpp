@@ -1,5 +1,7 @@
 #include "Lanternwick/Model/Servers/ListenerApps.hpp"
 
+#include "RuleEngine/Text/DisplayText.hpp"
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -42,14 +44,14 @@ ListenerApp listenerAppOf(const DevServer& server) {
 
 ListenerRowLook presentListenerRow(const ListenerApp& app) {
   ListenerRowLook look;
-  look.name = app.name;
+  look.name = displaySafeText(app.name);
   if (app.processCount >= 2) look.processesText = std::to_string(app.processCount) + " processes";
   constexpr std::size_t shownPorts = 6;
   for (std::size_t index = 0; index < app.ports.size() && index < shownPorts; ++index) {
     look.portChips.push_back(std::to_string(app.ports[index]));
   }
   if (app.ports.size() > shownPorts) look.portChips.push_back("+" + std::to_string(app.ports.size() - shownPorts));
-  look.accessibleName = app.name + (app.ports.size() == 1 ? ", port " : ", ports ") + joinedPorts(app.ports);
+  look.accessibleName = look.name + (app.ports.size() == 1 ? ", port " : ", ports ") + joinedPorts(app.ports);
   return look;
 }
 
@@ -61,7 +63,8 @@ std::vector<std::vector<std::string>> listenerPreviewCandidates(const std::vecto
     std::vector<std::string> chips;
     for (std::size_t index = 0; index < k; ++index) {
       const ListenerApp& app = apps[index];
-      chips.push_back(app.name + " :" + (app.ports.empty() ? std::string() : std::to_string(app.ports.front())));
+      chips.push_back(displaySafeText(app.name) + " :" +
+                      (app.ports.empty() ? std::string() : std::to_string(app.ports.front())));
     }
     if (k < count) chips.push_back(k >= 1 ? "+" + std::to_string(count - k) : std::to_string(count));
     candidates.push_back(std::move(chips));

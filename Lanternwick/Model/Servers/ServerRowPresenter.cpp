@@ -2,6 +2,7 @@
 
 #include "LanternwickKit/Disk/ByteCount.hpp"
 #include "LanternwickKit/System/DevServerText.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -35,7 +36,7 @@ ServerRowLook presentServerRow(const DevServer& server, const std::unordered_set
   look.openURL = server.url();
   if (!isProtected) look.portTabURL = look.openURL;
 
-  look.command = server.command;
+  look.command = displaySafeText(server.command);
   look.statusText = statusText(server);
   if (uptime) look.uptimeText = *uptime;
   look.spokenDescription = accessibilityDescription(server);

@@ -1,6 +1,7 @@
 #include "Lanternwick/Model/Servers/ServersArea.hpp"
 
 #include "LanternwickKit/Attention/NotificationPolicy.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 
 #include <QMetaObject>
 
@@ -152,8 +153,8 @@ QFuture<void> ServersArea::autoStopNext(std::shared_ptr<std::vector<DevServer>> 
     if (outcome.kind == StopOutcome::Kind::stopped) {
       const auto started =
           std::chrono::duration_cast<std::chrono::seconds>(server.process.startTime.time_since_epoch());
-      std::string body = server.command;
-      if (server.project) body += " in " + server.project->name;
+      std::string body = displaySafeText(server.command, NotificationPolicy::longestName);
+      if (server.project) body += " in " + displaySafeText(server.project->name, NotificationPolicy::longestName);
       body += " had held ";
       body += server.ports.empty() ? std::string("its port") : "port " + std::to_string(server.ports.front());
       body += " since its session ended. Lanternwick stopped it.";
@@ -171,7 +172,8 @@ QFuture<void> ServersArea::stopServer(const DevServer& server) {
     if (outcome.kind == StopOutcome::Kind::refused || outcome.kind == StopOutcome::Kind::failed) {
       std::string ports;
       for (auto port : server.ports) ports += (ports.empty() ? "" : ", ") + std::to_string(port);
-      hooks_.setLastError("Couldn't stop " + server.command + " on port " + ports + ". " + outcome.message);
+      hooks_.setLastError("Couldn't stop " + displaySafeText(server.command) + " on port " + ports + ". " +
+                          outcome.message);
     }
     return refreshServers();
   });

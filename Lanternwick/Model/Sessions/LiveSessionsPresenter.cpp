@@ -37,7 +37,7 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 
 std::string sessionFolderName(const LiveSession& session) {
   if (!session.process.cwd) return "Unknown folder";
-  return lastPathComponent(*session.process.cwd);
+  return displaySafeText(lastPathComponent(*session.process.cwd));
 }
 
 SessionTileLook presentSessionTile(const LiveSession& session,

@@ -39,15 +39,19 @@ std::string abbreviatedDateTime(Date date) { return dateText(date, DateTextStyle
 SearchResultLook presentSearchResult(const SessionStore::SearchResult& result, std::string_view toolName,
                                      std::string_view home) {
   SearchResultLook look;
-  look.projectName = result.cwd ? lastPathComponent(*result.cwd) : "Unknown folder";
+  look.projectName = result.cwd ? displaySafeText(lastPathComponent(*result.cwd)) : "Unknown folder";
   look.sourceLine = std::string(toolName);
   if (result.cwd) look.sourceLine += " · " + displaySafePath(*result.cwd, home);
   if (result.lastActivity) look.date = abbreviatedDateTime(*result.lastActivity);
   look.resumeCommand = SessionStore::resumeCommand(result.tool, result.sessionID, result.cwd);
   look.transcript = result.path;
   look.folder = result.cwd;
-  for (const TranscriptSearch::Match& match : result.matches)
-    look.matches.push_back({match.role == "user", match.snippet});
+  for (const TranscriptSearch::Match& match : result.matches) {
+    // A tab in a pasted text is only space; any other control is shown.
+    std::string snippet = match.snippet;
+    std::ranges::replace(snippet, '\t', ' ');
+    look.matches.push_back({match.role == "user", displaySafeText(snippet)});
+  }
   return look;
 }
 

@@ -1,6 +1,7 @@
 #include "Lanternwick/Model/Sessions/UsageChartsPresenter.hpp"
 
 #include "Lanternwick/Model/Sessions/UsagePresenter.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -67,7 +68,7 @@ std::vector<RankRowLook> presentRankRows(const std::vector<UsageTotal>& rows, co
   for (const UsageTotal& row : rows) {
     RankRowLook look;
     look.id = row.id;
-    look.label = row.label;
+    look.label = displaySafeText(row.label);
     look.tokens = row.tokens;
     look.priced = row.cost > 0;
     look.costText = look.priced ? formatUSD(row.cost, 0, 2) : "No price";

@@ -187,6 +187,36 @@ TEST(ServersTests, AutomaticStopWaitsItsHoursNotifiesAndNeverRetries) {
   }
 }
 
+TEST(ServersTests, TheStopNoticeAndTheStopErrorShowWhatHidesInACommand) {
+  AppSettings settings;
+  settings.autoStopStrayServers = true;
+  settings.notifyStrayServers = settings.notifyConfigIssues = settings.notifyLowSpace = false;
+  settings.notifyWaitingAgents = false;
+  ModelHarness harness(ModelHarness::Options{.pack = RulePack{}, .storedSettings = settings});
+  DevServer stray = server(9, {5173}, DevServer::Status::orphaned, project("/p/shop", "sh\u202Eop"), 0.0,
+                           harness.clock().now() - std::chrono::hours(5));
+  stray.command = "node\u200B\nx";
+  scanning(harness, {stray});
+  harness.services().settings.stop = [](const DevServer&) {
+    return StopOutcome::stopped(false);
+  };
+  harness.model().servers().refreshServers();
+  ASSERT_TRUE(harness.settle());
+  ASSERT_EQ(harness.notifier().posted.size(), 1u);
+  EXPECT_EQ(harness.notifier().posted[0].body,
+            "node\uFFFD\uFFFDx in sh\uFFFDop had held port 5173 since its session ended. Lanternwick stopped it.");
+
+  DevServer running = server(7, {3000}, DevServer::Status::running);
+  running.command = "node\u202Ex";
+  harness.services().settings.stop = [](const DevServer&) {
+    return StopOutcome::refused("This process belongs to another user.");
+  };
+  harness.model().servers().stopServer(running);
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(harness.model().lastError(),
+            "Couldn't stop node\uFFFDx on port 3000. This process belongs to another user.");
+}
+
 TEST(ServersTests, AutomaticStopsRunOneAfterAnother) {
   AppSettings settings;
   settings.autoStopStrayServers = true;

@@ -28,7 +28,7 @@ std::optional<WorktreeRowLook::PullRequestLine> pullRequestLine(const std::optio
       return line;
     case PullRequestLookup::Kind::unavailable:
       line.kind = Line::Kind::unavailable;
-      line.message = lookup->message;
+      line.message = displaySafeText(lookup->message);
       return line;
     case PullRequestLookup::Kind::found: break;
   }
@@ -69,7 +69,7 @@ WorktreeRowLook presentWorktreeRow(const WorktreeInfo& info, const std::optional
   Look look;
   look.path = info.path;
   look.toolID = info.toolID;
-  look.name = info.name();
+  look.name = displaySafeText(info.name());
   if (status.isBroken) {
     look.chipText = "Repository missing";
     look.chipTone = Look::Tone::red;
@@ -90,7 +90,7 @@ WorktreeRowLook presentWorktreeRow(const WorktreeInfo& info, const std::optional
   look.branch = displaySafeText(status.branch.value_or("No branch (detached)"));
   if (info.ahead && *info.ahead >= 1) look.aheadText = std::to_string(*info.ahead) + " ahead";
   if (info.behind && *info.behind >= 1)
-    look.behindText = std::to_string(*info.behind) + " behind " + info.base.value_or("main");
+    look.behindText = std::to_string(*info.behind) + " behind " + displaySafeText(info.base.value_or("main"));
   look.pullRequest = pullRequestLine(lookup);
   if (status.lastActivity) look.lastActivity = relativeDateText(*status.lastActivity, now, localeID);
   look.menu = {"Show in Folder", "Open in Terminal", "Copy Path"};

@@ -93,6 +93,7 @@ std::vector<Look::RepositoryCard> cards(const std::vector<WorktreeInfo>& worktre
       if (!first) return false;
       return !second || *first > *second;
     });
+    card.name = displaySafeText(card.name);
     card.count = counted(card.worktrees.size(), "worktree", "worktrees");
     if (const auto& repo = card.worktrees.front().status.repo) card.path = displaySafePath(*repo, home);
   }

@@ -20,6 +20,7 @@
 #include "Lanternwick/Model/Seams.hpp"
 #include "Lanternwick/Screens/Config/DiffView.hpp"
 #include "RuleEngine/Text/DateText.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
 #include <QAbstractButton>
@@ -271,11 +272,12 @@ void HistoryRow::showHeader() {
     current->setAttribute(Qt::WA_TransparentForMouseEvents);
     chips_.push_back(current);
   }
-  auto* chip = new Chip(qText(version_.reason), tint, false, reasonHolder_);
+  const std::string reason = displaySafeText(version_.reason);
+  auto* chip = new Chip(qText(reason), tint, false, reasonHolder_);
   chip->setAttribute(Qt::WA_TransparentForMouseEvents);
   chips_.push_back(chip);
   for (QWidget* shown : chips_ | std::views::reverse) reasonHolder_->layout()->addWidget(shown);
-  header_->setAccessibleName(qText(historyRowHeaderName(pathText, version_.reason, look)));
+  header_->setAccessibleName(qText(historyRowHeaderName(pathText, reason, look)));
   restoreButton_->setEnabled(look.canRestore);
   restoreButton_->setToolTip(look.restoreNote ? qText(*look.restoreNote).toHtmlEscaped() : QString());
   hiddenPreviousText_->setText(qText(look.hiddenPreviousText.value_or("")));

@@ -109,12 +109,13 @@ void InventoryHookRow::setHook(const Inventory::Hook& hook) {
   stack->setSpacing(6);
   auto* titleLine = new QHBoxLayout;
   titleLine->setSpacing(8);
-  titleLine->addWidget(new StudioText(qText(hook.event), Studio::font(13, StudioWeight::semibold), Studio::ink,
-                                      StudioText::Lines::one, Qt::AlignLeft, content));
+  titleLine->addWidget(new StudioText(qText(displaySafeText(hook.event)), Studio::font(13, StudioWeight::semibold),
+                                      Studio::ink, StudioText::Lines::one, Qt::AlignLeft, content));
   titleLine->addWidget(new Chip(qText(config_.toolName(hook.tool)), nullptr, false, content));
   titleLine->addStretch(1);
   stack->addLayout(titleLine);
-  auto* command = new CodeText(qText(shortenedHome(hook.command, config_.context().home)), 3, content);
+  const std::string shownCommand = displaySafeLines(shortenedHome(hook.command, config_.context().home));
+  auto* command = new CodeText(qText(shownCommand), 3, content);
   command->setObjectName("hookCommand");
   command_ = command;
   stack->addWidget(command, 0, Qt::AlignLeft);
@@ -126,7 +127,8 @@ void InventoryHookRow::setHook(const Inventory::Hook& hook) {
       makeOpenFileButton(qText(hook.path), static_cast<int>(hook.line), qText(shortPath), editorOf(actions_), content),
       0, Qt::AlignTop);
   replaceCard(this, card_, cardBackground(content, 16));
-  setAccessibleName(qText(hook.event + ", " + config_.toolName(hook.tool) + ", " + hook.command));
+  setAccessibleName(
+      qText(displaySafeText(hook.event) + ", " + config_.toolName(hook.tool) + ", " + displaySafeText(hook.command)));
 }
 
 QString InventoryHookRow::commandText() const { return static_cast<CodeText*>(command_)->text(); }
@@ -166,8 +168,8 @@ void InventoryItemRow::build() {
   stack->setSpacing(4);
   auto* nameLine = new QHBoxLayout;
   nameLine->setSpacing(8);
-  nameLine->addWidget(new StudioText(qText(item_.name), Studio::font(13, StudioWeight::semibold), Studio::ink,
-                                     StudioText::Lines::one, Qt::AlignLeft, content));
+  nameLine->addWidget(new StudioText(qText(displaySafeText(item_.name)), Studio::font(13, StudioWeight::semibold),
+                                     Studio::ink, StudioText::Lines::one, Qt::AlignLeft, content));
   for (const std::string& tool : item_.tools)
     nameLine->addWidget(new Chip(qText(config_.toolName(tool)), nullptr, false, content));
   chips_ = new QWidget(content);
@@ -178,8 +180,8 @@ void InventoryItemRow::build() {
   nameLine->addStretch(1);
   stack->addLayout(nameLine);
   if (!item_.detail.empty()) {
-    auto* detail = new StudioText(qText(item_.detail), Studio::font(13, StudioWeight::regular), Studio::ink2,
-                                  StudioText::Lines::wrap, Qt::AlignLeft, content);
+    auto* detail = new StudioText(qText(displaySafeLines(item_.detail)), Studio::font(13, StudioWeight::regular),
+                                  Studio::ink2, StudioText::Lines::wrap, Qt::AlignLeft, content);
     stack->addWidget(detail);
   }
   const std::string shortPath = displaySafePath(item_.path, config_.context().home);
@@ -204,7 +206,7 @@ void InventoryItemRow::build() {
   row->addWidget(makeOpenFileButton(qText(item_.path), 1, qText(shortPath), editorOf(actions_), content), 0,
                  Qt::AlignTop);
   replaceCard(this, card_, cardBackground(content, 16));
-  setAccessibleName(qText(item_.name + ", " + shortPath));
+  setAccessibleName(qText(displaySafeText(item_.name) + ", " + shortPath));
 }
 
 void InventoryItemRow::setSameNameCount(int count) {

@@ -134,7 +134,7 @@ MCPServerCard::MCPServerCard(ConfigArea& config, ConfigLinks links, std::string 
   header->addLayout(headerIconHolder_);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
-  auto* title = new StudioText(qText(name_), Studio::mono(13, StudioWeight::semibold), Studio::ink,
+  auto* title = new StudioText(qText(displaySafeText(name_)), Studio::mono(13, StudioWeight::semibold), Studio::ink,
                                StudioText::Lines::one, Qt::AlignLeft, content);
   titles->addWidget(title);
   subtitle_ = new StudioText(QString(), Studio::font(12, StudioWeight::regular), Studio::ink2, StudioText::Lines::one,
@@ -279,7 +279,7 @@ void MCPServerCard::rebuildRows() {
 
     auto* details = new QVBoxLayout;
     details->setSpacing(3);
-    auto* target = new CodeText(qText(shortenedHome(entry.target, config_.context().home)), 1, row);
+    auto* target = new CodeText(qText(displaySafeText(shortenedHome(entry.target, config_.context().home))), 1, row);
     details->addWidget(target, 0, Qt::AlignLeft);
     targets_.push_back(target);
     auto* result = new MCPResultLabel(

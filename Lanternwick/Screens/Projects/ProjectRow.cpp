@@ -10,6 +10,7 @@
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -103,7 +104,7 @@ void ProjectRow::refresh() {
   QStringList spoken{qText(look_.name)};
   for (const ProjectChipLook& shown : look_.chips) spoken.push_back(qText(shown.text));
   setAccessibleName(spoken.join(QStringLiteral(", ")));
-  setToolTip(plainToolTip(QString::fromStdString(project_.root)));
+  setToolTip(plainToolTip(qText(displaySafeText(project_.root))));
 }
 
 void ProjectRow::fitChips() { dropUntilWhole(*path_, {chips_.begin(), chips_.end()}); }

@@ -11,6 +11,7 @@
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
 #include "Lanternwick/Model/Config/ConfigArea.hpp"
 #include "Lanternwick/Model/ModelContext.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -145,7 +146,7 @@ void SearchResultCard::rebuild() {
   actions->setSpacing(6);
   if (look_.resumeCommand) {
     copy_ = new StudioButton(QString(), {StudioButtonStyle::Kind::glass, StudioButtonStyle::Size::small});
-    copy_->setToolTip(plainToolTip(qtext(*look_.resumeCommand)));
+    copy_->setToolTip(plainToolTip(qtext(displaySafeText(*look_.resumeCommand))));
     connect(copy_, &QAbstractButton::clicked, this, &SearchResultCard::copyResumeCommand);
     actions->addWidget(copy_);
   }

@@ -20,6 +20,7 @@
 #include "Lanternwick/Model/Settings/SettingsPresenter.hpp"
 #include "Lanternwick/Screens/Settings/FolderPicker.hpp"
 #include "Lanternwick/Screens/Settings/SettingsCard.hpp"
+#include "RuleEngine/Text/DisplayText.hpp"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
@@ -349,8 +350,8 @@ void SettingsScreen::refreshFolders() {
     return;
   }
   for (const std::string& folder : folders) {
-    auto* row =
-        new SettingRow(qText(folder), qText(projectCountText(folder, model_.config().report(), model_.home())), true);
+    auto* row = new SettingRow(qText(displaySafeText(folder)),
+                               qText(projectCountText(folder, model_.config().report(), model_.home())), true);
     auto* remove = smallButton(QStringLiteral("Remove"), StudioButtonStyle::Kind::ghost);
     connect(remove, &QAbstractButton::clicked, this, [this, folder] { removeFolder(folder); });
     row->addControl(remove);
@@ -363,7 +364,8 @@ void SettingsScreen::refreshSuggestions() {
   const auto suggestions = model_.suggestions();
   suggested_->setVisible(!suggestions.empty());
   for (const FolderSuggestion& suggestion : suggestions) {
-    auto* row = new SettingRow(qText(suggestion.folder), qText(projectCountText(suggestion.projectCount)), true);
+    auto* row = new SettingRow(qText(displaySafeText(suggestion.folder)),
+                               qText(projectCountText(suggestion.projectCount)), true);
     auto* hide = smallButton(QStringLiteral("Hide"), StudioButtonStyle::Kind::ghost);
     auto* add = smallButton(QStringLiteral("Add"), StudioButtonStyle::Kind::glass);
     connect(hide, &QAbstractButton::clicked, this, [this, suggestion] { hideSuggestion(suggestion); });

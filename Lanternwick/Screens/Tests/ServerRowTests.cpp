@@ -5,6 +5,7 @@
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioMenu.hpp"
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
@@ -69,6 +70,24 @@ TEST(ServerRowTests, ActionsReachTheModelAndTheDesktop) {
   ASSERT_TRUE(harness.settle());
   EXPECT_EQ(harness.log().count("stop 4242 done"), 1);
   EXPECT_FALSE(row.showsProgress());
+}
+
+TEST(ServerRowTests, NoLabelShowsTheOverrideInACommand) {
+  ModelHarness harness(RulePack{});
+  DevServer made = server(4242, DevServer::Status::running);
+  made.command = "npm run dev \u202Egpj.exe";
+  made.project->name = "sh\u202Eop";
+  ServerRow row(harness.model().servers(), harness.model().desktop(), made);
+  row.resize(900, 62);
+  row.show();
+  QStringList shown;
+  for (const StudioText* text : row.findChildren<StudioText*>()) shown << text->text() << text->elidedText();
+  for (const QWidget* widget : row.findChildren<QWidget*>()) shown << widget->toolTip() << widget->accessibleName();
+  if (QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&row)) {
+    shown << element->text(QAccessible::Name);
+  }
+  EXPECT_TRUE(shown.filter(QStringLiteral("npm run dev")).size() >= 2) << "the command is shown and spoken";
+  for (const QString& text : shown) EXPECT_FALSE(text.contains(QChar(0x202E))) << text.toStdString();
 }
 
 TEST(ServerRowTests, RowActionsShowSymbolsWithoutAnIconTheme) {
