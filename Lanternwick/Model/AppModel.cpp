@@ -58,7 +58,21 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
                *dependencies_.tasks,    *dependencies_.services,   *dependencies_.defaults, *dependencies_.build,
                *dependencies_.notifier, *dependencies_.widget,     *dependencies_.editor,   *dependencies_.autostart},
       store_(*dependencies_.defaults) {
-  config_ = std::make_unique<ConfigArea>(context_);
+  config_ = std::make_unique<ConfigArea>(
+      context_, ConfigArea::Hooks{
+                    .reportStored =
+                        [this](const DoctorReport& report) {
+                          writeWidgetSnapshot();
+                          postConfigIssueNotifications(report);
+                          // A file change that came while this check read the files is checked now.
+                          if (recheckPending_) {
+                            recheckPending_ = false;
+                            QMetaObject::invokeMethod(
+                                this, [this] { runCheck(); }, Qt::QueuedConnection);
+                          }
+                        },
+                    .announcesConfigIssues = [this] { return storedSettings_.notifyConfigIssues; },
+                });
   servers_ = std::make_unique<ServersArea>(
       context_, ServersArea::Hooks{
                     .pack = [this]() -> const std::optional<RulePack>& { return config_->pack(); },
@@ -78,46 +92,40 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
                     .setLastError = [this](std::optional<std::string> error) { setLastError(std::move(error)); },
                 });
   sessions_ = std::make_unique<SessionsArea>(context_);
-  disk_ = std::make_unique<DiskArea>(context_, std::make_shared<SizeCache>(std::nullopt));
+  disk_ = std::make_unique<DiskArea>(context_, std::make_shared<SizeCache>(std::nullopt),
+                                     DiskArea::Hooks{
+                                         .rescan = [this] { return scanDisk(); },
+                                         .scanStored =
+                                             [this] {
+                                               postWeeklyDiskSummary();
+                                               writeWidgetSnapshot();
+                                               QMetaObject::invokeMethod(
+                                                   this, [this] { runWeeklyCleanup(); }, Qt::QueuedConnection);
+                                             },
+                                         .worktreesMoved =
+                                             [this] {
+                                               if (worktrees_->worktrees()) scanWorktrees();
+                                             },
+                                     });
   worktrees_ = std::make_unique<WorktreesArea>(context_);
-  preferences_ = std::make_unique<ViewPreferences>(*dependencies_.defaults, *dependencies_.hotKey);
-  preferences_->saveFailed = [this](std::string sentence) {
-    setLastError(std::move(sentence));
-  };
+  preferences_ = std::make_unique<ViewPreferences>(
+      *dependencies_.defaults, *dependencies_.hotKey,
+      ViewPreferences::Hooks{
+          .saveFailed = [this](std::string sentence) { setLastError(std::move(sentence)); },
+      });
   for (Area* area : std::initializer_list<Area*>{config_.get(), servers_.get(), sessions_.get(), disk_.get(),
                                                  worktrees_.get(), preferences_.get()})
     follow(area);
-  config_->reportStored = [this](const DoctorReport& report) {
-    writeWidgetSnapshot();
-    postConfigIssueNotifications(report);
-    // A file change that came while this check read the files is checked now.
-    if (recheckPending_) {
-      recheckPending_ = false;
-      QMetaObject::invokeMethod(
-          this, [this] { runCheck(); }, Qt::QueuedConnection);
-    }
-  };
-  config_->announcesConfigIssues = [this] {
-    return storedSettings_.notifyConfigIssues;
-  };
-  disk_->rescan = [this] {
-    return scanDisk();
-  };
-  disk_->worktreesMoved = [this] {
-    if (worktrees_->worktrees()) scanWorktrees();
-  };
-  disk_->scanStored = [this] {
-    postWeeklyDiskSummary();
-    writeWidgetSnapshot();
-    QMetaObject::invokeMethod(
-        this, [this] { runWeeklyCleanup(); }, Qt::QueuedConnection);
-  };
-  configActions_ = std::make_unique<ConfigActions>(context_, *config_,
-                                                   ConfigActions::Hooks{[this] { return runCheck(); },
-                                                                        [this](std::optional<std::string> error) {
-                                                                          setLastError(std::move(error));
-                                                                        }});
-  mcpActions_ = std::make_unique<MCPActions>(context_, *config_, [this] { return runCheck(); });
+  configActions_ = std::make_unique<ConfigActions>(
+      context_, *config_,
+      ConfigActions::Hooks{
+          .runCheck = [this] { return runCheck(); },
+          .setLastError = [this](std::optional<std::string> error) { setLastError(std::move(error)); },
+      });
+  mcpActions_ = std::make_unique<MCPActions>(context_, *config_,
+                                             MCPActions::Hooks{
+                                                 .runCheck = [this] { return runCheck(); },
+                                             });
 
   config_->setToolUpdates(NotificationPolicy::loadToolUpdates(context_.defaults));
   config_->setKnownToolVersions(NotificationPolicy::loadKnownToolVersions(context_.defaults));

@@ -15,6 +15,7 @@
 // all went well.
 
 #include "Lanternwick/Model/Config/ConfigArea.hpp"
+#include "Lanternwick/Model/Tasks.hpp"
 #include "LanternwickKit/Config/Inventory.hpp"
 #include "LanternwickKit/Config/SharePlan.hpp"
 
@@ -33,10 +34,13 @@ class ConfigActions final : public QObject {
   using Outcome = std::optional<std::string>;
 
   // What the root lends: its check (over the settings' watched folders) and
-  // its error line.
+  // its error line; each does nothing until given.
   struct Hooks {
-    std::function<QFuture<void>()> runCheck;
-    std::function<void(std::optional<std::string>)> setLastError;
+    std::function<QFuture<void>()> runCheck = [] {
+      return Tasks::finished();
+    };
+    std::function<void(std::optional<std::string>)> setLastError = [](std::optional<std::string>) {
+    };
   };
 
   ConfigActions(ModelContext& context, ConfigArea& area, Hooks hooks, QObject* parent = nullptr);

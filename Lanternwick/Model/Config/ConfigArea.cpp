@@ -56,9 +56,10 @@ Value textObject(const TextMap<std::string>& texts) {
 
 }  // namespace
 
-ConfigArea::ConfigArea(ModelContext& context, QObject* parent)
+ConfigArea::ConfigArea(ModelContext& context, Hooks hooks, QObject* parent)
     : Area(parent),
       context_(context),
+      hooks_(std::move(hooks)),
       configHistory_(std::make_shared<ConfigHistory>(context.stateFolder + "/ConfigHistory")),
       diffLoader_(&loadHistoryDiff) {
   reloadHistory();
@@ -76,7 +77,7 @@ QFuture<void> ConfigArea::runCheck(const std::vector<std::string>& watchedFolder
     const std::uint64_t generation = ++reportGeneration_;
     setReport(report);
     setIsChecking(false);
-    if (reportStored) reportStored(report);
+    hooks_.reportStored(report);
     auto shared = std::make_shared<const DoctorReport>(std::move(report));
     return Tasks::apply(saveHistoryVersions(*shared, historySizeLimit), this, [this, shared, generation] {
       if (generation != reportGeneration_) return Tasks::finished();
@@ -190,7 +191,7 @@ void ConfigArea::checkToolUpdates(const DoctorReport& report) {
   setToolUpdates(list);
   (void)NotificationPolicy::saveToolUpdates(context_.defaults, toolUpdates_);
 
-  if (!pack_ || !announcesConfigIssues || !announcesConfigIssues()) return;
+  if (!pack_ || !hooks_.announcesConfigIssues()) return;
   for (const auto& update : updates) {
     std::vector<std::string> lines;
     for (const auto& note : update.releaseNotes(*pack_))

@@ -36,7 +36,18 @@ class ConfigArea final : public Area {
   Q_OBJECT
 
  public:
-  explicit ConfigArea(ModelContext& context, QObject* parent = nullptr);
+  // What the root lends; each does nothing until given.
+  struct Hooks {
+    // What the root does right after a report is stored.
+    std::function<void(const DoctorReport&)> reportStored = [](const DoctorReport&) {
+    };
+    // Whether tool updates are announced (the settings' notifyConfigIssues).
+    std::function<bool()> announcesConfigIssues = [] {
+      return false;
+    };
+  };
+
+  ConfigArea(ModelContext& context, Hooks hooks, QObject* parent = nullptr);
   ~ConfigArea() override;
 
   // The home folder, time and the services the area was given.
@@ -146,11 +157,6 @@ class ConfigArea final : public Area {
   QFuture<void> runCheck(const std::vector<std::string>& watchedFolders,
                          std::int64_t historySizeLimit = ConfigHistory::defaultSizeLimit);
 
-  // What the root does right after a report is stored.
-  std::function<void(const DoctorReport&)> reportStored;
-  // Whether tool updates are announced (the settings' notifyConfigIssues).
-  std::function<bool()> announcesConfigIssues;
-
   // The steps after a check, each with its report.
   QFuture<void> saveHistoryVersions(const DoctorReport& report, std::int64_t historySizeLimit);
   QFuture<void> updateFixableFindings(const DoctorReport& report, std::uint64_t generation);
@@ -177,6 +183,7 @@ class ConfigArea final : public Area {
 
  private:
   ModelContext& context_;
+  Hooks hooks_;
   std::optional<RulePack> pack_;
   std::optional<std::string> packError_;
   std::optional<RulePack> bundledPack_;

@@ -35,9 +35,10 @@ std::int64_t freedBytes(const std::vector<CleanupResult>& results) {
 
 }  // namespace
 
-DiskArea::DiskArea(ModelContext& context, std::shared_ptr<SizeCache> sizeCache, QObject* parent)
+DiskArea::DiskArea(ModelContext& context, std::shared_ptr<SizeCache> sizeCache, Hooks hooks, QObject* parent)
     : Area(parent),
       context_(context),
+      hooks_(std::move(hooks)),
       sizeCache_(std::move(sizeCache)),
       recentlyCleaned_(std::make_shared<RecentlyCleaned>(context.stateFolder + "/recently-cleaned.json")) {
   freedHistory_ = FreedSpaceHistory::load(context.stateFolder + "/freed-space.json");
@@ -63,7 +64,7 @@ QFuture<void> DiskArea::scan(const RulePack& pack, const AppSettings& settings) 
   });
   return Tasks::apply(job, this, [this, generation](DiskReport report) {
     setIsScanningDisk(false);
-    if (generation != diskGeneration_) return rescan ? rescan() : Tasks::finished();
+    if (generation != diskGeneration_) return hooks_.rescan();
     // Ticks carry over by id; an item the user never saw follows its
     // default; blocked never. The seen ids outlive a report a cleanup
     // dropped, so what the user left unticked stays unticked.
@@ -77,7 +78,7 @@ QFuture<void> DiskArea::scan(const RulePack& pack, const AppSettings& settings) 
     seenDiskIDs_ = std::move(seen);
     setDiskSelection(std::move(ticked));
     setDiskReport(std::move(report));
-    if (scanStored) scanStored();
+    hooks_.scanStored();
     return Tasks::finished();
   });
 }
@@ -173,8 +174,8 @@ QFuture<void> DiskArea::cleanSelected(const RulePack& pack, const std::set<std::
     setIsCleaning(false);
     diskChanged();
     setDiskSelection({});
-    if (movedWorktree(results) && worktreesMoved) worktreesMoved();
-    return rescan ? rescan() : Tasks::finished();
+    if (movedWorktree(results)) hooks_.worktreesMoved();
+    return hooks_.rescan();
   });
 }
 
@@ -211,7 +212,7 @@ QFuture<void> DiskArea::runWeeklyCleanup(const RulePack& pack, bool enabled) {
     setIsCleaning(false);
     recordCleanup(results, true);
     ++diskGeneration_;
-    if (movedWorktree(results) && worktreesMoved) worktreesMoved();
+    if (movedWorktree(results)) hooks_.worktreesMoved();
     const std::int64_t total = freedBytes(results);
     if (total < 1) return Tasks::finished();
     const auto seconds =
@@ -221,7 +222,7 @@ QFuture<void> DiskArea::runWeeklyCleanup(const RulePack& pack, bool enabled) {
                             "Moved safe leftovers to the Trash. Empty the Trash to get the space back."});
     forgetSizes(items);
     setDiskReport(std::nullopt);
-    return rescan ? rescan() : Tasks::finished();
+    return hooks_.rescan();
   });
 }
 
@@ -257,13 +258,9 @@ QFuture<RecentlyCleaned::PutBackOutcome> DiskArea::putBack(const RecentlyCleaned
     if (outcome.kind != Outcome::Kind::failed) {
       for (const auto& moved : entry.moved) sizeCache_->invalidate(moved.original);
       diskChanged();
-      if (entry.category == DiskCategory::worktrees && worktreesMoved) worktreesMoved();
+      if (entry.category == DiskCategory::worktrees) hooks_.worktreesMoved();
       QMetaObject::invokeMethod(
-          this,
-          [this] {
-            if (rescan) rescan();
-          },
-          Qt::QueuedConnection);
+          this, [this] { hooks_.rescan(); }, Qt::QueuedConnection);
     }
     promise->addResult(outcome);
     promise->finish();

@@ -10,6 +10,7 @@
 #include "Lanternwick/Model/Area.hpp"
 #include "Lanternwick/Model/ModelContext.hpp"
 #include "Lanternwick/Model/StopFlag.hpp"
+#include "Lanternwick/Model/Tasks.hpp"
 #include "LanternwickKit/Disk/CleanupResult.hpp"
 #include "LanternwickKit/Disk/DiskItem.hpp"
 #include "LanternwickKit/Disk/FreedSpaceHistory.hpp"
@@ -21,6 +22,7 @@
 #include <QFuture>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,22 +36,29 @@ class DiskArea final : public Area {
   Q_OBJECT
 
  public:
-  DiskArea(ModelContext& context, std::shared_ptr<SizeCache> sizeCache, QObject* parent = nullptr);
+  // What the root lends; each does nothing until given.
+  struct Hooks {
+    // A scan with the current pack and settings.
+    std::function<QFuture<void>()> rescan = [] {
+      return Tasks::finished();
+    };
+    // What follows a stored report there (the weekly summary, the widget,
+    // the weekly-cleanup attempt).
+    std::function<void()> scanStored = [] {
+    };
+    // What follows a cleanup or a put back that moved a worktree: the
+    // worktree list (and the counts drawn from it) is read again.
+    std::function<void()> worktreesMoved = [] {
+    };
+  };
+
+  DiskArea(ModelContext& context, std::shared_ptr<SizeCache> sizeCache, Hooks hooks, QObject* parent = nullptr);
   // Asks a running cleanup to stop and waits for the item in progress, so
   // quitting never cuts a move to the Trash in half.
   ~DiskArea() override;
 
   // The home folder and the clock its screens read too.
   const ModelContext& context() const { return context_; }
-
-  // Set by the root: a scan with the current pack and settings, and what
-  // follows a stored report there (the weekly summary, the widget, the
-  // weekly-cleanup attempt).
-  std::function<QFuture<void>()> rescan;
-  std::function<void()> scanStored;
-  // What the root does once a cleanup or a put back moved a worktree: the
-  // worktree list (and the counts drawn from it) is read again.
-  std::function<void()> worktreesMoved;
 
   // Refused while a scan or a cleanup runs.
   QFuture<void> scan(const RulePack& pack, const AppSettings& settings);
@@ -196,6 +205,7 @@ class DiskArea final : public Area {
   void scheduleStatesTick();
 
   ModelContext& context_;
+  Hooks hooks_;
   std::shared_ptr<SizeCache> sizeCache_;
   std::shared_ptr<RecentlyCleaned> recentlyCleaned_;
   std::uint64_t diskGeneration_ = 0;

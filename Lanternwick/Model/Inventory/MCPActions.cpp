@@ -18,9 +18,8 @@ struct MCPActions::CheckRun {
   QPromise<void> done;
 };
 
-MCPActions::MCPActions(ModelContext& context, ConfigArea& area, std::function<QFuture<void>()> runCheck,
-                       QObject* parent)
-    : QObject(parent), context_(context), area_(area), runCheck_(std::move(runCheck)) {}
+MCPActions::MCPActions(ModelContext& context, ConfigArea& area, Hooks hooks, QObject* parent)
+    : QObject(parent), context_(context), area_(area), hooks_(std::move(hooks)) {}
 
 QFuture<void> MCPActions::checkMCPServers(const std::vector<Inventory::MCPServer>& servers,
                                           const std::vector<TrustedProject>& trustedProjects) {
@@ -87,7 +86,7 @@ QFuture<MCPActions::Outcome> MCPActions::copyMCPServer(const Inventory::MCPServe
        label = std::move(label)] { return copier->copy(plan, label, *history); });
   return answerAfter<Outcome>(job, this, [this](Outcome failure) {
     area_.reloadHistory();
-    return answerAfter<Outcome>(runCheck_(), this, [failure] { return readyAnswer(failure); });
+    return answerAfter<Outcome>(hooks_.runCheck(), this, [failure] { return readyAnswer(failure); });
   });
 }
 

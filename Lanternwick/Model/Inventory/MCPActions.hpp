@@ -10,6 +10,7 @@
 // before it answers.
 
 #include "Lanternwick/Model/Config/ConfigArea.hpp"
+#include "Lanternwick/Model/Tasks.hpp"
 #include "LanternwickKit/Config/Inventory.hpp"
 #include "LanternwickKit/System/AppSettings.hpp"
 
@@ -30,8 +31,15 @@ class MCPActions final : public QObject {
  public:
   using Outcome = std::optional<std::string>;
 
-  MCPActions(ModelContext& context, ConfigArea& area, std::function<QFuture<void>()> runCheck,
-             QObject* parent = nullptr);
+  // What the root lends; each does nothing until given.
+  struct Hooks {
+    // Its check (over the settings' watched folders).
+    std::function<QFuture<void>()> runCheck = [] {
+      return Tasks::finished();
+    };
+  };
+
+  MCPActions(ModelContext& context, ConfigArea& area, Hooks hooks, QObject* parent = nullptr);
 
   // Checks the listings not already being checked, in order; the future
   // finishes when the last of them has its result. A server of a project's
@@ -62,7 +70,7 @@ class MCPActions final : public QObject {
 
   ModelContext& context_;
   ConfigArea& area_;
-  std::function<QFuture<void>()> runCheck_;
+  Hooks hooks_;
 };
 
 }  // namespace lanternwick

@@ -15,6 +15,7 @@
 
 #include <QFuture>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,20 +33,32 @@ class ServersArea final : public Area {
 
  public:
   // What the root lends: its rule pack and settings, its live sessions, what
-  // follows a stored scan there (notifications, the widget) and its error line.
+  // follows a stored scan there (notifications, the widget) and its error
+  // line; each does nothing (or answers none) until given.
   struct Hooks {
     // None until a pack is loaded: then nothing is scanned.
-    std::function<const std::optional<RulePack>&()> pack;
+    std::function<const std::optional<RulePack>&()> pack = []() -> const std::optional<RulePack>& {
+      static const std::optional<RulePack> none;
+      return none;
+    };
     // The ports the settings and the pack protect; asked only with a pack.
-    std::function<std::vector<std::int64_t>()> protectedPorts;
+    std::function<std::vector<std::int64_t>()> protectedPorts = [] {
+      return std::vector<std::int64_t>();
+    };
     // After how many hours a left-behind server is stopped; none while the
     // automatic stop is off.
-    std::function<std::optional<std::int64_t>()> autoStopAfterHours;
+    std::function<std::optional<std::int64_t>()> autoStopAfterHours = [] {
+      return std::optional<std::int64_t>();
+    };
     // The live sessions' processes, which keep their CPU history too.
-    std::function<std::vector<ProcessIdentity>()> liveIdentities;
+    std::function<std::vector<ProcessIdentity>()> liveIdentities = [] {
+      return std::vector<ProcessIdentity>();
+    };
     // Runs once each scan is stored, before the automatic stop.
-    std::function<void()> scanStored;
-    std::function<void(std::optional<std::string>)> setLastError;
+    std::function<void()> scanStored = [] {
+    };
+    std::function<void(std::optional<std::string>)> setLastError = [](std::optional<std::string>) {
+    };
   };
 
   ServersArea(ModelContext& context, Hooks hooks, QObject* parent = nullptr);

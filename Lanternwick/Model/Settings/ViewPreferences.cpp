@@ -4,8 +4,8 @@
 
 namespace lanternwick {
 
-ViewPreferences::ViewPreferences(UserDefaults& defaults, GlobalHotKey& hotKey, QObject* parent)
-    : Area(parent), defaults_(defaults), hotKeyControl_(hotKey) {
+ViewPreferences::ViewPreferences(UserDefaults& defaults, GlobalHotKey& hotKey, Hooks hooks, QObject* parent)
+    : Area(parent), defaults_(defaults), hotKeyControl_(hotKey), hooks_(std::move(hooks)) {
   appearance_ = enumFromText<AppearanceChoice>(defaults_.string(appearanceKey).value_or(""))
                     .value_or(AppearanceChoice::automatic);
   hotKey_ = savedHotKeyChoice(defaults_);
@@ -19,8 +19,8 @@ ViewPreferences::~ViewPreferences() { hotKeyControl_.onAvailabilityChanged(nullp
 template <typename Write>
 void ViewPreferences::save(std::string_view what, Write write) {
   auto saved = write();
-  if (saved || !saveFailed) return;
-  saveFailed("Couldn't save " + std::string(what) + ": " + saved.error().message);
+  if (saved) return;
+  hooks_.saveFailed("Couldn't save " + std::string(what) + ": " + saved.error().message);
 }
 
 void ViewPreferences::setAppearance(AppearanceChoice choice) {

@@ -36,11 +36,15 @@ class ViewPreferences final : public Area {
   Q_OBJECT
 
  public:
-  ViewPreferences(UserDefaults& defaults, GlobalHotKey& hotKey, QObject* parent = nullptr);
-  ~ViewPreferences() override;
+  // What the root lends; each does nothing until given.
+  struct Hooks {
+    // The sentence of a save that failed.
+    std::function<void(std::string sentence)> saveFailed = [](std::string) {
+    };
+  };
 
-  // Set by the root: the sentence of a save that failed.
-  std::function<void(std::string sentence)> saveFailed;
+  ViewPreferences(UserDefaults& defaults, GlobalHotKey& hotKey, Hooks hooks, QObject* parent = nullptr);
+  ~ViewPreferences() override;
 
   // Any stored text but "light" and "dark" follows the desktop.
   AppearanceChoice appearance() const { return appearance_; }
@@ -68,6 +72,7 @@ class ViewPreferences final : public Area {
 
   UserDefaults& defaults_;
   GlobalHotKey& hotKeyControl_;
+  Hooks hooks_;
   AppearanceChoice appearance_ = AppearanceChoice::automatic;
   HotKeyChoice hotKey_ = HotKeyChoice::off;
   UsageRange usageRange_ = UsageRange::month;
