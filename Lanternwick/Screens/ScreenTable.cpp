@@ -21,7 +21,7 @@ namespace {
 
 QWidget* overview(AppModel& model, QWidget* parent) { return new OverviewView(model, parent); }
 QWidget* ports(AppModel& model, QWidget* parent) {
-  return new PortsView(model.servers(), model.desktop(), model.preferences(), parent);
+  return new PortsView(model.servers(), {.desktop = model.desktop(), .preferences = model.preferences()}, parent);
 }
 QWidget* configView(AppModel& model, QWidget* parent) {
   return new ConfigView(model.config(), configLinks(model), parent);
@@ -30,8 +30,9 @@ QWidget* sessionsScreen(AppModel& model, QWidget* parent) {
   return new SessionsScreen(model.sessions(), sessionsNeeds(model), parent);
 }
 QWidget* diskScreen(AppModel& model, QWidget* parent) {
-  return new DiskScreen(model.disk(), model.desktop(),
-                        {.scan = [&model] { return model.scanDisk(); },
+  return new DiskScreen(model.disk(),
+                        {.desktop = model.desktop(),
+                         .scan = [&model] { return model.scanDisk(); },
                          .cleanSelected =
                              [&model](const std::set<std::string>& confirmed) {
                                return model.cleanSelected(confirmed);
@@ -40,8 +41,9 @@ QWidget* diskScreen(AppModel& model, QWidget* parent) {
 }
 QWidget* settingsScreen(AppModel& model, QWidget* parent) { return new SettingsScreen(model, parent); }
 QWidget* worktreesScreen(AppModel& model, QWidget* parent) {
-  return new WorktreesScreen(model.worktrees(), model.desktop(),
-                             {.scan = [&model] { return model.scanWorktrees(); },
+  return new WorktreesScreen(model.worktrees(),
+                             {.desktop = model.desktop(),
+                              .scan = [&model] { return model.scanWorktrees(); },
                               .prune = [&model] { return model.pruneStaleWorktrees(); },
                               .openTerminal = [&model](const std::string& folder) { model.openTerminal(folder); },
                               .showDisk =
