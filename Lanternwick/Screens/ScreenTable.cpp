@@ -24,7 +24,7 @@ QWidget* ports(AppModel& model, QWidget* parent) {
   return new PortsView(model.servers(), {.desktop = model.desktop(), .preferences = model.preferences()}, parent);
 }
 QWidget* configView(AppModel& model, QWidget* parent) {
-  return new ConfigView(model.config(), configLinks(model), parent);
+  return new ConfigView(model.config(), configInputs(model), parent);
 }
 QWidget* sessionsScreen(AppModel& model, QWidget* parent) {
   return new SessionsScreen(model.sessions(), sessionsNeeds(model), parent);
@@ -77,7 +77,7 @@ ScreenMaker screenMaker(Section section) {
 
 QWidget* makeScreen(Section section, AppModel& model, QWidget* parent) { return screenMaker(section)(model, parent); }
 
-ConfigLinks configLinks(AppModel& model) {
+ConfigView::Inputs configInputs(AppModel& model) {
   return {
       .actions = model.configActions(),
       .mcp = model.mcpActions(),
@@ -97,11 +97,15 @@ ConfigLinks configLinks(AppModel& model) {
             settings.trustedProjects = std::move(projects);
             model.saveSettings(std::move(settings));
           },
-      .makeHistory = [&model]() -> QWidget* {
-        return new HistoryView(model.config(),
-                               {model.configActions(), model.desktop(), model.context().clock, model.home()});
-      },
+      .makeHistory = [&model]() -> QWidget* { return new HistoryView(model.config(), historyInputs(model)); },
   };
+}
+
+HistoryView::Inputs historyInputs(AppModel& model) {
+  return {.actions = model.configActions(),
+          .desktop = model.desktop(),
+          .clock = model.context().clock,
+          .home = model.home()};
 }
 
 SessionsNeeds sessionsNeeds(AppModel& model) {
