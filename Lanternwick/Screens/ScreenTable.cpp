@@ -27,7 +27,7 @@ QWidget* configView(AppModel& model, QWidget* parent) {
   return new ConfigView(model.config(), configInputs(model), parent);
 }
 QWidget* sessionsScreen(AppModel& model, QWidget* parent) {
-  return new SessionsScreen(model.sessions(), sessionsNeeds(model), parent);
+  return new SessionsScreen(model.sessions(), sessionsInputs(model), parent);
 }
 QWidget* diskScreen(AppModel& model, QWidget* parent) {
   return new DiskScreen(model.disk(),
@@ -108,7 +108,7 @@ HistoryView::Inputs historyInputs(AppModel& model) {
           .home = model.home()};
 }
 
-SessionsNeeds sessionsNeeds(AppModel& model) {
+SessionsScreen::Inputs sessionsInputs(AppModel& model) {
   return {.context = model.context(),
           .desktop = model.desktop(),
           .config = model.config(),
