@@ -21,17 +21,18 @@ namespace {
 
 QWidget* overview(AppModel& model, QWidget* parent) { return new OverviewView(model, parent); }
 QWidget* ports(AppModel& model, QWidget* parent) {
-  return new PortsView(model.servers(), model.desktop(), model.preferences(), parent);
+  return new PortsView(model.servers(), {.desktop = model.desktop(), .preferences = model.preferences()}, parent);
 }
 QWidget* configView(AppModel& model, QWidget* parent) {
-  return new ConfigView(model.config(), configLinks(model), parent);
+  return new ConfigView(model.config(), configInputs(model), parent);
 }
 QWidget* sessionsScreen(AppModel& model, QWidget* parent) {
-  return new SessionsScreen(model.sessions(), sessionsNeeds(model), parent);
+  return new SessionsScreen(model.sessions(), sessionsInputs(model), parent);
 }
 QWidget* diskScreen(AppModel& model, QWidget* parent) {
-  return new DiskScreen(model.disk(), model.desktop(),
-                        {.scan = [&model] { return model.scanDisk(); },
+  return new DiskScreen(model.disk(),
+                        {.desktop = model.desktop(),
+                         .scan = [&model] { return model.scanDisk(); },
                          .cleanSelected =
                              [&model](const std::set<std::string>& confirmed) {
                                return model.cleanSelected(confirmed);
@@ -40,8 +41,9 @@ QWidget* diskScreen(AppModel& model, QWidget* parent) {
 }
 QWidget* settingsScreen(AppModel& model, QWidget* parent) { return new SettingsScreen(model, parent); }
 QWidget* worktreesScreen(AppModel& model, QWidget* parent) {
-  return new WorktreesScreen(model.worktrees(), model.desktop(),
-                             {.scan = [&model] { return model.scanWorktrees(); },
+  return new WorktreesScreen(model.worktrees(),
+                             {.desktop = model.desktop(),
+                              .scan = [&model] { return model.scanWorktrees(); },
                               .prune = [&model] { return model.pruneStaleWorktrees(); },
                               .openTerminal = [&model](const std::string& folder) { model.openTerminal(folder); },
                               .showDisk =
@@ -75,7 +77,7 @@ ScreenMaker screenMaker(Section section) {
 
 QWidget* makeScreen(Section section, AppModel& model, QWidget* parent) { return screenMaker(section)(model, parent); }
 
-ConfigLinks configLinks(AppModel& model) {
+ConfigView::Inputs configInputs(AppModel& model) {
   return {
       .actions = model.configActions(),
       .mcp = model.mcpActions(),
@@ -95,14 +97,18 @@ ConfigLinks configLinks(AppModel& model) {
             settings.trustedProjects = std::move(projects);
             model.saveSettings(std::move(settings));
           },
-      .makeHistory = [&model]() -> QWidget* {
-        return new HistoryView(model.config(),
-                               {model.configActions(), model.desktop(), model.context().clock, model.home()});
-      },
+      .makeHistory = [&model]() -> QWidget* { return new HistoryView(model.config(), historyInputs(model)); },
   };
 }
 
-SessionsNeeds sessionsNeeds(AppModel& model) {
+HistoryView::Inputs historyInputs(AppModel& model) {
+  return {.actions = model.configActions(),
+          .desktop = model.desktop(),
+          .clock = model.context().clock,
+          .home = model.home()};
+}
+
+SessionsScreen::Inputs sessionsInputs(AppModel& model) {
   return {.context = model.context(),
           .desktop = model.desktop(),
           .config = model.config(),

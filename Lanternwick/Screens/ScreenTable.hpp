@@ -4,8 +4,9 @@
 // one line per section.
 
 #include "Lanternwick/Model/Section.hpp"
-#include "Lanternwick/Screens/Config/ConfigLinks.hpp"
-#include "Lanternwick/Screens/Sessions/SessionsNeeds.hpp"
+#include "Lanternwick/Screens/Config/ConfigView.hpp"
+#include "Lanternwick/Screens/Config/HistoryView.hpp"
+#include "Lanternwick/Screens/Sessions/SessionsScreen.hpp"
 
 #include <QWidget>
 
@@ -19,9 +20,11 @@ using ScreenMaker = QWidget* (*)(AppModel& model, QWidget* parent);
 ScreenMaker screenMaker(Section section);
 QWidget* makeScreen(Section section, AppModel& model, QWidget* parent = nullptr);
 
-// What the Config section's views take from the root.
-ConfigLinks configLinks(AppModel& model);
-// What the Sessions screens take from the root beside its sessions area.
-SessionsNeeds sessionsNeeds(AppModel& model);
+// What the Config section's views and the History tab take from the root,
+// and what the Sessions screen and its views take beside the sessions area.
+// A test that builds one of those views on its own fills it from these.
+ConfigView::Inputs configInputs(AppModel& model);
+HistoryView::Inputs historyInputs(AppModel& model);
+SessionsScreen::Inputs sessionsInputs(AppModel& model);
 
 }  // namespace lanternwick

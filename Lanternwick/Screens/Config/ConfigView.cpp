@@ -26,8 +26,8 @@ std::optional<ConfigTab> tabFromKitName(std::string_view name) {
 
 }  // namespace
 
-ConfigView::ConfigView(ConfigArea& config, ConfigLinks links, QWidget* parent)
-    : QWidget(parent), config_(config), links_(std::move(links)) {
+ConfigView::ConfigView(ConfigArea& config, Inputs inputs, QWidget* parent)
+    : QWidget(parent), config_(config), inputs_(std::move(inputs)) {
   setObjectName(QString::fromUtf8(toText(Section::config)));
   QList<TabOption> options;
   for (const ConfigTab tab : allCases<ConfigTab>()) options.push_back({static_cast<int>(tab), qText(toText(tab))});
@@ -35,7 +35,7 @@ ConfigView::ConfigView(ConfigArea& config, ConfigLinks links, QWidget* parent)
   connect(tabs_, &StudioTabs::selectionChanged, this,
           [this](const QVariant& value) { showTab(static_cast<ConfigTab>(value.toInt())); });
   checkAgain_ = new RefreshButton(QStringLiteral("Check again"), config_.isChecking(), true,
-                                  [this] { return links_.checkAgain(); });
+                                  [this] { return inputs_.checkAgain(); });
   holder_ = new QWidget;
   new QVBoxLayout(holder_);
   holder_->layout()->setContentsMargins(0, 0, 0, 0);
@@ -49,9 +49,9 @@ ConfigView::ConfigView(ConfigArea& config, ConfigLinks links, QWidget* parent)
   connect(&config_, &Area::changed, this, [this](Field field) {
     if (field == Field::isChecking || field == Field::report) updateHeader();
   });
-  connect(&links_.focus.owner, &Area::changed, this, [this](Field field) {
+  connect(&inputs_.focus.owner, &Area::changed, this, [this](Field field) {
     // Only a new group to go to: clearing the focus leaves the tab alone.
-    if (field == Field::focusedFindingGroup && links_.focus.current()) showTab(ConfigTab::findings);
+    if (field == Field::focusedFindingGroup && inputs_.focus.current()) showTab(ConfigTab::findings);
   });
 }
 
@@ -66,9 +66,9 @@ void ConfigView::showTab(ConfigTab tab) {
 
 void ConfigView::makeBody() {
   switch (tab_) {
-    case ConfigTab::findings: body_ = new FindingsList(config_, links_); break;
-    case ConfigTab::inventory: body_ = new InventoryView(config_, links_); break;
-    case ConfigTab::history: body_ = links_.makeHistory(); break;
+    case ConfigTab::findings: body_ = new FindingsList(config_, inputs_); break;
+    case ConfigTab::inventory: body_ = new InventoryView(config_, inputs_); break;
+    case ConfigTab::history: body_ = inputs_.makeHistory(); break;
   }
   holder_->layout()->addWidget(body_);
   // Shown now rather than at the next turn of the event loop, so the new
@@ -117,7 +117,7 @@ DemoKeyOutcome ConfigView::applyDemoKey(std::string_view key, std::string_view v
   if (key == "focus") {
     // The kit's clock stands still, so the focus step's wait never ends
     // there: the card is scrolled to at once and stays marked.
-    links_.focus.set(std::string(value));
+    inputs_.focus.set(std::string(value));
     if (FindingsList* list = findings()) list->scrollToRule(std::string(value));
     return DemoKeyOutcome::applied(nullptr, 500);
   }

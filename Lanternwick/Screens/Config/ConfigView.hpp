@@ -12,29 +12,68 @@
 // `expand=<version id>` opens a history row; any other key goes to the
 // shown tab's view (the inventory's `kind=` and `search=`).
 
+#include "Lanternwick/Model/Area.hpp"
 #include "Lanternwick/Model/Config/ConfigScreenPresenter.hpp"
-#include "Lanternwick/Screens/Config/ConfigLinks.hpp"
 #include "Lanternwick/Screens/DemoControls.hpp"
+#include "LanternwickKit/System/AppSettings.hpp"
 
+#include <QFuture>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace lanternwick {
 
+class ConfigActions;
 class ConfigArea;
+class Desktop;
 class FindingCard;
 class FindingsList;
 class HistoryView;
 class InventoryView;
+class MCPActions;
 class RefreshButton;
+class SessionsArea;
 class StudioPage;
 class StudioTabs;
+
+// The finding group another screen points at. Its owner announces each
+// change as `Field::focusedFindingGroup`.
+struct FindingFocus {
+  Area& owner;
+  std::function<std::optional<std::string>()> current;
+  std::function<void(std::optional<std::string>)> set;
+};
 
 class ConfigView final : public QWidget, public DemoControls {
   Q_OBJECT
  public:
-  ConfigView(ConfigArea& config, ConfigLinks links, QWidget* parent = nullptr);
+  // What the section's views use beyond the configuration area: its
+  // actions, the desktop, and the few values the root keeps (the finding
+  // group another screen points at, the projects whose servers may run).
+  // The screen table fills it from the root; the views never see the root
+  // itself.
+  struct Inputs {
+    ConfigActions& actions;
+    MCPActions& mcp;
+    // The skills' use, loaded when the inventory shows them.
+    SessionsArea& sessions;
+    Desktop& desktop;
+    FindingFocus focus;
+    // What "Check again" awaits.
+    std::function<QFuture<void>()> checkAgain;
+    // The projects whose own servers the user allowed to run, and storing a
+    // new list of them in the settings.
+    std::function<std::vector<TrustedProject>()> trustedProjects;
+    std::function<void(std::vector<TrustedProject>)> setTrustedProjects;
+    // The History tab's view.
+    std::function<QWidget*()> makeHistory;
+  };
+
+  ConfigView(ConfigArea& config, Inputs inputs, QWidget* parent = nullptr);
 
   ConfigTab tab() const { return tab_; }
   void showTab(ConfigTab tab);
@@ -60,7 +99,7 @@ class ConfigView final : public QWidget, public DemoControls {
   void updateHeader();
 
   ConfigArea& config_;
-  ConfigLinks links_;
+  Inputs inputs_;
   ConfigTab tab_ = ConfigTab::findings;
   StudioPage* page_ = nullptr;
   StudioTabs* tabs_ = nullptr;

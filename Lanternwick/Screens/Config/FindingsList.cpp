@@ -72,8 +72,8 @@ void clear(QLayout* layout) {
 
 }  // namespace
 
-FindingsList::FindingsList(ConfigArea& config, ConfigLinks links, QWidget* parent)
-    : QWidget(parent), config_(config), links_(std::move(links)) {
+FindingsList::FindingsList(ConfigArea& config, const ConfigView::Inputs& inputs, QWidget* parent)
+    : QWidget(parent), config_(config), inputs_(inputs) {
   pages_ = new QStackedLayout(this);
   pages_->addWidget(new StudioLoading(QString::fromUtf8("Checking your agent configs\u2026")));
 
@@ -85,9 +85,9 @@ FindingsList::FindingsList(ConfigArea& config, ConfigLinks links, QWidget* paren
   // their grid; two to a row where four would cut their names.
   summary_ = new FittingGrid(12, content);
   stack->addWidget(summary_);
-  fixBanner_ = new RecentFixBanner(config_, links_.actions, content);
+  fixBanner_ = new RecentFixBanner(config_, inputs_.actions, content);
   stack->addWidget(fixBanner_);
-  toolUpdates_ = new ToolUpdateCards(config_, links_.desktop, content);
+  toolUpdates_ = new ToolUpdateCards(config_, inputs_.desktop, content);
   stack->addWidget(toolUpdates_);
   noIssues_ =
       new StudioBanner("checkmark.seal.fill", "No config issues",
@@ -118,8 +118,8 @@ FindingsList::FindingsList(ConfigArea& config, ConfigLinks links, QWidget* paren
           .key = [](const FindingGroup& group) { return group.ruleID; },
           .make =
               [this](const FindingGroup& group, std::size_t) {
-                auto* card = new FindingCard(config_, links_.actions, links_.desktop, group.findings,
-                                             links_.focus.current() == group.ruleID, 3, cardsHolder_);
+                auto* card = new FindingCard(config_, inputs_.actions, inputs_.desktop, group.findings,
+                                             inputs_.focus.current() == group.ruleID, 3, cardsHolder_);
                 card->setProperty("newCard", true);
                 return card;
               },
@@ -143,7 +143,7 @@ FindingsList::FindingsList(ConfigArea& config, ConfigLinks links, QWidget* paren
   connect(&config_, &Area::changed, this, [this](Field field) {
     if (field == Field::report) showReport();
   });
-  connect(&links_.focus.owner, &Area::changed, this, [this](Field field) {
+  connect(&inputs_.focus.owner, &Area::changed, this, [this](Field field) {
     if (field == Field::focusedFindingGroup) {
       updateHighlights();
       if (layout_ == Layout::findings) revealFocusedGroup();
@@ -255,18 +255,18 @@ std::vector<FilterPill*> FindingsList::pills() const {
 int FindingsList::cardTop(const FindingCard* card) const { return card->mapTo(column_, QPoint(0, 0)).y(); }
 
 void FindingsList::updateHighlights() {
-  for (const std::string& rule : cards_->keys()) cards_->find(rule)->setHighlighted(links_.focus.current() == rule);
+  for (const std::string& rule : cards_->keys()) cards_->find(rule)->setHighlighted(inputs_.focus.current() == rule);
 }
 
 void FindingsList::revealFocusedGroup() {
-  const std::optional<std::string> focus = links_.focus.current();
+  const std::optional<std::string> focus = inputs_.focus.current();
   if (!focus) return;
   setFilter(std::nullopt);
   Scheduler& scheduler = config_.context().scheduler;
   scheduler.schedule(focusWaitSeconds, this, [this, rule = *focus, &scheduler] {
     scrollToRule(rule);
     scheduler.schedule(focusMarkSeconds, this, [this, rule] {
-      if (links_.focus.current() == rule) links_.focus.set(std::nullopt);
+      if (inputs_.focus.current() == rule) inputs_.focus.set(std::nullopt);
     });
   });
 }

@@ -13,7 +13,7 @@
 #include "Lanternwick/Model/Config/ConfigArea.hpp"
 #include "Lanternwick/Model/Config/FindingGroups.hpp"
 #include "Lanternwick/Model/Config/FindingsListPresenter.hpp"
-#include "Lanternwick/Screens/Config/ConfigLinks.hpp"
+#include "Lanternwick/Screens/Config/ConfigView.hpp"
 
 #include <QVariantAnimation>
 #include <QWidget>
@@ -40,7 +40,7 @@ class ToolUpdateCards;
 class FindingsList final : public QWidget {
   Q_OBJECT
  public:
-  FindingsList(ConfigArea& config, ConfigLinks links, QWidget* parent = nullptr);
+  FindingsList(ConfigArea& config, const ConfigView::Inputs& inputs, QWidget* parent = nullptr);
 
   // Which of the three layouts shows.
   enum class Layout { loading, noFindings, findings };
@@ -73,7 +73,7 @@ class FindingsList final : public QWidget {
   void updateHighlights();
 
   ConfigArea& config_;
-  ConfigLinks links_;
+  ConfigView::Inputs inputs_;
   Layout layout_ = Layout::loading;
   std::optional<Severity> filter_;
   QStackedLayout* pages_ = nullptr;

@@ -80,11 +80,11 @@ class Chevron final : public QWidget {
 
 }  // namespace
 
-HistoryRow::HistoryRow(ConfigArea& config, HistoryContext context, ConfigHistory::Version version, bool isLast,
-                       bool expanded, std::function<void(bool)> onExpandedChange, QWidget* parent)
+HistoryRow::HistoryRow(ConfigArea& config, const HistoryView::Inputs& inputs, ConfigHistory::Version version,
+                       bool isLast, bool expanded, std::function<void(bool)> onExpandedChange, QWidget* parent)
     : QWidget(parent),
       config_(config),
-      context_(std::move(context)),
+      inputs_(inputs),
       version_(std::move(version)),
       isLast_(isLast),
       expanded_(expanded),
@@ -207,8 +207,8 @@ HistoryRow::HistoryRow(ConfigArea& config, HistoryContext context, ConfigHistory
   bodyLayout->addLayout(actions);
   stack->addWidget(body_);
   connect(restoreButton_, &QAbstractButton::clicked, this, &HistoryRow::confirmRestore);
-  connect(openButton_, &QAbstractButton::clicked, this, [this] { context_.actions.openInEditor(version_.path, 1); });
-  connect(revealButton_, &QAbstractButton::clicked, this, [this] { context_.desktop.reveal(version_.path); });
+  connect(openButton_, &QAbstractButton::clicked, this, [this] { inputs_.actions.openInEditor(version_.path, 1); });
+  connect(revealButton_, &QAbstractButton::clicked, this, [this] { inputs_.desktop.reveal(version_.path); });
 
   auto* cardColumn = new QVBoxLayout;
   cardColumn->setContentsMargins(0, 0, 0, 10);
@@ -256,7 +256,7 @@ void HistoryRow::setDiff(std::vector<LineDiff::Entry> diff) {
 
 void HistoryRow::showHeader() {
   time_->setText(qText(dateText(version_.date, DateTextStyle::shortTime)));
-  const std::string pathText = historyPathText(version_, context_.home);
+  const std::string pathText = historyPathText(version_, inputs_.home);
   path_->setText(qText(pathText));
   clearLayout(reasonHolder_->layout());
   const StudioToken* tint = nullptr;
@@ -369,7 +369,7 @@ QString HistoryRow::timeText() const { return time_->text(); }
 
 void HistoryRow::confirmRestore() {
   if (confirmation_) return;
-  const std::string title = "Restore " + historyPathText(version_, context_.home) + " to how it was " +
+  const std::string title = "Restore " + historyPathText(version_, inputs_.home) + " to how it was " +
                             dateText(version_.date, DateTextStyle::dateAndTime) + "?";
   confirmation_ = new StudioDialog(this);
   confirmation_->setTitle(qText(title));
@@ -380,7 +380,7 @@ void HistoryRow::confirmRestore() {
     const bool confirmed = confirmation_->clickedButton() == restore;
     confirmation_->deleteLater();
     confirmation_ = nullptr;
-    if (confirmed) context_.actions.restore(version_);
+    if (confirmed) inputs_.actions.restore(version_);
   });
   confirmation_->open();
 }

@@ -8,6 +8,7 @@
 // screen asks the config area for it and hands it in (`setDiff`).
 
 #include "Lanternwick/Model/Config/HistoryRowPresenter.hpp"
+#include "Lanternwick/Screens/Config/HistoryView.hpp"
 #include "LanternwickKit/Config/ConfigHistory.hpp"
 #include "LanternwickKit/Config/LineDiff.hpp"
 
@@ -24,33 +25,19 @@ class QVBoxLayout;
 
 namespace lanternwick {
 
-class Clock;
-class ConfigActions;
 class ConfigArea;
-class Desktop;
 class DiffView;
 class StudioCard;
 class StudioDialog;
 class StudioText;
-
-// What the History screen and its rows use besides the config area: the
-// actions that restore a version and open it in the editor, the file
-// manager that reveals it, the clock its days count from and the home its
-// paths are shortened against.
-struct HistoryContext {
-  ConfigActions& actions;
-  Desktop& desktop;
-  const Clock& clock;
-  std::string home;
-};
 
 class HistoryRow final : public QWidget {
   Q_OBJECT
  public:
   // `onExpandedChange` is asked to open or close the row; the open state
   // lives with the caller, which answers through `setExpanded`.
-  HistoryRow(ConfigArea& config, HistoryContext context, ConfigHistory::Version version, bool isLast, bool expanded,
-             std::function<void(bool)> onExpandedChange, QWidget* parent = nullptr);
+  HistoryRow(ConfigArea& config, const HistoryView::Inputs& inputs, ConfigHistory::Version version, bool isLast,
+             bool expanded, std::function<void(bool)> onExpandedChange, QWidget* parent = nullptr);
 
   const ConfigHistory::Version& version() const { return version_; }
   bool isLast() const { return isLast_; }
@@ -100,7 +87,7 @@ class HistoryRow final : public QWidget {
   void showBody();
 
   ConfigArea& config_;
-  HistoryContext context_;
+  HistoryView::Inputs inputs_;
   ConfigHistory::Version version_;
   bool isLast_;
   bool expanded_;

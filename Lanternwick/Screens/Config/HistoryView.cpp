@@ -41,8 +41,8 @@ QWidget* shieldMark() {
 
 }  // namespace
 
-HistoryView::HistoryView(ConfigArea& config, HistoryContext context, QWidget* parent)
-    : QWidget(parent), config_(config), context_(std::move(context)) {
+HistoryView::HistoryView(ConfigArea& config, Inputs inputs, QWidget* parent)
+    : QWidget(parent), config_(config), inputs_(std::move(inputs)) {
   auto* content = new QWidget;
   auto* stack = new QVBoxLayout(content);
   stack->setContentsMargins(0, 0, 0, 0);
@@ -159,11 +159,11 @@ bool HistoryView::showsEmptyState() const { return !emptyState_->isHidden(); }
 QString HistoryView::filesWatchedText() const { return filesWatched_->value(); }
 
 void HistoryView::showVersions() {
-  look_ = presentHistoryScreen(config_.historyVersions(), filter_, context_.clock.now(), DayCalendar::current(),
+  look_ = presentHistoryScreen(config_.historyVersions(), filter_, inputs_.clock.now(), DayCalendar::current(),
                                [this](std::string_view id) { return config_.toolName(id); });
   // The strip is made anew: its days end today and its bars grow in again
   // only when the versions it counts changed.
-  ActivityStripLook strip = presentActivityStrip(look_.stripVersions, context_.clock.now(), DayCalendar::current());
+  ActivityStripLook strip = presentActivityStrip(look_.stripVersions, inputs_.clock.now(), DayCalendar::current());
   auto* current = qobject_cast<ActivityStrip*>(strip_);
   if (!current || current->look().bars != strip.bars) {
     auto* made = new ActivityStrip(std::move(strip));
@@ -246,7 +246,7 @@ void HistoryView::showDays() {
                    .key = [](const HistoryListEntry& entry) { return entry.id; },
                    .make = [this](const HistoryListEntry& entry, std::size_t) -> QWidget* {
                      if (!entry.version) return makeDayHeader(entry);
-                     auto* made = new HistoryRow(config_, context_, *entry.version, entry.last, entry.expanded,
+                     auto* made = new HistoryRow(config_, inputs_, *entry.version, entry.last, entry.expanded,
                                                  [this, id = entry.version->id](bool open) { setExpanded(id, open); });
                      made->setLook(entry.look, [this] { setShowFirstSaved(true); });
                      loadDiff(made);

@@ -8,8 +8,8 @@
 // tab closing, drops the diffs still waiting.
 
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
+#include "Lanternwick/Model/Config/HistoryRowPresenter.hpp"
 #include "Lanternwick/Model/Config/HistoryScreenPresenter.hpp"
-#include "Lanternwick/Screens/Config/HistoryRow.hpp"
 #include "LanternwickKit/Config/LineDiff.hpp"
 
 #include <QFuture>
@@ -28,7 +28,10 @@ class QHBoxLayout;
 
 namespace lanternwick {
 
+class Clock;
+class ConfigActions;
 class ConfigArea;
+class Desktop;
 class FilterPill;
 class FlowLayout;
 class HistoryRow;
@@ -39,7 +42,18 @@ class StudioCheckbox;
 class HistoryView final : public QWidget {
   Q_OBJECT
  public:
-  HistoryView(ConfigArea& config, HistoryContext context, QWidget* parent = nullptr);
+  // What the view and its rows use besides the config area: the actions
+  // that restore a version and open it in the editor, the file manager that
+  // reveals it, the clock its days count from and the home its paths are
+  // shortened against.
+  struct Inputs {
+    ConfigActions& actions;
+    Desktop& desktop;
+    const Clock& clock;
+    std::string home;
+  };
+
+  HistoryView(ConfigArea& config, Inputs inputs, QWidget* parent = nullptr);
   ~HistoryView() override;
 
   const HistoryFilter& filter() const { return filter_; }
@@ -85,7 +99,7 @@ class HistoryView final : public QWidget {
   void dropDiff(const std::string& versionID);
 
   ConfigArea& config_;
-  HistoryContext context_;
+  Inputs inputs_;
   HistoryFilter filter_;
   std::set<std::string> expanded_;
   HistoryScreenLook look_;

@@ -277,11 +277,8 @@ QString InventoryItemRow::statusText() const { return statusText_; }
 
 ConfigFilesList* InventoryView::filesList() const { return qobject_cast<ConfigFilesList*>(filesView_); }
 
-InventoryView::InventoryView(ConfigArea& config, ConfigLinks links, QWidget* parent)
-    : QWidget(parent),
-      config_(config),
-      links_(std::move(links)),
-      shares_(new InventoryShares(config_, links_.actions, this)) {
+InventoryView::InventoryView(ConfigArea& config, const ConfigView::Inputs& inputs, QWidget* parent)
+    : QWidget(parent), config_(config), inputs_(inputs), shares_(new InventoryShares(config_, inputs_.actions, this)) {
   auto* content = new QWidget;
   auto* stack = new QVBoxLayout(content);
   stack->setContentsMargins(0, 0, 0, 0);
@@ -345,7 +342,7 @@ InventoryView::InventoryView(ConfigArea& config, ConfigLinks links, QWidget* par
       default: break;
     }
   });
-  connect(&links_.sessions, &Area::changed, this, [this](Field field) {
+  connect(&inputs_.sessions, &Area::changed, this, [this](Field field) {
     if (field == Field::transcriptSummaries && (kind_ == InventoryKind::skills || kind_ == InventoryKind::instructions))
       refreshList();
   });
@@ -376,9 +373,9 @@ void InventoryView::setSearch(const QString& text) {
 }
 
 void InventoryView::loadSkillUseIfNeeded() {
-  if (kind_ != InventoryKind::skills || links_.sessions.transcriptSummaries() || links_.sessions.isLoadingUsage())
+  if (kind_ != InventoryKind::skills || inputs_.sessions.transcriptSummaries() || inputs_.sessions.isLoadingUsage())
     return;
-  links_.sessions.loadUsage();
+  inputs_.sessions.loadUsage();
 }
 
 void InventoryView::refreshTiles() {
@@ -405,7 +402,7 @@ void InventoryView::makeLists() {
                  .key = [](const MCPCardGroup& group) { return group.name; },
                  .make =
                      [this](const MCPCardGroup& group, std::size_t) {
-                       auto* card = new MCPServerCard(config_, links_, group.name, group.shown, group.all);
+                       auto* card = new MCPServerCard(config_, inputs_, group.name, group.shown, group.all);
                        card->setCheckHandler(
                            [this](std::vector<Inventory::MCPServer> entries) { requestChecks(std::move(entries)); });
                        return card;
@@ -418,7 +415,7 @@ void InventoryView::makeLists() {
       list_, KeyedList<Inventory::Hook, std::string, InventoryHookRow>::Parts{
                  .key = [](const Inventory::Hook& hook) { return hook.id(); },
                  .make = [this](const Inventory::Hook& hook,
-                                std::size_t) { return new InventoryHookRow(config_, links_.actions, hook); },
+                                std::size_t) { return new InventoryHookRow(config_, inputs_.actions, hook); },
                  .update = [](InventoryHookRow& row, const Inventory::Hook& hook, std::size_t) { row.setHook(hook); },
                  .discard = [](InventoryHookRow* row) { discard(row); },
              });
@@ -429,7 +426,7 @@ void InventoryView::makeLists() {
                      [this](const ItemRow& row, std::size_t) {
                        const bool skills = kind_ == InventoryKind::skills;
                        auto* made = new InventoryItemRow(
-                           config_, links_.actions, links_.sessions, links_.desktop, *shares_, row.item,
+                           config_, inputs_.actions, inputs_.sessions, inputs_.desktop, *shares_, row.item,
                            {qText(inventoryKindSymbol(kind_)), skills, skills || kind_ == InventoryKind::instructions});
                        made->setSameNameCount(row.sameNameCount);
                        return made;
@@ -534,7 +531,7 @@ void InventoryView::showFiles() {
   if (filesView_) {
     setFilesKindSearch(filesView_, search_);
   } else {
-    filesView_ = makeFilesKindView(config_, links_.actions, search_, nullptr);
+    filesView_ = makeFilesKindView(config_, inputs_.actions, search_, nullptr);
     list_->addWidget(filesView_);
   }
   showEmpty(false);
@@ -558,7 +555,7 @@ void InventoryView::requestChecks(std::vector<Inventory::MCPServer> servers) { a
 
 void InventoryView::askTrust(std::vector<Inventory::MCPServer> servers, std::set<std::string> asked) {
   if (trustConfirmation_) return;
-  for (TrustQuestion& question : trustQuestions(servers, links_.trustedProjects())) {
+  for (TrustQuestion& question : trustQuestions(servers, inputs_.trustedProjects())) {
     if (asked.contains(question.project)) continue;
     asked.insert(question.project);
     QStringList lines;
@@ -580,14 +577,14 @@ void InventoryView::askTrust(std::vector<Inventory::MCPServer> servers, std::set
               box->deleteLater();
               trustConfirmation_ = nullptr;
               if (allowed) {
-                links_.setTrustedProjects(allowing(links_.trustedProjects(), question));
+                inputs_.setTrustedProjects(allowing(inputs_.trustedProjects(), question));
               }
               askTrust(std::move(servers), std::move(asked));
             });
     trustConfirmation_->open();
     return;
   }
-  links_.mcp.checkMCPServers(servers, links_.trustedProjects());
+  inputs_.mcp.checkMCPServers(servers, inputs_.trustedProjects());
 }
 
 bool InventoryView::showDemoTab(std::string_view tab) { return tab == "inventory"; }

@@ -15,7 +15,7 @@
 
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/Model/Inventory/InventoryPresenter.hpp"
-#include "Lanternwick/Screens/Config/ConfigLinks.hpp"
+#include "Lanternwick/Screens/Config/ConfigView.hpp"
 #include "Lanternwick/Screens/DemoControls.hpp"
 #include "LanternwickKit/Config/Inventory.hpp"
 
@@ -124,7 +124,7 @@ void setFilesKindSearch(QWidget* view, const QString& search);
 class InventoryView final : public QWidget, public DemoControls {
   Q_OBJECT
  public:
-  InventoryView(ConfigArea& config, ConfigLinks links, QWidget* parent = nullptr);
+  InventoryView(ConfigArea& config, const ConfigView::Inputs& inputs, QWidget* parent = nullptr);
   ~InventoryView() override;
 
   InventoryKind kind() const { return kind_; }
@@ -173,7 +173,7 @@ class InventoryView final : public QWidget, public DemoControls {
   void askTrust(std::vector<Inventory::MCPServer> servers, std::set<std::string> asked);
 
   ConfigArea& config_;
-  ConfigLinks links_;
+  ConfigView::Inputs inputs_;
   InventoryShares* shares_;
   InventoryKind kind_ = InventoryKind::mcp;
   QString search_;

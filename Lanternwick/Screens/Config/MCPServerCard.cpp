@@ -113,12 +113,12 @@ QString menuText(const std::string& text) { return qText(text).replace('&', "&&"
 
 }  // namespace
 
-MCPServerCard::MCPServerCard(ConfigArea& config, ConfigLinks links, std::string name,
+MCPServerCard::MCPServerCard(ConfigArea& config, const ConfigView::Inputs& inputs, std::string name,
                              std::vector<Inventory::MCPServer> shown, std::vector<Inventory::MCPServer> all,
                              QWidget* parent)
     : QWidget(parent),
       config_(config),
-      links_(std::move(links)),
+      inputs_(inputs),
       name_(std::move(name)),
       shown_(std::move(shown)),
       all_(std::move(all)) {
@@ -158,7 +158,7 @@ MCPServerCard::MCPServerCard(ConfigArea& config, ConfigLinks links, std::string 
     if (checkHandler_) {
       checkHandler_(shown_);
     } else {
-      links_.mcp.checkMCPServers(shown_, links_.trustedProjects());
+      inputs_.mcp.checkMCPServers(shown_, inputs_.trustedProjects());
     }
   });
 
@@ -178,8 +178,8 @@ MCPServerCard::MCPServerCard(ConfigArea& config, ConfigLinks links, std::string 
   auto* errorMark = new QLabel(errorLine_);
   errorMark->setPixmap(symbolIcon("exclamationmark.triangle.fill", Studio::accent).pixmap(13, 13));
   errorRow->addWidget(errorMark, 0, Qt::AlignTop);
-  errorText_ = new MarkdownLabel("", Studio::font(13, StudioWeight::regular), Studio::accent, openingIn(links_.desktop),
-                                 errorLine_);
+  errorText_ = new MarkdownLabel("", Studio::font(13, StudioWeight::regular), Studio::accent,
+                                 openingIn(inputs_.desktop), errorLine_);
   errorRow->addWidget(errorText_, 1);
   errorLine_->hide();
   stack->addWidget(errorLine_);
@@ -205,7 +205,7 @@ void MCPServerCard::setEntries(std::vector<Inventory::MCPServer> shown, std::vec
 }
 
 std::vector<MCPSyncChoice> MCPServerCard::syncChoices() const {
-  return mcpSyncChoices(all_, links_.mcp.mcpCopyTargets(), links_.mcp.unavailableMCPCopyTargets());
+  return mcpSyncChoices(all_, inputs_.mcp.mcpCopyTargets(), inputs_.mcp.unavailableMCPCopyTargets());
 }
 
 void MCPServerCard::refresh() {
@@ -224,7 +224,7 @@ void MCPServerCard::refresh() {
                           }};
   clearLayout(agreementHolder_->layout());
   agreement_ = nullptr;
-  if (const auto agreement = mcpAgreement(shown_, all_, links_.mcp.mcpCopyTargets(), naming)) {
+  if (const auto agreement = mcpAgreement(shown_, all_, inputs_.mcp.mcpCopyTargets(), naming)) {
     agreement_ =
         new Chip(qText(agreement->text), agreement->same ? &Studio::green : &Studio::accent, false, agreementHolder_);
     agreementHolder_->layout()->addWidget(agreement_);
@@ -283,7 +283,8 @@ void MCPServerCard::rebuildRows() {
     details->addWidget(target, 0, Qt::AlignLeft);
     targets_.push_back(target);
     auto* result = new MCPResultLabel(
-        links_.desktop, needsProjectTrust(entry) ? MCPResultLabel::Source::project : MCPResultLabel::Source::user, row);
+        inputs_.desktop, needsProjectTrust(entry) ? MCPResultLabel::Source::project : MCPResultLabel::Source::user,
+        row);
     details->addWidget(result);
     results_.push_back(result);
     const MCPScopeLook scope = mcpScope(entry, config_.context().home);
@@ -297,7 +298,7 @@ void MCPServerCard::rebuildRows() {
     const std::string shortPath = displaySafePath(entry.path, config_.context().home);
     line->addWidget(makeOpenFileButton(
         qText(entry.path), static_cast<int>(entry.line), qText(shortPath),
-        [this](const QString& path, int at) { links_.actions.openInEditor(path.toStdString(), at); }, row));
+        [this](const QString& path, int at) { inputs_.actions.openInEditor(path.toStdString(), at); }, row));
     rows_->addWidget(row);
   }
   rows_->parentWidget()->setVisible(!shown_.empty());
@@ -361,7 +362,7 @@ void MCPServerCard::runNextCopy(std::shared_ptr<MCPSyncChoice> choice, std::size
   }
   const std::string target = choice->targets[index];
   QFuture<std::optional<std::string>> copied =
-      links_.mcp.copyMCPServer(choice->source, target, mcpExistingEntry(all_, target));
+      inputs_.mcp.copyMCPServer(choice->source, target, mcpExistingEntry(all_, target));
   // The next target starts from the GUI thread once this one has answered;
   // a card that goes meanwhile (a new inventory) copies no further.
   Tasks::apply(copied, this, [this, choice, index, target](std::optional<std::string> failure) {

@@ -11,7 +11,7 @@
 // tool already has).
 
 #include "Lanternwick/Model/Inventory/InventoryPresenter.hpp"
-#include "Lanternwick/Screens/Config/ConfigLinks.hpp"
+#include "Lanternwick/Screens/Config/ConfigView.hpp"
 #include "LanternwickKit/Config/Inventory.hpp"
 
 #include <QPointer>
@@ -41,8 +41,9 @@ class StudioText;
 class MCPServerCard final : public QWidget {
   Q_OBJECT
  public:
-  MCPServerCard(ConfigArea& config, ConfigLinks links, std::string name, std::vector<Inventory::MCPServer> shown,
-                std::vector<Inventory::MCPServer> all, QWidget* parent = nullptr);
+  MCPServerCard(ConfigArea& config, const ConfigView::Inputs& inputs, std::string name,
+                std::vector<Inventory::MCPServer> shown, std::vector<Inventory::MCPServer> all,
+                QWidget* parent = nullptr);
 
   const std::string& name() const { return name_; }
   void setEntries(std::vector<Inventory::MCPServer> shown, std::vector<Inventory::MCPServer> all);
@@ -82,7 +83,7 @@ class MCPServerCard final : public QWidget {
   void runNextCopy(std::shared_ptr<MCPSyncChoice> choice, std::size_t index);
 
   ConfigArea& config_;
-  ConfigLinks links_;
+  ConfigView::Inputs inputs_;
   std::string name_;
   std::vector<Inventory::MCPServer> shown_;
   std::vector<Inventory::MCPServer> all_;

@@ -27,14 +27,14 @@
 namespace lanternwick {
 namespace {}  // namespace
 
-DiskScreen::DiskScreen(DiskArea& disk, Desktop& desktop, Actions actions, QWidget* parent)
-    : QWidget(parent), disk_(disk), desktop_(desktop), actions_(std::move(actions)) {
+DiskScreen::DiskScreen(DiskArea& disk, Inputs inputs, QWidget* parent)
+    : QWidget(parent), disk_(disk), inputs_(std::move(inputs)) {
   setObjectName(QString::fromUtf8(toText(Section::disk)));
   look_ = presentDiskScreen(disk_.diskReport(), disk_.isScanningDisk(), disk_.diskProgress(), disk_.isCleaning(),
                             disk_.selectedDiskItems());
   hadResults_ = disk_.cleanupResults().has_value();
 
-  scan_ = new RefreshButton("Scan again", look_.scanBusy, true, [this] { return actions_.scan(); });
+  scan_ = new RefreshButton("Scan again", look_.scanBusy, true, [this] { return inputs_.scan(); });
 
   recent_ = new StudioButton("Recently cleaned", {StudioButtonStyle::Kind::glass, StudioButtonStyle::Size::small});
   recent_->setIcon(symbolIcon("clock.arrow.circlepath", Studio::ink));
@@ -84,7 +84,7 @@ DiskScreen::DiskScreen(DiskArea& disk, Desktop& desktop, Actions actions, QWidge
 }
 
 void DiskScreen::showEvent(QShowEvent*) {
-  if (!disk_.diskReport() && !disk_.isScanningDisk()) actions_.scan();
+  if (!disk_.diskReport() && !disk_.isScanningDisk()) inputs_.scan();
 }
 
 std::vector<CategoryCard*> DiskScreen::cards() const {
@@ -116,7 +116,7 @@ void DiskScreen::rebuildReport() {
   cards->setSpacing(16);
   const std::int64_t largest = largestItemBytes(report);
   for (DiskCategory category : cardCategories(report)) {
-    auto* card = new CategoryCard(disk_, desktop_, category, report.itemsIn(category), largest, cards_);
+    auto* card = new CategoryCard(disk_, inputs_.desktop, category, report.itemsIn(category), largest, cards_);
     appear(card, categoryCardDelay(category));
     cards->addWidget(card);
   }
@@ -190,7 +190,7 @@ CleanupSheet* DiskScreen::cleanupSheet() const { return sheet_; }
 
 CleanupSheet* DiskScreen::openCleanupSheet() {
   if (!sheet_) {
-    sheet_ = new CleanupSheet(disk_, desktop_, actions_.cleanSelected, window());
+    sheet_ = new CleanupSheet(disk_, inputs_.desktop, inputs_.cleanSelected, window());
     sheet_->setAttribute(Qt::WA_DeleteOnClose);
   }
   sheet_->open();

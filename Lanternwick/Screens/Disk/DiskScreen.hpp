@@ -31,14 +31,16 @@ class StudioPage;
 class DiskScreen final : public QWidget, public DemoControls {
   Q_OBJECT
  public:
-  // The two actions that need the rule pack and the settings.
-  struct Actions {
+  // What the screen uses beside the disk area: the desktop, and the two
+  // actions that need the rule pack and the settings.
+  struct Inputs {
+    Desktop& desktop;
     // A scan with the current pack and settings; refused while one runs.
     std::function<QFuture<void>()> scan;
     CleanupSheet::CleanSelected cleanSelected;
   };
 
-  DiskScreen(DiskArea& disk, Desktop& desktop, Actions actions, QWidget* parent = nullptr);
+  DiskScreen(DiskArea& disk, Inputs inputs, QWidget* parent = nullptr);
 
   const DiskScreenLook& look() const { return look_; }
   std::vector<CategoryCard*> cards() const;
@@ -65,8 +67,7 @@ class DiskScreen final : public QWidget, public DemoControls {
   void rebuildBar();
 
   DiskArea& disk_;
-  Desktop& desktop_;
-  Actions actions_;
+  Inputs inputs_;
   DiskScreenLook look_;
   StudioPage* page_ = nullptr;
   RefreshButton* scan_ = nullptr;

@@ -43,8 +43,8 @@ QVBoxLayout* column(QWidget* widget, int spacing) {
 
 }  // namespace
 
-PortsView::PortsView(ServersArea& area, Desktop& desktop, ViewPreferences& preferences, QWidget* parent)
-    : QWidget(parent), area_(area), desktop_(desktop), preferences_(preferences) {
+PortsView::PortsView(ServersArea& area, Inputs inputs, QWidget* parent)
+    : QWidget(parent), area_(area), inputs_(inputs) {
   setObjectName(QString::fromUtf8(toText(Section::ports)));
 
   stopStray_ = new StudioButton(QString(), {StudioButtonStyle::Kind::accent, StudioButtonStyle::Size::small});
@@ -95,7 +95,7 @@ PortsView::PortsView(ServersArea& area, Desktop& desktop, ViewPreferences& prefe
           .make =
               [this](const ServerGroup& group, std::size_t position) {
                 const std::string id = group.id;
-                auto* card = new ServerGroupCard(area_, desktop_, group, [this, id] {
+                auto* card = new ServerGroupCard(area_, inputs_.desktop, group, [this, id] {
                   for (const ServerGroup& shown : look_.groups) {
                     if (shown.id == id) confirmStopGroup(shown);
                   }
@@ -269,7 +269,7 @@ void PortsView::refreshLookup() {
     return;
   }
   if (!lookup_) {
-    lookup_ = new PortLookup(area_, desktop_, *query, lookupSlot_);
+    lookup_ = new PortLookup(area_, inputs_.desktop, *query, lookupSlot_);
     lookupSlot_->layout()->addWidget(lookup_);
   } else {
     lookup_->setQuery(*query);
@@ -308,9 +308,9 @@ void PortsView::refreshOthers() {
     return;
   }
   if (!others_) {
-    others_ = new OtherListeners(std::move(others), preferences_.showsOtherListeners(), othersSlot_);
+    others_ = new OtherListeners(std::move(others), inputs_.preferences.showsOtherListeners(), othersSlot_);
     connect(others_, &OtherListeners::expandedChanged, this,
-            [this](bool expanded) { preferences_.setShowsOtherListeners(expanded); });
+            [this](bool expanded) { inputs_.preferences.setShowsOtherListeners(expanded); });
     othersSlot_->layout()->addWidget(others_);
   } else {
     others_->setServers(std::move(others));

@@ -42,9 +42,15 @@ class ViewPreferences;
 class PortsView final : public QWidget, public DemoControls {
   Q_OBJECT
  public:
-  // `desktop` opens a server's page or folder; `preferences` keep whether
-  // the other listening apps show.
-  PortsView(ServersArea& area, Desktop& desktop, ViewPreferences& preferences, QWidget* parent = nullptr);
+  // What the screen uses beside the servers area: the desktop opens a
+  // server's page or folder; the preferences keep whether the other
+  // listening apps show.
+  struct Inputs {
+    Desktop& desktop;
+    ViewPreferences& preferences;
+  };
+
+  PortsView(ServersArea& area, Inputs inputs, QWidget* parent = nullptr);
   ~PortsView() override;
 
   // The screen kit's keys: lookup=<text>, filter=all|stray|protected,
@@ -92,8 +98,7 @@ class PortsView final : public QWidget, public DemoControls {
   StudioDialog* openConfirmation(const StopConfirmation& texts, std::function<void()> confirmed);
 
   ServersArea& area_;
-  Desktop& desktop_;
-  ViewPreferences& preferences_;
+  Inputs inputs_;
   PortsFilter filter_ = PortsFilter::all;
   QString lookupText_;
   std::optional<ServerGroup> confirmStopAll_;

@@ -72,8 +72,8 @@ constexpr int sideInset = SessionTile::paintMargin.left();
 
 }  // namespace
 
-LiveSessionsList::LiveSessionsList(SessionsArea& sessions, SessionsNeeds needs, QWidget* parent)
-    : QWidget(parent), sessions_(sessions), needs_(std::move(needs)) {
+LiveSessionsList::LiveSessionsList(SessionsArea& sessions, const SessionsScreen::Inputs& inputs, QWidget* parent)
+    : QWidget(parent), sessions_(sessions), inputs_(inputs) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   stack_ = new QStackedWidget(this);
@@ -97,7 +97,7 @@ LiveSessionsList::LiveSessionsList(SessionsArea& sessions, SessionsNeeds needs, 
   emptyState->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   emptyColumn->addStretch(1);
   emptyColumn->addWidget(emptyState);
-  emptyHelpers_ = new BackgroundHelpersCard(needs_.context.clock, {});
+  emptyHelpers_ = new BackgroundHelpersCard(inputs_.context.clock, {});
   emptyColumn->addWidget(new StudioColumn(emptyHelpers_, 0, 36));
   emptyColumn->addStretch(1);
   empty_ = emptyContent;
@@ -116,7 +116,7 @@ LiveSessionsList::LiveSessionsList(SessionsArea& sessions, SessionsNeeds needs, 
     }
   });
   // The pack's prices price today's tokens.
-  connect(&needs_.config, &Area::changed, this, [this](Field field) {
+  connect(&inputs_.config, &Area::changed, this, [this](Field field) {
     if (field == Field::pack) refresh();
   });
 }
@@ -156,7 +156,7 @@ void LiveSessionsList::buildList() {
           .key = [](const LiveSession& session) { return session.id(); },
           .make =
               [this](const LiveSession& session, std::size_t index) {
-                auto* tile = new SessionTile(needs_, session, grid_);
+                auto* tile = new SessionTile(inputs_, session, grid_);
                 appear(tile, static_cast<double>(index + 1) * 0.05);
                 return tile;
               },
@@ -175,7 +175,7 @@ void LiveSessionsList::buildList() {
       });
   column->addWidget(grid_);
 
-  listHelpers_ = new BackgroundHelpersCard(needs_.context.clock, {});
+  listHelpers_ = new BackgroundHelpersCard(inputs_.context.clock, {});
   listHelpers_->setContentsMargins(sideInset, 0, sideInset, 0);
   column->addWidget(listHelpers_);
   column->addStretch(1);
@@ -203,10 +203,10 @@ void LiveSessionsList::loadUsageOnce() {
 
 void LiveSessionsList::refresh() {
   const LiveListLook previous = look_;
-  const UsagePricer pricer = packPricer(needs_.config.pack());
+  const UsagePricer pricer = packPricer(inputs_.config.pack());
   look_ = presentLiveList(sessions_.liveSessions(), sessions_.backgroundHelpers(), sessions_.hasScannedSessions(),
                           sessions_.sessionCPUHistory(), sessions_.todayUsage(pricer), sessions_.transcriptSummaries(),
-                          pricer, tool_, needs_.context.clock.now(), displayLocaleName());
+                          pricer, tool_, inputs_.context.clock.now(), displayLocaleName());
   switch (look_.layout) {
     case LiveListLook::Layout::loading: stack_->setCurrentWidget(loading_); return;
     case LiveListLook::Layout::empty:

@@ -9,7 +9,7 @@
 
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/Model/Sessions/LiveSessionsPresenter.hpp"
-#include "Lanternwick/Screens/Sessions/SessionsNeeds.hpp"
+#include "Lanternwick/Screens/Sessions/SessionsScreen.hpp"
 
 #include <QWidget>
 
@@ -37,7 +37,7 @@ class Sparkline;
 class LiveSessionsList final : public QWidget {
   Q_OBJECT
  public:
-  LiveSessionsList(SessionsArea& sessions, SessionsNeeds needs, QWidget* parent = nullptr);
+  LiveSessionsList(SessionsArea& sessions, const SessionsScreen::Inputs& inputs, QWidget* parent = nullptr);
 
   const std::optional<std::string>& tool() const { return tool_; }
   // What a pill's click does: none shows every tool.
@@ -66,7 +66,7 @@ class LiveSessionsList final : public QWidget {
   void loadUsageOnce();
 
   SessionsArea& sessions_;
-  SessionsNeeds needs_;
+  SessionsScreen::Inputs inputs_;
   std::optional<std::string> tool_;
   LiveListLook look_;
   bool askedForUsage_ = false;

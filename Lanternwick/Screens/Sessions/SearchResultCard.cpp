@@ -72,9 +72,9 @@ QString highlightedSnippet(const std::string& snippet, const QString& query) {
   return html + "</span>";
 }
 
-SearchResultCard::SearchResultCard(SessionsNeeds needs, SessionStore::SearchResult result, QString query,
-                                   QWidget* parent)
-    : QWidget(parent), needs_(std::move(needs)), result_(std::move(result)), query_(std::move(query)) {
+SearchResultCard::SearchResultCard(const SessionsScreen::Inputs& inputs, SessionStore::SearchResult result,
+                                   QString query, QWidget* parent)
+    : QWidget(parent), inputs_(inputs), result_(std::move(result)), query_(std::move(query)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   content_ = new QWidget;
@@ -93,7 +93,7 @@ void SearchResultCard::setResult(SessionStore::SearchResult result, QString quer
 }
 
 void SearchResultCard::rebuild() {
-  look_ = presentSearchResult(result_, needs_.config.toolName(result_.tool), needs_.context.home);
+  look_ = presentSearchResult(result_, inputs_.config.toolName(result_.tool), inputs_.context.home);
   delete body_;
   body_ = new QWidget;
   content_->layout()->addWidget(body_);
@@ -173,20 +173,20 @@ void SearchResultCard::showCopied() {
 
 void SearchResultCard::copyResumeCommand() {
   if (!look_.resumeCommand) return;
-  needs_.desktop.copyText(*look_.resumeCommand);
+  inputs_.desktop.copyText(*look_.resumeCommand);
   copied_ = true;
   showCopied();
   // Each copy starts a wait of its own; the first to end clears "Copied".
-  firstWait_ = needs_.context.scheduler.schedule(1.5, this, [this] {
+  firstWait_ = inputs_.context.scheduler.schedule(1.5, this, [this] {
     copied_ = false;
     showCopied();
   });
 }
 
-void SearchResultCard::showTranscript() { needs_.desktop.reveal(look_.transcript); }
+void SearchResultCard::showTranscript() { inputs_.desktop.reveal(look_.transcript); }
 
 void SearchResultCard::showFolder() {
-  if (look_.folder) needs_.desktop.reveal(*look_.folder);
+  if (look_.folder) inputs_.desktop.reveal(*look_.folder);
 }
 
 QStringList SearchResultCard::snippetTexts() const {

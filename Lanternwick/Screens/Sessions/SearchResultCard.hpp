@@ -6,7 +6,7 @@
 // time), show the transcript file, show the session's folder.
 
 #include "Lanternwick/Model/Sessions/SearchPresenter.hpp"
-#include "Lanternwick/Screens/Sessions/SessionsNeeds.hpp"
+#include "Lanternwick/Screens/Sessions/SessionsScreen.hpp"
 
 #include <QWidget>
 
@@ -25,7 +25,8 @@ QString highlightedSnippet(const std::string& snippet, const QString& query);
 class SearchResultCard final : public QWidget {
   Q_OBJECT
  public:
-  SearchResultCard(SessionsNeeds needs, SessionStore::SearchResult result, QString query, QWidget* parent = nullptr);
+  SearchResultCard(const SessionsScreen::Inputs& inputs, SessionStore::SearchResult result, QString query,
+                   QWidget* parent = nullptr);
 
   // A newer list may bring the same transcript with other matches or query.
   void setResult(SessionStore::SearchResult result, QString query);
@@ -51,7 +52,7 @@ class SearchResultCard final : public QWidget {
   void rebuild();
   void showCopied();
 
-  SessionsNeeds needs_;
+  SessionsScreen::Inputs inputs_;
   SessionStore::SearchResult result_;
   QString query_;
   SearchResultLook look_;

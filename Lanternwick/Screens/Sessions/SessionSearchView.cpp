@@ -23,8 +23,8 @@ const QString hint = QStringLiteral("Ctrl+F");
 
 }  // namespace
 
-SessionSearchView::SessionSearchView(SessionsArea& sessions, SessionsNeeds needs, QWidget* parent)
-    : QWidget(parent), sessions_(sessions), needs_(std::move(needs)) {
+SessionSearchView::SessionSearchView(SessionsArea& sessions, const SessionsScreen::Inputs& inputs, QWidget* parent)
+    : QWidget(parent), sessions_(sessions), inputs_(inputs) {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
@@ -69,15 +69,16 @@ SessionSearchView::SessionSearchView(SessionsArea& sessions, SessionsNeeds needs
   list_ = new QVBoxLayout;
   list_->setSpacing(14);
   cards_ = std::make_unique<KeyedList<SessionStore::SearchResult, std::string, SearchResultCard>>(
-      list_, KeyedList<SessionStore::SearchResult, std::string, SearchResultCard>::Parts{
-                 .key = [](const SessionStore::SearchResult& result) { return result.path; },
-                 .make = [this](const SessionStore::SearchResult& result,
-                                std::size_t) { return new SearchResultCard(needs_, result, field_->text(), results_); },
-                 .update = [this](SearchResultCard& card, const SessionStore::SearchResult& result,
-                                  std::size_t) { card.setResult(result, field_->text()); },
-                 // A card marks the words searched for, which aren't in its row.
-                 .updateEqualRows = true,
-             });
+      list_,
+      KeyedList<SessionStore::SearchResult, std::string, SearchResultCard>::Parts{
+          .key = [](const SessionStore::SearchResult& result) { return result.path; },
+          .make = [this](const SessionStore::SearchResult& result,
+                         std::size_t) { return new SearchResultCard(inputs_, result, field_->text(), results_); },
+          .update = [this](SearchResultCard& card, const SessionStore::SearchResult& result,
+                           std::size_t) { card.setResult(result, field_->text()); },
+          // A card marks the words searched for, which aren't in its row.
+          .updateEqualRows = true,
+      });
   resultsColumn->addLayout(list_);
   resultsColumn->addStretch(1);
   body_->addWidget(results_);
@@ -117,7 +118,7 @@ void SessionSearchView::chooseTool(std::optional<std::string> tool) {
 void SessionSearchView::refresh() {
   const SearchViewLook previous = look_;
   look_ = presentSearchView(field_->text().toStdString(), tool_, sessions_.searchResults(), sessions_.isSearching(),
-                            [this](std::string_view id) { return needs_.config.toolName(id); });
+                            [this](std::string_view id) { return inputs_.config.toolName(id); });
   field_->setHint(look_.showsHint ? std::optional<QString>(hint) : std::nullopt);
   spinner_->setVisible(look_.showsSpinner);
   switch (look_.body) {

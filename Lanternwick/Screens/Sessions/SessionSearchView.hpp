@@ -8,7 +8,7 @@
 
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/Model/Sessions/SearchPresenter.hpp"
-#include "Lanternwick/Screens/Sessions/SessionsNeeds.hpp"
+#include "Lanternwick/Screens/Sessions/SessionsScreen.hpp"
 
 #include <QWidget>
 
@@ -33,7 +33,7 @@ class StudioSpinner;
 class SessionSearchView final : public QWidget {
   Q_OBJECT
  public:
-  SessionSearchView(SessionsArea& sessions, SessionsNeeds needs, QWidget* parent = nullptr);
+  SessionSearchView(SessionsArea& sessions, const SessionsScreen::Inputs& inputs, QWidget* parent = nullptr);
 
   QString query() const;
   // Types into the field, as the user would.
@@ -54,7 +54,7 @@ class SessionSearchView final : public QWidget {
   void fillCards();
 
   SessionsArea& sessions_;
-  SessionsNeeds needs_;
+  SessionsScreen::Inputs inputs_;
   std::optional<std::string> tool_;
   SearchViewLook look_;
   SearchField* field_ = nullptr;

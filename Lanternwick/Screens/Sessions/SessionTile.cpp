@@ -59,9 +59,9 @@ StudioText* capsLabel(const QString& text) {
 
 }  // namespace
 
-SessionTile::SessionTile(SessionsNeeds needs, LiveSession session, QWidget* parent)
+SessionTile::SessionTile(const SessionsScreen::Inputs& inputs, LiveSession session, QWidget* parent)
     : QWidget(parent),
-      needs_(std::move(needs)),
+      inputs_(inputs),
       session_(std::move(session)),
       breathing_(this,
                  {.periodMilliseconds = 1500,
@@ -150,7 +150,7 @@ SessionTile::SessionTile(SessionsNeeds needs, LiveSession session, QWidget* pare
   column->addLayout(bottom);
 
   connect(&lift_, &AnimatedValue::changed, this, &SessionTile::placeContent);
-  connect(&needs_.servers, &Area::changed, this, [this](Field field) {
+  connect(&inputs_.servers, &Area::changed, this, [this](Field field) {
     if (field == Field::cpuHistory) refresh();
   });
   refresh();
@@ -163,7 +163,7 @@ void SessionTile::setSession(LiveSession session) {
 
 void SessionTile::refresh() {
   const SessionTileLook previous = look_;
-  look_ = presentSessionTile(session_, needs_.servers.cpuHistory(), needs_.context.home, needs_.context.clock.now());
+  look_ = presentSessionTile(session_, inputs_.servers.cpuHistory(), inputs_.context.home, inputs_.context.clock.now());
   folderName_->setText(QString::fromStdString(look_.folderName));
   path_->setText(QString::fromStdString(look_.pathLine.value_or("")));
   path_->setVisible(look_.pathLine.has_value());
@@ -241,13 +241,13 @@ void SessionTile::enterEvent(QEnterEvent*) { lift_.animateTo(1, 200, easeOut());
 void SessionTile::leaveEvent(QEvent*) { lift_.animateTo(0, 200, easeOut()); }
 
 void SessionTile::revealFolder() {
-  if (look_.folder) needs_.desktop.reveal(*look_.folder);
+  if (look_.folder) inputs_.desktop.reveal(*look_.folder);
 }
 
-void SessionTile::copyProcessID() { needs_.desktop.copyText(look_.processIDText); }
+void SessionTile::copyProcessID() { inputs_.desktop.copyText(look_.processIDText); }
 
 void SessionTile::copyFolderPath() {
-  if (look_.folder) needs_.desktop.copyText(*look_.folder);
+  if (look_.folder) inputs_.desktop.copyText(*look_.folder);
 }
 
 StudioMenu* SessionTile::makeMenu() {

@@ -10,7 +10,7 @@
 #include "Lanternwick/DesignSystem/LoopingMotion.hpp"
 #include "Lanternwick/DesignSystem/Motion.hpp"
 #include "Lanternwick/Model/Sessions/LiveSessionsPresenter.hpp"
-#include "Lanternwick/Screens/Sessions/SessionsNeeds.hpp"
+#include "Lanternwick/Screens/Sessions/SessionsScreen.hpp"
 
 #include <QImage>
 #include <QMargins>
@@ -31,7 +31,7 @@ class SessionTile final : public QWidget {
   // Room for the glow (radius 14, 8 down) and the 2 px lift.
   static constexpr QMargins paintMargin{7, 3, 7, 11};
 
-  SessionTile(SessionsNeeds needs, LiveSession session, QWidget* parent = nullptr);
+  SessionTile(const SessionsScreen::Inputs& inputs, LiveSession session, QWidget* parent = nullptr);
 
   void setSession(LiveSession session);
   const LiveSession& session() const { return session_; }
@@ -90,7 +90,7 @@ class SessionTile final : public QWidget {
     QRgb accent = 0;
   };
 
-  SessionsNeeds needs_;
+  SessionsScreen::Inputs inputs_;
   LiveSession session_;
   SessionTileLook look_;
   QWidget* content_ = nullptr;

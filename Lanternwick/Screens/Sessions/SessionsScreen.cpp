@@ -14,8 +14,8 @@
 
 namespace lanternwick {
 
-SessionsScreen::SessionsScreen(SessionsArea& sessions, SessionsNeeds needs, QWidget* parent)
-    : QWidget(parent), sessions_(sessions), needs_(std::move(needs)) {
+SessionsScreen::SessionsScreen(SessionsArea& sessions, Inputs inputs, QWidget* parent)
+    : QWidget(parent), sessions_(sessions), inputs_(std::move(inputs)) {
   setObjectName(QString::fromUtf8(toText(Section::sessions)));
   QList<TabOption> options;
   for (const SessionsTab tab : {SessionsTab::live, SessionsTab::usage, SessionsTab::search}) {
@@ -35,7 +35,7 @@ SessionsScreen::SessionsScreen(SessionsArea& sessions, SessionsNeeds needs, QWid
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(page_);
 
-  body_ = new LiveSessionsList(sessions_, needs_);
+  body_ = new LiveSessionsList(sessions_, inputs_);
   holder_->layout()->addWidget(body_);
   updateHeader();
   connect(&sessions_, &Area::changed, this, [this](Field field) {
@@ -51,7 +51,7 @@ SessionsScreen::SessionsScreen(SessionsArea& sessions, SessionsNeeds needs, QWid
 }
 
 SessionsScreen::~SessionsScreen() {
-  if (viewing_) needs_.viewerDisappeared();
+  if (viewing_) inputs_.viewerDisappeared();
 }
 
 void SessionsScreen::showTab(SessionsTab tab) {
@@ -60,9 +60,9 @@ void SessionsScreen::showTab(SessionsTab tab) {
   tabs_->setSelection(static_cast<int>(tab));
   delete body_;
   switch (tab) {
-    case SessionsTab::live: body_ = new LiveSessionsList(sessions_, needs_); break;
-    case SessionsTab::usage: body_ = new UsageView(sessions_, needs_); break;
-    case SessionsTab::search: body_ = new SessionSearchView(sessions_, needs_); break;
+    case SessionsTab::live: body_ = new LiveSessionsList(sessions_, inputs_); break;
+    case SessionsTab::usage: body_ = new UsageView(sessions_, inputs_); break;
+    case SessionsTab::search: body_ = new SessionSearchView(sessions_, inputs_); break;
   }
   holder_->layout()->addWidget(body_);
   // Shown now rather than at the next turn of the event loop, so the view's
@@ -92,14 +92,14 @@ void SessionsScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (viewing_) return;
   viewing_ = true;
-  needs_.viewerAppeared();
+  inputs_.viewerAppeared();
 }
 
 void SessionsScreen::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   if (!viewing_) return;
   viewing_ = false;
-  needs_.viewerDisappeared();
+  inputs_.viewerDisappeared();
 }
 
 bool SessionsScreen::showDemoTab(std::string_view tab) {

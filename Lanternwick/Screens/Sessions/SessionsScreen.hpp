@@ -10,21 +10,43 @@
 
 #include "Lanternwick/Model/Sessions/SearchPresenter.hpp"
 #include "Lanternwick/Screens/DemoControls.hpp"
-#include "Lanternwick/Screens/Sessions/SessionsNeeds.hpp"
 
 #include <QWidget>
 
+#include <functional>
+
 namespace lanternwick {
 
+class ConfigArea;
+class Desktop;
 class RefreshButton;
+class ServersArea;
 class SessionsArea;
 class StudioPage;
 class StudioTabs;
+class ViewPreferences;
+struct ModelContext;
 
 class SessionsScreen final : public QWidget, public DemoControls {
   Q_OBJECT
  public:
-  SessionsScreen(SessionsArea& sessions, SessionsNeeds needs, QWidget* parent = nullptr);
+  // What the screen and its views use beside the sessions area: the shared
+  // context (the home folder, the clock, the scheduler), the desktop, the
+  // configuration area (the loaded pack's prices and the tools' names, and
+  // when the pack changes), the servers area (each process's CPU samples),
+  // the view preferences (the usage range), and the count of live screens
+  // shown, which starts and stops the server refreshes.
+  struct Inputs {
+    const ModelContext& context;
+    Desktop& desktop;
+    ConfigArea& config;
+    ServersArea& servers;
+    ViewPreferences& preferences;
+    std::function<void()> viewerAppeared;
+    std::function<void()> viewerDisappeared;
+  };
+
+  SessionsScreen(SessionsArea& sessions, Inputs inputs, QWidget* parent = nullptr);
   ~SessionsScreen() override;
 
   SessionsTab tab() const { return tab_; }
@@ -46,7 +68,7 @@ class SessionsScreen final : public QWidget, public DemoControls {
   void updateHeader();
 
   SessionsArea& sessions_;
-  SessionsNeeds needs_;
+  Inputs inputs_;
   SessionsTab tab_ = SessionsTab::live;
   StudioPage* page_ = nullptr;
   StudioTabs* tabs_ = nullptr;

@@ -64,8 +64,8 @@ std::optional<std::string> pricesChecked(const std::optional<RulePack>& pack) {
 
 }  // namespace
 
-UsageView::UsageView(SessionsArea& sessions, SessionsNeeds needs, QWidget* parent)
-    : QWidget(parent), sessions_(sessions), needs_(std::move(needs)) {
+UsageView::UsageView(SessionsArea& sessions, const SessionsScreen::Inputs& inputs, QWidget* parent)
+    : QWidget(parent), sessions_(sessions), inputs_(inputs) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   stack_ = new QStackedWidget(this);
@@ -74,10 +74,10 @@ UsageView::UsageView(SessionsArea& sessions, SessionsNeeds needs, QWidget* paren
   connect(&sessions_, &Area::changed, this, [this](Field field) {
     if (field == Field::transcriptSummaries || field == Field::usageProgress) refresh();
   });
-  connect(&needs_.config, &Area::changed, this, [this](Field field) {
+  connect(&inputs_.config, &Area::changed, this, [this](Field field) {
     if (field == Field::pack) refresh();
   });
-  connect(&needs_.preferences, &Area::changed, this, [this](Field field) {
+  connect(&inputs_.preferences, &Area::changed, this, [this](Field field) {
     if (field != Field::usageRange) return;
     if (tabs_) tabs_->setSelection(static_cast<int>(range()));
     refresh();
@@ -95,9 +95,9 @@ std::vector<Readout*> UsageView::readouts() const {
   return found;
 }
 
-UsageRange UsageView::range() const { return needs_.preferences.usageRange(); }
+UsageRange UsageView::range() const { return inputs_.preferences.usageRange(); }
 
-void UsageView::setRange(UsageRange range) { needs_.preferences.setUsageRange(range); }
+void UsageView::setRange(UsageRange range) { inputs_.preferences.setUsageRange(range); }
 
 void UsageView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -110,9 +110,9 @@ void UsageView::refresh() {
     buildLoading();
     return;
   }
-  look_ = presentUsage(*sessions_.transcriptSummaries(), packPricer(needs_.config.pack()), range(),
-                       needs_.context.clock.now(), DayCalendar::current(), needs_.context.home,
-                       pricesChecked(needs_.config.pack()));
+  look_ = presentUsage(*sessions_.transcriptSummaries(), packPricer(inputs_.config.pack()), range(),
+                       inputs_.context.clock.now(), DayCalendar::current(), inputs_.context.home,
+                       pricesChecked(inputs_.config.pack()));
   if (!loaded_) buildLoaded();
   fillLoaded();
   stack_->setCurrentWidget(loaded_);
@@ -234,7 +234,7 @@ void UsageView::fillLoaded() {
     today_ = new StudioText(QString(), Studio::mono(12, StudioWeight::regular), Studio::ink3);
     title->addWidget(today_, 0, Qt::AlignBaseline);
     column->addLayout(title);
-    chart_ = new CostChart(needs_.context.clock, look_.days);
+    chart_ = new CostChart(inputs_.context.clock, look_.days);
     column->addWidget(chart_);
     costCard_ = new StudioCard(card, 16, 0);
     appear(costCard_, 0.06);

@@ -6,7 +6,7 @@
 // are missing; the chosen range is one of the model's view preferences.
 
 #include "Lanternwick/Model/Sessions/UsagePresenter.hpp"
-#include "Lanternwick/Screens/Sessions/SessionsNeeds.hpp"
+#include "Lanternwick/Screens/Sessions/SessionsScreen.hpp"
 
 #include <QWidget>
 
@@ -29,7 +29,7 @@ class StudioText;
 class UsageView final : public QWidget {
   Q_OBJECT
  public:
-  UsageView(SessionsArea& sessions, SessionsNeeds needs, QWidget* parent = nullptr);
+  UsageView(SessionsArea& sessions, const SessionsScreen::Inputs& inputs, QWidget* parent = nullptr);
 
   UsageRange range() const;
   // Chooses a range as its tab does: stored, and everything recomputed.
@@ -61,7 +61,7 @@ class UsageView final : public QWidget {
   void fillLoaded();
 
   SessionsArea& sessions_;
-  SessionsNeeds needs_;
+  SessionsScreen::Inputs inputs_;
   UsageLook look_;
   QStackedWidget* stack_ = nullptr;
   QWidget* loading_ = nullptr;

@@ -136,7 +136,7 @@ TEST_F(ConfigViewTests, OnlyTheChosenTabsViewExistsAndComesBackFresh) {
   ModelHarness harness(pack());
   AppModel& model = harness.model();
   model.config().setReport(report(harness.home()));
-  ConfigView view(model.config(), configLinks(model));
+  ConfigView view(model.config(), configInputs(model));
   view.resize(1100, 800);
   view.show();
   EXPECT_EQ(view.tab(), ConfigTab::findings);
@@ -174,7 +174,7 @@ TEST_F(ConfigViewTests, AFocusedGroupBringsBackFindingsAndClearingItChangesNothi
   AppModel& model = harness.model();
   model.config().setReport(report(harness.home()));
   model.setFocusedFindingGroup("w");
-  ConfigView view(model.config(), configLinks(model));
+  ConfigView view(model.config(), configInputs(model));
   view.resize(1100, 800);
   view.show();
   view.showTab(ConfigTab::history);
@@ -202,7 +202,7 @@ TEST_F(ConfigViewTests, AFocusedGroupBringsBackFindingsAndClearingItChangesNothi
 TEST_F(ConfigViewTests, CtrlFFocusesTheShownTabsField) {
   ModelHarness harness(pack());
   harness.model().config().setReport(report(harness.home()));
-  ConfigView view(harness.model().config(), configLinks(harness.model()));
+  ConfigView view(harness.model().config(), configInputs(harness.model()));
   view.resize(1100, 800);
   activate(view);
   for (const ConfigTab tab : {ConfigTab::history, ConfigTab::inventory, ConfigTab::history}) {
@@ -223,7 +223,7 @@ TEST_F(ConfigViewTests, CtrlFFocusesTheShownTabsField) {
 TEST_F(ConfigViewTests, TheKitsTabsAndKeysReachTheShownView) {
   ModelHarness harness(pack());
   harness.model().config().setReport(report(harness.home()));
-  ConfigView view(harness.model().config(), configLinks(harness.model()));
+  ConfigView view(harness.model().config(), configInputs(harness.model()));
   EXPECT_FALSE(view.showDemoTab("Settings"));
   EXPECT_EQ(view.applyDemoKey("expanded", "w").kind, DemoKeyOutcome::Kind::applied);
   EXPECT_EQ(view.applyDemoKey("expanded", "nope").kind, DemoKeyOutcome::Kind::badValue);
@@ -295,7 +295,7 @@ TEST_F(ConfigViewTests, TabsPaintInBothAppearances) {
     Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
     ModelHarness harness(pack());
     harness.model().config().setReport(report(harness.home()));
-    ConfigView view(harness.model().config(), configLinks(harness.model()));
+    ConfigView view(harness.model().config(), configInputs(harness.model()));
     view.resize(1100, 800);
     view.show();
     for (const ConfigTab tab : allCases<ConfigTab>()) {

@@ -323,7 +323,7 @@ TEST(FindingCardTests, CardsPaintInBothAppearances) {
       findings.push_back(warning);
     }
     storeReport(harness.model(), findings, {error});
-    ConfigView page(harness.model().config(), configLinks(harness.model()));
+    ConfigView page(harness.model().config(), configInputs(harness.model()));
     page.resize(1000, 900);
     page.show();
     QCoreApplication::processEvents();

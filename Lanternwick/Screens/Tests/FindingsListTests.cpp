@@ -66,7 +66,7 @@ FindingCard* cardOf(const FindingsList& list, const std::string& rule) {
 TEST(FindingsListTests, LoadingThenFindingsAndAFilterTheNextReportEmpties) {
   ModelHarness harness(RulePack{});
   AppModel& model = harness.model();
-  FindingsList list(model.config(), configLinks(model));
+  FindingsList list(model.config(), configInputs(model));
   EXPECT_EQ(list.layoutShown(), FindingsList::Layout::loading);
 
   model.config().setReport(reportOf({}));
@@ -101,7 +101,7 @@ TEST(FindingsListTests, CardsStayByRuleAcrossReportsAndComeInStaggered) {
   ModelHarness harness(RulePack{});
   AppModel& model = harness.model();
   model.config().setReport(longReport(8));
-  FindingsList list(model.config(), configLinks(model));
+  FindingsList list(model.config(), configInputs(model));
   const std::vector<FindingCard*> before = list.shownCards();
   ASSERT_EQ(before.size(), 9u);
   EXPECT_DOUBLE_EQ(before[0]->property("appearDelay").toDouble(), 0.05);
@@ -120,7 +120,7 @@ TEST(FindingsListTests, CardsStayByRuleAcrossReportsAndComeInStaggered) {
 
 struct FocusFixture {
   ModelHarness harness{RulePack{}};
-  FindingsList list{harness.model().config(), configLinks(harness.model())};
+  FindingsList list{harness.model().config(), configInputs(harness.model())};
   QScrollBar* bar() { return list.scrollArea()->verticalScrollBar(); }
   FocusFixture() {
     harness.model().config().setReport(longReport(10));
@@ -192,7 +192,7 @@ TEST(FindingsListTests, ANewerFocusSurvivesTheFirstChain) {
 TEST(FindingsListTests, AFocusWaitsForTheFindingsLayout) {
   ModelHarness harness(RulePack{});
   AppModel& model = harness.model();
-  FindingsList list(model.config(), configLinks(model));
+  FindingsList list(model.config(), configInputs(model));
   list.resize(1000, 600);
   list.show();
   model.setFocusedFindingGroup("w4");
@@ -333,7 +333,7 @@ TEST(FindingsListTests, PagePaintsInBothAppearances) {
     model.config().setRecentFixes({applied(harness.home() + "/.claude/settings.json",
                                            "Renamed `permissions.allow` to `permissions.allowList`.")});
     model.config().setReport(longReport(4));
-    ConfigView page(model.config(), configLinks(model));
+    ConfigView page(model.config(), configInputs(model));
     page.resize(1000, 1100);
     page.show();
     for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();

@@ -62,10 +62,7 @@ class HistoryViewTests : public ::testing::Test {
   void list() { harness.model().config().setHistoryVersions(harness.model().config().configHistory().versions()); }
 
   // What the view takes from outside the config area, the harness's.
-  HistoryContext outside() {
-    AppModel& model = harness.model();
-    return {model.configActions(), model.desktop(), model.context().clock, model.home()};
-  }
+  HistoryView::Inputs outside() { return historyInputs(harness.model()); }
 
   // Lets the area's diffs finish and their results arrive.
   void loadDiffs() {
@@ -360,7 +357,7 @@ TEST_F(HistoryViewTests, TheConfigPageShowsTheHistoryTabAndOpensARowForTheKit) {
   save(file(), "a\n");
   const auto newest = save(file(), "b\n");
   list();
-  ConfigView page(harness.model().config(), configLinks(harness.model()));
+  ConfigView page(harness.model().config(), configInputs(harness.model()));
   EXPECT_EQ(page.applyDemoKey("expand", newest.id).kind, DemoKeyOutcome::Kind::badValue) << "no history shown yet";
   EXPECT_FALSE(page.showDemoTab("settings"));
   ASSERT_TRUE(page.showDemoTab("history"));

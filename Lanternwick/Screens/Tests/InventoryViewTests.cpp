@@ -157,7 +157,7 @@ TEST_F(InventoryViewTests, CardHeaderRowsAndScope) {
   auto remote = entry("app", "codex", "https://mcp.example.com");
   remote.definition.command.reset();
   remote.definition.url = "https://mcp.example.com";
-  MCPServerCard card(model().config(), configLinks(model()), "app", {local, remote}, {local, remote});
+  MCPServerCard card(model().config(), configInputs(model()), "app", {local, remote}, {local, remote});
   EXPECT_EQ(card.headerSymbol(), "terminal");
   EXPECT_EQ(card.subtitleText(), "Runs on this computer");
   EXPECT_EQ(card.agreementText(), "Set up differently");
@@ -166,7 +166,7 @@ TEST_F(InventoryViewTests, CardHeaderRowsAndScope) {
   EXPECT_EQ(card.scopeText(1), "All projects");
   EXPECT_EQ(card.targetText(0), "node ~/a.js --out ~/b");
 
-  MCPServerCard single(model().config(), configLinks(model()), "r", {remote}, {remote});
+  MCPServerCard single(model().config(), configInputs(model()), "r", {remote}, {remote});
   EXPECT_EQ(single.headerSymbol(), "globe");
   EXPECT_EQ(single.subtitleText(), "Remote server");
   EXPECT_EQ(single.agreementText(), "");
@@ -178,7 +178,7 @@ TEST_F(InventoryViewTests, CheckIsDisabledWhileAnEntryChecksAndAMenuItemKeepsIts
   Inventory inventory;
   inventory.mcpServers = {a, entry("other", "cursor", "x")};
   setInventory(inventory);
-  MCPServerCard card(model().config(), configLinks(model()), "gh", {a}, {a});
+  MCPServerCard card(model().config(), configInputs(model()), "gh", {a}, {a});
   ASSERT_EQ(card.copyMenu()->actions().size(), 1);
   EXPECT_EQ(card.copyMenu()->actions()[0]->text(), "Use Claude Code's setup in R&&D");
   EXPECT_TRUE(card.checkButton()->isEnabled());
@@ -215,7 +215,7 @@ TEST_F(InventoryViewTests, ACopyRunGoesTargetByTargetAndKeepsTheLastFailure) {
       return std::nullopt;
     };
     auto gate = harness.services().hold("mcpCopy");
-    MCPServerCard card(model().config(), configLinks(model()), "gh", {source}, {source});
+    MCPServerCard card(model().config(), configInputs(model()), "gh", {source}, {source});
     const auto choices = card.syncChoices();
     ASSERT_EQ(choices.size(), 1u);
     ASSERT_EQ(choices[0].targets, (std::vector<std::string>{"claude-code", "cursor"}));
@@ -253,7 +253,7 @@ TEST_F(InventoryViewTests, TilesCountTheWholeInventoryAndTheSearchFiltersEachKin
   file.tools = {"codex", "cursor"};
   file.format = FileFormat::markdown;
   setInventory(inventory, {file, file});
-  InventoryView view(model().config(), configLinks(model()));
+  InventoryView view(model().config(), configInputs(model()));
   EXPECT_EQ(view.tile(InventoryKind::mcp)->count(), 2);
   EXPECT_EQ(view.tile(InventoryKind::files)->count(), 1);
   EXPECT_EQ(view.searchField()->edit()->placeholderText(), "Filter MCP servers");
@@ -344,7 +344,7 @@ TEST_F(InventoryViewTests, ANewReportKeepsTheWidgetsOfEveryIdAndRedrawsThemInPla
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     setInventory(before, {settings});
-    InventoryView view(model().config(), configLinks(model()));
+    InventoryView view(model().config(), configInputs(model()));
     view.setKind(c.kind);
     const std::vector<QWidget*> shown = c.widgets(view);
     ASSERT_EQ(shown.size(), 2u);
@@ -374,7 +374,7 @@ TEST_F(InventoryViewTests, SkillsShowDuplicatesAndUseOnceTheTranscriptsAreLoaded
     summary.skills["docs"] = SkillUse{3, std::nullopt};
     return std::vector<TranscriptSummary>{summary};
   };
-  InventoryView view(model().config(), configLinks(model()));
+  InventoryView view(model().config(), configInputs(model()));
   view.setKind(InventoryKind::skills);
   view.setKind(InventoryKind::hooks);
   view.setKind(InventoryKind::skills);
@@ -399,7 +399,7 @@ TEST_F(InventoryViewTests, TheShareStatusLineAndItsUndo) {
   Inventory inventory;
   inventory.instructions = {{"CLAUDE.md", "3 lines", {"claude-code"}, home() + "/CLAUDE.md"}};
   setInventory(inventory);
-  InventoryView view(model().config(), configLinks(model()));
+  InventoryView view(model().config(), configInputs(model()));
   view.setKind(InventoryKind::instructions);
   ASSERT_EQ(view.itemRows().size(), 1u);
   EXPECT_TRUE(view.itemRows()[0]->shareButton()->isHidden()) << "no plan without the file among the report's";
@@ -442,7 +442,7 @@ TEST_F(InventoryViewTests, SharingAnInstructionFileAsksFirstAndHoldsEveryShareBu
   const ConfigFixer::Applied earlier{"/x", "Copied.", std::nullopt, true};
   model().config().setRecentShares({{other.path, {earlier}}});
 
-  InventoryView view(model().config(), configLinks(model()));
+  InventoryView view(model().config(), configInputs(model()));
   view.setKind(InventoryKind::instructions);
   ASSERT_EQ(view.itemRows().size(), 2u);
   InventoryItemRow* row = view.itemRows()[0];
@@ -493,7 +493,7 @@ TEST_F(InventoryViewTests, CheckAllHandsEveryServerOverAndWaitsWhileAnyChecks) {
   inventory.mcpServers = {entry("a", "claude-code", "a"), entry("b", "codex", "b")};
   setInventory(inventory);
   auto gate = harness.services().hold("mcpCheck");
-  InventoryView view(model().config(), configLinks(model()));
+  InventoryView view(model().config(), configInputs(model()));
   view.setSearch("a");
   ASSERT_EQ(view.cards().size(), 1u);
   view.checkAllButton()->click();
@@ -516,7 +516,7 @@ TEST_F(InventoryViewTests, AProjectsOwnServersStartOnlyOnceTheProjectIsAllowed) 
     if (definition.command == "./start-server.sh") std::ofstream(marker) << "x";
     return MCPCheckResult::passed(std::nullopt, std::nullopt, std::nullopt);
   };
-  InventoryView view(model().config(), configLinks(model()));
+  InventoryView view(model().config(), configInputs(model()));
   view.checkAll();
   StudioDialog* ask = view.trustConfirmation();
   ASSERT_NE(ask, nullptr);
@@ -566,7 +566,7 @@ TEST_F(InventoryViewTests, ACardsOwnCheckRunsAProjectsServerOnlyAsTheSettingsAll
     settings.trustedProjects = c.trusted;
     model().saveSettings(settings);
     harness.log().clear();
-    MCPServerCard card(model().config(), configLinks(model()), "run", {local}, {local});
+    MCPServerCard card(model().config(), configInputs(model()), "run", {local}, {local});
     card.checkButton()->click();
     ASSERT_TRUE(harness.settle());
     EXPECT_EQ(harness.log().count("mcpCheck ./start-server.sh"), 2 * c.starts);
@@ -591,7 +591,7 @@ TEST_F(InventoryViewTests, TheTrustQuestionShowsEachEntryAsItRunsAndAsksAgainFor
   Inventory inventory;
   inventory.mcpServers = {markup, shell, same, address};
   setInventory(inventory);
-  InventoryView view(model().config(), configLinks(model()));
+  InventoryView view(model().config(), configInputs(model()));
 
   view.checkAll();
   StudioDialog* ask = view.trustConfirmation();
@@ -640,7 +640,7 @@ TEST_F(InventoryViewTests, KitKeys) {
   Inventory inventory;
   inventory.mcpServers = {entry("gh", "claude-code", "npx gh"), entry("gh", "codex", "docker gh")};
   setInventory(inventory);
-  InventoryView view(model().config(), configLinks(model()));
+  InventoryView view(model().config(), configInputs(model()));
   EXPECT_EQ(view.applyDemoKey("kind", "skills").kind, DemoKeyOutcome::Kind::applied);
   EXPECT_EQ(view.kind(), InventoryKind::skills);
   EXPECT_EQ(view.applyDemoKey("kind", "nope").kind, DemoKeyOutcome::Kind::badValue);

@@ -140,7 +140,7 @@ TEST_F(LiveSessionsListTests, TileShowsWhatItKnows) {
   ModelHarness harness(RulePack{});
   LiveSession waiting = session(4242, Activity::waiting);
   waiting.lastActivity = now - 3min;
-  SessionTile tile(sessionsNeeds(harness.model()), waiting);
+  SessionTile tile(sessionsInputs(harness.model()), waiting);
   tile.resize(460, tile.sizeHint().height());
   tile.show();
   EXPECT_EQ(tile.waitingText()->text(), "Waiting on you for 3m");
@@ -152,7 +152,7 @@ TEST_F(LiveSessionsListTests, TileShowsWhatItKnows) {
 
   LiveSession noFolder = session(7, Activity::idle);
   noFolder.process.cwd.reset();
-  SessionTile bare(sessionsNeeds(harness.model()), noFolder);
+  SessionTile bare(sessionsInputs(harness.model()), noFolder);
   bare.show();
   EXPECT_EQ(bare.look().folderName, "Unknown folder");
   EXPECT_FALSE(bare.pathText()->isVisible());
@@ -171,7 +171,7 @@ TEST_F(LiveSessionsListTests, TileShowsWhatItKnows) {
 TEST_F(LiveSessionsListTests, TileActionsReachTheDesktop) {
   ModelHarness harness(RulePack{});
   const std::string deep = harness.home() + "/work/shop";
-  SessionTile tile(sessionsNeeds(harness.model()), session(4242, Activity::working, deep));
+  SessionTile tile(sessionsInputs(harness.model()), session(4242, Activity::working, deep));
   tile.show();
   EXPECT_EQ(tile.pathText()->text(), "~/work/shop");
   std::unique_ptr<QMenu> menu(tile.makeMenu());
@@ -186,20 +186,20 @@ TEST_F(LiveSessionsListTests, TileActionsReachTheDesktop) {
 TEST_F(LiveSessionsListTests, WaitingBorder) {
   ModelHarness harness(RulePack{});
   {
-    SessionTile reduced(sessionsNeeds(harness.model()), session(1, Activity::waiting));
+    SessionTile reduced(sessionsInputs(harness.model()), session(1, Activity::waiting));
     reduced.show();
     EXPECT_EQ(reduced.borderOpacity(), 0.4);
     EXPECT_EQ(reduced.glowOpacity(), 0.5);
     EXPECT_FALSE(reduced.breathing()) << "nothing moves with reduce motion";
   }
   Appearance::shared().setReduceMotion(false);
-  SessionTile breathing(sessionsNeeds(harness.model()), session(2, Activity::waiting));
+  SessionTile breathing(sessionsInputs(harness.model()), session(2, Activity::waiting));
   breathing.show();
   EXPECT_TRUE(breathing.breathing());
   breathing.hide();
   EXPECT_FALSE(breathing.breathing()) << "breathes only while shown";
 
-  SessionTile turning(sessionsNeeds(harness.model()), session(3, Activity::working));
+  SessionTile turning(sessionsInputs(harness.model()), session(3, Activity::working));
   turning.show();
   EXPECT_EQ(turning.borderOpacity(), 0);
   turning.setSession(session(3, Activity::waiting));
@@ -231,7 +231,7 @@ TEST_F(LiveSessionsListTests, HelpersCardRows) {
 
 TEST_F(LiveSessionsListTests, ListLoadsUsageOnlyWithoutSummaries) {
   ModelHarness harness(RulePack{});
-  LiveSessionsList list(harness.model().sessions(), sessionsNeeds(harness.model()));
+  LiveSessionsList list(harness.model().sessions(), sessionsInputs(harness.model()));
   list.resize(1000, 800);
   list.show();
   EXPECT_EQ(list.layout(), LiveListLook::Layout::loading);
@@ -242,7 +242,7 @@ TEST_F(LiveSessionsListTests, ListLoadsUsageOnlyWithoutSummaries) {
   EXPECT_EQ(harness.log().count("usage done"), 1);
   EXPECT_EQ(list.readouts()[2]->value(), "0");
 
-  LiveSessionsList again(harness.model().sessions(), sessionsNeeds(harness.model()));
+  LiveSessionsList again(harness.model().sessions(), sessionsInputs(harness.model()));
   again.show();
   ASSERT_TRUE(harness.settle());
   EXPECT_EQ(harness.log().count("usage done"), 1) << "summaries loaded: no new load";
@@ -255,7 +255,7 @@ TEST_F(LiveSessionsListTests, TilesSurviveARefreshInTheirNewOrder) {
   a.cpuPercent = 50;
   b.cpuPercent = 5;
   scan(harness, {a, b, helper(9)});
-  LiveSessionsList list(harness.model().sessions(), sessionsNeeds(harness.model()));
+  LiveSessionsList list(harness.model().sessions(), sessionsInputs(harness.model()));
   list.resize(1000, 800);
   list.show();
   const std::vector<SessionTile*> before = list.tiles();
@@ -295,7 +295,7 @@ TEST_F(LiveSessionsListTests, TokensReadoutSplitsTheCompactCount) {
   harness.model().sessions().loadUsage();
   ASSERT_TRUE(harness.settle());
   scan(harness, {session(1, Activity::working)});
-  LiveSessionsList list(harness.model().sessions(), sessionsNeeds(harness.model()));
+  LiveSessionsList list(harness.model().sessions(), sessionsInputs(harness.model()));
   EXPECT_EQ(list.look().tokens.value, "1.2");
   EXPECT_EQ(list.look().tokens.unit, "K");
   EXPECT_EQ(list.readouts()[2]->value(), "1.2");
@@ -318,7 +318,7 @@ TEST_F(LiveSessionsListTests, PaintsInBothAppearances) {
     LiveSession idle = session(13, Activity::idle, harness.home() + "/code/docs");
     scan(harness, {idle, working, waiting, helper(20)});
     scan(harness, {idle, working, waiting, helper(20)});
-    LiveSessionsList list(harness.model().sessions(), sessionsNeeds(harness.model()));
+    LiveSessionsList list(harness.model().sessions(), sessionsInputs(harness.model()));
     list.resize(1000, 1000);
     list.show();
     ASSERT_NE(list.helpersCard(), nullptr);
@@ -347,7 +347,7 @@ TEST_F(LiveSessionsListTests, AtRestABreathingTilesAncestorsAreNotPainted) {
   waiting.lastActivity = now - 3min;
   LiveSession working = session(12, Activity::working, harness.home() + "/code/api", "codex", "Codex");
   scan(harness, {waiting, working});
-  LiveSessionsList list(harness.model().sessions(), sessionsNeeds(harness.model()));
+  LiveSessionsList list(harness.model().sessions(), sessionsInputs(harness.model()));
   list.resize(1000, 800);
   list.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
@@ -403,7 +403,7 @@ TEST_F(LiveSessionsListTests, ABreathingFrameCopiesPicturesAndFillsNoPath) {
   for (const Case& c : {Case{"breathing", true}, Case{"still", false}}) {
     SCOPED_TRACE(c.name);
     Appearance::shared().setReduceMotion(!c.motion);
-    SessionTile tile(sessionsNeeds(harness.model()), session(11, Activity::waiting));
+    SessionTile tile(sessionsInputs(harness.model()), session(11, Activity::waiting));
     tile.resize(460, tile.sizeHint().height());
     tile.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tile));

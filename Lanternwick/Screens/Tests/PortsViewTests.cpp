@@ -100,7 +100,8 @@ TEST(PortsViewTests, ARescanKeepsRowWidgetsAndTheScrollPosition) {
   std::vector<DevServer> servers;
   for (int index = 1; index <= 12; ++index) servers.push_back(server(index, "/srv/p" + std::to_string(index % 4)));
   scan(harness, servers);
-  PortsView view(harness.model().servers(), harness.model().desktop(), harness.model().preferences());
+  PortsView view(harness.model().servers(),
+                 PortsView::Inputs{harness.model().desktop(), harness.model().preferences()});
   view.resize(1000, 500);
   view.show();
   settleLayout();
@@ -121,7 +122,8 @@ TEST(PortsViewTests, StoppingAProjectUnderTheFilterStopsOnlyWhatItShows) {
   const std::string root = "/srv/shop";
   scan(harness, {server(1, root, Status::orphaned), server(2, root, Status::detached), server(3, root),
                  server(4, root, Status::protected_), server(5, "/srv/other", Status::orphaned)});
-  PortsView view(harness.model().servers(), harness.model().desktop(), harness.model().preferences());
+  PortsView view(harness.model().servers(),
+                 PortsView::Inputs{harness.model().desktop(), harness.model().preferences()});
   view.show();
   view.setFilter(PortsFilter::stray);
   ASSERT_EQ(view.groupCards().size(), 2u);
@@ -156,7 +158,8 @@ TEST(PortsViewTests, HeaderStopsEverythingLeftBehindAndRefreshes) {
   ModelHarness harness(RulePack{});
   scan(harness, {server(1, "/srv/a", Status::orphaned), server(2, "/srv/b", Status::detached),
                  server(3, std::nullopt, Status::orphaned), server(4, "/srv/a")});
-  PortsView view(harness.model().servers(), harness.model().desktop(), harness.model().preferences());
+  PortsView view(harness.model().servers(),
+                 PortsView::Inputs{harness.model().desktop(), harness.model().preferences()});
   view.show();
   ASSERT_TRUE(view.stopLeftBehindButton()->isVisibleTo(&view));
   EXPECT_EQ(view.stopLeftBehindButton()->text(), "Stop 3 left behind");
@@ -180,8 +183,8 @@ TEST(PortsViewTests, HeaderStopsEverythingLeftBehindAndRefreshes) {
 
 TEST(PortsViewTests, TheScreenCountsAsALiveViewerWhileShown) {
   ModelHarness harness(RulePack{});
-  auto view =
-      std::make_unique<PortsView>(harness.model().servers(), harness.model().desktop(), harness.model().preferences());
+  auto view = std::make_unique<PortsView>(harness.model().servers(),
+                                          PortsView::Inputs{harness.model().desktop(), harness.model().preferences()});
   view->show();
   EXPECT_EQ(harness.model().servers().liveViewers(), 1);
   view->hide();
@@ -196,7 +199,8 @@ TEST(PortsViewTests, TheScreenCountsAsALiveViewerWhileShown) {
 
 TEST(PortsViewTests, TheBodyFollowsTheScanAndTheLookup) {
   ModelHarness harness(RulePack{});
-  PortsView view(harness.model().servers(), harness.model().desktop(), harness.model().preferences());
+  PortsView view(harness.model().servers(),
+                 PortsView::Inputs{harness.model().desktop(), harness.model().preferences()});
   view.show();
   EXPECT_TRUE(view.showsLoading());
   scan(harness, {});
@@ -229,8 +233,8 @@ TEST(PortsViewTests, TheOtherListenersCardFoldsAndRemembersIt) {
   ModelHarness harness(RulePack{});
   scan(harness, {server(1, "/srv/shop"), listener(2, "postgres", {5432}), listener(3, "postgres", {5433}),
                  listener(4, "redis-server", {6379, 6380}), listener(5, "nginx", {80})});
-  auto view =
-      std::make_unique<PortsView>(harness.model().servers(), harness.model().desktop(), harness.model().preferences());
+  auto view = std::make_unique<PortsView>(harness.model().servers(),
+                                          PortsView::Inputs{harness.model().desktop(), harness.model().preferences()});
   view->resize(1000, 600);
   view->show();
   OtherListeners* card = view->otherListeners();
@@ -257,7 +261,8 @@ TEST(PortsViewTests, TheOtherListenersCardFoldsAndRemembersIt) {
   EXPECT_EQ(harness.defaults().boolean(showOtherListenersKey), true);
 
   view.reset();
-  PortsView again(harness.model().servers(), harness.model().desktop(), harness.model().preferences());
+  PortsView again(harness.model().servers(),
+                  PortsView::Inputs{harness.model().desktop(), harness.model().preferences()});
   ASSERT_NE(again.otherListeners(), nullptr);
   EXPECT_TRUE(again.otherListeners()->expanded()) << "as it was left";
   again.otherListeners()->header()->click();

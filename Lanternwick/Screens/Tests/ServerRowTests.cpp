@@ -226,7 +226,8 @@ TEST(ServerRowTests, RowsPaintInBothAppearances) {
     };
     harness.model().servers().refreshServers();
     ASSERT_TRUE(harness.settle());
-    PortsView page(harness.model().servers(), harness.model().desktop(), harness.model().preferences());
+    PortsView page(harness.model().servers(),
+                   PortsView::Inputs{harness.model().desktop(), harness.model().preferences()});
     page.resize(1000, 420);
     page.show();
     for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();

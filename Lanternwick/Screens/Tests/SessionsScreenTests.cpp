@@ -72,7 +72,7 @@ TEST_F(SessionsScreenTests, SnippetsAreEscapedAndMarked) {
 TEST_F(SessionsScreenTests, SnippetMarksAreWrittenAgainInTheAppearanceSwitchedTo) {
   ModelHarness harness(RulePack{});
   Appearance::shared().setMode(AppearanceMode::light);
-  SearchResultCard card(sessionsNeeds(harness.model()), result("/t/a.jsonl", "codex"), "deploy");
+  SearchResultCard card(sessionsInputs(harness.model()), result("/t/a.jsonl", "codex"), "deploy");
   const auto ink = [](bool dark) {
     const QColor color = Studio::resolve(Studio::ink, dark);
     return QStringLiteral(" color:rgba(%1,%2,%3,").arg(color.red()).arg(color.green()).arg(color.blue());
@@ -87,7 +87,7 @@ TEST_F(SessionsScreenTests, SnippetMarksAreWrittenAgainInTheAppearanceSwitchedTo
 // A path cut to fit keeps its start and its end, where the file's name is.
 TEST_F(SessionsScreenTests, TheSourceLineIsCutInItsMiddle) {
   ModelHarness harness(RulePack{});
-  SearchResultCard card(sessionsNeeds(harness.model()),
+  SearchResultCard card(sessionsInputs(harness.model()),
                         result("/t/a.jsonl", "codex", "/w/a-rather-long-folder-name/of-many-words/shop"), "deploy");
   card.resize(240, 400);
   card.show();
@@ -104,7 +104,7 @@ TEST_F(SessionsScreenTests, TheSourceLineIsCutInItsMiddle) {
 
 TEST_F(SessionsScreenTests, CopiedLastsOneAndAHalfSecondsFromTheFirstCopy) {
   ModelHarness harness(RulePack{});
-  SearchResultCard card(sessionsNeeds(harness.model()), result("/t/a.jsonl", "codex"), "deploy");
+  SearchResultCard card(sessionsInputs(harness.model()), result("/t/a.jsonl", "codex"), "deploy");
   ASSERT_NE(card.copyButton(), nullptr);
   EXPECT_EQ(card.copyButton()->text(), "Copy resume command");
   EXPECT_EQ(card.copyButton()->toolTip(), plainToolTip("cd /w/shop && codex resume abc"));
@@ -127,7 +127,7 @@ TEST_F(SessionsScreenTests, CopiedLastsOneAndAHalfSecondsFromTheFirstCopy) {
 
   SessionStore::SearchResult anonymous = result("/t/b.jsonl", "claude-code", std::nullopt);
   anonymous.sessionID.reset();
-  SearchResultCard bare(sessionsNeeds(harness.model()), anonymous, "deploy");
+  SearchResultCard bare(sessionsInputs(harness.model()), anonymous, "deploy");
   EXPECT_EQ(bare.copyButton(), nullptr);
   EXPECT_EQ(bare.folderButton(), nullptr);
   EXPECT_EQ(bare.look().projectName, "Unknown folder");
@@ -135,7 +135,7 @@ TEST_F(SessionsScreenTests, CopiedLastsOneAndAHalfSecondsFromTheFirstCopy) {
 
 TEST_F(SessionsScreenTests, SearchViewStates) {
   ModelHarness harness(RulePack{});
-  SessionSearchView view(harness.model().sessions(), sessionsNeeds(harness.model()));
+  SessionSearchView view(harness.model().sessions(), sessionsInputs(harness.model()));
   view.resize(900, 700);
   view.show();
   EXPECT_TRUE(view.field()->showsHint());
@@ -190,7 +190,7 @@ TEST_F(SessionsScreenTests, ReopeningTheSearchRunsTheLastQueryOnce) {
   harness.model().sessions().search("  deploy ");
   harness.advance(SessionsArea::searchDelay);
   harness.log().clear();
-  SessionSearchView view(harness.model().sessions(), sessionsNeeds(harness.model()));
+  SessionSearchView view(harness.model().sessions(), sessionsInputs(harness.model()));
   EXPECT_EQ(view.query(), "deploy");
   harness.advance(SessionsArea::searchDelay);
   EXPECT_EQ(harness.log().count("search deploy 60 done"), 1);
@@ -253,7 +253,7 @@ TEST_F(SessionsScreenTests, SearchPaintsInBothAppearances) {
     Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
     ModelHarness harness(RulePack{});
     finding(harness, {result("/t/a.jsonl", "claude-code"), result("/t/b.jsonl", "codex", std::nullopt)});
-    SessionsScreen screen(harness.model().sessions(), sessionsNeeds(harness.model()));
+    SessionsScreen screen(harness.model().sessions(), sessionsInputs(harness.model()));
     screen.resize(1100, 820);
     screen.show();
     screen.showTab(SessionsTab::search);

@@ -74,7 +74,7 @@ class UsageViewTests : public ::testing::Test {
 TEST_F(UsageViewTests, LoadsOnceWhenShownWithoutSummariesAndShowsProgress) {
   ModelHarness harness(pricedPack());
   auto gate = harness.services().hold("usage");
-  UsageView view(harness.model().sessions(), sessionsNeeds(harness.model()));
+  UsageView view(harness.model().sessions(), sessionsInputs(harness.model()));
   view.resize(900, 700);
   EXPECT_TRUE(view.showsLoading());
   view.show();
@@ -92,7 +92,7 @@ TEST_F(UsageViewTests, LoadsOnceWhenShownWithoutSummariesAndShowsProgress) {
   EXPECT_FALSE(view.showsLoading());
   EXPECT_EQ(harness.log().count("usage done"), 1);
 
-  UsageView again(harness.model().sessions(), sessionsNeeds(harness.model()));
+  UsageView again(harness.model().sessions(), sessionsInputs(harness.model()));
   again.show();
   ASSERT_TRUE(harness.settle());
   EXPECT_EQ(harness.log().count("usage done"), 1) << "summaries in the model: no new load";
@@ -102,7 +102,7 @@ TEST_F(UsageViewTests, LoadsOnceWhenShownWithoutSummariesAndShowsProgress) {
 TEST_F(UsageViewTests, AnEmptyRangeShowsZeroesAndNothingInTheTables) {
   ModelHarness harness(pricedPack());
   loadRows(harness, {row("2024-01-01", "claude-x", 5)});
-  UsageView view(harness.model().sessions(), sessionsNeeds(harness.model()));
+  UsageView view(harness.model().sessions(), sessionsInputs(harness.model()));
   view.setRange(UsageRange::week);
   view.resize(900, 700);
   view.show();
@@ -124,7 +124,7 @@ TEST_F(UsageViewTests, ShowsTheRangesFiguresAndStoresTheRange) {
   loadRows(harness, {row("2025-06-01", "claude-x", 2'000'000), row("2025-06-09", "claude-x", 3'000'000),
                      row("2025-06-09", "gemini-2.5", 1'000'000, "/p/other")});
   {
-    UsageView view(harness.model().sessions(), sessionsNeeds(harness.model()));
+    UsageView view(harness.model().sessions(), sessionsInputs(harness.model()));
     EXPECT_EQ(view.range(), UsageRange::month) << "a first run shows 30 days";
     view.resize(900, 900);
     view.show();
@@ -145,12 +145,12 @@ TEST_F(UsageViewTests, ShowsTheRangesFiguresAndStoresTheRange) {
     EXPECT_EQ(view.dateSpan()->text(), "Jun 9 to Jun 9");
   }
   EXPECT_EQ(harness.defaults().string(usageRangeKey), "7 days");
-  UsageView next(harness.model().sessions(), sessionsNeeds(harness.model()));
+  UsageView next(harness.model().sessions(), sessionsInputs(harness.model()));
   EXPECT_EQ(next.range(), UsageRange::week) << "a new view reads the stored range back";
   ModelHarness misspelt(ModelHarness::Options{.pack = pricedPack(), .prepareDefaults = [](UserDefaults& defaults) {
                                                 (void)defaults.setString(usageRangeKey, "fortnight");
                                               }});
-  EXPECT_EQ(UsageView(misspelt.model().sessions(), sessionsNeeds(misspelt.model())).range(), UsageRange::month);
+  EXPECT_EQ(UsageView(misspelt.model().sessions(), sessionsInputs(misspelt.model())).range(), UsageRange::month);
 }
 
 TEST_F(UsageViewTests, TodaysBarIsInkUntilMidnight) {
@@ -188,7 +188,7 @@ TEST_F(UsageViewTests, OnlyANewChartRises) {
   Motion motion(true);
   ModelHarness harness(pricedPack());
   loadRows(harness, {row("2025-06-01", "claude-x", 2'000'000), row("2025-06-09", "claude-x", 3'000'000)});
-  UsageView view(harness.model().sessions(), sessionsNeeds(harness.model()));
+  UsageView view(harness.model().sessions(), sessionsInputs(harness.model()));
   view.resize(900, 900);
   view.show();
   CostChart* chart = view.chart();
@@ -246,7 +246,7 @@ TEST_F(UsageViewTests, PaintsInBothAppearances) {
     loadRows(harness,
              {row("2025-06-01", "claude-sonnet-4", 2'000'000), row("2025-06-04", "gpt-4o", 1'000'000, "/p/web"),
               row("2025-06-09", "claude-sonnet-4", 3'000'000), row("2025-06-09", "gemini-2.5", 1'000'000, "/p/other")});
-    UsageView view(harness.model().sessions(), sessionsNeeds(harness.model()));
+    UsageView view(harness.model().sessions(), sessionsInputs(harness.model()));
     view.resize(1000, 900);
     view.show();
     QCoreApplication::processEvents();

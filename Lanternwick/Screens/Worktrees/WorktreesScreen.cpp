@@ -161,8 +161,8 @@ class RepositoryCardView final : public QWidget {
   std::unique_ptr<KeyedList<WorktreeLine, std::string, WorktreeRow>> rows_;
 };
 
-WorktreesScreen::WorktreesScreen(WorktreesArea& worktrees, Desktop& desktop, Actions actions, QWidget* parent)
-    : QWidget(parent), worktrees_(worktrees), desktop_(desktop), actions_(std::move(actions)) {
+WorktreesScreen::WorktreesScreen(WorktreesArea& worktrees, Inputs inputs, QWidget* parent)
+    : QWidget(parent), worktrees_(worktrees), inputs_(std::move(inputs)) {
   setObjectName(QString::fromUtf8(toText(Section::worktrees)));
 
   check_ = new BusyButton("Check pull requests", "arrow.triangle.pull");
@@ -171,7 +171,7 @@ WorktreesScreen::WorktreesScreen(WorktreesArea& worktrees, Desktop& desktop, Act
   connect(check_->button(), &QAbstractButton::clicked, this, [this] { worktrees_.checkPullRequests(); });
 
   const bool scanning = worktrees_.isScanningWorktrees();
-  refresh_ = new RefreshButton("Refresh", scanning, false, [this] { return actions_.scan(); });
+  refresh_ = new RefreshButton("Refresh", scanning, false, [this] { return inputs_.scan(); });
 
   auto* content = new QWidget;
   stack_ = new QStackedLayout(content);
@@ -214,7 +214,7 @@ WorktreesScreen::~WorktreesScreen() = default;
 
 void WorktreesScreen::showEvent(QShowEvent*) {
   // The model refuses a second scan while one runs.
-  if (!worktrees_.worktrees()) actions_.scan();
+  if (!worktrees_.worktrees()) inputs_.scan();
 }
 
 QWidget* WorktreesScreen::currentContent() const { return stack_->currentWidget(); }
@@ -254,7 +254,7 @@ void WorktreesScreen::buildList() {
                  .key = [](const Look::RepositoryCard& card) { return card.path.value_or("") + "\n" + card.name; },
                  .make =
                      [this, column](const Look::RepositoryCard& card, std::size_t index) {
-                       auto* made = new RepositoryCardView(worktrees_, desktop_, actions_.openTerminal, column);
+                       auto* made = new RepositoryCardView(worktrees_, inputs_.desktop, inputs_.openTerminal, column);
                        made->show(card, worktrees_.pullRequests());
                        appear(made, 0.05 * static_cast<double>(index + 1));
                        return made;
@@ -271,7 +271,7 @@ void WorktreesScreen::buildList() {
   stack->addWidget(staleSlot_);
 
   auto* link = new CleanupLink(column);
-  connect(link, &QAbstractButton::clicked, this, [this] { actions_.showDisk(); });
+  connect(link, &QAbstractButton::clicked, this, [this] { inputs_.showDisk(); });
   link_ = link;
   stack->addWidget(link, 0, Qt::AlignLeft);
   stack->addStretch(1);
@@ -301,7 +301,7 @@ void WorktreesScreen::rebuildList() {
     shownStale_.clear();
     if (showsStale) {
       shownStale_ = worktrees_.staleWorktrees();
-      stale_ = new StaleWorktreesCard(worktrees_, actions_.prune, shownStale_, worktrees_.fstab(), staleExpanded_,
+      stale_ = new StaleWorktreesCard(worktrees_, inputs_.prune, shownStale_, worktrees_.fstab(), staleExpanded_,
                                       staleSlot_);
       connect(stale_, &StaleWorktreesCard::expandedChanged, this, [this](bool expanded) { staleExpanded_ = expanded; });
       appear(stale_, 0.05 * static_cast<double>(look_.cards.size() + 1));

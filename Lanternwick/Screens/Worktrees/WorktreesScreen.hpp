@@ -38,8 +38,10 @@ class StudioPage;
 class WorktreesScreen final : public QWidget, public DemoControls {
   Q_OBJECT
  public:
-  // What the screen asks of the rest of the app.
-  struct Actions {
+  // What the screen uses beside the worktrees area: the desktop, and what
+  // it asks of the rest of the app.
+  struct Inputs {
+    Desktop& desktop;
     // A scan with the current pack and settings; refused while one runs.
     std::function<QFuture<void>()> scan;
     StaleWorktreesCard::Prune prune;
@@ -48,7 +50,7 @@ class WorktreesScreen final : public QWidget, public DemoControls {
     std::function<void()> showDisk;
   };
 
-  WorktreesScreen(WorktreesArea& worktrees, Desktop& desktop, Actions actions, QWidget* parent = nullptr);
+  WorktreesScreen(WorktreesArea& worktrees, Inputs inputs, QWidget* parent = nullptr);
   ~WorktreesScreen() override;
 
   const WorktreesScreenLook& look() const { return look_; }
@@ -75,8 +77,7 @@ class WorktreesScreen final : public QWidget, public DemoControls {
   void rebuildList();
 
   WorktreesArea& worktrees_;
-  Desktop& desktop_;
-  Actions actions_;
+  Inputs inputs_;
   WorktreesScreenLook look_;
   StudioPage* page_ = nullptr;
   BusyButton* check_ = nullptr;
