@@ -14,11 +14,14 @@
 
 #include "Lanternwick/Model/Config/ConfigScreenPresenter.hpp"
 #include "Lanternwick/Screens/Config/ConfigLinks.hpp"
-#include "Lanternwick/Screens/DemoControls.hpp"
 
 #include <QWidget>
 
 #include <vector>
+
+#ifdef LW_DEMO
+#include "Lanternwick/Screens/DemoControls.hpp"
+#endif
 
 namespace lanternwick {
 
@@ -31,7 +34,11 @@ class RefreshButton;
 class StudioPage;
 class StudioTabs;
 
+#ifdef LW_DEMO
 class ConfigView final : public QWidget, public DemoControls {
+#else
+class ConfigView final : public QWidget {
+#endif
   Q_OBJECT
  public:
   ConfigView(ConfigArea& config, ConfigLinks links, QWidget* parent = nullptr);
@@ -52,8 +59,10 @@ class ConfigView final : public QWidget, public DemoControls {
   StudioTabs* tabs() const { return tabs_; }
   RefreshButton* checkAgain() const { return checkAgain_; }
 
+#ifdef LW_DEMO
   bool showDemoTab(std::string_view tab) override;
   DemoKeyOutcome applyDemoKey(std::string_view key, std::string_view value) override;
+#endif
 
  private:
   void makeBody();

@@ -588,6 +588,7 @@ void InventoryView::askTrust(std::vector<Inventory::MCPServer> servers, std::set
   links_.mcp.checkMCPServers(servers, links_.trustedProjects());
 }
 
+#ifdef LW_DEMO
 bool InventoryView::showDemoTab(std::string_view tab) { return tab == "inventory"; }
 
 DemoKeyOutcome InventoryView::applyDemoKey(std::string_view key, std::string_view value) {
@@ -619,6 +620,7 @@ DemoKeyOutcome InventoryView::applyDemoKey(std::string_view key, std::string_vie
   }
   return DemoKeyOutcome::unknown();
 }
+#endif
 
 StudioDialog* InventoryView::trustConfirmation() const { return trustConfirmation_.data(); }
 

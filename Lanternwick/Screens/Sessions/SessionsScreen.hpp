@@ -9,10 +9,13 @@
 // types into the search field (on the Search tab).
 
 #include "Lanternwick/Model/Sessions/SearchPresenter.hpp"
-#include "Lanternwick/Screens/DemoControls.hpp"
 #include "Lanternwick/Screens/Sessions/SessionsNeeds.hpp"
 
 #include <QWidget>
+
+#ifdef LW_DEMO
+#include "Lanternwick/Screens/DemoControls.hpp"
+#endif
 
 namespace lanternwick {
 
@@ -21,7 +24,11 @@ class SessionsArea;
 class StudioPage;
 class StudioTabs;
 
+#ifdef LW_DEMO
 class SessionsScreen final : public QWidget, public DemoControls {
+#else
+class SessionsScreen final : public QWidget {
+#endif
   Q_OBJECT
  public:
   SessionsScreen(SessionsArea& sessions, SessionsNeeds needs, QWidget* parent = nullptr);
@@ -35,8 +42,10 @@ class SessionsScreen final : public QWidget, public DemoControls {
   RefreshButton* readAgain() const { return readAgain_; }
   StudioTabs* tabs() const { return tabs_; }
 
+#ifdef LW_DEMO
   bool showDemoTab(std::string_view tab) override;
   DemoKeyOutcome applyDemoKey(std::string_view key, std::string_view value) override;
+#endif
 
  protected:
   void showEvent(QShowEvent* event) override;

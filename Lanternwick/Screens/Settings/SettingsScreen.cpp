@@ -495,6 +495,7 @@ std::vector<PortToken*> SettingsScreen::portTokens() const {
   return tokens;
 }
 
+#ifdef LW_DEMO
 DemoKeyOutcome SettingsScreen::applyDemoKey(std::string_view key, std::string_view value) {
   if (key == "port") {
     portField_->setText(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
@@ -522,6 +523,7 @@ DemoKeyOutcome SettingsScreen::applyDemoKey(std::string_view key, std::string_vi
   }
   return DemoKeyOutcome::unknown();
 }
+#endif
 
 ShortcutButton::ShortcutButton(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
