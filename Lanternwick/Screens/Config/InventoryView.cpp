@@ -119,7 +119,7 @@ void InventoryHookRow::setHook(const Inventory::Hook& hook) {
   command_ = command;
   stack->addWidget(command, 0, Qt::AlignLeft);
   const std::string shortPath = displaySafePath(hook.path, config_.context().home);
-  stack->addWidget(pathLine(shortPath + ":" + std::to_string(hook.line), content));
+  stack->addWidget(pathLine(hookPlaceText(hook, config_.context().home), content));
   row->addLayout(stack, 1);
   row->addSpacing(12);
   row->addWidget(
