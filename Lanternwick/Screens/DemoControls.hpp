@@ -5,7 +5,9 @@
 // a person would reach by clicking (a sheet open, a row expanded, a field
 // typed into). A screen takes part by deriving from `DemoControls` beside
 // QWidget; the kit asks the first widget of the window, itself first, that
-// does (for the main window: the section's screen).
+// does (for the main window: the section's screen). Only a build with the
+// kit (LW_DEMO) has this: a screen derives from it, and defines its keys,
+// under `#ifdef LW_DEMO`, so the program a user runs carries none of it.
 //
 // Keys change only what is on screen; nothing reaches the machine, since the
 // kit's model is built from recording fakes.

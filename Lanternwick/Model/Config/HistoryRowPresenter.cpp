@@ -1,6 +1,7 @@
 #include "Lanternwick/Model/Config/HistoryRowPresenter.hpp"
 
 #include "LanternwickKit/Config/FixReport.hpp"
+#include "RuleEngine/Text/DateText.hpp"
 #include "RuleEngine/Text/DisplayText.hpp"
 
 #include <array>
@@ -104,6 +105,10 @@ HistoryDiffLook presentHistoryDiff(const std::vector<LineDiff::Entry>& diff) {
   return look;
 }
 
+std::string addedLinesText(std::size_t added) { return "+" + std::to_string(added); }
+
+std::string removedLinesText(std::size_t removed) { return "\u2212" + std::to_string(removed); }
+
 std::string emptyDiffText(bool hasPreviousVersion) {
   return hasPreviousVersion ? "No changes from the version before." : "The first copy Lanternwick saved of this file.";
 }
@@ -154,6 +159,12 @@ HistoryRowLook presentHistoryRow(const ConfigHistory::Version& version,
 
 std::string historyPathText(const ConfigHistory::Version& version, std::string_view home) {
   return displaySafePath(version.path, home);
+}
+
+std::string historyRestoreQuestion(const ConfigHistory::Version& version, std::string_view home,
+                                   std::string_view locale, std::string_view timeZone) {
+  return "Restore " + historyPathText(version, home) + " to how it was " +
+         dateText(version.date, DateTextStyle::dateAndTime, locale, timeZone) + "?";
 }
 
 }  // namespace lanternwick

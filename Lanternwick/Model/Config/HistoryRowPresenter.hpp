@@ -52,6 +52,10 @@ struct HistoryDiffLook {
 
 HistoryDiffLook presentHistoryDiff(const std::vector<LineDiff::Entry>& diff);
 
+// The counts beside a row's path: "+3" lines added, "−2" removed.
+std::string addedLinesText(std::size_t added);
+std::string removedLinesText(std::size_t removed);
+
 // What an open row says for an empty diff.
 std::string emptyDiffText(bool hasPreviousVersion);
 
@@ -90,5 +94,11 @@ HistoryRowLook presentHistoryRow(const ConfigHistory::Version& version,
 
 // The version's path as its row and its questions show it (`displaySafePath`).
 std::string historyPathText(const ConfigHistory::Version& version, std::string_view home);
+
+// What the restore confirmation asks: "Restore ~/.codex/config.toml to how
+// it was Jun 9, 2025 at 3:41 PM?". `locale` and `timeZone` empty for the
+// user's.
+std::string historyRestoreQuestion(const ConfigHistory::Version& version, std::string_view home,
+                                   std::string_view locale = {}, std::string_view timeZone = {});
 
 }  // namespace lanternwick

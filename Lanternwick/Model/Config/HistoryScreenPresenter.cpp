@@ -25,6 +25,7 @@ HistoryScreenLook presentHistoryScreen(const std::vector<ConfigHistory::Version>
     if (!firstSaved || filter.showFirstSaved) base.push_back(version);
   }
   look.filesWatched = static_cast<int>(paths.size());
+  look.filesWatchedText = std::to_string(look.filesWatched);
   look.baseCount = static_cast<int>(base.size());
 
   std::map<std::string, int> counts;

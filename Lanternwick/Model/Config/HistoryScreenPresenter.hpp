@@ -43,6 +43,7 @@ struct HistoryScreenLook {
   std::vector<HistoryDaySection> days;       // empty: the empty state
   std::optional<std::string> lastVersionID;  // the one row drawn as the timeline's end
   int filesWatched = 0;
+  std::string filesWatchedText;                       // the header's figure: "3"
   std::vector<ConfigHistory::Version> stripVersions;  // every one but first copies
 };
 

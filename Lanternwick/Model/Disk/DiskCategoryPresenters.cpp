@@ -8,6 +8,30 @@
 
 namespace lanternwick {
 
+std::string_view diskCategoryShortTitle(DiskCategory category) {
+  switch (category) {
+    case DiskCategory::worktrees: return "Agent worktrees";
+    case DiskCategory::buildOutput: return "Build output";
+    case DiskCategory::transcripts: return "Transcripts";
+    case DiskCategory::packageCaches: return "Package caches";
+    case DiskCategory::devTools: return "Tool caches";
+    case DiskCategory::models: return "Local models";
+  }
+  return {};
+}
+
+std::string_view diskCategorySymbol(DiskCategory category) {
+  switch (category) {
+    case DiskCategory::worktrees: return "arrow.triangle.branch";
+    case DiskCategory::buildOutput: return "shippingbox";
+    case DiskCategory::transcripts: return "doc.text";
+    case DiskCategory::packageCaches: return "archivebox";
+    case DiskCategory::devTools: return "hammer";
+    case DiskCategory::models: return "cpu";
+  }
+  return {};
+}
+
 SizeParts splitSize(std::int64_t bytes) {
   // The unit is the last word: "< 0.1 MB" is "< 0.1" and "MB".
   const std::string text = formatBytes(bytes);
@@ -47,7 +71,8 @@ std::vector<LegendEntry> worthLegend(const DiskReport& report) {
   std::vector<LegendEntry> entries;
   for (DiskCategory category : allCases<DiskCategory>()) {
     const std::int64_t bytes = unblockedBytes(report, category);
-    if (bytes >= 1) entries.push_back({category, bytes, formatBytes(bytes)});
+    if (bytes >= 1)
+      entries.push_back({category, std::string(diskCategoryShortTitle(category)), bytes, formatBytes(bytes)});
   }
   return entries;
 }
@@ -69,8 +94,9 @@ std::string categoryCardExplanation(DiskCategory category, const std::vector<Dis
 }
 
 WorthPanelLook presentWorthPanel(std::int64_t reclaimableBytes, std::int64_t selectedBytes, const DiskReport& report) {
-  return {splitSize(reclaimableBytes), formatBytes(selectedBytes),
-          " selected. You'll see everything before anything is removed.", worthLegend(report)};
+  const SizeParts reclaimable = splitSize(reclaimableBytes);
+  return {reclaimable, formatBytes(selectedBytes), " selected. You'll see everything before anything is removed.",
+          worthLegend(report), "Worth a look: " + reclaimable.figure + " " + reclaimable.unit};
 }
 
 std::vector<DiskCategory> cardCategories(const DiskReport& report) {

@@ -9,9 +9,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lanternwick {
+
+// A category's short title, for the worth panel's legend ("Agent
+// worktrees", "Build output"), and the symbol its card and the overview's
+// rows mark it with.
+std::string_view diskCategoryShortTitle(DiskCategory category);
+std::string_view diskCategorySymbol(DiskCategory category);
 
 // A size as a large figure and a small unit: `formatBytes` split at its
 // last space ("12.4 GB" is "12.4" over "GB", "< 0.1 MB" is "< 0.1" over "MB").
@@ -46,6 +53,7 @@ inline double meterCornerRadius(double height) { return height / 3.5; }
 
 struct LegendEntry {
   DiskCategory category = DiskCategory::worktrees;
+  std::string title;  // the category's short title
   std::int64_t bytes = 0;
   std::string bytesText;
   bool operator==(const LegendEntry&) const = default;
@@ -66,6 +74,7 @@ struct WorthPanelLook {
   std::string selectedBytes;  // "1.2 GB", in the line's strong type
   std::string selectedRest;   // the rest of the line
   std::vector<LegendEntry> legend;
+  std::string accessibleName;  // "Worth a look: 12.4 GB"
 };
 WorthPanelLook presentWorthPanel(std::int64_t reclaimableBytes, std::int64_t selectedBytes, const DiskReport& report);
 

@@ -80,6 +80,10 @@ bool inventoryMatches(std::string_view search, std::initializer_list<std::string
   return std::ranges::any_of(fields, [search](std::string_view field) { return containsIgnoringCase(field, search); });
 }
 
+std::string hookPlaceText(const Inventory::Hook& hook, std::string_view home) {
+  return displaySafePath(hook.path, home) + ":" + std::to_string(hook.line);
+}
+
 int inventoryTileCount(InventoryKind kind, const std::optional<DoctorReport>& report) {
   if (!report) return 0;
   const Inventory& inventory = report->inventory;

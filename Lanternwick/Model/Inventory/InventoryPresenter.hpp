@@ -48,6 +48,10 @@ std::string inventoryEmptyMessage(std::string_view search);
 // Whether a record with these fields passes the search (empty: always).
 bool inventoryMatches(std::string_view search, std::initializer_list<std::string_view> fields);
 
+// Where a hook's command is written, as its row shows it:
+// "~/.claude/settings.json:12".
+std::string hookPlaceText(const Inventory::Hook& hook, std::string_view home);
+
 // The tile's count, from the whole inventory and report, never the search.
 int inventoryTileCount(InventoryKind kind, const std::optional<DoctorReport>& report);
 

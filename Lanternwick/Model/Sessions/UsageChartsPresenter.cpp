@@ -1,6 +1,8 @@
 #include "Lanternwick/Model/Sessions/UsageChartsPresenter.hpp"
 
+#include "Lanternwick/Model/DisplayLocale.hpp"
 #include "Lanternwick/Model/Sessions/UsagePresenter.hpp"
+#include "RuleEngine/Text/CompactNumber.hpp"
 #include "RuleEngine/Text/DisplayText.hpp"
 
 #include <algorithm>
@@ -70,8 +72,10 @@ std::vector<RankRowLook> presentRankRows(const std::vector<UsageTotal>& rows, co
     look.id = row.id;
     look.label = displaySafeText(row.label);
     look.tokens = row.tokens;
+    look.tokensText = compactNumberText(row.tokens, displayLocaleName());
     look.priced = row.cost > 0;
     look.costText = look.priced ? formatUSD(row.cost, 0, 2) : "No price";
+    look.accessibleName = look.label + ", " + look.tokensText + " tokens, " + look.costText;
     look.fraction = maximumCost > 0 ? std::max(row.cost, 0.0) / maximumCost
                                     : static_cast<double>(row.tokens) / static_cast<double>(maximumTokens);
     if (lead) look.toolID = lead(row.label);

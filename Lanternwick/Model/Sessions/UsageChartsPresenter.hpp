@@ -47,6 +47,7 @@ struct RankRowLook {
   std::string id;
   std::string label;
   std::int64_t tokens = 0;
+  std::string tokensText;  // "1.2M", in the display locale
   // "$12.5", or "No price" for a row without a positive cost.
   std::string costText;
   bool priced = false;
@@ -54,6 +55,7 @@ struct RankRowLook {
   // else of the most tokens.
   double fraction = 0;
   std::optional<std::string> toolID;  // the mark that leads the row
+  std::string accessibleName;         // "sonnet, 1.2M tokens, $12.5"
 };
 
 using RankLead = std::function<std::optional<std::string>(std::string_view label)>;

@@ -66,6 +66,11 @@ std::vector<PortChip> portChips(const RulePack& pack, const AppSettings& setting
   return chips;
 }
 
+PortChipTexts portChipTexts(std::int64_t port) {
+  const std::string number = std::to_string(port);
+  return {number, "Remove " + number, "Remove port " + number};
+}
+
 AppSettings withPort(AppSettings settings, std::int64_t port) {
   settings.extraProtectedPorts.push_back(port);
   return settings;

@@ -48,6 +48,17 @@ struct PortChip {
 // Every protected port, ascending, each once.
 std::vector<PortChip> portChips(const RulePack& pack, const AppSettings& settings);
 
+// What a port's chip says: its number, and its remove button's tooltip and
+// name ("Remove 8080", "Remove port 8080").
+struct PortChipTexts {
+  std::string number;
+  std::string removeToolTip;
+  std::string removeName;
+
+  bool operator==(const PortChipTexts&) const = default;
+};
+PortChipTexts portChipTexts(std::int64_t port);
+
 // The record after each of the screen's list operations.
 AppSettings withPort(AppSettings settings, std::int64_t port);
 AppSettings withoutPort(AppSettings settings, std::int64_t port);

@@ -214,7 +214,7 @@ TEST(DiskPresentersTests, CardCountsBlockedItemsWhileTheLegendLeavesThemOut) {
             "are removed with git; ones with changes go to the Trash.");
   EXPECT_EQ(categoryCardExplanation(DiskCategory::packageCaches, caches),
             diskCategoryExplanation(DiskCategory::packageCaches));
-  EXPECT_EQ(worthLegend(shown), (std::vector<LegendEntry>{{DiskCategory::worktrees, GB, "1 GB"}}))
+  EXPECT_EQ(worthLegend(shown), (std::vector<LegendEntry>{{DiskCategory::worktrees, "Agent worktrees", GB, "1 GB"}}))
       << "no entry for the all-blocked caches, nor the 0-byte models";
   EXPECT_EQ(cardCategories(shown),
             (std::vector<DiskCategory>{DiskCategory::worktrees, DiskCategory::packageCaches, DiskCategory::models}));
@@ -228,11 +228,37 @@ TEST(DiskPresentersTests, CardCountsBlockedItemsWhileTheLegendLeavesThemOut) {
   struct Split {
     std::int64_t bytes;
     SizeParts parts;
+    std::string accessibleName;
   };
-  for (const Split& c : {Split{12'400'000'000, {"12.4", "GB"}}, Split{0, {"0", "MB"}}, Split{4'096, {"< 0.1", "MB"}}}) {
+  for (const Split& c :
+       {Split{12'400'000'000, {"12.4", "GB"}, "Worth a look: 12.4 GB"}, Split{0, {"0", "MB"}, "Worth a look: 0 MB"},
+        Split{4'096, {"< 0.1", "MB"}, "Worth a look: < 0.1 MB"}}) {
     SCOPED_TRACE(c.bytes);
     EXPECT_EQ(splitSize(c.bytes), c.parts);
     EXPECT_EQ(sizeParts(c.bytes), std::make_pair(c.parts.figure, c.parts.unit));
+    EXPECT_EQ(presentWorthPanel(c.bytes, 0, report({})).accessibleName, c.accessibleName);
+  }
+}
+
+TEST(DiskPresentersTests, EveryCategoryHasAShortTitleAndASymbol) {
+  struct Case {
+    DiskCategory category;
+    std::string title;
+    std::string symbol;
+  };
+  const Case cases[] = {
+      {DiskCategory::worktrees, "Agent worktrees", "arrow.triangle.branch"},
+      {DiskCategory::buildOutput, "Build output", "shippingbox"},
+      {DiskCategory::transcripts, "Transcripts", "doc.text"},
+      {DiskCategory::packageCaches, "Package caches", "archivebox"},
+      {DiskCategory::devTools, "Tool caches", "hammer"},
+      {DiskCategory::models, "Local models", "cpu"},
+  };
+  ASSERT_EQ(std::size(cases), allCases<DiskCategory>().size());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(toText(c.category));
+    EXPECT_EQ(diskCategoryShortTitle(c.category), c.title);
+    EXPECT_EQ(diskCategorySymbol(c.category), c.symbol);
   }
 }
 

@@ -265,5 +265,45 @@ TEST(HistoryRowPresenterTests, TheHeaderIsNamedByPathReasonAndCurrent) {
   }
 }
 
+TEST(HistoryRowPresenterTests, CountsBesideThePathAreSigned) {
+  struct Case {
+    std::size_t count;
+    std::string added;
+    std::string removed;
+  };
+  const Case cases[] = {{0, "+0", "\u22120"}, {1, "+1", "\u22121"}, {1234, "+1234", "\u22121234"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    EXPECT_EQ(addedLinesText(c.count), c.added);
+    EXPECT_EQ(removedLinesText(c.count), c.removed);
+  }
+}
+
+TEST(HistoryRowPresenterTests, TheRestoreQuestionNamesThePathAndTheVersionsTime) {
+  const auto june9 = std::chrono::sys_days{std::chrono::June / 9 / 2025};
+  struct Case {
+    std::string name;
+    std::string path;
+    std::chrono::system_clock::time_point date;
+    std::string zone;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"in the home", "/home/u/.codex/config.toml", june9 + std::chrono::hours(15) + std::chrono::minutes(41), "UTC",
+       "Restore ~/.codex/config.toml to how it was Jun 9, 2025 at 3:41 PM?"},
+      {"outside it, at midnight", "/etc/agents/AGENTS.md", june9, "UTC",
+       "Restore /etc/agents/AGENTS.md to how it was Jun 9, 2025 at 12:00 AM?"},
+      {"the day before in the zone", "/home/u/AGENTS.md", june9 + std::chrono::hours(2), "America/New_York",
+       "Restore ~/AGENTS.md to how it was Jun 8, 2025 at 10:00 PM?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConfigHistory::Version version;
+    version.path = c.path;
+    version.date = c.date;
+    EXPECT_EQ(historyRestoreQuestion(version, "/home/u", "en_US", c.zone), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace lanternwick

@@ -64,9 +64,11 @@ TEST(HistoryScreenPresenterTests, FiltersPillsAndCounts) {
     EXPECT_EQ(look.baseCount, c.base);
     EXPECT_EQ(look.tools, c.tools);
     EXPECT_EQ(look.filesWatched, 3);
+    EXPECT_EQ(look.filesWatchedText, "3");
     EXPECT_EQ(look.stripVersions.size(), 3u);
     EXPECT_EQ(look.lastVersionID, c.shown.empty() ? std::nullopt : std::optional(c.shown.back()));
   }
+  EXPECT_EQ(presentHistoryScreen({}, {}, noon, utc, name, "en_US").filesWatchedText, "0") << "no history yet";
 }
 
 TEST(HistoryScreenPresenterTests, DaysAroundLocalMidnight) {

@@ -294,6 +294,30 @@ TEST(InventoryPresenterTests, KindsCountsAndSearch) {
   EXPECT_FALSE(inventoryMatches(" shop", {"/home/u/shop"})) << "used as typed";
 }
 
+TEST(InventoryPresenterTests, AHooksPlaceIsItsFileShortAndTheLineOfItsCommand) {
+  struct Case {
+    std::string name;
+    std::string path;
+    std::int64_t line;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"in the home", "/home/u/.claude/settings.json", 12, "~/.claude/settings.json:12"},
+      {"outside it, on the first line", "/etc/claude/settings.json", 1, "/etc/claude/settings.json:1"},
+      {"a file right in the home", "/home/u/settings.json", 1234, "~/settings.json:1234"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Inventory::Hook hook;
+    hook.event = "PreToolUse";
+    hook.command = "lint";
+    hook.tool = "claude-code";
+    hook.path = c.path;
+    hook.line = c.line;
+    EXPECT_EQ(hookPlaceText(hook, "/home/u"), c.expected);
+  }
+}
+
 TEST(InventoryPresenterTests, SkillChips) {
   EXPECT_EQ(duplicateChipText(2), "In 2 places");
   EXPECT_EQ(skillUseChip(std::nullopt).text, "Not used yet");

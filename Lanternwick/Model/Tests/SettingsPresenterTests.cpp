@@ -62,6 +62,22 @@ TEST(SettingsPresenterTests, ChipsAreAscendingWithDefaultsLocked) {
   EXPECT_EQ(withPort({}, 8080).extraProtectedPorts, std::vector<std::int64_t>{8080});
 }
 
+TEST(SettingsPresenterTests, AChipSaysItsPortAndWhatRemovingItDoes) {
+  struct Case {
+    std::int64_t port;
+    PortChipTexts texts;
+  };
+  const Case cases[] = {
+      {1, {"1", "Remove 1", "Remove port 1"}},
+      {8080, {"8080", "Remove 8080", "Remove port 8080"}},
+      {65535, {"65535", "Remove 65535", "Remove port 65535"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
+    EXPECT_EQ(portChipTexts(c.port), c.texts);
+  }
+}
+
 TEST(SettingsPresenterTests, ProjectCountFollowsTheReport) {
   DoctorReport report;
   report.projects = {"/home/a", "/home/a/Code/x", "/home/a/Code/y/z", "/home/a/Codes/w", "/srv/code/app"};

@@ -264,6 +264,28 @@ TEST_F(UsagePresenterTests, RankBarsCompareCostElseTokens) {
   EXPECT_EQ(led.front().toolID, "codex");
 }
 
+TEST_F(UsagePresenterTests, RankRowsWriteTheirTokensShortAndNameEverything) {
+  struct Case {
+    std::string name;
+    UsageTotal row;
+    std::string tokens;
+    std::string accessibleName;
+  };
+  const Case cases[] = {
+      {"none", {"a", "haiku", 0, 0, true, 1}, "0", "haiku, 0 tokens, No price"},
+      {"under a thousand", {"b", "opus", 999, 0.5, false, 1}, "999", "opus, 999 tokens, $0.5"},
+      {"thousands", {"c", "sonnet", 1'234, 12.5, false, 1}, "1.2K", "sonnet, 1.2K tokens, $12.5"},
+      {"millions, the half to even", {"d", "gpt-4o", 1'250'000, 0, true, 1}, "1.2M", "gpt-4o, 1.2M tokens, No price"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<RankRowLook> looks = presentRankRows({c.row}, nullptr);
+    ASSERT_EQ(looks.size(), 1u);
+    EXPECT_EQ(looks[0].tokensText, c.tokens);
+    EXPECT_EQ(looks[0].accessibleName, c.accessibleName);
+  }
+}
+
 TEST_F(UsagePresenterTests, ChartGivesEveryDayASlotAndRoundsItsAxis) {
   const CostChartLook look =
       presentCostChart({{"2025-06-01", "", 1, 3, false, 1}, {"2025-06-03", "", 1, 7.2, false, 1}}, "2025-06-03");

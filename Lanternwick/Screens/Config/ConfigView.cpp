@@ -15,6 +15,8 @@
 #include <QBoxLayout>
 
 namespace lanternwick {
+
+#ifdef LW_DEMO
 namespace {
 
 // The kit names a tab by its title in lower case ("history").
@@ -25,6 +27,7 @@ std::optional<ConfigTab> tabFromKitName(std::string_view name) {
 }
 
 }  // namespace
+#endif
 
 ConfigView::ConfigView(ConfigArea& config, Inputs inputs, QWidget* parent)
     : QWidget(parent), config_(config), inputs_(std::move(inputs)) {
@@ -98,6 +101,7 @@ void ConfigView::updateHeader() {
   checkAgain_->setBusy(config_.isChecking());
 }
 
+#ifdef LW_DEMO
 bool ConfigView::showDemoTab(std::string_view tab) {
   const std::optional<ConfigTab> chosen = tabFromKitName(tab);
   if (!chosen) return false;
@@ -132,5 +136,6 @@ DemoKeyOutcome ConfigView::applyDemoKey(std::string_view key, std::string_view v
   if (auto* controls = dynamic_cast<DemoControls*>(body_)) return controls->applyDemoKey(key, value);
   return DemoKeyOutcome::unknown();
 }
+#endif
 
 }  // namespace lanternwick

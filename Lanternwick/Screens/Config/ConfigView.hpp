@@ -14,7 +14,6 @@
 
 #include "Lanternwick/Model/Area.hpp"
 #include "Lanternwick/Model/Config/ConfigScreenPresenter.hpp"
-#include "Lanternwick/Screens/DemoControls.hpp"
 #include "LanternwickKit/System/AppSettings.hpp"
 
 #include <QFuture>
@@ -24,6 +23,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#ifdef LW_DEMO
+#include "Lanternwick/Screens/DemoControls.hpp"
+#endif
 
 namespace lanternwick {
 
@@ -48,7 +51,11 @@ struct FindingFocus {
   std::function<void(std::optional<std::string>)> set;
 };
 
+#ifdef LW_DEMO
 class ConfigView final : public QWidget, public DemoControls {
+#else
+class ConfigView final : public QWidget {
+#endif
   Q_OBJECT
  public:
   // What the section's views use beyond the configuration area: its
@@ -91,8 +98,10 @@ class ConfigView final : public QWidget, public DemoControls {
   StudioTabs* tabs() const { return tabs_; }
   RefreshButton* checkAgain() const { return checkAgain_; }
 
+#ifdef LW_DEMO
   bool showDemoTab(std::string_view tab) override;
   DemoKeyOutcome applyDemoKey(std::string_view key, std::string_view value) override;
+#endif
 
  private:
   void makeBody();

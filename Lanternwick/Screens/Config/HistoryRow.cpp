@@ -289,9 +289,9 @@ void HistoryRow::showHeader() {
     added = diffLook.added;
     removed = diffLook.removed;
   }
-  added_->setText(QString("+%1").arg(added));
+  added_->setText(qText(addedLinesText(added)));
   added_->setVisible(added > 0);
-  removed_->setText(QString::fromUtf8("\u2212%1").arg(removed));
+  removed_->setText(qText(removedLinesText(removed)));
   removed_->setVisible(removed > 0);
   placeReason();
 }
@@ -369,10 +369,8 @@ QString HistoryRow::timeText() const { return time_->text(); }
 
 void HistoryRow::confirmRestore() {
   if (confirmation_) return;
-  const std::string title = "Restore " + historyPathText(version_, inputs_.home) + " to how it was " +
-                            dateText(version_.date, DateTextStyle::dateAndTime) + "?";
   confirmation_ = new StudioDialog(this);
-  confirmation_->setTitle(qText(title));
+  confirmation_->setTitle(qText(historyRestoreQuestion(version_, inputs_.home)));
   confirmation_->setMessage("The file as it is now is saved first, so you can switch back.");
   QAbstractButton* restore = confirmation_->addButton("Restore", StudioDialog::Role::confirm);
   confirmation_->setDefaultButton(confirmation_->addButton("Cancel", StudioDialog::Role::cancel));

@@ -176,7 +176,7 @@ void HistoryView::showVersions() {
     strip_ = made;
   }
   arrangeHeader();
-  filesWatched_->setValue(QString::number(look_.filesWatched));
+  filesWatched_->setValue(qText(look_.filesWatchedText));
   showPills();
   showDays();
 }

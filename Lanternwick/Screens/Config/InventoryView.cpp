@@ -120,7 +120,7 @@ void InventoryHookRow::setHook(const Inventory::Hook& hook) {
   command_ = command;
   stack->addWidget(command, 0, Qt::AlignLeft);
   const std::string shortPath = displaySafePath(hook.path, config_.context().home);
-  stack->addWidget(pathLine(shortPath + ":" + std::to_string(hook.line), content));
+  stack->addWidget(pathLine(hookPlaceText(hook, config_.context().home), content));
   row->addLayout(stack, 1);
   row->addSpacing(12);
   row->addWidget(
@@ -587,6 +587,7 @@ void InventoryView::askTrust(std::vector<Inventory::MCPServer> servers, std::set
   inputs_.mcp.checkMCPServers(servers, inputs_.trustedProjects());
 }
 
+#ifdef LW_DEMO
 bool InventoryView::showDemoTab(std::string_view tab) { return tab == "inventory"; }
 
 DemoKeyOutcome InventoryView::applyDemoKey(std::string_view key, std::string_view value) {
@@ -618,6 +619,7 @@ DemoKeyOutcome InventoryView::applyDemoKey(std::string_view key, std::string_vie
   }
   return DemoKeyOutcome::unknown();
 }
+#endif
 
 StudioDialog* InventoryView::trustConfirmation() const { return trustConfirmation_.data(); }
 

@@ -16,7 +16,6 @@
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/Model/Inventory/InventoryPresenter.hpp"
 #include "Lanternwick/Screens/Config/ConfigView.hpp"
-#include "Lanternwick/Screens/DemoControls.hpp"
 #include "LanternwickKit/Config/Inventory.hpp"
 
 #include <QPointer>
@@ -28,6 +27,10 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#ifdef LW_DEMO
+#include "Lanternwick/Screens/DemoControls.hpp"
+#endif
 
 class QAbstractButton;
 class QScrollArea;
@@ -121,7 +124,11 @@ class InventoryItemRow final : public QWidget {
 QWidget* makeFilesKindView(ConfigArea& config, ConfigActions& actions, const QString& search, QWidget* parent);
 void setFilesKindSearch(QWidget* view, const QString& search);
 
+#ifdef LW_DEMO
 class InventoryView final : public QWidget, public DemoControls {
+#else
+class InventoryView final : public QWidget {
+#endif
   Q_OBJECT
  public:
   InventoryView(ConfigArea& config, const ConfigView::Inputs& inputs, QWidget* parent = nullptr);
@@ -155,8 +162,10 @@ class InventoryView final : public QWidget, public DemoControls {
   void requestChecks(std::vector<Inventory::MCPServer> servers);
   StudioDialog* trustConfirmation() const;
 
+#ifdef LW_DEMO
   bool showDemoTab(std::string_view tab) override;
   DemoKeyOutcome applyDemoKey(std::string_view key, std::string_view value) override;
+#endif
 
  private:
   void refreshTiles();

@@ -7,7 +7,7 @@
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
 #include "Lanternwick/Model/Disk/DiskCategoryPresenters.hpp"
-#include "Lanternwick/Screens/Disk/CategoryLook.hpp"
+#include "Lanternwick/Screens/Disk/CategoryTone.hpp"
 #include "Lanternwick/Screens/Disk/DiskItemRow.hpp"
 
 #include <QBoxLayout>
@@ -45,7 +45,7 @@ CategoryCard::CategoryCard(DiskArea& disk, Desktop& desktop, DiskCategory catego
   headerRow->setSpacing(12);
   headerRow->addWidget(new CategorySwatch(category, true, header));
   headerRow->addWidget(
-      new SymbolView(categorySymbol(category), Studio::ink2, {20, 20}, 15, StudioWeight::medium, header));
+      new SymbolView(qText(diskCategorySymbol(category)), Studio::ink2, {20, 20}, 15, StudioWeight::medium, header));
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
   const std::string_view title = diskCategoryTitle(category);

@@ -1,7 +1,7 @@
 #include "Lanternwick/Screens/Disk/CategoryMeter.hpp"
 
 #include "Lanternwick/DesignSystem/Painting.hpp"
-#include "Lanternwick/Screens/Disk/CategoryLook.hpp"
+#include "Lanternwick/Screens/Disk/CategoryTone.hpp"
 
 #include <QPainter>
 

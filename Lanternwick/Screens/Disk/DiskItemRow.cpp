@@ -13,7 +13,7 @@
 #include "Lanternwick/DesignSystem/TokenLabel.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
 #include "Lanternwick/Screens/DesktopLinks.hpp"
-#include "Lanternwick/Screens/Disk/CategoryLook.hpp"
+#include "Lanternwick/Screens/Disk/CategoryTone.hpp"
 
 #include <QAccessible>
 #include <QBoxLayout>

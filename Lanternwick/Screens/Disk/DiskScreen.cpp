@@ -206,6 +206,7 @@ RecentlyCleanedSheet* DiskScreen::openRecentlyCleaned() {
   return recentSheet_;
 }
 
+#ifdef LW_DEMO
 DemoKeyOutcome DiskScreen::applyDemoKey(std::string_view key, std::string_view value) {
   if (key != "sheet") return DemoKeyOutcome::unknown();
   // The cleanup sheet's stage follows the fixture: results, a running
@@ -214,5 +215,6 @@ DemoKeyOutcome DiskScreen::applyDemoKey(std::string_view key, std::string_view v
   if (value == "recent") return DemoKeyOutcome::applied(openRecentlyCleaned(), 300);
   return DemoKeyOutcome::badValue("the Disk screen's sheets are \"cleanup\" and \"recent\"");
 }
+#endif
 
 }  // namespace lanternwick

@@ -10,11 +10,14 @@
 #include "Lanternwick/Model/Disk/DiskArea.hpp"
 #include "Lanternwick/Model/Disk/DiskScreenPresenter.hpp"
 #include "Lanternwick/Model/Seams.hpp"
-#include "Lanternwick/Screens/DemoControls.hpp"
 #include "Lanternwick/Screens/Disk/CleanupSheet.hpp"
 
 #include <QPointer>
 #include <QWidget>
+
+#ifdef LW_DEMO
+#include "Lanternwick/Screens/DemoControls.hpp"
+#endif
 
 class QScrollArea;
 class QStackedLayout;
@@ -28,7 +31,11 @@ class StudioActionBar;
 class StudioButton;
 class StudioPage;
 
+#ifdef LW_DEMO
 class DiskScreen final : public QWidget, public DemoControls {
+#else
+class DiskScreen final : public QWidget {
+#endif
   Q_OBJECT
  public:
   // What the screen uses beside the disk area: the desktop, and the two
@@ -56,7 +63,9 @@ class DiskScreen final : public QWidget, public DemoControls {
   RecentlyCleanedSheet* openRecentlyCleaned();
   StudioButton* recentButton() const { return recent_; }
 
+#ifdef LW_DEMO
   DemoKeyOutcome applyDemoKey(std::string_view key, std::string_view value) override;
+#endif
 
  protected:
   void showEvent(QShowEvent* event) override;

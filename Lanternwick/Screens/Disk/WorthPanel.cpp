@@ -7,7 +7,6 @@
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Model/Disk/DiskCategoryPresenters.hpp"
 #include "Lanternwick/Screens/Disk/CategoryCard.hpp"
-#include "Lanternwick/Screens/Disk/CategoryLook.hpp"
 #include "Lanternwick/Screens/Disk/CategoryMeter.hpp"
 
 #include <QBoxLayout>
@@ -91,7 +90,7 @@ void WorthPanel::refresh() {
   figure_->setFigure(qText(look.reclaimable.figure), qText(look.reclaimable.unit));
   selected_->setLead(qText(look.selectedBytes), Studio::font(13, StudioWeight::semibold), Studio::ink);
   selected_->setText(qText(look.selectedRest));
-  setAccessibleName("Worth a look: " + qText(look.reclaimable.figure) + " " + qText(look.reclaimable.unit));
+  setAccessibleName(qText(look.accessibleName));
 }
 
 void WorthPanel::refreshLegend() {
@@ -106,12 +105,12 @@ void WorthPanel::refreshLegend() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(7);
     row->addWidget(new CategorySwatch(entry.category, false, holder), 0, Qt::AlignVCenter);
-    row->addWidget(new StudioText(categoryShortTitle(entry.category), Studio::font(12, StudioWeight::regular),
-                                  Studio::ink2, StudioText::Lines::one, Qt::AlignLeft, holder));
+    row->addWidget(new StudioText(qText(entry.title), Studio::font(12, StudioWeight::regular), Studio::ink2,
+                                  StudioText::Lines::one, Qt::AlignLeft, holder));
     row->addWidget(new StudioText(qText(entry.bytesText), Studio::mono(12, StudioWeight::regular), Studio::ink,
                                   StudioText::Lines::one, Qt::AlignLeft, holder));
     legendLayout_->addWidget(holder);
-    legendTexts_ << categoryShortTitle(entry.category) + " " + qText(entry.bytesText);
+    legendTexts_ << qText(entry.title + " " + entry.bytesText);
   }
 }
 

@@ -101,6 +101,7 @@ void MainWindow::showAlert() {
   if (!alert_->isVisible()) alert_->open();
 }
 
+#ifdef LW_DEMO
 DemoKeyOutcome MainWindow::applyDemoKey(std::string_view key, std::string_view value) {
   if (key != "alert") return DemoKeyOutcome::unknown();
   if (value != "1") return DemoKeyOutcome::badValue("alert takes 1.");
@@ -108,5 +109,6 @@ DemoKeyOutcome MainWindow::applyDemoKey(std::string_view key, std::string_view v
   if (!alert_) return DemoKeyOutcome::badValue("the demo state holds no lastError.");
   return DemoKeyOutcome::applied(alert_);
 }
+#endif
 
 }  // namespace lanternwick

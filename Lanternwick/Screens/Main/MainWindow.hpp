@@ -6,12 +6,15 @@
 
 #include "Lanternwick/DesignSystem/StudioDialog.hpp"
 #include "Lanternwick/Model/Section.hpp"
-#include "Lanternwick/Screens/DemoControls.hpp"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <optional>
+
+#ifdef LW_DEMO
+#include "Lanternwick/Screens/DemoControls.hpp"
+#endif
 
 class QSplitter;
 
@@ -20,7 +23,11 @@ namespace lanternwick {
 class AppModel;
 class StudioSidebar;
 
+#ifdef LW_DEMO
 class MainWindow final : public QWidget, public DemoControls {
+#else
+class MainWindow final : public QWidget {
+#endif
   Q_OBJECT
  public:
   static constexpr int sidebarMinimum = 200;
@@ -40,8 +47,10 @@ class MainWindow final : public QWidget, public DemoControls {
   // The "Something went wrong" alert while it is open.
   StudioDialog* alert() const { return alert_; }
 
+#ifdef LW_DEMO
   // "alert=1": the kit grabs the alert of the model's failure text.
   DemoKeyOutcome applyDemoKey(std::string_view key, std::string_view value) override;
+#endif
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -7,8 +7,9 @@
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Config/FindingGroups.hpp"
-#include "Lanternwick/Screens/Disk/CategoryLook.hpp"
+#include "Lanternwick/Model/Disk/DiskCategoryPresenters.hpp"
 #include "Lanternwick/Screens/Disk/CategoryMeter.hpp"
+#include "Lanternwick/Screens/Disk/CategoryTone.hpp"
 #include "Lanternwick/Screens/Overview/SummaryCard.hpp"
 
 #include <QHBoxLayout>
@@ -42,7 +43,7 @@ QWidget* markOf(const SummaryRowLook& row) {
     case SummaryRowLook::Mark::liveDot: return new LiveDot(StudioTone::green, true);
     case SummaryRowLook::Mark::leftBehindDot: return new LiveDot(StudioTone::accent, false);
     case SummaryRowLook::Mark::category:
-      return rowSymbol(categorySymbol(row.category), Studio::token(categoryLook(row.category).tone));
+      return rowSymbol(qText(diskCategorySymbol(row.category)), Studio::token(categoryTone(row.category)));
     case SummaryRowLook::Mark::error: return rowSymbol(QStringLiteral("xmark.octagon.fill"), Studio::red);
     case SummaryRowLook::Mark::warning:
       return rowSymbol(QStringLiteral("exclamationmark.triangle.fill"), Studio::accent);

@@ -181,12 +181,14 @@ std::vector<QWidget*> OverviewView::shownBlocks() const {
   return shown;
 }
 
+#ifdef LW_DEMO
 DemoKeyOutcome OverviewView::applyDemoKey(std::string_view key, std::string_view value) {
   if (key != "scroll") return DemoKeyOutcome::unknown();
   if (value != "bottom") return DemoKeyOutcome::badValue("the page scrolls only to \"bottom\".");
   scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum());
   return DemoKeyOutcome::applied(nullptr, 100);
 }
+#endif
 
 void OverviewView::checkAgain() { checkAgain_->trigger(); }
 

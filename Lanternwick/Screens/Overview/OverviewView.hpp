@@ -11,12 +11,15 @@
 // on a one-minute tick.
 
 #include "Lanternwick/Model/Overview/OverviewPage.hpp"
-#include "Lanternwick/Screens/DemoControls.hpp"
 
 #include <QWidget>
 
 #include <memory>
 #include <vector>
+
+#ifdef LW_DEMO
+#include "Lanternwick/Screens/DemoControls.hpp"
+#endif
 
 class QAbstractButton;
 class QScrollArea;
@@ -33,7 +36,11 @@ class StudioPage;
 class StudioText;
 class SuggestionBanner;
 
+#ifdef LW_DEMO
 class OverviewView final : public QWidget, public DemoControls {
+#else
+class OverviewView final : public QWidget {
+#endif
   Q_OBJECT
  public:
   explicit OverviewView(AppModel& model, QWidget* parent = nullptr);
@@ -57,8 +64,10 @@ class OverviewView final : public QWidget, public DemoControls {
   // The widgets of the column, top to bottom, that are shown.
   std::vector<QWidget*> shownBlocks() const;
 
+#ifdef LW_DEMO
   // "scroll=bottom" scrolls the page to its end (the check line).
   DemoKeyOutcome applyDemoKey(std::string_view key, std::string_view value) override;
+#endif
 
   void checkAgain();
   void stopLeftBehind();

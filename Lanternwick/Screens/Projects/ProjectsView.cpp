@@ -162,6 +162,7 @@ bool ProjectsView::showsLoading() const { return body_->currentIndex() == loadin
 bool ProjectsView::showsNoProjects() const { return body_->currentIndex() == noProjectsIndex; }
 bool ProjectsView::showsNoMatches() const { return body_->currentIndex() == listIndex && look_.noMatches; }
 
+#ifdef LW_DEMO
 DemoKeyOutcome ProjectsView::applyDemoKey(std::string_view key, std::string_view value) {
   if (key == "search") {
     setSearch(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
@@ -175,5 +176,6 @@ DemoKeyOutcome ProjectsView::applyDemoKey(std::string_view key, std::string_view
   }
   return DemoKeyOutcome::unknown();
 }
+#endif
 
 }  // namespace lanternwick

@@ -10,7 +10,6 @@
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Projects/ProjectsPresenter.hpp"
-#include "Lanternwick/Screens/DemoControls.hpp"
 #include "Lanternwick/Screens/Projects/ProjectDetail.hpp"
 
 #include <QPointer>
@@ -22,6 +21,10 @@
 #include <string>
 #include <vector>
 
+#ifdef LW_DEMO
+#include "Lanternwick/Screens/DemoControls.hpp"
+#endif
+
 class QScrollArea;
 class QStackedWidget;
 
@@ -32,14 +35,20 @@ class SearchField;
 class StudioEmptyState;
 class StudioPage;
 
+#ifdef LW_DEMO
 class ProjectsView final : public QWidget, public DemoControls {
+#else
+class ProjectsView final : public QWidget {
+#endif
   Q_OBJECT
  public:
   explicit ProjectsView(AppModel& model, QWidget* parent = nullptr);
 
+#ifdef LW_DEMO
   // The screen kit's keys: search=<text> and open=<root> (a root the model
   // lists).
   DemoKeyOutcome applyDemoKey(std::string_view key, std::string_view value) override;
+#endif
 
   void setSearch(const QString& text);
   QString search() const { return search_; }

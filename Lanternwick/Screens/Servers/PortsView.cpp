@@ -357,6 +357,7 @@ void PortsView::confirmStopLeftBehind() {
   confirmStopStray_ = true;
 }
 
+#ifdef LW_DEMO
 DemoKeyOutcome PortsView::applyDemoKey(std::string_view key, std::string_view value) {
   if (key == "lookup") {
     setLookup(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
@@ -382,5 +383,6 @@ DemoKeyOutcome PortsView::applyDemoKey(std::string_view key, std::string_view va
   }
   return DemoKeyOutcome::unknown();
 }
+#endif
 
 }  // namespace lanternwick

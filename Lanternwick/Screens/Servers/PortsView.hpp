@@ -12,13 +12,16 @@
 #include "Lanternwick/DesignSystem/StudioDialog.hpp"
 #include "Lanternwick/Model/Servers/PortGroups.hpp"
 #include "Lanternwick/Model/Servers/ServersArea.hpp"
-#include "Lanternwick/Screens/DemoControls.hpp"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <map>
 #include <memory>
+
+#ifdef LW_DEMO
+#include "Lanternwick/Screens/DemoControls.hpp"
+#endif
 
 class QScrollArea;
 class QStackedWidget;
@@ -39,7 +42,11 @@ class StudioPage;
 class StudioText;
 class ViewPreferences;
 
+#ifdef LW_DEMO
 class PortsView final : public QWidget, public DemoControls {
+#else
+class PortsView final : public QWidget {
+#endif
   Q_OBJECT
  public:
   // What the screen uses beside the servers area: the desktop opens a
@@ -53,9 +60,11 @@ class PortsView final : public QWidget, public DemoControls {
   PortsView(ServersArea& area, Inputs inputs, QWidget* parent = nullptr);
   ~PortsView() override;
 
+#ifdef LW_DEMO
   // The screen kit's keys: lookup=<text>, filter=all|stray|protected,
   // listeners=expanded|collapsed.
   DemoKeyOutcome applyDemoKey(std::string_view key, std::string_view value) override;
+#endif
 
   PortsFilter filter() const { return filter_; }
   void setFilter(PortsFilter filter);

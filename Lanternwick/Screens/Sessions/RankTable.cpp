@@ -5,8 +5,6 @@
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
-#include "Lanternwick/Model/DisplayLocale.hpp"
-#include "RuleEngine/Text/CompactNumber.hpp"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -120,8 +118,7 @@ RankRow::RankRow(RankRowLook look, const RankTable& table, QWidget* parent)
     mark->move(0, (height() - mark->height()) / 2);
   }
   // One element for screen readers: the label, the tokens and the cost.
-  setAccessibleName(qText(look_.label + ", " + compactNumberText(look_.tokens, displayLocaleName()) + " tokens, ") +
-                    qText(look_.costText));
+  setAccessibleName(qText(look_.accessibleName));
 }
 
 QSize RankRow::sizeHint() const {
@@ -186,7 +183,7 @@ void RankRow::paintEvent(QPaintEvent*) {
   painter.setFont(tokensFont());
   painter.setPen(Studio::color(Studio::ink3));
   painter.drawText(QRectF(tokensLeft, 0, tokensWidth, height()), Qt::AlignRight | Qt::AlignVCenter,
-                   qText(compactNumberText(look_.tokens, displayLocaleName())));
+                   qText(look_.tokensText));
 
   painter.setFont(costFont(costScale()));
   painter.setPen(Studio::color(look_.priced ? Studio::ink : Studio::ink3));

@@ -102,6 +102,7 @@ void SessionsScreen::hideEvent(QHideEvent* event) {
   inputs_.viewerDisappeared();
 }
 
+#ifdef LW_DEMO
 bool SessionsScreen::showDemoTab(std::string_view tab) {
   const std::optional<SessionsTab> chosen = sessionsTabFromText(tab);
   if (!chosen) return false;
@@ -117,5 +118,6 @@ DemoKeyOutcome SessionsScreen::applyDemoKey(std::string_view key, std::string_vi
   // Past the search's debounce, so the results show.
   return DemoKeyOutcome::applied(nullptr, 400);
 }
+#endif
 
 }  // namespace lanternwick

@@ -9,11 +9,14 @@
 // types into the search field (on the Search tab).
 
 #include "Lanternwick/Model/Sessions/SearchPresenter.hpp"
-#include "Lanternwick/Screens/DemoControls.hpp"
 
 #include <QWidget>
 
 #include <functional>
+
+#ifdef LW_DEMO
+#include "Lanternwick/Screens/DemoControls.hpp"
+#endif
 
 namespace lanternwick {
 
@@ -27,7 +30,11 @@ class StudioTabs;
 class ViewPreferences;
 struct ModelContext;
 
+#ifdef LW_DEMO
 class SessionsScreen final : public QWidget, public DemoControls {
+#else
+class SessionsScreen final : public QWidget {
+#endif
   Q_OBJECT
  public:
   // What the screen and its views use beside the sessions area: the shared
@@ -57,8 +64,10 @@ class SessionsScreen final : public QWidget, public DemoControls {
   RefreshButton* readAgain() const { return readAgain_; }
   StudioTabs* tabs() const { return tabs_; }
 
+#ifdef LW_DEMO
   bool showDemoTab(std::string_view tab) override;
   DemoKeyOutcome applyDemoKey(std::string_view key, std::string_view value) override;
+#endif
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -6,6 +6,7 @@
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
+#include "Lanternwick/Model/Settings/SettingsPresenter.hpp"
 
 #include <QBoxLayout>
 #include <QFontMetrics>
@@ -215,22 +216,23 @@ PortToken::PortToken(std::int64_t port, bool isDefault, std::function<void()> re
     : QWidget(parent), port_(port), isDefault_(isDefault) {
   setFixedHeight(tokenHeight);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  const QString number = QString::number(port_);
-  setAccessibleName(number);
+  const PortChipTexts texts = portChipTexts(port_);
+  number_ = qText(texts.number);
+  setAccessibleName(number_);
   if (isDefault_) {
     setToolTip(QStringLiteral("Protected by default"));
     return;
   }
   remove_ = new RemoveButton(this);
-  remove_->setToolTip("Remove " + number);
-  remove_->setAccessibleName("Remove port " + number);
+  remove_->setToolTip(qText(texts.removeToolTip));
+  remove_->setAccessibleName(qText(texts.removeName));
   if (remove) connect(remove_, &QAbstractButton::clicked, this, [remove = std::move(remove)] { remove(); });
 }
 
 QColor PortToken::contentColor() const { return Studio::color(isDefault_ ? Studio::ink2 : Studio::blue); }
 
 QRectF PortToken::numberRect() const {
-  const double width = QFontMetricsF(tokenFont()).horizontalAdvance(QString::number(port_));
+  const double width = QFontMetricsF(tokenFont()).horizontalAdvance(number_);
   return {tokenPadding, 0, width, static_cast<double>(tokenHeight)};
 }
 
@@ -255,7 +257,7 @@ void PortToken::paintEvent(QPaintEvent*) {
   innerBorder(painter, shape, 7, 1, Studio::color(Studio::line));
   painter.setFont(tokenFont());
   painter.setPen(contentColor());
-  painter.drawText(numberRect(), Qt::AlignLeft | Qt::AlignVCenter, QString::number(port_));
+  painter.drawText(numberRect(), Qt::AlignLeft | Qt::AlignVCenter, number_);
   if (isDefault_) paintSymbol(painter, QStringLiteral("lock.fill"), markRect(), Studio::color(Studio::ink3));
 }
 

@@ -8,6 +8,7 @@
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
 #include <QAbstractButton>
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
@@ -109,6 +110,7 @@ class PortToken final : public QWidget {
 
   std::int64_t port_;
   bool isDefault_;
+  QString number_;
   QAbstractButton* remove_ = nullptr;
 };
 

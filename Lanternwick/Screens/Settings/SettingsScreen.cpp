@@ -497,6 +497,7 @@ std::vector<PortToken*> SettingsScreen::portTokens() const {
   return tokens;
 }
 
+#ifdef LW_DEMO
 DemoKeyOutcome SettingsScreen::applyDemoKey(std::string_view key, std::string_view value) {
   if (key == "port") {
     portField_->setText(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
@@ -524,6 +525,7 @@ DemoKeyOutcome SettingsScreen::applyDemoKey(std::string_view key, std::string_vi
   }
   return DemoKeyOutcome::unknown();
 }
+#endif
 
 ShortcutButton::ShortcutButton(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);

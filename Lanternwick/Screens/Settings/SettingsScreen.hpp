@@ -8,7 +8,6 @@
 // once. Nothing here is kept but what is being typed.
 
 #include "Lanternwick/Model/HotKeyChoice.hpp"
-#include "Lanternwick/Screens/DemoControls.hpp"
 #include "LanternwickKit/Config/FolderSuggestions.hpp"
 #include "LanternwickKit/System/AppSettings.hpp"
 
@@ -19,6 +18,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#ifdef LW_DEMO
+#include "Lanternwick/Screens/DemoControls.hpp"
+#endif
 
 class QScrollArea;
 class QVBoxLayout;
@@ -39,7 +42,11 @@ class StudioTabs;
 class StudioToggle;
 class ShortcutButton;
 
+#ifdef LW_DEMO
 class SettingsScreen final : public QWidget, public DemoControls {
+#else
+class SettingsScreen final : public QWidget {
+#endif
   Q_OBJECT
  public:
   explicit SettingsScreen(AppModel& model, QWidget* parent = nullptr);
@@ -79,10 +86,12 @@ class SettingsScreen final : public QWidget, public DemoControls {
   SettingRow* shortcutRow() const { return shortcutRow_; }
   QScrollArea* scrollArea() const { return scroll_; }
 
+#ifdef LW_DEMO
   // Keys: port=<text> types into the port field; shortcut=<choice> picks a
   // shortcut by its stored name; scroll=top, bottom or a card by its title
   // in lowercase with hyphens ("protected-ports").
   DemoKeyOutcome applyDemoKey(std::string_view key, std::string_view value) override;
+#endif
 
  private:
   QWidget* makeLeftColumn();

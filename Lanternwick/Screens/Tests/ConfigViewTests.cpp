@@ -220,6 +220,7 @@ TEST_F(ConfigViewTests, CtrlFFocusesTheShownTabsField) {
   }
 }
 
+#ifdef LW_DEMO
 TEST_F(ConfigViewTests, TheKitsTabsAndKeysReachTheShownView) {
   ModelHarness harness(pack());
   harness.model().config().setReport(report(harness.home()));
@@ -235,6 +236,7 @@ TEST_F(ConfigViewTests, TheKitsTabsAndKeysReachTheShownView) {
   EXPECT_EQ(view.applyDemoKey("focus", "e").kind, DemoKeyOutcome::Kind::applied);
   EXPECT_EQ(view.tab(), ConfigTab::findings);
 }
+#endif
 
 // "title count: path | applicability [line above]; …" for each section.
 std::vector<std::string> shownSections(const ConfigFilesList& list) {

@@ -353,6 +353,7 @@ TEST_F(HistoryViewTests, ClosingTheTabDropsTheDiffsStillWaiting) {
   EXPECT_LE(applied->load(), 2) << "the queued diffs were dropped with the tab";
 }
 
+#ifdef LW_DEMO
 TEST_F(HistoryViewTests, TheConfigPageShowsTheHistoryTabAndOpensARowForTheKit) {
   save(file(), "a\n");
   const auto newest = save(file(), "b\n");
@@ -366,6 +367,7 @@ TEST_F(HistoryViewTests, TheConfigPageShowsTheHistoryTabAndOpensARowForTheKit) {
   EXPECT_EQ(page.applyDemoKey("expand", newest.id).kind, DemoKeyOutcome::Kind::applied);
   EXPECT_TRUE(page.history()->row(newest.id)->expanded());
 }
+#endif
 
 }  // namespace
 }  // namespace lanternwick

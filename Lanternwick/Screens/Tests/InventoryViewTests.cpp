@@ -636,6 +636,7 @@ TEST_F(InventoryViewTests, TheTrustQuestionShowsEachEntryAsItRunsAndAsksAgainFor
   EXPECT_EQ(harness.log().count("mcpCheck"), 2 * 3) << "what was allowed still runs";
 }
 
+#ifdef LW_DEMO
 TEST_F(InventoryViewTests, KitKeys) {
   Inventory inventory;
   inventory.mcpServers = {entry("gh", "claude-code", "npx gh"), entry("gh", "codex", "docker gh")};
@@ -658,6 +659,7 @@ TEST_F(InventoryViewTests, KitKeys) {
   EXPECT_EQ(view.applyDemoKey("search", "zzz").kind, DemoKeyOutcome::Kind::applied);
   EXPECT_EQ(view.emptyTitle(), "No matches");
 }
+#endif
 
 }  // namespace
 }  // namespace lanternwick

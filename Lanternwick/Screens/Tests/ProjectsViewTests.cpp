@@ -333,6 +333,7 @@ TEST_F(ProjectsViewTests, ARowThatLeadsAwayInTheMainWindowIsCleanUnderTheSanitiz
   EXPECT_EQ(model.focusedFindingGroup(), "hook");
 }
 
+#ifdef LW_DEMO
 TEST_F(ProjectsViewTests, KitKeys) {
   ModelHarness harness(RulePack{});
   harness.model().config().setReport(reportOf({shop, atlas}));
@@ -346,6 +347,7 @@ TEST_F(ProjectsViewTests, KitKeys) {
   ASSERT_NE(view.detail(), nullptr);
   EXPECT_EQ(view.applyDemoKey("tab", "x").kind, DemoKeyOutcome::Kind::unknown);
 }
+#endif
 
 }  // namespace
 }  // namespace lanternwick

@@ -197,6 +197,7 @@ TEST_F(SessionsScreenTests, ReopeningTheSearchRunsTheLastQueryOnce) {
   EXPECT_EQ(view.cards().size(), 1u);
 }
 
+#ifdef LW_DEMO
 TEST_F(SessionsScreenTests, ScreenTabsHeaderAndViewers) {
   ModelHarness harness(RulePack{});
   {
@@ -269,6 +270,7 @@ TEST_F(SessionsScreenTests, SearchPaintsInBothAppearances) {
   Appearance::shared().setMode(AppearanceMode::automatic);
   EXPECT_NE(pictures[0], pictures[1]);
 }
+#endif
 
 }  // namespace
 }  // namespace lanternwick

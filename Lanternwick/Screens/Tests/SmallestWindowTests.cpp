@@ -14,7 +14,6 @@
 #include "Lanternwick/Screens/Config/FindingCard.hpp"
 #include "Lanternwick/Screens/Config/FindingsList.hpp"
 #include "Lanternwick/Screens/Config/HistoryView.hpp"
-#include "Lanternwick/Screens/DemoControls.hpp"
 #include "Lanternwick/Screens/Disk/FreedPanel.hpp"
 #include "Lanternwick/Screens/Disk/WorthPanel.hpp"
 #include "Lanternwick/Screens/Main/MainWindow.hpp"
@@ -36,11 +35,17 @@
 
 #include <gtest/gtest.h>
 
+#ifdef LW_DEMO
+#include "Lanternwick/Screens/DemoControls.hpp"
+#endif
+
 namespace lanternwick {
 namespace {
 
 [[maybe_unused]] ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new OffscreenAppEnvironment);
+
+#ifdef LW_DEMO
 
 const Date demoNow =
     std::chrono::sys_days{std::chrono::June / 9 / 2025} + std::chrono::hours(15) + std::chrono::minutes(41);
@@ -242,6 +247,12 @@ TEST_F(SmallestWindowTests, ThePanelsDiskTileWrapsItsDetail) {
   for (const QString& line : lines)
     EXPECT_LE(metrics.horizontalAdvance(line), tile->width() - 24) << line.toStdString();
 }
+
+#else
+
+TEST(SmallestWindowTests, NeedsTheScreenKit) { GTEST_SKIP() << "built without the screen kit (LW_DEMO)"; }
+
+#endif
 
 }  // namespace
 }  // namespace lanternwick

@@ -186,6 +186,7 @@ TEST(WorktreesScreenTests, PullRequestLinkOpensItsPageThroughTheDesktop) {
   EXPECT_EQ(script.pullRequestLink(), nullptr) << "no link to anything but a web page";
 }
 
+#ifdef LW_DEMO
 TEST(WorktreesScreenTests, StaleCardUnfoldsAndTheCleanupLinkLeadsToDisk) {
   ModelHarness harness(RulePack{});
   scanning(harness, {{worktree("/r/shop/wt", "/r/shop")},
@@ -216,6 +217,7 @@ TEST(WorktreesScreenTests, StaleCardUnfoldsAndTheCleanupLinkLeadsToDisk) {
   screen.cleanupLink()->click();
   EXPECT_EQ(harness.model().selection(), Section::disk);
 }
+#endif
 
 // A real repository: git runs as it would for the user.
 

@@ -315,6 +315,7 @@ void WorktreesScreen::rebuildList() {
   cleanupLink_ = showsLink ? link_ : nullptr;
 }
 
+#ifdef LW_DEMO
 DemoKeyOutcome WorktreesScreen::applyDemoKey(std::string_view key, std::string_view value) {
   if (key != "stale") return DemoKeyOutcome::unknown();
   if (value != "expanded" && value != "collapsed")
@@ -329,5 +330,6 @@ DemoKeyOutcome WorktreesScreen::applyDemoKey(std::string_view key, std::string_v
   });
   return DemoKeyOutcome::applied(nullptr, 300);
 }
+#endif
 
 }  // namespace lanternwick

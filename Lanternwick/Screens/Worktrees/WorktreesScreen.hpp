@@ -14,7 +14,6 @@
 #include "Lanternwick/Model/Seams.hpp"
 #include "Lanternwick/Model/Worktrees/WorktreesArea.hpp"
 #include "Lanternwick/Model/Worktrees/WorktreesScreenPresenter.hpp"
-#include "Lanternwick/Screens/DemoControls.hpp"
 #include "Lanternwick/Screens/Worktrees/StaleWorktreesCard.hpp"
 #include "Lanternwick/Screens/Worktrees/WorktreeRow.hpp"
 
@@ -23,6 +22,10 @@
 
 #include <functional>
 #include <memory>
+
+#ifdef LW_DEMO
+#include "Lanternwick/Screens/DemoControls.hpp"
+#endif
 
 class QAbstractButton;
 class QScrollArea;
@@ -35,7 +38,11 @@ class RefreshButton;
 class RepositoryCardView;
 class StudioPage;
 
+#ifdef LW_DEMO
 class WorktreesScreen final : public QWidget, public DemoControls {
+#else
+class WorktreesScreen final : public QWidget {
+#endif
   Q_OBJECT
  public:
   // What the screen uses beside the worktrees area: the desktop, and what
@@ -66,7 +73,9 @@ class WorktreesScreen final : public QWidget, public DemoControls {
   // Which content stands: the loading block, the list or the empty state.
   QWidget* currentContent() const;
 
+#ifdef LW_DEMO
   DemoKeyOutcome applyDemoKey(std::string_view key, std::string_view value) override;
+#endif
 
  protected:
   void showEvent(QShowEvent* event) override;
