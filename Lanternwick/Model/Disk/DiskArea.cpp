@@ -35,7 +35,7 @@ std::int64_t freedBytes(const std::vector<CleanupResult>& results) {
 }  // namespace
 
 DiskArea::DiskArea(ModelContext& context, std::shared_ptr<SizeCache> sizeCache, QObject* parent)
-    : Area(parent),
+    : AreaOf(parent),
       context_(context),
       sizeCache_(std::move(sizeCache)),
       recentlyCleaned_(std::make_shared<RecentlyCleaned>(context.stateFolder + "/recently-cleaned.json")) {

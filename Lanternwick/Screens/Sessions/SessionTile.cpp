@@ -150,8 +150,8 @@ SessionTile::SessionTile(SessionsNeeds needs, LiveSession session, QWidget* pare
   column->addLayout(bottom);
 
   connect(&lift_, &AnimatedValue::changed, this, &SessionTile::placeContent);
-  connect(&needs_.servers, &Area::changed, this, [this](Field field) {
-    if (field == Field::cpuHistory) refresh();
+  connect(&needs_.servers, &ServersArea::changed, this, [this](ServersArea::Field field) {
+    if (field == ServersArea::Field::cpuHistory) refresh();
   });
   refresh();
 }
