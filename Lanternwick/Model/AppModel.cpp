@@ -52,7 +52,7 @@ bool isUsableAddress(const std::string& text) {
 }  // namespace
 
 AppModel::AppModel(Dependencies dependencies, QObject* parent)
-    : Area(parent),
+    : AreaOf(parent),
       dependencies_(std::move(dependencies)),
       context_{dependencies_.home,      dependencies_.stateFolder, *dependencies_.clock,    *dependencies_.scheduler,
                *dependencies_.tasks,    *dependencies_.services,   *dependencies_.defaults, *dependencies_.build,
@@ -113,9 +113,6 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
       ViewPreferences::Hooks{
           .saveFailed = [this](std::string sentence) { setLastError(std::move(sentence)); },
       });
-  for (Area* area : std::initializer_list<Area*>{config_.get(), servers_.get(), sessions_.get(), disk_.get(),
-                                                 worktrees_.get(), preferences_.get()})
-    follow(area);
   configActions_ = std::make_unique<ConfigActions>(
       context_, *config_,
       ConfigActions::Hooks{
@@ -259,8 +256,6 @@ AppModel::~AppModel() {
   servers_.reset();
   config_.reset();
 }
-
-void AppModel::follow(Area* area) { connect(area, &Area::changed, this, &Area::changed); }
 
 void AppModel::saveSettings(AppSettings settings) {
   const bool foldersChanged = settings.watchedFolders != storedSettings_.watchedFolders;

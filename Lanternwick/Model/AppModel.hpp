@@ -8,8 +8,11 @@
 // A screen reaches the area it draws through `model.<area>()` (`config()`,
 // `servers()`, `sessions()`, `disk()`, `worktrees()`, `preferences()`); the
 // root itself holds only what combines areas or needs the settings and the
-// pack. Every change of any area is re-announced by the root's
-// `changed(Field)`. All of it belongs to the GUI thread.
+// pack. Each area announces its own changes with its own `changed(Field)`,
+// and the root's `changed(AppModel::Field)` announces only the root's own
+// properties: a screen connects to each area it draws and, for the
+// selection, the focused finding group and the rest, to the root. All of it
+// belongs to the GUI thread.
 
 #include "Lanternwick/Model/Area.hpp"
 #include "Lanternwick/Model/Config/ConfigActions.hpp"
@@ -38,10 +41,14 @@
 
 namespace lanternwick {
 
-class AppModel final : public Area {
+class AppModel final : public AreaOf<AppModel> {
   Q_OBJECT
 
  public:
+  // The root's own observed properties, each announced by `changed`.
+  enum class Field { selection, focusedFindingGroup, lastError, storedSettings, notificationState, lastWidgetSnapshot };
+  Q_ENUM(Field)
+
   // Everything the model is built from. Tests and the screen kit hand in
   // fakes and a temporary home; the app hands in the machine's.
   struct Dependencies {
@@ -212,8 +219,10 @@ class AppModel final : public Area {
   // ended yet.
   QFuture<void> prepareProjects();
 
+ signals:
+  void changed(lanternwick::AppModel::Field field);
+
  private:
-  void follow(Area* area);
   void makeScanners();
   QFuture<void> halfHourlyPass();
   QFuture<void> livePass();

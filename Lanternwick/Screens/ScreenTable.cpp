@@ -83,12 +83,7 @@ ConfigView::Inputs configInputs(AppModel& model) {
       .mcp = model.mcpActions(),
       .sessions = model.sessions(),
       .desktop = model.desktop(),
-      .focus = {.owner = model,
-                .current = [&model] { return model.focusedFindingGroup(); },
-                .set =
-                    [&model](std::optional<std::string> group) {
-                      model.setFocusedFindingGroup(std::move(group));
-                    }},
+      .focus = model,
       .checkAgain = [&model] { return model.runCheck(); },
       .trustedProjects = [&model] { return model.settings().trustedProjects; },
       .setTrustedProjects =

@@ -29,7 +29,12 @@ TrayIcon::TrayIcon(AppModel& model, QObject* parent) : QObject(parent), model_(m
     if (reason == QSystemTrayIcon::Trigger) showPanel();
   });
   refresh();
-  connect(&model_, &Area::changed, this, [this](Field) { refresh(); });
+  // The count reads the root's settings and four areas.
+  connect(&model_, &AppModel::changed, this, &TrayIcon::refresh);
+  connect(&model_.config(), &ConfigArea::changed, this, &TrayIcon::refresh);
+  connect(&model_.servers(), &ServersArea::changed, this, &TrayIcon::refresh);
+  connect(&model_.sessions(), &SessionsArea::changed, this, &TrayIcon::refresh);
+  connect(&model_.disk(), &DiskArea::changed, this, &TrayIcon::refresh);
 }
 
 TrayIcon::~TrayIcon() { delete panel_; }

@@ -57,7 +57,7 @@ Value textObject(const TextMap<std::string>& texts) {
 }  // namespace
 
 ConfigArea::ConfigArea(ModelContext& context, Hooks hooks, QObject* parent)
-    : Area(parent),
+    : AreaOf(parent),
       context_(context),
       hooks_(std::move(hooks)),
       configHistory_(std::make_shared<ConfigHistory>(context.stateFolder + "/ConfigHistory")),
@@ -254,7 +254,6 @@ void ConfigArea::startWatching(std::vector<std::string> paths, ServiceFactory::W
   stopWatching();
   watcher_ = context_.services.fileWatcher(std::move(paths), std::move(filter), std::move(handler));
   if (watcher_) watcher_->start();
-  touch(Field::watcher);
 }
 
 void ConfigArea::stopWatching() {

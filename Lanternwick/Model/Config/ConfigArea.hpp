@@ -32,10 +32,31 @@
 
 namespace lanternwick {
 
-class ConfigArea final : public Area {
+class ConfigArea final : public AreaOf<ConfigArea> {
   Q_OBJECT
 
  public:
+  // The observed properties, each announced by `changed`.
+  enum class Field {
+    pack,
+    packError,
+    bundledPack,
+    report,
+    isChecking,
+    historyVersions,
+    mcpResults,
+    checkingMCP,
+    allSuggestions,
+    rulePackStatus,
+    toolUpdates,
+    knownToolVersions,
+    dismissedUpdates,
+    fixableFindings,
+    recentFixes,
+    recentShares
+  };
+  Q_ENUM(Field)
+
   // What the root lends; each does nothing until given.
   struct Hooks {
     // What the root does right after a report is stored.
@@ -112,14 +133,10 @@ class ConfigArea final : public Area {
   const std::string& rulePackStatus() const { return rulePackStatus_; }
   void setRulePackStatus(std::string value) { assign(rulePackStatus_, std::move(value), Field::rulePackStatus); }
   const std::shared_ptr<RulePackUpdateService>& packUpdater() const { return packUpdater_; }
-  void setPackUpdater(std::shared_ptr<RulePackUpdateService> value) {
-    assignAlways(packUpdater_, std::move(value), Field::packUpdater);
-  }
+  void setPackUpdater(std::shared_ptr<RulePackUpdateService> value) { keep(packUpdater_, std::move(value)); }
   FileWatchService* watcher() const { return watcher_.get(); }
   const std::shared_ptr<ScheduledCall>& recheckTask() const { return recheckTask_; }
-  void setRecheckTask(std::shared_ptr<ScheduledCall> value) {
-    assignAlways(recheckTask_, std::move(value), Field::recheckTask);
-  }
+  void setRecheckTask(std::shared_ptr<ScheduledCall> value) { keep(recheckTask_, std::move(value)); }
   const std::vector<ToolUpdate>& toolUpdates() const { return toolUpdates_; }
   void setToolUpdates(std::vector<ToolUpdate> value) { assign(toolUpdates_, std::move(value), Field::toolUpdates); }
   const TextMap<std::string>& knownToolVersions() const { return knownToolVersions_; }
@@ -180,6 +197,9 @@ class ConfigArea final : public Area {
   void startWatching(std::vector<std::string> paths, ServiceFactory::WatchFilter filter,
                      ServiceFactory::WatchHandler handler);
   void stopWatching();
+
+ signals:
+  void changed(lanternwick::ConfigArea::Field field);
 
  private:
   ModelContext& context_;

@@ -36,7 +36,7 @@ std::int64_t freedBytes(const std::vector<CleanupResult>& results) {
 }  // namespace
 
 DiskArea::DiskArea(ModelContext& context, std::shared_ptr<SizeCache> sizeCache, Hooks hooks, QObject* parent)
-    : Area(parent),
+    : AreaOf(parent),
       context_(context),
       hooks_(std::move(hooks)),
       sizeCache_(std::move(sizeCache)),

@@ -32,10 +32,31 @@
 
 namespace lanternwick {
 
-class DiskArea final : public Area {
+class DiskArea final : public AreaOf<DiskArea> {
   Q_OBJECT
 
  public:
+  // The observed properties, each announced by `changed`.
+  enum class Field {
+    diskReport,
+    isScanningDisk,
+    diskProgress,
+    diskSelection,
+    isCleaning,
+    cleanupProgress,
+    cleanupResults,
+    cleanupItems,
+    cleanupCurrent,
+    cleanupOutcomes,
+    cleanupStopRequested,
+    freedHistory,
+    recentlyCleaned,
+    recentlyCleanedStates,
+    freeSpace,
+    puttingBack
+  };
+  Q_ENUM(Field)
+
   // What the root lends; each does nothing until given.
   struct Hooks {
     // A scan with the current pack and settings.
@@ -181,7 +202,7 @@ class DiskArea final : public Area {
   void setCleanupStopRequested(bool value) { assign(cleanupStopRequested_, value, Field::cleanupStopRequested); }
 
   const StopFlag& cleanupStop() const { return cleanupStop_; }
-  void setCleanupStop(StopFlag value) { assign(cleanupStop_, std::move(value), Field::cleanupStop); }
+  void setCleanupStop(StopFlag value) { keep(cleanupStop_, std::move(value)); }
 
   const FreedSpaceHistory& freedHistory() const { return freedHistory_; }
   void setFreedHistory(FreedSpaceHistory value) { assign(freedHistory_, std::move(value), Field::freedHistory); }
@@ -194,6 +215,9 @@ class DiskArea final : public Area {
 
   const std::optional<std::int64_t>& freeSpace() const { return freeSpace_; }
   void setFreeSpace(std::optional<std::int64_t> value) { assign(freeSpace_, std::move(value), Field::freeSpace); }
+
+ signals:
+  void changed(lanternwick::DiskArea::Field field);
 
  private:
   QFuture<std::vector<CleanupResult>> startCleanup(const RulePack& pack, std::vector<DiskItem> items,

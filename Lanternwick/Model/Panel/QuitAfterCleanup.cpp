@@ -20,7 +20,8 @@ void quitAfterCleanup(AppModel& model, std::function<void()> quit) {
   model.setProperty(waitingProperty, true);
   model.disk().stopCleanup();
   auto connection = std::make_shared<QMetaObject::Connection>();
-  *connection = QObject::connect(&model, &Area::changed, &model, [&model, connection, quit](Field field) {
+  using Field = DiskArea::Field;
+  *connection = QObject::connect(&model.disk(), &DiskArea::changed, &model, [&model, connection, quit](Field field) {
     if (field != Field::isCleaning || model.disk().isCleaning()) return;
     QObject::disconnect(*connection);
     // The cleanup's ending records its results in the same turn, some of it

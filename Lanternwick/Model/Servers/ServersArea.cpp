@@ -10,7 +10,7 @@
 namespace lanternwick {
 
 ServersArea::ServersArea(ModelContext& context, Hooks hooks, QObject* parent)
-    : Area(parent), context_(context), hooks_(std::move(hooks)), portActions_(context.services.serverStopper()) {}
+    : AreaOf(parent), context_(context), hooks_(std::move(hooks)), portActions_(context.services.serverStopper()) {}
 
 void ServersArea::appendSample(std::vector<double>& history, double sample) {
   history.push_back(sample);

@@ -28,10 +28,24 @@
 
 namespace lanternwick {
 
-class ServersArea final : public Area {
+class ServersArea final : public AreaOf<ServersArea> {
   Q_OBJECT
 
  public:
+  // The observed properties, each announced by `changed`.
+  enum class Field {
+    servers,
+    hasScannedPorts,
+    stopping,
+    liveViewers,
+    cpuHistory,
+    serverCPUHistory,
+    serverMemoryHistory,
+    containers,
+    lastContainerScan
+  };
+  Q_ENUM(Field)
+
   // What the root lends: its rule pack and settings, its live sessions, what
   // follows a stored scan there (notifications, the widget) and its error
   // line; each does nothing (or answers none) until given.
@@ -150,9 +164,7 @@ class ServersArea final : public Area {
   }
 
   const std::shared_ptr<PortScanService>& portScanner() const { return portScanner_; }
-  void setPortScanner(std::shared_ptr<PortScanService> value) {
-    assignAlways(portScanner_, std::move(value), Field::portScanner);
-  }
+  void setPortScanner(std::shared_ptr<PortScanService> value) { keep(portScanner_, std::move(value)); }
 
   int liveViewers() const { return liveViewers_; }
   void setLiveViewers(int value) { assign(liveViewers_, value, Field::liveViewers); }
@@ -212,6 +224,9 @@ class ServersArea final : public Area {
   void setLastContainerScan(std::optional<Date> value) {
     assign(lastContainerScan_, std::move(value), Field::lastContainerScan);
   }
+
+ signals:
+  void changed(lanternwick::ServersArea::Field field);
 
  private:
   QFuture<void> autoStopNext(std::shared_ptr<std::vector<DevServer>> candidates, std::size_t index);

@@ -47,7 +47,7 @@ void sortLiveSessions(std::vector<LiveSession>& sessions) {
   std::stable_sort(sessions.begin(), sessions.end(), liveSessionPrecedes);
 }
 
-SessionsArea::SessionsArea(ModelContext& context, QObject* parent) : Area(parent), context_(context) {}
+SessionsArea::SessionsArea(ModelContext& context, QObject* parent) : AreaOf(parent), context_(context) {}
 
 void SessionsArea::applyScan(std::vector<LiveSession> scanned) {
   std::vector<LiveSession> live;

@@ -27,10 +27,26 @@ bool liveSessionPrecedes(const LiveSession& a, const LiveSession& b);
 // Sorts by `liveSessionPrecedes`, keeping equals in the order they came.
 void sortLiveSessions(std::vector<LiveSession>& sessions);
 
-class SessionsArea final : public Area {
+class SessionsArea final : public AreaOf<SessionsArea> {
   Q_OBJECT
 
  public:
+  // The observed properties, each announced by `changed`.
+  enum class Field {
+    liveSessions,
+    backgroundHelpers,
+    hasScannedSessions,
+    sessionCPUHistory,
+    transcriptSummaries,
+    skillUsage,
+    isLoadingUsage,
+    usageProgress,
+    searchResults,
+    isSearching,
+    lastSearch
+  };
+  Q_ENUM(Field)
+
   explicit SessionsArea(ModelContext& context, QObject* parent = nullptr);
 
   // The pause after a keystroke before a search runs, and how many it finds.
@@ -77,14 +93,10 @@ class SessionsArea final : public Area {
   void setHasScannedSessions(bool value) { assign(hasScannedSessions_, value, Field::hasScannedSessions); }
 
   const std::shared_ptr<LiveSessionService>& liveScanner() const { return liveScanner_; }
-  void setLiveScanner(std::shared_ptr<LiveSessionService> value) {
-    assignAlways(liveScanner_, std::move(value), Field::liveScanner);
-  }
+  void setLiveScanner(std::shared_ptr<LiveSessionService> value) { keep(liveScanner_, std::move(value)); }
 
   const std::shared_ptr<TranscriptService>& sessionStore() const { return sessionStore_; }
-  void setSessionStore(std::shared_ptr<TranscriptService> value) {
-    assignAlways(sessionStore_, std::move(value), Field::sessionStore);
-  }
+  void setSessionStore(std::shared_ptr<TranscriptService> value) { keep(sessionStore_, std::move(value)); }
 
   const std::vector<double>& sessionCPUHistory() const { return sessionCPUHistory_; }
   void setSessionCPUHistory(std::vector<double> value) {
@@ -141,12 +153,13 @@ class SessionsArea final : public Area {
   }
 
   const std::optional<QFuture<void>>& searchTask() const { return searchTask_; }
-  void setSearchTask(std::optional<QFuture<void>> value) {
-    assignAlways(searchTask_, std::move(value), Field::searchTask);
-  }
+  void setSearchTask(std::optional<QFuture<void>> value) { keep(searchTask_, std::move(value)); }
 
   const StopFlag& searchStop() const { return searchStop_; }
-  void setSearchStop(StopFlag value) { assign(searchStop_, std::move(value), Field::searchStop); }
+  void setSearchStop(StopFlag value) { keep(searchStop_, std::move(value)); }
+
+ signals:
+  void changed(lanternwick::SessionsArea::Field field);
 
  private:
   void storeSummaries(std::vector<TranscriptSummary> summaries, TextMap<SkillUse> skills);

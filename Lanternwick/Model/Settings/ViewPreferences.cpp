@@ -5,7 +5,7 @@
 namespace lanternwick {
 
 ViewPreferences::ViewPreferences(UserDefaults& defaults, GlobalHotKey& hotKey, Hooks hooks, QObject* parent)
-    : Area(parent), defaults_(defaults), hotKeyControl_(hotKey), hooks_(std::move(hooks)) {
+    : AreaOf(parent), defaults_(defaults), hotKeyControl_(hotKey), hooks_(std::move(hooks)) {
   appearance_ = enumFromText<AppearanceChoice>(defaults_.string(appearanceKey).value_or(""))
                     .value_or(AppearanceChoice::automatic);
   hotKey_ = savedHotKeyChoice(defaults_);

@@ -32,10 +32,14 @@ constexpr auto textTable(AppearanceChoice) {
 inline constexpr std::string_view appearanceKey = "Lanternwick.appearance";
 inline constexpr std::string_view showOtherListenersKey = "Lanternwick.showOtherListeners";
 
-class ViewPreferences final : public Area {
+class ViewPreferences final : public AreaOf<ViewPreferences> {
   Q_OBJECT
 
  public:
+  // The observed properties, each announced by `changed`.
+  enum class Field { appearance, hotKey, hotKeyAvailability, usageRange, showsOtherListeners };
+  Q_ENUM(Field)
+
   // What the root lends; each does nothing until given.
   struct Hooks {
     // The sentence of a save that failed.
@@ -65,6 +69,9 @@ class ViewPreferences final : public Area {
 
   bool showsOtherListeners() const { return showsOtherListeners_; }
   void setShowsOtherListeners(bool shown);
+
+ signals:
+  void changed(lanternwick::ViewPreferences::Field field);
 
  private:
   template <typename Write>

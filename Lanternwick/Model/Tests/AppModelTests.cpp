@@ -7,32 +7,62 @@
 namespace lanternwick {
 namespace {
 
+template <typename Field>
 std::vector<Field> announced(const QSignalSpy& spy) {
   std::vector<Field> fields;
   for (const auto& arguments : spy) fields.push_back(arguments.at(0).value<Field>());
   return fields;
 }
 
+// Each area announces its own fields; the root announces only its own.
 TEST(AppModelTests, AnnouncesChangesByTheKindOfValue) {
   ModelHarness harness(RulePack{});
   AppModel& model = harness.model();
-  QSignalSpy spy(&model, &Area::changed);
+  QSignalSpy root(&model, &AppModel::changed);
+  QSignalSpy config(&model.config(), &ConfigArea::changed);
+  QSignalSpy disk(&model.disk(), &DiskArea::changed);
 
   model.setSelection(Section::overview);  // already selected
-  EXPECT_TRUE(announced(spy).empty());
+  EXPECT_TRUE(announced<AppModel::Field>(root).empty());
   model.setSelection(Section::disk);
-  EXPECT_EQ(announced(spy), std::vector{Field::selection});
+  EXPECT_EQ(announced<AppModel::Field>(root), std::vector{AppModel::Field::selection});
 
-  spy.clear();
+  root.clear();
   model.config().setReport(DoctorReport{});
   model.config().setReport(DoctorReport{});  // reports have no equality: every write counts
-  EXPECT_EQ(announced(spy), (std::vector{Field::report, Field::report}));
+  EXPECT_EQ(announced<ConfigArea::Field>(config), (std::vector{ConfigArea::Field::report, ConfigArea::Field::report}));
 
-  spy.clear();
   model.disk().setDiskSelection({"a"});
   model.disk().setDiskSelection({"a"});
   model.disk().changeDiskSelection([](auto& ticks) { ticks.insert("a"); });  // in place, same value
-  EXPECT_EQ(announced(spy), (std::vector{Field::diskSelection, Field::diskSelection}));
+  EXPECT_EQ(announced<DiskArea::Field>(disk),
+            (std::vector{DiskArea::Field::diskSelection, DiskArea::Field::diskSelection}));
+  EXPECT_TRUE(announced<AppModel::Field>(root).empty()) << "the root passes on no area's change";
+}
+
+// What no screen draws (services, a pending call, a running search, stop
+// flags) is stored without a word to anyone listening.
+TEST(AppModelTests, ServicesTasksAndStopFlagsAreStoredSilently) {
+  ModelHarness harness(RulePack{});
+  AppModel& model = harness.model();
+  QSignalSpy root(&model, &AppModel::changed);
+  QSignalSpy config(&model.config(), &ConfigArea::changed);
+  QSignalSpy servers(&model.servers(), &ServersArea::changed);
+  QSignalSpy sessions(&model.sessions(), &SessionsArea::changed);
+  QSignalSpy disk(&model.disk(), &DiskArea::changed);
+
+  model.startWatching();
+  model.scheduleRecheck();
+  model.config().setPackUpdater(model.config().packUpdater());
+  model.servers().setPortScanner(model.servers().portScanner());
+  model.sessions().setLiveScanner(model.sessions().liveScanner());
+  model.sessions().setSessionStore(model.sessions().sessionStore());
+  model.sessions().setSearchTask(std::nullopt);
+  model.sessions().setSearchStop(StopFlag());
+  model.disk().setCleanupStop(StopFlag());
+  ASSERT_NE(model.config().watcher(), nullptr);
+  ASSERT_NE(model.config().recheckTask(), nullptr);
+  for (const QSignalSpy* spy : {&root, &config, &servers, &sessions, &disk}) EXPECT_EQ(spy->count(), 0);
 }
 
 TEST(AppModelTests, SectionsComeFromTheirExactNames) {
@@ -163,7 +193,7 @@ TEST(AppModelTests, SavingOtherFieldsOrEqualSettingsStartsNothingButIsStored) {
   stored.watchedFolders = {"~/a"};
   ModelHarness harness(ModelHarness::Options{.pack = RulePack{}, .storedSettings = stored});
   AppModel& model = harness.model();
-  QSignalSpy spy(&model, &Area::changed);
+  QSignalSpy spy(&model, &AppModel::changed);
 
   AppSettings changed = stored;
   changed.lowSpaceWarningGB = 5;
@@ -171,7 +201,7 @@ TEST(AppModelTests, SavingOtherFieldsOrEqualSettingsStartsNothingButIsStored) {
   model.saveSettings(changed);
   ASSERT_TRUE(harness.settle());
   EXPECT_TRUE(harness.log().calls().empty());
-  EXPECT_EQ(announced(spy), std::vector{Field::storedSettings});
+  EXPECT_EQ(announced<AppModel::Field>(spy), std::vector{AppModel::Field::storedSettings});
 
   // Equal settings are still written: a hand-edited file gets the model's record back.
   ASSERT_TRUE(harness.defaults().setString("Lanternwick.settings", "garbage").has_value());

@@ -95,9 +95,9 @@ TEST(CleanupTests, ProgressAndOutcomesArriveBeforeTheResultsAndPartlyCountsWhole
   scanned(harness);
   std::vector<std::string> progress;
   std::size_t outcomesWhenResults = 0;
-  QObject::connect(&model, &AppModel::changed, &model, [&](Field field) {
-    if (field == Field::cleanupProgress) progress.push_back(model.disk().cleanupProgress());
-    if (field == Field::cleanupResults && model.disk().cleanupResults())
+  QObject::connect(&model.disk(), &DiskArea::changed, &model, [&](DiskArea::Field field) {
+    if (field == DiskArea::Field::cleanupProgress) progress.push_back(model.disk().cleanupProgress());
+    if (field == DiskArea::Field::cleanupResults && model.disk().cleanupResults())
       outcomesWhenResults = model.disk().cleanupOutcomes().size();
   });
   const int scansBefore = harness.log().count("diskScan done");
@@ -150,8 +150,8 @@ TEST(CleanupTests, AnEmptyCleanupStillWritesBothLogsDropsTheReportAndRescans) {
   const std::string state = model.context().stateFolder;
   const int scansBefore = harness.log().count("diskScan done");
   std::vector<bool> reportPresent;
-  QObject::connect(&model, &AppModel::changed, &model, [&](Field field) {
-    if (field == Field::diskReport) reportPresent.push_back(model.disk().diskReport().has_value());
+  QObject::connect(&model.disk(), &DiskArea::changed, &model, [&](DiskArea::Field field) {
+    if (field == DiskArea::Field::diskReport) reportPresent.push_back(model.disk().diskReport().has_value());
   });
   model.cleanSelected({});
   ASSERT_TRUE(harness.settle());

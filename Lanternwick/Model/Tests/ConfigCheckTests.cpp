@@ -1,7 +1,7 @@
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 
+#include <QMetaEnum>
 #include <QRunnable>
-#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,12 @@ RulePack packWithTool() {
   tool.releaseNotes = std::vector<ReleaseNote>{{"1.1.0", {"`a`", "b", "c"}, std::nullopt}};
   pack.tools.push_back(tool);
   return pack;
+}
+
+// A field's name as its enum spells it, so fields of two areas share a list.
+template <typename Field>
+std::string fieldName(Field field) {
+  return QMetaEnum::fromType<Field>().valueToKey(static_cast<int>(field));
 }
 
 DoctorReport reportWithVersion(std::string_view version, std::vector<std::string> paths = {}) {
@@ -100,15 +106,17 @@ TEST(ConfigCheckTests, TheStepsAfterACheckComeInOrder) {
   ModelHarness harness(packWithTool());
   AppModel& model = harness.model();
   answerWith(harness, {reportWithVersion("1.0.0")});
-  QSignalSpy spy(&model, &Area::changed);
+  // The configuration area's fields and the root's, in the one order they came.
+  std::vector<std::string> fields;
+  QObject::connect(&model.config(), &ConfigArea::changed, &model, [&](ConfigArea::Field field) {
+    if (field != ConfigArea::Field::isChecking) fields.push_back(fieldName(field));
+  });
+  QObject::connect(&model, &AppModel::changed, &model,
+                   [&](AppModel::Field field) { fields.push_back(fieldName(field)); });
   model.runCheck();
   ASSERT_TRUE(harness.settle());
-  std::vector<Field> fields;
-  for (const auto& arguments : spy) fields.push_back(arguments.at(0).value<Field>());
-  std::erase(fields, Field::isChecking);
   // The fixable set stays empty (no rule has a fix), so it is stored silently.
-  const std::vector<Field> expected = {Field::report, Field::lastWidgetSnapshot, Field::notificationState,
-                                       Field::knownToolVersions};
+  const std::vector<std::string> expected = {"report", "lastWidgetSnapshot", "notificationState", "knownToolVersions"};
   EXPECT_EQ(fields, expected) << "no history version and no update on the first check";
 }
 

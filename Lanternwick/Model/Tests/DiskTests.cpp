@@ -325,8 +325,8 @@ TEST(DiskTests, ARealScanReportsItsPhasesAndTicksWhatItFindsSafeByDefault) {
   });
   AppModel& model = harness.model();
   std::vector<std::string> phases;
-  QObject::connect(&model, &AppModel::changed, &model, [&](Field field) {
-    if (field == Field::diskProgress) phases.push_back(model.disk().diskProgress());
+  QObject::connect(&model.disk(), &DiskArea::changed, &model, [&](DiskArea::Field field) {
+    if (field == DiskArea::Field::diskProgress) phases.push_back(model.disk().diskProgress());
   });
   model.scanDisk();
   ASSERT_TRUE(harness.deliverEventually([&] { return model.disk().diskReport().has_value(); }));

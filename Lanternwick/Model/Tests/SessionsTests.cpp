@@ -137,8 +137,8 @@ TEST(SessionsTests, ASecondUsageLoadWhileOneRunsIsDroppedAndProgressComesBeforeT
 
   std::vector<std::string> lines;
   std::vector<bool> summariesWhenLine;
-  QObject::connect(&model, &AppModel::changed, &model, [&](Field field) {
-    if (field != Field::usageProgress) return;
+  QObject::connect(&model.sessions(), &SessionsArea::changed, &model, [&](SessionsArea::Field field) {
+    if (field != SessionsArea::Field::usageProgress) return;
     lines.push_back(model.sessions().usageProgress());
     summariesWhenLine.push_back(model.sessions().transcriptSummaries().has_value());
   });
@@ -175,8 +175,8 @@ TEST(SessionsTests, SkillUsageIsMadeOnceALoadEndsAndIsCurrentWhenTheSummariesAre
   EXPECT_EQ(model.sessions().skillUsage(), std::nullopt) << "no load yet";
 
   std::vector<std::optional<TextMap<SkillUse>>> usageWhenAnnounced;
-  QObject::connect(&model, &AppModel::changed, &model, [&](Field field) {
-    if (field == Field::transcriptSummaries) usageWhenAnnounced.push_back(model.sessions().skillUsage());
+  QObject::connect(&model.sessions(), &SessionsArea::changed, &model, [&](SessionsArea::Field field) {
+    if (field == SessionsArea::Field::transcriptSummaries) usageWhenAnnounced.push_back(model.sessions().skillUsage());
   });
   model.sessions().loadUsage();
   ASSERT_TRUE(harness.settle());

@@ -63,9 +63,10 @@ TEST(ViewPreferencesTests, TheStoredShortcutIsRegisteredAtStartAndAChoiceIsRegis
     ASSERT_TRUE(defaults.setString(hotKeyDefaultsKey, "controlOptionSpace").has_value());
   }});
   AppModel& model = harness.model();
-  std::vector<Field> announced;
-  QObject::connect(&model, &AppModel::changed, &model, [&](Field field) {
-    if (field == Field::hotKey || field == Field::hotKeyAvailability) announced.push_back(field);
+  std::vector<ViewPreferences::Field> announced;
+  QObject::connect(&model.preferences(), &ViewPreferences::changed, &model, [&](ViewPreferences::Field field) {
+    if (field == ViewPreferences::Field::hotKey || field == ViewPreferences::Field::hotKeyAvailability)
+      announced.push_back(field);
   });
   EXPECT_TRUE(harness.hotKey().registered.empty()) << "nothing is grabbed before the app starts";
   model.start();
@@ -81,7 +82,7 @@ TEST(ViewPreferencesTests, TheStoredShortcutIsRegisteredAtStartAndAChoiceIsRegis
   EXPECT_FALSE(model.preferences().canGrabHotKey());
   EXPECT_EQ(model.preferences().hotKeyUnavailableHint(),
             "Use your desktop's keyboard settings to run: lanternwick open");
-  EXPECT_EQ(announced, (std::vector<Field>{Field::hotKey, Field::hotKeyAvailability}));
+  EXPECT_EQ(announced, (std::vector{ViewPreferences::Field::hotKey, ViewPreferences::Field::hotKeyAvailability}));
   EXPECT_EQ(model.lastError(), std::nullopt);
 }
 

@@ -69,12 +69,13 @@ TEST(WorktreesTests, AScanKeepsTheMountTableItReadAndAnnouncesAChangeOfIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     scanning(harness, WorktreeScan{{}, records, c.fstab});
-    QSignalSpy spy(&model, &Area::changed);
+    QSignalSpy spy(&model.worktrees(), &WorktreesArea::changed);
     model.scanWorktrees();
     ASSERT_TRUE(harness.settle());
     EXPECT_EQ(model.worktrees().fstab(), c.fstab);
     bool staleAnnounced = false;
-    for (const auto& arguments : spy) staleAnnounced |= arguments.at(0).value<Field>() == Field::staleWorktrees;
+    for (const auto& arguments : spy)
+      staleAnnounced |= arguments.at(0).value<WorktreesArea::Field>() == WorktreesArea::Field::staleWorktrees;
     EXPECT_EQ(staleAnnounced, c.announced);
   }
 }

@@ -9,7 +9,7 @@
 
 namespace lanternwick {
 
-WorktreesArea::WorktreesArea(ModelContext& context, QObject* parent) : Area(parent), context_(context) {}
+WorktreesArea::WorktreesArea(ModelContext& context, QObject* parent) : AreaOf(parent), context_(context) {}
 
 QFuture<void> WorktreesArea::scan(const std::optional<RulePack>& pack, const AppSettings& settings) {
   if (!pack || isScanningWorktrees_) return Tasks::finished();

@@ -25,10 +25,21 @@
 
 namespace lanternwick {
 
-class WorktreesArea final : public Area {
+class WorktreesArea final : public AreaOf<WorktreesArea> {
   Q_OBJECT
 
  public:
+  // The observed properties, each announced by `changed`.
+  enum class Field {
+    worktrees,
+    staleWorktrees,
+    isScanningWorktrees,
+    isPruningWorktrees,
+    pullRequests,
+    isCheckingPullRequests
+  };
+  Q_ENUM(Field)
+
   explicit WorktreesArea(ModelContext& context, QObject* parent = nullptr);
 
   // The home folder and the clock its screens read too.
@@ -100,6 +111,9 @@ class WorktreesArea final : public Area {
 
   bool isCheckingPullRequests() const { return isCheckingPullRequests_; }
   void setIsCheckingPullRequests(bool value) { assign(isCheckingPullRequests_, value, Field::isCheckingPullRequests); }
+
+ signals:
+  void changed(lanternwick::WorktreesArea::Field field);
 
  private:
   ModelContext& context_;

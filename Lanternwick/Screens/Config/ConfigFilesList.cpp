@@ -38,8 +38,8 @@ ConfigFilesList::ConfigFilesList(ConfigArea& config, ConfigActions& actions, QWi
                                std::size_t) { view.setSection(section); },
               });
   refresh();
-  connect(&config_, &Area::changed, this, [this](Field field) {
-    if (field == Field::report || field == Field::pack) refresh();
+  connect(&config_, &ConfigArea::changed, this, [this](ConfigArea::Field field) {
+    if (field == ConfigArea::Field::report || field == ConfigArea::Field::pack) refresh();
   });
 }
 

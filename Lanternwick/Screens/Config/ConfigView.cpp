@@ -5,6 +5,7 @@
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
 #include "Lanternwick/DesignSystem/StudioTabs.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Config/ConfigArea.hpp"
 #include "Lanternwick/Screens/Config/FindingCard.hpp"
 #include "Lanternwick/Screens/Config/FindingsList.hpp"
@@ -49,12 +50,13 @@ ConfigView::ConfigView(ConfigArea& config, Inputs inputs, QWidget* parent)
 
   makeBody();
   updateHeader();
-  connect(&config_, &Area::changed, this, [this](Field field) {
-    if (field == Field::isChecking || field == Field::report) updateHeader();
+  connect(&config_, &ConfigArea::changed, this, [this](ConfigArea::Field field) {
+    if (field == ConfigArea::Field::isChecking || field == ConfigArea::Field::report) updateHeader();
   });
-  connect(&inputs_.focus.owner, &Area::changed, this, [this](Field field) {
+  connect(&inputs_.focus, &AppModel::changed, this, [this](AppModel::Field field) {
     // Only a new group to go to: clearing the focus leaves the tab alone.
-    if (field == Field::focusedFindingGroup && inputs_.focus.current()) showTab(ConfigTab::findings);
+    if (field == AppModel::Field::focusedFindingGroup && inputs_.focus.focusedFindingGroup())
+      showTab(ConfigTab::findings);
   });
 }
 
@@ -121,7 +123,7 @@ DemoKeyOutcome ConfigView::applyDemoKey(std::string_view key, std::string_view v
   if (key == "focus") {
     // The kit's clock stands still, so the focus step's wait never ends
     // there: the card is scrolled to at once and stays marked.
-    inputs_.focus.set(std::string(value));
+    inputs_.focus.setFocusedFindingGroup(std::string(value));
     if (FindingsList* list = findings()) list->scrollToRule(std::string(value));
     return DemoKeyOutcome::applied(nullptr, 500);
   }

@@ -30,6 +30,7 @@
 
 namespace lanternwick {
 
+class AppModel;
 class ConfigActions;
 class ConfigArea;
 class Desktop;
@@ -42,14 +43,6 @@ class RefreshButton;
 class SessionsArea;
 class StudioPage;
 class StudioTabs;
-
-// The finding group another screen points at. Its owner announces each
-// change as `Field::focusedFindingGroup`.
-struct FindingFocus {
-  Area& owner;
-  std::function<std::optional<std::string>()> current;
-  std::function<void(std::optional<std::string>)> set;
-};
 
 #ifdef LW_DEMO
 class ConfigView final : public QWidget, public DemoControls {
@@ -69,7 +62,9 @@ class ConfigView final : public QWidget {
     // The skills' use, loaded when the inventory shows them.
     SessionsArea& sessions;
     Desktop& desktop;
-    FindingFocus focus;
+    // The root, for the finding group another screen points at: its
+    // `focusedFindingGroup()`, announced as `AppModel::Field::focusedFindingGroup`.
+    AppModel& focus;
     // What "Check again" awaits.
     std::function<QFuture<void>()> checkAgain;
     // The projects whose own servers the user allowed to run, and storing a

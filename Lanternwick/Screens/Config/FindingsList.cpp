@@ -14,6 +14,7 @@
 #include "Lanternwick/DesignSystem/StudioLoading.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
+#include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Config/FindingGroups.hpp"
 #include "Lanternwick/Model/Config/FindingsListPresenter.hpp"
 #include "Lanternwick/Screens/Config/FindingCard.hpp"
@@ -119,7 +120,7 @@ FindingsList::FindingsList(ConfigArea& config, const ConfigView::Inputs& inputs,
           .make =
               [this](const FindingGroup& group, std::size_t) {
                 auto* card = new FindingCard(config_, inputs_.actions, inputs_.desktop, group.findings,
-                                             inputs_.focus.current() == group.ruleID, 3, cardsHolder_);
+                                             inputs_.focus.focusedFindingGroup() == group.ruleID, 3, cardsHolder_);
                 card->setProperty("newCard", true);
                 return card;
               },
@@ -140,11 +141,11 @@ FindingsList::FindingsList(ConfigArea& config, const ConfigView::Inputs& inputs,
           [this](const QVariant& value) { scroll_->verticalScrollBar()->setValue(value.toInt()); });
 
   showReport();
-  connect(&config_, &Area::changed, this, [this](Field field) {
-    if (field == Field::report) showReport();
+  connect(&config_, &ConfigArea::changed, this, [this](ConfigArea::Field field) {
+    if (field == ConfigArea::Field::report) showReport();
   });
-  connect(&inputs_.focus.owner, &Area::changed, this, [this](Field field) {
-    if (field == Field::focusedFindingGroup) {
+  connect(&inputs_.focus, &AppModel::changed, this, [this](AppModel::Field field) {
+    if (field == AppModel::Field::focusedFindingGroup) {
       updateHighlights();
       if (layout_ == Layout::findings) revealFocusedGroup();
     }
@@ -255,18 +256,19 @@ std::vector<FilterPill*> FindingsList::pills() const {
 int FindingsList::cardTop(const FindingCard* card) const { return card->mapTo(column_, QPoint(0, 0)).y(); }
 
 void FindingsList::updateHighlights() {
-  for (const std::string& rule : cards_->keys()) cards_->find(rule)->setHighlighted(inputs_.focus.current() == rule);
+  for (const std::string& rule : cards_->keys())
+    cards_->find(rule)->setHighlighted(inputs_.focus.focusedFindingGroup() == rule);
 }
 
 void FindingsList::revealFocusedGroup() {
-  const std::optional<std::string> focus = inputs_.focus.current();
+  const std::optional<std::string> focus = inputs_.focus.focusedFindingGroup();
   if (!focus) return;
   setFilter(std::nullopt);
   Scheduler& scheduler = config_.context().scheduler;
   scheduler.schedule(focusWaitSeconds, this, [this, rule = *focus, &scheduler] {
     scrollToRule(rule);
     scheduler.schedule(focusMarkSeconds, this, [this, rule] {
-      if (inputs_.focus.current() == rule) inputs_.focus.set(std::nullopt);
+      if (inputs_.focus.focusedFindingGroup() == rule) inputs_.focus.setFocusedFindingGroup(std::nullopt);
     });
   });
 }

@@ -93,8 +93,8 @@ FixBox::FixBox(ConfigArea& config, ConfigActions& actions, Desktop& desktop, std
   stack->addLayout(buttons);
 
   refresh();
-  connect(&config_, &Area::changed, this, [this](Field field) {
-    if (field == Field::fixableFindings) refresh();
+  connect(&config_, &ConfigArea::changed, this, [this](ConfigArea::Field field) {
+    if (field == ConfigArea::Field::fixableFindings) refresh();
   });
 }
 

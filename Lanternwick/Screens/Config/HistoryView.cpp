@@ -103,8 +103,8 @@ HistoryView::HistoryView(ConfigArea& config, Inputs inputs, QWidget* parent)
   layout->addWidget(scroll_);
 
   showVersions();
-  connect(&config_, &Area::changed, this, [this](Field field) {
-    if (field == Field::historyVersions) showVersions();
+  connect(&config_, &ConfigArea::changed, this, [this](ConfigArea::Field field) {
+    if (field == ConfigArea::Field::historyVersions) showVersions();
   });
 }
 

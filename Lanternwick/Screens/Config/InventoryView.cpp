@@ -328,22 +328,23 @@ InventoryView::InventoryView(ConfigArea& config, const ConfigView::Inputs& input
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scroll_);
 
-  connect(&config_, &Area::changed, this, [this](Field field) {
+  connect(&config_, &ConfigArea::changed, this, [this](ConfigArea::Field field) {
     switch (field) {
-      case Field::report:
-      case Field::pack:
+      case ConfigArea::Field::report:
+      case ConfigArea::Field::pack:
         refreshTiles();
         refreshList();
         break;
-      case Field::checkingMCP: refreshTools(); break;
-      case Field::recentShares:
+      case ConfigArea::Field::checkingMCP: refreshTools(); break;
+      case ConfigArea::Field::recentShares:
         if (kind_ == InventoryKind::skills || kind_ == InventoryKind::instructions) refreshList();
         break;
       default: break;
     }
   });
-  connect(&inputs_.sessions, &Area::changed, this, [this](Field field) {
-    if (field == Field::transcriptSummaries && (kind_ == InventoryKind::skills || kind_ == InventoryKind::instructions))
+  connect(&inputs_.sessions, &SessionsArea::changed, this, [this](SessionsArea::Field field) {
+    if (field == SessionsArea::Field::transcriptSummaries &&
+        (kind_ == InventoryKind::skills || kind_ == InventoryKind::instructions))
       refreshList();
   });
   refreshTiles();

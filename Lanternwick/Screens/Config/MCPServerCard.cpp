@@ -188,9 +188,9 @@ MCPServerCard::MCPServerCard(ConfigArea& config, const ConfigView::Inputs& input
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(cardBackground(content, 16));
 
-  connect(&config_, &Area::changed, this, [this](Field field) {
-    if (field == Field::mcpResults || field == Field::checkingMCP) refreshResults();
-    if (field == Field::pack || field == Field::report) refresh();
+  connect(&config_, &ConfigArea::changed, this, [this](ConfigArea::Field field) {
+    if (field == ConfigArea::Field::mcpResults || field == ConfigArea::Field::checkingMCP) refreshResults();
+    if (field == ConfigArea::Field::pack || field == ConfigArea::Field::report) refresh();
   });
   rebuildRows();
   refresh();

@@ -16,8 +16,8 @@ RecentFixBanner::RecentFixBanner(ConfigArea& config, ConfigActions& actions, QWi
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   refresh();
-  connect(&config_, &Area::changed, this, [this](Field field) {
-    if (field == Field::recentFixes) refresh();
+  connect(&config_, &ConfigArea::changed, this, [this](ConfigArea::Field field) {
+    if (field == ConfigArea::Field::recentFixes) refresh();
   });
 }
 

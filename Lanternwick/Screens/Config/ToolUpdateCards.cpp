@@ -68,8 +68,10 @@ ToolUpdateCards::ToolUpdateCards(ConfigArea& config, Desktop& desktop, QWidget* 
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(14);
   refresh();
-  connect(&config_, &Area::changed, this, [this](Field field) {
-    if (field == Field::pack || field == Field::toolUpdates || field == Field::dismissedUpdates) refresh();
+  connect(&config_, &ConfigArea::changed, this, [this](ConfigArea::Field field) {
+    if (field == ConfigArea::Field::pack || field == ConfigArea::Field::toolUpdates ||
+        field == ConfigArea::Field::dismissedUpdates)
+      refresh();
   });
 }
 

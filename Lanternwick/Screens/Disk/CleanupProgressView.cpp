@@ -255,18 +255,18 @@ CleanupProgressView::CleanupProgressView(DiskArea& disk, QWidget* parent) : QWid
 
   rebuildRows();
   refresh();
-  connect(&disk_, &Area::changed, this, [this](Field field) {
+  connect(&disk_, &DiskArea::changed, this, [this](DiskArea::Field field) {
     switch (field) {
-      case Field::cleanupItems:
+      case DiskArea::Field::cleanupItems:
         rebuildRows();
         refresh();
         break;
-      case Field::cleanupCurrent:
+      case DiskArea::Field::cleanupCurrent:
         refresh();
         if (disk_.cleanupCurrent()) follow(*disk_.cleanupCurrent());
         break;
-      case Field::cleanupOutcomes:
-      case Field::cleanupStopRequested: refresh(); break;
+      case DiskArea::Field::cleanupOutcomes:
+      case DiskArea::Field::cleanupStopRequested: refresh(); break;
       default: break;
     }
   });

@@ -60,8 +60,8 @@ CleanupReviewView::CleanupReviewView(DiskArea& disk, Desktop& desktop, QWidget* 
   });
 
   rebuild();
-  connect(&disk_, &Area::changed, this, [this](Field field) {
-    if (field == Field::diskSelection || field == Field::diskReport) rebuild();
+  connect(&disk_, &DiskArea::changed, this, [this](DiskArea::Field field) {
+    if (field == DiskArea::Field::diskSelection || field == DiskArea::Field::diskReport) rebuild();
   });
 }
 

@@ -17,8 +17,8 @@ CleanupSheet::CleanupSheet(DiskArea& disk, Desktop& desktop, CleanSelected clean
   // Each stage brings its own heading and buttons.
   setWindowTitle("Clean Up");
   followModel();
-  connect(&disk_, &Area::changed, this, [this](Field field) {
-    if (field == Field::cleanupResults || field == Field::isCleaning) followModel();
+  connect(&disk_, &DiskArea::changed, this, [this](DiskArea::Field field) {
+    if (field == DiskArea::Field::cleanupResults || field == DiskArea::Field::isCleaning) followModel();
   });
 }
 

@@ -166,8 +166,8 @@ DiskItemRow::DiskItemRow(DiskArea& disk, Desktop& desktop, DiskItem item, std::i
     setGraphicsEffect(faded);
   }
   refresh();
-  connect(&disk_, &Area::changed, this, [this](Field field) {
-    if (field == Field::diskSelection) refresh();
+  connect(&disk_, &DiskArea::changed, this, [this](DiskArea::Field field) {
+    if (field == DiskArea::Field::diskSelection) refresh();
   });
 }
 

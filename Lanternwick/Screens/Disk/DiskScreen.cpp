@@ -61,17 +61,17 @@ DiskScreen::DiskScreen(DiskArea& disk, Inputs inputs, QWidget* parent)
 
   rebuildReport();
   refresh();
-  connect(&disk_, &Area::changed, this, [this](Field field) {
+  connect(&disk_, &DiskArea::changed, this, [this](DiskArea::Field field) {
     switch (field) {
-      case Field::diskReport:
+      case DiskArea::Field::diskReport:
         rebuildReport();
         refresh();
         break;
-      case Field::isScanningDisk:
-      case Field::diskProgress:
-      case Field::isCleaning:
-      case Field::diskSelection: refresh(); break;
-      case Field::cleanupResults: {
+      case DiskArea::Field::isScanningDisk:
+      case DiskArea::Field::diskProgress:
+      case DiskArea::Field::isCleaning:
+      case DiskArea::Field::diskSelection: refresh(); break;
+      case DiskArea::Field::cleanupResults: {
         // A cleanup that has just ended shows its results, sheet open or not.
         const bool has = disk_.cleanupResults().has_value();
         if (has && !hadResults_) openCleanupSheet();

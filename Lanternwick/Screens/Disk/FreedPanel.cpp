@@ -139,8 +139,8 @@ FreedPanel::FreedPanel(DiskArea& disk, QWidget* parent) : QWidget(parent), disk_
   setFixedWidth(330);
 
   refresh();
-  connect(&disk_, &Area::changed, this, [this](Field field) {
-    if (field == Field::freedHistory) refresh();
+  connect(&disk_, &DiskArea::changed, this, [this](DiskArea::Field field) {
+    if (field == DiskArea::Field::freedHistory) refresh();
   });
 }
 

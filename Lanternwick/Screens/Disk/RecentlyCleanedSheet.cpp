@@ -51,8 +51,8 @@ RecentlyCleanedRow::RecentlyCleanedRow(DiskArea& disk, RecentlyCleaned::Entry en
   spinner_ = new StudioSpinner(16, button_);
   row->addWidget(button_, 0, Qt::AlignVCenter);
   refresh();
-  connect(&disk_, &Area::changed, this, [this](Field field) {
-    if (field == Field::isCleaning || field == Field::recentlyCleanedStates) refresh();
+  connect(&disk_, &DiskArea::changed, this, [this](DiskArea::Field field) {
+    if (field == DiskArea::Field::isCleaning || field == DiskArea::Field::recentlyCleanedStates) refresh();
   });
 }
 
@@ -122,8 +122,8 @@ RecentlyCleanedSheet::RecentlyCleanedSheet(DiskArea& disk, QWidget* parent)
 
   if (parent) parent->window()->installEventFilter(this);
   rebuild();
-  connect(&disk_, &Area::changed, this, [this](Field field) {
-    if (field == Field::recentlyCleaned) rebuild();
+  connect(&disk_, &DiskArea::changed, this, [this](DiskArea::Field field) {
+    if (field == DiskArea::Field::recentlyCleaned) rebuild();
   });
 }
 

@@ -75,12 +75,12 @@ WorthPanel::WorthPanel(DiskArea& disk, QWidget* parent) : QWidget(parent), disk_
 
   refresh();
   refreshLegend();
-  connect(&disk_, &Area::changed, this, [this](Field field) {
-    if (field == Field::diskReport) {
+  connect(&disk_, &DiskArea::changed, this, [this](DiskArea::Field field) {
+    if (field == DiskArea::Field::diskReport) {
       meter_->setReport(disk_.diskReport().value_or(DiskReport{}));
       refreshLegend();
     }
-    if (field == Field::diskReport || field == Field::diskSelection) refresh();
+    if (field == DiskArea::Field::diskReport || field == DiskArea::Field::diskSelection) refresh();
   });
 }
 

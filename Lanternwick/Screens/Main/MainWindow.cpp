@@ -61,9 +61,9 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QWidget(parent), mode
   layout->addWidget(splitter_);
 
   showSelection();
-  connect(&model_, &Area::changed, this, [this](Field field) {
-    if (field == Field::selection) showSelection();
-    if (field == Field::lastError) showAlert();
+  connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
+    if (field == AppModel::Field::selection) showSelection();
+    if (field == AppModel::Field::lastError) showAlert();
   });
 }
 

@@ -230,18 +230,23 @@ StudioSidebar::StudioSidebar(AppModel& model, QWidget* parent) : QWidget(parent)
   refresh();
   // Only what the rows and the card are counted from: the live loop changes
   // other fields many times a minute, and the projects' roll-up is not free.
-  connect(&model_, &Area::changed, this, [this](Field field) {
-    switch (field) {
-      case Field::selection:
-      case Field::report:
-      case Field::servers:
-      case Field::hasScannedPorts:
-      case Field::liveSessions:
-      case Field::hasScannedSessions:
-      case Field::diskReport:
-      case Field::worktrees: refresh(); break;
-      default: break;
-    }
+  connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
+    if (field == AppModel::Field::selection) refresh();
+  });
+  connect(&model_.config(), &ConfigArea::changed, this, [this](ConfigArea::Field field) {
+    if (field == ConfigArea::Field::report) refresh();
+  });
+  connect(&model_.servers(), &ServersArea::changed, this, [this](ServersArea::Field field) {
+    if (field == ServersArea::Field::servers || field == ServersArea::Field::hasScannedPorts) refresh();
+  });
+  connect(&model_.sessions(), &SessionsArea::changed, this, [this](SessionsArea::Field field) {
+    if (field == SessionsArea::Field::liveSessions || field == SessionsArea::Field::hasScannedSessions) refresh();
+  });
+  connect(&model_.disk(), &DiskArea::changed, this, [this](DiskArea::Field field) {
+    if (field == DiskArea::Field::diskReport) refresh();
+  });
+  connect(&model_.worktrees(), &WorktreesArea::changed, this, [this](WorktreesArea::Field field) {
+    if (field == WorktreesArea::Field::worktrees) refresh();
   });
   connect(&Appearance::shared(), &Appearance::changed, this, [this] { update(); });
 }

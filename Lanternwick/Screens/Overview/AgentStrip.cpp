@@ -125,8 +125,8 @@ AgentStrip::AgentStrip(AppModel& model, QWidget* parent) : QWidget(parent), mode
   row_->setAutoFillBackground(false);
   row->addWidget(scroll_, 1, Qt::AlignVCenter);
 
-  connect(&model_, &Area::changed, this, [this](Field field) {
-    if (field == Field::liveSessions) refresh();
+  connect(&model_.sessions(), &SessionsArea::changed, this, [this](SessionsArea::Field field) {
+    if (field == SessionsArea::Field::liveSessions) refresh();
   });
   refresh();
 }

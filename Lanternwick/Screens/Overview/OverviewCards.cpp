@@ -65,15 +65,14 @@ OverviewCards::OverviewCards(AppModel& model, QWidget* parent) : QWidget(parent)
         {}, [this, section] { model_.setSelection(section); }, nullptr, nullptr, this);
     row->addWidget(cards_[index], 1, Qt::AlignTop);
   }
-  connect(&model_, &Area::changed, this, [this](Field field) {
-    switch (field) {
-      case Field::servers:
-      case Field::hasScannedPorts:
-      case Field::diskReport:
-      case Field::diskSelection:
-      case Field::report: refresh(); break;
-      default: break;
-    }
+  connect(&model_.servers(), &ServersArea::changed, this, [this](ServersArea::Field field) {
+    if (field == ServersArea::Field::servers || field == ServersArea::Field::hasScannedPorts) refresh();
+  });
+  connect(&model_.disk(), &DiskArea::changed, this, [this](DiskArea::Field field) {
+    if (field == DiskArea::Field::diskReport || field == DiskArea::Field::diskSelection) refresh();
+  });
+  connect(&model_.config(), &ConfigArea::changed, this, [this](ConfigArea::Field field) {
+    if (field == ConfigArea::Field::report) refresh();
   });
   refresh();
 }

@@ -137,17 +137,23 @@ OverviewView::OverviewView(AppModel& model, QWidget* parent) : QWidget(parent), 
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(page_);
 
-  connect(&model_, &Area::changed, this, [this](Field field) {
+  connect(&model_.config(), &ConfigArea::changed, this, [this](ConfigArea::Field field) {
     switch (field) {
-      case Field::report:
-      case Field::isChecking:
-      case Field::packError:
-      case Field::servers:
-      case Field::liveSessions:
-      case Field::allSuggestions:
-      case Field::storedSettings: refresh(); break;
+      case ConfigArea::Field::report:
+      case ConfigArea::Field::isChecking:
+      case ConfigArea::Field::packError:
+      case ConfigArea::Field::allSuggestions: refresh(); break;
       default: break;
     }
+  });
+  connect(&model_.servers(), &ServersArea::changed, this, [this](ServersArea::Field field) {
+    if (field == ServersArea::Field::servers) refresh();
+  });
+  connect(&model_.sessions(), &SessionsArea::changed, this, [this](SessionsArea::Field field) {
+    if (field == SessionsArea::Field::liveSessions) refresh();
+  });
+  connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
+    if (field == AppModel::Field::storedSettings) refresh();
   });
   refresh();
 }

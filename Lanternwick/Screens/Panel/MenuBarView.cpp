@@ -382,28 +382,29 @@ MenuBarView::MenuBarView(AppModel& model, PanelHost& host, QWidget* parent)
   buttons->addWidget(quit_);
   layout_->addWidget(footer);
 
-  // Only the fields the panel draws; the root's own fields (the settings, the
-  // attention count) come through the root.
-  connect(&model_, &Area::changed, this, [this](Field field) {
-    if (drawsField(field)) refresh();
+  // Only the fields the panel draws, from each area it draws and from the
+  // root (the settings and what was already notified).
+  connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
+    if (field == AppModel::Field::storedSettings || field == AppModel::Field::notificationState) refresh();
+  });
+  connect(&model_.config(), &ConfigArea::changed, this, [this](ConfigArea::Field field) {
+    if (field == ConfigArea::Field::report || field == ConfigArea::Field::isChecking) refresh();
+  });
+  connect(&model_.servers(), &ServersArea::changed, this, [this](ServersArea::Field field) {
+    switch (field) {
+      case ServersArea::Field::servers:
+      case ServersArea::Field::hasScannedPorts:
+      case ServersArea::Field::stopping: refresh(); break;
+      default: break;
+    }
+  });
+  connect(&model_.sessions(), &SessionsArea::changed, this, [this](SessionsArea::Field field) {
+    if (field == SessionsArea::Field::liveSessions) refresh();
+  });
+  connect(&model_.disk(), &DiskArea::changed, this, [this](DiskArea::Field field) {
+    if (field == DiskArea::Field::diskReport || field == DiskArea::Field::freeSpace) refresh();
   });
   refresh();
-}
-
-bool MenuBarView::drawsField(Field field) {
-  switch (field) {
-    case Field::storedSettings:
-    case Field::notificationState:
-    case Field::report:
-    case Field::isChecking:
-    case Field::servers:
-    case Field::hasScannedPorts:
-    case Field::stopping:
-    case Field::liveSessions:
-    case Field::diskReport:
-    case Field::freeSpace: return true;
-    default: return false;
-  }
 }
 
 MenuBarView::~MenuBarView() {

@@ -77,7 +77,6 @@ class MenuBarView final : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  static bool drawsField(Field field);
   void refresh();
   // Shows the servers left behind with their ages now; true when a line was
   // made, changed or let go.

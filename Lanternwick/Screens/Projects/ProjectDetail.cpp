@@ -97,10 +97,16 @@ ProjectDetail::ProjectDetail(AppModel& model, ProjectActivity project, std::func
   layout->addWidget(page_);
 
   refresh();
-  connect(&model_, &Area::changed, this, [this](Field field) {
-    // The page's own texts for what has not loaded; the project itself comes
-    // from the list through setProject.
-    if (field == Field::worktrees || field == Field::transcriptSummaries || field == Field::diskReport) refresh();
+  // The page's own texts for what has not loaded; the project itself comes
+  // from the list through setProject.
+  connect(&model_.worktrees(), &WorktreesArea::changed, this, [this](WorktreesArea::Field field) {
+    if (field == WorktreesArea::Field::worktrees) refresh();
+  });
+  connect(&model_.sessions(), &SessionsArea::changed, this, [this](SessionsArea::Field field) {
+    if (field == SessionsArea::Field::transcriptSummaries) refresh();
+  });
+  connect(&model_.disk(), &DiskArea::changed, this, [this](DiskArea::Field field) {
+    if (field == DiskArea::Field::diskReport) refresh();
   });
 }
 

@@ -82,17 +82,20 @@ ProjectsView::ProjectsView(AppModel& model, QWidget* parent) : QWidget(parent), 
   layout->addWidget(pages_);
 
   refresh();
-  connect(&model_, &Area::changed, this, [this](Field field) {
-    switch (field) {
-      case Field::report:
-      case Field::pack:
-      case Field::liveSessions:
-      case Field::servers:
-      case Field::worktrees:
-      case Field::transcriptSummaries:
-      case Field::diskReport: refresh(); break;
-      default: break;
-    }
+  connect(&model_.config(), &ConfigArea::changed, this, [this](ConfigArea::Field field) {
+    if (field == ConfigArea::Field::report || field == ConfigArea::Field::pack) refresh();
+  });
+  connect(&model_.sessions(), &SessionsArea::changed, this, [this](SessionsArea::Field field) {
+    if (field == SessionsArea::Field::liveSessions || field == SessionsArea::Field::transcriptSummaries) refresh();
+  });
+  connect(&model_.servers(), &ServersArea::changed, this, [this](ServersArea::Field field) {
+    if (field == ServersArea::Field::servers) refresh();
+  });
+  connect(&model_.worktrees(), &WorktreesArea::changed, this, [this](WorktreesArea::Field field) {
+    if (field == WorktreesArea::Field::worktrees) refresh();
+  });
+  connect(&model_.disk(), &DiskArea::changed, this, [this](DiskArea::Field field) {
+    if (field == DiskArea::Field::diskReport) refresh();
   });
 }
 

@@ -138,13 +138,13 @@ PortsView::PortsView(ServersArea& area, Inputs inputs, QWidget* parent)
   layout->addWidget(page_);
 
   refresh();
-  connect(&area_, &Area::changed, this, [this](Field field) {
+  connect(&area_, &ServersArea::changed, this, [this](ServersArea::Field field) {
     switch (field) {
-      case Field::servers:
-      case Field::hasScannedPorts:
-      case Field::serverCPUHistory:
-      case Field::serverMemoryHistory:
-      case Field::containers: refresh(); break;
+      case ServersArea::Field::servers:
+      case ServersArea::Field::hasScannedPorts:
+      case ServersArea::Field::serverCPUHistory:
+      case ServersArea::Field::serverMemoryHistory:
+      case ServersArea::Field::containers: refresh(); break;
       default: break;
     }
   });

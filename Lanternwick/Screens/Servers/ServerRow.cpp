@@ -282,8 +282,8 @@ ServerRow::ServerRow(ServersArea& area, Desktop& desktop, DevServer server, QWid
   row->addLayout(actions);
 
   refreshStopControl();
-  connect(&area_, &Area::changed, this, [this](Field field) {
-    if (field == Field::stopping) refreshStopControl();
+  connect(&area_, &ServersArea::changed, this, [this](ServersArea::Field field) {
+    if (field == ServersArea::Field::stopping) refreshStopControl();
   });
 
   updateBreathing();

@@ -105,19 +105,19 @@ LiveSessionsList::LiveSessionsList(SessionsArea& sessions, const SessionsScreen:
 
   buildList();
   refresh();
-  connect(&sessions_, &Area::changed, this, [this](Field field) {
+  connect(&sessions_, &SessionsArea::changed, this, [this](SessionsArea::Field field) {
     switch (field) {
-      case Field::hasScannedSessions:
-      case Field::liveSessions:
-      case Field::backgroundHelpers:
-      case Field::sessionCPUHistory:
-      case Field::transcriptSummaries: refresh(); break;
+      case SessionsArea::Field::hasScannedSessions:
+      case SessionsArea::Field::liveSessions:
+      case SessionsArea::Field::backgroundHelpers:
+      case SessionsArea::Field::sessionCPUHistory:
+      case SessionsArea::Field::transcriptSummaries: refresh(); break;
       default: break;
     }
   });
   // The pack's prices price today's tokens.
-  connect(&inputs_.config, &Area::changed, this, [this](Field field) {
-    if (field == Field::pack) refresh();
+  connect(&inputs_.config, &ConfigArea::changed, this, [this](ConfigArea::Field field) {
+    if (field == ConfigArea::Field::pack) refresh();
   });
 }
 

@@ -99,8 +99,8 @@ SessionSearchView::SessionSearchView(SessionsArea& sessions, const SessionsScree
     sessions_.search(text.toStdString());
     refresh();
   });
-  connect(&sessions_, &Area::changed, this, [this](Field changed) {
-    if (changed == Field::searchResults || changed == Field::isSearching) refresh();
+  connect(&sessions_, &SessionsArea::changed, this, [this](SessionsArea::Field changed) {
+    if (changed == SessionsArea::Field::searchResults || changed == SessionsArea::Field::isSearching) refresh();
   });
   refresh();
 }

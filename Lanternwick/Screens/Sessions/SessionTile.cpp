@@ -150,8 +150,8 @@ SessionTile::SessionTile(const SessionsScreen::Inputs& inputs, LiveSession sessi
   column->addLayout(bottom);
 
   connect(&lift_, &AnimatedValue::changed, this, &SessionTile::placeContent);
-  connect(&inputs_.servers, &Area::changed, this, [this](Field field) {
-    if (field == Field::cpuHistory) refresh();
+  connect(&inputs_.servers, &ServersArea::changed, this, [this](ServersArea::Field field) {
+    if (field == ServersArea::Field::cpuHistory) refresh();
   });
   refresh();
 }

@@ -38,13 +38,13 @@ SessionsScreen::SessionsScreen(SessionsArea& sessions, Inputs inputs, QWidget* p
   body_ = new LiveSessionsList(sessions_, inputs_);
   holder_->layout()->addWidget(body_);
   updateHeader();
-  connect(&sessions_, &Area::changed, this, [this](Field field) {
+  connect(&sessions_, &SessionsArea::changed, this, [this](SessionsArea::Field field) {
     switch (field) {
-      case Field::liveSessions:
-      case Field::lastSearch:
-      case Field::isSearching:
-      case Field::searchResults:
-      case Field::isLoadingUsage: updateHeader(); break;
+      case SessionsArea::Field::liveSessions:
+      case SessionsArea::Field::lastSearch:
+      case SessionsArea::Field::isSearching:
+      case SessionsArea::Field::searchResults:
+      case SessionsArea::Field::isLoadingUsage: updateHeader(); break;
       default: break;
     }
   });

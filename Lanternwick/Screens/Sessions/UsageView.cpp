@@ -71,14 +71,14 @@ UsageView::UsageView(SessionsArea& sessions, const SessionsScreen::Inputs& input
   stack_ = new QStackedWidget(this);
   layout->addWidget(stack_);
   refresh();
-  connect(&sessions_, &Area::changed, this, [this](Field field) {
-    if (field == Field::transcriptSummaries || field == Field::usageProgress) refresh();
+  connect(&sessions_, &SessionsArea::changed, this, [this](SessionsArea::Field field) {
+    if (field == SessionsArea::Field::transcriptSummaries || field == SessionsArea::Field::usageProgress) refresh();
   });
-  connect(&inputs_.config, &Area::changed, this, [this](Field field) {
-    if (field == Field::pack) refresh();
+  connect(&inputs_.config, &ConfigArea::changed, this, [this](ConfigArea::Field field) {
+    if (field == ConfigArea::Field::pack) refresh();
   });
-  connect(&inputs_.preferences, &Area::changed, this, [this](Field field) {
-    if (field != Field::usageRange) return;
+  connect(&inputs_.preferences, &ViewPreferences::changed, this, [this](ViewPreferences::Field field) {
+    if (field != ViewPreferences::Field::usageRange) return;
     if (tabs_) tabs_->setSelection(static_cast<int>(range()));
     refresh();
   });

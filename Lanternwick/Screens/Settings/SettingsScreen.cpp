@@ -78,17 +78,21 @@ SettingsScreen::SettingsScreen(AppModel& model, QWidget* parent)
       new StudioPage(QStringLiteral("Settings"), "Version " + qText(appVersionText(model_.context().build)), scroll_));
 
   refresh();
-  connect(&model_, &Area::changed, this, [this](Field field) {
+  connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
+    if (field == AppModel::Field::storedSettings) refresh();
+  });
+  connect(&model_.config(), &ConfigArea::changed, this, [this](ConfigArea::Field field) {
     switch (field) {
-      case Field::storedSettings:
-      case Field::report:
-      case Field::allSuggestions:
-      case Field::pack:
-      case Field::rulePackStatus: refresh(); break;
-      case Field::hotKey:
-      case Field::hotKeyAvailability: refreshShortcut(); break;
+      case ConfigArea::Field::report:
+      case ConfigArea::Field::allSuggestions:
+      case ConfigArea::Field::pack:
+      case ConfigArea::Field::rulePackStatus: refresh(); break;
       default: break;
     }
+  });
+  connect(&model_.preferences(), &ViewPreferences::changed, this, [this](ViewPreferences::Field field) {
+    if (field == ViewPreferences::Field::hotKey || field == ViewPreferences::Field::hotKeyAvailability)
+      refreshShortcut();
   });
 }
 

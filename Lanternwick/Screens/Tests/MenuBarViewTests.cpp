@@ -32,10 +32,11 @@ struct Recorder final : PanelHost {
   void setDockIconVisible(bool visible) override { events.push_back(visible ? "dock shown" : "dock hidden"); }
   void quit() override { events.push_back("quit"); }
   void follow(AppModel& model) {
-    QObject::connect(&model, &AppModel::changed, &model, [this, &model](Field field) {
-      if (field == Field::selection)
+    QObject::connect(&model, &AppModel::changed, &model, [this, &model](AppModel::Field field) {
+      if (field == AppModel::Field::selection)
         events.push_back("select " + (model.selection() ? std::string(toText(*model.selection())) : "none"));
-      if (field == Field::focusedFindingGroup) events.push_back("focus " + model.focusedFindingGroup().value_or(""));
+      if (field == AppModel::Field::focusedFindingGroup)
+        events.push_back("focus " + model.focusedFindingGroup().value_or(""));
     });
   }
 };

@@ -103,10 +103,11 @@ void setDisk(ModelHarness& harness) {
   ASSERT_TRUE(harness.settle());
 }
 
-// The order in which the root announced the fields.
+// The order in which the root announced its fields.
 struct FieldRecorder {
+  using Field = AppModel::Field;
   explicit FieldRecorder(AppModel& model) {
-    QObject::connect(&model, &Area::changed, &context, [this](Field field) { fields.push_back(field); });
+    QObject::connect(&model, &AppModel::changed, &context, [this](Field field) { fields.push_back(field); });
   }
   std::ptrdiff_t indexOf(Field field) const {
     const auto found = std::find(fields.begin(), fields.end(), field);
@@ -239,8 +240,8 @@ TEST(OverviewCardsTests, ConfigRowFocusesItsGroupBeforeSelecting) {
   rows[0]->click();
   EXPECT_EQ(harness.model().focusedFindingGroup(), "hook-missing");
   EXPECT_EQ(harness.model().selection(), Section::config);
-  ASSERT_GE(recorder.indexOf(Field::focusedFindingGroup), 0);
-  EXPECT_LT(recorder.indexOf(Field::focusedFindingGroup), recorder.indexOf(Field::selection));
+  ASSERT_GE(recorder.indexOf(AppModel::Field::focusedFindingGroup), 0);
+  EXPECT_LT(recorder.indexOf(AppModel::Field::focusedFindingGroup), recorder.indexOf(AppModel::Field::selection));
   EXPECT_EQ(cards.card(2)->fields().link, "See all issues");
 }
 
@@ -329,7 +330,7 @@ TEST(OverviewViewTests, HeadlineButtonsStopAndOpenTheErrors) {
   view.errorsButton()->click();
   EXPECT_EQ(harness.model().focusedFindingGroup(), "hook");
   EXPECT_EQ(harness.model().selection(), Section::config);
-  EXPECT_LT(recorder.indexOf(Field::focusedFindingGroup), recorder.indexOf(Field::selection));
+  EXPECT_LT(recorder.indexOf(AppModel::Field::focusedFindingGroup), recorder.indexOf(AppModel::Field::selection));
 
   view.stopButton()->click();
   ASSERT_TRUE(harness.settle());
@@ -410,7 +411,7 @@ TEST(OverviewViewTests, NotNowDismissesOneBannerWithOneSave) {
   FieldRecorder recorder(harness.model());
   banners[0]->notNowButton()->click();
   flush();
-  EXPECT_EQ(recorder.count(Field::storedSettings), 1) << "saved once";
+  EXPECT_EQ(recorder.count(AppModel::Field::storedSettings), 1) << "saved once";
   EXPECT_EQ(harness.model().storedSettings().dismissedSuggestions,
             (std::vector<std::string>{"/old", "/home/me/Projects"}));
   banners = view.suggestionBanners();
@@ -429,7 +430,7 @@ TEST(OverviewViewTests, WatchingAWatchedFolderChangesNothing) {
   SuggestionBanner banner(harness.model(), {"/home/me/Projects", 2});
   banner.watchButton()->click();
   ASSERT_TRUE(harness.settle());
-  EXPECT_EQ(recorder.count(Field::storedSettings), 0) << "no write";
+  EXPECT_EQ(recorder.count(AppModel::Field::storedSettings), 0) << "no write";
   EXPECT_EQ(harness.log().count("check"), checks) << "no check";
 
   SuggestionBanner fresh(harness.model(), {"/home/me/work", 2});

@@ -187,10 +187,10 @@ TEST_F(ProjectsViewTests, CardsAndRowsOnlySetTheSelection) {
   }
   EXPECT_FALSE(model.focusedFindingGroup().has_value()) << "the Config card's button focuses nothing";
 
-  std::vector<Field> order;
+  std::vector<AppModel::Field> order;
   QObject listener;
-  QObject::connect(&model, &Area::changed, &listener, [&](Field field) {
-    if (field == Field::selection || field == Field::focusedFindingGroup) order.push_back(field);
+  QObject::connect(&model, &AppModel::changed, &listener, [&](AppModel::Field field) {
+    if (field == AppModel::Field::selection || field == AppModel::Field::focusedFindingGroup) order.push_back(field);
   });
   model.setSelection(Section::projects);
   order.clear();
@@ -198,7 +198,8 @@ TEST_F(ProjectsViewTests, CardsAndRowsOnlySetTheSelection) {
   detail->rows(2)[0]->click();
   EXPECT_EQ(model.focusedFindingGroup(), "deny");
   EXPECT_EQ(model.selection(), Section::config);
-  EXPECT_EQ(order, (std::vector<Field>{Field::focusedFindingGroup, Field::selection})) << "the focus comes first";
+  EXPECT_EQ(order, (std::vector{AppModel::Field::focusedFindingGroup, AppModel::Field::selection}))
+      << "the focus comes first";
 
   ASSERT_EQ(detail->rows(0).size(), 1u);
   EXPECT_EQ(detail->emptyText(0), std::nullopt);

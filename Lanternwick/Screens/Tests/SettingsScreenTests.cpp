@@ -47,8 +47,8 @@ RulePack pack() {
 // How many times the settings record was handed to the model (and written).
 struct SaveCounter {
   explicit SaveCounter(AppModel& model) {
-    QObject::connect(&model, &Area::changed, &context, [this](Field field) {
-      if (field == Field::storedSettings) ++saves;
+    QObject::connect(&model, &AppModel::changed, &context, [this](AppModel::Field field) {
+      if (field == AppModel::Field::storedSettings) ++saves;
     });
   }
   QObject context;

@@ -108,8 +108,8 @@ StaleWorktreesCard::StaleWorktreesCard(WorktreesArea& worktrees, Prune prune, st
   layout->addWidget(new StudioCard(content, 16, 0, this));
 
   refresh();
-  connect(&worktrees_, &Area::changed, this, [this](Field field) {
-    if (field == Field::isPruningWorktrees) refresh();
+  connect(&worktrees_, &WorktreesArea::changed, this, [this](WorktreesArea::Field field) {
+    if (field == WorktreesArea::Field::isPruningWorktrees) refresh();
   });
 }
 

@@ -195,16 +195,16 @@ WorktreesScreen::WorktreesScreen(WorktreesArea& worktrees, Inputs inputs, QWidge
   buildList();
   refresh();
   rebuildList();
-  connect(&worktrees_, &Area::changed, this, [this](Field field) {
+  connect(&worktrees_, &WorktreesArea::changed, this, [this](WorktreesArea::Field field) {
     switch (field) {
-      case Field::staleWorktrees:
-      case Field::worktrees:
-      case Field::pullRequests:
+      case WorktreesArea::Field::staleWorktrees:
+      case WorktreesArea::Field::worktrees:
+      case WorktreesArea::Field::pullRequests:
         refresh();
         rebuildList();
         break;
-      case Field::isScanningWorktrees:
-      case Field::isCheckingPullRequests: refresh(); break;
+      case WorktreesArea::Field::isScanningWorktrees:
+      case WorktreesArea::Field::isCheckingPullRequests: refresh(); break;
       default: break;
     }
   });
