@@ -13,6 +13,7 @@
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
 #include "Lanternwick/Model/Config/ConfigActions.hpp"
 #include "Lanternwick/Model/Config/ConfigArea.hpp"
+#include "Lanternwick/Model/OnChange.hpp"
 
 #include <QBoxLayout>
 
@@ -38,9 +39,7 @@ ConfigFilesList::ConfigFilesList(ConfigArea& config, ConfigActions& actions, QWi
                                std::size_t) { view.setSection(section); },
               });
   refresh();
-  connect(&config_, &ConfigArea::changed, this, [this](ConfigArea::Field field) {
-    if (field == ConfigArea::Field::report || field == ConfigArea::Field::pack) refresh();
-  });
+  onChange(config_, {ConfigArea::Field::report, ConfigArea::Field::pack}, this, [this] { refresh(); });
 }
 
 void ConfigFilesList::setSearch(const QString& search) {

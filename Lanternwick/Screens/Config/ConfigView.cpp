@@ -7,6 +7,7 @@
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Config/ConfigArea.hpp"
+#include "Lanternwick/Model/OnChange.hpp"
 #include "Lanternwick/Screens/Config/FindingCard.hpp"
 #include "Lanternwick/Screens/Config/FindingsList.hpp"
 #include "Lanternwick/Screens/Config/HistoryRow.hpp"
@@ -50,9 +51,7 @@ ConfigView::ConfigView(ConfigArea& config, Inputs inputs, QWidget* parent)
 
   makeBody();
   updateHeader();
-  connect(&config_, &ConfigArea::changed, this, [this](ConfigArea::Field field) {
-    if (field == ConfigArea::Field::isChecking || field == ConfigArea::Field::report) updateHeader();
-  });
+  onChange(config_, {ConfigArea::Field::isChecking, ConfigArea::Field::report}, this, [this] { updateHeader(); });
   connect(&inputs_.focus, &AppModel::changed, this, [this](AppModel::Field field) {
     // Only a new group to go to: clearing the focus leaves the tab alone.
     if (field == AppModel::Field::focusedFindingGroup && inputs_.focus.focusedFindingGroup())

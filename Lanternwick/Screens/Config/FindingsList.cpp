@@ -17,6 +17,7 @@
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Config/FindingGroups.hpp"
 #include "Lanternwick/Model/Config/FindingsListPresenter.hpp"
+#include "Lanternwick/Model/OnChange.hpp"
 #include "Lanternwick/Screens/Config/FindingCard.hpp"
 #include "Lanternwick/Screens/Config/RecentFixBanner.hpp"
 #include "Lanternwick/Screens/Config/ToolUpdateCards.hpp"
@@ -141,9 +142,7 @@ FindingsList::FindingsList(ConfigArea& config, const ConfigView::Inputs& inputs,
           [this](const QVariant& value) { scroll_->verticalScrollBar()->setValue(value.toInt()); });
 
   showReport();
-  connect(&config_, &ConfigArea::changed, this, [this](ConfigArea::Field field) {
-    if (field == ConfigArea::Field::report) showReport();
-  });
+  onChange(config_, {ConfigArea::Field::report}, this, [this] { showReport(); });
   connect(&inputs_.focus, &AppModel::changed, this, [this](AppModel::Field field) {
     if (field == AppModel::Field::focusedFindingGroup) {
       updateHighlights();

@@ -6,6 +6,7 @@
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
+#include "Lanternwick/Model/OnChange.hpp"
 #include "Lanternwick/Screens/DesktopLinks.hpp"
 
 #include <QBoxLayout>
@@ -93,9 +94,7 @@ FixBox::FixBox(ConfigArea& config, ConfigActions& actions, Desktop& desktop, std
   stack->addLayout(buttons);
 
   refresh();
-  connect(&config_, &ConfigArea::changed, this, [this](ConfigArea::Field field) {
-    if (field == ConfigArea::Field::fixableFindings) refresh();
-  });
+  onChange(config_, {ConfigArea::Field::fixableFindings}, this, [this] { refresh(); });
 }
 
 StudioButton* FixBox::fixButton() const { return look_.fixTitle ? fixButton_ : nullptr; }

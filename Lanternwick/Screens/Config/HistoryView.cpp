@@ -14,6 +14,7 @@
 #include "Lanternwick/Model/Config/ActivityStripPresenter.hpp"
 #include "Lanternwick/Model/Config/ConfigArea.hpp"
 #include "Lanternwick/Model/Config/HistoryRowPresenter.hpp"
+#include "Lanternwick/Model/OnChange.hpp"
 #include "Lanternwick/Model/Tasks.hpp"
 #include "Lanternwick/Screens/Config/ActivityStrip.hpp"
 #include "Lanternwick/Screens/Config/HistoryRow.hpp"
@@ -103,9 +104,7 @@ HistoryView::HistoryView(ConfigArea& config, Inputs inputs, QWidget* parent)
   layout->addWidget(scroll_);
 
   showVersions();
-  connect(&config_, &ConfigArea::changed, this, [this](ConfigArea::Field field) {
-    if (field == ConfigArea::Field::historyVersions) showVersions();
-  });
+  onChange(config_, {ConfigArea::Field::historyVersions}, this, [this] { showVersions(); });
 }
 
 HistoryView::~HistoryView() {

@@ -6,6 +6,7 @@
 #include "Lanternwick/DesignSystem/StudioBanner.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/Model/OnChange.hpp"
 
 #include <QBoxLayout>
 
@@ -16,9 +17,7 @@ RecentFixBanner::RecentFixBanner(ConfigArea& config, ConfigActions& actions, QWi
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   refresh();
-  connect(&config_, &ConfigArea::changed, this, [this](ConfigArea::Field field) {
-    if (field == ConfigArea::Field::recentFixes) refresh();
-  });
+  onChange(config_, {ConfigArea::Field::recentFixes}, this, [this] { refresh(); });
 }
 
 void RecentFixBanner::refresh() {

@@ -9,6 +9,7 @@
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
+#include "Lanternwick/Model/OnChange.hpp"
 #include "Lanternwick/Screens/DesktopLinks.hpp"
 
 #include <QBoxLayout>
@@ -68,11 +69,8 @@ ToolUpdateCards::ToolUpdateCards(ConfigArea& config, Desktop& desktop, QWidget* 
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(14);
   refresh();
-  connect(&config_, &ConfigArea::changed, this, [this](ConfigArea::Field field) {
-    if (field == ConfigArea::Field::pack || field == ConfigArea::Field::toolUpdates ||
-        field == ConfigArea::Field::dismissedUpdates)
-      refresh();
-  });
+  onChange(config_, {ConfigArea::Field::pack, ConfigArea::Field::toolUpdates, ConfigArea::Field::dismissedUpdates},
+           this, [this] { refresh(); });
 }
 
 void ToolUpdateCards::refresh() {

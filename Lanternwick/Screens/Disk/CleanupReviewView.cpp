@@ -6,6 +6,7 @@
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
+#include "Lanternwick/Model/OnChange.hpp"
 #include "Lanternwick/Screens/DesktopLinks.hpp"
 #include "Lanternwick/Screens/Disk/FittingScrollArea.hpp"
 
@@ -60,9 +61,7 @@ CleanupReviewView::CleanupReviewView(DiskArea& disk, Desktop& desktop, QWidget* 
   });
 
   rebuild();
-  connect(&disk_, &DiskArea::changed, this, [this](DiskArea::Field field) {
-    if (field == DiskArea::Field::diskSelection || field == DiskArea::Field::diskReport) rebuild();
-  });
+  onChange(disk_, {DiskArea::Field::diskSelection, DiskArea::Field::diskReport}, this, [this] { rebuild(); });
 }
 
 void CleanupReviewView::rebuild() {

@@ -1,5 +1,6 @@
 #include "Lanternwick/Screens/Disk/CleanupSheet.hpp"
 
+#include "Lanternwick/Model/OnChange.hpp"
 #include "Lanternwick/Screens/Disk/CleanupProgressView.hpp"
 #include "Lanternwick/Screens/Disk/CleanupResultsView.hpp"
 #include "Lanternwick/Screens/Disk/CleanupReviewView.hpp"
@@ -17,9 +18,7 @@ CleanupSheet::CleanupSheet(DiskArea& disk, Desktop& desktop, CleanSelected clean
   // Each stage brings its own heading and buttons.
   setWindowTitle("Clean Up");
   followModel();
-  connect(&disk_, &DiskArea::changed, this, [this](DiskArea::Field field) {
-    if (field == DiskArea::Field::cleanupResults || field == DiskArea::Field::isCleaning) followModel();
-  });
+  onChange(disk_, {DiskArea::Field::cleanupResults, DiskArea::Field::isCleaning}, this, [this] { followModel(); });
 }
 
 void CleanupSheet::followModel() {

@@ -12,6 +12,7 @@
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/TokenLabel.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
+#include "Lanternwick/Model/OnChange.hpp"
 #include "Lanternwick/Screens/DesktopLinks.hpp"
 #include "Lanternwick/Screens/Disk/CategoryTone.hpp"
 
@@ -166,9 +167,7 @@ DiskItemRow::DiskItemRow(DiskArea& disk, Desktop& desktop, DiskItem item, std::i
     setGraphicsEffect(faded);
   }
   refresh();
-  connect(&disk_, &DiskArea::changed, this, [this](DiskArea::Field field) {
-    if (field == DiskArea::Field::diskSelection) refresh();
-  });
+  onChange(disk_, {DiskArea::Field::diskSelection}, this, [this] { refresh(); });
 }
 
 void DiskItemRow::refresh() {

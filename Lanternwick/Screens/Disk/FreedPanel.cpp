@@ -7,6 +7,7 @@
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Model/DisplayLocale.hpp"
+#include "Lanternwick/Model/OnChange.hpp"
 
 #include <QBoxLayout>
 #include <QFontMetricsF>
@@ -139,9 +140,7 @@ FreedPanel::FreedPanel(DiskArea& disk, QWidget* parent) : QWidget(parent), disk_
   setFixedWidth(330);
 
   refresh();
-  connect(&disk_, &DiskArea::changed, this, [this](DiskArea::Field field) {
-    if (field == DiskArea::Field::freedHistory) refresh();
-  });
+  onChange(disk_, {DiskArea::Field::freedHistory}, this, [this] { refresh(); });
 }
 
 void FreedPanel::refresh() {

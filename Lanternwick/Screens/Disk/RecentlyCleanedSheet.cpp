@@ -8,6 +8,7 @@
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
+#include "Lanternwick/Model/OnChange.hpp"
 #include "Lanternwick/Screens/Disk/DiskItemRow.hpp"
 #include "Lanternwick/Screens/Disk/FittingScrollArea.hpp"
 #include "Lanternwick/Screens/Disk/SheetHeight.hpp"
@@ -51,9 +52,7 @@ RecentlyCleanedRow::RecentlyCleanedRow(DiskArea& disk, RecentlyCleaned::Entry en
   spinner_ = new StudioSpinner(16, button_);
   row->addWidget(button_, 0, Qt::AlignVCenter);
   refresh();
-  connect(&disk_, &DiskArea::changed, this, [this](DiskArea::Field field) {
-    if (field == DiskArea::Field::isCleaning || field == DiskArea::Field::recentlyCleanedStates) refresh();
-  });
+  onChange(disk_, {DiskArea::Field::isCleaning, DiskArea::Field::recentlyCleanedStates}, this, [this] { refresh(); });
 }
 
 void RecentlyCleanedRow::setEntry(RecentlyCleaned::Entry entry) {
@@ -122,9 +121,7 @@ RecentlyCleanedSheet::RecentlyCleanedSheet(DiskArea& disk, QWidget* parent)
 
   if (parent) parent->window()->installEventFilter(this);
   rebuild();
-  connect(&disk_, &DiskArea::changed, this, [this](DiskArea::Field field) {
-    if (field == DiskArea::Field::recentlyCleaned) rebuild();
-  });
+  onChange(disk_, {DiskArea::Field::recentlyCleaned}, this, [this] { rebuild(); });
 }
 
 RecentlyCleanedSheet::~RecentlyCleanedSheet() {

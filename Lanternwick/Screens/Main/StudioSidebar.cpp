@@ -13,6 +13,7 @@
 #include "Lanternwick/DesignSystem/WindowDragArea.hpp"
 #include "Lanternwick/DesignSystem/Wordmark.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/OnChange.hpp"
 
 #include <QAccessible>
 #include <QApplication>
@@ -230,24 +231,14 @@ StudioSidebar::StudioSidebar(AppModel& model, QWidget* parent) : QWidget(parent)
   refresh();
   // Only what the rows and the card are counted from: the live loop changes
   // other fields many times a minute, and the projects' roll-up is not free.
-  connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
-    if (field == AppModel::Field::selection) refresh();
-  });
-  connect(&model_.config(), &ConfigArea::changed, this, [this](ConfigArea::Field field) {
-    if (field == ConfigArea::Field::report) refresh();
-  });
-  connect(&model_.servers(), &ServersArea::changed, this, [this](ServersArea::Field field) {
-    if (field == ServersArea::Field::servers || field == ServersArea::Field::hasScannedPorts) refresh();
-  });
-  connect(&model_.sessions(), &SessionsArea::changed, this, [this](SessionsArea::Field field) {
-    if (field == SessionsArea::Field::liveSessions || field == SessionsArea::Field::hasScannedSessions) refresh();
-  });
-  connect(&model_.disk(), &DiskArea::changed, this, [this](DiskArea::Field field) {
-    if (field == DiskArea::Field::diskReport) refresh();
-  });
-  connect(&model_.worktrees(), &WorktreesArea::changed, this, [this](WorktreesArea::Field field) {
-    if (field == WorktreesArea::Field::worktrees) refresh();
-  });
+  onChange(model_, {AppModel::Field::selection}, this, [this] { refresh(); });
+  onChange(model_.config(), {ConfigArea::Field::report}, this, [this] { refresh(); });
+  onChange(model_.servers(), {ServersArea::Field::servers, ServersArea::Field::hasScannedPorts}, this,
+           [this] { refresh(); });
+  onChange(model_.sessions(), {SessionsArea::Field::liveSessions, SessionsArea::Field::hasScannedSessions}, this,
+           [this] { refresh(); });
+  onChange(model_.disk(), {DiskArea::Field::diskReport}, this, [this] { refresh(); });
+  onChange(model_.worktrees(), {WorktreesArea::Field::worktrees}, this, [this] { refresh(); });
   connect(&Appearance::shared(), &Appearance::changed, this, [this] { update(); });
 }
 

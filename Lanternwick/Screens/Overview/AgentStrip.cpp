@@ -6,6 +6,7 @@
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/OnChange.hpp"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -125,9 +126,7 @@ AgentStrip::AgentStrip(AppModel& model, QWidget* parent) : QWidget(parent), mode
   row_->setAutoFillBackground(false);
   row->addWidget(scroll_, 1, Qt::AlignVCenter);
 
-  connect(&model_.sessions(), &SessionsArea::changed, this, [this](SessionsArea::Field field) {
-    if (field == SessionsArea::Field::liveSessions) refresh();
-  });
+  onChange(model_.sessions(), {SessionsArea::Field::liveSessions}, this, [this] { refresh(); });
   refresh();
 }
 

@@ -8,6 +8,7 @@
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Config/FindingGroups.hpp"
 #include "Lanternwick/Model/Disk/DiskCategoryPresenters.hpp"
+#include "Lanternwick/Model/OnChange.hpp"
 #include "Lanternwick/Screens/Disk/CategoryMeter.hpp"
 #include "Lanternwick/Screens/Disk/CategoryTone.hpp"
 #include "Lanternwick/Screens/Overview/SummaryCard.hpp"
@@ -65,15 +66,10 @@ OverviewCards::OverviewCards(AppModel& model, QWidget* parent) : QWidget(parent)
         {}, [this, section] { model_.setSelection(section); }, nullptr, nullptr, this);
     row->addWidget(cards_[index], 1, Qt::AlignTop);
   }
-  connect(&model_.servers(), &ServersArea::changed, this, [this](ServersArea::Field field) {
-    if (field == ServersArea::Field::servers || field == ServersArea::Field::hasScannedPorts) refresh();
-  });
-  connect(&model_.disk(), &DiskArea::changed, this, [this](DiskArea::Field field) {
-    if (field == DiskArea::Field::diskReport || field == DiskArea::Field::diskSelection) refresh();
-  });
-  connect(&model_.config(), &ConfigArea::changed, this, [this](ConfigArea::Field field) {
-    if (field == ConfigArea::Field::report) refresh();
-  });
+  onChange(model_.servers(), {ServersArea::Field::servers, ServersArea::Field::hasScannedPorts}, this,
+           [this] { refresh(); });
+  onChange(model_.disk(), {DiskArea::Field::diskReport, DiskArea::Field::diskSelection}, this, [this] { refresh(); });
+  onChange(model_.config(), {ConfigArea::Field::report}, this, [this] { refresh(); });
   refresh();
 }
 

@@ -13,6 +13,7 @@
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Config/FindingGroups.hpp"
+#include "Lanternwick/Model/OnChange.hpp"
 #include "Lanternwick/Model/Tasks.hpp"
 #include "Lanternwick/Screens/Overview/AgentStrip.hpp"
 #include "Lanternwick/Screens/Overview/OverviewCards.hpp"
@@ -137,24 +138,13 @@ OverviewView::OverviewView(AppModel& model, QWidget* parent) : QWidget(parent), 
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(page_);
 
-  connect(&model_.config(), &ConfigArea::changed, this, [this](ConfigArea::Field field) {
-    switch (field) {
-      case ConfigArea::Field::report:
-      case ConfigArea::Field::isChecking:
-      case ConfigArea::Field::packError:
-      case ConfigArea::Field::allSuggestions: refresh(); break;
-      default: break;
-    }
-  });
-  connect(&model_.servers(), &ServersArea::changed, this, [this](ServersArea::Field field) {
-    if (field == ServersArea::Field::servers) refresh();
-  });
-  connect(&model_.sessions(), &SessionsArea::changed, this, [this](SessionsArea::Field field) {
-    if (field == SessionsArea::Field::liveSessions) refresh();
-  });
-  connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
-    if (field == AppModel::Field::storedSettings) refresh();
-  });
+  onChange(model_.config(),
+           {ConfigArea::Field::report, ConfigArea::Field::isChecking, ConfigArea::Field::packError,
+            ConfigArea::Field::allSuggestions},
+           this, [this] { refresh(); });
+  onChange(model_.servers(), {ServersArea::Field::servers}, this, [this] { refresh(); });
+  onChange(model_.sessions(), {SessionsArea::Field::liveSessions}, this, [this] { refresh(); });
+  onChange(model_, {AppModel::Field::storedSettings}, this, [this] { refresh(); });
   refresh();
 }
 

@@ -8,6 +8,7 @@
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
 #include "Lanternwick/DesignSystem/Wordmark.hpp"
+#include "Lanternwick/Model/OnChange.hpp"
 #include "Lanternwick/Model/Tasks.hpp"
 #include "Lanternwick/Screens/Panel/StrayLine.hpp"
 
@@ -384,26 +385,13 @@ MenuBarView::MenuBarView(AppModel& model, PanelHost& host, QWidget* parent)
 
   // Only the fields the panel draws, from each area it draws and from the
   // root (the settings and what was already notified).
-  connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
-    if (field == AppModel::Field::storedSettings || field == AppModel::Field::notificationState) refresh();
-  });
-  connect(&model_.config(), &ConfigArea::changed, this, [this](ConfigArea::Field field) {
-    if (field == ConfigArea::Field::report || field == ConfigArea::Field::isChecking) refresh();
-  });
-  connect(&model_.servers(), &ServersArea::changed, this, [this](ServersArea::Field field) {
-    switch (field) {
-      case ServersArea::Field::servers:
-      case ServersArea::Field::hasScannedPorts:
-      case ServersArea::Field::stopping: refresh(); break;
-      default: break;
-    }
-  });
-  connect(&model_.sessions(), &SessionsArea::changed, this, [this](SessionsArea::Field field) {
-    if (field == SessionsArea::Field::liveSessions) refresh();
-  });
-  connect(&model_.disk(), &DiskArea::changed, this, [this](DiskArea::Field field) {
-    if (field == DiskArea::Field::diskReport || field == DiskArea::Field::freeSpace) refresh();
-  });
+  onChange(model_, {AppModel::Field::storedSettings, AppModel::Field::notificationState}, this, [this] { refresh(); });
+  onChange(model_.config(), {ConfigArea::Field::report, ConfigArea::Field::isChecking}, this, [this] { refresh(); });
+  onChange(model_.servers(),
+           {ServersArea::Field::servers, ServersArea::Field::hasScannedPorts, ServersArea::Field::stopping}, this,
+           [this] { refresh(); });
+  onChange(model_.sessions(), {SessionsArea::Field::liveSessions}, this, [this] { refresh(); });
+  onChange(model_.disk(), {DiskArea::Field::diskReport, DiskArea::Field::freeSpace}, this, [this] { refresh(); });
   refresh();
 }
 

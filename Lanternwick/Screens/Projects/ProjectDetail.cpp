@@ -13,6 +13,7 @@
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
 #include "Lanternwick/Model/Config/FindingGroups.hpp"
+#include "Lanternwick/Model/OnChange.hpp"
 #include "Lanternwick/Model/Tasks.hpp"
 #include "Lanternwick/Screens/Projects/ProjectRow.hpp"
 
@@ -99,15 +100,9 @@ ProjectDetail::ProjectDetail(AppModel& model, ProjectActivity project, std::func
   refresh();
   // The page's own texts for what has not loaded; the project itself comes
   // from the list through setProject.
-  connect(&model_.worktrees(), &WorktreesArea::changed, this, [this](WorktreesArea::Field field) {
-    if (field == WorktreesArea::Field::worktrees) refresh();
-  });
-  connect(&model_.sessions(), &SessionsArea::changed, this, [this](SessionsArea::Field field) {
-    if (field == SessionsArea::Field::transcriptSummaries) refresh();
-  });
-  connect(&model_.disk(), &DiskArea::changed, this, [this](DiskArea::Field field) {
-    if (field == DiskArea::Field::diskReport) refresh();
-  });
+  onChange(model_.worktrees(), {WorktreesArea::Field::worktrees}, this, [this] { refresh(); });
+  onChange(model_.sessions(), {SessionsArea::Field::transcriptSummaries}, this, [this] { refresh(); });
+  onChange(model_.disk(), {DiskArea::Field::diskReport}, this, [this] { refresh(); });
 }
 
 void ProjectDetail::setProject(ProjectActivity project) {

@@ -7,6 +7,7 @@
 #include "Lanternwick/DesignSystem/StudioLoading.hpp"
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/Model/OnChange.hpp"
 #include "Lanternwick/Screens/Projects/ProjectDetail.hpp"
 #include "Lanternwick/Screens/Projects/ProjectRow.hpp"
 
@@ -82,21 +83,12 @@ ProjectsView::ProjectsView(AppModel& model, QWidget* parent) : QWidget(parent), 
   layout->addWidget(pages_);
 
   refresh();
-  connect(&model_.config(), &ConfigArea::changed, this, [this](ConfigArea::Field field) {
-    if (field == ConfigArea::Field::report || field == ConfigArea::Field::pack) refresh();
-  });
-  connect(&model_.sessions(), &SessionsArea::changed, this, [this](SessionsArea::Field field) {
-    if (field == SessionsArea::Field::liveSessions || field == SessionsArea::Field::transcriptSummaries) refresh();
-  });
-  connect(&model_.servers(), &ServersArea::changed, this, [this](ServersArea::Field field) {
-    if (field == ServersArea::Field::servers) refresh();
-  });
-  connect(&model_.worktrees(), &WorktreesArea::changed, this, [this](WorktreesArea::Field field) {
-    if (field == WorktreesArea::Field::worktrees) refresh();
-  });
-  connect(&model_.disk(), &DiskArea::changed, this, [this](DiskArea::Field field) {
-    if (field == DiskArea::Field::diskReport) refresh();
-  });
+  onChange(model_.config(), {ConfigArea::Field::report, ConfigArea::Field::pack}, this, [this] { refresh(); });
+  onChange(model_.sessions(), {SessionsArea::Field::liveSessions, SessionsArea::Field::transcriptSummaries}, this,
+           [this] { refresh(); });
+  onChange(model_.servers(), {ServersArea::Field::servers}, this, [this] { refresh(); });
+  onChange(model_.worktrees(), {WorktreesArea::Field::worktrees}, this, [this] { refresh(); });
+  onChange(model_.disk(), {DiskArea::Field::diskReport}, this, [this] { refresh(); });
 }
 
 void ProjectsView::setSearch(const QString& text) { searchField_->setText(text); }

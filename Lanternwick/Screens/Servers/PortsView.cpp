@@ -18,6 +18,7 @@
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
 #include "Lanternwick/DesignSystem/Symbols.hpp"
+#include "Lanternwick/Model/OnChange.hpp"
 #include "Lanternwick/Model/Settings/ViewPreferences.hpp"
 #include "Lanternwick/Model/Tasks.hpp"
 #include "Lanternwick/Screens/Servers/ContainersCard.hpp"
@@ -138,16 +139,10 @@ PortsView::PortsView(ServersArea& area, Inputs inputs, QWidget* parent)
   layout->addWidget(page_);
 
   refresh();
-  connect(&area_, &ServersArea::changed, this, [this](ServersArea::Field field) {
-    switch (field) {
-      case ServersArea::Field::servers:
-      case ServersArea::Field::hasScannedPorts:
-      case ServersArea::Field::serverCPUHistory:
-      case ServersArea::Field::serverMemoryHistory:
-      case ServersArea::Field::containers: refresh(); break;
-      default: break;
-    }
-  });
+  onChange(area_,
+           {ServersArea::Field::servers, ServersArea::Field::hasScannedPorts, ServersArea::Field::serverCPUHistory,
+            ServersArea::Field::serverMemoryHistory, ServersArea::Field::containers},
+           this, [this] { refresh(); });
 }
 
 PortsView::~PortsView() {

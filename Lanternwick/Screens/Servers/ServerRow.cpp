@@ -14,6 +14,7 @@
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/TokenLabel.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
+#include "Lanternwick/Model/OnChange.hpp"
 #include "Lanternwick/Model/Seams.hpp"
 #include "RuleEngine/Text/CompactDuration.hpp"
 
@@ -282,9 +283,7 @@ ServerRow::ServerRow(ServersArea& area, Desktop& desktop, DevServer server, QWid
   row->addLayout(actions);
 
   refreshStopControl();
-  connect(&area_, &ServersArea::changed, this, [this](ServersArea::Field field) {
-    if (field == ServersArea::Field::stopping) refreshStopControl();
-  });
+  onChange(area_, {ServersArea::Field::stopping}, this, [this] { refreshStopControl(); });
 
   updateBreathing();
 }

@@ -14,6 +14,7 @@
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/Model/Config/ConfigArea.hpp"
 #include "Lanternwick/Model/DisplayLocale.hpp"
+#include "Lanternwick/Model/OnChange.hpp"
 #include "Lanternwick/Model/Sessions/SessionsArea.hpp"
 #include "Lanternwick/Model/Sessions/UsagePresenter.hpp"
 #include "Lanternwick/Screens/Sessions/BackgroundHelpersCard.hpp"
@@ -105,20 +106,13 @@ LiveSessionsList::LiveSessionsList(SessionsArea& sessions, const SessionsScreen:
 
   buildList();
   refresh();
-  connect(&sessions_, &SessionsArea::changed, this, [this](SessionsArea::Field field) {
-    switch (field) {
-      case SessionsArea::Field::hasScannedSessions:
-      case SessionsArea::Field::liveSessions:
-      case SessionsArea::Field::backgroundHelpers:
-      case SessionsArea::Field::sessionCPUHistory:
-      case SessionsArea::Field::transcriptSummaries: refresh(); break;
-      default: break;
-    }
-  });
+  onChange(sessions_,
+           {SessionsArea::Field::hasScannedSessions, SessionsArea::Field::liveSessions,
+            SessionsArea::Field::backgroundHelpers, SessionsArea::Field::sessionCPUHistory,
+            SessionsArea::Field::transcriptSummaries},
+           this, [this] { refresh(); });
   // The pack's prices price today's tokens.
-  connect(&inputs_.config, &ConfigArea::changed, this, [this](ConfigArea::Field field) {
-    if (field == ConfigArea::Field::pack) refresh();
-  });
+  onChange(inputs_.config, {ConfigArea::Field::pack}, this, [this] { refresh(); });
 }
 
 void LiveSessionsList::buildList() {

@@ -13,6 +13,7 @@
 #include "Lanternwick/DesignSystem/Symbols.hpp"
 #include "Lanternwick/DesignSystem/ToolMark.hpp"
 #include "Lanternwick/Model/ModelContext.hpp"
+#include "Lanternwick/Model/OnChange.hpp"
 #include "Lanternwick/Model/Servers/ServersArea.hpp"
 
 #include <QAccessible>
@@ -150,9 +151,7 @@ SessionTile::SessionTile(const SessionsScreen::Inputs& inputs, LiveSession sessi
   column->addLayout(bottom);
 
   connect(&lift_, &AnimatedValue::changed, this, &SessionTile::placeContent);
-  connect(&inputs_.servers, &ServersArea::changed, this, [this](ServersArea::Field field) {
-    if (field == ServersArea::Field::cpuHistory) refresh();
-  });
+  onChange(inputs_.servers, {ServersArea::Field::cpuHistory}, this, [this] { refresh(); });
   refresh();
 }
 

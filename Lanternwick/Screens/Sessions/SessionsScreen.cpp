@@ -5,6 +5,7 @@
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
 #include "Lanternwick/DesignSystem/StudioTabs.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
+#include "Lanternwick/Model/OnChange.hpp"
 #include "Lanternwick/Model/Sessions/SessionsArea.hpp"
 #include "Lanternwick/Screens/Sessions/LiveSessionsList.hpp"
 #include "Lanternwick/Screens/Sessions/SessionSearchView.hpp"
@@ -38,16 +39,10 @@ SessionsScreen::SessionsScreen(SessionsArea& sessions, Inputs inputs, QWidget* p
   body_ = new LiveSessionsList(sessions_, inputs_);
   holder_->layout()->addWidget(body_);
   updateHeader();
-  connect(&sessions_, &SessionsArea::changed, this, [this](SessionsArea::Field field) {
-    switch (field) {
-      case SessionsArea::Field::liveSessions:
-      case SessionsArea::Field::lastSearch:
-      case SessionsArea::Field::isSearching:
-      case SessionsArea::Field::searchResults:
-      case SessionsArea::Field::isLoadingUsage: updateHeader(); break;
-      default: break;
-    }
-  });
+  onChange(sessions_,
+           {SessionsArea::Field::liveSessions, SessionsArea::Field::lastSearch, SessionsArea::Field::isSearching,
+            SessionsArea::Field::searchResults, SessionsArea::Field::isLoadingUsage},
+           this, [this] { updateHeader(); });
 }
 
 SessionsScreen::~SessionsScreen() {

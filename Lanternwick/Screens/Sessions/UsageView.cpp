@@ -12,6 +12,7 @@
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/Model/Config/ConfigArea.hpp"
 #include "Lanternwick/Model/DisplayLocale.hpp"
+#include "Lanternwick/Model/OnChange.hpp"
 #include "Lanternwick/Model/Sessions/SessionsArea.hpp"
 #include "Lanternwick/Model/Settings/ViewPreferences.hpp"
 #include "Lanternwick/Screens/Sessions/CostChart.hpp"
@@ -71,12 +72,9 @@ UsageView::UsageView(SessionsArea& sessions, const SessionsScreen::Inputs& input
   stack_ = new QStackedWidget(this);
   layout->addWidget(stack_);
   refresh();
-  connect(&sessions_, &SessionsArea::changed, this, [this](SessionsArea::Field field) {
-    if (field == SessionsArea::Field::transcriptSummaries || field == SessionsArea::Field::usageProgress) refresh();
-  });
-  connect(&inputs_.config, &ConfigArea::changed, this, [this](ConfigArea::Field field) {
-    if (field == ConfigArea::Field::pack) refresh();
-  });
+  onChange(sessions_, {SessionsArea::Field::transcriptSummaries, SessionsArea::Field::usageProgress}, this,
+           [this] { refresh(); });
+  onChange(inputs_.config, {ConfigArea::Field::pack}, this, [this] { refresh(); });
   connect(&inputs_.preferences, &ViewPreferences::changed, this, [this](ViewPreferences::Field field) {
     if (field != ViewPreferences::Field::usageRange) return;
     if (tabs_) tabs_->setSelection(static_cast<int>(range()));

@@ -17,6 +17,7 @@
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/StudioToggle.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/OnChange.hpp"
 #include "Lanternwick/Model/Settings/SettingsPresenter.hpp"
 #include "Lanternwick/Screens/Settings/FolderPicker.hpp"
 #include "Lanternwick/Screens/Settings/SettingsCard.hpp"
@@ -78,22 +79,13 @@ SettingsScreen::SettingsScreen(AppModel& model, QWidget* parent)
       new StudioPage(QStringLiteral("Settings"), "Version " + qText(appVersionText(model_.context().build)), scroll_));
 
   refresh();
-  connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
-    if (field == AppModel::Field::storedSettings) refresh();
-  });
-  connect(&model_.config(), &ConfigArea::changed, this, [this](ConfigArea::Field field) {
-    switch (field) {
-      case ConfigArea::Field::report:
-      case ConfigArea::Field::allSuggestions:
-      case ConfigArea::Field::pack:
-      case ConfigArea::Field::rulePackStatus: refresh(); break;
-      default: break;
-    }
-  });
-  connect(&model_.preferences(), &ViewPreferences::changed, this, [this](ViewPreferences::Field field) {
-    if (field == ViewPreferences::Field::hotKey || field == ViewPreferences::Field::hotKeyAvailability)
-      refreshShortcut();
-  });
+  onChange(model_, {AppModel::Field::storedSettings}, this, [this] { refresh(); });
+  onChange(model_.config(),
+           {ConfigArea::Field::report, ConfigArea::Field::allSuggestions, ConfigArea::Field::pack,
+            ConfigArea::Field::rulePackStatus},
+           this, [this] { refresh(); });
+  onChange(model_.preferences(), {ViewPreferences::Field::hotKey, ViewPreferences::Field::hotKeyAvailability}, this,
+           [this] { refreshShortcut(); });
 }
 
 SettingsScreen::~SettingsScreen() = default;

@@ -9,6 +9,7 @@
 #include "Lanternwick/DesignSystem/StudioSpinner.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
+#include "Lanternwick/Model/OnChange.hpp"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -108,9 +109,7 @@ StaleWorktreesCard::StaleWorktreesCard(WorktreesArea& worktrees, Prune prune, st
   layout->addWidget(new StudioCard(content, 16, 0, this));
 
   refresh();
-  connect(&worktrees_, &WorktreesArea::changed, this, [this](WorktreesArea::Field field) {
-    if (field == WorktreesArea::Field::isPruningWorktrees) refresh();
-  });
+  onChange(worktrees_, {WorktreesArea::Field::isPruningWorktrees}, this, [this] { refresh(); });
 }
 
 void StaleWorktreesCard::setExpanded(bool expanded) {
