@@ -212,9 +212,100 @@ std::vector<std::pair<std::string, std::string>> baseReferences(git_repository* 
   return found;
 }
 
-// Everything status reports but what it is told to leave out, or nothing.
+// Whether the index holds `relative` itself or a file below it.
+bool indexHolds(git_index* index, std::string_view relative) {
+  if (relative.empty()) return git_index_entrycount(index) > 0;
+  const std::string prefix(relative);
+  std::size_t position = 0;
+  if (git_index_find_prefix(&position, index, prefix.c_str()) != 0) return false;
+  const std::size_t count = git_index_entrycount(index);
+  // Entries are in byte order: "a.json" and "a-b/x" can come between "a" and "a/x".
+  for (; position < count; ++position) {
+    const git_index_entry* entry = git_index_get_byindex(index, position);
+    if (entry == nullptr) break;
+    std::string_view path = entry->path;
+    if (!path.starts_with(relative)) break;
+    if (path.size() == relative.size() || path[relative.size()] == '/') return true;
+  }
+  return false;
+}
+
+// Whether the ignore and attribute files of the checkout folder `folder`
+// (ending in "/") can be read without waiting: each is missing, a folder
+// (which libgit2 passes over) or a regular file, a link followed. libgit2
+// opens them blocking once a stat says they aren't folders, so a FIFO would
+// hold its thread for ever. Asked by path, as libgit2 asks: a folder that
+// can be searched but not listed still has its files read.
+bool ruleFilesCantBlock(const std::string& folder) {
+  for (const char* name : {".gitignore", ".gitattributes"}) {
+    auto info = statAt(AT_FDCWD, folder + name);
+    if (info && !S_ISREG(info->st_mode) && !S_ISDIR(info->st_mode)) return false;
+  }
+  return true;
+}
+
+// Whether the ignore and attribute files of every folder a status of the
+// checkout enters can be read without waiting: the top, and below it each
+// folder that holds a tracked file or isn't ignored (git's own folders and
+// links are never entered). Walked from the top down, so a folder is asked
+// about only with the ignore files above it checked. A file swapped for a
+// FIFO after the walk still meets the time limit.
+bool checkoutCantBlock(git_repository* repository) {
+  const char* workdir = git_repository_workdir(repository);
+  if (workdir == nullptr) return true;
+  git_index* index = nullptr;
+  if (git_repository_index(&index, repository) != 0) return false;
+  Handle<git_index, git_index_free> ownedIndex(index);
+  const std::string top = withoutTrailingSlash(workdir) + "/";
+  std::vector<std::string> pending = {""};
+  while (!pending.empty()) {
+    const std::string relative = std::move(pending.back());
+    pending.pop_back();
+    if (!ruleFilesCantBlock(top + relative)) return false;
+    // A folder that can't be listed can't be entered by libgit2 either.
+    auto folder = openAt(AT_FDCWD, top + relative, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (!folder) continue;
+    std::vector<std::string> below;
+    const bool read = forEachFolderEntry(folder->get(), [&](std::string_view name, unsigned char type) {
+      if (name == "." || name == ".." || name == ".git") return;
+      if (type == DT_UNKNOWN) {
+        auto info = statAt(folder->get(), std::string(name), false);
+        if (info && S_ISDIR(info->st_mode)) type = DT_DIR;
+      }
+      if (type == DT_DIR) below.push_back(relative + std::string(name));
+    });
+    if (!read) return false;
+    for (std::string& child : below) {
+      int ignored = 0;
+      if (!indexHolds(index, child) && git_ignore_path_is_ignored(&ignored, repository, (child + "/").c_str()) == 0 &&
+          ignored == 1) {
+        continue;
+      }
+      pending.push_back(std::move(child) + "/");
+    }
+  }
+  return true;
+}
+
+// Whether the ignore and attribute files of the checkout's folders that hold
+// `relative` (its top and each folder on the way) can be read without
+// waiting: those are what libgit2 reads to tell whether the path is ignored.
+bool rulesOnTheWayCantBlock(git_repository* repository, std::string_view relative) {
+  const char* workdir = git_repository_workdir(repository);
+  if (workdir == nullptr) return true;
+  const std::string top = withoutTrailingSlash(workdir) + "/";
+  for (std::size_t end = 0; end != std::string_view::npos; end = relative.find('/', end + 1)) {
+    const std::string folder = end == 0 ? top : top + std::string(relative.substr(0, end)) + "/";
+    if (!ruleFilesCantBlock(folder)) return false;
+  }
+  return true;
+}
+
+// Everything status reports but what it is told to leave out, or nothing;
+// nothing too when a file the status would read in the checkout could hold it.
 std::optional<std::vector<const git_status_entry*>> statusEntries(git_repository* repository, unsigned int flags,
                                                                   git_status_show_t show, StatusList& list) {
+  if (!checkoutCantBlock(repository)) return std::nullopt;
   git_status_options options = GIT_STATUS_OPTIONS_INIT;
   options.show = show;
   options.flags = flags;
@@ -249,24 +340,6 @@ std::optional<std::int64_t> changeCount(git_repository* repository) {
   return static_cast<std::int64_t>(std::ranges::count_if(*entries, [](const git_status_entry* entry) {
     return entry->status != GIT_STATUS_CURRENT && (entry->status & GIT_STATUS_IGNORED) == 0;
   }));
-}
-
-// Whether the index holds `relative` itself or a file below it.
-bool indexHolds(git_index* index, std::string_view relative) {
-  if (relative.empty()) return git_index_entrycount(index) > 0;
-  const std::string prefix(relative);
-  std::size_t position = 0;
-  if (git_index_find_prefix(&position, index, prefix.c_str()) != 0) return false;
-  const std::size_t count = git_index_entrycount(index);
-  // Entries are in byte order: "a.json" and "a-b/x" can come between "a" and "a/x".
-  for (; position < count; ++position) {
-    const git_index_entry* entry = git_index_get_byindex(index, position);
-    if (entry == nullptr) break;
-    std::string_view path = entry->path;
-    if (!path.starts_with(relative)) break;
-    if (path.size() == relative.size() || path[relative.size()] == '/') return true;
-  }
-  return false;
 }
 
 std::string relativeQuestion(std::string_view relative) {
@@ -802,6 +875,7 @@ std::optional<std::vector<GitFileStatus>> GitService::fileStatusesNow(const std:
   answers.reserve(relativePaths.size());
   for (const std::string& asked : relativePaths) {
     const std::string relative = relativeQuestion(asked);
+    if (!rulesOnTheWayCantBlock(opened->get(), relative)) return std::nullopt;
     if (relative.find('\0') != std::string::npos) {
       answers.push_back(GitFileStatus::untracked(false));
     } else if (indexHolds(index, relative)) {

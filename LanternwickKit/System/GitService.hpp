@@ -185,8 +185,8 @@ class GitService {
  private:
   // Runs `question` about the repository at `folder` on a kept thread and
   // waits at most the time limit for it: a repository can make libgit2 wait
-  // for ever (a FIFO where it reads a file the checks before opening don't
-  // reach), and one repository must never hold a scan. A question past its
+  // for ever (a file swapped for a FIFO after the checks made before it is
+  // asked), and one repository must never hold a scan. A question past its
   // time goes on alone, owning what it uses, and `fallback` is the answer;
   // the repository then answers `fallback` at once, asking nothing, until it
   // changes.

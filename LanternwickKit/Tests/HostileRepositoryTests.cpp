@@ -17,12 +17,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <map>
-#include <thread>
 
 namespace lanternwick {
 namespace {
@@ -508,35 +509,74 @@ TEST_F(HostileRepositoryTests, AFIFOWhereLibgit2ReadsLeavesNoThreadWaiting) {
   }
 }
 
-// Where a FIFO is found only by reading (an ignore file deep in the checkout),
-// the question is given up at the time limit and the repository isn't asked
-// again, so no second thread waits, until it changes.
-TEST_F(HostileRepositoryTests, ARepositoryPastItsTimeIsAskedAgainOnlyOnceItChanges) {
-  const std::string repository = makeRepository();
-  commit(repository, "src/app.js", "app\n");
-  const std::string worktree = root + "/feature";
-  git(repository, {"worktree", "add", "-q", "-b", "feature", worktree});
-  const std::string fifo = worktree + "/src/.gitignore";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const GitService limited({.git = gitPath, .timeLimit = 1});
-  EXPECT_FALSE(limited.status(worktree).head);
+// The threads of this test program.
+std::size_t threadCount() {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
 
-  // The question left waiting is let go and the FIFO made a file, deep
-  // enough that the repository's own state doesn't change.
-  bool released = false;
-  for (int round = 0; round < 200 && !released; ++round) {
-    released = someoneWaitsOn(fifo);
-    if (!released) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+// A FIFO deep in a checkout, where a status reads the ignore or attribute
+// files of the folders it enters, is found before libgit2 is asked: however
+// often the repository changes (an agent committing in the worktree), every
+// question is answered at once, no thread is left waiting on the FIFO and the
+// program's threads don't grow in number. Once the FIFO is a file, the
+// changes are counted again.
+TEST_F(HostileRepositoryTests, AFIFOInTheCheckoutHoldsNoThreadHoweverOftenTheRepositoryChanges) {
+  struct Case {
+    const char* name;
+    const char* fifo;  // in the worktree
+  };
+  const Case cases[] = {
+      {"a tracked folder's ignore file", "src/.gitignore"},
+      {"an untracked folder's ignore file", "notes/.gitignore"},
+      {"a tracked folder's attribute file", "src/.gitattributes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root + "/repo");
+    fs::remove_all(root + "/feature");
+    const std::string repository = makeRepository();
+    commit(repository, "src/app.js", "app\n");
+    const std::string worktree = root + "/feature";
+    git(repository, {"worktree", "add", "-q", "-b", "feature", worktree});
+    writeFile(worktree + "/notes/todo.txt", "todo\n");
+    const std::string fifo = worktree + "/" + c.fifo;
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string asked = fs::path(fifo).parent_path().string() + "/new.txt";
+    // An agent's commit, made with commands that read no ignore or attribute
+    // file: the index and the branch change, and the file's new text is there
+    // to be hashed again.
+    const auto agentCommits = [&](int round) {
+      const std::string text = "app " + std::to_string(round) + "\n";
+      writeFile(worktree + "/src/app.js", text);
+      const std::string blob = git(worktree, {"hash-object", "-w", "--no-filters", "src/app.js"});
+      git(worktree, {"update-index", "--cacheinfo", "100644," + blob + ",src/app.js"});
+      const std::string tree = git(worktree, {"write-tree"});
+      git(worktree, {"update-ref", "HEAD", git(worktree, {"commit-tree", tree, "-p", "HEAD", "-m", text})});
+    };
+
+    const GitService limited({.git = gitPath, .timeLimit = 2});
+    (void)limited.status(worktree);
+    const std::size_t threads = threadCount();
+    for (int round = 1; round <= 3; ++round) {
+      SCOPED_TRACE(round);
+      agentCommits(round);
+      const WorktreeStatus answered = limited.status(worktree);
+      EXPECT_TRUE(answered.head) << "the question was given up at its time limit";
+      EXPECT_TRUE(answered.hasChanges());  // unknown is never clean
+      EXPECT_FALSE(limited.ignoredPaths(worktree));
+      EXPECT_FALSE(limited.ignoredUntracked({asked}, worktree));
+    }
+    EXPECT_LE(threadCount(), threads);
+    EXPECT_FALSE(someoneWaitsOn(fifo));
+
+    fs::remove(fifo);
+    writeFile(fifo, "*.log\n");
+    const std::string porcelain = git(worktree, {"status", "--porcelain", "--ignore-submodules=all"});
+    const WorktreeStatus answered = limited.status(worktree);
+    EXPECT_TRUE(answered.head);
+    EXPECT_EQ(answered.changedFiles, std::ranges::count(porcelain, '\n') + 1) << porcelain;
+    EXPECT_TRUE(limited.ignoredUntracked({asked}, worktree));
   }
-  ASSERT_TRUE(released) << "no question waited on the FIFO";
-  fs::remove(fifo);
-  writeFile(fifo, "*.log\n");
-  EXPECT_FALSE(limited.status(worktree).head);
-
-  writeFile(worktree + "/notes.txt", "changed\n");
-  const WorktreeStatus answered = limited.status(worktree);
-  EXPECT_TRUE(answered.head);
-  EXPECT_EQ(answered.changedFiles, 2);  // the ignore file and the notes
 }
 
 }  // namespace
