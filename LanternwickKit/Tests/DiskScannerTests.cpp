@@ -7,6 +7,7 @@
 #include "LanternwickKit/Tests/Support/FakeProcessTable.hpp"
 #include "LanternwickKit/Tests/Support/GitTestEnvironment.hpp"
 #include "LanternwickKit/Tests/Support/LibGit2Leaks.hpp"
+#include "LanternwickKit/Tests/Support/OwnProcessTable.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 #include "RuleEngine/Text/PathText.hpp"
 
@@ -906,7 +907,8 @@ TEST_F(DiskScanFixture, AProgramWithALongNameBlocksItsCache) {
   fs::copy_file("/bin/sleep", program);
   fs::create_directories(home + "/.cache/busy");
   SizeCache& sizes = seededSizes({{home + "/.cache/busy", 2'000'000}});
-  LinuxProcessTable table;
+  // Another run of this test on the machine runs a program of the same name.
+  OwnProcessTable table;
   RulePack pack;
   const DiskScanner scanner(pack, sizes, table, {.home = home});
   PackageCacheSpec busy;

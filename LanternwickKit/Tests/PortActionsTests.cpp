@@ -278,8 +278,55 @@ class Children {
   std::vector<pid_t> pids_;
 };
 
-// The child as the scan would have listed it, once its program is `name`.
-DevServer scanned(const ProcessTable& table, pid_t pid, const std::string& name) {
+// A TCP port this test holds for its whole length: bound on every address,
+// IPv4 and IPv6, and never listened on, so nothing else (a developer's own
+// server on 4000, another test run) can listen there meanwhile, and a stop
+// that watches it for a restart sees only what the test started.
+class HeldPort {
+ public:
+  HeldPort() {
+    socket_ = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket_ >= 0) {
+      const int both = 0;
+      ::setsockopt(socket_, IPPROTO_IPV6, IPV6_V6ONLY, &both, sizeof both);
+      sockaddr_in6 address{};
+      address.sin6_family = AF_INET6;
+      address.sin6_addr = in6addr_any;
+      if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        socklen_t length = sizeof address;
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+        number_ = ntohs(address.sin6_port);
+        return;
+      }
+      ::close(socket_);
+    }
+    // A machine without IPv6.
+    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t length = sizeof address;
+    if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      number_ = ntohs(address.sin_port);
+    }
+  }
+  HeldPort(const HeldPort&) = delete;
+  HeldPort& operator=(const HeldPort&) = delete;
+  ~HeldPort() {
+    if (socket_ >= 0) ::close(socket_);
+  }
+
+  std::int64_t number() const { return number_; }
+
+ private:
+  int socket_ = -1;
+  std::int64_t number_ = 0;
+};
+
+// The child as the scan would have listed it on `port`, once its program is
+// `name`.
+DevServer scanned(const ProcessTable& table, pid_t pid, const std::string& name, std::int64_t port) {
   std::optional<ProcessRecord> process;
   for (int attempt = 0; attempt < 200; ++attempt) {
     process = table.record(pid);
@@ -289,7 +336,7 @@ DevServer scanned(const ProcessTable& table, pid_t pid, const std::string& name)
   EXPECT_TRUE(process && process->name == name);
   DevServer result;
   if (process) result.process = *process;
-  result.ports = {4000};
+  result.ports = {port};
   result.command = name;
   return result;
 }
@@ -300,15 +347,17 @@ TEST(PortActionsTests, StopsRealChildrenGentlyOrByForce) {
   auto log = std::make_shared<ActionLog>(folder / "actions.jsonl");
   PortActions actions(table, {.log = log, .gracePeriod = 0.5});
   Children children;
+  const HeldPort port;
+  ASSERT_GT(port.number(), 0);
 
   pid_t gentle = children.start({"/bin/sleep", "60"});
-  EXPECT_EQ(actions.stop(scanned(table, gentle, "sleep")), StopOutcome::stopped(false));
+  EXPECT_EQ(actions.stop(scanned(table, gentle, "sleep", port.number())), StopOutcome::stopped(false));
   EXPECT_EQ(children.endingSignal(gentle), SIGTERM);
 
   // SIGTERM ignored before the exec, so sleep ignores it too.
   pid_t stubborn = children.start({"/bin/sh", "-c", "trap '' TERM; exec sleep 60"});
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(actions.stop(scanned(table, stubborn, "sleep")), StopOutcome::stopped(true));
+  EXPECT_EQ(actions.stop(scanned(table, stubborn, "sleep", port.number())), StopOutcome::stopped(true));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
   EXPECT_EQ(children.endingSignal(stubborn), SIGKILL);
 
@@ -316,7 +365,7 @@ TEST(PortActionsTests, StopsRealChildrenGentlyOrByForce) {
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].outcome, "stopped(forced: false)");
   EXPECT_EQ(entries[1].outcome, "stopped(forced: true)");
-  EXPECT_EQ(entries[1].target, "sleep on port 4000");
+  EXPECT_EQ(entries[1].target, "sleep on port " + std::to_string(port.number()));
   EXPECT_EQ(modeOf(folder / "actions.jsonl"), 0600u);
 }
 
@@ -326,10 +375,12 @@ TEST(PortActionsTests, ParallelStopsEachWriteOneWholeLine) {
   auto log = std::make_shared<ActionLog>(folder / "state/actions.jsonl");
   PortActions actions(table, {.log = log, .gracePeriod = 2.0});
   Children children;
+  const HeldPort port;
+  ASSERT_GT(port.number(), 0);
   std::vector<DevServer> servers;
   for (int index = 0; index < 8; ++index) {
     pid_t pid = children.start({"/bin/sleep", "60"});
-    servers.push_back(scanned(table, pid, "sleep"));
+    servers.push_back(scanned(table, pid, "sleep", port.number()));
     servers.back().command = std::string(4000, 'a' + index);  // long lines, to show any interleaving
   }
   std::vector<StopOutcome> outcomes(servers.size());
@@ -348,7 +399,8 @@ TEST(PortActionsTests, ParallelStopsEachWriteOneWholeLine) {
   for (const ActionLog::Entry& entry : entries) targets.push_back(entry.target);
   std::sort(targets.begin(), targets.end());
   for (std::size_t index = 0; index < targets.size(); ++index) {
-    EXPECT_EQ(targets[index], std::string(4000, static_cast<char>('a' + index)) + " on port 4000");
+    EXPECT_EQ(targets[index],
+              std::string(4000, static_cast<char>('a' + index)) + " on port " + std::to_string(port.number()));
   }
 }
 
