@@ -445,6 +445,9 @@ ProcessSnapshot LinuxProcessTable::sessionSnapshot() const {
     } else {
       program = {stat.startTicks, stat.name, readRepairedPath(directory, "exe"), readArguments(directory),
                  programReuses};
+      // A process caught inside an exec already has the new program's name
+      // but not yet its arguments: none read are read again next time.
+      if (program.arguments.empty()) program.reusesLeft = 0;
     }
     record.executablePath = program.executablePath;
     record.arguments = program.arguments;

@@ -316,7 +316,7 @@ enum class ProgramChange { argumentsInPlace, renamed, executed };
 
 class ChangingChild {
  public:
-  explicit ChangingChild(ProgramChange change) {
+  explicit ChangingChild(ProgramChange change) : change_(change) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return;
     pid_ = fork();
@@ -349,20 +349,37 @@ class ChangingChild {
 
   pid_t pid() const { return pid_; }
 
-  // Makes the change and waits until /proc shows it.
+  // Makes the change and waits until /proc shows all of it: the arguments
+  // are rewritten before the rename or the exec, so a new first letter alone
+  // may be read while the name is still the old one or, inside the exec,
+  // with the new name but no arguments yet.
   bool change() {
     if (write(trigger_, "x", 1) != 1) return false;
+    const std::string folder = "/proc/" + std::to_string(pid_);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
-      std::ifstream cmdline("/proc/" + std::to_string(pid_) + "/cmdline");
+      std::string name;
+      std::getline(std::ifstream(folder + "/comm"), name);
+      std::ifstream cmdline(folder + "/cmdline");
       const char first = static_cast<char>(cmdline.get());
-      if (first == 'Z' || first == 's') return true;
+      switch (change_) {
+        case ProgramChange::argumentsInPlace:
+          if (first == 'Z') return true;
+          break;
+        case ProgramChange::renamed:
+          if (first == 'Z' && name == "lw-renamed") return true;
+          break;
+        case ProgramChange::executed:
+          if (first == 's' && name == "sleep") return true;
+          break;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
   }
 
  private:
+  ProgramChange change_;
   pid_t pid_ = -1;
   int trigger_ = -1;
 };
