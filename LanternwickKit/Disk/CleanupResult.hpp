@@ -21,7 +21,8 @@ struct TrashedPath {
   std::string original;  // where it was
   std::string trashed;   // where it lies in the Trash
   // For a worktree: the repository and the branch it had checked out, which
-  // git forgets with the worktree's record; none for anything else.
+  // go with the worktree's record when the cleanup prunes it; none for
+  // anything else.
   std::optional<std::string> worktreeRepository = std::nullopt;
   std::optional<std::string> worktreeBranch = std::nullopt;
 

@@ -376,7 +376,7 @@ TEST(CleanupServiceTests, WorktreesGoWithGitOrToTheTrash) {
             Outcome::skipped("A running process started working in it"));
 }
 
-TEST(CleanupServiceTests, AWorktreeGitForgotComesBackAsAPlainFolder) {
+TEST(CleanupServiceTests, AWorktreeWhoseRecordTheCleanupDroppedComesBackAsAPlainFolder) {
   if (::access("/usr/bin/git", X_OK) != 0) GTEST_SKIP() << "git is not installed";
   Fixture f;
   ScopedVariable runtime{"XDG_RUNTIME_DIR", f.home / "runtime"};
@@ -408,8 +408,8 @@ TEST(CleanupServiceTests, AWorktreeGitForgotComesBackAsAPlainFolder) {
     EXPECT_FALSE(exists(path + "/.git"));
     EXPECT_EQ(readFile(path + "/" + std::string(RecentlyCleaned::plainWorktreeNote)).value_or(""),
               "This folder was a git worktree of " + repo + " on the branch " + c.name +
-                  ". git forgot it while it was in the Trash, so it was put back as a plain folder; its files are as "
-                  "they were.\n");
+                  ". The cleanup that moved it to the Trash dropped git's record of it, so it was put back as a "
+                  "plain folder; its files are as they were.\n");
     git(repo, {"show-ref", "-q", "--verify", "refs/heads/" + c.name});
     if (c.recordTakenMeanwhile) {
       EXPECT_TRUE(GitService::mainRepository(other));
