@@ -145,7 +145,7 @@ RecentlyCleaned::State RecentlyCleaned::state(const Entry& entry) {
   if (entry.permanent) return State::permanent;
   std::size_t present = 0;
   for (const TrashedPath& path : entry.moved) {
-    if (somethingAt(path.trashed)) ++present;
+    if (path.isStillTrashed()) ++present;
   }
   if (present == entry.moved.size()) return State::inTrash;
   return present == 0 ? State::gone : State::partlyInTrash;
@@ -168,11 +168,11 @@ RecentlyCleaned::PutBackOutcome RecentlyCleaned::putBack(const std::string& id, 
   for (const TrashedPath& path : entry->moved) {
     const std::string name = lastPathComponent(path.original);
     // Only an item of the user's own Trash that the Trash itself says came
-    // from `original` is moved: the stored file is no authority on what may
-    // be moved where.
+    // from `original`, and that is still what the cleanup put there, is
+    // moved: the stored file is no authority on what may be moved where.
     std::optional<SystemTrash::Entry> trashEntry = SystemTrash::entryForTrashedPath(path.trashed);
     if (!trashEntry || trashEntry->trashedPath() != path.trashed || !isUsersTrash(trashEntry->trashFolder) ||
-        trashEntry->originalPath != path.original || !somethingAt(path.trashed)) {
+        trashEntry->originalPath != path.original || !path.isStillTrashed()) {
       problems.push_back(name + " isn't in the Trash any more.");
       continue;
     }
