@@ -16,20 +16,49 @@
 
 namespace lanternwick {
 
+// What a path that went to the Trash was right after the move, to tell it
+// from whatever takes its place in the Trash later: the device and inode a
+// rename keeps, and the modification time, which a reused inode number
+// doesn't bring along.
+struct TrashedIdentity {
+  int64_t device = 0;
+  int64_t inode = 0;
+  int64_t modified = 0;  // nanoseconds since 1970
+
+  // Of the entry at `path` itself (a link's own); none when nothing is there.
+  static std::optional<TrashedIdentity> of(const std::string& path);
+
+  bool operator==(const TrashedIdentity&) const = default;
+};
+
+constexpr auto jsonFields(std::type_identity<TrashedIdentity>) {
+  return std::tuple{requiredKey("device", &TrashedIdentity::device), requiredKey("inode", &TrashedIdentity::inode),
+                    requiredKey("modified", &TrashedIdentity::modified)};
+}
+
 // One path that went to the Trash.
 struct TrashedPath {
   std::string original;  // where it was
   std::string trashed;   // where it lies in the Trash
   // For a worktree: the repository and the branch it had checked out, which
-  // git forgets with the worktree's record; none for anything else.
+  // go with the worktree's record when the cleanup prunes it; none for
+  // anything else.
   std::optional<std::string> worktreeRepository = std::nullopt;
   std::optional<std::string> worktreeBranch = std::nullopt;
+  // None when the Trash didn't say where it put the path, and in entries
+  // recorded before identities were kept.
+  std::optional<TrashedIdentity> identity = std::nullopt;
+
+  // The place in the Trash still holds what went there: the same identity,
+  // or, with none recorded, anything at all.
+  bool isStillTrashed() const;
 
   bool operator==(const TrashedPath&) const = default;
 };
 
 constexpr auto jsonFields(std::type_identity<TrashedPath>) {
-  return std::tuple{codedKey<PathCoding>("original", &TrashedPath::original),
+  return std::tuple{optionalKey("identity", &TrashedPath::identity),
+                    codedKey<PathCoding>("original", &TrashedPath::original),
                     codedKey<PathCoding>("trashed", &TrashedPath::trashed),
                     optionalCodedKey<PathCoding>("worktreeBranch", &TrashedPath::worktreeBranch),
                     optionalCodedKey<PathCoding>("worktreeRepository", &TrashedPath::worktreeRepository)};

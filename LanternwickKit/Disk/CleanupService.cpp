@@ -65,7 +65,9 @@ std::expected<void, TrashError> CleanupService::Moves::trashAt(int folder, const
                                                                const std::string& name) {
   auto trashed = trasher_->trashAt(folder, folderPath, name);
   if (!trashed) return std::unexpected(trashed.error());
-  if (*trashed) list_.push_back(TrashedPath{(folderPath == "/" ? std::string() : folderPath) + "/" + name, **trashed});
+  if (!*trashed) return {};
+  list_.push_back(TrashedPath{(folderPath == "/" ? std::string() : folderPath) + "/" + name, **trashed});
+  list_.back().identity = TrashedIdentity::of(**trashed);
   return {};
 }
 

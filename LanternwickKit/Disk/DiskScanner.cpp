@@ -60,6 +60,16 @@ bool isFolder(const std::string& path) {
   return info && S_ISDIR(info->st_mode);
 }
 
+// The repository a worktree's ".git" file names, when that repository is
+// there though it had no record of the worktree to give the worktree's state.
+std::optional<std::string> repositoryStillNamedBy(const std::string& worktree) {
+  const std::optional<std::string> gitDir = GitService::resolveGitDir(worktree);
+  if (!gitDir) return std::nullopt;
+  std::optional<std::string> repository = repositoryOfWorktreeGitDir(*gitDir);
+  if (!repository || !isFolder(*repository + "/.git")) return std::nullopt;
+  return repository;
+}
+
 std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
   std::string text;
   for (const std::string& part : parts) text += (text.empty() ? "" : separator) + part;
@@ -329,8 +339,13 @@ DiskItem DiskScanner::worktreeItem(const WorktreeCandidate& candidate,
   const WorktreeStatus state = git_.status(path);
   const int64_t bytes = sizes_->size(path, walkersPerItem());
   const std::string folderName = lastPathComponent(path);
-  const std::string repoName =
-      state.repo ? lastPathComponent(*state.repo) : repoNameFromPath(path).value_or("Unknown repo");
+  // A folder git no longer lists (a worktree whose record was pruned, put
+  // back from the Trash by another tool) still names its repository, which
+  // may well be there.
+  const std::optional<std::string> unlistedIn = state.repo ? std::nullopt : repositoryStillNamedBy(path);
+  const std::string repoName = state.repo   ? lastPathComponent(*state.repo)
+                               : unlistedIn ? lastPathComponent(*unlistedIn)
+                                            : repoNameFromPath(path).value_or("Unknown repo");
   // Without any date git can give, the worktree counts as older than any limit.
   const double age =
       state.lastActivity ? ageInDays(now_, *state.lastActivity) : std::numeric_limits<double>::infinity();
@@ -345,7 +360,11 @@ DiskItem DiskScanner::worktreeItem(const WorktreeCandidate& candidate,
   std::optional<Removal> removal;
   bool decidesByIgnoredFiles = false;
 
-  if (!state.repo || state.isBroken) {
+  if ((!state.repo || state.isBroken) && unlistedIn) {
+    notes.push_back("git no longer lists it as a worktree of " + lastPathComponent(*unlistedIn) +
+                    ", so git can't remove it. It goes to the Trash.");
+    removal = Removal::trash({path});
+  } else if (!state.repo || state.isBroken) {
     notes.push_back("Its repository is gone, so git can't remove it. It goes to the Trash.");
     removal = Removal::trash({path});
   } else if (state.changedFiles >= 1) {

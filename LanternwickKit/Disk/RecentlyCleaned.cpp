@@ -67,12 +67,12 @@ bool isUsersTrash(const std::string& trashFolder) {
   return ::stat(parentFolder(top).c_str(), &above) == 0 && above.st_dev != topInfo.st_dev;
 }
 
-// A worktree whose record git pruned while it lay in the Trash comes back with
-// a ".git" file naming a record that is gone, or another worktree's by now:
-// git can't work in it, or would work on the wrong one. Its files are whole,
-// so it becomes a plain folder: a note of the repository and branch takes the
-// place of the ".git" file. The folder is opened without links, as the put
-// back opened its parent, and nothing is replaced.
+// A worktree whose record the cleanup pruned once it lay in the Trash comes
+// back with a ".git" file naming a record that is gone, or another worktree's
+// by now: git can't work in it, or would work on the wrong one. Its files are
+// whole, so it becomes a plain folder: a note of the repository and branch
+// takes the place of the ".git" file. The folder is opened without links, as
+// the put back opened its parent, and nothing is replaced.
 void makePlainWithoutItsRecord(const TrashedPath& path) {
   // Only a linked worktree's ".git" names a record in "<repository>/.git/worktrees".
   const std::optional<std::string> gitDir = GitService::resolveGitDir(path.original);
@@ -90,8 +90,8 @@ void makePlainWithoutItsRecord(const TrashedPath& path) {
   std::string note = "This folder was a git worktree of " + repository;
   if (path.worktreeBranch) note += " on the branch " + *path.worktreeBranch;
   note +=
-      ". git forgot it while it was in the Trash, so it was put back as a plain folder; its files are as they "
-      "were.\n";
+      ". The cleanup that moved it to the Trash dropped git's record of it, so it was put back as a plain folder; "
+      "its files are as they were.\n";
   auto written = openAt(folder->get(), std::string(RecentlyCleaned::plainWorktreeNote),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
   if (!written || !writeAll(written->get(), note, RecentlyCleaned::plainWorktreeNote)) return;
@@ -145,7 +145,7 @@ RecentlyCleaned::State RecentlyCleaned::state(const Entry& entry) {
   if (entry.permanent) return State::permanent;
   std::size_t present = 0;
   for (const TrashedPath& path : entry.moved) {
-    if (somethingAt(path.trashed)) ++present;
+    if (path.isStillTrashed()) ++present;
   }
   if (present == entry.moved.size()) return State::inTrash;
   return present == 0 ? State::gone : State::partlyInTrash;
@@ -168,11 +168,11 @@ RecentlyCleaned::PutBackOutcome RecentlyCleaned::putBack(const std::string& id, 
   for (const TrashedPath& path : entry->moved) {
     const std::string name = lastPathComponent(path.original);
     // Only an item of the user's own Trash that the Trash itself says came
-    // from `original` is moved: the stored file is no authority on what may
-    // be moved where.
+    // from `original`, and that is still what the cleanup put there, is
+    // moved: the stored file is no authority on what may be moved where.
     std::optional<SystemTrash::Entry> trashEntry = SystemTrash::entryForTrashedPath(path.trashed);
     if (!trashEntry || trashEntry->trashedPath() != path.trashed || !isUsersTrash(trashEntry->trashFolder) ||
-        trashEntry->originalPath != path.original || !somethingAt(path.trashed)) {
+        trashEntry->originalPath != path.original || !path.isStillTrashed()) {
       problems.push_back(name + " isn't in the Trash any more.");
       continue;
     }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace lanternwick {
@@ -55,6 +56,13 @@ ProcessRecord process(int pid, std::string name, std::optional<std::string> cwd 
   record.cwd = std::move(cwd);
   record.arguments = std::move(arguments);
   return record;
+}
+
+// What the cleanup records of a path it moved to `trashed`, where it lies now.
+TrashedPath movedTo(std::string original, const std::string& trashed,
+                    std::optional<std::string> repository = std::nullopt,
+                    std::optional<std::string> branch = std::nullopt) {
+  return {std::move(original), trashed, std::move(repository), std::move(branch), TrashedIdentity::of(trashed)};
 }
 
 // Fails every move, as a Trash that refuses would.
@@ -360,7 +368,7 @@ TEST(CleanupServiceTests, WorktreesGoWithGitOrToTheTrash) {
         f.cleanOne(item(c.name, c.withGit ? Removal::gitWorktree(path, repo) : Removal::trashWorktree(path, repo)));
     EXPECT_EQ(result.outcome, c.outcome);
     const std::vector<TrashedPath> moved =
-        c.moved ? std::vector<TrashedPath>{{path, f.trash + "/files/" + c.name, repo, c.name}}
+        c.moved ? std::vector<TrashedPath>{movedTo(path, f.trash + "/files/" + c.name, repo, c.name)}
                 : std::vector<TrashedPath>{};
     EXPECT_EQ(result.moved, moved);
     EXPECT_EQ(exists(path), c.name == "dirty");
@@ -376,7 +384,7 @@ TEST(CleanupServiceTests, WorktreesGoWithGitOrToTheTrash) {
             Outcome::skipped("A running process started working in it"));
 }
 
-TEST(CleanupServiceTests, AWorktreeGitForgotComesBackAsAPlainFolder) {
+TEST(CleanupServiceTests, AWorktreeWhoseRecordTheCleanupDroppedComesBackAsAPlainFolder) {
   if (::access("/usr/bin/git", X_OK) != 0) GTEST_SKIP() << "git is not installed";
   Fixture f;
   ScopedVariable runtime{"XDG_RUNTIME_DIR", f.home / "runtime"};
@@ -408,11 +416,67 @@ TEST(CleanupServiceTests, AWorktreeGitForgotComesBackAsAPlainFolder) {
     EXPECT_FALSE(exists(path + "/.git"));
     EXPECT_EQ(readFile(path + "/" + std::string(RecentlyCleaned::plainWorktreeNote)).value_or(""),
               "This folder was a git worktree of " + repo + " on the branch " + c.name +
-                  ". git forgot it while it was in the Trash, so it was put back as a plain folder; its files are as "
-                  "they were.\n");
+                  ". The cleanup that moved it to the Trash dropped git's record of it, so it was put back as a "
+                  "plain folder; its files are as they were.\n");
     git(repo, {"show-ref", "-q", "--verify", "refs/heads/" + c.name});
     if (c.recordTakenMeanwhile) {
       EXPECT_TRUE(GitService::mainRepository(other));
+    }
+  }
+}
+
+TEST(CleanupServiceTests, APlaceInTheTrashThatHoldsSomethingElseNowIsNotTheCleanedItem) {
+  Fixture f;
+  ScopedVariable runtime{"XDG_RUNTIME_DIR", f.home / "runtime"};
+  ScopedVariable bus{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
+  ::mkdir((f.home / "runtime").c_str(), 0700);
+  struct Case {
+    std::string name;
+    // Done to the cleaned file's place in the Trash (`trashed`, from `original`).
+    std::function<void(const std::string& original, const std::string& trashed)> meanwhile;
+    bool stillThere;
+  };
+  const Case cases[] = {
+      {"left alone", [](const std::string&, const std::string&) {}, true},
+      {"emptied, then a new file from the same place trashed into it",
+       [](const std::string& original, const std::string& trashed) {
+         SystemTrash::Entry old = SystemTrash::entryForTrashedPath(trashed).value();
+         ASSERT_EQ(::unlink(trashed.c_str()), 0);
+         ASSERT_EQ(::unlink(old.infoPath().c_str()), 0);
+         writeTestFile(original, "someone else's");
+         ASSERT_EQ(SystemTrash{}.trash(original).value(), trashed);
+       },
+       false},
+      {"taken out and another file put in its place",
+       [](const std::string& original, const std::string& trashed) {
+         ASSERT_EQ(::rename(trashed.c_str(), (original + ".rescued").c_str()), 0);
+         writeTestFile(trashed, "someone else's");
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = f.oldFile(c.name + ".log");
+    const CleanupResult result = f.cleanOne(item(c.name, Removal::trash({file})));
+    ASSERT_EQ(result.outcome, Outcome::done());
+    ASSERT_EQ(result.moved.size(), 1u);
+    const std::string trashed = result.moved[0].trashed;
+    RecentlyCleaned recent(f.home / "state/recently-cleaned.json");
+    recent.record({result}, false, Clock::now());
+    c.meanwhile(file, trashed);
+    const RecentlyCleaned::Entry entry = RecentlyCleaned(f.home / "state/recently-cleaned.json").entries().front();
+
+    EXPECT_EQ(RecentlyCleaned::state(entry),
+              c.stillThere ? RecentlyCleaned::State::inTrash : RecentlyCleaned::State::gone);
+    const RecentlyCleaned::PutBackOutcome outcome = recent.putBack(entry.id, Clock::now());
+    if (c.stillThere) {
+      EXPECT_EQ(outcome, RecentlyCleaned::PutBackOutcome{});
+      EXPECT_EQ(readFile(file).value_or(""), c.name + ".log");
+    } else {
+      EXPECT_EQ(outcome, (RecentlyCleaned::PutBackOutcome{RecentlyCleaned::PutBackOutcome::Kind::failed,
+                                                          c.name + ".log isn't in the Trash any more."}));
+      EXPECT_EQ(readFile(trashed).value_or(""), "someone else's") << "the other file stays in the Trash";
+      EXPECT_FALSE(exists(file));
     }
   }
 }
@@ -434,8 +498,8 @@ TEST(CleanupServiceTests, EnvironmentsGoOnlyWhileTheirLinkPointsAtThem) {
             Outcome::skipped("Running tools are using them now"));
   auto result = f.cleanOne(item("e", Removal::trashEnvironments({kept, used, free})));
   EXPECT_EQ(result.outcome, Outcome::done());
-  EXPECT_EQ(result.moved,
-            (std::vector<TrashedPath>{{free.link, f.trash + "/files/free"}, {free.folder, f.trash + "/files/free.2"}}));
+  EXPECT_EQ(result.moved, (std::vector<TrashedPath>{movedTo(free.link, f.trash + "/files/free"),
+                                                    movedTo(free.folder, f.trash + "/files/free.2")}));
   EXPECT_TRUE(exists(kept.link) && exists(kept.folder) && exists(used.folder));
 }
 

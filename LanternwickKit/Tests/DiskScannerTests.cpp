@@ -308,6 +308,9 @@ TEST_F(DiskScanFixture, WorktreeItemsFollowGitsState) {
   const std::string mergedDetached = add("merged-detached", {"--detach", "main"});
   const std::string broken = trees + "/broken";
   writeFile(broken + "/.git", "gitdir: " + home + "/gone/.git/worktrees/broken\n");
+  // Put back from the Trash by another tool after its record was pruned.
+  const std::string unlisted = add("unlisted", {"--detach", "main"});
+  fs::remove_all(repository + "/.git/worktrees/unlisted");
   writeFile(repository + "/.git/info/exclude", ".env\n");
 
   RulePack pack;
@@ -324,7 +327,7 @@ TEST_F(DiskScanFixture, WorktreeItemsFollowGitsState) {
   const Date lastCommit = *probe.status(feature).lastActivity;
 
   const std::vector<DiskScanner::WorktreeCandidate> candidates = scanner.worktreeCandidates({repository});
-  ASSERT_EQ(candidates.size(), 8u);  // each once, for the first tool
+  ASSERT_EQ(candidates.size(), 9u);  // each once, for the first tool
   for (const auto& candidate : candidates) EXPECT_EQ(candidate.toolID, "claude-code") << candidate.path;
 
   struct Case {
@@ -398,6 +401,14 @@ TEST_F(DiskScanFixture, WorktreeItemsFollowGitsState) {
        S::review,
        false,
        {"Claude Code worktree, detached", "Its repository is gone, so git can't remove it. It goes to the Trash."},
+       trash},
+      {"unlisted by its repository",
+       unlisted,
+       young,
+       S::review,
+       false,
+       {"Claude Code worktree, detached",
+        "git no longer lists it as a worktree of shop, so git can't remove it. It goes to the Trash."},
        trash},
       {"ignored secret",
        secrets,

@@ -133,17 +133,19 @@ TEST(RecentlyCleanedTests, KeepsSixtyDaysAndFourHundredEntries) {
 TEST(RecentlyCleanedTests, TheFileHasSortedKeysAndReadsOnlyCompleteEntries) {
   Fixture f;
   RecentlyCleaned log(f.file);
-  log.record(
-      {trashResult("a \"quoted\" title", Outcome::done(), {{"/x/a", "/t/a"}, {"/x/b", "/t/b", "/r/app", "feat"}})},
-      false, now);
+  log.record({trashResult("a \"quoted\" title", Outcome::done(),
+                          {{"/x/a", "/t/a"}, {"/x/b", "/t/b", "/r/app", "feat", TrashedIdentity{2049, 1'234'567, 5}}})},
+             false, now);
   const std::string id = log.entries()[0].id;
   EXPECT_EQ(
       readFile(f.file).value_or(""),
       R"({"entries":[{"automatic":false,"bytes":100,"category":"buildOutput","date":820000000,"id":")" + id +
-          R"(","moved":[{"original":"/x/a","trashed":"/t/a"},{"original":"/x/b","trashed":"/t/b",)"
+          R"(","moved":[{"original":"/x/a","trashed":"/t/a"},{"identity":{"device":2049,"inode":1234567,"modified":5},)"
+          R"("original":"/x/b","trashed":"/t/b",)"
           R"("worktreeBranch":"feat","worktreeRepository":"/r/app"}],"permanent":false,"subtitle":"sub/a \"quoted\" )"
           R"(title","title":"a \"quoted\" title","toolID":"claude-code"}]})");
   EXPECT_EQ(modeOf(f.file), 0600u);
+  EXPECT_EQ(RecentlyCleaned::load(f.file), log.entries());
 
   struct Case {
     std::string name;
