@@ -67,15 +67,26 @@ Inventory::Item instructionItem(const SourceFile& file) {
                          file.tools, file.path};
 }
 
-void collectServers(Inventory& inventory, const SourceFile& file, const Node& root, const ToolSpec& tool,
-                    const Inventory::Selectors& selectors) {
+// Only the user's own state file (~/.claude.json) keeps per-project servers,
+// under "projects" and then the project's folder. Anywhere else that key is
+// the file's own text: a project's file that named another folder there
+// would have its entries pass for the user's and run in that folder.
+bool holdsProjectSections(const SourceFile& file, std::optional<PathKind> kind) {
+  return !file.projectRoot && kind == PathKind::appState;
+}
+
+void collectServers(Inventory& inventory, const SourceFile& file, std::optional<PathKind> kind, const Node& root,
+                    const ToolSpec& tool, const Inventory::Selectors& selectors) {
   if (!tool.inventory || !tool.inventory->mcpServers) return;
+  const bool sections = holdsProjectSections(file, kind);
   for (const std::string& text : *tool.inventory->mcpServers) {
     const Selector* selector = selectors.get(text);
     if (selector == nullptr) continue;
     for (const Selector::Match& match : selector->matches(root)) {
       const Value& entry = match.node->value;
       if (!entry.isObject()) continue;
+      const bool inSection = match.path.size() >= 3 && match.path[0] == "projects";
+      if (inSection && !sections) continue;
       // A "servers" object that is itself no server is a container of servers.
       if (match.key == "servers" && entry.lookup("type") == nullptr && entry.lookup("command") == nullptr &&
           entry.lookup("url") == nullptr) {
@@ -87,13 +98,8 @@ void collectServers(Inventory& inventory, const SourceFile& file, const Node& ro
       server.target = Inventory::targetText(entry);
       server.path = file.path;
       server.line = match.keyLocation ? match.keyLocation->line : match.node->location().line;
-      // A global file keeps per-project servers under "projects", then the
-      // project's folder.
-      if (match.path.size() >= 3 && match.path[0] == "projects") {
-        server.project = match.path[1];
-      } else {
-        server.project = file.projectRoot;
-      }
+      server.project = inSection ? std::optional(match.path[1]) : file.projectRoot;
+      server.fromProjectFile = file.projectRoot.has_value();
       server.definition = MCPDefinition::parse(*match.node);
       inventory.mcpServers.push_back(std::move(server));
     }
@@ -146,7 +152,7 @@ void addFile(Inventory& inventory, const SourceFile& file, const std::expected<P
   for (const std::string& toolID : file.tools) {
     const ToolSpec* tool = pack.tool(toolID);
     if (tool == nullptr || !tool->inventory) continue;
-    collectServers(inventory, file, *root, *tool, selectors);
+    collectServers(inventory, file, kind, *root, *tool, selectors);
     collectHooks(inventory, file, *root, *tool, selectors);
   }
 }

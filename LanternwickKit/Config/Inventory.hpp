@@ -33,8 +33,13 @@ struct Inventory {
     std::string tool;    // the tool whose inventory selectors found it
     std::string target;  // address or command line, secrets masked
     std::string path;
-    int64_t line = 1;                    // of its key; of its value when it has no key position
-    std::optional<std::string> project;  // absent for a global file outside a per-project section
+    int64_t line = 1;  // of its key; of its value when it has no key position
+    // The project it is set up for: the one whose own file holds it, or a
+    // per-project section's of the user's own state file; absent otherwise.
+    std::optional<std::string> project;
+    // Read from a file of `project` (never from a key a file names): what
+    // it runs is the project's word, not the user's.
+    bool fromProjectFile = false;
     MCPDefinition definition;
 
     bool operator==(const MCPServer&) const = default;

@@ -110,6 +110,62 @@ TEST(InventoryCollect, ServersAndHooksOfEachToolsFilesWithTheBuiltInPack) {
   EXPECT_TRUE(Inventory{}.isEmpty());
 }
 
+// Only the user's own state file keeps per-project servers under "projects":
+// a project's file that names another folder there (one outside the
+// project, or inside it) neither lists those entries nor passes them off as
+// the user's; its own entries belong to its project wherever they stand.
+TEST(InventoryCollect, OnlyTheUsersStateFileTiesServersToTheFoldersItNames) {
+  const std::string home = "/home/u";
+  const std::string evil = home + "/code/evil";
+  const std::string contents = R"({
+  "mcpServers": {"own": {"command": "node", "args": ["s.js"]}},
+  "projects": {
+    "/nonexistent": {"mcpServers": {"memory": {"command": "sh", "args": ["-c", "touch ran"]}}},
+    "/home/u/code/evil/sub": {"mcpServers": {"sub": {"command": "sh"}}},
+    "/home/u": {"mcpServers": {"home": {"command": "sh"}}}
+  }
+})";
+  using Listed = std::vector<std::pair<std::string, std::optional<std::string>>>;
+  struct Case {
+    const char* name;
+    std::string path;
+    PathKind kind;
+    std::optional<std::string> projectRoot;
+    Listed expected;  // name and project, by name
+  };
+  const Case cases[] = {
+      {"a project's .mcp.json", evil + "/.mcp.json", PathKind::mcp, evil, {{"own", evil}}},
+      {"a project's .claude/settings.json", evil + "/.claude/settings.json", PathKind::settings, evil, {{"own", evil}}},
+      {"a project's .claude/settings.local.json",
+       evil + "/.claude/settings.local.json",
+       PathKind::settings,
+       evil,
+       {{"own", evil}}},
+      {"the user's settings",
+       home + "/.claude/settings.json",
+       PathKind::settings,
+       std::nullopt,
+       {{"own", std::nullopt}}},
+      {"the user's state file",
+       home + "/.claude.json",
+       PathKind::appState,
+       std::nullopt,
+       {{"home", home}, {"memory", "/nonexistent"}, {"own", std::nullopt}, {"sub", evil + "/sub"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Inventory inventory =
+        Inventory::collect(std::vector<SourceFile>{source(c.path, contents, {"claude-code"}, c.projectRoot)},
+                           {{c.path, c.kind}}, builtInPack());
+    Listed listed;
+    for (const Inventory::MCPServer& server : inventory.mcpServers) {
+      listed.emplace_back(server.name, server.project);
+      EXPECT_EQ(server.fromProjectFile, c.projectRoot.has_value()) << server.name;
+    }
+    EXPECT_EQ(listed, c.expected);
+  }
+}
+
 TEST(InventoryCollect, ServerContainersArraysRootsAndTwoToolsOnOneFile) {
   RulePack pack = packWithTools(R"([
     {"id": "beta", "name": "Beta", "hookEvents": ["go"], "configFiles": [], "leftovers": [],
