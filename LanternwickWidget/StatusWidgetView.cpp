@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QIcon>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,6 +16,10 @@
 
 #include <algorithm>
 #include <cmath>
+
+// Resources of a static library are linked in only when named once, and
+// only from outside a namespace.
+static void initialiseWidgetResources() { Q_INIT_RESOURCE(WidgetFonts); }
 
 namespace lanternwick::widget {
 namespace {
@@ -35,12 +41,32 @@ constexpr double emptySpacing = 6;
 // A line's title shrinks to this share of its size before it is cut.
 constexpr double smallestTextScale = 0.8;
 
-QFont fontOf(int pixels, QFont::Weight weight = QFont::Normal) {
+QFont fontOf(int pixels, QFont::Weight weight = QFont::Normal) { return widgetFont(pixels, weight); }
+
+}  // namespace
+
+QFont widgetFont(int pixelSize, QFont::Weight weight) {
+  // The app's face, bundled with the widget (which links none of the app):
+  // registered once, the first time a text is measured or drawn.
+  static const QString family = [] {
+    initialiseWidgetResources();
+    QString registered;
+    for (const char* face : {"Geist-Regular", "Geist-SemiBold"}) {
+      const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/LanternwickWidget/Fonts/%1.ttf").arg(face));
+      const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+      if (!families.isEmpty()) registered = families.first();
+    }
+    return registered;
+  }();
   QFont font = QApplication::font();
-  font.setPixelSize(pixels);
+  if (!family.isEmpty()) font.setFamilies({family});
+  font.setPixelSize(pixelSize);
   font.setWeight(weight);
+  font.setHintingPreference(QFont::PreferNoHinting);
   return font;
 }
+
+namespace {
 
 QFont headlineFont() { return fontOf(headlinePixels, QFont::DemiBold); }
 QFont captionFont() { return fontOf(captionPixels); }
@@ -102,7 +128,10 @@ StatusWidgetView::StatusWidgetView(WidgetFamily family, QWidget* parent)
   // other windows where the window system lets a program ask for it.
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint);
   setAttribute(Qt::WA_TranslucentBackground);
-  setWindowTitle(QStringLiteral("Lanternwick"));
+  // Its own name and the app's icon (the app installs it into the icon
+  // theme, as the widget's launcher entry names it).
+  setWindowTitle(QStringLiteral("Lanternwick Widget"));
+  setWindowIcon(QIcon::fromTheme(QStringLiteral("lanternwick")));
   setFixedSize(widgetSize(family));
 }
 

@@ -10,6 +10,7 @@
 
 #include "LanternwickWidget/StatusContent.hpp"
 
+#include <QFont>
 #include <QPoint>
 #include <QSize>
 #include <QUrl>
@@ -24,6 +25,10 @@ namespace lanternwick::widget {
 inline constexpr auto overviewLink = "lanternwick://open/overview";
 
 QSize widgetSize(WidgetFamily family);
+
+// The app's interface face at a pixel size; the system's font where the
+// face couldn't be registered.
+QFont widgetFont(int pixelSize, QFont::Weight weight);
 
 class StatusWidgetView final : public QWidget {
   Q_OBJECT

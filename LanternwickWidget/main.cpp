@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
   lanternwick::settleStartingPlace(QFile::encodeName(QDir::homePath()).toStdString());
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("lanternwick-widget"));
+  // Wayland compositors and task switchers find the name and icon by it.
+  QApplication::setDesktopFileName(QStringLiteral("lanternwick-widget"));
   QApplication::setQuitOnLastWindowClosed(true);
 
   QCommandLineParser parser;

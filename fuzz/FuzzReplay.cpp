@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -41,9 +42,17 @@ int main(int argc, char** argv) {
   std::size_t ran = 1;
   bool readable = true;
   for (int at = 1; at < argc; ++at) {
+    const bool seeds = std::string_view(argv[at]) == "--seeds" && at + 1 < argc;
+    if (seeds) ++at;
     const std::filesystem::path named(argv[at]);
+    const std::size_t ranBefore = ran;
     std::error_code error;
     if (!std::filesystem::is_directory(named, error)) {
+      if (seeds) {
+        std::fprintf(stderr, "%s has no seeds: it is not a folder\n", named.c_str());
+        readable = false;
+        continue;
+      }
       if (std::filesystem::exists(named, error)) {
         readable = replay(named) && readable;
         ++ran;
@@ -63,6 +72,10 @@ int main(int argc, char** argv) {
     for (const auto& file : files) {
       readable = replay(file) && readable;
       ++ran;
+    }
+    if (seeds && ran == ranBefore) {
+      std::fprintf(stderr, "%s has no seeds: the folder holds no file\n", named.c_str());
+      readable = false;
     }
   }
   std::printf("%zu inputs ran\n", ran);

@@ -14,9 +14,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
+#include <QIcon>
 #include <QImage>
 #include <QMenu>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -337,6 +340,42 @@ TEST(StatusWidgetView, SitsFramelessBelowOtherWindowsAndOffTheTaskbar) {
   EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
   EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnBottomHint));
   EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
+}
+
+// A window of its own name with the app's icon, written in the app's face
+// (not the main window's title, no icon and the system's font).
+TEST(StatusWidgetView, IsNamedAsItsLauncherWithTheAppsIconAndFace) {
+  // The icon theme as the app leaves it in the data home.
+  QTemporaryDir icons;
+  ASSERT_TRUE(QDir().mkpath(icons.filePath("hicolor/48x48/apps")));
+  QFile index(icons.filePath("hicolor/index.theme"));
+  ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+  index.write("[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Fixed\n");
+  index.close();
+  QImage lantern(48, 48, QImage::Format_ARGB32);
+  lantern.fill(Qt::darkYellow);
+  ASSERT_TRUE(lantern.save(icons.filePath("hicolor/48x48/apps/lanternwick.png")));
+  const QStringList searchPaths = QIcon::themeSearchPaths();
+  const QString themeName = QIcon::themeName();
+  QIcon::setThemeSearchPaths({icons.path()});
+  QIcon::setThemeName(QStringLiteral("hicolor"));
+  // A theme icon is looked up when it is used: the test's theme stays until
+  // the checks are done.
+  const auto restoreTheme = qScopeGuard([&] {
+    QIcon::setThemeSearchPaths(searchPaths);
+    QIcon::setThemeName(themeName);
+  });
+  StatusWidgetView view(WidgetFamily::small);
+
+  EXPECT_EQ(view.windowTitle(), QStringLiteral("Lanternwick Widget"));
+  EXPECT_EQ(view.windowIcon().name(), QStringLiteral("lanternwick"));
+  EXPECT_FALSE(view.windowIcon().isNull());
+  const QFontInfo caption(widgetFont(12, QFont::Normal));
+  EXPECT_EQ(caption.family(), QStringLiteral("Geist"));
+  EXPECT_EQ(caption.pixelSize(), 12);
+  const QFontInfo headline(widgetFont(15, QFont::DemiBold));
+  EXPECT_EQ(headline.family(), QStringLiteral("Geist"));
+  EXPECT_EQ(headline.styleName(), QStringLiteral("SemiBold"));
 }
 
 // The link the widget hands over reaches the handler the desktop has for the
