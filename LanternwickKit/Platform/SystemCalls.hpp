@@ -92,6 +92,13 @@ bool holdsNul(std::string_view text);
 // counts as nothing). Builds no error text, so it is cheap in loops.
 bool pathExists(const std::string& path);
 
+// Whether a program listens on the unix stream socket at `path`. The connect
+// never waits: a listener whose queue is full answers later, so it counts as
+// there. A socket file nobody listens on any more (what a server that stopped
+// without cleaning up leaves), one the user may not connect to, anything
+// else at the path and a path too long for a socket address answer false.
+bool unixSocketAnswers(const std::string& path);
+
 // What is at `path`; with `followLinks` false a link is described itself. An
 // empty path describes the open file or folder `folder` itself.
 [[nodiscard]] std::expected<struct stat, SystemError> statAt(int folder, const std::string& path,

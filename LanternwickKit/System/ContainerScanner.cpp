@@ -5,8 +5,6 @@
 #include "RuleEngine/Text/DateParser.hpp"
 #include "RuleEngine/Text/Text.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <limits>
 
@@ -89,11 +87,6 @@ std::vector<std::string> withID(const std::vector<std::string>& command, const s
   return out;
 }
 
-bool isSocket(const std::string& path) {
-  auto status = statAt(AT_FDCWD, path);
-  return status && S_ISSOCK(status->st_mode);
-}
-
 std::string variable(const ProcessRunner::Environment& environment, const std::string& name) {
   auto found = environment.find(name);
   return found == environment.end() ? std::string() : found->second;
@@ -104,7 +97,7 @@ std::string variable(const ProcessRunner::Environment& environment, const std::s
 bool ContainerScanner::dockerEngineMayAnswer(const ProcessRunner::Environment& environment, const std::string& home,
                                              const std::vector<std::string>& systemSockets) {
   const std::string host = variable(environment, "DOCKER_HOST");
-  if (!host.empty()) return host.starts_with("unix://") ? isSocket(host.substr(7)) : true;
+  if (!host.empty()) return host.starts_with("unix://") ? unixSocketAnswers(host.substr(7)) : true;
   const std::string context = variable(environment, "DOCKER_CONTEXT");
   if (!context.empty() && context != "default") return true;
   // A context chosen with `docker context use` may name any engine; reading
@@ -117,7 +110,10 @@ bool ContainerScanner::dockerEngineMayAnswer(const ProcessRunner::Environment& e
     sockets.push_back(runtime + "/docker.sock");
   sockets.push_back(home + "/.docker/run/docker.sock");
   sockets.push_back(home + "/.docker/desktop/docker.sock");
-  return std::any_of(sockets.begin(), sockets.end(), isSocket);
+  // A socket file alone isn't an engine: a rootless engine that stopped
+  // leaves its socket behind, and the client would be started at every
+  // refresh only to fail.
+  return std::any_of(sockets.begin(), sockets.end(), [](const std::string& path) { return unixSocketAnswers(path); });
 }
 
 ContainerScanner::ContainerScanner(ContainerSpec spec, const SystemFacts& facts,

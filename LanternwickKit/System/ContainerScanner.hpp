@@ -7,10 +7,10 @@
 // tab-separated fields: id, name, image, ports ("0.0.0.0:8080->80/tcp, ..."),
 // creation time, the Compose project's folder and the Compose project's name.
 // A machine with the client but no engine (or no permission to reach it)
-// simply has no list; without an engine's socket the Docker client isn't
-// even started (a machine with the client and no engine would otherwise
-// start it at every servers' refresh), and it is asked again once a socket
-// appears.
+// simply has no list; without an engine answering on its socket the Docker
+// client isn't even started (a machine with the client and no engine, or
+// with the socket file a stopped engine left, would otherwise start it at
+// every servers' refresh), and it is asked again once an engine answers.
 //
 // Both operations block while their commands run: call them from background
 // tasks. A scanner keeps nothing between calls.
@@ -49,10 +49,10 @@ class ContainerScanner {
   std::optional<ProcessRunner::Output> runCommand(const std::vector<std::string>& command, double timeLimit) const;
 
   // Whether a Docker engine may answer the client: DOCKER_HOST names one (a
-  // unix socket that exists, or any other kind of address), DOCKER_CONTEXT or
-  // the client's settings in `home` choose a context, or one of the usual
-  // sockets exists: `systemSockets`, the rootless engine's in
-  // XDG_RUNTIME_DIR, Docker Desktop's in the home folder.
+  // unix socket something listens on, or any other kind of address),
+  // DOCKER_CONTEXT or the client's settings in `home` choose a context, or
+  // something listens on one of the usual sockets: `systemSockets`, the
+  // rootless engine's in XDG_RUNTIME_DIR, Docker Desktop's in the home folder.
   static bool dockerEngineMayAnswer(const ProcessRunner::Environment& environment, const std::string& home,
                                     const std::vector<std::string>& systemSockets = {"/run/docker.sock",
                                                                                      "/var/run/docker.sock"});

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace lanternwick {
 namespace {
@@ -26,8 +27,8 @@ void writeFile(const std::string& path, const std::string& contents, mode_t mode
   ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
 }
 
-// A unix socket bound at `path`, as an engine's would be; closed (the file
-// stays) when the value goes.
+// A unix socket listening at `path`, as an engine's would be; closed when the
+// value goes, leaving the file behind as an engine that stopped does.
 class BoundSocket {
  public:
   explicit BoundSocket(const std::string& path) : descriptor_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
@@ -36,6 +37,7 @@ class BoundSocket {
     address.sun_family = AF_UNIX;
     path.copy(address.sun_path, sizeof(address.sun_path) - 1);
     EXPECT_EQ(::bind(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0) << path;
+    EXPECT_EQ(::listen(descriptor_, 1), 0) << path;
   }
   BoundSocket(const BoundSocket&) = delete;
   BoundSocket& operator=(const BoundSocket&) = delete;
@@ -44,6 +46,9 @@ class BoundSocket {
  private:
   int descriptor_;
 };
+
+// The socket file an engine that stopped leaves: nobody listens on it.
+void leaveSocketBehind(const std::string& path) { BoundSocket stopped(path); }
 
 const std::string webID = "4f3c2b1a0e9d8c7b6a5f4e3d2c1b0a9f8e7d6c5b4a3f2e1d0c9b8a7f6e5d4c3b";
 const std::string dbID = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
@@ -182,8 +187,9 @@ TEST_F(StubDocker, ScanRunsThePacksListCommandWithThePathFolders) {
 }
 
 // A machine with the client and no engine: the client isn't started at all
-// (every refresh would start it), and is again once the engine's socket shows.
-TEST_F(StubDocker, ScanStartsNoClientUntilAnEnginesSocketExists) {
+// (every refresh would start it), and is again once an engine answers on its
+// socket.
+TEST_F(StubDocker, ScanStartsNoClientUntilAnEngineAnswers) {
   SystemFacts facts(home.path());
   ContainerScanner scanner(spec(), facts, {5432});
   {
@@ -193,6 +199,17 @@ TEST_F(StubDocker, ScanStartsNoClientUntilAnEnginesSocketExists) {
     BoundSocket later(home / "later.sock");
     EXPECT_EQ(scanner.scan(), expectedContainers);
     EXPECT_EQ(runs().size(), 1u);
+  }
+  // The socket file a stopped engine left behind: nobody answers on it.
+  {
+    ScopedVariable left("DOCKER_HOST", "unix://" + home / "left.sock");
+    std::optional<BoundSocket> engine(std::in_place, home / "left.sock");
+    EXPECT_EQ(scanner.scan(), expectedContainers);
+    EXPECT_EQ(runs().size(), 1u);
+    engine.reset();
+    ASSERT_TRUE(fs::is_socket(home / "left.sock"));
+    EXPECT_EQ(scanner.scan(), std::nullopt);
+    EXPECT_EQ(runs(), std::vector<std::string>{});
   }
   // Another program than the Docker client (a daemonless one) is always asked.
   ContainerSpec podman = spec();
@@ -209,6 +226,8 @@ TEST(ContainerScannerTests, DockerEngineMayAnswerWhereASocketOrAnAddressSaysSo) 
   BoundSocket system(home / "system/docker.sock");
   BoundSocket rootless(runtime + "/docker.sock");
   BoundSocket desktop(home / ".docker/desktop/docker.sock");
+  leaveSocketBehind(home / "system/stopped.sock");
+  leaveSocketBehind(runtime + "/stopped/docker.sock");
   writeFile(home / "plain-file.sock", "");
   struct Case {
     const char* name;
@@ -222,6 +241,8 @@ TEST(ContainerScannerTests, DockerEngineMayAnswerWhereASocketOrAnAddressSaysSo) 
       {"nothing anywhere", {}, none, false, false},
       {"the system's socket", {}, {home / "system/docker.sock"}, false, true},
       {"a regular file where the socket would be", {}, {home / "plain-file.sock"}, false, false},
+      {"a socket nobody listens on", {}, {home / "system/stopped.sock"}, false, false},
+      {"a stopped rootless engine's", {{"XDG_RUNTIME_DIR", runtime + "/stopped"}}, none, false, false},
       {"a rootless engine's", {{"XDG_RUNTIME_DIR", runtime}}, none, false, true},
       {"a relative runtime folder is no place", {{"XDG_RUNTIME_DIR", "runtime"}}, none, false, false},
       {"Docker Desktop's", {}, none, true, true},
@@ -229,6 +250,11 @@ TEST(ContainerScannerTests, DockerEngineMayAnswerWhereASocketOrAnAddressSaysSo) 
       {"DOCKER_HOST without one wins over the others",
        {{"DOCKER_HOST", "unix://" + home / "gone.sock"}},
        {home / "system/docker.sock"},
+       false,
+       false},
+      {"DOCKER_HOST with a socket nobody listens on",
+       {{"DOCKER_HOST", "unix://" + runtime + "/stopped/docker.sock"}},
+       none,
        false,
        false},
       {"DOCKER_HOST over the network", {{"DOCKER_HOST", "tcp://10.0.0.2:2376"}}, none, false, true},
