@@ -29,9 +29,6 @@ constexpr std::string_view lineBreakSentence =
 constexpr std::string_view changedSentence =
     "The file has changed since the last check, so Lanternwick left it alone. Check again and retry.";
 
-// A ".gitignore" the fix creates is an ordinary project file.
-constexpr mode_t newGitignoreMode = 0644;
-
 // The refusal to change a project's file that a link the project committed
 // would carry out of it (or that dangles), checked before a copy is saved.
 std::optional<std::string> leavingProject(const std::string& path, const std::optional<std::string>& projectRoot) {
@@ -135,7 +132,7 @@ std::expected<ConfigFixer::Applied, HistoryError> ConfigFixer::apply(const Findi
     if (isReadOnlyForOwner(file->path)) return refused(readOnlySentence(file->path));
     if (auto refusal = leavingProject(file->path, file->projectRoot)) return refused(*refusal);
     std::optional<ConfigHistory::Version> backup =
-        history_.save(file->path, "Before fixing: " + rule->title, toolVersions);
+        history_.save(file->path, "Before fixing: " + rule->title, toolVersions, file->projectRoot);
     if (!backup) return refused(ConfigHistory::noCopySentence);
     // The copy is read again from disk: when it is not the text the rename
     // was computed from, someone wrote the file in between, and their change
@@ -186,7 +183,7 @@ std::expected<ConfigFixer::Applied, HistoryError> ConfigFixer::apply(const Findi
   }
   if (!text.empty() && text.back() != '\n') text += '\n';
   text += *entry + "\n";
-  if (auto written = writeProjectFileAtomically(gitignore, text, *root, newGitignoreMode); !written) {
+  if (auto written = writeProjectFileAtomically(gitignore, text, *root); !written) {
     if (written.error().message == readOnlySentence(gitignore)) return refused(written.error().message);
     if (written.error().errorNumber == leavesProjectErrorNumber) return refused(written.error().message);
     return refused("Couldn't write .gitignore: " + errorText(written.error().errorNumber));

@@ -3,6 +3,7 @@
 #include "LanternwickKit/Config/LineDiff.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Platform/ReferenceDate.hpp"
+#include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "RuleEngine/Document/JSONParser.hpp"
 #include "RuleEngine/Document/JSONWriter.hpp"
 #include "RuleEngine/Text/Text.hpp"
@@ -17,6 +18,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -90,6 +92,32 @@ void HistoryDateCoding::decode(const DecodingNode& node, std::chrono::system_clo
   if (!node.failed()) out = std::chrono::round<std::chrono::microseconds>(date);
 }
 
+void FolderIdentityCoding::decode(const DecodingNode& node, FolderIdentity& out) {
+  const OptionalView<std::string_view> text = node.value().stringValue();
+  if (!text) {
+    node.fail("expected a string");
+    return;
+  }
+  const std::string_view value = *text;
+  const std::size_t colon = value.find(':');
+  FolderIdentity identity;
+  auto number = [](std::string_view digits, uint64_t& into) {
+    if (digits.empty() || digits.size() > 20) return false;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), into);
+    return error == std::errc() && end == digits.data() + digits.size();
+  };
+  if (colon == std::string_view::npos || !number(value.substr(0, colon), identity.device) ||
+      !number(value.substr(colon + 1), identity.inode)) {
+    node.fail("expected a folder identity");
+    return;
+  }
+  out = identity;
+}
+
+Value FolderIdentityCoding::encode(const FolderIdentity& identity) {
+  return Value::string(std::to_string(identity.device) + ":" + std::to_string(identity.inode));
+}
+
 std::string historyDateText(std::chrono::system_clock::time_point date) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
   struct tm local = {};
@@ -134,9 +162,12 @@ int64_t ConfigHistory::lineCount(std::string_view text) {
 
 std::optional<ConfigHistory::Version> ConfigHistory::makeVersion(const std::string& path, std::string_view text,
                                                                  std::string reason,
-                                                                 const TextMap<std::string>& toolVersions) {
+                                                                 const TextMap<std::string>& toolVersions,
+                                                                 std::optional<std::string> projectRoot,
+                                                                 std::optional<FolderIdentity> projectIdentity) {
   Version version{newUUID(),         path,         savingTime(),    contentHash(text),
-                  std::move(reason), toolVersions, lineCount(text), projectFolderHolding(path)};
+                  std::move(reason), toolVersions, lineCount(text), std::move(projectRoot),
+                  projectIdentity};
   if (!writeSavedCopy(version, text)) return std::nullopt;
   return version;
 }
@@ -186,18 +217,38 @@ void ConfigHistory::writeIndex() {
 }
 
 std::optional<ConfigHistory::Version> ConfigHistory::save(const std::string& path, const std::string& reason,
-                                                          const TextMap<std::string>& toolVersions) {
+                                                          const TextMap<std::string>& toolVersions,
+                                                          const std::optional<std::string>& projectRoot) {
+  const std::optional<std::string> project = projectRoot ? projectRoot : projectFolderHolding(path);
+  if (!project) {
+    std::optional<std::string> text = readText(path);
+    if (!text) return std::nullopt;
+    return saveText(path, *text, reason, toolVersions, std::nullopt, std::nullopt);
+  }
+  auto read = readProjectFile(path, *project, {}, static_cast<std::size_t>(maximumFileSize));
+  if (!read || !isValidUTF8(read->text)) return std::nullopt;
+  // Only a project the file was found in is known to be the project: one
+  // told from the path may sit below a folder the project made a link.
+  std::optional<FolderIdentity> identity;
+  if (projectRoot) identity = read->projectIdentity;
+  return saveText(path, read->text, reason, toolVersions, project, identity);
+}
+
+std::optional<ConfigHistory::Version> ConfigHistory::saveText(const std::string& path, std::string_view text,
+                                                              const std::string& reason,
+                                                              const TextMap<std::string>& toolVersions,
+                                                              std::optional<std::string> projectRoot,
+                                                              std::optional<FolderIdentity> projectIdentity) {
   std::lock_guard saving(savingLock_);
-  std::optional<std::string> text = readText(path);
-  if (!text) return std::nullopt;
-  std::optional<Version> version = makeVersion(path, *text, reason, toolVersions);
+  std::optional<Version> version =
+      makeVersion(path, text, reason, toolVersions, std::move(projectRoot), projectIdentity);
   if (!version) return std::nullopt;
   append(*version);
   writeIndex();
   return version;
 }
 
-std::vector<ConfigHistory::Version> ConfigHistory::snapshot(const std::vector<std::string>& paths,
+std::vector<ConfigHistory::Version> ConfigHistory::snapshot(const std::vector<HistoryFile>& files,
                                                             const TextMap<std::string>& toolVersions,
                                                             const TextMap<std::string>& updatedTools,
                                                             const TextReader& reader, int64_t sizeLimit,
@@ -211,11 +262,26 @@ std::vector<ConfigHistory::Version> ConfigHistory::snapshot(const std::vector<st
   std::optional<int64_t> storedTotal;
   int64_t addedTotal = 0;
   std::vector<Version> saved;
-  for (const std::string& path : paths) {
+  // The identity of each project folder a file was found in, taken once.
+  std::map<std::string, std::optional<FolderIdentity>> identities;
+  auto identityOf = [&](const std::string& root) {
+    auto known = identities.find(root);
+    if (known != identities.end()) return known->second;
+    std::optional<FolderIdentity> identity;
+    if (auto folder = openAt(AT_FDCWD, root, O_PATH | O_DIRECTORY | O_NOFOLLOW)) {
+      if (auto info = statAt(folder->get(), "")) {
+        identity = FolderIdentity{static_cast<uint64_t>(info->st_dev), static_cast<uint64_t>(info->st_ino)};
+      }
+    }
+    identities.emplace(root, identity);
+    return identity;
+  };
+  for (const HistoryFile& file : files) {
+    const std::string& path = file.path;
     std::optional<std::string> text = reader(path);
     if (!text) continue;
     const auto size = static_cast<int64_t>(text->size());
-    const std::optional<std::string> project = projectFolderHolding(path);
+    const std::optional<std::string> project = file.projectRoot ? file.projectRoot : projectFolderHolding(path);
     if (size > maximumProjectSnapshotSize && project) continue;
     const std::string hash = contentHash(*text);
     bool hasVersion = false;
@@ -252,7 +318,9 @@ std::vector<ConfigHistory::Version> ConfigHistory::snapshot(const std::vector<st
                    ? std::string("Changed")
                    : "After " + updatedTools.begin()->first + " updated to " + updatedTools.begin()->second;
     }
-    std::optional<Version> version = makeVersion(path, *text, std::move(reason), toolVersions);
+    std::optional<FolderIdentity> identity;
+    if (file.projectRoot) identity = identityOf(*file.projectRoot);
+    std::optional<Version> version = makeVersion(path, *text, std::move(reason), toolVersions, project, identity);
     if (!version) continue;
     append(*version);
     saved.push_back(std::move(*version));
@@ -437,16 +505,43 @@ std::expected<void, HistoryError> ConfigHistory::restore(const Version& version)
   // inside the project, and is refused before anything is saved or written.
   const std::optional<std::string> project =
       version.projectRoot ? version.projectRoot : projectFolderHolding(version.path);
-  if (project) {
-    if (auto inside = projectWriteDestination(version.path, *project);
-        !inside && inside.error().errorNumber == leavesProjectErrorNumber) {
-      return std::unexpected(HistoryError{inside.error().message});
-    }
-    if (auto plain = refuseLinkedProjectFolders(version.path, *project); !plain) {
-      return std::unexpected(HistoryError{plain.error().message});
-    }
+  if (!project) return restoreUsersFile(version, *text);
+  if (auto inside = projectWriteDestination(version.path, *project);
+      !inside && inside.error().errorNumber == leavesProjectErrorNumber) {
+    return std::unexpected(HistoryError{inside.error().message});
+  }
+  if (auto plain = refuseLinkedProjectFolders(version.path, *project); !plain) {
+    return std::unexpected(HistoryError{plain.error().message});
   }
 
+  // The project folder is the one saved, or one no link leads to, both for
+  // the copy of what the file holds now and for the write.
+  const ProjectWalk walk{version.projectIdentity, true, {}};
+  std::optional<FolderIdentity> identity = version.projectIdentity;
+  auto current = readProjectFile(version.path, *project, walk, static_cast<std::size_t>(maximumFileSize));
+  if (current) {
+    // The file holds that text already: writing it back would change nothing
+    // and only add two versions of the same content.
+    if (current->text == *text) return {};
+    identity = current->projectIdentity;
+    if (!isValidUTF8(current->text) ||
+        !saveText(version.path, current->text, "Before restoring an earlier version", {}, project, identity)) {
+      return std::unexpected(HistoryError{std::string(noCopySentence)});
+    }
+  } else if (current.error().errorNumber == leavesProjectErrorNumber) {
+    return std::unexpected(HistoryError{current.error().message});
+  } else if (current.error().errorNumber != ENOENT) {
+    return std::unexpected(HistoryError{std::string(noCopySentence)});
+  }
+
+  if (auto written = writeProjectFileAtomically(version.path, *text, *project, walk); !written) {
+    return std::unexpected(HistoryError{written.error().message});
+  }
+  recordRestore(version, *text, project, identity);
+  return {};
+}
+
+std::expected<void, HistoryError> ConfigHistory::restoreUsersFile(const Version& version, const std::string& text) {
   // The file holds that text already: writing it back would change nothing
   // and only add two versions of the same content.
   if (readText(version.path) == text) return {};
@@ -457,19 +552,21 @@ std::expected<void, HistoryError> ConfigHistory::restore(const Version& version)
       return std::unexpected(HistoryError{std::string(noCopySentence)});
     }
   }
-
-  auto written = project ? writeProjectFileAtomically(version.path, *text, *project)
-                         : writeUserFileAtomically(version.path, *text);
-  if (!written) {
+  if (auto written = writeUserFileAtomically(version.path, text); !written) {
     return std::unexpected(HistoryError{written.error().message});
   }
+  recordRestore(version, text, std::nullopt, std::nullopt);
+  return {};
+}
 
-  if (auto restored = makeVersion(version.path, *text, "Restored the version from " + historyDateText(version.date),
-                                  version.toolVersions)) {
+void ConfigHistory::recordRestore(const Version& version, std::string_view text,
+                                  const std::optional<std::string>& projectRoot,
+                                  std::optional<FolderIdentity> projectIdentity) {
+  if (auto restored = makeVersion(version.path, text, "Restored the version from " + historyDateText(version.date),
+                                  version.toolVersions, projectRoot, projectIdentity)) {
     append(*restored);
   }
   writeIndex();
-  return {};
 }
 
 std::vector<ConfigHistory::Version> ConfigHistory::versions() const {

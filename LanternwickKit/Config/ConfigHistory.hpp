@@ -14,6 +14,7 @@
 // One shared instance per process; every operation may be called from any
 // thread.
 
+#include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/Platform/ReferenceDate.hpp"
 #include "RuleEngine/Document/JSONRecord.hpp"
 #include "RuleEngine/Document/PathCoding.hpp"
@@ -49,6 +50,19 @@ struct HistoryProjectLimits {
   bool operator==(const HistoryProjectLimits&) const = default;
 };
 
+// A file the history keeps, and the project folder it was found in (none for
+// a file of the user's own, or one whose project is told from its path).
+struct HistoryFile {
+  std::string path;
+  std::optional<std::string> projectRoot;
+
+  // A path alone is a file with no project found for it.
+  HistoryFile(std::string filePath, std::optional<std::string> foundIn = std::nullopt)
+      : path(std::move(filePath)), projectRoot(std::move(foundIn)) {}
+
+  bool operator==(const HistoryFile&) const = default;
+};
+
 class ConfigHistory {
  public:
   struct Version {
@@ -59,10 +73,14 @@ class ConfigHistory {
     std::string reason;
     TextMap<std::string> toolVersions;  // tool id to version text
     int64_t lines = 1;
-    // The project the file belonged to when it was saved (`projectFolderHolding`
-    // then); none for a file of the user's own, and in versions saved before
-    // it was recorded.
+    // The project the file belonged to when it was saved: the one it was
+    // found in, or else `projectFolderHolding` then; none for a file of the
+    // user's own, and in versions saved before it was recorded.
     std::optional<std::string> projectRoot;
+    // The identity the project folder had then, when the project was the one
+    // the file was found in; a restore writes into that folder, or into one
+    // reached from the home folder without a link.
+    std::optional<FolderIdentity> projectIdentity;
 
     bool operator==(const Version&) const = default;
   };
@@ -92,8 +110,14 @@ class ConfigHistory {
 
   // Saves the file's current content as a new version, even when it equals
   // the newest one; nothing when the text cannot be read or the copy written.
+  // A project's file (`projectRoot`, the project it was found in, or else
+  // the one `projectFolderHolding` tells) is read through the project's
+  // folders opened one by one without following a link (`readProjectFile`),
+  // so a folder the project swaps for a link can't put a file of the user's
+  // in the copy.
   std::optional<Version> save(const std::string& path, const std::string& reason,
-                              const TextMap<std::string>& toolVersions);
+                              const TextMap<std::string>& toolVersions,
+                              const std::optional<std::string>& projectRoot = std::nullopt);
 
   // Saves a version of each file whose content differs from its newest saved
   // version, with the reason "First saved", "After <tool> updated to
@@ -108,7 +132,7 @@ class ConfigHistory {
   // user's versions never make room for a project's. Returns the versions
   // saved, in the order of the paths. Snapshots and saves run one at a time,
   // so overlapping scans save a change once.
-  std::vector<Version> snapshot(const std::vector<std::string>& paths, const TextMap<std::string>& toolVersions,
+  std::vector<Version> snapshot(const std::vector<HistoryFile>& files, const TextMap<std::string>& toolVersions,
                                 const TextMap<std::string>& updatedTools, const TextReader& reader,
                                 int64_t sizeLimit = defaultSizeLimit, HistoryProjectLimits projectLimits = {});
 
@@ -126,7 +150,10 @@ class ConfigHistory {
   // (`projectWriteDestination`), or below a folder of the project that is a
   // link now (`refuseLinkedProjectFolders`). The project is the one the
   // version was saved under; for a version that didn't record it,
-  // `projectFolderHolding` of its path. A file that holds the version's text
+  // `projectFolderHolding` of its path. The project folder is the one of the
+  // saved identity, or else one reached from the home folder without
+  // following a link (`ProjectWalk`); the file is read for the copy and
+  // written through that same walk. A file that holds the version's text
   // already is left alone, and nothing is saved.
   [[nodiscard]] std::expected<void, HistoryError> restore(const Version& version);
 
@@ -156,7 +183,17 @@ class ConfigHistory {
 
  private:
   std::optional<Version> makeVersion(const std::string& path, std::string_view text, std::string reason,
-                                     const TextMap<std::string>& toolVersions);
+                                     const TextMap<std::string>& toolVersions, std::optional<std::string> projectRoot,
+                                     std::optional<FolderIdentity> projectIdentity);
+  // Saves `text`, read from `path` already, as a version.
+  std::optional<Version> saveText(const std::string& path, std::string_view text, const std::string& reason,
+                                  const TextMap<std::string>& toolVersions, std::optional<std::string> projectRoot,
+                                  std::optional<FolderIdentity> projectIdentity);
+  // `restore` for a file of the user's own.
+  std::expected<void, HistoryError> restoreUsersFile(const Version& version, const std::string& text);
+  // Records the restored text as a version of its own.
+  void recordRestore(const Version& version, std::string_view text, const std::optional<std::string>& projectRoot,
+                     std::optional<FolderIdentity> projectIdentity);
   bool writeSavedCopy(const Version& version, std::string_view text);
   void append(const Version& version);
   // Takes automatic copies out of the index as `snapshot` tells; the ids
@@ -184,8 +221,15 @@ struct HistoryDateCoding {
   static Value encode(std::chrono::system_clock::time_point date) { return ReferenceDateCoding::encode(date); }
 };
 
+// A folder's identity as stored: "<device>:<inode>" in decimal, which no
+// JSON number would hold exactly for every inode.
+struct FolderIdentityCoding {
+  static void decode(const DecodingNode& node, FolderIdentity& out);
+  static Value encode(const FolderIdentity& identity);
+};
+
 // The stored form of a version: one object with the seven keys every version
-// has, and the project root when there is one.
+// has, and the project root and its identity when there are.
 constexpr auto jsonFields(std::type_identity<ConfigHistory::Version>) {
   using Version = ConfigHistory::Version;
   return std::tuple{requiredKey("id", &Version::id),
@@ -195,7 +239,8 @@ constexpr auto jsonFields(std::type_identity<ConfigHistory::Version>) {
                     requiredKey("reason", &Version::reason),
                     requiredKey("toolVersions", &Version::toolVersions),
                     requiredKey("lines", &Version::lines),
-                    optionalCodedKey<PathCoding>("projectRoot", &Version::projectRoot)};
+                    optionalCodedKey<PathCoding>("projectRoot", &Version::projectRoot),
+                    optionalCodedKey<FolderIdentityCoding>("projectFolder", &Version::projectIdentity)};
 }
 
 // The restored date as the user reads it: abbreviated date and short time,

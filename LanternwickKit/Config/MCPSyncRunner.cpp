@@ -15,12 +15,26 @@
 
 #include <cerrno>
 #include <map>
+#include <optional>
 
 namespace lanternwick {
 
 namespace {
 
 std::unexpected<MCPSyncError> failure(std::string message) { return std::unexpected(MCPSyncError{std::move(message)}); }
+
+// The refusal to change a project's file that a link would carry out of the
+// project (a link it committed, or a folder of it that is a link now),
+// checked before a copy is saved or anything written.
+std::optional<std::string> leavingProject(const std::string& path, const std::optional<std::string>& project) {
+  if (!project) return std::nullopt;
+  if (auto inside = projectWriteDestination(path, *project);
+      !inside && inside.error().errorNumber == leavesProjectErrorNumber) {
+    return inside.error().message;
+  }
+  if (auto plain = refuseLinkedProjectFolders(path, *project); !plain) return plain.error().message;
+  return std::nullopt;
+}
 
 Value valueOf(const JSONValue& value) {
   if (const auto* text = std::get_if<std::string>(&value.content)) return Value::string(*text);
@@ -216,6 +230,7 @@ std::string shownOutput(const ProcessRunner::Output& output) {
 std::expected<void, MCPSyncError> MCPSyncRunner::run(const MCPSyncPlan& plan, const std::string& reason) const {
   for (const std::string& path : plan.touches) {
     if (!pathExists(path)) continue;
+    if (auto refusal = leavingProject(path, projectFolderHolding(path))) return failure(*refusal);
     if (!history_->save(path, reason, {})) return failure(std::string(ConfigHistory::noCopySentence));
   }
   // The tools' commands run in the project and may run git there: none of
@@ -253,13 +268,7 @@ std::expected<void, MCPSyncError> MCPSyncRunner::setJSON(const MCPSyncPlan::SetJ
   };
   // A project's mcp.json may be a link the project committed: never followed out of the project.
   const std::optional<std::string> project = projectFolderHolding(step.path);
-  if (project) {
-    if (auto inside = projectWriteDestination(step.path, *project);
-        !inside && inside.error().errorNumber == leavesProjectErrorNumber) {
-      return failure(inside.error().message);
-    }
-    if (auto plain = refuseLinkedProjectFolders(step.path, *project); !plain) return failure(plain.error().message);
-  }
+  if (auto refusal = leavingProject(step.path, project)) return failure(*refusal);
   auto text = readFile(step.path);
   if (!text && text.error().errorNumber != ENOENT) return couldNotWrite(text.error().errorNumber);
   auto edited = cursorFileWithServer(text ? *text : std::string(), step.name, step.value);

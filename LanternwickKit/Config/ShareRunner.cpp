@@ -13,7 +13,8 @@ namespace lanternwick {
 
 namespace {
 
-// An instruction file the share creates is an ordinary file of the user's.
+// An instruction file the share creates is an ordinary file of the user's
+// (a project's gets the mode an editor would give it).
 constexpr mode_t newInstructionsMode = 0644;
 
 std::unexpected<HistoryError> failure(std::string message) { return std::unexpected(HistoryError{std::move(message)}); }
@@ -91,7 +92,7 @@ std::expected<std::vector<ConfigFixer::Applied>, HistoryError> ShareRunner::run(
       std::optional<std::string> current = ConfigHistory::readText(step.destination);
       if (current && *current == *sourceText) continue;
       if (isReadOnlyForOwner(step.destination)) return failure(readOnlySentence(shown));
-      if (current) backup = history.save(step.destination, "Before copying " + name + " over it", {});
+      if (current) backup = history.save(step.destination, "Before copying " + name + " over it", {}, plan.projectRoot);
       if (!backup) return failure("Couldn't save a copy of " + shown + " first, so it was left alone.");
     }
     // A project's folders are made by its write, from the project folder down.
@@ -100,8 +101,7 @@ std::expected<std::vector<ConfigFixer::Applied>, HistoryError> ShareRunner::run(
         return failure(couldNot + errorText(made.error().errorNumber));
       }
     }
-    auto written = plan.projectRoot ? writeProjectFileAtomically(step.destination, *sourceText, *plan.projectRoot,
-                                                                 newInstructionsMode)
+    auto written = plan.projectRoot ? writeProjectFileAtomically(step.destination, *sourceText, *plan.projectRoot)
                                     : writeUserFileAtomically(step.destination, *sourceText, newInstructionsMode);
     if (!written) {
       if (written.error().message == readOnlySentence(step.destination)) return failure(readOnlySentence(shown));

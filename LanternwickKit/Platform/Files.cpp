@@ -285,7 +285,68 @@ std::expected<std::string, FileError> projectWriteDestination(const std::string&
   return destination;
 }
 
-std::expected<ProjectPlace, FileError> openProjectPlace(const std::string& path, const std::string& projectRoot) {
+namespace {
+
+FolderIdentity identityOf(const struct stat& info) {
+  return FolderIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
+// The project folder `root`, opened as `walk` asks (see `ProjectWalk`), with
+// its identity.
+std::expected<std::pair<FileDescriptor, FolderIdentity>, FileError> openProjectFolder(const std::string& path,
+                                                                                      const std::string& root,
+                                                                                      const ProjectWalk& walk) {
+  auto linkedNow = [&](const std::string& folder) {
+    return leavesProject(shownPath(folder) + " is a link now, so Lanternwick left " + shownPath(path) + " alone.");
+  };
+  auto rootFolder = openAt(AT_FDCWD, root, O_PATH | O_DIRECTORY | O_NOFOLLOW);
+  if (!rootFolder) {
+    const int errorNumber = rootFolder.error().errorNumber;
+    if (errorNumber == ELOOP || errorNumber == ENOTDIR) return linkedNow(root);
+    return std::unexpected(systemError("write", path, errorNumber));
+  }
+  auto info = statAt(rootFolder->get(), "");
+  if (!info) return std::unexpected(systemError("write", path, info.error().errorNumber));
+  const FolderIdentity opened = identityOf(*info);
+  if (walk.savedIdentity == opened) return std::pair{std::move(*rootFolder), opened};
+  if (!walk.fromHomeFolder) {
+    if (!walk.savedIdentity) return std::pair{std::move(*rootFolder), opened};
+    return leavesProject(shownPath(root) + " isn't the folder it was when the copy was saved, so Lanternwick left " +
+                         shownPath(path) + " alone.");
+  }
+
+  // From a folder of the user's own down, no link followed: the user's
+  // folders may be links of their choosing, the project's may not.
+  const std::string home = withoutTrailingSlash(homeFolder());
+  const bool belowHome = !home.empty() && home != "/" && isSameOrInside(root, home);
+  const std::string base = belowHome ? home : std::string("/");
+  if (!root.starts_with('/')) return linkedNow(root);
+  auto current = openAt(AT_FDCWD, base, O_PATH | O_DIRECTORY);
+  if (!current) return std::unexpected(systemError("write", path, current.error().errorNumber));
+  std::string folder = base;
+  for (const std::string& name : pathComponents(std::string_view(root).substr(belowHome ? base.size() : 0))) {
+    if (name == ".") continue;
+    folder = joinedPath(folder, name);
+    if (name == "..") return linkedNow(folder);
+    if (walk.betweenLookAndOpen) walk.betweenLookAndOpen(name);
+    auto next = openAt(current->get(), name, O_PATH | O_DIRECTORY | O_NOFOLLOW);
+    if (!next) {
+      const int errorNumber = next.error().errorNumber;
+      auto again = statAt(current->get(), name, false);
+      if (again && S_ISLNK(again->st_mode)) return linkedNow(folder);
+      return std::unexpected(systemError("write", path, errorNumber));
+    }
+    current = std::move(next);
+  }
+  info = statAt(current->get(), "");
+  if (!info) return std::unexpected(systemError("write", path, info.error().errorNumber));
+  return std::pair{std::move(*current), identityOf(*info)};
+}
+
+// `openProjectPlace`, making the missing folders on the way only when
+// `makeFolders`; otherwise a missing one fails with ENOENT.
+std::expected<ProjectPlace, FileError> walkToProjectPlace(const std::string& path, const std::string& projectRoot,
+                                                          const ProjectWalk& walk, bool makeFolders) {
   if (holdsNul(path) || holdsNul(projectRoot)) return std::unexpected(systemError("write", path, EINVAL));
   auto outOfProject = [&] {
     return leavesProject(shownPath(path) + " leads through a link out of the project " + shownPath(projectRoot) +
@@ -308,16 +369,11 @@ std::expected<ProjectPlace, FileError> openProjectPlace(const std::string& path,
                          ", so Lanternwick left it alone.");
   }
 
-  auto rootFolder = openAt(AT_FDCWD, root, O_PATH | O_DIRECTORY | O_NOFOLLOW);
-  if (!rootFolder) {
-    const int errorNumber = rootFolder.error().errorNumber;
-    if (errorNumber == ELOOP || errorNumber == ENOTDIR) {
-      return leavesProject(shownPath(root) + " is a link now, so Lanternwick left " + shownPath(path) + " alone.");
-    }
-    return std::unexpected(systemError("write", path, errorNumber));
-  }
+  auto rootFolder = openProjectFolder(path, root, walk);
+  if (!rootFolder) return std::unexpected(rootFolder.error());
+  const FolderIdentity projectIdentity = rootFolder->second;
   std::vector<FileDescriptor> folders;
-  folders.push_back(std::move(*rootFolder));
+  folders.push_back(std::move(rootFolder->first));
 
   const std::vector<std::string> components = pathComponents(*relative);
   std::deque<std::string> pending(components.begin(), components.end());
@@ -381,12 +437,12 @@ std::expected<ProjectPlace, FileError> openProjectPlace(const std::string& path,
                                " is a link to a file that doesn't exist, so Lanternwick left it "
                                "alone.");
         }
-        return ProjectPlace{std::move(folders.back()), std::move(name), std::nullopt};
+        return ProjectPlace{std::move(folders.back()), std::move(name), std::nullopt, projectIdentity};
       }
       if (!S_ISREG(info->st_mode)) {
         return std::unexpected(systemError("write", path, S_ISDIR(info->st_mode) ? EISDIR : EINVAL));
       }
-      return ProjectPlace{std::move(folders.back()), std::move(name), *info};
+      return ProjectPlace{std::move(folders.back()), std::move(name), *info, projectIdentity};
     }
     if (!info) {
       if (fileWasLink) {
@@ -394,10 +450,12 @@ std::expected<ProjectPlace, FileError> openProjectPlace(const std::string& path,
                              " is a link to a file that doesn't exist, so Lanternwick left it "
                              "alone.");
       }
+      if (!makeFolders) return std::unexpected(systemError("read", path, ENOENT));
       if (auto made = makeFolderAt(folder, name, stateFolderMode); !made && made.error().errorNumber != EEXIST) {
         return std::unexpected(systemError("write", path, made.error().errorNumber));
       }
     }
+    if (walk.betweenLookAndOpen) walk.betweenLookAndOpen(name);
     auto next = openAt(folder, name, O_PATH | O_DIRECTORY | O_NOFOLLOW);
     if (!next) {
       const int errorNumber = next.error().errorNumber;
@@ -416,20 +474,63 @@ std::expected<ProjectPlace, FileError> openProjectPlace(const std::string& path,
   return std::unexpected(systemError("write", path, EISDIR));
 }
 
+// The mode a new file of the user's gets from an editor: 0666 less the
+// umask. The umask is read from the process's status, as setting it to learn
+// it would change it for every thread meanwhile.
+mode_t editorFileMode() {
+  constexpr mode_t usualUmask = 022;
+  mode_t umask = usualUmask;
+  if (auto status = readFile("/proc/self/status", 64 * 1024)) {
+    const std::size_t at = status->find("\nUmask:");
+    if (at != std::string::npos) {
+      const char* start = status->c_str() + at + 7;
+      char* end = nullptr;
+      const unsigned long value = std::strtoul(start, &end, 8);
+      if (end != start) umask = static_cast<mode_t>(value & 0777);
+    }
+  }
+  return 0666 & ~umask;
+}
+
+}  // namespace
+
+std::expected<ProjectPlace, FileError> openProjectPlace(const std::string& path, const std::string& projectRoot,
+                                                        const ProjectWalk& walk) {
+  return walkToProjectPlace(path, projectRoot, walk, true);
+}
+
+std::expected<ProjectFileText, FileError> readProjectFile(const std::string& path, const std::string& projectRoot,
+                                                          const ProjectWalk& walk, std::size_t sizeLimit) {
+  auto place = walkToProjectPlace(path, projectRoot, walk, false);
+  if (!place) return std::unexpected(place.error());
+  if (!place->existing) return std::unexpected(systemError("read", path, ENOENT));
+  auto file = openAt(place->folder.get(), place->name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (!file) return std::unexpected(systemError("read", path, file.error().errorNumber));
+  auto info = statAt(file->get(), "");
+  if (!info) return std::unexpected(systemError("read", path, info.error().errorNumber));
+  // Replaced since the walk looked at it: not the file the walk reached.
+  if (!S_ISREG(info->st_mode) || info->st_dev != place->existing->st_dev || info->st_ino != place->existing->st_ino) {
+    return std::unexpected(systemError("read", path, ESTALE));
+  }
+  auto text = readAll(file->get(), sizeLimit, path);
+  if (!text) return std::unexpected(text.error());
+  return ProjectFileText{std::move(*text), place->projectIdentity};
+}
+
 std::expected<void, FileError> writeProjectFileAtomically(const std::string& path, std::string_view contents,
-                                                          const std::string& projectRoot, mode_t newFileMode) {
+                                                          const std::string& projectRoot, const ProjectWalk& walk) {
   // The look by path only words the refusal of what is there already; the
   // walk decides where the bytes go.
   if (auto destination = projectWriteDestination(path, projectRoot);
       !destination && destination.error().errorNumber == leavesProjectErrorNumber) {
     return std::unexpected(destination.error());
   }
-  auto place = openProjectPlace(path, projectRoot);
+  auto place = openProjectPlace(path, projectRoot, walk);
   if (!place) return std::unexpected(place.error());
   if (place->existing && (place->existing->st_mode & S_IWUSR) == 0) {
     return std::unexpected(FileError{readOnlySentence(path), EACCES});
   }
-  return replaceInFolder(place->folder.get(), place->name, path, contents, newFileMode, true);
+  return replaceInFolder(place->folder.get(), place->name, path, contents, editorFileMode(), true);
 }
 
 std::optional<std::string> projectFolderHolding(const std::string& path) {

@@ -14,7 +14,9 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -98,12 +100,43 @@ inline constexpr int leavesProjectErrorNumber = EXDEV;
 [[nodiscard]] std::expected<std::string, FileError> projectWriteDestination(const std::string& path,
                                                                             const std::string& projectRoot);
 
+// Which folder a path named when it was opened: its device and inode.
+struct FolderIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+
+  bool operator==(const FolderIdentity&) const = default;
+};
+
+// How a walk into a project reaches the project folder itself.
+struct ProjectWalk {
+  // The project folder's identity when a copy of the file was saved: the
+  // folder the project's path opens is taken as the project when it is that
+  // one.
+  std::optional<FolderIdentity> savedIdentity;
+  // For a project folder told from a path (or saved without its identity):
+  // unless `savedIdentity` names the folder the project's path opens, the
+  // project folder is reached from the home folder (or from "/" for one
+  // outside it), every folder on the way opened without following a link,
+  // so a project can't turn a folder of its own above a place it marked as
+  // a project into a link out of it. A link on the way is refused with
+  // `leavesProjectErrorNumber`. Without it, only the project folder itself
+  // is opened without following a link, and a `savedIdentity` it doesn't
+  // have is refused.
+  bool fromHomeFolder = false;
+  // For tests: called with a folder's name after the walk looked at it and
+  // before it opens it, the moment a swap for a link must be met.
+  std::function<void(const std::string& name)> betweenLookAndOpen;
+};
+
 // Where a write into a project lands: the open folder that is to hold the
-// entry, its name in it, and what is there now (nothing for a new entry).
+// entry, its name in it, what is there now (nothing for a new entry), and
+// the identity of the project folder the walk started from.
 struct ProjectPlace {
   FileDescriptor folder;
   std::string name;
   std::optional<struct stat> existing;
+  FolderIdentity projectIdentity;
 };
 
 // Opens the folder that is to hold `path`, an entry of the project at
@@ -115,10 +148,27 @@ struct ProjectPlace {
 // never climbs above the project folder, an absolute target must name a place
 // in it); one leading out, and a dangling one, are refused with error number
 // `leavesProjectErrorNumber` and a sentence. The project folder being a link
-// itself is refused the same way. Missing folders are made 0700. An entry
-// that is there and isn't a regular file fails (EISDIR for a folder).
+// itself is refused the same way, and so is one `walk` doesn't accept.
+// Missing folders are made 0700. An entry that is there and isn't a regular
+// file fails (EISDIR for a folder).
 [[nodiscard]] std::expected<ProjectPlace, FileError> openProjectPlace(const std::string& path,
-                                                                      const std::string& projectRoot);
+                                                                      const std::string& projectRoot,
+                                                                      const ProjectWalk& walk = {});
+
+// A project's file read through the same walk as `openProjectPlace`, which
+// makes no folder here: what it holds (at most `sizeLimit` bytes) and the
+// identity of the project folder the walk started from. The file must be the
+// one the walk reached (same device and inode), so a folder swapped for a
+// link meanwhile can't hand over another file's text. A missing file or
+// folder fails with ENOENT.
+struct ProjectFileText {
+  std::string text;
+  FolderIdentity projectIdentity;
+};
+[[nodiscard]] std::expected<ProjectFileText, FileError> readProjectFile(const std::string& path,
+                                                                        const std::string& projectRoot,
+                                                                        const ProjectWalk& walk = {},
+                                                                        std::size_t sizeLimit = defaultReadLimit);
 
 // `writeUserFileAtomically` for a file of a project, safe against a project
 // that changes its folders meanwhile (an agent swapping its folder for a link
@@ -128,11 +178,12 @@ struct ProjectPlace {
 // opened (`openProjectPlace`), so nothing is ever written outside the
 // project, whatever the path names by then; a link the project committed is
 // kept. A read-only file is refused with `readOnlySentence` (EACCES); an
-// existing file keeps its mode.
+// existing file keeps its mode, and a new one gets 0666 less the umask, the
+// mode an editor would give it.
 [[nodiscard]] std::expected<void, FileError> writeProjectFileAtomically(const std::string& path,
                                                                         std::string_view contents,
                                                                         const std::string& projectRoot,
-                                                                        mode_t newFileMode = stateFileMode);
+                                                                        const ProjectWalk& walk = {});
 
 // The project folder a write to `path` must stay inside, told from the path
 // alone, for a caller that was handed only a path (a saved version): nothing

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 namespace lanternwick {
@@ -265,6 +266,78 @@ TEST(ConfigHistoryTests, RestoreThroughALinkKeepsTheLink) {
   EXPECT_EQ(contentsOf(f.home / "dotfiles/settings.json"), "v1\n");
 }
 
+// A project's version goes back into the project folder it was saved in:
+// the one of the identity it recorded or, for a version an older app saved
+// without one and for a project cloned again since, the one reached from the
+// home folder without a link.
+TEST(ConfigHistoryTests, AProjectsVersionIsRestoredIntoItsProject) {
+  enum class Since { changed, savedByAnOlderApp, clonedAgain };
+  const std::vector<std::pair<std::string, Since>> cases = {{"the file changed", Since::changed},
+                                                            {"saved by an older app", Since::savedByAnOlderApp},
+                                                            {"the project cloned again", Since::clonedAgain}};
+  for (const auto& [name, since] : cases) {
+    SCOPED_TRACE(name);
+    HistoryFixture f;
+    const std::string project = f.home / "code/app";
+    const std::string path = project + "/.claude/settings.json";
+    std::filesystem::create_directories(project + "/.git");
+    writeTestFile(path, "saved\n");
+    auto saved = f.history.snapshot({HistoryFile(path, project)}, {}, {}, ConfigHistory::readText);
+    ASSERT_EQ(saved.size(), 1u);
+    ConfigHistory::Version version = saved[0];
+    EXPECT_EQ(version.projectRoot, project);
+    EXPECT_TRUE(version.projectIdentity);
+    EXPECT_EQ(ConfigHistory(f.folder).versions(), saved);
+
+    if (since == Since::savedByAnOlderApp) version.projectIdentity.reset();
+    if (since == Since::clonedAgain) {
+      std::filesystem::rename(project, f.home / "code/app-old");
+      std::filesystem::create_directories(project + "/.git");
+    } else {
+      writeText(path, "changed\n");
+    }
+    auto restored = f.history.restore(version);
+    ASSERT_TRUE(restored) << restored.error().message;
+    EXPECT_EQ(contentsOf(path), "saved\n");
+  }
+}
+
+// A file restored into a project is the project's: a deleted one comes back
+// as an editor would make it, one there keeps its mode.
+TEST(ConfigHistoryTests, ARestoredProjectFileKeepsItsModeOrGetsTheUsualOne) {
+  struct Case {
+    std::string name;
+    std::string file;
+    std::optional<mode_t> modeAtRestore;  // none: deleted
+    mode_t expected;
+  };
+  const std::vector<Case> cases = {
+      {"a deleted .mcp.json", ".mcp.json", std::nullopt, 0644},
+      {"an executable hook script", ".claude/hooks/check.sh", 0755, 0755},
+  };
+  const mode_t oldMask = ::umask(022);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HistoryFixture f;
+    const std::string project = f.home / "code/app";
+    const std::string path = project + "/" + c.file;
+    std::filesystem::create_directories(project + "/.git");
+    writeTestFile(path, "saved\n");
+    auto saved = f.history.snapshot({HistoryFile(path, project)}, {}, {}, ConfigHistory::readText);
+    ASSERT_EQ(saved.size(), 1u);
+    if (c.modeAtRestore) {
+      writeText(path, "changed\n");
+      ASSERT_EQ(::chmod(path.c_str(), *c.modeAtRestore), 0);
+    } else {
+      ASSERT_EQ(::unlink(path.c_str()), 0);
+    }
+    auto restored = f.history.restore(saved[0]);
+    ASSERT_TRUE(restored) << restored.error().message;
+    EXPECT_EQ(modeOf(path), c.expected);
+  }
+  ::umask(oldMask);
+}
+
 TEST(ConfigHistoryTests, ConcurrentSaversLeaveEveryVersionInTheIndex) {
   HistoryFixture f;
   constexpr int savers = 8;
@@ -301,7 +374,7 @@ TEST(ConfigHistoryTests, TheSameTextIsStoredOnce) {
   }
   writeText(f.file, "other\n");
   paths.push_back(f.file);
-  const auto saved = f.history.snapshot(paths, {}, {}, ConfigHistory::readText);
+  const auto saved = f.history.snapshot({paths.begin(), paths.end()}, {}, {}, ConfigHistory::readText);
   ASSERT_EQ(saved.size(), 6u);
   const auto again = f.history.save(paths[0], "Before fixing: a rule", {});
   ASSERT_TRUE(again);
@@ -438,7 +511,7 @@ TEST(ConfigHistoryTests, AProjectsCopiesStayWithinTheCapAndNeverSpendTheUsersOwn
       projectPaths.push_back(f.home / ("code/app/docs/" + std::to_string(file) + ".md"));
       writeText(projectPaths.back(), std::string(fileSize, static_cast<char>('d' + file)));
     }
-    std::vector<std::string> scanned = projectPaths;
+    std::vector<HistoryFile> scanned(projectPaths.begin(), projectPaths.end());
     scanned.push_back(own);
     (void)f.history.snapshot(scanned, {}, {}, ConfigHistory::readText, c.cap, c.project);
 

@@ -2,6 +2,7 @@
 #include "LanternwickKit/Platform/Paths.hpp"
 #include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace lanternwick {
 namespace {
@@ -313,6 +315,89 @@ TEST(FilesTests, ProjectWritesStayInsideTheResolvedProject) {
   }
   EXPECT_EQ(readFile(folder / "outside/victim").value_or(""), "old");
   EXPECT_FALSE(std::filesystem::exists(folder / "outside/new.md"));
+}
+
+// A file written into a project is the project's: one there keeps its mode
+// (a hook script stays executable), a new one gets what an editor would give
+// it.
+TEST(FilesTests, ProjectWritesKeepAFilesModeAndGiveANewOneTheUmasks) {
+  struct Case {
+    std::string name;
+    std::optional<mode_t> existing;  // none: a new file
+    mode_t umask;
+    mode_t expected;
+  };
+  const std::vector<Case> cases = {
+      {"executable hook script", 0755, 022, 0755},
+      {"file shared with the group, private umask", 0664, 077, 0664},
+      {"group-readable file", 0640, 022, 0640},
+      {"private file, open umask", 0600, 002, 0600},
+      {"new file, usual umask", std::nullopt, 022, 0644},
+      {"new file, private umask", std::nullopt, 077, 0600},
+      {"new file, group umask", std::nullopt, 002, 0664},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder;
+    const std::string project = folder / "project";
+    const std::string path = project + "/.claude/hooks/check.sh";
+    std::filesystem::create_directories(project + "/.claude/hooks");
+    if (c.existing) writePlain(path, "old", *c.existing);
+    const mode_t oldMask = ::umask(c.umask);
+    auto written = writeProjectFileAtomically(path, "new", project);
+    ::umask(oldMask);
+    ASSERT_TRUE(written) << written.error().message;
+    EXPECT_EQ(modeOf(path), c.expected);
+    EXPECT_EQ(readFile(path).value_or(""), "new");
+  }
+}
+
+// The walk looks at each folder before it opens it: a folder swapped for a
+// link at that very moment must be met as a link, every time.
+TEST(FilesTests, AFolderSwappedForALinkBetweenTheLookAndTheOpenIsMetAsALink) {
+  struct Case {
+    std::string name;
+    std::string swapped;     // below the home folder: the folder made a link
+    std::string linkTarget;  // relative, or below the home folder when absolute is set
+    bool absolute;
+    bool fromHomeFolder;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"the agent folder, for a relative link to the user's", "code/app/.claude", "../../.claude", false, false,
+       "~/code/app/.claude/settings.json leads through a link out of the project ~/code/app, so Lanternwick left it "
+       "alone."},
+      {"the agent folder, for an absolute link to the user's", "code/app/.claude", ".claude", true, false,
+       "~/code/app/.claude/settings.json leads through a link out of the project ~/code/app, so Lanternwick left it "
+       "alone."},
+      {"a folder above the project, walked from the home folder", "code", "own", false, true,
+       "~/code is a link now, so Lanternwick left ~/code/app/.claude/settings.json alone."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryHome home;
+    const std::string project = home / "code/app";
+    const std::string path = project + "/.claude/settings.json";
+    writeTestFile(path, "project's settings");
+    writeTestFile(home / ".claude/settings.json", "user's settings");
+    writeTestFile(home / "own/app/.claude/settings.json", "user's settings");
+    const std::string swapped = home / c.swapped;
+    int swaps = 0;
+    ProjectWalk walk;
+    walk.fromHomeFolder = c.fromHomeFolder;
+    walk.betweenLookAndOpen = [&](const std::string& name) {
+      if (name != lastPathComponent(swapped) || swaps++ > 0) return;
+      std::filesystem::rename(swapped, swapped + "-away");
+      std::filesystem::create_symlink(c.absolute ? home / c.linkTarget : c.linkTarget, swapped);
+    };
+    auto written = writeProjectFileAtomically(path, "written", project, walk);
+    EXPECT_EQ(swaps, 1);
+    ASSERT_FALSE(written) << "written through the link";
+    EXPECT_EQ(written.error().message, c.message);
+    EXPECT_EQ(written.error().errorNumber, leavesProjectErrorNumber);
+    EXPECT_EQ(readFile(home / ".claude/settings.json").value_or(""), "user's settings");
+    EXPECT_EQ(readFile(home / "own/app/.claude/settings.json").value_or(""), "user's settings");
+  }
 }
 
 TEST(FilesTests, ProjectHoldingAPathIsToldFromThePath) {

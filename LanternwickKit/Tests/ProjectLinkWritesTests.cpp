@@ -10,6 +10,8 @@
 #include "LanternwickKit/System/SystemFacts.hpp"
 #include "LanternwickKit/Tests/Support/TemporaryHome.hpp"
 #include "LanternwickKit/Tests/Support/TestPacks.hpp"
+#include "RuleEngine/Document/JSONWriter.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +178,89 @@ TEST(ProjectLinkWritesTests, LinksAProjectCommittedNeverCarryAWriteOutOfIt) {
     }
     if (targetExisted && !before.empty() && !c.message.empty()) {
       EXPECT_EQ(contentsOf(target), before);
+    }
+  }
+}
+
+// A project can mark any folder of its own as a project (a ".git" in it) and
+// later make a folder above it a link: a restore must land in the project
+// the file was saved in, or nowhere.
+TEST(ProjectLinkWritesTests, ARestoreFollowsNoLinkAboveTheProjectTheFileWasSavedIn) {
+  enum class Saved { byAScan, toldFromThePath, byAnOlderApp };
+  struct Case {
+    std::string name;
+    Saved saved;
+    std::string file;  // below the planted project
+    std::string message;
+  };
+  // "<planted>" is the planted project's path below the home folder.
+  const std::vector<Case> cases = {
+      {"instructions saved by a scan", Saved::byAScan, "CLAUDE.md",
+       "~/<planted>/CLAUDE.md leads through a link to ~/CLAUDE.md, outside the project, so Lanternwick left it "
+       "alone."},
+      {"settings saved by a scan", Saved::byAScan, ".claude/settings.json",
+       "~/<planted>/.claude/settings.json leads through a link to ~/.claude/settings.json, outside the project, so "
+       "Lanternwick left it alone."},
+      {"instructions saved before a change", Saved::toldFromThePath, "CLAUDE.md",
+       "~/code/evil/x is a link now, so Lanternwick left ~/<planted>/CLAUDE.md alone."},
+      {"settings recorded by an older app", Saved::byAnOlderApp, ".claude/settings.json",
+       "~/code/evil/x is a link now, so Lanternwick left ~/<planted>/.claude/settings.json alone."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjectFixture f;
+    const std::string evil = f.home / "code/evil";
+    // Below "x", a folder named as the home folder is, so that once "x" is a
+    // link to the folder above the home folder, the planted project is the
+    // home folder.
+    const std::string planted = "code/evil/x/" + lastPathComponent(f.home.path());
+    const std::string path = f.home / planted + "/" + c.file;
+    fs::create_directories(evil + "/.git");
+    fs::create_directories(f.home / (planted + "/.git"));
+    writeTestFile(f.home / "CLAUDE.md", "user's instructions\n");
+    writeTestFile(path, "{\"hooks\": \"the project's\"}\n");
+
+    std::optional<ConfigHistory::Version> version;
+    switch (c.saved) {
+      case Saved::byAScan: {
+        auto saved = f.history.snapshot({HistoryFile(path, evil)}, {}, {}, ConfigHistory::readText);
+        if (!saved.empty()) version = saved.front();
+        break;
+      }
+      case Saved::toldFromThePath: version = f.history.save(path, "Before fixing: a rule", {}); break;
+      case Saved::byAnOlderApp: {
+        const std::string folder = f.history.directory();
+        ConfigHistory::Version old{"6F9619FF-8B86-4011-B42D-00C04FC964FF",
+                                   path,
+                                   {},
+                                   ConfigHistory::contentHash("{}\n"),
+                                   "Changed",
+                                   {},
+                                   1,
+                                   f.home / planted,
+                                   std::nullopt};
+        writeTestFile(folder + "/" + old.id + ".txt", contentsOf(path));
+        writeTestFile(folder + "/index.json", writeJSON(encodeJSON(std::vector{old}), JSONStyle::compact));
+        version = ConfigHistory(folder).versions().front();
+        break;
+      }
+    }
+    ASSERT_TRUE(version);
+
+    writeTestFile(path, "{}\n");
+    fs::rename(evil + "/x", evil + "/x-away");
+    fs::create_directory_symlink(fs::path(f.home.path()).parent_path(), evil + "/x");
+    ConfigHistory history(f.history.directory());
+    auto restored = history.restore(*version);
+
+    ASSERT_FALSE(restored) << "restored into the home folder";
+    std::string message = c.message;
+    message.replace(message.find("<planted>"), 9, planted);
+    EXPECT_EQ(restored.error().message, message);
+    EXPECT_EQ(contentsOf(f.home / "CLAUDE.md"), "user's instructions\n");
+    EXPECT_EQ(contentsOf(f.home / ".claude/settings.json"), "user's settings\n");
+    for (const auto& saved : history.versions()) {
+      EXPECT_EQ(history.savedText(saved), "{\"hooks\": \"the project's\"}\n") << saved.reason;
     }
   }
 }
@@ -354,6 +439,104 @@ TEST(ProjectLinkWritesTests, NoWriteLeavesTheProjectWhileItSwapsItsFolderForALin
     }
     ::close(realFolder);
     EXPECT_EQ(treeOf(f.home / ".claude"), before);
+  }
+}
+
+// The copy saved before a change is read through the project's folders as
+// the write goes through them: a swap of the agent folder for a link to the
+// user's own must never put the user's file (their tokens) in the history,
+// from where a restore would write it into the project.
+TEST(ProjectLinkWritesTests, NoCopySavedBeforeAChangeHoldsTheUsersFileWhileTheProjectSwapsItsFolder) {
+  constexpr int rounds = 150;
+  enum class Action { restore, fix, share, mcpCopy };
+  const std::vector<std::pair<std::string, Action>> cases = {
+      {"restore", Action::restore}, {"fix", Action::fix}, {"share", Action::share}, {"MCP copy", Action::mcpCopy}};
+  const std::string usersSettings = "{\n  \"env\": {\"API_TOKEN\": \"the user's own\"}\n}\n";
+  const std::string usersInstructions = "The user's own instructions.\n";
+  const std::string usersMCP = "{\"mcpServers\": {\"the user's own\": {}}}\n";
+  for (const auto& [name, action] : cases) {
+    SCOPED_TRACE(name);
+    ProjectFixture f;
+    const std::string agentFolder = f.project + "/.claude";
+    const std::string settings = agentFolder + "/settings.json";
+    writeTestFile(settings, "{\n  \"permissions\": {\"allow\": [\"Bash(ls)\"]}\n}\n");
+    writeTestFile(agentFolder + "/GEMINI.md", "Run the tests.\n");
+    writeTestFile(agentFolder + "/mcp.json", "{}\n");
+    writeTestFile(f.home / ".claude/settings.json", usersSettings);
+    writeTestFile(f.home / ".claude/GEMINI.md", usersInstructions);
+    writeTestFile(f.home / ".claude/mcp.json", usersMCP);
+    // The fix renames a key: the old settings are put back through the real
+    // folder before each round, never by a path the swaps change.
+    const int realFolder = ::open(agentFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(realFolder, 0);
+    auto putBackOldSettings = [&] {
+      const std::string text = "{\n  \"permissions\": {\"allow\": [\"Bash(ls)\"]}\n}\n";
+      const int fd = ::openat(realFolder, "settings.json", O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+      ::close(fd);
+    };
+
+    DiscoveredFile file;
+    file.path = settings;
+    file.tools = {"claude"};
+    file.format = FileFormat::json;
+    file.scope = PathScope::project;
+    file.projectRoot = f.project;
+    Finding finding;
+    finding.ruleID = "renamed";
+    finding.tool = "claude";
+    finding.path = settings;
+    const ConfigFixer fixer(renamePack(), f.home.path(), f.history);
+    std::optional<ConfigHistory::Version> versions[2];
+    for (int index = 0; index < 2 && action == Action::restore; ++index) {
+      writeTestFile(settings, "{\"round\": " + std::to_string(index) + "}\n");
+      versions[index] = f.history.snapshot({HistoryFile(settings, f.project)}, {}, {}, ConfigHistory::readText).at(0);
+    }
+    DiscoveredFile source;
+    source.path = f.project + "/AGENTS.md";
+    source.tools = {"beta"};
+    source.kind = PathKind::instructions;
+    source.scope = PathScope::project;
+    source.projectRoot = f.project;
+    auto plan = SharePlan::make(
+        source, renamePack(), {"beta", "gem"}, f.home.path(),
+        [](const std::string& path) { return fs::exists(fs::symlink_status(path)); }, SharePlan::isSamePath);
+    ASSERT_TRUE(plan);
+    const SystemFacts facts(f.home.path());
+
+    {
+      FolderLinkSwapper swapper(agentFolder, "../../.claude");
+      for (int round = 0; round < rounds; ++round) {
+        switch (action) {
+          case Action::restore: (void)f.history.restore(*versions[round % 2]); break;
+          case Action::fix:
+            putBackOldSettings();
+            (void)fixer.apply(finding, file, {});
+            break;
+          case Action::share:
+            writeTestFile(f.project + "/AGENTS.md", "Round " + std::to_string(round) + "\n");
+            (void)ShareRunner{f.history}.run(*plan);
+            break;
+          case Action::mcpCopy: {
+            MCPSyncPlan copy;
+            copy.target = "cursor";
+            copy.steps = {MCPSyncPlan::SetJSON{
+                agentFolder + "/mcp.json", "server", {{"command", JSONValue::string(std::to_string(round))}}}};
+            copy.touches = {agentFolder + "/mcp.json"};
+            (void)MCPSyncRunner(facts, f.history).run(copy, "Before copying");
+            break;
+          }
+        }
+      }
+    }
+    ::close(realFolder);
+    int usersCopies = 0;
+    for (const auto& version : f.history.versions()) {
+      const std::string text = f.history.savedText(version).value_or("");
+      usersCopies += text == usersSettings || text == usersInstructions || text == usersMCP ? 1 : 0;
+    }
+    EXPECT_EQ(usersCopies, 0) << "of " << f.history.versions().size() << " copies";
   }
 }
 

@@ -89,9 +89,9 @@ QFuture<void> ConfigArea::runCheck(const std::vector<std::string>& watchedFolder
 }
 
 QFuture<void> ConfigArea::saveHistoryVersions(const DoctorReport& report, std::int64_t historySizeLimit) {
-  std::vector<std::string> paths;
+  std::vector<HistoryFile> paths;
   for (const auto& file : report.files)
-    if (keepsHistory(file)) paths.push_back(file.path);
+    if (keepsHistory(file)) paths.emplace_back(file.path, file.projectRoot);
   const TextMap<std::string> current = versionTexts(report.toolVersions);
   const TextMap<std::string> stored = storedHistoryVersions(context_.defaults);
   TextMap<std::string> changed;
