@@ -15,9 +15,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -267,10 +269,7 @@ void BM_ParseOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
 
-// The built-in pack over one Cursor rule file of 1,000, 2,000 and 4,000
-// lines whose settings stand at the end: a check must grow with the file's
-// length and no faster (BigO is the fitted coefficient per line).
-void BM_RuleFileByLength(benchmark::State& state) {
+const RulePack& builtInPack() {
   static const RulePack pack = [] {
     auto text = std::string();
     std::ifstream stream(std::string(LW_RESOURCES_DIR) + "/RulePack/rulepack.json", std::ios::binary);
@@ -279,6 +278,14 @@ void BM_RuleFileByLength(benchmark::State& state) {
     if (!decoded) std::abort();
     return std::move(*decoded);
   }();
+  return pack;
+}
+
+// The built-in pack over one Cursor rule file of 1,000, 2,000 and 4,000
+// lines whose settings stand at the end: a check must grow with the file's
+// length and no faster (BigO is the fitted coefficient per line).
+void BM_RuleFileByLength(benchmark::State& state) {
+  const RulePack& pack = builtInPack();
   const auto lines = static_cast<int>(state.range(0));
   std::string text;
   // Headings, blank lines and list items, as rule files are written.
@@ -305,6 +312,68 @@ BENCHMARK(BM_RuleFileByLength)
     ->Arg(1000)
     ->Arg(2000)
     ->Arg(4000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oN);
+
+// A skill of 500, 2,000 and 8,000 lines as skills are written: steps with a
+// placeholder every 40 lines, inline code, and shell in fenced blocks full of
+// variables. The pack's placeholder rule looks at every "$" of it; its cost
+// is reported beside the file's read-and-parse floor measured in the same
+// run (floor_ratio: the rule's time over the parse's), and must grow with
+// the file and no faster (BigO).
+// Processor time of this process, which a busy machine's other work
+// doesn't add to.
+double cpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+void BM_PlaceholderRuleByLength(benchmark::State& state) {
+  const RulePack& pack = builtInPack();
+  const auto lines = static_cast<int>(state.range(0));
+  std::string text = "---\nname: release\ndescription: Cuts a release\nargument-hint: [version]\n---\n";
+  for (int line = 0; line < lines; line += 20) {
+    const std::string n = std::to_string(line / 20);
+    text += "## Step " + n + "\n\nRead the notes and say what changed for $ARGUMENTS in `src/" + n + "`.\n";
+    if (line % 40 == 0) text += "Then tag it as $RELEASE_TAG_" + n + " and push the tag.\n";
+    text += "- Keep each entry short; name the part it touches.\n\n```sh\n";
+    for (int shell = 0; shell < 10; ++shell) text += "export OUT_" + std::to_string(shell) + "=$HOME/out/$BUILD_ID\n";
+    text += "```\n";
+  }
+  const SourceFile file{std::string(home) + "/code/web/.claude/skills/release/SKILL.md",
+                        text,
+                        FileFormat::markdown,
+                        {"claude-code"},
+                        std::string(home) + "/code/web"};
+  const std::set<std::string> only{"claude-command-unfilled-placeholder"};
+  EvaluationContext context;
+  context.home = std::string(home) + "/";
+  std::size_t findings = 0;
+  double ruleSeconds = 0;
+  for (auto _ : state) {
+    const double start = cpuSeconds();
+    findings = RuleEngine{pack}.evaluate({file}, context, only).size();
+    ruleSeconds += cpuSeconds() - start;
+    benchmark::DoNotOptimize(findings);
+  }
+  double floorSeconds = 0;
+  constexpr int floorRuns = 50;
+  for (int run = 0; run < floorRuns; ++run) {
+    const double start = cpuSeconds();
+    SourceFile copy = file;  // the evaluation takes its files by value too
+    benchmark::DoNotOptimize(RuleEngine::parse(copy));
+    floorSeconds += cpuSeconds() - start;
+  }
+  if (findings == 0) state.SkipWithError("the placeholders were not found");
+  state.SetComplexityN(lines);
+  state.counters["findings"] = static_cast<double>(findings);
+  state.counters["floor_ratio"] = (ruleSeconds / static_cast<double>(state.iterations())) / (floorSeconds / floorRuns);
+}
+BENCHMARK(BM_PlaceholderRuleByLength)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(8000)
     ->Unit(benchmark::kMicrosecond)
     ->Complexity(benchmark::oN);
 

@@ -1,7 +1,8 @@
 // Feeds arbitrary patterns and texts to the regular-expression searches and
 // checks that the shortcuts (the strings every match needs, and where a match
 // can start) never change an answer: each search must give what the same
-// search finds with the shortcuts off.
+// search finds with the shortcuts off, and a walk over the text the same as
+// a fresh search from each place.
 
 #include "RuleEngine/Text/Regex.hpp"
 #include "fuzz/FuzzCheck.hpp"
@@ -37,6 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Searches start where a character starts.
     if (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) continue;
     check(fast->firstMatch(text, from) == full->firstMatch(text, from));
+  }
+  // One walk from place to place finds what a fresh search from each finds.
+  Regex::Walk walk(*fast, text);
+  for (std::size_t from = 0; from <= text.size(); ++from) {
+    if (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) continue;
+    const auto walked = walk.find(from);
+    check(walked.has_value() && *walked == full->firstMatch(text, from));
   }
   check(fast->allMatches(text) == full->allMatches(text));
   check(fast->search(text) == full->search(text));

@@ -101,7 +101,7 @@ TEST(FindingSecrets, NoFindingOfTheBuiltInPackRepeatsASecret) {
            R"json({"permissions": {"allow": ["Bash(curl -H \"Authorization: Bearer abcXYZ123secret456\" https://x.test/*)"]}})json")},
        "claude-bash-rule-space-wildcard",
        {"abcXYZ123secret456"},
-       "Authorization:…"},
+       "Authorization: Bearer …"},
       {"TOML value without quotes",
        {SourceFile{std::string(home) + "/.codex/config.toml",
                    "model = \"o3\"\napi_key = wJalrXUtnFEMIK7MDENGbPxRfiCY\n",

@@ -45,6 +45,7 @@ TEST(FixReportTests, MasksSecretLookingValues) {
       {"see https://h/p?x=1&api_key=s3cr3t\"", "see https://h/p?x=1&api_key=%E2%80%A6\""},
       {"Authorization Bearer abcdefg", "Authorization Bearer …"},
       {"Authorization Bearer abcdefgh", "Authorization Bearer …"},
+      {"curl -H 'Authorization: bearer ABCDEFGHIJ'", "curl -H 'Authorization: bearer …'"},
       {"run with sk-ant-abcdef1234 now",
        "run with sk-…"
        " now"},
@@ -73,7 +74,7 @@ TEST(FixReportTests, MasksWhatTheEnginesMaskerMasks) {
        R"(  "args": ["-y", "server", "--api-key", "…"],)"},
       {R"(args = ["--token","abcd1234efgh5678ijkl"])", R"(args = ["--token","…"])"},
       {R"(args = ['--access-token', 'abcd1234efgh5678ijkl'])", R"(args = ['--access-token', '…'])"},
-      {R"(  "command": "serve --token abcd1234efgh5678ijkl")", R"(  "command": "serve --token …)"},
+      {R"(  "command": "serve --token abcd1234efgh5678ijkl")", R"(  "command": "serve --token …")"},
       {R"(  "url": "https://x.test/mcp?key=abcd1234&page=2")", R"(  "url": "https://x.test/mcp?key=%E2%80%A6&page=2")"},
       {"export GOOGLE=AIzaSyA1234567890abcdefghijklmnopqrstuv", "export GOOGLE=AIza…"},
       {R"(  "args": ["--header", "X-Api-Key: abcd1234efgh"])", R"(  "args": ["--header", "X-Api-Key:…"])"},

@@ -3,12 +3,14 @@
 // must and must not flag; and the rename-key fixes the pack offers.
 
 #include "LanternwickKit/Tests/Support/BuiltInPack.hpp"
+#include "RuleEngine/Engine/CrossFileChecks.hpp"
 #include "RuleEngine/Engine/KeyRenamer.hpp"
 #include "RuleEngine/Tests/Support/RecordingFacts.hpp"
 #include "RuleEngine/Text/Regex.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -1626,8 +1628,17 @@ TEST(RulePackContentTests, PatternRulesFlagWhatTheyMean) {
     ASSERT_TRUE(rule && rule->params && rule->params->pattern);
     auto pattern = Regex::compile(*rule->params->pattern, rule->params->caseInsensitive.value_or(false));
     ASSERT_TRUE(pattern.has_value());
-    for (const auto& text : c.flagged) EXPECT_TRUE(pattern->contains(text)) << "should flag: " << text;
-    for (const auto& text : c.passed) EXPECT_FALSE(pattern->contains(text)) << "should pass: " << text;
+    // A rule that passes over code flags a match outside it.
+    const bool skipCode = rule->params->skipCode.value_or(false);
+    const auto flags = [&](const std::string& text) {
+      const auto code = skipCode ? markdownCode(text) : decltype(markdownCode(text)){};
+      return std::ranges::any_of(pattern->allMatches(text), [&](const RegexMatch& match) {
+        return std::ranges::none_of(
+            code, [&](const auto& range) { return range.first <= match.begin && match.begin < range.second; });
+      });
+    };
+    for (const auto& text : c.flagged) EXPECT_TRUE(flags(text)) << "should flag: " << text;
+    for (const auto& text : c.passed) EXPECT_FALSE(flags(text)) << "should pass: " << text;
   }
 }
 

@@ -133,13 +133,6 @@ const Regex* referencePattern() {
   return pattern ? &*pattern : nullptr;
 }
 
-bool isFenceLine(std::string_view line) {
-  std::size_t start = line.find_first_not_of(" \t");
-  if (start == std::string_view::npos) return false;
-  std::string_view content = line.substr(start);
-  return content.substr(0, 3) == "```" || content.substr(0, 3) == "~~~";
-}
-
 std::string_view withoutTrailingPunctuation(std::string_view reference) {
   constexpr std::string_view sentencePunctuation = ".,;:)!?]'\"";
   while (!reference.empty() && sentencePunctuation.find(reference.back()) != std::string_view::npos) {
@@ -317,7 +310,7 @@ std::vector<Hit> checkMarkdownImports(const Checker& checker, const std::vector<
     int64_t lineNumber = 0;
     for (std::string_view line : linesOf(file->file.contents)) {
       ++lineNumber;
-      if (isFenceLine(line)) {
+      if (isCodeFenceLine(line)) {
         insideFence = !insideFence;
         continue;
       }
@@ -401,6 +394,38 @@ std::string byteSizeText(int64_t count) {
   // Without adding first, so a size near the largest integer cannot overflow.
   int64_t kilobytes = count / 1024 + (count % 1024 >= 512 ? 1 : 0);
   return std::to_string(kilobytes) + " KB";
+}
+
+bool isCodeFenceLine(std::string_view line) {
+  std::size_t start = line.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return false;
+  std::string_view content = line.substr(start);
+  return content.substr(0, 3) == "```" || content.substr(0, 3) == "~~~";
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> markdownCode(std::string_view text) {
+  constexpr std::size_t none = std::string_view::npos;
+  std::vector<std::pair<std::size_t, std::size_t>> code;
+  std::size_t fenceStart = none;
+  for (std::size_t lineStart = 0; lineStart < text.size();) {
+    const std::size_t feed = text.find('\n', lineStart);
+    const std::size_t lineEnd = feed == none ? text.size() : feed + 1;
+    const std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+    if (isCodeFenceLine(line)) {
+      if (fenceStart != none) code.emplace_back(fenceStart, lineEnd);
+      fenceStart = fenceStart == none ? lineStart : none;
+    } else if (fenceStart == none) {
+      // Each backquote opens or closes inline code, as `maskInlineCode` reads it.
+      for (std::size_t open = line.find('`'); open != none;) {
+        const std::size_t close = line.find('`', open + 1);
+        code.emplace_back(lineStart + open, lineStart + (close == none ? line.size() : close + 1));
+        open = close == none ? none : line.find('`', close + 1);
+      }
+    }
+    lineStart = lineEnd;
+  }
+  if (fenceStart != none) code.emplace_back(fenceStart, text.size());
+  return code;
 }
 
 std::string maskInlineCode(std::string_view line) {

@@ -10,9 +10,11 @@
 // with it, so a file with CR LF line ends counts and reads like the same file
 // with LF line ends.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lanternwick {
@@ -38,6 +40,16 @@ std::string lineCountText(std::string_view name, std::string_view text);
 
 // "1023 bytes", "1 KB", "2 KB" (kilobytes rounded to the nearest, halves up).
 std::string byteSizeText(int64_t count);
+
+// Whether the line opens or closes a fenced code block of Markdown: "```" or
+// "~~~" after any indentation.
+bool isCodeFenceLine(std::string_view line);
+
+// The byte ranges of a Markdown text's code, in order and apart: each fenced
+// block with its fence lines (one never closed runs to the end of the text),
+// and outside them each inline code span with its backquotes (one never
+// closed runs to the end of its line).
+std::vector<std::pair<std::size_t, std::size_t>> markdownCode(std::string_view text);
 
 // The line with every character inside inline code (between backquotes)
 // turned into a space, so columns stay where they were.

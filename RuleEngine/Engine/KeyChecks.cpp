@@ -1,5 +1,6 @@
 #include "RuleEngine/Engine/KeyChecks.hpp"
 
+#include "RuleEngine/Engine/CrossFileChecks.hpp"
 #include "RuleEngine/Engine/RuleEngine.hpp"
 #include "RuleEngine/RulePack/Schema.hpp"
 #include "RuleEngine/Text/Regex.hpp"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <span>
 #include <unordered_set>
 #include <utility>
 
@@ -237,21 +239,30 @@ Hit unfinishedHit(const ParsedFile& file, SourceLocation location) { return Hit{
 // on each line. The walk goes from match to match as a full search does (after
 // an empty match one character further), and stops at a search that finds
 // nothing, or once the rest of the text is one line that already has its hit.
-// A search that runs out of time ends the walk with a hit saying so.
-void wholeTextHits(const Regex& regex, const ParsedFile& file, std::vector<Hit>& hits) {
+// A match that starts in one of the `skipped` byte ranges (in order, apart)
+// counts for nothing: the walk goes on at the range's end. A search that
+// runs out of time ends the walk with a hit saying so.
+void wholeTextHits(const Regex& regex, const ParsedFile& file,
+                   std::span<const std::pair<std::size_t, std::size_t>> skipped, std::vector<Hit>& hits) {
   const std::string_view text = file.file.contents;
   const std::size_t lastFeed = text.rfind('\n');
   LineCounter counter(text);
+  Regex::Walk walk(regex, text);
   int64_t lastHitLine = 0;
   std::size_t from = 0;
   while (from <= text.size()) {
-    const auto found = regex.find(text, from);
+    const auto found = walk.find(from);
     if (!found) {
       hits.push_back(unfinishedHit(file, SourceLocation{counter.lineAt(from), counter.columnAt(from)}));
       break;
     }
     const std::optional<RegexMatch>& match = *found;
     if (!match) break;
+    while (!skipped.empty() && skipped.front().second <= match->begin) skipped = skipped.subspan(1);
+    if (!skipped.empty() && skipped.front().first <= match->begin) {
+      from = skipped.front().second;
+      continue;
+    }
     const int64_t line = counter.lineAt(match->begin);
     if (line != lastHitLine) {
       const std::string display = matchDisplay(text, match->begin, match->end);
@@ -451,6 +462,7 @@ std::vector<Hit> checkRegex(const Checker& checker, const std::vector<const Pars
   const bool onlyTracked = params.onlyGitTracked.value_or(false);
   const bool skipTracked = params.skipGitTracked.value_or(false);
   const bool decodedStrings = params.decodedStrings.value_or(false);
+  const bool skipCode = params.skipCode.value_or(false);
   const std::optional<Selector> select = params.select ? checker.selectSelector() : std::nullopt;
 
   std::vector<Hit> hits;
@@ -468,7 +480,9 @@ std::vector<Hit> checkRegex(const Checker& checker, const std::vector<const Pars
         keepFirstPerLine(fileHits, hits);
         if (stoppedAt) hits.push_back(unfinishedHit(*file, *stoppedAt));
       } else {
-        wholeTextHits(*regex, *file, hits);
+        const auto skipped =
+            skipCode ? markdownCode(file->file.contents) : std::vector<std::pair<std::size_t, std::size_t>>{};
+        wholeTextHits(*regex, *file, skipped, hits);
       }
     } else {
       // One hit per value at most: the first match is all that shows.

@@ -407,6 +407,16 @@ bool looksGenerated(std::string_view word) {
   return onlyAlphanumeric && word.size() >= shortestMixed && upper && lower && digit;
 }
 
+// The schemes an Authorization header names before its credential
+// ("Bearer abc"): a word that says how, not what, so it stays readable.
+bool isAuthorizationScheme(std::string_view word) {
+  constexpr std::array<std::string_view, 12> schemes{
+      "basic", "bearer", "digest", "dpop", "hoba", "mutual", "negotiate", "ntlm", "oauth", "token", "vapid", "gnap",
+  };
+  const std::string lower = asciiLowercased(word);
+  return std::find(schemes.begin(), schemes.end(), lower) != schemes.end();
+}
+
 // Walks the words of a command line or of a list of arguments and knows when
 // the next one is a secret because of the one before it.
 class WordMasker {
@@ -430,17 +440,33 @@ class WordMasker {
       return std::string(word);
     }
     if (closingQuote_ != 0) {
-      // Inside a quoted header value: every word up to the closing quote.
-      if (!word.empty() && word.back() == closingQuote_) closingQuote_ = 0;
-      nextIsFlagArgument_ = nextIsCredential_ = afterHeaderName_ = afterOneLetterFlag_ = false;
-      return std::string(maskedSecret);
+      // Inside a quoted header value: every word up to the closing quote but
+      // the scheme, and the quote and what follows it kept.
+      const std::size_t quote = word.find(closingQuote_);
+      const std::string_view inside = word.substr(0, quote);
+      const bool scheme = schemeMayFollow_ && isAuthorizationScheme(inside);
+      if (quote != std::string_view::npos) closingQuote_ = 0;
+      nextIsFlagArgument_ = nextIsCredential_ = afterHeaderName_ = afterOneLetterFlag_ = schemeMayFollow_ = false;
+      if (scheme || (inside.empty() && quote != std::string_view::npos)) return std::string(word);
+      return std::string(maskedSecret) + std::string(word.substr(std::min(quote, word.size())));
     }
+    const Wrapped parts = wrapped(word);
+    const auto keepingWrapping = [&](std::string_view masked) {
+      // A word of quotes alone ("''") has nothing between them to hide.
+      if (parts.inner.empty() && !parts.opening.empty()) return std::string(word);
+      return std::string(parts.opening) + std::string(masked) + std::string(parts.closing);
+    };
     if (nextIsFlagArgument_) {
-      result = maskFlagArgument(word);
+      // A header's name alone ("-H 'Authorization:") holds nothing secret:
+      // its value comes in the next words.
+      result = afterHeaderFlag_ && isHeaderNameAlone(bare) ? std::string(word)
+                                                           : keepingWrapping(maskFlagArgument(parts.inner));
     } else if (afterOneLetterFlag_ && looksGenerated(bare)) {
-      result = std::string(maskedSecret);
+      result = keepingWrapping(maskedSecret);
+    } else if (schemeMayFollow_ && isAuthorizationScheme(bare)) {
+      result = std::string(word);  // "Bearer", "Basic": the credential follows
     } else if (nextIsCredential_) {
-      result = std::string(maskedSecret);
+      result = keepingWrapping(maskedSecret);
     } else if (isSecretHeaderWord(lower)) {
       result = std::string(word);  // the header's name; what follows is masked
     } else {
@@ -462,9 +488,11 @@ class WordMasker {
     bool isFlag = !nextIsFlagArgument_ && isSecretArgumentFlag(bare);
 
     afterOneLetterFlag_ = !nextIsFlagArgument_ && isOneLetterFlag(bare);
+    afterHeaderFlag_ = isFlag && (bare == "-H" || bare == "--header");
     nextIsFlagArgument_ = isFlag;
     nextIsCredential_ = lower == "bearer" || isHeaderName || isScheme;
     afterHeaderName_ = isHeaderName;
+    schemeMayFollow_ = isHeaderName && lower.ends_with("authorization:");
     return result;
   }
 
@@ -483,6 +511,31 @@ class WordMasker {
     return rest.find_first_not_of("`'\");,.!?)]}") == std::string_view::npos;
   }
 
+  // A word of a text split into the quotes that open it, what they quote,
+  // and the quotes closing it with the punctuation after them ("'abc'",
+  // "abc`;"): the marks belong to the text, not to a secret between them.
+  struct Wrapped {
+    std::string_view opening;
+    std::string_view inner;
+    std::string_view closing;
+  };
+
+  Wrapped wrapped(std::string_view word) const {
+    if (!wordsOfText_) return {{}, word, {}};
+    constexpr std::string_view quotes = "\"'`";
+    const std::size_t begin = std::min(word.find_first_not_of(quotes), word.size());
+    std::size_t end = word.size();
+    while (end > begin && std::string_view("\"'`)]},;.!?").find(word[end - 1]) != std::string_view::npos) --end;
+    if (word.substr(end).find_first_of(quotes) == std::string_view::npos) end = word.size();
+    return {word.substr(0, begin), word.substr(begin, end - begin), word.substr(end)};
+  }
+
+  // "Authorization:" and nothing after it.
+  static bool isHeaderNameAlone(std::string_view word) {
+    return word.size() > 1 && word.back() == ':' &&
+           std::all_of(word.begin(), word.end() - 1, [](char c) { return isASCIIAlphanumeric(c) || c == '-'; });
+  }
+
   static std::string_view trimmedQuotes(std::string_view word) {
     while (!word.empty() && (word.front() == '"' || word.front() == '\'' || word.front() == '`')) word.remove_prefix(1);
     while (!word.empty() && (word.back() == '"' || word.back() == '\'' || word.back() == '`')) word.remove_suffix(1);
@@ -494,6 +547,8 @@ class WordMasker {
   bool nextIsCredential_ = false;
   bool afterOneLetterFlag_ = false;
   bool afterHeaderName_ = false;
+  bool afterHeaderFlag_ = false;
+  bool schemeMayFollow_ = false;
   char closingQuote_ = 0;
 };
 

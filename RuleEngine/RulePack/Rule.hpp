@@ -103,6 +103,11 @@ struct RuleParams {
   // "regex" without `select`: match each string of a JSON or TOML file as it
   // reads once its escapes are decoded, after its key, instead of the raw text.
   std::optional<bool> decodedStrings;
+  // "regex" over a Markdown file's whole text: a match that starts inside
+  // code (a fenced block, or inline code between backquotes) counts for
+  // nothing. Known from the text in one pass, where a pattern would look
+  // around each candidate as far as the code could reach.
+  std::optional<bool> skipCode;
   // Path checks: pass over a value inside an entry the file switches off
   // (`"enabled": false`), which the tool never starts.
   std::optional<bool> skipDisabled;
@@ -157,6 +162,7 @@ constexpr auto jsonFields(std::type_identity<RuleParams>) {
       optionalKey("onlyGitTracked", &RuleParams::onlyGitTracked),
       optionalKey("skipGitTracked", &RuleParams::skipGitTracked),
       optionalKey("decodedStrings", &RuleParams::decodedStrings),
+      optionalKey("skipCode", &RuleParams::skipCode),
       optionalKey("skipDisabled", &RuleParams::skipDisabled),
       optionalKey("maxLines", &RuleParams::maxLines),
       optionalKey("maxBytes", &RuleParams::maxBytes),

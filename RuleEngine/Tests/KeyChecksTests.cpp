@@ -263,6 +263,19 @@ TEST(RegexCheck, WalksTheMatchesAsAFullSearchDoes) {
   }
 }
 
+// A placeholder in Markdown's code is the code's own: with "skipCode" a
+// match starting in a fenced block (one left open runs to the end) or in
+// inline code (one left open runs to the end of its line) counts for nothing,
+// and the walk goes on after it.
+TEST(RegexCheck, PassesOverMarkdownCodeWhenAsked) {
+  const std::string text = "`$B` then $C\n```sh\n$D\n```\n$G `open $E\n`$H`\n~~~\n$F\n";
+  EXPECT_EQ(described(OneRule("regex", R"({"pattern":"\\$[A-Z]","skipCode":true})").file("/p/c.md", text).hits()),
+            (Lines{"1:11 match=$C value=$C", "5:1 match=$G value=$G"}));
+  EXPECT_EQ(described(OneRule("regex", R"({"pattern":"\\$[A-Z]"})").file("/p/c.md", text).hits()),
+            (Lines{"1:2 match=$B value=$B", "3:1 match=$D value=$D", "5:1 match=$G value=$G", "6:2 match=$H value=$H",
+                   "8:1 match=$F value=$F"}));
+}
+
 TEST(RegexCheck, SearchesFilesThatDidNotParse) {
   EXPECT_EQ(
       described(OneRule("regex", R"({"pattern":"sk-[a-z]+"})").file("/p/bad.json", "{\n\"k\": \"sk-abc\"").hits()),

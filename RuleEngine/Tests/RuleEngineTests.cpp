@@ -443,7 +443,7 @@ TEST(FillTemplate, MasksSecretsInEveryFilledValue) {
                                                   {"key", "mcpServers.docs.command"},
                                                   {"detail", "`Authorization: Bearer abc123` is kept"}};
   EXPECT_EQ(fillTemplate("Install `{value}` or edit `{key}`[[ ({detail})]].", values),
-            "Install `OPENAI_API_KEY=… npx` or edit `mcpServers.docs.command` (`Authorization: … … is kept).");
+            "Install `OPENAI_API_KEY=… npx` or edit `mcpServers.docs.command` (`Authorization: Bearer …` is kept).");
 }
 
 TEST(FillTemplate, NeverFillsAnInsertedValueAgain) {

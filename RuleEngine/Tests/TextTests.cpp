@@ -208,6 +208,15 @@ TEST(Text, DisplaySafeTextReplacesControlAndBidiCharactersAndCuts) {
       {"a joiner inside an emoji stays", "\U0001F469\u200D\U0001F4BB \u2764\uFE0F\u200D\U0001F525", 0,
        "\U0001F469\u200D\U0001F4BB \u2764\uFE0F\u200D\U0001F525"},
       {"a joiner after an emoji and before a letter", "\U0001F469\u200Dx", 0, "\U0001F469\uFFFDx"},
+      {"text hidden in tag characters", "ok\U000E0069\U000E0067\U000E006E\U000E007F.", 0,
+       "ok\uFFFD\uFFFD\uFFFD\uFFFD."},
+      {"variation selectors after letters", "a\uFE0Fb\uFE00c\U000E0100d", 0, "a\uFFFDb\uFFFDc\uFFFDd"},
+      {"fillers and reserved invisible code points", "\u115F\u3164\uFFA0\u2065\uFFF0\uFFFB", 0,
+       "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"a format character that isn't ignorable", "x\U00013430y", 0, "x\uFFFDy"},
+      {"emoji sequences stay", "\U0001F468\U0001F3FD\u200D\U0001F4BB 1\uFE0F\u20E3 \u263A\uFE0F", 0,
+       "\U0001F468\U0001F3FD\u200D\U0001F4BB 1\uFE0F\u20E3 \u263A\uFE0F"},
+      {"a second presentation selector", "\u263A\uFE0F\uFE0F", 0, "\u263A\uFE0F\uFFFD"},
       {"ill-formed UTF-8", "a\xff", 0, "a\uFFFD"},
       {"letters of any script kept", "日本語 é", 0, "日本語 é"},
       {"cut to the limit with an ellipsis", "abcdefgh", 5, "abcd\u2026"},
@@ -217,6 +226,23 @@ TEST(Text, DisplaySafeTextReplacesControlAndBidiCharactersAndCuts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(displaySafeText(c.text, c.maxLength), c.expected);
+  }
+}
+
+// Whole blocks of characters that draw nothing, each alone between two
+// letters, where nothing is around it that could make it part of an emoji.
+TEST(Text, DisplaySafeTextReplacesEveryCharacterThatDrawsNothing) {
+  const std::pair<char32_t, char32_t> ranges[] = {
+      {0xE0000, 0xE007F}, {0xE0100, 0xE01EF}, {0xFE00, 0xFE0F}, {0x180B, 0x180F},   {0x200B, 0x200F},
+      {0x202A, 0x202E},   {0x2060, 0x206F},   {0xFFF0, 0xFFFB}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+  };
+  for (const auto& [first, last] : ranges) {
+    for (char32_t c = first; c <= last; ++c) {
+      std::string text = "a";
+      appendUTF8(text, c);
+      text += "b";
+      EXPECT_EQ(displaySafeText(text), "a\uFFFDb") << "U+" << std::hex << static_cast<uint32_t>(c);
+    }
   }
 }
 

@@ -10,14 +10,15 @@
 namespace lanternwick {
 
 // The text in one line: every control character (C0, DEL, C1, line and
-// paragraph separators), every bidirectional control (U+061C, U+200E,
-// U+200F, U+202A to U+202E, U+2066 to U+2069) and every character that draws
-// nothing (soft hyphen, zero-width space and joiners, word joiner, invisible
-// operators, byte order mark; a joiner between two pictographs, which draws
-// an emoji, stays), which could hide, fake or reorder what a reader sees,
-// becomes U+FFFD, as does ill-formed UTF-8; the result is cut to at most
-// `maxLength` characters (grapheme clusters), the last of them "…" when it
-// was cut. No limit when `maxLength` is zero.
+// paragraph separators), every format character (bidirectional controls,
+// joiners, tag characters, ...) and every default-ignorable code point
+// (variation selectors, fillers, and those kept for more of them), which
+// could hide, fake or reorder what a reader sees, becomes U+FFFD, as does
+// ill-formed UTF-8. Emoji keep what draws them: a joiner between two
+// pictographs, and the presentation selector U+FE0F after a character with
+// an emoji form. The result is cut to at most `maxLength` characters
+// (grapheme clusters), the last of them "…" when it was cut. No limit when
+// `maxLength` is zero.
 std::string displaySafeText(std::string_view text, std::size_t maxLength = 0);
 
 // A text of several lines (a description, a script) with each line made safe
@@ -28,7 +29,8 @@ std::string displaySafeLines(std::string_view text);
 // the home folder (`abbreviatePath`), then `displaySafeText`.
 std::string displaySafePath(std::string_view path, std::string_view home);
 
-// Whether the code point is one `displaySafeText` replaces.
+// Whether the code point is one `displaySafeText` replaces wherever it
+// stands (the joiner and the presentation selector included).
 bool isUnsafeToDisplay(char32_t codePoint);
 
 }  // namespace lanternwick

@@ -7,6 +7,9 @@
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
 
+#include <algorithm>
+#include <optional>
+
 namespace lanternwick {
 
 struct Regex::Compiled {
@@ -71,6 +74,8 @@ class Search {
   Search& operator=(const Search&) = delete;
 
   bool ready() const { return matcher_ != nullptr; }
+  // A new search of the same text, with the whole time limit again.
+  void renewBudget() { budget_.left = regexTimeLimitSteps; }
   icu::RegexMatcher& matcher() { return *matcher_; }
 
   // Whether a character starts at the byte offset, as ICU reads the text (a
@@ -189,18 +194,47 @@ std::optional<RegexMatch> Regex::firstMatch(std::string_view text, std::size_t f
 }
 
 std::expected<std::optional<RegexMatch>, RegexError> Regex::find(std::string_view text, std::size_t from) const {
+  return Walk(*this, text).find(from);
+}
+
+struct Regex::Walk::State {
+  const Compiled& compiled;
+  std::string_view text;
+  // Made by the first search that tries a match.
+  std::optional<Search> search;
+  // Worked out by the first search, from where it starts.
+  bool looked = false;
+  bool noMatch = false;
+  std::optional<std::vector<RequiredText::Span>> starts;
+  std::size_t nextSpan = 0;  // the first span a later search may still need
+};
+
+Regex::Walk::Walk(const Regex& regex, std::string_view text)
+    : state_(std::make_unique<State>(*regex.compiled_, text)) {}
+
+Regex::Walk::~Walk() = default;
+
+std::expected<std::optional<RegexMatch>, RegexError> Regex::Walk::find(std::size_t from) {
+  State& walk = *state_;
+  const std::string_view text = walk.text;
   if (from > text.size()) return std::nullopt;
-  const std::optional<std::vector<RequiredText::Span>> starts = compiled_->required.possibleStarts(text, from);
-  if (starts && starts->empty()) return std::nullopt;
-  // Looked for once, by the first search of a text; a match past `from` is in
-  // the text too.
-  if (!starts && from == 0 && !compiled_->required.mayMatchIn(text)) return std::nullopt;
+  if (!walk.looked) {
+    walk.looked = true;
+    walk.starts = walk.compiled.required.possibleStarts(text, from);
+    // A text without the strings holds no match past `from` either; looked
+    // for only by a walk that starts at the text's start, as it costs a pass.
+    walk.noMatch = (walk.starts && walk.starts->empty()) ||
+                   (!walk.starts && from == 0 && !walk.compiled.required.mayMatchIn(text));
+  }
+  if (walk.noMatch) return std::nullopt;
   const auto unfinished = [&](UErrorCode status) {
-    return std::unexpected(RegexError{"The pattern \"" + compiled_->pattern + "\" could not finish its search (" +
+    return std::unexpected(RegexError{"The pattern \"" + walk.compiled.pattern + "\" could not finish its search (" +
                                       u_errorName(status) + ")."});
   };
-  Search search(*compiled_, text);
+  if (!walk.search) walk.search.emplace(walk.compiled, text);
+  Search& search = *walk.search;
   if (!search.ready()) return unfinished(U_MEMORY_ALLOCATION_ERROR);
+  search.renewBudget();
   icu::RegexMatcher& matcher = search.matcher();
   UErrorCode status = U_ZERO_ERROR;
   const auto searchFrom = [&](std::size_t position) -> std::expected<std::optional<RegexMatch>, RegexError> {
@@ -210,15 +244,18 @@ std::expected<std::optional<RegexMatch>, RegexError> Regex::find(std::string_vie
     if (!found) return std::nullopt;
     return search.current();
   };
-  if (!starts) return searchFrom(from);
+  if (!walk.starts) return searchFrom(from);
   // Only where a match can start is a match tried, in order, as a search
   // would try them: each try sees the whole text (look-arounds reach past
   // the region, and "^" holds only where a line starts).
   matcher.useTransparentBounds(true);
   matcher.useAnchoringBounds(false);
   const auto size = static_cast<int64_t>(text.size());
-  for (const RequiredText::Span& span : *starts) {
-    for (std::size_t position = span.first; position <= span.last && position <= text.size(); ++position) {
+  const std::vector<RequiredText::Span>& spans = *walk.starts;
+  for (; walk.nextSpan < spans.size(); ++walk.nextSpan) {
+    const RequiredText::Span& span = spans[walk.nextSpan];
+    for (std::size_t position = std::max(span.first, from); position <= span.last && position <= text.size();
+         ++position) {
       if (!search.startsCharacter(text, position)) continue;
       status = U_ZERO_ERROR;
       matcher.region(static_cast<int64_t>(position), size, status);

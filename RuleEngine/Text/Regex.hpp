@@ -70,6 +70,27 @@ class Regex {
   const std::string& pattern() const;
   bool isCaseInsensitive() const;
 
+  // Match after match in one text, for a caller whose searches start at
+  // places that never go back (a check walking a file's matches): where a
+  // match may start is worked out once for the whole walk, so walking a text
+  // costs one pass over it rather than one per match. The pattern and the
+  // text must outlive the walk.
+  class Walk {
+   public:
+    Walk(const Regex& regex, std::string_view text);
+    ~Walk();
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+
+    // As `Regex::find`, each search with a time limit of its own; `from` is
+    // never less than the last search's.
+    [[nodiscard]] std::expected<std::optional<RegexMatch>, RegexError> find(std::size_t from);
+
+   private:
+    struct State;
+    std::unique_ptr<State> state_;
+  };
+
   struct Compiled;
 
  private:
