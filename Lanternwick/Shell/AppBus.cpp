@@ -86,7 +86,9 @@ bool isInstanceRunning(QDBusConnection bus) {
          bus.interface()->isServiceRegistered(QString::fromLatin1(appBusName)).value();
 }
 
-CommandReply queryRunningInstance(QDBusConnection bus, const QStringList& arguments) {
+std::expected<CommandReply, std::string> queryRunningInstance(QDBusConnection bus, const QStringList& arguments) {
+  // Without a bus there is no telling whether it runs.
+  if (!bus.isConnected()) return std::unexpected(std::string(noSessionBusSentence));
   if (!isInstanceRunning(bus)) return commandReply(std::nullopt);
   const QString& command = arguments.front();
   const bool stop = command == QLatin1String("stop-left-behind");
@@ -98,6 +100,9 @@ CommandReply queryRunningInstance(QDBusConnection bus, const QStringList& argume
                                                             : QStringLiteral("Status"));
   // Each stop may wait out its grace period; several in turn take a while.
   const QDBusMessage reply = bus.call(call, QDBus::Block, stop ? 10 * 60 * 1000 : 10000);
+  if (reply.type() == QDBusMessage::ErrorMessage) {
+    return std::unexpected("The running Lanternwick didn't answer: " + reply.errorMessage().toStdString() + ".");
+  }
   if (quit && reply.type() == QDBusMessage::ReplyMessage) return commandReply(std::string());
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return commandReply(std::nullopt);
   return commandReply(reply.arguments().front().toString().toStdString());

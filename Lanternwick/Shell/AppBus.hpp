@@ -18,6 +18,7 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
 
 namespace lanternwick {
 
@@ -91,8 +92,12 @@ bool isInstanceRunning(QDBusConnection bus);
                                                                         const QString& activationToken);
 
 // "status", "stop-left-behind" or "quit": asks the running instance and gives what the command prints and its exit
-// status ("Lanternwick isn't running." and 1 without one).
-CommandReply queryRunningInstance(QDBusConnection bus, const QStringList& arguments);
+// status ("Lanternwick isn't running." and 1 without one). The sentence to show when it couldn't ask: there is no
+// session bus, or the app that owns the name didn't answer.
+[[nodiscard]] std::expected<CommandReply, std::string> queryRunningInstance(QDBusConnection bus,
+                                                                            const QStringList& arguments);
+
+inline constexpr std::string_view noSessionBusSentence = "Couldn't ask Lanternwick: there's no session bus.";
 
 // The token the desktop gave this start to raise a window with
 // ($XDG_ACTIVATION_TOKEN on Wayland, $DESKTOP_STARTUP_ID on X11).

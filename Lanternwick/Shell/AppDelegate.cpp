@@ -13,9 +13,33 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QKeyEvent>
 #include <QWindow>
 
 namespace lanternwick {
+namespace {
+
+// Ctrl+Q quits from every window of the app: the settings window, a dialog
+// or sheet over either window, the tray's panel. The main window answers it
+// with an action of its own first, so this sees only the presses no window
+// took.
+class QuitKey final : public QObject {
+ public:
+  explicit QuitKey(AppDelegate* delegate) : QObject(delegate), delegate_(delegate) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->isAutoRepeat() || key->key() != Qt::Key_Q || key->modifiers() != Qt::ControlModifier) return false;
+    QMetaObject::invokeMethod(delegate_, &AppDelegate::quit, Qt::QueuedConnection);
+    return true;
+  }
+
+ private:
+  AppDelegate* delegate_;
+};
+
+}  // namespace
 
 AppDelegate::AppDelegate(AppModel& model, UserDefaults& defaults, Options options)
     : model_(model), defaults_(defaults), options_(options) {}
@@ -40,6 +64,10 @@ void AppDelegate::launch() {
     portal_->watch(QDBusConnection::sessionBus());
   }
   EndEditingOnClickOutside::install();
+  if (quitKey_ == nullptr) {
+    quitKey_ = new QuitKey(this);
+    QApplication::instance()->installEventFilter(quitKey_);
+  }
   // The model registers the stored shortcut when it starts.
   if (options_.hotKey)
     connect(options_.hotKey, &HotKey::pressed, this, &AppDelegate::showMainWindow, Qt::UniqueConnection);
@@ -84,7 +112,12 @@ void AppDelegate::mainWindowClosed() {
   if (tray_ || !options_.postNotice || defaults_.boolean(backgroundNoticeKey).value_or(false)) return;
   // Remembered first: a notice that can't be shown is not tried again each close.
   (void)defaults_.setBoolean(backgroundNoticeKey, true);
-  options_.postNotice(std::string(backgroundNoticeTitle), std::string(backgroundNoticeBody));
+  options_.postNotice(std::string(backgroundNoticeTitle), backgroundNoticeBody(options_.command));
+}
+
+std::string AppDelegate::backgroundNoticeBody(const std::string& command) {
+  return "Open it again from your app launcher or with \"" + command + " open\"; quit it with the launcher's Quit " +
+         "action or \"" + command + " quit\".";
 }
 
 void AppDelegate::openSection(const std::optional<QString>& name) {

@@ -47,22 +47,24 @@ class AppDelegate final : public QObject {
     // Posts a notification of the app's own (title, body): the desktop's
     // notifier in the app, none in tests.
     std::function<void(const std::string&, const std::string&)> postNotice;
+    // What the notice tells the user to type for the program: its name when
+    // PATH finds it by that, else its path (see DesktopInstallReport).
+    std::string command = "lanternwick";
   };
 
   static constexpr std::string_view openSectionKey = "LanternwickOpenSection";
   // Set once the notice that the app runs on without a window was posted.
   static constexpr std::string_view backgroundNoticeKey = "Lanternwick.backgroundNoticePosted";
   static constexpr std::string_view backgroundNoticeTitle = "Lanternwick keeps watching in the background";
-  static constexpr std::string_view backgroundNoticeBody =
-      "Open it again from your app launcher or with \"lanternwick open\"; quit it with the launcher's Quit "
-      "action or \"lanternwick quit\".";
+  // The notice's text, with `command` for the program.
+  static std::string backgroundNoticeBody(const std::string& command);
 
   AppDelegate(AppModel& model, UserDefaults& defaults, Options options);
   AppDelegate(AppModel& model, UserDefaults& defaults) : AppDelegate(model, defaults, Options{}) {}
   ~AppDelegate() override;
 
   // The launch steps, in order: the saved appearance, the click-outside
-  // filter, the hot key, the notifier, then the tray icon, or the main
+  // filter, Ctrl+Q quitting from every window, the hot key, the notifier, then the tray icon, or the main
   // window when there is no tray (and on the first run even with one: many
   // desktops hide their tray); last the section "LanternwickOpenSection"
   // names, if any, opened (the key is left as it is).
@@ -112,6 +114,8 @@ class AppDelegate final : public QObject {
   QPointer<MainWindowHost> mainWindow_;
   QPointer<SettingsWindow> settingsWindow_;
   AppearancePortal* portal_ = nullptr;
+  // Ctrl+Q in any window of the app (see launch).
+  QObject* quitKey_ = nullptr;
 };
 
 }  // namespace lanternwick

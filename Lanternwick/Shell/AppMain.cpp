@@ -12,6 +12,7 @@
 #include "Lanternwick/Shell/DesktopServices.hpp"
 #include "Lanternwick/Shell/HotKey.hpp"
 #include "Lanternwick/Shell/Notifier.hpp"
+#include "Lanternwick/Shell/WaylandProbe.hpp"
 #include "LanternwickKit/Platform/Paths.hpp"
 #include "LanternwickKit/Platform/StartingPlace.hpp"
 #include "LanternwickKit/Platform/SystemLog.hpp"
@@ -23,16 +24,17 @@
 #include <QDBusConnectionInterface>
 
 #include <malloc.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 
 namespace {
+
+// How long a Wayland compositor has to answer: a live one answers within
+// milliseconds, even on a busy machine.
+constexpr std::chrono::milliseconds waylandAnswerTime{2000};
 
 QStringList argumentsOf(int argc, char** argv) {
   QStringList arguments;
@@ -59,21 +61,13 @@ bool reachesX() {
   return reached;
 }
 
-// Whether a Wayland compositor listens at `WAYLAND_DISPLAY` (a name in the
+// Whether a Wayland compositor answers at `WAYLAND_DISPLAY` (a name in the
 // runtime folder, or a path).
 bool reachesWayland() {
   const QByteArray name = qgetenv("WAYLAND_DISPLAY");
   if (name.isEmpty()) return false;
   const QByteArray path = name.startsWith('/') ? name : qgetenv("XDG_RUNTIME_DIR") + "/" + name;
-  sockaddr_un address{};
-  if (path.size() >= static_cast<qsizetype>(sizeof address.sun_path)) return false;
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
-  const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (socket < 0) return false;
-  const bool reached = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  ::close(socket);
-  return reached;
+  return lanternwick::waylandCompositorAnswers(path.toStdString(), waylandAnswerTime);
 }
 
 // Whether Qt can show a window here: a platform named that needs no display
@@ -117,10 +111,13 @@ int lanternwick::runApp(int argc, char** argv, const DemoEntry& demo) {
       // Only asks the running app; never starts it, and needs no display
       // (ssh, cron): the session bus is all it uses.
       QCoreApplication application(argc, argv);
-      const lanternwick::CommandReply reply =
-          lanternwick::queryRunningInstance(QDBusConnection::sessionBus(), command.arguments);
-      if (!reply.text.empty()) std::cout << reply.text << "\n";
-      return reply.exitStatus;
+      const auto reply = lanternwick::queryRunningInstance(QDBusConnection::sessionBus(), command.arguments);
+      if (!reply) {
+        std::fprintf(stderr, "lanternwick: %s\n", reply.error().c_str());
+        return 1;
+      }
+      if (!reply->text.empty()) std::cout << reply->text << "\n";
+      return reply->exitStatus;
     }
     case Kind::run:
       if (!hasDisplay()) {
@@ -175,6 +172,7 @@ int lanternwick::runApp(int argc, char** argv, const DemoEntry& demo) {
       .widgetProgram = lanternwick::widgetProgramBeside(program),
       .dataHome = lanternwick::dataHome(),
       .pathFolders = lanternwick::absolutePathFolders(),
+      .programLinkFolder = lanternwick::homeFolder() + "/.local/bin",
   });
   for (const std::string& problem : installed.problems) lanternwick::logError("desktop entry", problem);
   auto defaults = std::make_shared<lanternwick::UserDefaults>();
@@ -183,6 +181,7 @@ int lanternwick::runApp(int argc, char** argv, const DemoEntry& demo) {
   lanternwick::AppModel model(lanternwick::machineDependencies(defaults, notifier, hotKey));
   lanternwick::AppDelegate::Options shellOptions;
   shellOptions.hotKey = hotKey.get();
+  shellOptions.command = installed.command;
   shellOptions.postNotice = [notifier](const std::string& title, const std::string& body) {
     notifier->postNotice("background", title, body, lanternwick::Section::overview);
   };

@@ -3,15 +3,23 @@
 #include "Lanternwick/DesignSystem/AppMark.hpp"
 #include "Lanternwick/Shell/DesktopEntry.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/Platform/SystemCalls.hpp"
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <string_view>
 
 namespace lanternwick {
 namespace {
@@ -68,6 +76,53 @@ void installIcons(const std::string& dataHome, std::vector<std::string>& problem
   }
 }
 
+constexpr std::string_view commandName = "lanternwick";
+
+bool isThisProgram(const std::optional<std::string>& found, const std::string& program) {
+  return found && canonicalPath(*found) == canonicalPath(program);
+}
+
+void linkProgram(const DesktopInstall& install, DesktopInstallReport& report) {
+  const std::string& folder = install.programLinkFolder;
+  // A package's program is on PATH by its name already.
+  if (folder.empty() || isThisProgram(findProgram(std::string(commandName), install.pathFolders), install.appProgram))
+    return;
+  const std::string link = folder + "/" + std::string(commandName);
+  if (auto existing = statAt(AT_FDCWD, link, false)) {
+    if (!S_ISLNK(existing->st_mode)) return;
+    if (readLinkAt(AT_FDCWD, link).value_or("") == install.appProgram) return;
+  }
+  if (auto made = createFolders(folder); !made) {
+    report.problems.push_back(made.error().message);
+    return;
+  }
+  // Made under another name and renamed over the old link, so the command
+  // never goes missing meanwhile.
+  const std::string temporary = folder + "/." + std::string(commandName) + "-" + randomLetters(8);
+  if (!QFile::link(QString::fromStdString(install.appProgram), QString::fromStdString(temporary))) {
+    report.problems.push_back("Couldn't make the link " + link + ".");
+    return;
+  }
+  if (auto renamed = renameAt(AT_FDCWD, temporary, AT_FDCWD, link); !renamed) {
+    (void)QFile::remove(QString::fromStdString(temporary));
+    report.problems.push_back(renamed.error().message);
+    return;
+  }
+  report.programLinked = true;
+}
+
+// The program's path as a shell reads it: quoted unless it holds only
+// characters a shell takes as they are.
+std::string shellWord(const std::string& path) {
+  const bool plain = std::ranges::all_of(path, [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("/._+-").find(c) != std::string_view::npos;
+  });
+  if (plain) return path;
+  std::string quoted = "'";
+  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 void start(const std::vector<std::string>& argv, DesktopInstallReport& report) {
   QStringList arguments;
   for (std::size_t index = 1; index < argv.size(); ++index) arguments << QString::fromStdString(argv[index]);
@@ -115,6 +170,10 @@ DesktopInstallReport installDesktopFiles(const DesktopInstall& install) {
   const std::string env = findProgram("env", install.pathFolders).value_or("/usr/bin/env");
   const std::string applications = install.dataHome + "/applications";
   installIcons(install.dataHome, report.problems);
+  linkProgram(install, report);
+  report.command = isThisProgram(findProgram(std::string(commandName), install.pathFolders), install.appProgram)
+                       ? std::string(commandName)
+                       : shellWord(install.appProgram);
 
   if (auto entry = desktopEntryText(install.appProgram, {}, true, env)) {
     report.appEntryWritten =

@@ -5,9 +5,12 @@
 // desktop entry and the widget's in "<data home>/applications", its icon
 // under "<data home>/icons/hicolor", and itself as the handler of
 // "lanternwick:" links (through xdg-mime and update-desktop-database, where
-// present). Only the user's data home is written, never a system folder. An
-// entry already there is left as the user may have changed it, unless it
-// starts another program (the app moved, or another build ran).
+// present), and a link named "lanternwick" to the program in the user's
+// ~/.local/bin, so the command line's `lanternwick status` works. Only the
+// user's own folders are written, never a system folder. An entry or a link
+// already there is left as the user may have changed it, unless it starts
+// another program (the app moved, or another build ran); a file of the
+// link's name that isn't a link is the user's and stays.
 
 #include <optional>
 #include <string>
@@ -22,11 +25,18 @@ struct DesktopInstall {
   // Where xdg-mime, update-desktop-database and env are looked for: only
   // the absolute folders count.
   std::vector<std::string> pathFolders;
+  // Where the "lanternwick" link goes (~/.local/bin); empty makes none.
+  std::string programLinkFolder;
 };
 
 struct DesktopInstallReport {
   bool appEntryWritten = false;
   bool widgetEntryWritten = false;
+  bool programLinked = false;
+  // What a user types to reach this program: "lanternwick" when PATH finds
+  // it by that name, else its path (quoted for a shell when it needs to be).
+  // A new ~/.local/bin is on PATH only from the next login.
+  std::string command;
   // The programs started to register the link handler, each as its argv.
   std::vector<std::vector<std::string>> commands;
   // What couldn't be written, a sentence each (for the system log).

@@ -179,8 +179,11 @@ void Notifier::send(const QString& owner, bool serverReadsMarkup) {
   QDBusMessage message = serverCall(owner, "Notify");
   message << QStringLiteral("Lanternwick") << replacesID << iconName() << QString::fromStdString(notification.title)
           << notificationBodyText(notification.body, serverReadsMarkup)
-          << QStringList{QString::fromLatin1(defaultAction), QStringLiteral("Open"),
-                         sectionActionKey(notification.section), QStringLiteral("Open")}
+          // Servers that show the default action as a button too show two:
+          // each says where it leads.
+          << QStringList{QString::fromLatin1(defaultAction), QStringLiteral("Open Lanternwick"),
+                         sectionActionKey(notification.section),
+                         QStringLiteral("Open ") + QString::fromUtf8(sectionTitle(notification.section))}
           << hints << int{-1};
   call(message, [this](const QDBusMessage& reply) {
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {

@@ -142,12 +142,14 @@ std::vector<DiskItem> runtimeItems(const std::vector<Runtime>& runtimes, const s
       notes.push_back("An older " + runtime.platform + " runtime. Xcode downloads it again if a project needs it.");
     }
     if (deviceCount == 1) {
-      notes.push_back("Removes the 1 simulator that uses it, and its apps and data.");
+      notes.emplace_back("Removes the 1 simulator that uses it, and its apps and data.");
     } else if (deviceCount > 1) {
       notes.push_back("Removes the " + std::to_string(deviceCount) +
                       " simulators that use it, and their apps and data.");
     }
-    notes.push_back("Removed with Xcode's own tool. This can't be put back.");
+    // Built in place: moving a temporary made from a long literal reads to
+    // g++ 12 as a read past the short-string buffer (-Warray-bounds).
+    notes.emplace_back("Removed with Xcode's own tool. This can't be put back.");
 
     std::vector<std::string> arguments;
     arguments.reserve(spec.deleteRuntime.size());

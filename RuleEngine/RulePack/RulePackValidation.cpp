@@ -49,7 +49,9 @@ class Examination {
   }
 
  private:
-  void add(std::string problem) { problems_.push_back(std::move(problem)); }
+  // Built in place: g++ 12 misreads moving a temporary string made from a
+  // long literal as a read past its short buffer (-Warray-bounds).
+  void add(std::string_view problem) { problems_.emplace_back(problem); }
 
   void checkSchemaVersion() {
     if (pack_.schemaVersion <= RulePack::supportedSchemaVersion) return;

@@ -17,6 +17,7 @@
 #include "Lanternwick/Model/Config/ConfigActions.hpp"
 #include "Lanternwick/Model/Config/ConfigArea.hpp"
 #include "Lanternwick/Model/Config/HistoryRowPresenter.hpp"
+#include "Lanternwick/Model/DisplayLocale.hpp"
 #include "Lanternwick/Model/Seams.hpp"
 #include "Lanternwick/Screens/Config/DiffView.hpp"
 #include "RuleEngine/Text/DateText.hpp"
@@ -255,7 +256,7 @@ void HistoryRow::setDiff(std::vector<LineDiff::Entry> diff) {
 }
 
 void HistoryRow::showHeader() {
-  time_->setText(qText(dateText(version_.date, DateTextStyle::shortTime)));
+  time_->setText(qText(dateText(version_.date, DateTextStyle::shortTime, displayLocaleName())));
   const std::string pathText = historyPathText(version_, inputs_.home);
   path_->setText(qText(pathText));
   clearLayout(reasonHolder_->layout());
@@ -370,7 +371,7 @@ QString HistoryRow::timeText() const { return time_->text(); }
 void HistoryRow::confirmRestore() {
   if (confirmation_) return;
   confirmation_ = new StudioDialog(this);
-  confirmation_->setTitle(qText(historyRestoreQuestion(version_, inputs_.home)));
+  confirmation_->setTitle(qText(historyRestoreQuestion(version_, inputs_.home, displayLocaleName())));
   confirmation_->setMessage("The file as it is now is saved first, so you can switch back.");
   QAbstractButton* restore = confirmation_->addButton("Restore", StudioDialog::Role::confirm);
   confirmation_->setDefaultButton(confirmation_->addButton("Cancel", StudioDialog::Role::cancel));

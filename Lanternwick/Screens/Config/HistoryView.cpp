@@ -14,6 +14,7 @@
 #include "Lanternwick/Model/Config/ActivityStripPresenter.hpp"
 #include "Lanternwick/Model/Config/ConfigArea.hpp"
 #include "Lanternwick/Model/Config/HistoryRowPresenter.hpp"
+#include "Lanternwick/Model/DisplayLocale.hpp"
 #include "Lanternwick/Model/OnChange.hpp"
 #include "Lanternwick/Model/Tasks.hpp"
 #include "Lanternwick/Screens/Config/ActivityStrip.hpp"
@@ -158,8 +159,9 @@ bool HistoryView::showsEmptyState() const { return !emptyState_->isHidden(); }
 QString HistoryView::filesWatchedText() const { return filesWatched_->value(); }
 
 void HistoryView::showVersions() {
-  look_ = presentHistoryScreen(config_.historyVersions(), filter_, inputs_.clock.now(), DayCalendar::current(),
-                               [this](std::string_view id) { return config_.toolName(id); });
+  look_ = presentHistoryScreen(
+      config_.historyVersions(), filter_, inputs_.clock.now(), DayCalendar::current(),
+      [this](std::string_view id) { return config_.toolName(id); }, displayLocaleName());
   // The strip is made anew: its days end today and its bars grow in again
   // only when the versions it counts changed.
   ActivityStripLook strip = presentActivityStrip(look_.stripVersions, inputs_.clock.now(), DayCalendar::current());

@@ -25,8 +25,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace lanternwick {
 namespace {
@@ -203,6 +205,31 @@ TEST_F(HistoryViewTests, RestoreAsksFirstAndOnlyAConfirmationRestores) {
     // A restore records the file as it was and the restored text.
     EXPECT_EQ(harness.model().config().historyVersions().size(), before + (confirm ? 2 : 0));
   }
+}
+
+// The row's time and the restore question write a time of day the same
+// way, in the app's locale (English in place of the C locale).
+TEST_F(HistoryViewTests, TheRowAndTheRestoreQuestionWriteTheTimeAlike) {
+  using namespace std::chrono;
+  const std::string path = file(".claude/a.json");
+  const auto first = save(path, "one\n");
+  save(path, "two\n");
+  std::vector<ConfigHistory::Version> versions = harness.model().config().configHistory().versions();
+  ASSERT_EQ(versions.size(), 2u);
+  versions[0].date = sys_days{June / 9 / 2025} + 9h + 5min;
+  versions[1].date = sys_days{June / 9 / 2025} + 8h + 56min;
+  harness.model().config().setHistoryVersions(versions);
+  HistoryView view(harness.model().config(), outside());
+  view.setShowFirstSaved(true);
+  HistoryRow* row = view.row(first.id);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->timeText(), "8:56 AM");
+  view.setExpanded(first.id, true);
+  row->restoreButton()->click();
+  StudioDialog* box = row->confirmation();
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->title().endsWith(" to how it was Jun 9, 2025 at 8:56 AM?")) << box->title().toStdString();
+  box->escapeButton()->click();
 }
 
 // A file deleted on disk holds no version: no row of it is "Current", and

@@ -4,6 +4,7 @@
 
 #include "Lanternwick/DesignSystem/Appearance.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
+#include "Lanternwick/DesignSystem/StudioDialog.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "Lanternwick/Screens/Main/MainWindow.hpp"
 #include "Lanternwick/Screens/Overview/OverviewView.hpp"
@@ -20,9 +21,12 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFileInfo>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace lanternwick {
 namespace {
@@ -279,6 +283,45 @@ TEST(AppDelegateTests, TheTrayPanelClosesAndAsksForTheMainWindow) {
   tray.panel()->findChild<MenuBarView*>()->quitButton()->click();
   EXPECT_EQ(asked, std::vector<std::string>{"quit"});
   tray.panel()->close();
+}
+
+// The main window answers Ctrl+Q with an action of its own (the smallest
+// window's tests); every other window of the app quits with it too.
+TEST(AppDelegateTests, CtrlQQuitsFromEveryWindow) {
+  struct Case {
+    const char* name;
+    std::function<QWidget*(AppDelegate&)> show;
+  };
+  const Case cases[] = {
+      {"the settings window",
+       [](AppDelegate& delegate) -> QWidget* {
+         delegate.openSettings();
+         return delegate.settingsWindow();
+       }},
+      {"a dialog over the main window",
+       [](AppDelegate& delegate) -> QWidget* {
+         auto* box = new StudioDialog(delegate.mainWindow());
+         box->setTitle(QStringLiteral("Stop the server?"));
+         box->addButton(QStringLiteral("Stop"), StudioDialog::Role::confirm);
+         box->addButton(QStringLiteral("Cancel"), StudioDialog::Role::cancel);
+         box->open();
+         return box;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Shell shell;
+    shell.delegate.launch();
+    QWidget* window = c.show(shell.delegate);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->isVisible());
+    QTimer::singleShot(0, [window] { QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier); });
+    QTimer giveUp;  // stopped with the case, so it can't end a later loop
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    giveUp.start(5'000);
+    EXPECT_EQ(QApplication::exec(), 0) << "Ctrl+Q didn't quit";
+  }
 }
 
 TEST(AppDelegateTests, QuittingDuringACleanupLetsItStoreItsRecordsFirst) {

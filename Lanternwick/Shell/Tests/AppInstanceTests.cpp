@@ -3,6 +3,7 @@
 // first shows the screen the link names.
 
 #include "Lanternwick/Shell/AppBus.hpp"
+#include "Lanternwick/Shell/WaylandProbe.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
 
 #include <QDBusConnection>
@@ -18,11 +19,104 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+
 namespace lanternwick {
 namespace {
 
 [[maybe_unused]] ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new OffscreenAppEnvironment);
+
+// A socket in a folder of the test's that takes every connection and
+// answers it as a compositor would, or as something else listening there.
+class WaylandSocket {
+ public:
+  enum class Answer { compositor, nothing, hangsUp, otherProtocol };
+  WaylandSocket(const QString& path, Answer answer) : answer_(answer) {
+    sockaddr_un address{};
+    const QByteArray bytes = path.toLocal8Bit();
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, bytes.constData(), std::min<std::size_t>(bytes.size(), sizeof address.sun_path - 1));
+    listening_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool bound = ::bind(listening_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                       ::listen(listening_, 16) == 0;
+    EXPECT_TRUE(bound) << path.toStdString();
+    // One that says nothing never even accepts: the connection waits in the
+    // queue, as with a program that listens and hangs.
+    if (bound && answer != Answer::nothing) thread_ = std::thread([this] { serve(); });
+  }
+  ~WaylandSocket() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    ::close(listening_);
+  }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      pollfd waiting{.fd = listening_, .events = POLLIN, .revents = 0};
+      if (::poll(&waiting, 1, 50) <= 0) continue;
+      const int client = ::accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      std::uint32_t request[3] = {};
+      pollfd sent{.fd = client, .events = POLLIN, .revents = 0};
+      if (::poll(&sent, 1, 5000) > 0 && ::recv(client, request, sizeof request, MSG_WAITALL) == sizeof request) {
+        if (answer_ == Answer::compositor) {
+          // wl_callback.done on the new object, then wl_display.delete_id.
+          const std::uint32_t events[] = {request[2], 12u << 16, 1, 1, (12u << 16) | 1, request[2]};
+          (void)::send(client, events, sizeof events, MSG_NOSIGNAL);
+        } else if (answer_ == Answer::otherProtocol) {
+          const char text[] = "HTTP/1.1 400 Bad Request\r\n\r\n";
+          (void)::send(client, text, sizeof text - 1, MSG_NOSIGNAL);
+        }
+      }
+      ::close(client);
+    }
+  }
+
+  Answer answer_;
+  int listening_ = -1;
+  std::atomic<bool> stop_ = false;
+  std::thread thread_;
+};
+
+TEST(WaylandProbe, OnlyACompositorsAnswerCountsAsADisplay) {
+  QTemporaryDir folder;
+  using Answer = WaylandSocket::Answer;
+  struct Case {
+    const char* name;
+    std::optional<Answer> answer;
+    bool display;
+  };
+  const Case cases[] = {
+      {"a compositor", Answer::compositor, true},
+      {"no one listening", std::nullopt, false},
+      {"a program that says nothing", Answer::nothing, false},
+      {"a program that hangs up", Answer::hangsUp, false},
+      {"another protocol", Answer::otherProtocol, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = folder.filePath(QString::fromUtf8(c.name).replace(' ', '-'));
+    std::optional<WaylandSocket> socket;
+    if (c.answer) socket.emplace(path, *c.answer);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(waylandCompositorAnswers(path.toStdString(), std::chrono::milliseconds(500)), c.display);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "the wait is bounded";
+  }
+}
 
 class RunningApp {
  public:
@@ -95,11 +189,14 @@ class RunningApp {
     QString output;
     QString error;
   };
-  // `display` adds variables back (a display that is gone, say).
-  Answer runQuery(const QStringList& arguments, const QProcessEnvironment& display = {}) {
+  // `display` adds variables back (a display that is gone, say); `unset`
+  // takes more away.
+  Answer runQuery(const QStringList& arguments, const QProcessEnvironment& display = {},
+                  const QStringList& unset = {}) {
     QProcess query;
     QProcessEnvironment withoutDisplay = environment_;
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) withoutDisplay.remove(name);
+    for (const QString& name : unset) withoutDisplay.remove(name);
     for (const QString& name : display.keys()) withoutDisplay.insert(name, display.value(name));
     query.setProcessEnvironment(withoutDisplay);
     query.start(QStringLiteral(LW_APP_PROGRAM), arguments);
@@ -206,6 +303,23 @@ TEST_F(AppInstanceTests, StatusAsksTheRunningAppAndNeverStartsIt) {
   EXPECT_TRUE(answer.output.contains(" left behind, ") && answer.output.endsWith(".\n")) << answer.output.toStdString();
   EXPECT_TRUE(app_->isRunning());
 
+  // Without the session bus (none named, or one that is gone) it can't know
+  // whether the app runs: it says it couldn't ask, never that it isn't.
+  QTemporaryDir gone;
+  QProcessEnvironment goneBus;
+  goneBus.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + gone.filePath("bus"));
+  for (const char* action : {"status", "stop-left-behind", "quit"}) {
+    for (const bool named : {false, true}) {
+      SCOPED_TRACE(std::string(action) + (named ? ", a bus that is gone" : ", no bus named"));
+      const RunningApp::Answer without =
+          named ? app_->runQuery({action}, goneBus) : app_->runQuery({action}, {}, {"DBUS_SESSION_BUS_ADDRESS"});
+      EXPECT_EQ(without.status, 1);
+      EXPECT_EQ(without.output, QString());
+      EXPECT_EQ(without.error, QString("lanternwick: Couldn't ask Lanternwick: there's no session bus.\n"));
+    }
+  }
+  EXPECT_TRUE(app_->isRunning());
+
   // The launcher's Quit action.
   EXPECT_EQ(app_->runQuery({"quit"}).status, 0);
   EXPECT_TRUE(app_->waitForEnd(30000)) << "quit left the app running";
@@ -216,7 +330,8 @@ TEST_F(AppInstanceTests, StatusAsksTheRunningAppAndNeverStartsIt) {
 // it says why in one sentence and ends with 1, never with an abort.
 TEST_F(AppInstanceTests, WithoutADisplayAStartHandsItsLinkToTheRunningApp) {
   // None set, or one set that is gone: an X display no server holds, a
-  // Wayland socket no compositor listens on.
+  // Wayland socket no compositor listens on, or one that something else
+  // holds.
   QTemporaryDir runtime;
   int gone = 4200;
   while (QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(gone))) ++gone;
@@ -231,7 +346,14 @@ TEST_F(AppInstanceTests, WithoutADisplayAStartHandsItsLinkToTheRunningApp) {
       display({{"DISPLAY", QString(":%1").arg(gone)}, {"QT_QPA_PLATFORM", "xcb"}}),
       display({{"WAYLAND_DISPLAY", "wayland-gone"}, {"XDG_RUNTIME_DIR", runtime.path()}}),
       display({{"WAYLAND_DISPLAY", runtime.path() + "/wayland-gone"}, {"QT_QPA_PLATFORM", "wayland"}}),
+      // A socket that takes the connection but isn't a compositor.
+      display({{"WAYLAND_DISPLAY", "wayland-other"}, {"XDG_RUNTIME_DIR", runtime.path()}}),
+      display({{"WAYLAND_DISPLAY", runtime.path() + "/wayland-hangs-up"}, {"QT_QPA_PLATFORM", "wayland"}}),
+      display({{"WAYLAND_DISPLAY", runtime.path() + "/wayland-silent"}}),
   };
+  const WaylandSocket other(runtime.filePath("wayland-other"), WaylandSocket::Answer::otherProtocol);
+  const WaylandSocket hangsUp(runtime.filePath("wayland-hangs-up"), WaylandSocket::Answer::hangsUp);
+  const WaylandSocket silent(runtime.filePath("wayland-silent"), WaylandSocket::Answer::nothing);
   const QStringList forms[] = {{"lanternwick://open/ports"}, {"open", "disk"}, {"open"}, {}};
   for (const QProcessEnvironment& variables : displays) {
     for (const QStringList& arguments : forms) {

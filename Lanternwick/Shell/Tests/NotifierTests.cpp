@@ -152,7 +152,7 @@ TEST_F(NotifierTests, HandsTheServerAPlainTitleTheBodyEscapedForMarkupTheDefault
     EXPECT_EQ(got.replacesID, 0u);
     EXPECT_EQ(got.summary, QStringLiteral("<i>Claude Code</i> is waiting"));
     EXPECT_EQ(got.body, c.expectedBody);
-    EXPECT_EQ(got.actions, (QStringList{"default", "Open", "lanternwick-open:sessions", "Open"}));
+    EXPECT_EQ(got.actions, (QStringList{"default", "Open Lanternwick", "lanternwick-open:sessions", "Open Sessions"}));
     // No icon file in the test's home: the theme's name.
     EXPECT_EQ(got.icon, QStringLiteral("lanternwick"));
     EXPECT_EQ(got.hints.value(QStringLiteral("desktop-entry")), QVariant(QStringLiteral("lanternwick")));

@@ -9,6 +9,7 @@
 #include "Lanternwick/Testing/AppTesting.hpp"
 #include "LanternwickKit/Platform/DesktopEntryText.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
+#include "LanternwickKit/Platform/SystemCalls.hpp"
 #include "RuleEngine/Tests/Support/TemporaryFolder.hpp"
 
 #include <QDeadlineTimer>
@@ -18,10 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace lanternwick {
 namespace {
@@ -248,6 +252,62 @@ TEST(ShellTextsTests, TheAppInstallsItsEntriesAndIconIntoTheDataHomeOnly) {
   EXPECT_TRUE(installDesktopFiles(moved).appEntryWritten);
   EXPECT_NE(readFile(entry, 1 << 16).value().find("\nExec=/home/u/src/lanternwick/build/lanternwick %u\n"),
             std::string::npos);
+}
+
+// The command line's `lanternwick` is a link in ~/.local/bin to the program
+// that ran last, replaced when it names another; a file of that name that
+// isn't a link stays the user's. What the app tells the user to type is the
+// name only when PATH finds this program by it.
+TEST(ShellTextsTests, EachStartLinksTheCommandIntoTheUsersBinFolder) {
+  TemporaryFolder root;
+  const std::string bin = root / "home/.local/bin";
+  const std::string link = bin + "/lanternwick";
+  const auto program = [&](const std::string& folder) {
+    ::mkdir((root / folder).c_str(), 0700);
+    const std::string path = root / (folder + "/lanternwick");
+    EXPECT_TRUE(writeFileAtomically(path, "#!/bin/sh\n", 0700));
+    return path;
+  };
+  const std::string built = program("build");
+  const std::string moved = program("moved build");
+  const auto installFrom = [&](const std::string& app, std::vector<std::string> pathFolders) {
+    return installDesktopFiles({.appProgram = app,
+                                .widgetProgram = std::nullopt,
+                                .dataHome = root / "data",
+                                .pathFolders = std::move(pathFolders),
+                                .programLinkFolder = bin});
+  };
+  const auto target = [&] {
+    return readLinkAt(AT_FDCWD, link).value_or("none");
+  };
+
+  // The first start: the folder is made; not on this session's PATH yet.
+  DesktopInstallReport report = installFrom(built, {"/usr/bin", "/bin"});
+  EXPECT_TRUE(report.problems.empty());
+  EXPECT_TRUE(report.programLinked);
+  EXPECT_EQ(target(), built);
+  EXPECT_EQ(report.command, built);
+  // On PATH from the next login; nothing to do again.
+  report = installFrom(built, {bin, "/usr/bin"});
+  EXPECT_FALSE(report.programLinked);
+  EXPECT_EQ(report.command, "lanternwick");
+  // The program moved: the link follows it.
+  report = installFrom(moved, {bin, "/usr/bin"});
+  EXPECT_TRUE(report.programLinked);
+  EXPECT_EQ(target(), moved);
+  EXPECT_EQ(report.command, "lanternwick");
+  // A program PATH finds by its name (a package's) needs no link.
+  ASSERT_EQ(::unlink(link.c_str()), 0);
+  report = installFrom(built, {root / "build", bin});
+  EXPECT_FALSE(report.programLinked);
+  EXPECT_EQ(target(), "none");
+  EXPECT_EQ(report.command, "lanternwick");
+  // The user's own file of that name stays; the notice names the path.
+  ASSERT_TRUE(writeFileAtomically(link, "#!/bin/sh\nexec my-lanternwick \"$@\"\n", 0700));
+  report = installFrom(moved, {bin, "/usr/bin"});
+  EXPECT_FALSE(report.programLinked);
+  EXPECT_EQ(readFile(link, 1024).value_or(""), "#!/bin/sh\nexec my-lanternwick \"$@\"\n");
+  EXPECT_EQ(report.command, "'" + moved + "'");
 }
 
 }  // namespace
