@@ -22,7 +22,6 @@
 #include <fstream>
 #include <functional>
 #include <future>
-#include <iterator>
 #include <map>
 
 namespace lanternwick {
@@ -509,17 +508,24 @@ TEST_F(HostileRepositoryTests, AFIFOWhereLibgit2ReadsLeavesNoThreadWaiting) {
   }
 }
 
-// The threads of this test program.
-std::size_t threadCount() {
-  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+// How many threads of this test program wait in an open of a FIFO for its
+// other end.
+int threadsWaitingOnAFIFO() {
+  int waiting = 0;
+  for (const fs::directory_entry& thread : fs::directory_iterator("/proc/self/task")) {
+    std::string where;
+    std::getline(std::ifstream(thread.path() / "wchan"), where);
+    if (where == "wait_for_partner") ++waiting;
+  }
+  return waiting;
 }
 
 // A FIFO deep in a checkout, where a status reads the ignore or attribute
 // files of the folders it enters, is found before libgit2 is asked: however
 // often the repository changes (an agent committing in the worktree), every
-// question is answered at once, no thread is left waiting on the FIFO and the
-// program's threads don't grow in number. Once the FIFO is a file, the
-// changes are counted again.
+// question is answered at once and no thread is left waiting on the FIFO
+// (one more a change used to be). Once the FIFO is a file, the changes are
+// counted again.
 TEST_F(HostileRepositoryTests, AFIFOInTheCheckoutHoldsNoThreadHoweverOftenTheRepositoryChanges) {
   struct Case {
     const char* name;
@@ -556,7 +562,6 @@ TEST_F(HostileRepositoryTests, AFIFOInTheCheckoutHoldsNoThreadHoweverOftenTheRep
 
     const GitService limited({.git = gitPath, .timeLimit = 2});
     (void)limited.status(worktree);
-    const std::size_t threads = threadCount();
     for (int round = 1; round <= 3; ++round) {
       SCOPED_TRACE(round);
       agentCommits(round);
@@ -565,8 +570,8 @@ TEST_F(HostileRepositoryTests, AFIFOInTheCheckoutHoldsNoThreadHoweverOftenTheRep
       EXPECT_TRUE(answered.hasChanges());  // unknown is never clean
       EXPECT_FALSE(limited.ignoredPaths(worktree));
       EXPECT_FALSE(limited.ignoredUntracked({asked}, worktree));
+      EXPECT_EQ(threadsWaitingOnAFIFO(), 0);
     }
-    EXPECT_LE(threadCount(), threads);
     EXPECT_FALSE(someoneWaitsOn(fifo));
 
     fs::remove(fifo);
