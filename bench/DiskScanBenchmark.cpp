@@ -160,10 +160,17 @@ void scanOnce(benchmark::State& state, bool warm) {
   EmptyProcessTable table;
   AppSettings settings;
   settings.watchedFolders = {home.path + "/code"};
+  // Every scan at the same time, so a warm cache's sizes are young enough to be taken.
+  const auto clock = fixedClock(std::chrono::system_clock::now() + std::chrono::hours(24 * 60));
+  const std::chrono::seconds sizesKeptFor = std::chrono::minutes(30);
   SizeCache warmCache(std::nullopt);
   if (warm) {
     const DiskScanner first(home.pack, warmCache, table,
-                            {.home = home.path, .settings = settings, .git = {.git = home.countingGit}});
+                            {.home = home.path,
+                             .settings = settings,
+                             .git = {.git = home.countingGit},
+                             .clock = clock,
+                             .sizesKeptFor = sizesKeptFor});
     (void)first.scan();
   }
   std::size_t items = 0, starts = 0;
@@ -176,7 +183,8 @@ void scanOnce(benchmark::State& state, bool warm) {
                               {.home = home.path,
                                .settings = settings,
                                .git = {.git = home.countingGit},
-                               .clock = fixedClock(std::chrono::system_clock::now() + std::chrono::hours(24 * 60))});
+                               .clock = clock,
+                               .sizesKeptFor = sizesKeptFor});
     std::error_code ignored;
     fs::remove(home.counter, ignored);
     state.ResumeTiming();

@@ -25,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -217,9 +218,10 @@ void BM_Gdu_Cold(benchmark::State& state) { run(state, Cache::cold, gdu); }
 template <Cache cache>
 void BM_SizeCacheRescan(benchmark::State& state) {
   SizeCache sizes(std::nullopt);
-  for (const std::string& project : treeOf(state.range(0)).projects) sizes.size(project);
+  const SizeCache::Reuse reuse{std::chrono::system_clock::now(), std::chrono::hours(1)};
+  for (const std::string& project : treeOf(state.range(0)).projects) sizes.size(project, reuse);
   run(state, cache, [&](const Tree& tree) {
-    for (const std::string& project : tree.projects) benchmark::DoNotOptimize(sizes.size(project));
+    for (const std::string& project : tree.projects) benchmark::DoNotOptimize(sizes.size(project, reuse));
   });
 }
 

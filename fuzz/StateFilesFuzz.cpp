@@ -94,7 +94,7 @@ void actionLog(std::string_view text) {
 }
 
 void sizeCache(std::string_view text) {
-  const std::string path = scratchFolder().write("sizes-2.json", text);
+  const std::string path = scratchFolder().write("sizes-3.json", text);
   SizeCache cache(path);
   cache.save();
 }

@@ -94,7 +94,7 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
   sessions_ = std::make_unique<SessionsArea>(context_);
   disk_ = std::make_unique<DiskArea>(context_, std::make_shared<SizeCache>(std::nullopt),
                                      DiskArea::Hooks{
-                                         .rescan = [this] { return scanDisk(); },
+                                         .rescan = [this](DiskArea::ScanReason reason) { return scanDisk(reason); },
                                          .scanStored =
                                              [this] {
                                                postWeeklyDiskSummary();
@@ -526,9 +526,9 @@ QFuture<void> AppModel::checkLowSpace() {
   });
 }
 
-QFuture<void> AppModel::scanDisk() {
+QFuture<void> AppModel::scanDisk(DiskArea::ScanReason reason) {
   if (!config_->pack()) return Tasks::finished();
-  return disk_->scan(*config_->pack(), storedSettings_);
+  return disk_->scan(*config_->pack(), storedSettings_, reason);
 }
 
 QFuture<void> AppModel::cleanSelected(const std::set<std::string>& confirmed) {

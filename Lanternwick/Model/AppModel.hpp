@@ -176,8 +176,9 @@ class AppModel final : public AreaOf<AppModel> {
 
   // The disk's actions that need the pack and the settings (the rest is
   // `DiskArea`'s): the scan, the cleanup of the ticked items and the weekly
-  // cleanup.
-  QFuture<void> scanDisk();
+  // cleanup. A scan the screen starts (Scan again) measures every folder
+  // afresh.
+  QFuture<void> scanDisk(DiskArea::ScanReason reason = DiskArea::ScanReason::automatic);
   void postWeeklyDiskSummary();
   QFuture<void> cleanSelected(const std::set<std::string>& confirmed);
   QFuture<void> runWeeklyCleanup();

@@ -99,8 +99,10 @@ class ScannerOfDisk final : public DiskScanService {
         sizes_(std::move(sizes)),
         table_(std::move(table)),
         facts_(std::move(facts)) {}
-  DiskReport scan(const AppSettings& settings, const std::function<void(const std::string&)>& progress) override {
-    const DiskScanner scanner(pack_, *sizes_, *table_, {.home = home_, .settings = settings}, facts_.get());
+  DiskReport scan(const AppSettings& settings, std::chrono::seconds sizesKeptFor,
+                  const std::function<void(const std::string&)>& progress) override {
+    const DiskScanner scanner(pack_, *sizes_, *table_,
+                              {.home = home_, .settings = settings, .sizesKeptFor = sizesKeptFor}, facts_.get());
     return scanner.scan(progress);
   }
 

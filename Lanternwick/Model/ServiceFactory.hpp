@@ -31,6 +31,7 @@
 #include "RuleEngine/RulePack/RulePack.hpp"
 #include "RuleEngine/Text/DayCalendar.hpp"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,7 +52,11 @@ class ConfigCheckService {
 class DiskScanService {
  public:
   virtual ~DiskScanService() = default;
-  virtual DiskReport scan(const AppSettings& settings, const std::function<void(const std::string&)>& progress) = 0;
+  // A folder measured by an earlier scan less than `sizesKeptFor` ago, and
+  // unchanged as far as its signature tells, keeps that size; zero measures
+  // every folder afresh.
+  virtual DiskReport scan(const AppSettings& settings, std::chrono::seconds sizesKeptFor,
+                          const std::function<void(const std::string&)>& progress) = 0;
 };
 
 class CleanupRunner {

@@ -32,7 +32,7 @@ QWidget* sessionsScreen(AppModel& model, QWidget* parent) {
 QWidget* diskScreen(AppModel& model, QWidget* parent) {
   return new DiskScreen(model.disk(),
                         {.desktop = model.desktop(),
-                         .scan = [&model] { return model.scanDisk(); },
+                         .scan = [&model] { return model.scanDisk(DiskArea::ScanReason::asked); },
                          .cleanSelected =
                              [&model](const std::set<std::string>& confirmed) {
                                return model.cleanSelected(confirmed);

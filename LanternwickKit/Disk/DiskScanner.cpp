@@ -337,7 +337,7 @@ DiskItem DiskScanner::worktreeItem(const WorktreeCandidate& candidate,
                                    const std::set<std::string>& workingFolders) const {
   const std::string& path = candidate.path;
   const WorktreeStatus state = git_.status(path);
-  const int64_t bytes = sizes_->size(path, walkersPerItem());
+  const int64_t bytes = sizes_->size(path, sizeReuse(), walkersPerItem());
   const std::string folderName = lastPathComponent(path);
   // A folder git no longer lists (a worktree whose record was pruned, put
   // back from the Trash by another tool) still names its repository, which
@@ -461,7 +461,7 @@ std::optional<DiskItem> DiskScanner::buildOutputItem(const std::string& root,
     if (ignored->contains(path)) found.push_back(path);
   }
   int64_t total = 0;
-  for (const std::string& path : found) total += sizes_->size(path, walkersPerItem());
+  for (const std::string& path : found) total += sizes_->size(path, sizeReuse(), walkersPerItem());
   if (total <= minimumBytes) return std::nullopt;
 
   std::set<std::string> distinct;
@@ -587,6 +587,8 @@ std::vector<DiskItem> DiskScanner::transcriptItems() const {
 
 // MARK: caches
 
+SizeCache::Reuse DiskScanner::sizeReuse() const { return {now_, options_.sizesKeptFor}; }
+
 unsigned DiskScanner::walkersPerItem() const {
   const unsigned items = static_cast<unsigned>(std::max(options_.concurrency, 1));
   return (DirectorySize::mostWalkers + items - 1) / items;
@@ -623,7 +625,7 @@ std::optional<DiskItem> DiskScanner::packageCacheItem(const PackageCacheSpec& ca
     if (!options_.measuresWithCommands) return std::nullopt;
     size = measureWithCommand(*cache.sizeCommand, cache.sizePattern);
   } else if (folder) {
-    size = sizes_->size(*folder, walkersPerItem());
+    size = sizes_->size(*folder, sizeReuse(), walkersPerItem());
   }
   if (!size || *size <= minimumBytes) return std::nullopt;
 
@@ -678,7 +680,7 @@ std::optional<DiskItem> DiskScanner::environmentItem(const PackageCacheSpec& cac
   int64_t total = 0;
   std::optional<Date> newest;
   for (const CachedEnvironment& environment : old) {
-    total += sizes_->size(environment.folder, walkersPerItem());
+    total += sizes_->size(environment.folder, sizeReuse(), walkersPerItem());
     if (!newest || environment.created > *newest) newest = environment.created;
   }
   if (total <= minimumBytes) return std::nullopt;
@@ -716,8 +718,8 @@ std::vector<DiskItem> DiskScanner::simulatorItems() const {
   const std::vector<Simulators::Device> devices =
       devicesText ? Simulators::parseDevices(*devicesText) : std::vector<Simulators::Device>{};
   std::vector<DiskItem> items = Simulators::runtimeItems(Simulators::parseRuntimes(*runtimes), devices, spec);
-  if (auto unavailable =
-          Simulators::unavailableItem(devices, spec, [this](const std::string& path) { return sizes_->size(path); })) {
+  if (auto unavailable = Simulators::unavailableItem(
+          devices, spec, [this](const std::string& path) { return sizes_->size(path, sizeReuse()); })) {
     items.push_back(std::move(*unavailable));
   }
   return items;

@@ -23,6 +23,7 @@
 #include "RuleEngine/Text/Regex.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -68,6 +69,11 @@ class DiskScanner {
     int concurrency = 6;               // the most child tasks one fan-out runs at once
     double sizeCommandTimeLimit = 20;  // seconds
     double listingTimeLimit = 30;      // seconds
+    // How long a folder's size measured by an earlier scan stands in for
+    // measuring it again while its signature holds; zero measures every
+    // folder afresh. A scan the user asks for takes zero, so it always shows
+    // what is on the disk now.
+    std::chrono::seconds sizesKeptFor{0};
   };
 
   // `pack`, `sizes`, `table` and `facts` must outlive the scanner; without
@@ -148,6 +154,8 @@ class DiskScanner {
   // The walkers of one measurement inside a fan-out: `concurrency` items are
   // measured at once, and share about the walkers one measurement alone gets.
   unsigned walkersPerItem() const;
+  // The stored sizes this scan may take instead of measuring.
+  SizeCache::Reuse sizeReuse() const;
 
   const RulePack* pack_;
   const Options options_;

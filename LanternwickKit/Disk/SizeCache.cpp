@@ -32,7 +32,7 @@ std::map<std::string, SizeCache::Entry> readEntries(const std::string& location)
 
 }  // namespace
 
-std::string SizeCache::standardLocation() { return cacheFolder() + "/sizes-2.json"; }
+std::string SizeCache::standardLocation() { return cacheFolder() + "/sizes-3.json"; }
 
 SizeCache::SizeCache() : SizeCache(standardLocation()) {}
 
@@ -40,16 +40,22 @@ SizeCache::SizeCache(std::optional<std::string> location) : location_(std::move(
   if (location_) entries_ = readEntries(*location_);
 }
 
-int64_t SizeCache::size(const std::string& path, unsigned walkers) {
+int64_t SizeCache::size(const std::string& path, const Reuse& reuse, unsigned walkers) {
   std::string signature = DirectorySize::signature(path);
-  {
+  if (reuse.longestKept > std::chrono::seconds::zero()) {
     std::lock_guard guard(lock_);
     auto found = entries_.find(path);
-    if (found != entries_.end() && found->second.signature == signature) return found->second.bytes;
+    if (found != entries_.end() && found->second.signature == signature && found->second.measured <= reuse.now &&
+        reuse.now - found->second.measured < reuse.longestKept) {
+      return found->second.bytes;
+    }
   }
   int64_t bytes = DirectorySize::size(path, walkers);
   std::lock_guard guard(lock_);
-  entries_.insert_or_assign(path, Entry{std::move(signature), bytes});
+  // Whole seconds, as the file keeps them exactly: a time read back never
+  // lies after the measurement.
+  entries_.insert_or_assign(path,
+                            Entry{std::move(signature), bytes, std::chrono::floor<std::chrono::seconds>(reuse.now)});
   dirty_ = true;
   return bytes;
 }

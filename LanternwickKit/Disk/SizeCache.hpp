@@ -1,16 +1,27 @@
 #pragma once
 
 // Folder sizes kept between scans: one measured size per path with the
-// folder's signature at the time, measured again only when the signature
-// changed or the path was invalidated. Kept in "sizes-2.json" in the cache
-// folder as {"<path>": {"signature": "...", "bytes": 734003200}, ...}.
+// folder's signature and the time it was measured, taken instead of walking
+// the folder again only by a measurement that allows it, while the size is
+// young enough and the signature unchanged. Kept in "sizes-3.json" in the
+// cache folder as
+// {"<path>": {"signature": "...", "bytes": 734003200, "measured": 787000000}, ...}
+// (dates in seconds since 2001).
+//
+// A signature sees only the folder and its direct entries: a change deeper
+// down (a download into a cache's subfolder) leaves it as it was. So the age
+// limit, not the signature, bounds how long a size can outlive the data it
+// measured, and a measurement the user asked for takes nothing stored.
 //
 // One instance lives as long as the app; the scan asks it from several
 // threads at once. The lock is never held while listing, walking or writing.
 
 #include "LanternwickKit/Disk/DirectorySize.hpp"
+#include "LanternwickKit/Platform/ReferenceDate.hpp"
 #include "RuleEngine/Document/JSONRecord.hpp"
+#include "RuleEngine/Text/Date.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -23,15 +34,25 @@ namespace lanternwick {
 
 class SizeCache {
  public:
-  // What one path's stored object holds: exactly "signature" and "bytes".
+  // What one path's stored object holds: exactly "signature", "bytes" and
+  // "measured".
   struct Entry {
     std::string signature;
     int64_t bytes = 0;
+    Date measured;
 
     bool operator==(const Entry&) const = default;
   };
 
-  // "<cache home>/Lanternwick/sizes-2.json".
+  // Which stored sizes may stand in for a measurement: one measured less than
+  // `longestKept` before `now` (and not after it), of a folder whose
+  // signature is unchanged. Zero takes none: every size is measured afresh.
+  struct Reuse {
+    Date now;
+    std::chrono::seconds longestKept{0};
+  };
+
+  // "<cache home>/Lanternwick/sizes-3.json".
   static std::string standardLocation();
 
   // The cache kept at the standard location.
@@ -44,10 +65,10 @@ class SizeCache {
   SizeCache(const SizeCache&) = delete;
   SizeCache& operator=(const SizeCache&) = delete;
 
-  // The stored size when the folder's signature is unchanged, else a fresh
-  // measurement, which is stored. Paths are kept exactly as given. A
+  // The stored size when `reuse` allows it, else a fresh measurement, which
+  // is stored as measured at `reuse.now` (in whole seconds, rounded down). Paths are kept exactly as given. A
   // measurement walks on up to `walkers` threads (see `DirectorySize::size`).
-  int64_t size(const std::string& path, unsigned walkers = DirectorySize::mostWalkers);
+  int64_t size(const std::string& path, const Reuse& reuse, unsigned walkers = DirectorySize::mostWalkers);
 
   // Forgets the path, so the next `size` measures it again.
   void invalidate(const std::string& path);
@@ -67,7 +88,8 @@ class SizeCache {
 
 constexpr auto jsonFields(std::type_identity<SizeCache::Entry>) {
   return std::tuple{requiredKey("signature", &SizeCache::Entry::signature),
-                    requiredKey("bytes", &SizeCache::Entry::bytes)};
+                    requiredKey("bytes", &SizeCache::Entry::bytes),
+                    codedKey<ReferenceDateCoding>("measured", &SizeCache::Entry::measured)};
 }
 
 }  // namespace lanternwick

@@ -99,17 +99,21 @@ class DiskScanFixture : public testing::Test {
     commit(path, "README", "hello\n");
     return path;
   }
-  // The size cache, with the given folders measured at the given sizes.
+  // The size cache, with the given folders measured at the given sizes at
+  // the start of 2001: a scanner keeping sizes `seededKeptFor` takes them.
   SizeCache& seededSizes(const std::vector<std::pair<std::string, int64_t>>& sizes) {
     std::string json = "{";
     for (const auto& [path, bytes] : sizes) {
       json += (json.size() > 1 ? "," : "") + std::string("\"") + path + "\":{\"signature\":\"" +
-              DirectorySize::signature(path) + "\",\"bytes\":" + std::to_string(bytes) + "}";
+              DirectorySize::signature(path) + "\",\"bytes\":" + std::to_string(bytes) + ",\"measured\":0}";
     }
     writeFile(home + "/sizes.json", json + "}");
     sizeCache.emplace(home + "/sizes.json");
     return *sizeCache;
   }
+
+  static constexpr std::chrono::seconds seededKeptFor =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::years(200));
 
   TemporaryHome homeFolder;
   std::string home = fs::canonical(homeFolder.path()).string();
@@ -188,7 +192,8 @@ TEST_F(DiskScanFixture, ScanReportsItsPhasesAndSortsCachesWithTheirEnvironments)
   pack.defaults.neverTouch = NeverTouchSpec{{"~/.cache/small/envs"}, {}};
 
   // Far in the past: the duration is still the wall clock's.
-  const DiskScanner scanner(pack, sizes, noProcesses, {.home = home, .clock = fixedClock(dateAt(1'000'000'000))});
+  const DiskScanner scanner(pack, sizes, noProcesses,
+                            {.home = home, .clock = fixedClock(dateAt(1'000'000'000)), .sizesKeptFor = seededKeptFor});
   std::vector<std::string> phases;
   const auto before = std::chrono::system_clock::now();
   const DiskReport report = scanner.scan([&](const std::string& text) { phases.push_back(text); });
@@ -233,9 +238,11 @@ TEST_F(DiskScanFixture, ScanReportsItsPhasesAndSortsCachesWithTheirEnvironments)
   EXPECT_EQ(report.items[2].notes, std::vector<std::string>{"Moved to the Trash."});
 
   // No commands: no item for a cache measured by one; no caches: the phases still come.
-  const DiskScanner withoutCommandsScanner(
-      pack, sizes, noProcesses,
-      {.home = home, .measuresWithCommands = false, .clock = fixedClock(dateAt(1'000'000'000))});
+  const DiskScanner withoutCommandsScanner(pack, sizes, noProcesses,
+                                           {.home = home,
+                                            .measuresWithCommands = false,
+                                            .clock = fixedClock(dateAt(1'000'000'000)),
+                                            .sizesKeptFor = seededKeptFor});
   const DiskReport withoutCommands = withoutCommandsScanner.scan();
   EXPECT_TRUE(std::none_of(withoutCommands.items.begin(), withoutCommands.items.end(),
                            [](const DiskItem& item) { return item.id == "cache:measured"; }));
@@ -272,7 +279,8 @@ TEST_F(DiskScanFixture, ScanLeavesOutOnlyProjectsInsideAWorktree) {
   const DiskScanner scanner(pack, sizes, table,
                             {.home = home,
                              .settings = settings,
-                             .clock = fixedClock(std::chrono::system_clock::now() + std::chrono::hours(24 * 365))});
+                             .clock = fixedClock(std::chrono::system_clock::now() + std::chrono::hours(24 * 365)),
+                             .sizesKeptFor = seededKeptFor});
   const DiskReport report = scanner.scan();
   std::vector<std::string> ids;
   for (const DiskItem& item : report.items) ids.push_back(item.id);
@@ -493,8 +501,9 @@ TEST_F(DiskScanFixture, BuildOutputOfProjectsLeftAlone) {
     SCOPED_TRACE(c.name);
     SizeCache& sizes = seededSizes(
         {{found[0], 400'000}, {found[1], 300'000}, {found[2], 200'000}, {found[3], 100'000 + c.lastFolderBytes}});
-    const DiskScanner scanner(pack, sizes, noProcesses,
-                              {.home = home, .settings = settings, .clock = fixedClock(c.now)});
+    const DiskScanner scanner(
+        pack, sizes, noProcesses,
+        {.home = home, .settings = settings, .clock = fixedClock(c.now), .sizesKeptFor = seededKeptFor});
     const std::optional<DiskItem> item = scanner.buildOutputItem(project, {});
     ASSERT_EQ(item.has_value(), c.item);
     if (!item) continue;
@@ -799,7 +808,7 @@ TEST_F(DiskScanFixture, EnvironmentsAreOnlyFoldersInsideTheCache) {
   uv.paths = {"~/.cache/missing", "~/.cache/uv"};
   uv.environments = spec;
   SizeCache& seeded = seededSizes({{cache + "/envs/a", 2'000'000}, {cache + "/tools/../envs/b", 3'000'000}});
-  const DiskScanner sized(pack, seeded, noProcesses, {.home = home});
+  const DiskScanner sized(pack, seeded, noProcesses, {.home = home, .sizesKeptFor = seededKeptFor});
   const std::optional<DiskItem> item = sized.environmentItem(uv, {{"/usr/bin/python3", cache + "/envs/a/bin/black"}});
   ASSERT_TRUE(item);
   EXPECT_EQ(item->id, "cache:uv:environments");
@@ -824,7 +833,7 @@ TEST_F(DiskScanFixture, PackageCachesByFolderAndByCommand) {
   SizeCache& sizes = seededSizes({{home + "/.npm/_cacache", 1'000'001}, {home + "/.cache/pip", 1'000'000}});
   RulePack pack;
   SystemFacts facts(home);
-  const DiskScanner scanner(pack, sizes, noProcesses, {.home = home}, &facts);
+  const DiskScanner scanner(pack, sizes, noProcesses, {.home = home, .sizesKeptFor = seededKeptFor}, &facts);
 
   auto cache = [](std::vector<std::string> paths, std::vector<std::string> command) {
     PackageCacheSpec spec;
@@ -911,6 +920,46 @@ TEST_F(DiskScanFixture, PackageCachesByFolderAndByCommand) {
   EXPECT_FALSE(withoutCommands.packageCacheItem(bySize));
 }
 
+TEST_F(DiskScanFixture, AScanTheUserAsksForMeasuresAfreshAndOthersKeepASizeOnePeriodAtMost) {
+  // A file added deep inside a cache leaves the cache's signature as it was.
+  const std::string npm = home + "/.npm/_cacache";
+  writeFile(npm + "/index-v5/00/index", std::string(1'100'000, 'x'));
+  fs::create_directories(npm + "/content-v2/sha512/ab");
+  PackageCacheSpec spec;
+  spec.id = "npm";
+  spec.name = "npm";
+  spec.paths = {"~/.npm/_cacache"};
+  spec.trash = true;
+  const RulePack pack;
+  const Date measured = dateAt(1'800'000'000);
+  const std::chrono::seconds period = 30min;
+  struct Case {
+    std::string name;
+    Date now;
+    std::chrono::seconds keptFor;
+    bool measuresAfresh;
+  };
+  const Case cases[] = {
+      {"automatic, within the period", measured + 29min, period, false},
+      {"automatic, a period later", measured + 30min, period, true},
+      {"asked for, a minute later", measured + 1min, 0s, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SizeCache sizes(std::nullopt);
+    auto bytesAt = [&](Date now, std::chrono::seconds keptFor) {
+      const DiskScanner scanner(pack, sizes, noProcesses,
+                                {.home = home, .clock = fixedClock(now), .sizesKeptFor = keptFor});
+      return scanner.packageCacheItem(spec).value().bytes;
+    };
+    const int64_t before = bytesAt(measured, period);
+    writeFile(npm + "/content-v2/sha512/ab/added", std::string(2'000'000, 'x'));
+    ASSERT_GT(DirectorySize::size(npm), before + 1'900'000);
+    EXPECT_EQ(bytesAt(c.now, c.keptFor), c.measuresAfresh ? DirectorySize::size(npm) : before);
+    fs::remove(npm + "/content-v2/sha512/ab/added");
+  }
+}
+
 TEST_F(DiskScanFixture, AProgramWithALongNameBlocksItsCache) {
   const std::string program = home + "/bin/a-twenty-char-name12";  // Linux keeps 15 characters of it
   ASSERT_EQ(fs::path(program).filename().string().size(), 20u);
@@ -921,7 +970,7 @@ TEST_F(DiskScanFixture, AProgramWithALongNameBlocksItsCache) {
   // Another run of this test on the machine runs a program of the same name.
   OwnProcessTable table;
   RulePack pack;
-  const DiskScanner scanner(pack, sizes, table, {.home = home});
+  const DiskScanner scanner(pack, sizes, table, {.home = home, .sizesKeptFor = seededKeptFor});
   PackageCacheSpec busy;
   busy.id = "busy";
   busy.name = "Busy";

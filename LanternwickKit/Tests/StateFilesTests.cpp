@@ -41,10 +41,10 @@ struct StateFile {
 
 std::vector<StateFile> stateFiles() {
   return {
-      {"size cache", "sizes-2.json",
+      {"size cache", "sizes-3.json",
        [](const std::string& folder, const std::string& home) {
-         SizeCache cache(folder + "/sizes-2.json");
-         (void)cache.size(home);
+         SizeCache cache(folder + "/sizes-3.json");
+         (void)cache.size(home, {std::chrono::system_clock::now(), std::chrono::minutes(30)});
          cache.invalidate(home + "/elsewhere");
          cache.save();
        }},
@@ -146,19 +146,20 @@ struct PathStore {
 
 std::vector<PathStore> pathStores() {
   return {
-      {"size cache", "sizes-2.json",
+      {"size cache", "sizes-3.json",
        [](const std::string& file, const std::string& path) -> std::optional<std::string> {
-         const int64_t measured = SizeCache(file).size(path);
+         const SizeCache::Reuse kept{std::chrono::system_clock::now(), std::chrono::minutes(30)};
+         const int64_t measured = SizeCache(file).size(path, kept);
          {
            SizeCache cache(file);
-           (void)cache.size(path);
+           (void)cache.size(path, kept);
            cache.invalidate(path + "/unmeasured");
            cache.save();
          }
          // A change two levels down doesn't change the signature: only the
          // stored size answers with the old figure.
          std::ofstream(path + "/lib/deep/added.bin") << std::string(4096, 'x');
-         const bool stored = SizeCache(file).size(path) == measured;
+         const bool stored = SizeCache(file).size(path, kept) == measured;
          fs::remove(path + "/lib/deep/added.bin");
          if (!stored) return std::nullopt;
          return path;

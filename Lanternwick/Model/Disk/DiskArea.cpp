@@ -50,21 +50,22 @@ DiskArea::~DiskArea() {
   runningCleanup_->waitForFinished();
 }
 
-QFuture<void> DiskArea::scan(const RulePack& pack, const AppSettings& settings) {
+QFuture<void> DiskArea::scan(const RulePack& pack, const AppSettings& settings, ScanReason reason) {
   if (isScanningDisk_ || isCleaning_) return Tasks::finished();
   setIsScanningDisk(true);
   setDiskProgress("Starting");
   const std::uint64_t generation = diskGeneration_;
   auto scanner = context_.services.diskScanner(pack, context_.home, sizeCache_);
   QPointer<DiskArea> area(this);
-  auto job = context_.tasks.run(Priority::utility, [scanner, settings, area] {
-    return scanner->scan(settings, [area](const std::string& phase) {
+  const std::chrono::seconds keptFor = reason == ScanReason::asked ? std::chrono::seconds::zero() : sizesKeptFor;
+  auto job = context_.tasks.run(Priority::utility, [scanner, settings, keptFor, area] {
+    return scanner->scan(settings, keptFor, [area](const std::string& phase) {
       onGUIThread(area, [phase](DiskArea& self) { self.setDiskProgress(phase); });
     });
   });
-  return Tasks::apply(job, this, [this, generation](DiskReport report) {
+  return Tasks::apply(job, this, [this, generation, reason](DiskReport report) {
     setIsScanningDisk(false);
-    if (generation != diskGeneration_) return hooks_.rescan();
+    if (generation != diskGeneration_) return hooks_.rescan(reason);
     // Ticks carry over by id; an item the user never saw follows its
     // default; blocked never. The seen ids outlive a report a cleanup
     // dropped, so what the user left unticked stays unticked.
@@ -175,7 +176,7 @@ QFuture<void> DiskArea::cleanSelected(const RulePack& pack, const std::set<std::
     diskChanged();
     setDiskSelection({});
     if (movedWorktree(results)) hooks_.worktreesMoved();
-    return hooks_.rescan();
+    return hooks_.rescan(ScanReason::automatic);
   });
 }
 
@@ -222,7 +223,7 @@ QFuture<void> DiskArea::runWeeklyCleanup(const RulePack& pack, bool enabled) {
                             "Moved safe leftovers to the Trash. Empty the Trash to get the space back."});
     forgetSizes(items);
     setDiskReport(std::nullopt);
-    return hooks_.rescan();
+    return hooks_.rescan(ScanReason::automatic);
   });
 }
 
@@ -260,7 +261,7 @@ QFuture<RecentlyCleaned::PutBackOutcome> DiskArea::putBack(const RecentlyCleaned
       diskChanged();
       if (entry.category == DiskCategory::worktrees) hooks_.worktreesMoved();
       QMetaObject::invokeMethod(
-          this, [this] { hooks_.rescan(); }, Qt::QueuedConnection);
+          this, [this] { hooks_.rescan(ScanReason::automatic); }, Qt::QueuedConnection);
     }
     promise->addResult(outcome);
     promise->finish();

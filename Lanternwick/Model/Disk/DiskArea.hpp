@@ -21,6 +21,7 @@
 
 #include <QFuture>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -57,10 +58,18 @@ class DiskArea final : public AreaOf<DiskArea> {
   };
   Q_ENUM(Field)
 
+  // Who started a scan. One the user asks for measures every folder afresh;
+  // an automatic one takes a folder's size from the size cache while that
+  // size is younger than `sizesKeptFor` and the folder's signature holds, so
+  // a size never outlives what it measured by more than one automatic period.
+  enum class ScanReason { automatic, asked };
+  // The period of the automatic scans (the model's half-hourly pass).
+  static constexpr std::chrono::seconds sizesKeptFor{30 * 60};
+
   // What the root lends; each does nothing until given.
   struct Hooks {
-    // A scan with the current pack and settings.
-    std::function<QFuture<void>()> rescan = [] {
+    // A scan for the reason given, with the current pack and settings.
+    std::function<QFuture<void>(ScanReason)> rescan = [](ScanReason) {
       return Tasks::finished();
     };
     // What follows a stored report there (the weekly summary, the widget,
@@ -81,8 +90,9 @@ class DiskArea final : public AreaOf<DiskArea> {
   // The home folder and the clock its screens read too.
   const ModelContext& context() const { return context_; }
 
-  // Refused while a scan or a cleanup runs.
-  QFuture<void> scan(const RulePack& pack, const AppSettings& settings);
+  // Refused while a scan or a cleanup runs. A scan dropped on arrival is
+  // replaced by one of the same reason.
+  QFuture<void> scan(const RulePack& pack, const AppSettings& settings, ScanReason reason);
   std::uint64_t diskGeneration() const { return diskGeneration_; }
 
   // Bytes of the items ticked by default, blocked ones included.

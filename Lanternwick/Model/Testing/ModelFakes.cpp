@@ -117,7 +117,9 @@ class FakeSessions final : public LiveSessionService {
 class FakeDiskScan final : public DiskScanService {
  public:
   explicit FakeDiskScan(FakeServiceFactory& factory) : factory_(factory) {}
-  DiskReport scan(const AppSettings&, const std::function<void(const std::string&)>&) override {
+  DiskReport scan(const AppSettings&, std::chrono::seconds sizesKeptFor,
+                  const std::function<void(const std::string&)>&) override {
+    factory_.noteDiskScan(sizesKeptFor);
     factory_.pass("diskScan", "diskScan");
     return factory_.settings.diskScan();
   }
@@ -291,6 +293,16 @@ std::shared_ptr<Gate> FakeServiceFactory::gateFor(const std::string& kind) const
   std::lock_guard guard(lock_);
   auto found = settings.gates.find(kind);
   return found == settings.gates.end() ? nullptr : found->second;
+}
+
+void FakeServiceFactory::noteDiskScan(std::chrono::seconds sizesKeptFor) {
+  std::lock_guard guard(lock_);
+  diskScanSizesKeptFor_.push_back(sizesKeptFor);
+}
+
+std::vector<std::chrono::seconds> FakeServiceFactory::diskScanSizesKeptFor() const {
+  std::lock_guard guard(lock_);
+  return diskScanSizesKeptFor_;
 }
 
 void FakeServiceFactory::pass(const std::string& kind, const std::string& call) {

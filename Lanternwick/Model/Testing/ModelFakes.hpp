@@ -8,6 +8,7 @@
 #include "Lanternwick/Model/Seams.hpp"
 #include "Lanternwick/Model/ServiceFactory.hpp"
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -123,6 +124,9 @@ class FakeServiceFactory final : public ServiceFactory {
   std::shared_ptr<Gate> hold(const std::string& kind);
   // Runs the kind's job past its gate, if any; records `call` first.
   void pass(const std::string& kind, const std::string& call);
+  // How long each disk scan let sizes be kept, in the order the scans started.
+  void noteDiskScan(std::chrono::seconds sizesKeptFor);
+  std::vector<std::chrono::seconds> diskScanSizesKeptFor() const;
 
   std::shared_ptr<const ProcessTable> processTable() override { return table; }
   std::shared_ptr<const Trasher> trash() override { return trasher; }
@@ -161,6 +165,7 @@ class FakeServiceFactory final : public ServiceFactory {
   WatchFilter lastFilter_;
   std::vector<std::string> lastPaths_;
   std::optional<RulePackUpdater::Configuration> updaterConfiguration_;
+  std::vector<std::chrono::seconds> diskScanSizesKeptFor_;
 };
 
 class FakeBuildInfo final : public BuildInfo {

@@ -124,6 +124,33 @@ TEST(DiskTests, TheRescanAfterACleanupKeepsTheUsersUntickedItemsAndTicksOnlyNewO
   }
 }
 
+// A stored size can't see a change deep inside its folder: the scan the user
+// asks for takes none, the automatic ones keep one for one of their periods,
+// and a scan dropped for a cleanup is replaced by one of its own kind.
+TEST(DiskTests, AScanTheUserAsksForMeasuresEveryFolderAfresh) {
+  using namespace std::chrono_literals;
+  using Reason = DiskArea::ScanReason;
+  ModelHarness harness(RulePack{});
+  AppModel& model = harness.model();
+  reporting(harness, {DiskReport{{item("a", 1, true)}}});
+  model.scanDisk();
+  ASSERT_TRUE(harness.settle());
+  model.scanDisk(Reason::asked);
+  ASSERT_TRUE(harness.settle());
+
+  auto scanGate = harness.services().hold("diskScan");
+  model.scanDisk(Reason::asked);
+  ASSERT_TRUE(scanGate->waitForWaiting(1));
+  model.cleanSelected({});
+  ASSERT_TRUE(harness.deliverUntil([&] { return !model.disk().isCleaning(); }));
+  scanGate->open();
+  ASSERT_TRUE(harness.settle());
+  model.cleanSelected({});
+  ASSERT_TRUE(harness.settle());
+
+  EXPECT_EQ(harness.services().diskScanSizesKeptFor(), (std::vector<std::chrono::seconds>{30min, 0s, 0s, 0s, 30min}));
+}
+
 TEST(DiskTests, TheWeeklySummaryNeedsHalfAGigabyteAndAWeekAndNothingWhenSwitchedOff) {
   struct Step {
     double after;  // seconds since the previous step
