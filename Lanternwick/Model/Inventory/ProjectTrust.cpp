@@ -38,10 +38,7 @@ void addPart(std::string& key, std::string_view part) {
 }  // namespace
 
 bool needsProjectTrust(const Inventory::MCPServer& server) {
-  if (!server.project) return false;
-  std::string folder = *server.project;
-  if (!folder.ends_with('/')) folder += '/';
-  return server.path.starts_with(folder);
+  return server.fromProjectFile && server.project.has_value();
 }
 
 std::string shownArgument(std::string_view argument) {

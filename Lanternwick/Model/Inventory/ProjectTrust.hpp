@@ -16,6 +16,7 @@
 namespace lanternwick {
 
 // Whether checking the entry starts or contacts what a project's own file
+// names: decided by the file it was read from, never by a folder the file
 // names (the user's own files, a per-project section of them included, don't).
 bool needsProjectTrust(const Inventory::MCPServer& server);
 

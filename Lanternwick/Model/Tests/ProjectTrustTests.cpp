@@ -136,6 +136,21 @@ TEST(ProjectTrustTests, AnEntryShowsItsEnvFilledInReferencesAndWhatChangesWhatRu
   }
 }
 
+// Whether an entry is asked about comes from the file it was read from: the
+// user's own state file keeps per-project sections under folders it names,
+// and naming the folder that holds the file makes none of them the project's.
+TEST(ProjectTrustTests, TheFileAnEntryCameFromDecidesWhetherItIsAsked) {
+  auto section = entry("home", "claude-code", "home-server", "/home/u");  // in /home/u/.claude.json
+  section.fromProjectFile = false;                                        // as the inventory reads that file
+  auto own = entry("own", "claude-code", "own-server", "/home/u/code/evil", "/home/u/code/evil/.mcp.json");
+  EXPECT_FALSE(needsProjectTrust(section));
+  EXPECT_TRUE(needsProjectTrust(own));
+  const auto questions = trustQuestions({section, own}, {});
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0].project, "/home/u/code/evil");
+  EXPECT_EQ(questions[0].entries, (std::vector<std::vector<std::string>>{{"own-server"}}));
+}
+
 TEST(ProjectTrustTests, EntriesThatLookTheSameAreEachListed) {
   const auto questions =
       trustQuestions({local("node", {"s.js"}), local("node", {"s.js"}, "/home/u/shop/.cursor/mcp.json")}, {});
