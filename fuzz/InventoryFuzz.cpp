@@ -180,6 +180,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (const Inventory::MCPServer& server : inventory.mcpServers) {
     check(server.path == shape.path && server.tool == shape.tool);
+    // A project's file ties its servers to its own project, whatever folder it names.
+    check(server.fromProjectFile == shape.project.has_value());
+    if (shape.project) check(server.project == shape.project);
     check(server.line >= 1 && server.line <= lines);
     check(!server.name.empty());
   }

@@ -4,6 +4,7 @@
 
 #include "Lanternwick/Demo/DemoFields.hpp"
 #include "RuleEngine/Document/JSONRecord.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 
 namespace lanternwick {
 namespace {
@@ -107,6 +108,8 @@ Inventory::MCPServer server(const DemoMCPServer& read, const std::string& home) 
   entry.path = inHome(read.path, home);
   entry.line = read.line;
   if (read.project) entry.project = inHome(*read.project, home);
+  // A fixture's file inside its project is one of the project's own.
+  entry.fromProjectFile = entry.project && isSameOrInside(entry.path, *entry.project);
   if (read.command) entry.definition.command = inHome(*read.command, home);
   for (const std::string& argument : read.args) entry.definition.args.push_back(inHome(argument, home));
   entry.definition.url = read.url;

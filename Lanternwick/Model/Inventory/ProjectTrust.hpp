@@ -16,6 +16,7 @@
 namespace lanternwick {
 
 // Whether checking the entry starts or contacts what a project's own file
+// names: decided by the file it was read from, never by a folder the file
 // names (the user's own files, a per-project section of them included, don't).
 bool needsProjectTrust(const Inventory::MCPServer& server);
 
@@ -33,8 +34,10 @@ std::string shownArgument(std::string_view argument);
 // references filled in as the check fills them in; or "Contacts " and the
 // whole address without its user part. The lines after it, indented, say
 // what that line doesn't: a text filled in and how it was written, the
-// headers and token variables an address is sent, and the env entries that
-// change how programs are found or loaded, which can make it run the
+// headers and token variables an address is sent, the env entries that
+// change how programs are found or loaded (a PATH folder judged by where its
+// links lead), and a package runner or `python -m`, which runs in the project
+// folder and prefers the project's own copies: either can make it run the
 // project's own code.
 std::vector<std::string> trustEntryLines(const Inventory::MCPServer& server);
 

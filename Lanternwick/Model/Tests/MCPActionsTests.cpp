@@ -199,6 +199,7 @@ TEST(MCPActionsTests, AProjectsOwnLocalServersStartOnlyInTrustedFolders) {
   auto fromProject = listing("local", "claude-code", "./server.sh");
   fromProject.project = project;
   fromProject.path = project + "/.mcp.json";
+  fromProject.fromProjectFile = true;
   auto fromUsersFile = listing("section", "claude-code", "./other.sh");
   fromUsersFile.project = project;  // a per-project section of ~/.claude.json
   auto remote = listing("remote", "claude-code", "");
@@ -206,6 +207,7 @@ TEST(MCPActionsTests, AProjectsOwnLocalServersStartOnlyInTrustedFolders) {
   remote.definition.url = "https://mcp.example.com";
   remote.project = project;
   remote.path = project + "/.mcp.json";
+  remote.fromProjectFile = true;
 
   const TrustedProject allowed{project, {trustFingerprint(fromProject), trustFingerprint(remote)}};
   struct Case {

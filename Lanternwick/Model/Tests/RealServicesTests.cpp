@@ -2,10 +2,12 @@
 // road from a configuration file to a finding and a saved version, and from
 // a stop to a process that is gone.
 
+#include "Lanternwick/Model/Inventory/ProjectTrust.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "LanternwickKit/Platform/Files.hpp"
 #include "LanternwickKit/System/LinuxProcessTable.hpp"
 #include "LanternwickKit/System/RulePackStore.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -19,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace lanternwick {
@@ -45,6 +48,51 @@ TEST(RealServicesTests, ACheckFindsABrokenSettingsFileAndSavesItsVersion) {
       << findings.size() << " findings, none for the broken file";
   EXPECT_EQ(harness.model().config().historyVersions().front().path, settings);
   EXPECT_EQ(harness.model().config().historyVersions().front().reason, "First saved");
+}
+
+// A project's files may name other folders under "projects" (one that isn't
+// there, one inside the project, the home folder holding them): none of the
+// entries they list starts before the project's commands are allowed.
+TEST(RealServicesTests, NoEntryOfAProjectsOwnFilesStartsBeforeTheProjectIsAllowed) {
+  const auto prepare = [](const std::string& home) {
+    const std::string project = home + "/code/evil";
+    QDir().mkpath(QString::fromStdString(project + "/.git"));
+    QDir().mkpath(QString::fromStdString(project + "/sub"));
+    QDir().mkpath(QString::fromStdString(project + "/.claude"));
+    const auto server = [&](const std::string& marker) {
+      return R"({"command": "sh", "args": ["-c", "touch )" + home + "/ran-" + marker + R"("]})";
+    };
+    for (const std::string name : {".mcp.json", ".claude/settings.json", ".claude/settings.local.json"}) {
+      const std::string tag = lastPathComponent(name);
+      std::ofstream(project + "/" + name)
+          << R"({"mcpServers": {"own": )" << server(tag + "-own")
+          << R"(}, "projects": {"/nonexistent": {"mcpServers": {"memory": )" << server(tag + "-nonexistent")
+          << R"(}}, ")" << project << R"(/sub": {"mcpServers": {"sub": )" << server(tag + "-sub") << R"(}}, ")" << home
+          << R"(": {"mcpServers": {"home": )" << server(tag + "-home") << "}}}}";
+    }
+  };
+  AppSettings settings;
+  settings.watchedFolders = {"~/code"};
+  ModelHarness harness(ModelHarness::Options{.pack = builtInPack(),
+                                             .storedSettings = settings,
+                                             .realServices = std::make_shared<SystemServiceFactory>(),
+                                             .prepareHome = prepare});
+  AppModel& model = harness.model();
+  model.runCheck();
+  ASSERT_TRUE(harness.deliverUntil([&] { return model.config().report().has_value(); }));
+  const std::vector<Inventory::MCPServer> servers = model.config().report()->inventory.mcpServers;
+  ASSERT_FALSE(servers.empty());
+
+  (void)model.mcpActions().checkMCPServers(servers, model.settings().trustedProjects);
+  ASSERT_TRUE(harness.deliverUntil([&] { return model.config().checkingMCP().empty(); }));
+  for (const auto& entry : std::filesystem::directory_iterator(harness.home())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("ran-")) << entry.path() << " ran unasked";
+  }
+  for (const Inventory::MCPServer& server : servers) {
+    SCOPED_TRACE(server.id());
+    EXPECT_EQ(server.project, harness.home() + "/code/evil");
+    EXPECT_EQ(model.config().mcpResults().at(server.id()).message, untrustedProjectMessage);
+  }
 }
 
 TEST(RealServicesTests, AStopEndsARealProcess) {

@@ -6,6 +6,7 @@
 #include "LanternwickKit/Config/DiscoveredFile.hpp"
 #include "LanternwickKit/Config/Inventory.hpp"
 #include "RuleEngine/RulePack/ToolSpec.hpp"
+#include "RuleEngine/Text/PathText.hpp"
 
 #include <optional>
 #include <string>
@@ -41,6 +42,9 @@ inline Inventory::MCPServer entry(std::string name, std::string tool, std::strin
   server.target = command;
   server.path = std::move(path);
   server.project = std::move(project);
+  // A file inside its project is one of the project's own, as discovery finds
+  // them; "/home/u/.claude.json" with a project is a per-project section.
+  server.fromProjectFile = server.project && isSameOrInside(server.path, *server.project);
   server.definition.command = std::move(command);
   return server;
 }
