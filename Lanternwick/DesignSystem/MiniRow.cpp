@@ -87,10 +87,7 @@ QRectF MiniRow::titleRect() const {
 }
 
 bool MiniRow::valueShown() const {
-  if (value_.isEmpty()) return false;
-  // The value is the secondary text: it gives its room up before the title is cut.
-  const double room = width() - padding - valueWidth() - minimumGap - spacing - (padding + leadSlot + spacing);
-  return QFontMetricsF(titleFont()).horizontalAdvance(title_) <= room + 0.5;
+  return !value_.isEmpty() && width() - 2 * padding - leadSlot - spacing >= valueWidth() - 0.5;
 }
 
 void MiniRow::setTitleElide(Qt::TextElideMode mode) {
@@ -112,7 +109,10 @@ QSize MiniRow::sizeHint() const {
   return {static_cast<int>(std::ceil(content)) + 2 * padding, rowHeight};
 }
 
-QSize MiniRow::minimumSizeHint() const { return {static_cast<int>(leadSlot + spacing) + 2 * padding, rowHeight}; }
+QSize MiniRow::minimumSizeHint() const {
+  const double content = leadSlot + spacing + (value_.isEmpty() ? 0 : spacing + minimumGap + valueWidth());
+  return {static_cast<int>(std::ceil(content)) + 2 * padding, rowHeight};
+}
 
 void MiniRow::resizeEvent(QResizeEvent* event) {
   if (lead_) {

@@ -1,12 +1,12 @@
 #pragma once
 
 // A compact clickable row: a small mark in a 16-wide slot, a title cut with
-// an ellipsis, and a figure at the right, 32 high; the figure is left out
-// where the title would otherwise be cut. Its hover highlight reaches
-// 8 past the column it sits in on each side while its text lines up with the
-// column: add it to a layout with MiniRow::addTo, which gives the row 8 more
-// on each side than the layout's own cell, and a widget that holds such rows
-// with MiniRow::addHolderTo.
+// an ellipsis, and a figure at the right, 32 high; the figure is what the
+// row is read for, so the title gives its room up to keep it whole. Its
+// hover highlight reaches 8 past the column it sits in on each side while
+// its text lines up with the column: add it to a layout with
+// MiniRow::addTo, which gives the row 8 more on each side than the layout's
+// own cell, and a widget that holds such rows with MiniRow::addHolderTo.
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -38,6 +38,7 @@ class MiniRow final : public QAbstractButton {
 
   bool hovering() const { return hovering_; }
   QString title() const { return title_; }
+  QString value() const { return value_; }
   // Where a title too long for the row is cut: at its end (the default), or
   // in its middle for a path or a command, whose end tells it apart.
   void setTitleElide(Qt::TextElideMode mode);
@@ -45,7 +46,8 @@ class MiniRow final : public QAbstractButton {
   QString shownTitle() const;
   // Whether the title had to be cut at the current width.
   bool titleCut() const;
-  // Whether the figure shows at the current width.
+  // Whether the figure shows at the current width: always, but in a row too
+  // narrow for the mark and the figure (narrower than its minimum size).
   bool valueShown() const;
 
   QSize sizeHint() const override;

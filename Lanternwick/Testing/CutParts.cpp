@@ -91,9 +91,9 @@ QStringList cutParts(const QWidget& root, TextsWhole texts) {
         text && text->cut() &&
         ((texts == TextsWhole::every && text->elideMode() != Qt::ElideMiddle) || text->capitals()))
       cut << "\"" + text->shownText() + "\" is cut to \"" + text->elidedText() + "\"";
-    // A row's figure gives way first: a title is cut only once its row shows it alone.
-    if (auto* row = qobject_cast<const MiniRow*>(widget); row && row->titleCut() && row->valueShown())
-      cut << "the row " + row->title() + " is cut";
+    // A row is read for its figure: its title is cut, never the figure.
+    if (auto* row = qobject_cast<const MiniRow*>(widget); row && !row->value().isEmpty() && !row->valueShown())
+      cut << "the row " + row->title() + " loses its figure " + row->value();
     // A chip (a row's reason, a state) has no short form: it shows whole.
     if (auto* chip = qobject_cast<const Chip*>(widget); chip && chip->width() < chip->sizeHint().width())
       cut << "the chip " + chip->text() + " is cut";

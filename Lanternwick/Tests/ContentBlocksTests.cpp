@@ -191,6 +191,7 @@ TEST(ContentBlocksTests, MiniRowHighlightReachesEightPastTheColumn) {
     EXPECT_EQ(row->height(), MiniRow::rowHeight);
   }
   EXPECT_TRUE(withoutAction->titleCut());
+  EXPECT_TRUE(withoutAction->valueShown()) << "the title gives its room up, never the figure";
   EXPECT_FALSE(withAction->titleCut());
   // Hovered, the highlight fills the row out to the outset; at rest it is clear.
   const QPoint inside = withAction->geometry().topLeft() + QPoint(2, MiniRow::rowHeight / 2);

@@ -23,6 +23,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lanternwick {
 namespace {
@@ -181,6 +182,45 @@ TEST(LoopingMotionTests, AFrameRepaintsTheAnimatedWidgetAloneNeverTheCardItsShad
     EXPECT_EQ(counter.paints[scene.card], 0);
     EXPECT_EQ(counter.paints[scene.column], 0) << "the card's shadow was painted again";
   }
+}
+
+// A frame only where something moves: a ping's ring slows to a crawl as it
+// fades, and each repaint of the dot shows it grown by a step the eye can
+// tell (half a pixel of radius), never the same ring again.
+TEST(LoopingMotionTests, APingRepaintsItsDotOnlyWhenTheRingGrewByAStepThatShows) {
+  ScopedMotion motion;
+  auto* dot = new LiveDot(StudioTone::green, true);
+  CardScene scene(dot);
+  ASSERT_TRUE(scene.show());
+  std::vector<double> phases;
+  class PhaseRecorder final : public QObject {
+   public:
+    PhaseRecorder(LiveDot* watched, std::vector<double>& into) : dot_(watched), into_(into) {
+      dot_->installEventFilter(this);
+    }
+
+   protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) into_.push_back(dot_->pingPhase());
+      return false;
+    }
+
+   private:
+    LiveDot* dot_;
+    std::vector<double>& into_;
+  } recorder(dot, phases);
+  // Two pings and a little more, so a whole one lies within.
+  ASSERT_TRUE(waitForFrames([&] { return static_cast<int>(phases.size()); }, 3, std::chrono::milliseconds(4000)));
+  const double ringGrowth = 2.8 - 1.0;  // times the dot's frame, across
+  int steps = 0;
+  for (std::size_t index = 1; index < phases.size(); ++index) {
+    const double moved = phases[index] - phases[index - 1];
+    if (moved < 0) continue;  // the next ping began
+    ++steps;
+    EXPECT_GE(moved * ringGrowth * LiveDot::frame / 2, 0.5 - 1e-9)
+        << "the ring grew by " << moved * ringGrowth * LiveDot::frame / 2 << " px at phase " << phases[index];
+  }
+  EXPECT_GT(steps, 0);
 }
 
 // Motions side by side (a dot beside a dot) share their ancestors: drawing

@@ -246,8 +246,11 @@ QString StudioSidebar::statusText() const { return qText(sidebarStatus(model_.co
 
 void StudioSidebar::refresh() {
   const std::vector<NavRowText> texts = navRows(SidebarFacts::of(model_));
-  for (std::size_t index = 0; index < texts.size() && index < rows_.size(); ++index)
+  bool selectionMoved = false;
+  for (std::size_t index = 0; index < texts.size() && index < rows_.size(); ++index) {
+    selectionMoved = selectionMoved || rows_[index]->text().selected != texts[index].selected;
     rows_[index]->setText(texts[index]);
+  }
   const SidebarStatus status = sidebarStatus(model_.config().report());
   static_cast<ShrinkingLabel*>(status_)->setFullText(qText(status.text));
   status_->setAccessibleName(qText(status.text));
@@ -265,7 +268,10 @@ void StudioSidebar::refresh() {
       toolsLayout_->insertWidget(at++, mark);
     }
   }
-  update();
+  // Of what the sidebar paints itself only the selected row's bar follows the
+  // model (the rows and the card's label draw themselves again): a refresh
+  // of the live loop, many a minute, repaints nothing else.
+  if (selectionMoved) update();
 }
 
 void StudioSidebar::paintEvent(QPaintEvent*) {

@@ -160,10 +160,13 @@ ServerRow::ServerRow(ServersArea& area, Desktop& desktop, DevServer server, QWid
       desktop_(desktop),
       server_(std::move(server)),
       breathing_(this,
+                 // An opacity drifting, not a shape moving: drawn again in
+                 // steps of 0.05, the least a 2-pixel stripe shows.
                  {.periodMilliseconds = 1400,
                   .backAndForth = true,
                   .curve = QEasingCurve(QEasingCurve::InOutSine),
-                  .framesPerSecond = 12},  // an opacity drifting, not a shape moving
+                  .steps = 11,
+                  .framesPerSecond = 12},
                  [this] { return QRegion(0, 0, 2, height()); }) {
   // The row as one element for screen readers: named by the server's spoken
   // description, with "Stop" and "Open in Browser" as its actions.

@@ -94,11 +94,9 @@ TEST(SmallestWindowTests, NothingThatMustShowIsCutOnTheScreens) {
     const char* tab;
   };
   const Case cases[] = {
-      {"ports", Section::ports, nullptr},
-      {"sessions, live", Section::sessions, nullptr},
-      {"sessions, usage", Section::sessions, "usage"},
-      {"worktrees", Section::worktrees, nullptr},
-      {"settings", Section::settings, nullptr},
+      {"overview", Section::overview, nullptr},       {"ports", Section::ports, nullptr},
+      {"sessions, live", Section::sessions, nullptr}, {"sessions, usage", Section::sessions, "usage"},
+      {"worktrees", Section::worktrees, nullptr},     {"settings", Section::settings, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
