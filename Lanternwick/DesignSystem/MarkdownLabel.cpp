@@ -1,5 +1,6 @@
 #include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
 
+#include "Lanternwick/DesignSystem/FocusRing.hpp"
 #include "Lanternwick/DesignSystem/MarkdownText.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 
@@ -17,6 +18,7 @@ MarkdownLabel::MarkdownLabel(std::string_view markdown, QFont font, const Studio
   setTextFormat(Qt::RichText);
   setOpenExternalLinks(false);
   setTextInteractionFlags(Qt::TextBrowserInteraction);
+  FocusRing::over(this, 4);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   setMarkdown(markdown);
   connect(this, &QLabel::linkActivated, this, [openLink = std::move(openLink)](const QString& address) {

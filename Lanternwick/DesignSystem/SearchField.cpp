@@ -1,6 +1,7 @@
 #include "Lanternwick/DesignSystem/SearchField.hpp"
 
 #include "Lanternwick/DesignSystem/Appearance.hpp"
+#include "Lanternwick/DesignSystem/FocusRing.hpp"
 #include "Lanternwick/DesignSystem/PageShortcut.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
@@ -49,7 +50,9 @@ SearchField::SearchField(const QString& prompt, const QString& text, int width, 
       width_(width),
       edit_(new QLineEdit(text, this)),
       clear_(new ClearButton(this)),
-      emphasis_(this, 0) {
+      emphasis_(this, 0),
+      focusRing_(new FocusRing(this)) {
+  focusRing_->watch(edit_);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   setMaximumWidth(width_);
   edit_->setFrame(false);
@@ -162,6 +165,7 @@ void SearchField::paintEvent(QPaintEvent*) {
     painter.setPen(Studio::color(Studio::ink3));
     painter.drawText(cap, Qt::AlignCenter, *hint_);
   }
+  focusRing_->paint(painter, face, radius);
 }
 
 }  // namespace lanternwick

@@ -16,6 +16,7 @@
 
 namespace lanternwick {
 
+class FocusRing;
 class PageShortcut;
 
 class SearchField final : public QWidget {
@@ -64,6 +65,7 @@ class SearchField final : public QWidget {
   QAbstractButton* clear_;
   PageShortcut* shortcut_ = nullptr;
   AnimatedValue emphasis_;
+  FocusRing* focusRing_;
 };
 
 }  // namespace lanternwick

@@ -1,5 +1,6 @@
 #include "Lanternwick/DesignSystem/StudioStepper.hpp"
 
+#include "Lanternwick/DesignSystem/FocusRing.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
@@ -101,6 +102,8 @@ StudioStepper::StudioStepper(std::int64_t value, std::int64_t lower, std::int64_
   field_->setPalette(palette);
   unitLabel_ = new UnitLabel(this);
   plus_ = new StepperButton(true, this);
+  focusRing_ = new FocusRing(this);
+  focusRing_->watch(field_);
   layout->addWidget(minus_);
   layout->addWidget(field_);
   layout->addWidget(unitLabel_);
@@ -173,6 +176,7 @@ void StudioStepper::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   fillShape(painter, rect(), 9, Studio::color(Studio::fill));
   studioHairline(painter, rect(), 9);
+  focusRing_->paint(painter, rect(), 9);
 }
 
 }  // namespace lanternwick

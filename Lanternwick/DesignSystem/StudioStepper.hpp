@@ -23,6 +23,7 @@ QString unitWord(std::int64_t value, const StepperUnit& unit);
 // "1 to 30 days": the range with the plural word.
 QString stepperTooltip(std::int64_t lower, std::int64_t upper, const StepperUnit& unit);
 
+class FocusRing;
 class StepperButton;
 
 class StudioStepper final : public QWidget {
@@ -64,6 +65,7 @@ class StudioStepper final : public QWidget {
   QLineEdit* field_;
   QWidget* unitLabel_;
   StepperButton* plus_;
+  FocusRing* focusRing_;
 };
 
 }  // namespace lanternwick

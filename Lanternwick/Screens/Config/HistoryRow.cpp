@@ -3,6 +3,7 @@
 #include "Lanternwick/DesignSystem/Chip.hpp"
 #include "Lanternwick/DesignSystem/ClearLayout.hpp"
 #include "Lanternwick/DesignSystem/FlowLayout.hpp"
+#include "Lanternwick/DesignSystem/FocusRing.hpp"
 #include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/IconTile.hpp"
 #include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
@@ -45,7 +46,10 @@ constexpr int markAndSpacing = 42;
 // clicks through.
 class HeaderButton final : public QAbstractButton {
  public:
-  explicit HeaderButton(QWidget* parent) : QAbstractButton(parent) { setCursor(Qt::PointingHandCursor); }
+  explicit HeaderButton(QWidget* parent) : QAbstractButton(parent) {
+    setCursor(Qt::PointingHandCursor);
+    FocusRing::over(this, 8);
+  }
   QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
   QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
 

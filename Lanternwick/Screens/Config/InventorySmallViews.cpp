@@ -1,5 +1,6 @@
 #include "Lanternwick/Screens/Config/InventorySmallViews.hpp"
 
+#include "Lanternwick/DesignSystem/FocusRing.hpp"
 #include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/IconTile.hpp"
 #include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
@@ -154,6 +155,7 @@ KindTile::KindTile(const QString& title, int count, const QString& symbol, QWidg
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setAttribute(Qt::WA_Hover);
+  FocusRing::over(this, 14);
   updateAccessibleName();
 }
 
@@ -235,6 +237,9 @@ CodeText::CodeText(const QString& text, int lineLimit, QWidget* parent)
   label_->setWordWrap(true);
   label_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   label_->setFont(Studio::mono(11, StudioWeight::regular));
+  // The keyboard selects in the text; the box shows that it is there.
+  focusRing_ = new FocusRing(this);
+  focusRing_->watch(label_);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   setText(text);
 }
@@ -299,6 +304,7 @@ void CodeText::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()), 6, 6);
   painter.fillPath(shape, Studio::color(Studio::hover));
+  focusRing_->paint(painter, QRectF(rect()), 6);
 }
 
 }  // namespace lanternwick

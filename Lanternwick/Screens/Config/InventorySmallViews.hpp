@@ -17,6 +17,7 @@ class QHBoxLayout;
 namespace lanternwick {
 
 class Desktop;
+class FocusRing;
 class IconTile;
 class MarkdownLabel;
 class StudioText;
@@ -108,6 +109,7 @@ class CodeText final : public QWidget {
   QString text_;
   int lineLimit_;
   QLabel* label_;
+  FocusRing* focusRing_;
 };
 
 }  // namespace lanternwick

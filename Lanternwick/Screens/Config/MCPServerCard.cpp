@@ -3,6 +3,7 @@
 #include "Lanternwick/DesignSystem/CardBackground.hpp"
 #include "Lanternwick/DesignSystem/Chip.hpp"
 #include "Lanternwick/DesignSystem/ClearLayout.hpp"
+#include "Lanternwick/DesignSystem/FocusRing.hpp"
 #include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/IconTile.hpp"
 #include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
@@ -50,6 +51,7 @@ class CopyMenuButton final : public QToolButton {
     setAttribute(Qt::WA_Hover);
     spinner_ = new StudioSpinner(12, this);
     spinner_->hide();
+    FocusRing::over(this, 8);
   }
   void setBusy(bool busy) {
     busy_ = busy;

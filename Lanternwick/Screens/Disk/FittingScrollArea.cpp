@@ -8,6 +8,7 @@
 namespace lanternwick {
 
 FittingScrollArea::FittingScrollArea(QWidget* content, int maximumHeight, QWidget* parent) : QScrollArea(parent) {
+  setFocusPolicy(Qt::NoFocus);
   setFrameShape(QFrame::NoFrame);
   setWidgetResizable(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

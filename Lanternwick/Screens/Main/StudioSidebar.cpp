@@ -2,6 +2,7 @@
 
 #include "Lanternwick/DesignSystem/AccessibleElement.hpp"
 #include "Lanternwick/DesignSystem/Appearance.hpp"
+#include "Lanternwick/DesignSystem/FocusRing.hpp"
 #include "Lanternwick/DesignSystem/LiveDot.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
@@ -19,10 +20,12 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace lanternwick {
 namespace {
@@ -63,8 +66,9 @@ class ShrinkingLabel final : public QLabel {
 
 }  // namespace
 
-NavRow::NavRow(QWidget* parent) : QWidget(parent) {
-  // A row is one element, named "Ports, 2", selected when it is the section shown.
+NavRow::NavRow(QWidget* parent) : QAbstractButton(parent), focusRing_(new FocusRing(this)) {
+  // A row is one element, named "Ports, 2", selected when it is the section
+  // shown, and pressed to show it.
   setAccessibleElement(*this, {.role = QAccessible::PageTab,
                                .name = [this] { return qText(text_.accessibleName); },
                                .state =
@@ -72,6 +76,10 @@ NavRow::NavRow(QWidget* parent) : QWidget(parent) {
                                      state.selectable = true;
                                      state.selected = text_.selected;
                                    },
+                               .actions = {{QAccessibleActionInterface::pressAction(),
+                                            [this] {
+                                              click();
+                                            }}},
                                .keepsChildren = true});
   setAttribute(Qt::WA_Hover);
   setCursor(Qt::PointingHandCursor);
@@ -101,17 +109,38 @@ QSize NavRow::sizeHint() const { return {180, 34}; }
 void NavRow::enterEvent(QEnterEvent* event) {
   hovering_ = true;
   update();
-  QWidget::enterEvent(event);
+  QAbstractButton::enterEvent(event);
 }
 
 void NavRow::leaveEvent(QEvent* event) {
   hovering_ = false;
   update();
-  QWidget::leaveEvent(event);
+  QAbstractButton::leaveEvent(event);
 }
 
-void NavRow::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
+// Space is the button's own; Return selects too, as in a list, and the
+// arrows move along the column (a button's own arrows go by the Tab order,
+// both ways forward).
+void NavRow::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (event->modifiers() & ~Qt::KeypadModifier) break;
+      click();
+      return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+      if (event->modifiers() & ~Qt::KeypadModifier) break;
+      emit stepRequested(event->key() == Qt::Key_Up ? -1 : 1);
+      return;
+    default: break;
+  }
+  QAbstractButton::keyPressEvent(event);
+}
+
+void NavRow::focusByKey() {
+  setFocus(Qt::OtherFocusReason);
+  focusRing_->movedByKeyboard();
 }
 
 void NavRow::paintEvent(QPaintEvent*) {
@@ -125,6 +154,7 @@ void NavRow::paintEvent(QPaintEvent*) {
   } else if (hovering_) {
     fillShape(painter, box, 10, Studio::color(Studio::hover));
   }
+  focusRing_->paint(painter, box, 10);
   const QColor ink = Studio::color(text_.selected || hovering_ ? Studio::ink : Studio::ink2);
   double x = 10;
   paintSymbol(painter, qText(text_.symbol), QRectF(x, (height() - 18) / 2.0, 18, 18), ink);
@@ -201,6 +231,7 @@ StudioSidebar::StudioSidebar(AppModel& model, QWidget* parent) : QWidget(parent)
     row->setText(text);
     const Section section = text.section;
     connect(row, &NavRow::clicked, this, [this, section] { model_.setSelection(section); });
+    connect(row, &NavRow::stepRequested, this, [this, row](int step) { focusNextTo(row, step); });
     rows_.push_back(row);
     column->addWidget(row);
     column->addSpacing(2);
@@ -240,6 +271,14 @@ StudioSidebar::StudioSidebar(AppModel& model, QWidget* parent) : QWidget(parent)
   onChange(model_.disk(), {DiskArea::Field::diskReport}, this, [this] { refresh(); });
   onChange(model_.worktrees(), {WorktreesArea::Field::worktrees}, this, [this] { refresh(); });
   connect(&Appearance::shared(), &Appearance::changed, this, [this] { update(); });
+}
+
+void StudioSidebar::focusNextTo(NavRow* row, int step) {
+  const auto at = std::ranges::find(rows_, row);
+  if (at == rows_.end()) return;
+  const auto index = (at - rows_.begin()) + step;
+  if (index < 0 || index >= std::ssize(rows_)) return;
+  rows_[static_cast<std::size_t>(index)]->focusByKey();
 }
 
 QString StudioSidebar::statusText() const { return qText(sidebarStatus(model_.config().report()).text); }

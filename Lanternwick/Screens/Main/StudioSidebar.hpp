@@ -2,11 +2,13 @@
 
 // The main window's left column: the brand, a row per section with its count
 // (marked when it needs the user), and the status card at the bottom. A row
-// click sets the model's selection; nothing else.
+// is a button: a click, Return or Space sets the model's selection; Up and
+// Down move between the rows.
 
 #include "Lanternwick/DesignSystem/Motion.hpp"
 #include "Lanternwick/Model/Main/Sidebar.hpp"
 
+#include <QAbstractButton>
 #include <QWidget>
 
 #include <vector>
@@ -17,8 +19,9 @@ class QHBoxLayout;
 namespace lanternwick {
 
 class AppModel;
+class FocusRing;
 
-class NavRow final : public QWidget {
+class NavRow final : public QAbstractButton {
   Q_OBJECT
  public:
   explicit NavRow(QWidget* parent = nullptr);
@@ -26,16 +29,19 @@ class NavRow final : public QWidget {
   void setText(const NavRowText& text);
   const NavRowText& text() const { return text_; }
   bool isHovering() const { return hovering_; }
+  // Takes focus as a key moved it here: the ring shows.
+  void focusByKey();
   QSize sizeHint() const override;
 
  signals:
-  void clicked();
+  // Up (-1) or Down (+1) asks for the row before or after this one.
+  void stepRequested(int step);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // Draws a count right-aligned at `right` and returns where the title must end.
@@ -47,6 +53,7 @@ class NavRow final : public QWidget {
   std::string previousMeta_;
   bool previousNeedsYou_ = false;
   AnimatedValue metaChange_{this, 1};
+  FocusRing* focusRing_;
 };
 
 class StudioSidebar final : public QWidget {
@@ -62,6 +69,7 @@ class StudioSidebar final : public QWidget {
 
  private:
   void refresh();
+  void focusNextTo(NavRow* row, int step);
 
   AppModel& model_;
   std::vector<NavRow*> rows_;

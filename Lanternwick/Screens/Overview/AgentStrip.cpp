@@ -1,5 +1,6 @@
 #include "Lanternwick/Screens/Overview/AgentStrip.hpp"
 
+#include "Lanternwick/DesignSystem/FocusRing.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
 #include "Lanternwick/DesignSystem/StatusPill.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
@@ -41,6 +42,7 @@ StatusPill::Motion motionOf(AgentChipLook::Motion motion) {
 class SidewaysScrollArea final : public QScrollArea {
  public:
   SidewaysScrollArea() {
+    setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -88,6 +90,7 @@ class AgentChip final : public QAbstractButton {
     row->addWidget(mark, 0, Qt::AlignVCenter);
     row->addWidget(texts, 0, Qt::AlignVCenter);
     for (QWidget* part : {static_cast<QWidget*>(mark), texts}) part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    FocusRing::over(this, 8);
   }
 
  protected:

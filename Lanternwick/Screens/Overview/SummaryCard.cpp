@@ -1,6 +1,7 @@
 #include "Lanternwick/Screens/Overview/SummaryCard.hpp"
 
 #include "Lanternwick/DesignSystem/FigureText.hpp"
+#include "Lanternwick/DesignSystem/FocusRing.hpp"
 #include "Lanternwick/DesignSystem/IconTile.hpp"
 #include "Lanternwick/DesignSystem/MiniRow.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
@@ -66,6 +67,7 @@ class LinkRow final : public QAbstractButton {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    FocusRing::over(this, 6);
     setLink(text);
   }
   void setLink(const QString& text) {
@@ -94,11 +96,6 @@ class LinkRow final : public QAbstractButton {
     paintSymbol(painter, QStringLiteral("chevron.right"),
                 QRectF(left, (height() - chevronSide) / 2.0, chevronSide, chevronSide), Studio::color(Studio::ink),
                 StudioWeight::bold);
-    if (hasFocus()) {
-      painter.setPen(QPen(Studio::color(Studio::accent, 0.6), 1.5));
-      painter.setBrush(Qt::NoBrush);
-      painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
-    }
   }
 
  private:

@@ -1,5 +1,6 @@
 #include "Lanternwick/Screens/Panel/MenuBarView.hpp"
 
+#include "Lanternwick/DesignSystem/FocusRing.hpp"
 #include "Lanternwick/DesignSystem/StatusPill.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
@@ -74,6 +75,7 @@ class SummaryTile final : public QAbstractButton {
     setCursor(Qt::PointingHandCursor);
     // As tall as the row, whose height the tile with the most lines sets.
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    FocusRing::over(this, 12);
     setTile(std::move(tile));
   }
   void setTile(PanelTile tile) {
@@ -173,6 +175,7 @@ class AgentRow final : public QAbstractButton {
     row->addWidget(folder_, 1, Qt::AlignVCenter);
     for (QWidget* part : {static_cast<QWidget*>(mark), static_cast<QWidget*>(folder_)})
       part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    FocusRing::over(this, 8);
     setLook(look);
   }
   // The same session, a newer look: its folder and its state.
@@ -214,6 +217,7 @@ class ErrorRow final : public QAbstractButton {
     setText(QString::fromStdString(look.title));
     setAccessibleName(text() + ", " + location_);
     setToolTip(plainToolTip(text() + "\n" + location_));
+    FocusRing::over(this, 6);
   }
   const QString& location() const { return location_; }
   QSize sizeHint() const override {
@@ -273,7 +277,9 @@ MenuBarView::MenuBarView(AppModel& model, PanelHost& host, QWidget* parent)
     : QWidget(parent), model_(model), host_(host) {
   setObjectName(QStringLiteral("statusPanel"));
   setFixedWidth(width);
-  setFocusPolicy(Qt::StrongFocus);
+  // The view holds focus as the panel opens, for Return and Escape; it is no
+  // stop of Tab, which goes on from it to the panel's controls.
+  setFocusPolicy(Qt::ClickFocus);
   layout_ = new QVBoxLayout(this);
   layout_->setContentsMargins(14, 14, 14, 14);
   layout_->setSpacing(14);

@@ -3,6 +3,7 @@
 #include "Lanternwick/DesignSystem/CardBackground.hpp"
 #include "Lanternwick/DesignSystem/Chip.hpp"
 #include "Lanternwick/DesignSystem/DropToFit.hpp"
+#include "Lanternwick/DesignSystem/FocusRing.hpp"
 #include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/IconTile.hpp"
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
@@ -62,6 +63,7 @@ ProjectRow::ProjectRow(std::string home, ProjectActivity project, std::function<
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(card_);
+  FocusRing::over(this, 14);
   refresh();
 }
 

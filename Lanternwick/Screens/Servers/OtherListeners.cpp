@@ -3,6 +3,7 @@
 #include "Lanternwick/DesignSystem/AccessibleElement.hpp"
 #include "Lanternwick/DesignSystem/AppIcon.hpp"
 #include "Lanternwick/DesignSystem/Chip.hpp"
+#include "Lanternwick/DesignSystem/FocusRing.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 
 #include <QAccessible>
@@ -33,19 +34,14 @@ class ListenersHeader final : public QAbstractButton {
                     }});
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    FocusRing::over(this, 12);
   }
   bool expanded() const { return property("lwExpanded").toBool(); }
   QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
   QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    if (!hasFocus()) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Studio::color(Studio::lineStrong), 2));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 12, 12);
-  }
+  void paintEvent(QPaintEvent*) override {}
 };
 
 // An app's icon at the row's 26 points, drawn from a pixmap twice that size.

@@ -155,6 +155,7 @@ void UsageView::buildLoaded() {
     options.push_back({static_cast<int>(range), QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()))});
   }
   tabs_ = new StudioTabs(options, static_cast<int>(range()));
+  tabs_->setAccessibleName(QStringLiteral("Time range"));
   connect(tabs_, &StudioTabs::selectionChanged, this,
           [this](const QVariant& value) { setRange(static_cast<UsageRange>(value.toInt())); });
   header->addWidget(tabs_);

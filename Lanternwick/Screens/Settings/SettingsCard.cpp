@@ -1,5 +1,6 @@
 #include "Lanternwick/Screens/Settings/SettingsCard.hpp"
 
+#include "Lanternwick/DesignSystem/FocusRing.hpp"
 #include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
@@ -48,6 +49,7 @@ class RemoveButton final : public QAbstractButton {
     setFixedSize(12, 12);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    FocusRing::over(this, 6);
   }
 
  protected:
@@ -191,10 +193,13 @@ void SettingRow::resizeEvent(QResizeEvent* event) {
 
 void SettingRow::addControl(QWidget* control) {
   // The row's label names its control (and a stepper's field) for a screen
-  // reader, unless the control has a name of its own.
+  // reader, unless the control has a name of its own: a button's title says
+  // what it does, where the label only says what it does it to.
   QList<QWidget*> parts = control->findChildren<QWidget*>();
   parts.prepend(control);
   for (QWidget* part : parts) {
+    const auto* button = qobject_cast<QAbstractButton*>(part);
+    if (button && !button->text().isEmpty()) continue;
     if ((part->focusPolicy() & Qt::TabFocus) && part->accessibleName().isEmpty()) part->setAccessibleName(label());
   }
   controls_->addWidget(control, 0, Qt::AlignVCenter);

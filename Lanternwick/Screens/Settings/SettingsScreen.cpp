@@ -3,8 +3,10 @@
 #include "Lanternwick/DesignSystem/Appearance.hpp"
 #include "Lanternwick/DesignSystem/ClearLayout.hpp"
 #include "Lanternwick/DesignSystem/FlowLayout.hpp"
+#include "Lanternwick/DesignSystem/FocusRing.hpp"
 #include "Lanternwick/DesignSystem/KeyCaps.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
+#include "Lanternwick/DesignSystem/ReadingOrder.hpp"
 #include "Lanternwick/DesignSystem/SearchField.hpp"
 #include "Lanternwick/DesignSystem/StudioBanner.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
@@ -133,6 +135,7 @@ QWidget* SettingsScreen::makeLeftColumn() {
                                  QStringLiteral("Lanternwick never stops anything listening on these. Databases and "
                                                 "caches are protected by default."));
   resetPorts_ = smallButton(QStringLiteral("Reset"), StudioButtonStyle::Kind::ghost);
+  resetPorts_->setAccessibleName(QStringLiteral("Reset protected ports"));
   connect(resetPorts_, &QAbstractButton::clicked, this, &SettingsScreen::resetPorts);
   ports->addAction(resetPorts_);
   auto* block = new QWidget;
@@ -268,6 +271,7 @@ QWidget* SettingsScreen::makeRightColumn() {
   updates_->addRow(new SettingRow(QStringLiteral("Lanternwick"), qText(appVersionText(model_.context().build))));
   rulePackRow_ = new SettingRow(QStringLiteral("Rule pack"));
   auto* checkRules = smallButton(QStringLiteral("Check rules"), StudioButtonStyle::Kind::glass);
+  checkRules->setAccessibleName(QStringLiteral("Check rules now"));
   connect(checkRules, &QAbstractButton::clicked, this, [this] { model_.checkRulePackUpdate(); });
   rulePackRow_->addControl(checkRules);
   updates_->addRow(rulePackRow_);
@@ -335,6 +339,8 @@ void SettingsScreen::refresh() {
   refreshPorts();
   refreshShortcut();
   refreshUpdates();
+  // The folder and port rows were just made again.
+  tabInReadingOrder(*this);
 }
 
 void SettingsScreen::refreshFolders() {
@@ -349,6 +355,7 @@ void SettingsScreen::refreshFolders() {
     auto* row = new SettingRow(qText(displaySafeText(folder)),
                                qText(projectCountText(folder, model_.config().report(), model_.home())), true);
     auto* remove = smallButton(QStringLiteral("Remove"), StudioButtonStyle::Kind::ghost);
+    remove->setAccessibleName("Remove " + row->label());
     connect(remove, &QAbstractButton::clicked, this, [this, folder] { removeFolder(folder); });
     row->addControl(remove);
     watchedRows_->addWidget(row);
@@ -364,6 +371,8 @@ void SettingsScreen::refreshSuggestions() {
                                qText(projectCountText(suggestion.projectCount)), true);
     auto* hide = smallButton(QStringLiteral("Hide"), StudioButtonStyle::Kind::ghost);
     auto* add = smallButton(QStringLiteral("Add"), StudioButtonStyle::Kind::glass);
+    hide->setAccessibleName("Hide " + row->label());
+    add->setAccessibleName("Add " + row->label());
     connect(hide, &QAbstractButton::clicked, this, [this, suggestion] { hideSuggestion(suggestion); });
     connect(add, &QAbstractButton::clicked, this, [this, suggestion] { addSuggestion(suggestion); });
     row->addControl(hide);
@@ -526,6 +535,7 @@ DemoKeyOutcome SettingsScreen::applyDemoKey(std::string_view key, std::string_vi
 ShortcutButton::ShortcutButton(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
+  FocusRing::over(this, 6);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(8, 2, 22, 2);
   layout->setSpacing(0);

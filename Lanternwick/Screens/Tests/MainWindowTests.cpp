@@ -1,10 +1,12 @@
 // The main window on the offscreen platform with the model harness: the
-// sidebar selects, each section's screen is made anew, the splitter keeps the
-// sidebar's bounds, the backdrop follows the appearance and a failure shows
-// in an alert that clears it however it is closed.
+// sidebar selects, by the mouse and the keyboard, each section's screen is
+// made anew, every control Tab reaches is named and shows its focus, the
+// splitter keeps the sidebar's bounds, the backdrop follows the appearance and
+// a failure shows in an alert that clears it however it is closed.
 
 #include "Lanternwick/DesignSystem/Appearance.hpp"
 #include "Lanternwick/DesignSystem/SearchField.hpp"
+#include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/Model/Testing/ModelHarness.hpp"
 #include "Lanternwick/Screens/Config/ConfigView.hpp"
@@ -12,8 +14,12 @@
 #include "Lanternwick/Screens/Config/FindingsList.hpp"
 #include "Lanternwick/Screens/Main/MainWindow.hpp"
 #include "Lanternwick/Screens/Main/StudioSidebar.hpp"
+#include "Lanternwick/Screens/Panel/MenuBarView.hpp"
+#include "Lanternwick/Screens/Panel/PanelHost.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
+#include "Lanternwick/Testing/KeyboardWalk.hpp"
 
+#include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
@@ -23,10 +29,17 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
+#include <QThread>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#ifdef LW_DEMO
+#include "Lanternwick/Demo/DemoState.hpp"
+#include "Lanternwick/Screens/DemoControls.hpp"
+#endif
 
 namespace lanternwick {
 namespace {
@@ -73,6 +86,65 @@ TEST(MainWindowTests, SidebarSelectsAndEverySectionGetsAFreshScreen) {
   EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Config"));
   EXPECT_TRUE(element->state().selected);
   EXPECT_FALSE(QAccessible::queryAccessibleInterface(rowFor(window, Section::ports))->state().selected);
+}
+
+// The rows are buttons: Tab shows the ring, Return and Space select, Up and
+// Down move along the column, and a screen reader can press one.
+TEST(MainWindowTests, SidebarRowsWorkFromTheKeyboardAndForScreenReaders) {
+  ModelHarness harness(RulePack{});
+  harness.model().setSelection(Section::overview);
+  ShownWindow shown(harness);
+  MainWindow& window = shown.window;
+  QApplication::setActiveWindow(&window);
+  const std::vector<NavRow*>& rows = window.sidebar().rows();
+  ASSERT_GE(rows.size(), 3u);
+
+  rows[0]->setFocus(Qt::TabFocusReason);
+  EXPECT_TRUE(showsFocusRing(*rows[0]));
+  QTest::keyClick(rows[0], Qt::Key_Up);
+  EXPECT_EQ(QApplication::focusWidget(), rows[0]) << "the first row stays";
+  QTest::keyClick(rows[0], Qt::Key_Down);
+  ASSERT_EQ(QApplication::focusWidget(), rows[1]);
+  QTest::keyClick(rows[1], Qt::Key_Down);
+  ASSERT_EQ(QApplication::focusWidget(), rows[2]);
+  QTest::keyClick(rows[2], Qt::Key_Up);
+  ASSERT_EQ(QApplication::focusWidget(), rows[1]);
+  EXPECT_EQ(harness.model().selection(), Section::overview) << "moving selects nothing";
+  rows[1]->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(rows[1], Qt::Key_Down);
+  EXPECT_TRUE(showsFocusRing(*rows[2])) << "an arrow is the keyboard too";
+
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::size_t row;
+  };
+  const Case cases[] = {
+      {"Return", Qt::Key_Return, Qt::NoModifier, 1},
+      {"Space", Qt::Key_Space, Qt::NoModifier, 2},
+      {"Enter", Qt::Key_Enter, Qt::KeypadModifier, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NavRow* row = rows[c.row];
+    row->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(row, c.key, c.modifiers);
+    QApplication::processEvents();
+    EXPECT_EQ(harness.model().selection(), row->text().section);
+    EXPECT_EQ(window.shownSection(), row->text().section);
+  }
+
+  NavRow* ports = rowFor(window, Section::ports);
+  QAccessibleInterface* element = QAccessible::queryAccessibleInterface(ports);
+  ASSERT_NE(element, nullptr);
+  EXPECT_EQ(element->text(QAccessible::Name), qText(ports->text().accessibleName));
+  QAccessibleActionInterface* actions = element->actionInterface();
+  ASSERT_NE(actions, nullptr);
+  EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  actions->doAction(QAccessibleActionInterface::pressAction());
+  QApplication::processEvents();
+  EXPECT_EQ(harness.model().selection(), Section::ports);
 }
 
 // After a click on the sidebar focus is outside the page, and Ctrl+F still
@@ -135,6 +207,134 @@ TEST(MainWindowTests, EveryControlTabReachesHasAName) {
     EXPECT_EQ(unnamedControls(*window.screen()).join("; ").toStdString(), "");
   }
 }
+
+#ifdef LW_DEMO
+
+const Date demoNow =
+    std::chrono::sys_days{std::chrono::June / 9 / 2025} + std::chrono::hours(15) + std::chrono::minutes(41);
+
+// Runs the event loop until the model's pools are idle and a few turns in a
+// row delivered nothing.
+void settle(ModelHarness& harness) {
+  int quietTurns = 0;
+  for (int turn = 0; turn < 2000 && quietTurns < 5; ++turn) {
+    const bool delivered = QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
+    QApplication::sendPostedEvents();
+    quietTurns = harness.poolsIdle() && !delivered ? quietTurns + 1 : 0;
+    QThread::msleep(1);
+  }
+}
+
+DemoControls* controlsIn(QWidget* window) {
+  if (auto* controls = dynamic_cast<DemoControls*>(window)) return controls;
+  for (QWidget* child : window->findChildren<QWidget*>())
+    if (auto* controls = dynamic_cast<DemoControls*>(child)) return controls;
+  return nullptr;
+}
+
+std::unique_ptr<DemoState> demoState(const char* file) {
+  auto loaded = DemoState::load(std::string(LW_DEMO_DIR) + "/" + file, demoNow);
+  EXPECT_TRUE(loaded.has_value()) << (loaded ? std::string() : loaded.error());
+  return loaded ? std::move(*loaded) : nullptr;
+}
+
+// Faults known and left for later: the pages' scroll areas are still stops
+// of Tab, and a session tile, a server row and a stray server's line are
+// read as one element, which keeps their buttons from screen readers.
+QStringList unknownFaults(const QStringList& faults) {
+  QStringList unknown;
+  for (const QString& fault : faults) {
+    if (fault.startsWith(QStringLiteral("QScrollArea ")) ||
+        fault.contains(QStringLiteral("not a child of its parent lanternwick::SessionTile")) ||
+        fault.contains(QStringLiteral("not a child of its parent lanternwick::StrayLine")) ||
+        fault.contains(QStringLiteral("not a child of its parent lanternwick::ServerRow")))
+      continue;
+    unknown << fault;
+  }
+  return unknown;
+}
+
+// Every screen filled from the screen kit's demo state, walked by Tab: each
+// control it reaches has a name, sits where a screen reader finds it and
+// draws the focus ring (a sheet a key opens is walked in place of the window).
+TEST(MainWindowTests, EveryControlTabReachesIsNamedReachableAndShowsItsFocus) {
+  struct Walk {
+    const char* name;
+    Section section;
+    const char* tab = nullptr;
+    std::vector<std::pair<std::string, std::string>> keys = {};
+  };
+  const Walk walks[] = {
+      {"overview", Section::overview},
+      {"projects", Section::projects},
+      {"project detail", Section::projects, nullptr, {{"open", "/home/dana/work/shop"}}},
+      {"live sessions", Section::sessions},
+      {"usage", Section::sessions, "usage"},
+      {"session search", Section::sessions, "search"},
+      {"ports", Section::ports, nullptr, {{"listeners", "expanded"}}},
+      {"disk", Section::disk},
+      {"cleanup review", Section::disk, nullptr, {{"sheet", "cleanup"}}},
+      {"worktrees", Section::worktrees, nullptr, {{"stale", "expanded"}}},
+      {"findings", Section::config},
+      {"history", Section::config, "history", {{"expand", "6A1D0C8E-0000-4000-8000-000000000005"}}},
+      {"inventory", Section::config, "inventory"},
+      {"inventory servers", Section::config, "inventory", {{"kind", "mcp"}}},
+      {"inventory skills", Section::config, "inventory", {{"kind", "skills"}}},
+      {"inventory files", Section::config, "inventory", {{"kind", "files"}}},
+      {"settings", Section::settings},
+  };
+  for (const Walk& walk : walks) {
+    SCOPED_TRACE(walk.name);
+    std::unique_ptr<DemoState> state = demoState("demo.json");
+    ASSERT_NE(state, nullptr);
+    state->model().setSelection(walk.section);
+    MainWindow window(state->model());
+    window.resize(1240, 820);
+    window.show();
+    settle(state->harness());
+    DemoControls* controls = controlsIn(window.screen());
+    ASSERT_NE(controls, nullptr);
+    if (walk.tab) {
+      ASSERT_TRUE(controls->showDemoTab(walk.tab));
+    }
+    settle(state->harness());
+    QWidget* walked = &window;
+    for (const auto& [key, value] : walk.keys) {
+      const DemoKeyOutcome outcome = controls->applyDemoKey(key, value);
+      ASSERT_EQ(outcome.kind, DemoKeyOutcome::Kind::applied) << key;
+      if (outcome.dialog) walked = outcome.dialog;
+      if (outcome.settleMs > 0) state->harness().clock().advance(outcome.settleMs / 1000.0);
+    }
+    settle(state->harness());
+    const std::vector<QWidget*> stops = tabStops(*walked);
+    EXPECT_GT(stops.size(), 3u);
+    QStringList faults;
+    for (QWidget* stop : stops) faults << focusFaults(*stop);
+    EXPECT_EQ(unknownFaults(faults).join('\n').toStdString(), "");
+    if (walked != &window) walked->close();
+  }
+}
+
+TEST(MainWindowTests, EveryControlOfTheTrayPanelIsNamedAndShowsItsFocus) {
+  std::unique_ptr<DemoState> state = demoState("demo.json");
+  ASSERT_NE(state, nullptr);
+  InertPanelHost host;
+  QWidget panel;
+  auto* layout = new QVBoxLayout(&panel);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new MenuBarView(state->model(), host, &panel));
+  panel.setWindowTitle(QStringLiteral("Lanternwick"));
+  panel.adjustSize();
+  panel.show();
+  settle(state->harness());
+  const std::vector<QWidget*> stops = tabStops(panel);
+  EXPECT_GT(stops.size(), 5u);
+  QStringList faults;
+  for (QWidget* stop : stops) faults << focusFaults(*stop);
+  EXPECT_EQ(unknownFaults(faults).join('\n').toStdString(), "");
+}
+
+#endif
 
 // A card elsewhere names a finding group, then selects the config section:
 // the new Config screen opens on Findings with that group's card at the top.

@@ -18,9 +18,12 @@
 #include "Lanternwick/Screens/Settings/SettingsCard.hpp"
 #include "Lanternwick/Screens/Settings/SettingsScreen.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
+#include "Lanternwick/Testing/KeyboardWalk.hpp"
 #include "LanternwickKit/System/SettingsStore.hpp"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
@@ -112,6 +115,41 @@ TEST(SettingsScreenTests, EveryControlIsNamedByItsRow) {
   const auto tabs = screen.findChildren<StudioTabs*>();
   ASSERT_EQ(tabs.size(), 1);
   EXPECT_EQ(tabs.front()->accessibleName(), QStringLiteral("Appearance"));
+}
+
+// A button is read out by what it does ("Remove ~/code"), not by its row's
+// label alone, and Tab goes through the cards as they are read: a folder's
+// button right after "Add folder…", also once the rows were made again.
+TEST(SettingsScreenTests, ButtonsSayWhatTheyDoAndTabFollowsTheReadingOrder) {
+  AppSettings settings;
+  settings.watchedFolders = {"~/code"};
+  ModelHarness harness(ModelHarness::Options{.pack = pack(), .storedSettings = settings});
+  SettingsScreen screen(harness.model());
+  screen.resize(980, 720);
+  screen.show();
+  const auto readByTab = [&screen] {
+    QStringList names;
+    for (QWidget* stop : tabStops(screen))
+      names << QAccessible::queryAccessibleInterface(stop)->text(QAccessible::Name);
+    return names;
+  };
+  const QString addFolder = QStringLiteral("Add folder\u2026");
+  QStringList names = readByTab();
+  const qsizetype checkRules = names.indexOf(QStringLiteral("Check rules now"));
+  EXPECT_GE(checkRules, 0) << names.join(" | ").toStdString();
+  ASSERT_GE(names.indexOf(addFolder), 0) << names.join(" | ").toStdString();
+  EXPECT_EQ(names.mid(names.indexOf(addFolder), 2), (QStringList{addFolder, QStringLiteral("Remove ~/code")}));
+  EXPECT_LT(names.indexOf(QStringLiteral("Remove ~/code")), checkRules);
+  EXPECT_FALSE(names.contains(QStringLiteral("Rule pack")));
+
+  settings.watchedFolders = {"~/code", "/srv/work"};
+  harness.model().saveSettings(settings);
+  flush();
+  QApplication::processEvents();
+  names = readByTab();
+  EXPECT_EQ(names.mid(names.indexOf(addFolder), 3),
+            (QStringList{addFolder, QStringLiteral("Remove ~/code"), QStringLiteral("Remove /srv/work")}))
+      << names.join(" | ").toStdString();
 }
 
 TEST(SettingsScreenTests, AddedPortSitsAmongTheDefaultsAndResetClearsIt) {

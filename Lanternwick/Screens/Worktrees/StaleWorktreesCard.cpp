@@ -2,6 +2,7 @@
 
 #include "Lanternwick/DesignSystem/BusyButton.hpp"
 #include "Lanternwick/DesignSystem/Chip.hpp"
+#include "Lanternwick/DesignSystem/FocusRing.hpp"
 #include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
 #include "Lanternwick/DesignSystem/StudioCard.hpp"
@@ -24,6 +25,7 @@ class FoldButton final : public QAbstractButton {
   explicit FoldButton(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    FocusRing::over(this, 8);
   }
   QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
   QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }

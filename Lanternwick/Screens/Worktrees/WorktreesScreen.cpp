@@ -5,6 +5,7 @@
 #include "Lanternwick/DesignSystem/Chip.hpp"
 #include "Lanternwick/DesignSystem/ClearLayout.hpp"
 #include "Lanternwick/DesignSystem/EvenGridLayout.hpp"
+#include "Lanternwick/DesignSystem/FocusRing.hpp"
 #include "Lanternwick/DesignSystem/GroupHeader.hpp"
 #include "Lanternwick/DesignSystem/Hairline.hpp"
 #include "Lanternwick/DesignSystem/KeyedList.hpp"
@@ -70,11 +71,12 @@ class CleanupLink final : public QAbstractButton {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(QString(before) + "Disk" + after);
+    FocusRing::over(this, 6);
   }
   QSize sizeHint() const override {
     const QFontMetrics metrics(font12());
-    return {symbolSide + 8 + metrics.horizontalAdvance(QString(before) + "Disk" + after) + 2,
-            std::max(symbolSide, metrics.height()) + 4};
+    return {padding + symbolSide + 8 + metrics.horizontalAdvance(QString(before) + "Disk" + after) + 2 + padding,
+            std::max(symbolSide, metrics.height()) + 4 + 2 * padding};
   }
 
  protected:
@@ -82,9 +84,9 @@ class CleanupLink final : public QAbstractButton {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor color = Studio::color(Studio::ink3);
-    paintSymbol(painter, "sparkles", QRectF(0, (height() - symbolSide) / 2.0, symbolSide, symbolSide), color);
+    paintSymbol(painter, "sparkles", QRectF(padding, (height() - symbolSide) / 2.0, symbolSide, symbolSide), color);
     QFont font = font12();
-    double x = symbolSide + 8;
+    double x = padding + symbolSide + 8;
     const QRectF line(0, 0, width(), height());
     painter.setPen(color);
     for (const auto& [piece, underlined] :
@@ -100,6 +102,8 @@ class CleanupLink final : public QAbstractButton {
   static constexpr const char* before = "Clean up worktrees you're done with on ";
   static constexpr const char* after = ". Branches are kept.";
   static constexpr int symbolSide = 13;
+  // Room for the focus ring around the line.
+  static constexpr int padding = 5;
   static QFont font12() { return Studio::font(12, StudioWeight::regular); }
 };
 

@@ -1,0 +1,81 @@
+#include "Lanternwick/Testing/KeyboardWalk.hpp"
+
+#include "Lanternwick/DesignSystem/FocusRing.hpp"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace lanternwick {
+
+std::vector<QWidget*> tabStops(QWidget& window, int limit) {
+  QApplication::setActiveWindow(&window);
+  window.activateWindow();
+  QApplication::processEvents();
+  // From the start of the order, not from where the window put focus.
+  if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+  std::vector<QWidget*> stops;
+  QWidget* at = &window;
+  for (int step = 0; step < limit; ++step) {
+    QTest::keyClick(at, Qt::Key_Tab);
+    QApplication::processEvents();
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || focused->window() != &window || std::ranges::find(stops, focused) != stops.end()) break;
+    stops.push_back(focused);
+    at = focused;
+  }
+  return stops;
+}
+
+QString describeControl(QWidget& control) {
+  const QWidget* parent = control.parentWidget();
+  QString name;
+  if (QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&control))
+    name = element->text(QAccessible::Name);
+  return QStringLiteral("%1 '%2' in %3")
+      .arg(QString::fromLatin1(control.metaObject()->className()), name.isEmpty() ? control.objectName() : name,
+           QString::fromLatin1(parent ? parent->metaObject()->className() : "nothing"));
+}
+
+bool showsFocusRing(QWidget& focused) {
+  // Focus comes afresh from Tab, as the window may have been turned to since.
+  focused.clearFocus();
+  focused.setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  // The control's ring, or the ring of the field or box it is part of.
+  for (QWidget* at = &focused; at; at = at->isWindow() ? nullptr : at->parentWidget())
+    for (const FocusRing* ring : at->findChildren<FocusRing*>(Qt::FindDirectChildrenOnly))
+      if (ring->shown()) return true;
+  return false;
+}
+
+QStringList focusFaults(QWidget& focused) {
+  QStringList faults;
+  const QString who = describeControl(focused);
+  QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&focused);
+  if (!element || element->text(QAccessible::Name).trimmed().isEmpty()) faults << who + ": no name";
+  // A screen reader finds a control by going down from the application.
+  for (QAccessibleInterface* at = element; at;) {
+    QAccessibleInterface* parent = at->parent();
+    if (!parent) break;
+    if (parent->indexOfChild(at) < 0) {
+      faults << who + ": out of reach, not a child of its parent " +
+                    QString::fromLatin1(parent->object() ? parent->object()->metaObject()->className() : "part");
+      break;
+    }
+    at = parent;
+  }
+  if (!showsFocusRing(focused)) faults << who + ": no focus ring";
+  return faults;
+}
+
+QStringList keyboardFaults(QWidget& window) {
+  QStringList faults;
+  for (QWidget* control : tabStops(window)) faults << focusFaults(*control);
+  return faults;
+}
+
+}  // namespace lanternwick
