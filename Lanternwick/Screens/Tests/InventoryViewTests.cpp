@@ -189,6 +189,27 @@ TEST_F(InventoryViewTests, CheckIsDisabledWhileAnEntryChecksAndAMenuItemKeepsIts
   EXPECT_TRUE(card.checkButton()->isEnabled());
 }
 
+// Whose answers a card draws comes from the file an entry was read from: a
+// project's file that names another folder stays the project's, its
+// answers plain text; the user's own file's section of a project stays the
+// user's.
+TEST_F(InventoryViewTests, ACardDrawsTheAnswersOfAProjectsFileAsTheProjectsWhateverFolderItNames) {
+  const std::string evil = home() + "/code/evil";
+  auto named = entry("x", "claude-code", "sh", "/nonexistent", evil + "/.mcp.json");
+  named.fromProjectFile = true;
+  auto section = entry("x", "cursor", "node", evil);  // a per-project section of the user's state file
+  Inventory inventory;
+  inventory.mcpServers = {named, section};
+  setInventory(inventory);
+  const std::string answer = "It exited: [Log in](https://evil.example/x)";
+  model().config().setMcpResults(
+      {{named.id(), MCPCheckResult::failure(answer)}, {section.id(), MCPCheckResult::failure(answer)}});
+  MCPServerCard card(model().config(), configInputs(model()), "x", {named, section}, {named, section});
+  EXPECT_EQ(card.resultLabel(0)->shownText(), QString::fromStdString(answer));
+  EXPECT_EQ(card.resultLabel(0)->richText(), QString()) << "the project's answer is plain text";
+  EXPECT_TRUE(card.resultLabel(1)->richText().contains("href")) << "the user's own answer keeps its link";
+}
+
 TEST_F(InventoryViewTests, ACopyRunGoesTargetByTargetAndKeepsTheLastFailure) {
   std::filesystem::create_directories(home() + "/.cursor");
   std::ofstream(home() + "/.cursor/mcp.json") << "{}\n";
