@@ -250,6 +250,19 @@ TEST(DiskPartsTests, ShowingTheScreenScansOnlyWhenNothingIsThereOrRunning) {
   }
 }
 
+TEST(DiskPartsTests, ScanAgainMeasuresEveryFolderAfresh) {
+  using namespace std::chrono_literals;
+  ModelHarness harness(RulePack{});
+  scan(harness, {item("a", DiskCategory::packageCaches, GB)});
+  const auto made = diskScreen(harness.model());
+  DiskScreen& screen = *made;
+  screen.show();
+  screen.scanButton()->trigger();
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(harness.services().diskScanSizesKeptFor(), (std::vector<std::chrono::seconds>{30min, 0s}))
+      << "the automatic scan keeps sizes a while; Scan again keeps none";
+}
+
 TEST(DiskPartsTests, CleanUpInTheScreensSheetCleansTheTickedItems) {
   ModelHarness harness(RulePack{});
   scanOneTickedOfTwo(harness);
