@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
@@ -45,11 +46,19 @@ void TrayIcon::hidePanel() {
   if (panel_) panel_->close();
 }
 
-StatusPanelWindow::StatusPanelWindow() : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint) {
+// A tool window, not a popup: Qt lists a popup to screen readers as a menu
+// only, never among the application's windows, where a reader looks for the
+// panel. It closes as a popup would, once the user turns to another window.
+StatusPanelWindow::StatusPanelWindow() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint) {
   // Qt gives a plain widget the role of a client area, even as a window: its
   // own interface says window, so AT-SPI lists the panel with the app's
   // other windows.
   setAccessibleElement(*this, {.role = QAccessible::Window, .keepsChildren = true});
+}
+
+bool StatusPanelWindow::event(QEvent* event) {
+  if (event->type() == QEvent::WindowDeactivate) close();
+  return QWidget::event(event);
 }
 
 void TrayIcon::refresh() {
@@ -86,6 +95,8 @@ void TrayIcon::showPanel() {
   panel->move(popupPosition(cursor, panel->size(), available));
   panel_ = panel;
   panel->show();
+  panel->raise();
+  panel->activateWindow();
 }
 
 }  // namespace lanternwick

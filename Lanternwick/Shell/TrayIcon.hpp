@@ -20,12 +20,16 @@ namespace lanternwick {
 
 class AppModel;
 
-// The status panel's window: a frameless popup that a screen reader sees as
-// a window named "Lanternwick status", described by what needs the user.
+// The status panel's window: a frameless window that closes when another
+// one is turned to, and that a screen reader finds among the app's windows,
+// named "Lanternwick status" and described by what needs the user.
 class StatusPanelWindow final : public QWidget {
   Q_OBJECT
  public:
   StatusPanelWindow();
+
+ protected:
+  bool event(QEvent* event) override;
 };
 
 class TrayIcon final : public QObject, public PanelHost {

@@ -248,15 +248,21 @@ TEST(AppDelegateTests, TheTrayMenuHasTheAppsActions) {
 
   tray.showPanel();
   ASSERT_NE(tray.panel(), nullptr);
-  EXPECT_TRUE(tray.panel()->windowFlags().testFlag(Qt::Popup));
   EXPECT_TRUE(tray.panel()->windowFlags().testFlag(Qt::FramelessWindowHint));
-  // A screen reader finds it as a window with a name and a description.
+  // A screen reader finds it among the app's windows, with a name and a
+  // description.
   QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(tray.panel());
   ASSERT_NE(accessible, nullptr);
   EXPECT_EQ(accessible->role(), QAccessible::Window);
   EXPECT_EQ(accessible->text(QAccessible::Name), "Lanternwick status");
   EXPECT_EQ(accessible->text(QAccessible::Description), "Lanternwick");
-  tray.panel()->close();
+  QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+  ASSERT_NE(application, nullptr);
+  EXPECT_GE(application->indexOfChild(accessible), 0) << "listed with the app's windows";
+  // Turning to another window closes it, as a click outside a popup would.
+  QEvent deactivated(QEvent::WindowDeactivate);
+  QApplication::sendEvent(tray.panel(), &deactivated);
+  EXPECT_FALSE(tray.panel()->isVisible());
 }
 
 TEST(AppDelegateTests, TheTrayPanelClosesAndAsksForTheMainWindow) {
