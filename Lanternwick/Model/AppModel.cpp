@@ -58,6 +58,7 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
                *dependencies_.tasks,    *dependencies_.services,   *dependencies_.defaults, *dependencies_.build,
                *dependencies_.notifier, *dependencies_.widget,     *dependencies_.editor,   *dependencies_.autostart},
       store_(*dependencies_.defaults) {
+  connect(&findingFocus_, &FindingFocus::changed, this, [this] { touch(Field::focusedFindingGroup); });
   config_ = std::make_unique<ConfigArea>(
       context_, ConfigArea::Hooks{
                     .reportStored =

@@ -17,6 +17,7 @@
 #include "Lanternwick/Model/Area.hpp"
 #include "Lanternwick/Model/Config/ConfigActions.hpp"
 #include "Lanternwick/Model/Config/ConfigArea.hpp"
+#include "Lanternwick/Model/Config/FindingFocus.hpp"
 #include "Lanternwick/Model/Disk/DiskArea.hpp"
 #include "Lanternwick/Model/Inventory/MCPActions.hpp"
 #include "Lanternwick/Model/ModelContext.hpp"
@@ -98,10 +99,10 @@ class AppModel final : public AreaOf<AppModel> {
   // The root's own properties.
   const std::optional<Section>& selection() const { return selection_; }
   void setSelection(std::optional<Section> value) { assign(selection_, value, Field::selection); }
-  const std::optional<std::string>& focusedFindingGroup() const { return focusedFindingGroup_; }
-  void setFocusedFindingGroup(std::optional<std::string> value) {
-    assign(focusedFindingGroup_, std::move(value), Field::focusedFindingGroup);
-  }
+  const std::optional<std::string>& focusedFindingGroup() const { return findingFocus_.group(); }
+  void setFocusedFindingGroup(std::optional<std::string> value) { findingFocus_.setGroup(std::move(value)); }
+  // The same value, for the Config views, which get it alone.
+  FindingFocus& findingFocus() { return findingFocus_; }
   const std::optional<std::string>& lastError() const { return lastError_; }
   void setLastError(std::optional<std::string> value) { assign(lastError_, std::move(value), Field::lastError); }
   const AppSettings& storedSettings() const { return storedSettings_; }
@@ -242,7 +243,8 @@ class AppModel final : public AreaOf<AppModel> {
   NotificationPolicy policy_;
 
   std::optional<Section> selection_ = Section::overview;
-  std::optional<std::string> focusedFindingGroup_;
+  // Its changes are announced as the root's `focusedFindingGroup` too.
+  FindingFocus findingFocus_;
   std::optional<std::string> lastError_;
   AppSettings storedSettings_;
   NotificationPolicy::State notificationState_;

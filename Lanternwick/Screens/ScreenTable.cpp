@@ -83,7 +83,7 @@ ConfigView::Inputs configInputs(AppModel& model) {
       .mcp = model.mcpActions(),
       .sessions = model.sessions(),
       .desktop = model.desktop(),
-      .focus = model,
+      .focus = model.findingFocus(),
       .checkAgain = [&model] { return model.runCheck(); },
       .trustedProjects = [&model] { return model.settings().trustedProjects; },
       .setTrustedProjects =

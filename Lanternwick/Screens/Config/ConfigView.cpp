@@ -5,8 +5,8 @@
 #include "Lanternwick/DesignSystem/StudioPage.hpp"
 #include "Lanternwick/DesignSystem/StudioTabs.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
-#include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Model/Config/ConfigArea.hpp"
+#include "Lanternwick/Model/Config/FindingFocus.hpp"
 #include "Lanternwick/Model/OnChange.hpp"
 #include "Lanternwick/Screens/Config/FindingCard.hpp"
 #include "Lanternwick/Screens/Config/FindingsList.hpp"
@@ -52,10 +52,9 @@ ConfigView::ConfigView(ConfigArea& config, Inputs inputs, QWidget* parent)
   makeBody();
   updateHeader();
   onChange(config_, {ConfigArea::Field::isChecking, ConfigArea::Field::report}, this, [this] { updateHeader(); });
-  connect(&inputs_.focus, &AppModel::changed, this, [this](AppModel::Field field) {
+  onChange(inputs_.focus, {FindingFocus::Field::group}, this, [this] {
     // Only a new group to go to: clearing the focus leaves the tab alone.
-    if (field == AppModel::Field::focusedFindingGroup && inputs_.focus.focusedFindingGroup())
-      showTab(ConfigTab::findings);
+    if (inputs_.focus.group()) showTab(ConfigTab::findings);
   });
 }
 
@@ -122,7 +121,7 @@ DemoKeyOutcome ConfigView::applyDemoKey(std::string_view key, std::string_view v
   if (key == "focus") {
     // The kit's clock stands still, so the focus step's wait never ends
     // there: the card is scrolled to at once and stays marked.
-    inputs_.focus.setFocusedFindingGroup(std::string(value));
+    inputs_.focus.setGroup(std::string(value));
     if (FindingsList* list = findings()) list->scrollToRule(std::string(value));
     return DemoKeyOutcome::applied(nullptr, 500);
   }

@@ -30,11 +30,11 @@
 
 namespace lanternwick {
 
-class AppModel;
 class ConfigActions;
 class ConfigArea;
 class Desktop;
 class FindingCard;
+class FindingFocus;
 class FindingsList;
 class HistoryView;
 class InventoryView;
@@ -62,9 +62,8 @@ class ConfigView final : public QWidget {
     // The skills' use, loaded when the inventory shows them.
     SessionsArea& sessions;
     Desktop& desktop;
-    // The root, for the finding group another screen points at: its
-    // `focusedFindingGroup()`, announced as `AppModel::Field::focusedFindingGroup`.
-    AppModel& focus;
+    // The finding group another screen points at.
+    FindingFocus& focus;
     // What "Check again" awaits.
     std::function<QFuture<void>()> checkAgain;
     // The projects whose own servers the user allowed to run, and storing a

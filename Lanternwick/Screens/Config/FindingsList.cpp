@@ -14,7 +14,7 @@
 #include "Lanternwick/DesignSystem/StudioLoading.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/SymbolView.hpp"
-#include "Lanternwick/Model/AppModel.hpp"
+#include "Lanternwick/Model/Config/FindingFocus.hpp"
 #include "Lanternwick/Model/Config/FindingGroups.hpp"
 #include "Lanternwick/Model/Config/FindingsListPresenter.hpp"
 #include "Lanternwick/Model/OnChange.hpp"
@@ -121,7 +121,7 @@ FindingsList::FindingsList(ConfigArea& config, const ConfigView::Inputs& inputs,
           .make =
               [this](const FindingGroup& group, std::size_t) {
                 auto* card = new FindingCard(config_, inputs_.actions, inputs_.desktop, group.findings,
-                                             inputs_.focus.focusedFindingGroup() == group.ruleID, 3, cardsHolder_);
+                                             inputs_.focus.group() == group.ruleID, 3, cardsHolder_);
                 card->setProperty("newCard", true);
                 return card;
               },
@@ -143,11 +143,9 @@ FindingsList::FindingsList(ConfigArea& config, const ConfigView::Inputs& inputs,
 
   showReport();
   onChange(config_, {ConfigArea::Field::report}, this, [this] { showReport(); });
-  connect(&inputs_.focus, &AppModel::changed, this, [this](AppModel::Field field) {
-    if (field == AppModel::Field::focusedFindingGroup) {
-      updateHighlights();
-      if (layout_ == Layout::findings) revealFocusedGroup();
-    }
+  onChange(inputs_.focus, {FindingFocus::Field::group}, this, [this] {
+    updateHighlights();
+    if (layout_ == Layout::findings) revealFocusedGroup();
   });
 }
 
@@ -255,19 +253,18 @@ std::vector<FilterPill*> FindingsList::pills() const {
 int FindingsList::cardTop(const FindingCard* card) const { return card->mapTo(column_, QPoint(0, 0)).y(); }
 
 void FindingsList::updateHighlights() {
-  for (const std::string& rule : cards_->keys())
-    cards_->find(rule)->setHighlighted(inputs_.focus.focusedFindingGroup() == rule);
+  for (const std::string& rule : cards_->keys()) cards_->find(rule)->setHighlighted(inputs_.focus.group() == rule);
 }
 
 void FindingsList::revealFocusedGroup() {
-  const std::optional<std::string> focus = inputs_.focus.focusedFindingGroup();
+  const std::optional<std::string> focus = inputs_.focus.group();
   if (!focus) return;
   setFilter(std::nullopt);
   Scheduler& scheduler = config_.context().scheduler;
   scheduler.schedule(focusWaitSeconds, this, [this, rule = *focus, &scheduler] {
     scrollToRule(rule);
     scheduler.schedule(focusMarkSeconds, this, [this, rule] {
-      if (inputs_.focus.focusedFindingGroup() == rule) inputs_.focus.setFocusedFindingGroup(std::nullopt);
+      if (inputs_.focus.group() == rule) inputs_.focus.setGroup(std::nullopt);
     });
   });
 }
