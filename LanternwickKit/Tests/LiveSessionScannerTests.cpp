@@ -414,10 +414,16 @@ TEST(LiveSessionScannerOnThisMachine, FindsAChildStartedUnderAToolsName) {
 
   LiveSessionScanner scanner(pack, home.path(), table);
   std::vector<LiveSession> sessions;
-  // The child may still be between fork and exec for a moment.
+  // The child may still be between fork and exec for a moment, and just
+  // past the exec the kernel may not yet count its pages: wait until a
+  // reading shows the whole program.
+  const auto started = [&](const LiveSession& s) {
+    return s.process.pid == child && s.process.residentBytes &&
+           *s.process.residentBytes >= static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  };
   for (int attempt = 0; attempt < 200; ++attempt) {
     sessions = scanner.scan(std::chrono::system_clock::now());
-    if (std::ranges::any_of(sessions, [&](const LiveSession& s) { return s.process.pid == child; })) break;
+    if (std::ranges::any_of(sessions, started)) break;
     ::usleep(20'000);
   }
   ::kill(child, SIGKILL);
