@@ -36,7 +36,7 @@
 #include <gtest/gtest.h>
 
 #ifdef LW_DEMO
-#include "Lanternwick/Screens/DemoControls.hpp"
+#include "Lanternwick/Screens/Tests/DemoWindow.hpp"
 #endif
 
 namespace lanternwick {
@@ -46,28 +46,6 @@ namespace {
     ::testing::AddGlobalTestEnvironment(new OffscreenAppEnvironment);
 
 #ifdef LW_DEMO
-
-const Date demoNow =
-    std::chrono::sys_days{std::chrono::June / 9 / 2025} + std::chrono::hours(15) + std::chrono::minutes(41);
-
-// Runs the event loop until the model's pools are idle and a few turns in a
-// row delivered nothing.
-void settle(ModelHarness& harness) {
-  int quietTurns = 0;
-  for (int turn = 0; turn < 2000 && quietTurns < 5; ++turn) {
-    const bool delivered = QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
-    QApplication::sendPostedEvents();
-    quietTurns = harness.poolsIdle() && !delivered ? quietTurns + 1 : 0;
-    QThread::msleep(1);
-  }
-}
-
-DemoControls* controlsIn(QWidget* window) {
-  if (auto* controls = dynamic_cast<DemoControls*>(window)) return controls;
-  for (QWidget* child : window->findChildren<QWidget*>())
-    if (auto* controls = dynamic_cast<DemoControls*>(child)) return controls;
-  return nullptr;
-}
 
 struct Screen {
   const char* name;
