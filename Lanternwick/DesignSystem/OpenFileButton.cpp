@@ -18,6 +18,8 @@ StudioButton* makeOpenFileButton(const QString& path, int line, const std::optio
                                   {StudioButtonStyle::Kind::glass, StudioButtonStyle::Size::small}, parent);
   button->setIcon(symbolIcon(QStringLiteral("arrow.up.forward.square"), Studio::ink, StudioWeight::medium));
   button->setToolTip(plainToolTip(openFileToolTip(path, line, displayPath)));
+  // Read out with the file it opens: a card may hold several.
+  button->setAccessibleName(openFileToolTip(path, line, displayPath));
   QObject::connect(button, &QAbstractButton::clicked, button, [path, line, open = std::move(open)] {
     if (open) open(path, line);
   });

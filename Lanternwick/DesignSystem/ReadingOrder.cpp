@@ -1,48 +1,89 @@
 #include "Lanternwick/DesignSystem/ReadingOrder.hpp"
 
+#include <QApplication>
 #include <QLayout>
 #include <QList>
+#include <QSet>
+#include <QSplitter>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace lanternwick {
 namespace {
 
-void collect(QWidget& widget, QList<QWidget*>& controls);
-
-void collect(QLayout& layout, QList<QWidget*>& controls) {
+void laidOut(QLayout& layout, QList<QWidget*>& parts) {
   for (int index = 0; index < layout.count(); ++index) {
     QLayoutItem* item = layout.itemAt(index);
     if (QWidget* widget = item->widget()) {
-      collect(*widget, controls);
+      parts.append(widget);
     } else if (QLayout* inner = item->layout()) {
-      collect(*inner, controls);
+      laidOut(*inner, parts);
     }
   }
 }
 
-// A widget with a layout shows what the layout holds (a child taken out of it
-// is on its way out); one without places its children itself, in the order
-// they were made.
-void collect(QWidget& widget, QList<QWidget*>& controls) {
-  if ((widget.focusPolicy() & Qt::TabFocus) && !widget.focusProxy()) controls.append(&widget);
-  if (QLayout* layout = widget.layout()) {
-    collect(*layout, controls);
-    return;
+// The parts a widget shows, in reading order: its layout's items first to
+// last (a splitter's panes left to right), and a part it places itself (no
+// layout, or one laid over the layout's items, like a banner over a list)
+// before the first item that starts where it does or below.
+QList<QWidget*> partsInOrder(QWidget& widget) {
+  QList<QWidget*> parts;
+  QSet<QWidget*> placed;
+  if (auto* splitter = qobject_cast<QSplitter*>(&widget)) {
+    for (int index = 0; index < splitter->count(); ++index) parts.append(splitter->widget(index));
+  } else if (QLayout* layout = widget.layout()) {
+    laidOut(*layout, parts);
   }
+  for (QWidget* part : parts) placed.insert(part);
   for (QObject* child : widget.children()) {
     auto* part = qobject_cast<QWidget*>(child);
-    if (part && !part->isWindow()) collect(*part, controls);
+    if (!part || part->isWindow() || placed.contains(part) || qobject_cast<QSplitterHandle*>(part)) continue;
+    const auto below = std::ranges::find_if(parts, [&](QWidget* other) {
+      return placed.contains(other) && other->geometry().top() >= part->geometry().top();
+    });
+    parts.insert(below - parts.begin(), part);
   }
+  return parts;
+}
+
+void collect(QWidget& widget, QList<QWidget*>& controls) {
+  if ((widget.focusPolicy() & Qt::TabFocus) && !widget.focusProxy()) controls.append(&widget);
+  for (QWidget* part : partsInOrder(widget)) collect(*part, controls);
+}
+
+QList<QWidget*> controlsUnder(QWidget& root) {
+  QList<QWidget*> controls;
+  collect(root, controls);
+  return controls;
 }
 
 }  // namespace
 
 void tabInReadingOrder(QWidget& root) {
-  QList<QWidget*> controls;
-  collect(root, controls);
+  QList<QWidget*> controls = controlsUnder(root);
   controls.removeAll(&root);
   for (qsizetype index = 1; index < controls.size(); ++index)
     QWidget::setTabOrder(controls[index - 1], controls[index]);
+}
+
+bool focusInReadingOrder(QWidget& scope, bool next) {
+  QList<QWidget*> controls;
+  for (QWidget* control : controlsUnder(scope)) {
+    if (control != &scope && control->isVisibleTo(&scope) && control->isEnabled()) controls.append(control);
+  }
+  if (controls.isEmpty()) return false;
+  // Where the focus is now: the control itself, or the nearest control around
+  // the part that holds it.
+  qsizetype at = -1;
+  for (QWidget* focused = QApplication::focusWidget(); focused && at < 0; focused = focused->parentWidget()) {
+    at = controls.indexOf(focused);
+    if (focused == &scope) break;
+  }
+  const qsizetype count = controls.size();
+  const qsizetype target = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+  controls[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
 }
 
 }  // namespace lanternwick

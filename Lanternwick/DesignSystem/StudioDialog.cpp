@@ -2,6 +2,7 @@
 
 #include "Lanternwick/DesignSystem/AccessibleElement.hpp"
 #include "Lanternwick/DesignSystem/MarkdownText.hpp"
+#include "Lanternwick/DesignSystem/ReadingOrder.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
@@ -313,5 +314,7 @@ void StudioDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (QAbstractButton* focus = default_ ? default_ : escapeButton()) focus->setFocus(Qt::OtherFocusReason);
 }
+
+bool StudioDialog::focusNextPrevChild(bool next) { return focusInReadingOrder(*this, next); }
 
 }  // namespace lanternwick

@@ -67,6 +67,7 @@ class StudioDialog final : public QDialog {
   void setVisible(bool visible) override;
 
  protected:
+  bool focusNextPrevChild(bool next) override;
   void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;

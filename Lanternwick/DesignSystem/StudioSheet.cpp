@@ -1,5 +1,6 @@
 #include "Lanternwick/DesignSystem/StudioSheet.hpp"
 
+#include "Lanternwick/DesignSystem/ReadingOrder.hpp"
 #include "Lanternwick/DesignSystem/StudioFonts.hpp"
 #include "Lanternwick/DesignSystem/StudioText.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
@@ -40,5 +41,7 @@ void StudioSheet::addFooterButton(QAbstractButton* button) {
 }
 
 void StudioSheet::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Studio::color(Studio::ground)); }
+
+bool StudioSheet::focusNextPrevChild(bool next) { return focusInReadingOrder(*this, next); }
 
 }  // namespace lanternwick

@@ -29,6 +29,7 @@ class StudioSheet : public QDialog {
   void addFooterButton(QAbstractButton* button);
 
  protected:
+  bool focusNextPrevChild(bool next) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:

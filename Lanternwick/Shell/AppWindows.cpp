@@ -1,5 +1,6 @@
 #include "Lanternwick/Shell/AppWindows.hpp"
 
+#include "Lanternwick/DesignSystem/ReadingOrder.hpp"
 #include "Lanternwick/Screens/Main/MainWindow.hpp"
 #include "Lanternwick/Screens/Settings/SettingsScreen.hpp"
 
@@ -46,5 +47,7 @@ SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent) : QWidget(paren
   setMinimumSize(minimumSize);
   resize(defaultSize);
 }
+
+bool SettingsWindow::focusNextPrevChild(bool next) { return focusInReadingOrder(*this, next); }
 
 }  // namespace lanternwick

@@ -43,6 +43,9 @@ class SettingsWindow final : public QWidget {
   static constexpr QSize defaultSize{980, 720};
   static constexpr QSize minimumSize{680, 560};
   explicit SettingsWindow(AppModel& model, QWidget* parent = nullptr);
+
+ protected:
+  bool focusNextPrevChild(bool next) override;
 };
 
 }  // namespace lanternwick

@@ -1,6 +1,7 @@
 #include "Lanternwick/Shell/TrayIcon.hpp"
 
 #include "Lanternwick/DesignSystem/AccessibleElement.hpp"
+#include "Lanternwick/DesignSystem/ReadingOrder.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Screens/Panel/MenuBarView.hpp"
 #include "Lanternwick/Shell/TrayLabel.hpp"
@@ -98,5 +99,7 @@ void TrayIcon::showPanel() {
   panel->raise();
   panel->activateWindow();
 }
+
+bool StatusPanelWindow::focusNextPrevChild(bool next) { return focusInReadingOrder(*this, next); }
 
 }  // namespace lanternwick

@@ -30,6 +30,7 @@ class StatusPanelWindow final : public QWidget {
 
  protected:
   bool event(QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 };
 
 class TrayIcon final : public QObject, public PanelHost {

@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QMap>
 #include <QTest>
 #include <QWidget>
 
@@ -72,9 +73,45 @@ QStringList focusFaults(QWidget& focused) {
   return faults;
 }
 
+QStringList readingOrderFaults(const std::vector<QWidget*>& stops) {
+  QStringList faults;
+  const auto placed = [](QWidget& control) {
+    return QRect(control.mapTo(control.window(), QPoint(0, 0)), control.size());
+  };
+  for (std::size_t index = 1; index < stops.size(); ++index) {
+    // A scroll area and what it holds are read together.
+    if (stops[index - 1]->isAncestorOf(stops[index]) || stops[index]->isAncestorOf(stops[index - 1])) continue;
+    const QRect before = placed(*stops[index - 1]);
+    const QRect now = placed(*stops[index]);
+    if (now.bottom() < before.top() && now.left() <= before.right())
+      faults << describeControl(*stops[index]) + ": after " + describeControl(*stops[index - 1]) + ", above it";
+  }
+  return faults;
+}
+
+QStringList sharedNameFaults(const std::vector<QWidget*>& stops) {
+  QMap<QString, int> counts;
+  for (QWidget* stop : stops) {
+    // A text read where it stands may repeat; a control that acts may not.
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(stop);
+    QAccessibleActionInterface* acts = element ? element->actionInterface() : nullptr;
+    if (!acts || !(acts->actionNames().contains(QAccessibleActionInterface::pressAction()) ||
+                   acts->actionNames().contains(QAccessibleActionInterface::toggleAction())))
+      continue;
+    const QString name = element ? element->text(QAccessible::Name).trimmed() : QString();
+    if (!name.isEmpty()) ++counts[name];
+  }
+  QStringList faults;
+  for (auto [name, count] : counts.asKeyValueRange())
+    if (count > 1) faults << QStringLiteral("'%1' names %2 controls").arg(name).arg(count);
+  return faults;
+}
+
 QStringList keyboardFaults(QWidget& window) {
   QStringList faults;
-  for (QWidget* control : tabStops(window)) faults << focusFaults(*control);
+  const std::vector<QWidget*> stops = tabStops(window);
+  for (QWidget* control : stops) faults << focusFaults(*control);
+  faults << readingOrderFaults(stops) << sharedNameFaults(stops);
   return faults;
 }
 

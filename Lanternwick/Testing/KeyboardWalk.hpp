@@ -3,7 +3,8 @@
 // A window walked by Tab as a keyboard or screen-reader user walks it: each
 // control the key reaches, and what is wrong with it when it has focus: no
 // name a screen reader could read, a place in the accessible tree a screen
-// reader can't reach from the application, or no focus ring shown.
+// reader can't reach from the application, or no focus ring shown; and where
+// the order leaves the order a person reads the window in.
 
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,15 @@ bool showsFocusRing(QWidget& focused);
 
 // What is wrong with the focused control, one line each, empty when nothing.
 QStringList focusFaults(QWidget& focused);
+
+// Where Tab leaves the reading order: a stop that lies wholly above the one
+// before it and not in a column to its right ("'Open' after 'Copy fix', above
+// it"). Columns are read one after another, each from the top.
+QStringList readingOrderFaults(const std::vector<QWidget*>& stops);
+
+// Names that more than one control that acts (a press or a toggle) carries:
+// a screen reader user can't tell those apart ("'Open' names 2 controls").
+QStringList sharedNameFaults(const std::vector<QWidget*>& stops);
 
 // Every fault of every control Tab reaches in the window.
 QStringList keyboardFaults(QWidget& window);

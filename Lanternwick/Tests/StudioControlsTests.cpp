@@ -2,6 +2,7 @@
 #include "Lanternwick/DesignSystem/FilterPill.hpp"
 #include "Lanternwick/DesignSystem/FocusRing.hpp"
 #include "Lanternwick/DesignSystem/MiniRow.hpp"
+#include "Lanternwick/DesignSystem/ReadingOrder.hpp"
 #include "Lanternwick/DesignSystem/StudioButton.hpp"
 #include "Lanternwick/DesignSystem/StudioCheckbox.hpp"
 #include "Lanternwick/DesignSystem/StudioDialog.hpp"
@@ -18,8 +19,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -566,6 +569,59 @@ TEST(StudioDialogTests, TheDefaultButtonTakesReturnAndCancelTakesEscapeAndClosin
   QTest::keyClick(&alert, Qt::Key_Return);
   ASSERT_EQ(finished.size(), 1);
   EXPECT_EQ(alert.clickedButton(), ok);
+}
+
+// A window that Tabs in reading order, as the app's windows do.
+class ReadingWindow final : public QWidget {
+ protected:
+  bool focusNextPrevChild(bool next) override { return focusInReadingOrder(*this, next); }
+};
+
+// Tab goes as the layouts place the controls, not in the order they were
+// made: a row put above the others after them, a banner laid over the top
+// outside the layout (before them), hidden and disabled ones passed over, and
+// round from the last to the first both ways.
+TEST(StudioControlsTests, TabFollowsTheLayoutsNotTheOrderControlsWereMade) {
+  ReadingWindow window;
+  window.setAttribute(Qt::WA_DontShowOnScreen);
+  auto* column = new QVBoxLayout(&window);
+  const auto button = [&](const char* name) {
+    auto* made = new QPushButton(QString::fromLatin1(name), &window);
+    made->setFocusPolicy(Qt::StrongFocus);
+    return made;
+  };
+  QPushButton* second = button("second");
+  QPushButton* hidden = button("hidden");
+  QPushButton* disabled = button("disabled");
+  auto* row = new QHBoxLayout;
+  QPushButton* fourth = button("fourth");
+  QPushButton* third = button("third");
+  row->addWidget(third);
+  row->addWidget(fourth);
+  column->addWidget(second);
+  column->addWidget(hidden);
+  column->addWidget(disabled);
+  column->addLayout(row);
+  column->insertWidget(0, button("first"));
+  button("banner")->move(0, 0);
+  hidden->hide();
+  disabled->setEnabled(false);
+  window.resize(300, 300);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  second->setFocus();
+
+  const auto walk = [](Qt::Key key, int steps) {
+    QStringList visited;
+    for (int step = 0; step < steps; ++step) {
+      QTest::keyClick(QApplication::focusWidget(), key);
+      auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+      visited << (focused ? focused->text() : QStringLiteral("?"));
+    }
+    return visited;
+  };
+  EXPECT_EQ(walk(Qt::Key_Tab, 5), (QStringList{"third", "fourth", "banner", "first", "second"}));
+  EXPECT_EQ(walk(Qt::Key_Backtab, 3), (QStringList{"first", "banner", "fourth"}));
 }
 
 }  // namespace

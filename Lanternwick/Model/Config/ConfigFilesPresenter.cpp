@@ -90,8 +90,10 @@ ConfigFilesLook presentConfigFiles(const std::optional<DoctorReport>& report, co
     ConfigFileSection section;
     for (const DiscoveredFile* file : shown) {
       if (std::ranges::find(file->tools, tool.id) == file->tools.end()) continue;
-      section.rows.push_back({file->path, displaySafePath(file->path, home), std::string(pathKindSymbol(file->kind)),
-                              applicabilityText(*file, tool.id, toolName)});
+      const std::string shownPath = displaySafePath(file->path, home);
+      section.rows.push_back({file->path, shownPath, std::string(pathKindSymbol(file->kind)),
+                              applicabilityText(*file, tool.id, toolName),
+                              "Open " + shownPath + " in your editor, as " + tool.name + "'s"});
     }
     if (section.rows.empty()) continue;
     section.toolID = tool.id;

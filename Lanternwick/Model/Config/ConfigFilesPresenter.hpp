@@ -27,6 +27,10 @@ struct ConfigFileRow {
   std::string shownPath;  // under the home folder with "~"
   std::string symbol;
   std::string applicability;  // "MCP servers, shared with Codex, Cursor"
+  // Its open button as a screen reader hears it, with the section's tool, as
+  // a shared file has a row under each: "Open ~/AGENTS.md in your editor, as
+  // Codex's".
+  std::string openName;
 
   bool operator==(const ConfigFileRow&) const = default;
 };

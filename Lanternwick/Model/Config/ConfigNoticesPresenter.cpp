@@ -46,7 +46,8 @@ std::vector<ToolUpdateCardLook> presentToolUpdateCards(const std::optional<RuleP
     card.headline = toolName(update.tool) + " updated to " + update.to;
     card.detail = "From " + update.from + ", " + compactAgo(update.date, now);
     for (const ReleaseNote& note : update.releaseNotes(*pack))
-      card.notes.push_back({note.version, openableSource(note.source), note.notes});
+      card.notes.push_back({note.version, openableSource(note.source), note.notes,
+                            "Release notes of " + toolName(update.tool) + " " + note.version});
     if (card.notes.empty()) card.noNotesText = "The rule pack has no config changes noted for these versions.";
     cards.push_back(std::move(card));
   }

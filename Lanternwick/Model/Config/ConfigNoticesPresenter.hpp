@@ -34,6 +34,8 @@ struct ReleaseNoteLook {
   // The note's source, when it is an http or https address.
   std::optional<std::string> sourceURL;
   std::vector<std::string> entries;  // inline Markdown
+  // The source link as a screen reader hears it: "Release notes of Codex 0.31.0".
+  std::string sourceName;
 
   bool operator==(const ReleaseNoteLook&) const = default;
 };

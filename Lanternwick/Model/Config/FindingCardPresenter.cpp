@@ -42,6 +42,7 @@ FindingInstanceLook presentFindingInstance(const Finding& finding, const std::st
   look.message = displaySafeText(shortenedHome(finding.message, home));
   if (finding.changedIn) look.changedIn = "Changed in " + toolName + " " + *finding.changedIn;
   look.openHelp = "Open in your editor at line " + std::to_string(finding.line);
+  look.revealName = "Show " + look.place + " in Folder";
   return look;
 }
 
@@ -65,6 +66,13 @@ FixBoxLook presentFixBox(const std::vector<Finding>& findings, const std::set<st
   look.copyTitle = copied ? "Copied" : "Copy fix";
   look.copySymbol = copied ? "checkmark" : "doc.on.doc";
   if (!findings.empty()) look.sourceURL = openableSource(findings.front().source);
+  // A screen reader hears each button with the problem it is for, as every
+  // card has the same buttons.
+  const std::string about = findings.empty() ? std::string() : ": " + displaySafeText(findings.front().title);
+  look.fixName = look.fixTitle.value_or("") + about;
+  look.copyName = look.copyTitle + about;
+  look.openName = "Open in editor" + about;
+  look.sourceName = "Open the rule's source" + about;
   return look;
 }
 

@@ -47,6 +47,7 @@ struct FindingInstanceLook {
   std::string message;                   // inline Markdown, home paths as "~/"
   std::optional<std::string> changedIn;  // "Changed in Codex 0.31.0"
   std::string openHelp;                  // "Open in your editor at line 12"
+  std::string revealName;                // "Show ~/code/.mcp.json in Folder"
 };
 
 // `toolName` is the model's display name of a tool id.
@@ -61,6 +62,12 @@ struct FixBoxLook {
   std::string copySymbol;  // "doc.on.doc" / "checkmark"
   // The "Source" link: only an http or https address.
   std::optional<std::string> sourceURL;
+  // What a screen reader hears for each button: its title and the problem,
+  // "Copy fix: MCP server command not found".
+  std::string fixName;
+  std::string copyName;
+  std::string openName;
+  std::string sourceName;
 };
 
 // The group's findings the model can fix, in the group's order.

@@ -133,9 +133,11 @@ std::vector<AgentChipLook> agentChips(std::vector<LiveSession> sessions) {
 }
 
 SuggestionLook suggestionLook(const FolderSuggestion& suggestion) {
-  return {"Watch " + displaySafeText(suggestion.folder) + "?",
+  const std::string folder = displaySafeText(suggestion.folder);
+  return {"Watch " + folder + "?",
           "You've run agents in " + counted(suggestion.projectCount, "project", "projects") +
-              " there. Lanternwick checks their configs once it's watched."};
+              " there. Lanternwick checks their configs once it's watched.",
+          "Watch " + folder, "Don't watch " + folder + " for now"};
 }
 
 }  // namespace lanternwick

@@ -80,6 +80,10 @@ std::string folderName(const std::optional<std::string>& cwd);
 struct SuggestionLook {
   std::string title;    // "Watch /home/me/Projects?"
   std::string message;  // "You've run agents in 4 projects there. …"
+  // The buttons as a screen reader hears them: "Watch /home/me/Projects",
+  // "Don't watch /home/me/Projects for now".
+  std::string watchName;
+  std::string dismissName;
   bool operator==(const SuggestionLook&) const = default;
 };
 SuggestionLook suggestionLook(const FolderSuggestion& suggestion);

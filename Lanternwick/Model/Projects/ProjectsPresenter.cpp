@@ -97,8 +97,11 @@ ProjectDetailRowLook diskRow(const DiskItem& item) {
 }
 
 ProjectCardLook card(const char* title, std::optional<std::string> detail, Section target, const char* targetName) {
-  return {
-      .title = title, .detail = std::move(detail), .target = target, .buttonText = "Open " + std::string(targetName)};
+  return {.title = title,
+          .detail = std::move(detail),
+          .target = target,
+          .buttonText = "Open " + std::string(targetName),
+          .buttonName = std::string(title) + ": Open " + targetName};
 }
 
 }  // namespace

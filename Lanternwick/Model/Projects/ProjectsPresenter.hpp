@@ -92,6 +92,7 @@ struct ProjectCardLook {
   std::optional<std::string> detail;
   Section target = Section::overview;
   std::string buttonText;  // "Open Sessions"
+  std::string buttonName;  // as a screen reader hears it: "Token use: Open Sessions"
   std::vector<ProjectDetailRowLook> rows;
   std::string emptyText;  // shown without rows
 

@@ -40,6 +40,13 @@ ServerRowLook presentServerRow(const DevServer& server, const std::unordered_set
   look.statusText = statusText(server);
   if (uptime) look.uptimeText = *uptime;
   look.spokenDescription = accessibilityDescription(server);
+  // Each row has the same buttons: a screen reader hears which server each is for.
+  const std::string which = server.ports.empty()
+                                ? look.command + " (process " + std::to_string(server.process.pid) + ")"
+                                : ":" + look.firstPort;
+  look.openName = "Open " + which + " in the browser";
+  look.revealName = "Show the folder of " + which;
+  look.stopName = "Stop " + which;
   look.statusTone = look.leftBehind ? Look::Tone::accent : isProtected ? Look::Tone::neutral : Look::Tone::green;
   look.sparklineTone = look.statusTone;
   if (server.agent) {

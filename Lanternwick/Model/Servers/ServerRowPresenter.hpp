@@ -44,6 +44,11 @@ struct ServerRowLook {
   std::string command;
   std::string statusText;
   std::string spokenDescription;
+  // The row's buttons as a screen reader hears them: "Open :3000 in the
+  // browser", "Show the folder of :3000", "Stop :3000".
+  std::string openName;
+  std::string revealName;
+  std::string stopName;
   Tone statusTone = Tone::green;
   bool leftBehind = false;
   // The agent's tool id for its mark; none shows statusSymbol instead.

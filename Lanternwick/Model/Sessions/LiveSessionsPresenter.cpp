@@ -89,6 +89,7 @@ SessionTileLook presentSessionTile(const LiveSession& session,
                                   "Memory " + look.memory};
   if (look.waitingLine) spoken.push_back(*look.waitingLine);
   look.spoken = joined(spoken, ", ");
+  look.revealName = "Show the folder of " + look.folderName;
   return look;
 }
 

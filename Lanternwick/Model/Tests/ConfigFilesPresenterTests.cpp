@@ -115,8 +115,9 @@ TEST(ConfigFilesPresenterTests, RowsKeepTheirPathAndTheKindsSymbol) {
       "", home, &toolName);
   ASSERT_EQ(look.sections.size(), 1u);
   EXPECT_EQ(look.sections[0].toolID, "codex");
-  EXPECT_EQ(look.sections[0].rows, (std::vector<ConfigFileRow>{{"/home/u/.codex/prompts/ship.md",
-                                                                "~/.codex/prompts/ship.md", "terminal", "Command"}}));
+  EXPECT_EQ(look.sections[0].rows,
+            (std::vector<ConfigFileRow>{{"/home/u/.codex/prompts/ship.md", "~/.codex/prompts/ship.md", "terminal",
+                                         "Command", "Open ~/.codex/prompts/ship.md in your editor, as Codex's"}}));
 }
 
 TEST(ConfigFilesPresenterTests, EveryKindHasItsLabelAndSymbol) {

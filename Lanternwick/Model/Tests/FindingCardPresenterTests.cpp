@@ -166,6 +166,7 @@ TEST(FindingCardPresenterTests, PlaceShowsHomeAsTildeAndChangedInNamesTheTool) {
     EXPECT_EQ(look.message, c.shownMessage);
     EXPECT_EQ(look.changedIn, c.changedLine);
     EXPECT_EQ(look.openHelp, "Open in your editor at line 12");
+    EXPECT_EQ(look.revealName, "Show " + c.place + " in Folder");
   }
 }
 

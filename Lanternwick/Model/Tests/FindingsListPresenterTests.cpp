@@ -190,10 +190,11 @@ TEST(FindingsListPresenterTests, ToolUpdateCardsFollowThePacksNotes) {
   EXPECT_EQ(cards[0].detail, "From 0.29.1, 3d ago");
   EXPECT_EQ(cards[0].id, "codex@0.29.1->0.32.0");
   EXPECT_EQ(cards[0].noNotesText, std::nullopt);
-  EXPECT_EQ(cards[0].notes, (std::vector<ReleaseNoteLook>{{"0.30.0", std::nullopt, {"`model` moved"}},
-                                                          {"0.31.0", "https://example.com/notes", {"a", "b"}},
-                                                          {"0.31.5", std::nullopt, {"c"}},
-                                                          {"0.32.0", std::nullopt, {"d"}}}));
+  EXPECT_EQ(cards[0].notes, (std::vector<ReleaseNoteLook>{
+                                {"0.30.0", std::nullopt, {"`model` moved"}, "Release notes of Codex 0.30.0"},
+                                {"0.31.0", "https://example.com/notes", {"a", "b"}, "Release notes of Codex 0.31.0"},
+                                {"0.31.5", std::nullopt, {"c"}, "Release notes of Codex 0.31.5"},
+                                {"0.32.0", std::nullopt, {"d"}, "Release notes of Codex 0.32.0"}}));
   const std::string none = "The rule pack has no config changes noted for these versions.";
   for (std::size_t index : {1u, 2u, 3u}) {
     SCOPED_TRACE(cards[index].id);

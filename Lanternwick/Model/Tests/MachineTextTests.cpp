@@ -126,7 +126,8 @@ TEST(MachineTextTests, EveryPresenterShowsWhatHidesInOutsideText) {
        }},
       {"overview folder suggestion",
        [] {
-         return std::vector{suggestionLook({"/srv/" + hostile, 3}).title};
+         const SuggestionLook look = suggestionLook({"/srv/" + hostile, 3});
+         return std::vector{look.title, look.watchName, look.dismissName};
        }},
       {"ports row",
        [] {

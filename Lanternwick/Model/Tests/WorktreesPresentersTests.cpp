@@ -147,6 +147,8 @@ TEST(WorktreesPresentersTests, RowShowsLastActivityOnlyWithADate) {
   EXPECT_EQ(presentWorktreeRow(dated, std::nullopt, now).menu,
             (std::vector<std::string>{"Show in Folder", "Open in Terminal", "Copy Path"}));
   EXPECT_EQ(presentWorktreeRow(dated, std::nullopt, now).name, "wt");
+  EXPECT_EQ(presentWorktreeRow(dated, std::nullopt, now).openName,
+            "Open wt: Show in Folder, Open in Terminal, Copy Path");
 }
 
 TEST(WorktreesPresentersTests, StaleCardCountsRecordsAndRepositoriesAndKeepsOtherDisks) {

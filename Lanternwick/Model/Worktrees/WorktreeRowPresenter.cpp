@@ -94,6 +94,7 @@ WorktreeRowLook presentWorktreeRow(const WorktreeInfo& info, const std::optional
   look.pullRequest = pullRequestLine(lookup);
   if (status.lastActivity) look.lastActivity = relativeDateText(*status.lastActivity, now, localeID);
   look.menu = {"Show in Folder", "Open in Terminal", "Copy Path"};
+  look.openName = "Open " + look.name + ": Show in Folder, Open in Terminal, Copy Path";
   return look;
 }
 

@@ -46,6 +46,9 @@ struct WorktreeRowLook {
   std::optional<PullRequestLine> pullRequest;  // none: nothing to show
   std::string lastActivity;                    // "2 hours ago", or empty without a date
   std::vector<std::string> menu;
+  // The "Open" button as a screen reader hears it: "Open api-fix: Show in
+  // Folder, Open in Terminal, Copy Path".
+  std::string openName;
 
   bool operator==(const WorktreeRowLook&) const = default;
 };

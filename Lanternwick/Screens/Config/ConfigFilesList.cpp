@@ -145,6 +145,7 @@ ConfigFileRowView::ConfigFileRowView(ConfigActions& actions, const ConfigFileRow
   const std::string path = row_.path;
   open_ = makeOpenFileButton(QString::fromStdString(row_.path), 1, QString::fromStdString(row_.shownPath),
                              [&actions, path](const QString&, int) { actions.openInEditor(path, 1); });
+  open_->setAccessibleName(QString::fromStdString(row_.openName));
   line->addWidget(open_, 0, Qt::AlignVCenter);
   stack->addLayout(line);
   setRow(row);

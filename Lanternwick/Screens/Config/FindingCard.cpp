@@ -177,7 +177,7 @@ FindingInstance::FindingInstance(ConfigArea& config, ConfigActions& actions, Des
 
   reveal_ = symbolButton(QString(), "folder", StudioButtonStyle::Kind::ghost, this);
   reveal_->setToolTip("Show in Folder");
-  reveal_->setAccessibleName("Show in Folder");
+  reveal_->setAccessibleName(qText(look_.revealName));
   connect(reveal_, &QAbstractButton::clicked, this, &FindingInstance::reveal);
   row->addWidget(reveal_);
   open_ = makeOpenFileButton(

@@ -87,7 +87,9 @@ FixBox::FixBox(ConfigArea& config, ConfigActions& actions, Desktop& desktop, std
       new StudioButton("Open in editor", {StudioButtonStyle::Kind::ghost, StudioButtonStyle::Size::small}, this);
   connect(open, &QAbstractButton::clicked, this, &FixBox::openInEditor);
   buttons->addWidget(open);
+  open->setAccessibleName(qText(look_.openName));
   sourceButton_ = symbolButton("Source", "arrow.up.right", StudioButtonStyle::Kind::ghost, this);
+  sourceButton_->setAccessibleName(qText(look_.sourceName));
   connect(sourceButton_, &QAbstractButton::clicked, this, &FixBox::openSource);
   buttons->addWidget(sourceButton_);
   buttons->addStretch(1);
@@ -112,8 +114,10 @@ void FixBox::refresh() {
   sourceButton_->setToolTip(look_.sourceURL ? plainToolTip(qText(*look_.sourceURL)) : QString());
   fixButton_->setVisible(look_.fixTitle.has_value());
   fixButton_->setText(qText(look_.fixTitle.value_or("")));
+  fixButton_->setAccessibleName(qText(look_.fixName));
   fixButton_->setEnabled(look_.fixEnabled);
   copyButton_->setText(qText(look_.copyTitle));
+  copyButton_->setAccessibleName(qText(look_.copyName));
   copyButton_->setIcon(symbolIcon(qText(look_.copySymbol), Studio::ink, StudioWeight::semibold));
   sourceButton_->setVisible(look_.sourceURL.has_value());
   error_->setVisible(fixError_.has_value());

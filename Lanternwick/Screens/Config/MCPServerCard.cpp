@@ -154,6 +154,7 @@ MCPServerCard::MCPServerCard(ConfigArea& config, const ConfigView::Inputs& input
   copyButton_->setMenu(menu_);
   header->addWidget(copyButton_);
   checkButton_ = symbolButton("Check", "stethoscope", StudioButtonStyle::Kind::ghost, content);
+  checkButton_->setAccessibleName("Check " + qText(displaySafeText(name_)));
   header->addWidget(checkButton_);
   stack->addLayout(header);
   connect(checkButton_, &QAbstractButton::clicked, this, [this] {

@@ -43,7 +43,7 @@ QWidget* noteView(const ReleaseNoteLook& note, Desktop& desktop, QWidget* parent
     auto* link = symbolButton(QString(), "arrow.up.right", StudioButtonStyle::Kind::ghost, view);
     link->setObjectName("noteSource");
     link->setToolTip(plainToolTip(qText(*note.sourceURL)));
-    link->setAccessibleName("Release notes");
+    link->setAccessibleName(qText(note.sourceName));
     QObject::connect(link, &QAbstractButton::clicked, view,
                      [&desktop, url = *note.sourceURL] { desktop.openURL(url); });
     heading->addWidget(link);

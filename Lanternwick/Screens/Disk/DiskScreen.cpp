@@ -140,6 +140,7 @@ void DiskScreen::rebuildBar() {
   QList<QWidget*> actions;
   if (look_.showsClear) {
     clear_ = new StudioButton("Clear", {StudioButtonStyle::Kind::ghost, StudioButtonStyle::Size::regular});
+    clear_->setAccessibleName("Clear the selection");
     connect(clear_, &QAbstractButton::clicked, this, [this] { disk_.setDiskSelection({}); });
     actions << clear_;
   }

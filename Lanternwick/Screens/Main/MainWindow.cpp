@@ -1,6 +1,7 @@
 #include "Lanternwick/Screens/Main/MainWindow.hpp"
 
 #include "Lanternwick/DesignSystem/Appearance.hpp"
+#include "Lanternwick/DesignSystem/ReadingOrder.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 #include "Lanternwick/Model/AppModel.hpp"
 #include "Lanternwick/Screens/Main/StudioSidebar.hpp"
@@ -110,5 +111,7 @@ DemoKeyOutcome MainWindow::applyDemoKey(std::string_view key, std::string_view v
   return DemoKeyOutcome::applied(alert_);
 }
 #endif
+
+bool MainWindow::focusNextPrevChild(bool next) { return focusInReadingOrder(*this, next); }
 
 }  // namespace lanternwick

@@ -54,6 +54,7 @@ class MainWindow final : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void showSelection();

@@ -16,6 +16,8 @@ SuggestionBanner::SuggestionBanner(AppModel& model, FolderSuggestion suggestion,
       new StudioButton(QStringLiteral("Not now"), {StudioButtonStyle::Kind::ghost, StudioButtonStyle::Size::regular});
   auto* watch = new StudioButton(QStringLiteral("Watch folder"),
                                  {StudioButtonStyle::Kind::glass, StudioButtonStyle::Size::regular});
+  notNow->setAccessibleName(QString::fromStdString(look.dismissName));
+  watch->setAccessibleName(QString::fromStdString(look.watchName));
   notNow_ = notNow;
   watch_ = watch;
   connect(notNow_, &QAbstractButton::clicked, this, &SuggestionBanner::dismiss);

@@ -70,6 +70,7 @@ ProjectDetail::ProjectDetail(AppModel& model, ProjectActivity project, std::func
     const ProjectCardLook& shown = look_.cards[index];
     Card& card = cards_[index];
     card.button = new StudioButton(qText(shown.buttonText), smallGhost);
+    card.button->setAccessibleName(qText(shown.buttonName));
     const Section target = shown.target;
     connect(card.button, &QAbstractButton::clicked, this, [this, target] { model_.setSelection(target); });
     auto* content = new QWidget;

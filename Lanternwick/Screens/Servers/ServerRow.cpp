@@ -242,9 +242,11 @@ ServerRow::ServerRow(ServersArea& area, Desktop& desktop, DevServer server, QWid
   auto* actions = new QHBoxLayout;
   actions->setSpacing(2);
   auto* open = iconButton("globe", "Open in browser", this);
+  open->setAccessibleName(QString::fromStdString(look_.openName));
   connect(open, &QAbstractButton::clicked, this, &ServerRow::openInBrowser);
   actions->addWidget(open);
   auto* folder = iconButton("folder", "Show in Folder", this);
+  folder->setAccessibleName(QString::fromStdString(look_.revealName));
   folder->setEnabled(look_.folder.has_value());
   folderButton_ = folder;
   connect(folder, &QAbstractButton::clicked, this, &ServerRow::revealFolder);
@@ -257,6 +259,7 @@ ServerRow::ServerRow(ServersArea& area, Desktop& desktop, DevServer server, QWid
                        {look_.stopIsAccent ? StudioButtonStyle::Kind::accent : StudioButtonStyle::Kind::glass,
                         StudioButtonStyle::Size::small},
                        stopSlot_);
+  stopButton->setAccessibleName(QString::fromStdString(look_.stopName));
   connect(stopButton, &QAbstractButton::clicked, this, &ServerRow::stop);
   stopButton_ = stopButton;
   auto* stopHolder = new QWidget(stopSlot_);

@@ -183,6 +183,7 @@ void SessionTile::refresh() {
   waitingLine_->setText(qText(look_.waitingLine.value_or("")));
   waitingLine_->setVisible(look_.waitingLine.has_value());
   showFolder_->setVisible(look_.folder.has_value());
+  showFolder_->setAccessibleName(qText(look_.revealName));
   // Breathing starts only when the tile appears waiting; a session that
   // stops waiting ends it, and one that waits again rests.
   if (!look_.waiting) breathing_.setWanted(false);

@@ -233,7 +233,7 @@ QStringList unknownFaults(const QStringList& faults) {
 
 // Every screen filled from the screen kit's demo state, walked by Tab: each
 // control it reaches has a name, sits where a screen reader finds it and
-// draws the focus ring (a sheet a key opens is walked in place of the window).
+// draws the focus ring, in the order the screen reads (a sheet a key opens is walked in place of the window).
 TEST(MainWindowTests, EveryControlTabReachesIsNamedReachableAndShowsItsFocus) {
   struct Walk {
     const char* name;
@@ -287,6 +287,7 @@ TEST(MainWindowTests, EveryControlTabReachesIsNamedReachableAndShowsItsFocus) {
     EXPECT_GT(stops.size(), 3u);
     QStringList faults;
     for (QWidget* stop : stops) faults << focusFaults(*stop);
+    faults << readingOrderFaults(stops) << sharedNameFaults(stops);
     EXPECT_EQ(unknownFaults(faults).join('\n').toStdString(), "");
     if (walked != &window) walked->close();
   }

@@ -99,7 +99,7 @@ TEST(ServerRowTests, RowActionsShowSymbolsWithoutAnIconTheme) {
     SCOPED_TRACE(name.toStdString());
     QAbstractButton* found = nullptr;
     for (QAbstractButton* button : row.findChildren<QAbstractButton*>())
-      if (button->accessibleName() == name) found = button;
+      if (button->toolTip() == name) found = button;
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->text(), QString()) << "a symbol, never a word in its place";
     EXPECT_FALSE(found->icon().isNull());

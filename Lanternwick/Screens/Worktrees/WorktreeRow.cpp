@@ -227,6 +227,7 @@ void WorktreeRow::build() {
 
   open_ = new StudioButton("Open", {StudioButtonStyle::Kind::glass, StudioButtonStyle::Size::small}, self);
   open_->setIcon(symbolIcon("folder", Studio::ink));
+  open_->setAccessibleName(qText(look_.openName));
   connect(open_, &QAbstractButton::clicked, this, [this] {
     StudioMenu* menu = makeMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -251,10 +251,10 @@ class Tour:
         else:
             print("  (this Config page has no \"Check again\"; its findings are those of the check at start)")
         heading = self.text_shown(f"the finding card {title!r}", 90, role="heading", contains=title)
-        card = next((a for a in heading.ancestors() if a.find(role="push button", name="Fix it")), None)
+        card = next((a for a in heading.ancestors() if a.find(role="push button", name=f"Fix it: {title}")), None)
         if card is None:
             raise TourFailure(f"no \"Fix it\" on the card of {title!r}")
-        self.app.click(card.find(role="push button", name="Fix it"))
+        self.app.click(card.find(role="push button", name=f"Fix it: {title}"))
         skill = self.home.skill
         wait_until("SKILL.md to hold allowed-tools: and no allowedTools:", lambda: (
             b"allowed-tools:" in skill.read_bytes() and b"allowedTools:" not in skill.read_bytes(),
@@ -460,7 +460,7 @@ class Tour:
         self.open_section("Disk")
         row = self.disk_row()
         # The scan ticks what is safe; only shop's node_modules is cleaned here.
-        clear = self.main().find(role="push button", name="Clear")
+        clear = self.main().find(role="push button", name="Clear the selection")
         if clear is not None:
             self.app.click(clear)
             self.text_shown("the action bar reading \"Nothing selected\"", 10, name="Nothing selected")
