@@ -31,5 +31,15 @@ lw_standard_library_false_alarm("stringop-overflow;array-bounds" RuleEngine
   RuleEngine/Text/PathText.cpp)
 lw_standard_library_false_alarm("stringop-overflow;array-bounds" LanternwickKit
   LanternwickKit/Platform/FolderCopy.cpp
-  LanternwickKit/Platform/Files.cpp)
+  LanternwickKit/Platform/Files.cpp
+  LanternwickKit/System/SystemTrash.cpp)
+lw_standard_library_false_alarm("stringop-overflow;array-bounds" LanternwickModel
+  Lanternwick/Model/Config/FindingCardPresenter.cpp
+  Lanternwick/Model/Config/HistoryRowPresenter.cpp
+  Lanternwick/Model/Overview/OverviewPage.cpp
+  Lanternwick/Model/Panel/PanelPresenter.cpp
+  Lanternwick/Model/Servers/ListenerApps.cpp
+  Lanternwick/Model/Servers/ServerRowPresenter.cpp
+  Lanternwick/Model/Worktrees/WorktreeRowPresenter.cpp)
 lw_standard_library_false_alarm(maybe-uninitialized LanternwickKit LanternwickKit/Disk/WorktreeScan.cpp)
+lw_standard_library_false_alarm(maybe-uninitialized LanternwickModel Lanternwick/Model/ServiceFactory.cpp)

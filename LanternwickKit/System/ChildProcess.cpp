@@ -272,7 +272,10 @@ void closeAllBut(std::initializer_list<int> keep) {
   for (int fd : keep) {
     if (fd >= 3 && count < std::size(kept)) kept[count++] = fd;
   }
-  std::sort(kept, kept + count);
+  // At most eight, sorted in place (std::sort's unrolled insertion step
+  // reads as past the end of so short an array to g++'s bounds warning).
+  for (std::size_t index = 1; index < count; ++index)
+    for (std::size_t at = index; at > 0 && kept[at - 1] > kept[at]; --at) std::swap(kept[at - 1], kept[at]);
   unsigned int from = 3;
   for (std::size_t index = 0; index <= count; ++index) {
     unsigned int to = index < count ? static_cast<unsigned int>(kept[index]) : ~0U;
