@@ -78,4 +78,23 @@ QStringList keyboardFaults(QWidget& window) {
   return faults;
 }
 
+namespace {
+
+void collectNames(QAccessibleInterface& element, QStringList& names) {
+  for (int index = 0; index < element.childCount(); ++index) {
+    QAccessibleInterface* child = element.child(index);
+    if (!child) continue;
+    if (const QString name = child->text(QAccessible::Name); !name.isEmpty()) names << name;
+    collectNames(*child, names);
+  }
+}
+
+}  // namespace
+
+QStringList accessibleNamesBelow(QWidget& widget) {
+  QStringList names;
+  if (QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&widget)) collectNames(*element, names);
+  return names;
+}
+
 }  // namespace lanternwick

@@ -32,4 +32,8 @@ QStringList focusFaults(QWidget& focused);
 // Every fault of every control Tab reaches in the window.
 QStringList keyboardFaults(QWidget& window);
 
+// The names a screen reader meets going down from the widget's element,
+// depth first (elements without a name, such as holders, left out).
+QStringList accessibleNamesBelow(QWidget& widget);
+
 }  // namespace lanternwick
