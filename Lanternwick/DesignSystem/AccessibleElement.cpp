@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace lanternwick {
 namespace {
 
@@ -32,6 +34,67 @@ const AccessibleElement* elementOf(const QWidget* widget) {
   const ElementHolder* holder = widget ? holderOf(widget) : nullptr;
   return holder ? &holder->element() : nullptr;
 }
+
+bool takesTabFocus(const QWidget& widget) { return (widget.focusPolicy() & Qt::TabFocus) != 0; }
+
+// The child widgets of a row that shows its controls, or of a widget between
+// it and them, that are such a control or hold one: what readers meet there.
+// Read afresh each time, so a button added or taken away is followed.
+QList<QWidget*> pathsToControls(const QWidget& widget) {
+  QList<QWidget*> paths;
+  for (QWidget* child : widget.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child->isWindow()) continue;
+    if (takesTabFocus(*child)) {
+      paths.append(child);
+      continue;
+    }
+    const QList<QWidget*> inside = child->findChildren<QWidget*>();
+    if (std::ranges::any_of(inside, [](const QWidget* at) { return !at->isWindow() && takesTabFocus(*at); }))
+      paths.append(child);
+  }
+  return paths;
+}
+
+// Whether the widget lies between a row that shows its controls and those
+// controls: no control itself, inside no control, and below no other
+// described widget before the row.
+bool liesInRowShowingControls(const QWidget& widget) {
+  if (widget.isWindow() || takesTabFocus(widget)) return false;
+  for (const QWidget* at = widget.parentWidget(); at != nullptr; at = at->parentWidget()) {
+    if (const AccessibleElement* described = elementOf(at)) return described->showsControls;
+    if (at->isWindow() || takesTabFocus(*at)) return false;
+  }
+  return false;
+}
+
+int indexAmong(const QList<QWidget*>& paths, const QAccessibleInterface* child) {
+  return child && child->object() ? static_cast<int>(paths.indexOf(child->object())) : -1;
+}
+
+QAccessibleInterface* pathAt(const QList<QWidget*>& paths, int x, int y) {
+  for (QWidget* path : paths) {
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(path);
+    if (element && !element->state().invisible && element->rect().contains(x, y)) return element;
+  }
+  return nullptr;
+}
+
+// A widget between a row and its controls: a plain holder, whose only
+// children for readers are those leading on to the controls.
+class PassageAccessible final : public QAccessibleWidget {
+ public:
+  explicit PassageAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Client) {}
+
+  int childCount() const override { return static_cast<int>(pathsToControls(*widget()).size()); }
+  QAccessibleInterface* child(int index) const override {
+    const QList<QWidget*> paths = pathsToControls(*widget());
+    return index >= 0 && index < paths.size() ? QAccessible::queryAccessibleInterface(paths[index]) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return indexAmong(pathsToControls(*widget()), child);
+  }
+  QAccessibleInterface* childAt(int x, int y) const override { return pathAt(pathsToControls(*widget()), x, y); }
+};
 
 // One painted part of a described widget, read from the widget's description
 // each time it is asked, so it follows the widget.
@@ -111,9 +174,14 @@ class ElementAccessible final : public QAccessibleWidget {
   }
   int childCount() const override {
     if (hasParts()) return element()->partCount();
+    if (showsControls()) return static_cast<int>(pathsToControls(*widget()).size());
     return keepsChildren() ? QAccessibleWidget::childCount() : 0;
   }
   QAccessibleInterface* child(int index) const override {
+    if (showsControls()) {
+      const QList<QWidget*> paths = pathsToControls(*widget());
+      return index >= 0 && index < paths.size() ? QAccessible::queryAccessibleInterface(paths[index]) : nullptr;
+    }
     if (hasParts()) {
       if (index < 0 || index >= childCount()) return nullptr;
       while (partIds_.size() <= index) {
@@ -125,6 +193,7 @@ class ElementAccessible final : public QAccessibleWidget {
     return keepsChildren() ? QAccessibleWidget::child(index) : nullptr;
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
+    if (showsControls()) return indexAmong(pathsToControls(*widget()), child);
     if (hasParts()) {
       for (int index = 0; index < partIds_.size(); ++index)
         if (QAccessible::accessibleInterface(partIds_[index]) == child) return index;
@@ -133,6 +202,7 @@ class ElementAccessible final : public QAccessibleWidget {
     return keepsChildren() ? QAccessibleWidget::indexOfChild(child) : -1;
   }
   QAccessibleInterface* childAt(int x, int y) const override {
+    if (showsControls()) return pathAt(pathsToControls(*widget()), x, y);
     if (hasParts()) {
       for (int index = 0; index < childCount(); ++index)
         if (child(index)->rect().contains(x, y)) return child(index);
@@ -181,15 +251,20 @@ class ElementAccessible final : public QAccessibleWidget {
     const AccessibleElement* described = element();
     return described && described->partCount && described->part;
   }
+  bool showsControls() const {
+    const AccessibleElement* described = element();
+    return described && described->showsControls && !hasParts();
+  }
 
   mutable QList<QAccessible::Id> partIds_;
 };
 
 QAccessibleInterface* describedElement(const QString&, QObject* object) {
   if (!object || !object->isWidgetType()) return nullptr;
-  const ElementHolder* holder = holderOf(object);
-  if (!holder) return nullptr;
-  return new ElementAccessible(static_cast<QWidget*>(object), holder->element().role);
+  auto* widget = static_cast<QWidget*>(object);
+  if (const ElementHolder* holder = holderOf(object)) return new ElementAccessible(widget, holder->element().role);
+  if (liesInRowShowingControls(*widget)) return new PassageAccessible(widget);
+  return nullptr;
 }
 
 }  // namespace

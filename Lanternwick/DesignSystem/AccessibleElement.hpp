@@ -4,9 +4,9 @@
 // with a role, a name, a value, a state and named actions, each read from the
 // widget when asked, so they follow it as it changes, and, for a widget that
 // paints parts a reader should meet one by one (the tabs of a tab bar), those
-// parts as its children. The one way the screens and the design system
-// describe such a widget; Qt's own description stays for everything not
-// given here.
+// parts as its children, and for a row with buttons, those buttons. The one
+// way the screens and the design system describe such a widget; Qt's own
+// description stays for everything not given here.
 
 #include <QAccessible>
 #include <QRect>
@@ -46,6 +46,11 @@ struct AccessibleElement {
   // A widget whose children are shown to screen readers too (by default
   // it is one element and its child widgets are hidden).
   bool keepsChildren = false;
+  // One element still (a row read as one sentence), but the controls in it
+  // that Tab reaches, its buttons, are its children, each with its own name,
+  // so a reader that lands on one can place it. The widgets that hold such a
+  // control come between, showing nothing else.
+  bool showsControls = false;
   // Parts it paints, shown as its children in place of its child widgets:
   // how many there are now, and each as it is now.
   std::function<int()> partCount;

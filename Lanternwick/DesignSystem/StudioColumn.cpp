@@ -80,6 +80,9 @@ QScrollArea* pageScrollArea(QWidget* widget, QWidget* parent) {
   area->setFrameShape(QFrame::NoFrame);
   area->setWidgetResizable(true);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // No stop of Tab: the keys that scroll reach it from whichever control in
+  // it has focus, as a key a control leaves goes on to its holders.
+  area->setFocusPolicy(Qt::NoFocus);
   area->viewport()->setAutoFillBackground(false);
   if (widget != nullptr) {
     area->setWidget(widget);

@@ -2,9 +2,11 @@
 
 #include "Lanternwick/DesignSystem/FocusRing.hpp"
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
 #include <QMap>
+#include <QScrollBar>
 #include <QTest>
 #include <QWidget>
 
@@ -75,6 +77,12 @@ QStringList focusFaults(QWidget& focused) {
 
 QStringList readingOrderFaults(const std::vector<QWidget*>& stops) {
   QStringList faults;
+  if (stops.empty()) return faults;
+  // Places as the page lays them out, not as far as the walk scrolled it.
+  for (QAbstractScrollArea* area : stops.front()->window()->findChildren<QAbstractScrollArea*>()) {
+    area->verticalScrollBar()->setValue(0);
+    area->horizontalScrollBar()->setValue(0);
+  }
   const auto placed = [](QWidget& control) {
     return QRect(control.mapTo(control.window(), QPoint(0, 0)), control.size());
   };
@@ -113,6 +121,25 @@ QStringList keyboardFaults(QWidget& window) {
   for (QWidget* control : stops) faults << focusFaults(*control);
   faults << readingOrderFaults(stops) << sharedNameFaults(stops);
   return faults;
+}
+
+namespace {
+
+void collectNames(QAccessibleInterface& element, QStringList& names) {
+  for (int index = 0; index < element.childCount(); ++index) {
+    QAccessibleInterface* child = element.child(index);
+    if (!child) continue;
+    if (const QString name = child->text(QAccessible::Name); !name.isEmpty()) names << name;
+    collectNames(*child, names);
+  }
+}
+
+}  // namespace
+
+QStringList accessibleNamesBelow(QWidget& widget) {
+  QStringList names;
+  if (QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&widget)) collectNames(*element, names);
+  return names;
 }
 
 }  // namespace lanternwick

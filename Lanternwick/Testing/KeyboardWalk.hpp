@@ -42,4 +42,8 @@ QStringList sharedNameFaults(const std::vector<QWidget*>& stops);
 // Every fault of every control Tab reaches in the window.
 QStringList keyboardFaults(QWidget& window);
 
+// The names a screen reader meets going down from the widget's element,
+// depth first (elements without a name, such as holders, left out).
+QStringList accessibleNamesBelow(QWidget& widget);
+
 }  // namespace lanternwick

@@ -190,5 +190,49 @@ TEST(AccessibleElementTests, NameValueStateAndActionsAreReadFromTheWidgetWhenAsk
   (void)child;
 }
 
+// A row read as one element that shows its buttons: a reader going down from
+// the row meets each button (one nested in holders too) and nothing else, and
+// going up from a button comes back by the same way.
+TEST(AccessibleElementTests, ARowShowingItsControlsHasItsButtonsAsItsOnlyChildren) {
+  QWidget row;
+  setAccessibleElement(row, {.role = QAccessible::ListItem,
+                             .name = [] { return QStringLiteral("Port 3000, node server.js"); },
+                             .showsControls = true});
+  new QLabel("node server.js", &row);
+  auto* stop = new StudioButton("Stop", {}, &row);
+  auto* slot = new QWidget(&row);
+  auto* holder = new QWidget(slot);
+  new QLabel("Protected", holder);
+  auto* open = new StudioButton(QString(), {}, holder);
+  open->setAccessibleName("Open in browser");
+  auto* texts = new QWidget(&row);
+  new QLabel("12m", texts);
+
+  QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&row);
+  ASSERT_EQ(element->childCount(), 2) << "the Stop button and the holders of the other";
+  EXPECT_EQ(element->child(0)->object(), stop);
+  EXPECT_EQ(element->child(0)->text(QAccessible::Name), "Stop");
+  EXPECT_EQ(element->text(QAccessible::Name), "Port 3000, node server.js") << "still read as one";
+  QAccessibleInterface* passage = element->child(1);
+  ASSERT_EQ(passage->childCount(), 1);
+  ASSERT_EQ(passage->child(0)->childCount(), 1) << "the holder shows its button, not its label";
+  EXPECT_EQ(passage->child(0)->child(0)->text(QAccessible::Name), "Open in browser");
+  for (QWidget* button : {static_cast<QWidget*>(stop), static_cast<QWidget*>(open)}) {
+    SCOPED_TRACE(button->accessibleName().toStdString());
+    QAccessibleInterface* at = QAccessible::queryAccessibleInterface(button);
+    while (at->object() != &row) {
+      QAccessibleInterface* parent = at->parent();
+      ASSERT_NE(parent, nullptr);
+      EXPECT_GE(parent->indexOfChild(at), 0) << "a child of its parent";
+      at = parent;
+    }
+  }
+
+  auto* later = new StudioButton("Show folder", {}, texts);
+  EXPECT_EQ(element->childCount(), 3) << "a button added later is followed";
+  delete later;
+  EXPECT_EQ(element->childCount(), 2);
+}
+
 }  // namespace
 }  // namespace lanternwick

@@ -108,6 +108,9 @@ StrayLineLook presentStrayLine(const DevServer& server, const std::unordered_set
     look.control = StrayLineLook::Control::none;
   }
   look.spokenDescription = accessibilityDescription(server);
+  look.stopName = "Stop " + (server.ports.empty() ? displaySafeText(server.command) + " (process " +
+                                                        std::to_string(server.process.pid) + ")"
+                                                  : ":" + std::to_string(server.ports.front()));
   return look;
 }
 

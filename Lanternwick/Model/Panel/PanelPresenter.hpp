@@ -89,6 +89,8 @@ struct StrayLineLook {
   enum class Control { stopButton, progress, none };
   Control control = Control::stopButton;
   std::string spokenDescription;
+  // Its Stop as a screen reader hears it: "Stop :3000".
+  std::string stopName;
   bool operator==(const StrayLineLook&) const = default;
 };
 

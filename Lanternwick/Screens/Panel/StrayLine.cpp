@@ -17,12 +17,15 @@ namespace lanternwick {
 
 StrayLine::StrayLine(ServersArea& area, DevServer server, StrayLineLook look, QWidget* parent)
     : QWidget(parent), area_(area), server_(std::move(server)), look_(std::move(look)) {
-  // The line as one element for screen readers, its Stop always offered.
+  // The line as one element for screen readers, its Stop always offered, and
+  // its Stop button, when shown, its child.
   setAccessibleElement(*this, {.role = QAccessible::ListItem,
                                .name = [this] { return QString::fromStdString(look_.spokenDescription); },
-                               .actions = {{QStringLiteral("Stop"), [this] {
+                               .actions = {{QStringLiteral("Stop"),
+                                            [this] {
                                               stop();
-                                            }}}});
+                                            }}},
+                               .showsControls = true});
 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 8, 0, 8);
@@ -72,6 +75,7 @@ void StrayLine::showControl() {
     case StrayLineLook::Control::stopButton:
       stopButton_ = new StudioButton(QStringLiteral("Stop"),
                                      {StudioButtonStyle::Kind::accent, StudioButtonStyle::Size::small}, this);
+      stopButton_->setAccessibleName(QString::fromStdString(look_.stopName));
       connect(stopButton_, &QAbstractButton::clicked, this, &StrayLine::stop);
       control_ = stopButton_;
       break;

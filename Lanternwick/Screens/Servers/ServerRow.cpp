@@ -169,16 +169,19 @@ ServerRow::ServerRow(ServersArea& area, Desktop& desktop, DevServer server, QWid
                   .framesPerSecond = 12},
                  [this] { return QRegion(0, 0, 2, height()); }) {
   // The row as one element for screen readers: named by the server's spoken
-  // description, with "Stop" and "Open in Browser" as its actions.
+  // description, with "Stop" and "Open in Browser" as its actions, and its
+  // buttons as its children, so one Tab lands on is read with its name.
   setAccessibleElement(*this, {.role = QAccessible::ListItem,
                                .name = [this] { return QString::fromStdString(look_.spokenDescription); },
                                .actions = {{QStringLiteral("Stop"),
                                             [this] {
                                               stop();
                                             }},
-                                           {QStringLiteral("Open in Browser"), [this] {
+                                           {QStringLiteral("Open in Browser"),
+                                            [this] {
                                               openInBrowser();
-                                            }}}});
+                                            }}},
+                               .showsControls = true});
   look_ = presentServerRow(server_, area_.stopping(), area_.cpuHistory(), uptime());
   setAttribute(Qt::WA_Hover);
 

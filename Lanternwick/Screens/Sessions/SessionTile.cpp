@@ -75,10 +75,10 @@ SessionTile::SessionTile(const SessionsScreen::Inputs& inputs, LiveSession sessi
                    return QRegion(rect()) - QRegion(card.adjusted(inset, inset, -inset, -inset));
                  }),
       lift_(this, 0) {
-  // The tile as one element for screen readers, named by all its texts.
-  setAccessibleElement(*this, {.role = QAccessible::ListItem, .name = [this] {
-                                 return qText(look_.spoken);
-                               }});
+  // The tile as one element for screen readers, named by all its texts, with
+  // its Show folder button as its child.
+  setAccessibleElement(
+      *this, {.role = QAccessible::ListItem, .name = [this] { return qText(look_.spoken); }, .showsControls = true});
   setAttribute(Qt::WA_Hover);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 

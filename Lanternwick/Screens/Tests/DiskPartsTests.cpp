@@ -21,6 +21,7 @@
 #include "Lanternwick/Testing/AppTesting.hpp"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
@@ -271,6 +272,12 @@ TEST(DiskPartsTests, CleanUpInTheScreensSheetCleansTheTickedItems) {
   screen.show();
   CleanupSheet* sheet = screen.openCleanupSheet();
   ASSERT_EQ(sheet->stage(), CleanupSheet::Stage::review);
+  // A window of its own, which screen readers find among the app's windows.
+  ASSERT_TRUE(sheet->isWindow());
+  QAccessibleInterface* element = QAccessible::queryAccessibleInterface(sheet);
+  EXPECT_EQ(element->role(), QAccessible::Dialog);
+  EXPECT_EQ(element->text(QAccessible::Name), "Clean Up");
+  EXPECT_GE(QAccessible::queryAccessibleInterface(qApp)->indexOfChild(element), 0);
   sheet->review()->cleanUpButton()->click();
   ASSERT_TRUE(harness.settle());
   EXPECT_EQ(sheet->stage(), CleanupSheet::Stage::results);

@@ -15,6 +15,7 @@
 #include "Lanternwick/Screens/ScreenTable.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
 
+#include <QApplication>
 #include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -127,6 +128,10 @@ struct FocusFixture {
     list.resize(1000, 600);
     list.show();
     QCoreApplication::processEvents();
+    // Shown alone, the list is a window and gives its first control focus,
+    // which a filter that hides that control hands on down the page,
+    // scrolling it. In the app's window focus is outside the list.
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
   }
 };
 

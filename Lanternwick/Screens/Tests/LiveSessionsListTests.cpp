@@ -15,6 +15,7 @@
 #include "Lanternwick/Screens/Sessions/LiveSessionsList.hpp"
 #include "Lanternwick/Screens/Sessions/SessionTile.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
+#include "Lanternwick/Testing/KeyboardWalk.hpp"
 
 #include <QAccessible>
 #include <QDeadlineTimer>
@@ -164,7 +165,8 @@ TEST_F(LiveSessionsListTests, TileShowsWhatItKnows) {
 
   QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&tile);
   ASSERT_NE(element, nullptr);
-  EXPECT_EQ(element->childCount(), 0) << "one element";
+  EXPECT_EQ(accessibleNamesBelow(tile), QStringList{"Show the folder of shop"})
+      << "one element, with its button for Tab";
   EXPECT_TRUE(element->text(QAccessible::Name).contains("Waiting on you for 3m"));
 }
 

@@ -215,22 +215,6 @@ std::unique_ptr<DemoState> demoState(const char* file) {
   return loaded ? std::move(*loaded) : nullptr;
 }
 
-// Faults known and left for later: the pages' scroll areas are still stops
-// of Tab, and a session tile, a server row and a stray server's line are
-// read as one element, which keeps their buttons from screen readers.
-QStringList unknownFaults(const QStringList& faults) {
-  QStringList unknown;
-  for (const QString& fault : faults) {
-    if (fault.startsWith(QStringLiteral("QScrollArea ")) ||
-        fault.contains(QStringLiteral("not a child of its parent lanternwick::SessionTile")) ||
-        fault.contains(QStringLiteral("not a child of its parent lanternwick::StrayLine")) ||
-        fault.contains(QStringLiteral("not a child of its parent lanternwick::ServerRow")))
-      continue;
-    unknown << fault;
-  }
-  return unknown;
-}
-
 // Every screen filled from the screen kit's demo state, walked by Tab: each
 // control it reaches has a name, sits where a screen reader finds it and
 // draws the focus ring, in the order the screen reads (a sheet a key opens is walked in place of the window).
@@ -288,7 +272,7 @@ TEST(MainWindowTests, EveryControlTabReachesIsNamedReachableAndShowsItsFocus) {
     QStringList faults;
     for (QWidget* stop : stops) faults << focusFaults(*stop);
     faults << readingOrderFaults(stops) << sharedNameFaults(stops);
-    EXPECT_EQ(unknownFaults(faults).join('\n').toStdString(), "");
+    EXPECT_EQ(faults.join('\n').toStdString(), "");
     if (walked != &window) walked->close();
   }
 }
@@ -309,7 +293,8 @@ TEST(MainWindowTests, EveryControlOfTheTrayPanelIsNamedAndShowsItsFocus) {
   EXPECT_GT(stops.size(), 5u);
   QStringList faults;
   for (QWidget* stop : stops) faults << focusFaults(*stop);
-  EXPECT_EQ(unknownFaults(faults).join('\n').toStdString(), "");
+  faults << sharedNameFaults(stops);
+  EXPECT_EQ(faults.join('\n').toStdString(), "");
 }
 
 #endif

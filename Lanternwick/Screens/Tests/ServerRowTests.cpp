@@ -14,6 +14,7 @@
 #include "Lanternwick/Screens/Servers/ServerGroupCard.hpp"
 #include "Lanternwick/Screens/Servers/ServerRow.hpp"
 #include "Lanternwick/Testing/AppTesting.hpp"
+#include "Lanternwick/Testing/KeyboardWalk.hpp"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -166,7 +167,9 @@ TEST(ServerRowTests, ScreenReadersGetOneElementWithStopAndOpen) {
     QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&row);
     ASSERT_NE(element, nullptr);
     EXPECT_EQ(element->text(QAccessible::Name).toStdString(), row.look().spokenDescription);
-    EXPECT_EQ(element->childCount(), 0) << "its parts are not read one by one";
+    EXPECT_EQ(accessibleNamesBelow(row),
+              (QStringList{"Open :3000 in the browser", "Show the folder of :3000", "Stop :3000"}))
+        << "its texts are not read one by one; its buttons are there for Tab, each saying which server";
     QAccessibleActionInterface* actions = element->actionInterface();
     ASSERT_NE(actions, nullptr);
     EXPECT_EQ(actions->actionNames(), (QStringList{"Stop", "Open in Browser"}));
