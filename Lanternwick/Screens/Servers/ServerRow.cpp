@@ -165,8 +165,7 @@ ServerRow::ServerRow(ServersArea& area, Desktop& desktop, DevServer server, QWid
                  {.periodMilliseconds = 1400,
                   .backAndForth = true,
                   .curve = QEasingCurve(QEasingCurve::InOutSine),
-                  .steps = 11,
-                  .framesPerSecond = 12},
+                  .steps = 11},
                  [this] { return QRegion(0, 0, 2, height()); }) {
   // The row as one element for screen readers: named by the server's spoken
   // description, with "Stop" and "Open in Browser" as its actions.

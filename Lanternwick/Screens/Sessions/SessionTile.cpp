@@ -68,7 +68,9 @@ SessionTile::SessionTile(const SessionsScreen::Inputs& inputs, LiveSession sessi
                  {.periodMilliseconds = 1500,
                   .backAndForth = true,
                   .curve = QEasingCurve(QEasingCurve::InOutSine),
-                  .framesPerSecond = 12},  // a glow brightening and dimming
+                  // A glow brightening and dimming, drawn again in tenths:
+                  // the border's opacity moves by under 0.03 a step.
+                  .steps = 10},
                  [this] {
                    const int inset = static_cast<int>(cardRadius);
                    const QRect card = paintedCardRect().toAlignedRect();
