@@ -45,6 +45,8 @@ struct SessionTileLook {
   std::vector<std::string> menu;  // "Copy Process ID", then "Copy Folder Path" when there is a folder
   // The tile's texts as one sentence for a screen reader.
   std::string spoken;
+
+  bool operator==(const SessionTileLook&) const = default;
 };
 
 SessionTileLook presentSessionTile(const LiveSession& session,

@@ -165,6 +165,10 @@ void SessionTile::setSession(LiveSession session) {
 void SessionTile::refresh() {
   const SessionTileLook previous = look_;
   look_ = presentSessionTile(session_, inputs_.servers.cpuHistory(), inputs_.context.home, inputs_.context.clock.now());
+  // A pass of the live loop that changes nothing the tile shows repaints
+  // nothing; one that does repaints the pieces it changed.
+  const bool first = pill_ == nullptr;
+  if (!first && look_ == previous) return;
   folderName_->setText(QString::fromStdString(look_.folderName));
   path_->setText(QString::fromStdString(look_.pathLine.value_or("")));
   path_->setVisible(look_.pathLine.has_value());
@@ -190,7 +194,8 @@ void SessionTile::refresh() {
   if (!look_.waiting) breathing_.setWanted(false);
   setAccessibleName(qText(look_.spoken));
   updateGeometry();
-  update();
+  // The tile itself paints only its card, and its glow while waiting.
+  if (first || previous.waiting != look_.waiting) update();
 }
 
 double SessionTile::breathPhase() const { return breathing_.wanted() ? breathing_.phase() : 0.0; }
