@@ -58,6 +58,7 @@ void FilterPill::setOn(bool isOn) {
 }
 
 void FilterPill::setCount(int count) {
+  if (count == count_) return;
   count_ = count;
   updateAccessibility();
   updateGeometry();

@@ -12,7 +12,7 @@
 namespace lanternwick {
 
 LevelBars::LevelBars(std::function<QColor()> color, QWidget* parent)
-    : QWidget(parent), color_(std::move(color)), motion_(this, {.periodMilliseconds = 1000, .framesPerSecond = 15}) {
+    : QWidget(parent), color_(std::move(color)), motion_(this, {.periodMilliseconds = 1000}) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFixedSize(sizeHint());
   motion_.setWanted(true);

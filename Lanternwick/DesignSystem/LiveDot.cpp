@@ -15,12 +15,11 @@ LiveDot::LiveDot(StudioTone tone, bool live, double scale, QWidget* parent)
       tone_(tone),
       live_(live),
       scale_(scale),
-      // A soft ring that grows 14 pixels in 1.8 s, fastest at first; the
-      // level bars keep the same rate, so both land on one tick of the frame
-      // clock. The ring is drawn again only once it grew by a step that
-      // shows (a pixel across, a fourteenth of its fade): the slow end of a
-      // ping would otherwise repaint it all but unchanged, frame after frame.
-      ping_(this, {.periodMilliseconds = 1800, .curve = easeOut(), .steps = 14, .framesPerSecond = 15}) {
+      // A soft ring that grows 14 pixels in 1.8 s, fastest at first. The
+      // ring is drawn again only once it grew by a step that shows (a pixel
+      // across, a fourteenth of its fade): the slow end of a ping would
+      // otherwise repaint it all but unchanged, tick after tick.
+      ping_(this, {.periodMilliseconds = 1800, .curve = easeOut(), .steps = 14}) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setFixedSize(sizeHint());

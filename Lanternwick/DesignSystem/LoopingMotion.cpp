@@ -3,10 +3,10 @@
 #include "Lanternwick/DesignSystem/Appearance.hpp"
 #include "Lanternwick/DesignSystem/Motion.hpp"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QPointer>
-#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -18,9 +18,11 @@
 namespace lanternwick {
 namespace {
 
-// One timer for every running motion, so their repaints land in one frame.
-// It ticks as often as the fastest running motion asks, and never faster
-// than the screen refreshes.
+// One timer for every running motion, ticking at the one rate they all
+// step at, and one time they all read their phase from (that of the last
+// tick): motions of one rhythm move in step, a tick lets each repaint what
+// moved, so their repaints land in one frame of the window and the window is
+// drawn at most once a tick, however many motions it shows.
 class FrameClock final : public QObject {
  public:
   static FrameClock& shared() {
@@ -28,25 +30,30 @@ class FrameClock final : public QObject {
     if (!clock) clock = new FrameClock(qApp);
     return *clock;
   }
-  void add(LoopingMotion* motion, int framesPerSecond, std::function<void()> tick) {
-    ticks_.push_back({motion, framesPerSecond, std::move(tick)});
-    retime();
+  // Milliseconds since the clock began, as of the last tick.
+  qint64 now() const { return now_; }
+  void add(LoopingMotion* motion, std::function<void()> tick) {
+    ticks_.push_back({motion, std::move(tick)});
+    if (timer_.isActive()) return;
+    now_ = time_.elapsed();
+    timer_.start(static_cast<int>(std::lround(1000.0 / LoopingMotion::framesPerSecond)));
   }
   void remove(LoopingMotion* motion) {
     std::erase_if(ticks_, [motion](const Tick& each) { return each.motion == motion; });
-    retime();
+    if (ticks_.empty()) timer_.stop();
   }
 
  private:
   struct Tick {
     LoopingMotion* motion;
-    int framesPerSecond;
     std::function<void()> call;
   };
 
   explicit FrameClock(QObject* parent) : QObject(parent) {
+    time_.start();
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, [this] {
+      now_ = time_.elapsed();
       // A tick may stop its motion (or another), so each is looked up again.
       ticking_.clear();
       for (const Tick& each : ticks_) ticking_.push_back(each.motion);
@@ -56,19 +63,8 @@ class FrameClock final : public QObject {
       }
     });
   }
-  void retime() {
-    if (ticks_.empty()) {
-      timer_.stop();
-      return;
-    }
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double screenRate = screen && screen->refreshRate() >= 1 ? screen->refreshRate() : 60.0;
-    int wanted = 1;
-    for (const Tick& each : ticks_) wanted = std::max(wanted, each.framesPerSecond);
-    const int interval = static_cast<int>(std::ceil(1000.0 / std::min(screenRate, static_cast<double>(wanted))));
-    if (timer_.isActive() && timer_.interval() == interval) return;
-    timer_.start(interval);
-  }
+  QElapsedTimer time_;
+  qint64 now_ = 0;
   QTimer timer_;
   std::vector<Tick> ticks_;
   std::vector<LoopingMotion*> ticking_;
@@ -94,14 +90,7 @@ void LoopingMotion::setWanted(bool wanted) {
   update();
 }
 
-void LoopingMotion::restart() {
-  banked_ = 0;
-  nextFrame_ = 0;
-  lastPhase_ = -1;
-  if (running_) clock_.restart();
-}
-
-qint64 LoopingMotion::elapsed() const { return banked_ + (running_ ? clock_.elapsed() : 0); }
+qint64 LoopingMotion::elapsed() const { return running_ ? FrameClock::shared().now() : pausedAt_; }
 
 double LoopingMotion::phaseAt(qint64 milliseconds) const {
   const qint64 period = std::max(1, options_.periodMilliseconds);
@@ -131,12 +120,10 @@ void LoopingMotion::update() {
   const bool run = wanted_ && !motionReduced() && seen && !obscured_ && !minimised;
   if (run == running_) return;
   if (run) {
-    clock_.restart();
     running_ = true;
-    nextFrame_ = static_cast<double>(banked_);
-    FrameClock::shared().add(this, std::max(1, options_.framesPerSecond), [this] { frame(); });
+    FrameClock::shared().add(this, [this] { frame(); });
   } else {
-    banked_ += clock_.elapsed();
+    pausedAt_ = elapsed();
     running_ = false;
     FrameClock::shared().remove(this);
   }
@@ -161,13 +148,7 @@ void LoopingMotion::watchAncestors() {
 }
 
 void LoopingMotion::frame() {
-  const qint64 now = elapsed();
-  // Frames fall due at the motion's own rate on a clock that may tick
-  // faster; a tick a little early (timers jitter) still counts.
-  const double interval = 1000.0 / std::max(1, options_.framesPerSecond);
-  if (static_cast<double>(now) < nextFrame_ - 4) return;
-  nextFrame_ = std::max(nextFrame_ + interval, static_cast<double>(now));
-  const double phase = phaseAt(now);
+  const double phase = phaseAt(elapsed());
   if (phase == lastPhase_) return;
   lastPhase_ = phase;
   if (area_) {

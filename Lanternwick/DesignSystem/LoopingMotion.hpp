@@ -3,11 +3,14 @@
 // A repeating motion of one widget (a ping, a breath, a turning spinner) that
 // costs nothing while nobody can see it. It runs only while its owner wants
 // it, motion is allowed, the widget is shown and not scrolled or clipped out
-// of view, and its window is exposed and not minimised; it pauses otherwise and goes on where it was. Every running
-// motion is driven by one shared frame clock, ticking as often as the fastest
-// of them asks and never faster than the screen refreshes; each frame
-// repaints only the area the owner names, and only when the phase moved by a
-// step the owner can show.
+// of view, and its window is exposed and not minimised; it pauses otherwise.
+// Every running motion steps on the ticks of one shared frame clock, at one
+// calm rate for all (`framesPerSecond`), and reads its phase from that
+// clock's time: motions of one rhythm (the pings of two dots) move in step,
+// and the window is drawn at most once a tick however many motions it shows.
+// A tick repaints only the area the owner names, and only when the phase
+// moved by a step the owner can show. A motion seen again after a pause is
+// where the clock has it.
 //
 // While it runs the widget paints opaque over its backdrop (what lies beneath
 // it, kept as an image), so a frame repaints the widget alone and never the
@@ -17,7 +20,6 @@
 #include "Lanternwick/DesignSystem/Backdrop.hpp"
 
 #include <QEasingCurve>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QRegion>
@@ -38,9 +40,12 @@ class LoopingMotion final : public QObject {
     int periodMilliseconds = 1000;
     bool backAndForth = false;  // 0 to 1 and back, one way per period (a breath)
     QEasingCurve curve = QEasingCurve(QEasingCurve::Linear);
-    int steps = 0;             // a phase in so many steps (a spinner's spokes); 0: smooth
-    int framesPerSecond = 15;  // at most this many repaints a second
+    int steps = 0;  // a phase in so many steps (a spinner's spokes); 0: smooth
   };
+
+  // The rate of the shared clock: smooth enough for a small mark (a
+  // spinner's twelve spokes a second) and no faster.
+  static constexpr int framesPerSecond = 12;
 
   // `area` is the part of the widget a frame changes; empty: the whole widget.
   LoopingMotion(QWidget* widget, Options options, std::function<QRegion()> area = {});
@@ -50,11 +55,9 @@ class LoopingMotion final : public QObject {
   void setWanted(bool wanted);
   bool wanted() const { return wanted_; }
   bool running() const { return running_; }
-  // Where the motion stands, 0 to 1 (eased; in steps if it has them); 0 while
-  // it never ran.
+  // Where the motion stands, 0 to 1 (eased; in steps if it has them), as of
+  // the clock's last tick; 0 while it never ran.
   double phase() const;
-  // Starts the phase again from 0 (a motion that comes back later).
-  void restart();
   // Paints what lies beneath the area of the widget while the motion runs
   // (the widget is opaque then); nothing otherwise.
   void paintBeneath(QPainter& painter, const QRegion& area) { backdrop_.paint(painter, area); }
@@ -79,9 +82,7 @@ class LoopingMotion final : public QObject {
   bool wanted_ = false;
   bool running_ = false;
   bool obscured_ = false;  // the window was unexposed or minimised
-  QElapsedTimer clock_;
-  qint64 banked_ = 0;     // milliseconds run before the last pause
-  double nextFrame_ = 0;  // elapsed time the next repaint is due
+  qint64 pausedAt_ = 0;    // the clock's time when the motion last paused
   double lastPhase_ = -1;
   Backdrop backdrop_;
 };

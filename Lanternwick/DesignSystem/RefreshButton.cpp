@@ -39,6 +39,7 @@ RefreshButton::RefreshButton(const QString& title, bool isBusy, bool showsTitle,
 }
 
 void RefreshButton::setBusy(bool isBusy) {
+  if (isBusy == isBusy_) return;
   isBusy_ = isBusy;
   updateLook();
 }

@@ -40,6 +40,7 @@ QList<QPointF> Sparkline::points(const std::vector<double>& values, double width
 }
 
 void Sparkline::setValues(std::vector<double> values) {
+  if (values == values_) return;
   values_ = std::move(values);
   update();
 }

@@ -64,12 +64,15 @@ void StudioHeader::setTitle(const QString& title) {
   title_ = title;
   setAccessibleName(title);
   placePieces();
+  update();
 }
 
 void StudioHeader::setSubtitle(const QString& subtitle) {
+  if (subtitle == subtitle_) return;
   subtitle_ = subtitle;
   setAccessibleDescription(subtitle);
   placePieces();
+  update();
 }
 
 QString StudioHeader::shownSubtitle() const {
@@ -138,6 +141,9 @@ void StudioHeader::placePieces() {
     center_->setGeometry(left, (height - size.height()) / 2, size.width(), size.height());
     textEnd = left - actionSpacing;
   }
+  // Pieces placed again where they were (an action asked for a layout)
+  // leave the text as it was drawn.
+  if (textEnd - content.left() == textRoom_) return;
   textRoom_ = textEnd - content.left();
   update();
 }

@@ -16,9 +16,7 @@ constexpr int spokes = 12;
 }  // namespace
 
 StudioSpinner::StudioSpinner(int side, QWidget* parent)
-    : QWidget(parent),
-      side_(side),
-      turn_(this, {.periodMilliseconds = 1000, .steps = spokes, .framesPerSecond = spokes}) {
+    : QWidget(parent), side_(side), turn_(this, {.periodMilliseconds = 1000, .steps = spokes}) {
   setFixedSize(side_, side_);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   turn_.setWanted(true);

@@ -148,16 +148,21 @@ struct Animated {
   const char* name;
   std::function<QWidget*()> make;
   std::function<bool(QWidget*)> running;
-  int framesPerSecond;  // the calm rate the motion keeps to
 };
 
 const Animated animatedWidgets[] = {
     {"live dot", [] { return new LiveDot(StudioTone::green, true); },
-     [](QWidget* widget) { return static_cast<LiveDot*>(widget)->pinging(); }, 20},
+     [](QWidget* widget) {
+       return static_cast<LiveDot*>(widget)->pinging();
+     }},
     {"level bars", [] { return new LevelBars([] { return Studio::color(Studio::accent); }); },
-     [](QWidget* widget) { return static_cast<LevelBars*>(widget)->running(); }, 20},
+     [](QWidget* widget) {
+       return static_cast<LevelBars*>(widget)->running();
+     }},
     {"spinner", [] { return new StudioSpinner(16); },
-     [](QWidget* widget) { return static_cast<StudioSpinner*>(widget)->spinning(); }, 12},
+     [](QWidget* widget) {
+       return static_cast<StudioSpinner*>(widget)->spinning();
+     }},
 };
 
 TEST(LoopingMotionTests, AFrameRepaintsTheAnimatedWidgetAloneNeverTheCardItsShadowOrThePage) {
@@ -171,9 +176,9 @@ TEST(LoopingMotionTests, AFrameRepaintsTheAnimatedWidgetAloneNeverTheCardItsShad
     const std::optional<double> seconds = waitForFrames([&] { return counter.paints[scene.animated]; }, 3);
     ASSERT_TRUE(seconds.has_value()) << "the animation ran";
     const int frames = counter.paints[scene.animated];
-    // A calm rate, well under the screen's: at most its own rate over the
-    // time the frames took, and a frame of timer slack.
-    EXPECT_LE(frames, static_cast<int>(each.framesPerSecond * *seconds) + 2);
+    // A calm rate, well under the screen's: at most the shared clock's rate
+    // over the time the frames took, and a frame of timer slack.
+    EXPECT_LE(frames, static_cast<int>(LoopingMotion::framesPerSecond * *seconds) + 2);
     EXPECT_TRUE(QRegion(scene.animated->rect()).contains(counter.painted[scene.animated].boundingRect()));
     for (const auto& [object, count] : counter.paints) {
       if (object == scene.animated) continue;
@@ -182,6 +187,54 @@ TEST(LoopingMotionTests, AFrameRepaintsTheAnimatedWidgetAloneNeverTheCardItsShad
     EXPECT_EQ(counter.paints[scene.card], 0);
     EXPECT_EQ(counter.paints[scene.column], 0) << "the card's shadow was painted again";
   }
+}
+
+// Every motion in a window steps on one shared tick and reads one time: dots
+// that began at different moments ping in step, and with level bars and a
+// spinner they repaint together, so the window is drawn at most once a
+// tick, never once for each of them.
+TEST(LoopingMotionTests, MotionsInAWindowStepTogetherSoItIsDrawnAtMostOnceATick) {
+  ScopedMotion motion;
+  auto* group = new QWidget;
+  auto* row = new QHBoxLayout(group);
+  row->setContentsMargins(0, 0, 0, 0);
+  std::vector<QWidget*> moving;
+  for (const Animated& each : animatedWidgets) moving.push_back(each.make());
+  for (QWidget* each : moving) row->addWidget(each);
+  auto* later = new QWidget;  // a dot that comes a little after the others
+  later->setFixedSize(LiveDot(StudioTone::green, false).sizeHint());
+  row->addWidget(later);
+  CardScene scene(group);
+  ASSERT_TRUE(scene.show());
+  QTest::qWait(130);
+  auto* dot = new LiveDot(StudioTone::accent, true, 1.0, later);
+  dot->show();
+  moving.push_back(dot);
+  QTest::qWait(100);
+  class Frames final : public QObject {
+   public:
+    explicit Frames(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    ~Frames() override { qApp->removeEventFilter(this); }
+    int drawn = 0;
+
+   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::UpdateRequest && watched == window_) ++drawn;
+      return false;
+    }
+
+   private:
+    QWidget* window_;
+  } frames(&scene.window);
+  EventCounter counter;
+  const std::optional<double> seconds =
+      waitForFrames([&] { return frames.drawn; }, 12, std::chrono::milliseconds(2000));
+  ASSERT_TRUE(seconds.has_value()) << "the window was drawn again";
+  for (QWidget* each : moving) EXPECT_GT(counter.paints[each], 0) << each->metaObject()->className() << " never moved";
+  EXPECT_LE(frames.drawn, static_cast<int>(LoopingMotion::framesPerSecond * *seconds) + 2)
+      << "drawn " << frames.drawn << " times in " << *seconds << " s";
+  // The two pings, one begun later, ring out together.
+  EXPECT_EQ(static_cast<LiveDot*>(moving[0])->pingPhase(), dot->pingPhase());
 }
 
 // A frame only where something moves: a ping's ring slows to a crawl as it

@@ -74,6 +74,8 @@ struct ServerRowLook {
   bool stopIsAccent = false;  // the left-behind row's Stop stands out
   Background background = Background::hoverTintOnly;
   std::vector<MenuItem> menu;
+
+  bool operator==(const ServerRowLook&) const = default;
 };
 
 // `uptime` how long the process has run, in the screens' compact form

@@ -47,6 +47,8 @@ struct SessionTileLook {
   std::string spoken;
   // "Show folder" as a screen reader hears it: "Show the folder of shop".
   std::string revealName;
+
+  bool operator==(const SessionTileLook&) const = default;
 };
 
 SessionTileLook presentSessionTile(const LiveSession& session,

@@ -67,10 +67,13 @@ OverviewCards::OverviewCards(AppModel& model, QWidget* parent) : QWidget(parent)
     row->addWidget(cards_[index], 1, Qt::AlignTop);
   }
   onChange(model_.servers(), {ServersArea::Field::servers, ServersArea::Field::hasScannedPorts}, this,
-           [this] { refresh(); });
-  onChange(model_.disk(), {DiskArea::Field::diskReport, DiskArea::Field::diskSelection}, this, [this] { refresh(); });
-  onChange(model_.config(), {ConfigArea::Field::report}, this, [this] { refresh(); });
-  refresh();
+           [this] { refreshServers(); });
+  onChange(model_.disk(), {DiskArea::Field::diskReport, DiskArea::Field::diskSelection}, this,
+           [this] { refreshDisk(); });
+  onChange(model_.config(), {ConfigArea::Field::report}, this, [this] { refreshConfig(); });
+  refreshServers();
+  refreshDisk();
+  refreshConfig();
 }
 
 void OverviewCards::appearInTurn() {
@@ -79,10 +82,16 @@ void OverviewCards::appearInTurn() {
   appear(cards_[2], 0.2);
 }
 
-void OverviewCards::refresh() {
+void OverviewCards::refreshServers() {
   const ServersArea& servers = model_.servers();
   apply(0, serversCard(servers.devServers(), servers.leftBehindCount(), servers.hasScannedPorts()));
+}
+
+void OverviewCards::refreshDisk() {
   apply(1, diskCard(model_.disk().diskReport(), model_.disk().reclaimableBytes(), model_.disk().safeToRemoveBytes()));
+}
+
+void OverviewCards::refreshConfig() {
   const auto& report = model_.config().report();
   apply(2, configCard(report, report ? groupLeads(report->findings) : std::vector<Finding>{}));
 }

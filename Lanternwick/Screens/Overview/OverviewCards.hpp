@@ -29,7 +29,10 @@ class OverviewCards final : public QWidget {
   void appearInTurn();
 
  private:
-  void refresh();
+  // Each card from its own area: a pass of one area leaves the others' alone.
+  void refreshServers();
+  void refreshDisk();
+  void refreshConfig();
   void apply(std::size_t index, SummaryCardLook look);
   QWidget* makeRows(const SummaryCardLook& look);
   QWidget* makeViz(const SummaryCardLook& look);

@@ -45,6 +45,7 @@ class CheckLine final : public QWidget {
   CheckLine() { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); }
 
   void setRuns(std::vector<TextRun> runs) {
+    if (runs == runs_) return;
     runs_ = std::move(runs);
     setAccessibleName(qText(plainText(runs_)));
     updateGeometry();

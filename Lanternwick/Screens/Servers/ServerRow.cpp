@@ -165,8 +165,7 @@ ServerRow::ServerRow(ServersArea& area, Desktop& desktop, DevServer server, QWid
                  {.periodMilliseconds = 1400,
                   .backAndForth = true,
                   .curve = QEasingCurve(QEasingCurve::InOutSine),
-                  .steps = 11,
-                  .framesPerSecond = 12},
+                  .steps = 11},
                  [this] { return QRegion(0, 0, 2, height()); }) {
   // The row as one element for screen readers: named by the server's spoken
   // description, with "Stop" and "Open in Browser" as its actions, and its
@@ -308,12 +307,17 @@ void ServerRow::showStatusMarks() {
 
 void ServerRow::setServer(DevServer server) {
   server_ = std::move(server);
+  const ServerRowLook shown = look_;
   refreshStopControl();
-  applyLook();
+  // A pass of the live loop that changes nothing the row shows repaints
+  // nothing; one that does repaints the pieces it changed.
+  if (look_ != shown) applyLook(shown);
 }
 
-void ServerRow::applyLook() {
-  static_cast<PortBadge*>(badge_)->refresh();
+void ServerRow::applyLook(const ServerRowLook& shown) {
+  if (look_.firstPort != shown.firstPort || look_.morePorts != shown.morePorts ||
+      look_.portTabURL != shown.portTabURL || look_.statusTone != shown.statusTone)
+    static_cast<PortBadge*>(badge_)->refresh();
   commandLabel_->setText(qText(look_.command));
   const QString tool = QString::fromStdString(look_.agentToolID.value_or(""));
   if (toolMark_->property("lwTool").toString() != tool) {
@@ -324,22 +328,26 @@ void ServerRow::applyLook() {
     toolMark_ = mark;
   }
   statusLabel_->setText(QString::fromStdString(look_.statusText));
-  const StudioToken& statusInk = look_.leftBehind ? Studio::accent : Studio::ink2;
-  statusLabel_->setToken(statusInk);
-  statusSymbol_->setSymbol(QString::fromStdString(look_.statusSymbol));
-  statusSymbol_->setInk(statusInk);
   uptimeLabel_->setText(QString::fromStdString(look_.uptimeText));
-  uptimeLabel_->setToken(statusInk);
+  if (look_.leftBehind != shown.leftBehind) {
+    const StudioToken& statusInk = look_.leftBehind ? Studio::accent : Studio::ink2;
+    statusLabel_->setToken(statusInk);
+    statusSymbol_->setInk(statusInk);
+    uptimeLabel_->setToken(statusInk);
+  }
+  if (look_.statusSymbol != shown.statusSymbol) statusSymbol_->setSymbol(QString::fromStdString(look_.statusSymbol));
   showStatusMarks();
   static_cast<Sparkline*>(sparkline_)->setValues(look_.cpuHistory);
   cpuText_->setText(QString::fromStdString(look_.cpuText));
   memoryText_->setText(QString::fromStdString(look_.memoryText));
   folderButton_->setEnabled(look_.folder.has_value());
-  static_cast<StudioButton*>(stopButton_)
-      ->setStudioStyle({look_.stopIsAccent ? StudioButtonStyle::Kind::accent : StudioButtonStyle::Kind::glass,
-                        StudioButtonStyle::Size::small});
+  if (look_.stopIsAccent != shown.stopIsAccent)
+    static_cast<StudioButton*>(stopButton_)
+        ->setStudioStyle({look_.stopIsAccent ? StudioButtonStyle::Kind::accent : StudioButtonStyle::Kind::glass,
+                          StudioButtonStyle::Size::small});
   updateBreathing();
-  update();
+  // The row itself paints only its wash and stripe.
+  if (look_.background != shown.background) update();
 }
 
 void ServerRow::refreshStopControl() {

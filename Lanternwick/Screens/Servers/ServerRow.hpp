@@ -58,7 +58,8 @@ class ServerRow final : public QWidget {
   void refreshStopControl();
   // How long the process has run ("12m"); none when its start is unknown.
   std::optional<std::string> uptime() const;
-  void applyLook();
+  // Shows the look where it differs from the one shown.
+  void applyLook(const ServerRowLook& shown);
   void showStatusMarks();
   void updateBreathing();
 

@@ -11,6 +11,8 @@
 
 #include <QBoxLayout>
 
+#include <algorithm>
+
 namespace lanternwick {
 namespace {
 
@@ -41,16 +43,29 @@ class HelperRow final : public QWidget {
     texts->addWidget(message);
     row->addLayout(texts, 1);
     row->addSpacing(12);
-    detail_ = new StudioText(detail, Studio::mono(11, StudioWeight::regular), Studio::ink3);
+    detail_ = new StudioText(QString(), Studio::mono(11, StudioWeight::regular), Studio::ink3);
     detail_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(detail_);
-    setAccessibleName(title->text() + ", Not a session, " + message->text() + ", " + detail);
+    spoken_ = title->text() + ", Not a session, " + message->text() + ", ";
+    setDetail(detail);
   }
   QString detail() const { return detail_->text(); }
+  void setDetail(const QString& detail) {
+    detail_->setText(detail);
+    setAccessibleName(spoken_ + detail);
+  }
 
  private:
   StudioText* detail_;
+  QString spoken_;
 };
+
+// Whether two lists of helpers make the same rows but for their detail lines.
+bool sameRows(const std::vector<LiveSession>& a, const std::vector<LiveSession>& b) {
+  return std::ranges::equal(a, b, [](const LiveSession& x, const LiveSession& y) {
+    return x.toolID == y.toolID && x.toolName == y.toolName;
+  });
+}
 
 }  // namespace
 
@@ -67,6 +82,18 @@ BackgroundHelpersCard::BackgroundHelpersCard(const Clock& clock, std::vector<Liv
 }
 
 void BackgroundHelpersCard::setHelpers(std::vector<LiveSession> helpers) {
+  // A pass of the live loop keeps the rows: only a detail line that reads
+  // differently is set again.
+  if (sameRows(helpers, helpers_)) {
+    helpers_ = std::move(helpers);
+    const Date now = clock_.now();
+    std::size_t index = 0;
+    for (int item = 0; item < rows_->count(); ++item) {
+      if (auto* row = dynamic_cast<HelperRow*>(rows_->itemAt(item)->widget()))
+        row->setDetail(qText(helperDetailLine(helpers_[index++], now)));
+    }
+    return;
+  }
   helpers_ = std::move(helpers);
   rebuild();
 }

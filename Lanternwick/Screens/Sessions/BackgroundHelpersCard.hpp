@@ -23,7 +23,8 @@ class BackgroundHelpersCard final : public QWidget {
   // The uptimes are worked out against `clock`, which outlives the card.
   BackgroundHelpersCard(const Clock& clock, std::vector<LiveSession> helpers, QWidget* parent = nullptr);
 
-  // Remakes the rows (the uptimes are worked out against now each time).
+  // Remakes the rows when other helpers came or went; else sets the detail
+  // lines alone (the uptimes are worked out against now each time).
   void setHelpers(std::vector<LiveSession> helpers);
   const std::vector<LiveSession>& helpers() const { return helpers_; }
 

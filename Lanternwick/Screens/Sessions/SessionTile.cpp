@@ -68,7 +68,9 @@ SessionTile::SessionTile(const SessionsScreen::Inputs& inputs, LiveSession sessi
                  {.periodMilliseconds = 1500,
                   .backAndForth = true,
                   .curve = QEasingCurve(QEasingCurve::InOutSine),
-                  .framesPerSecond = 12},  // a glow brightening and dimming
+                  // A glow brightening and dimming, drawn again in tenths:
+                  // the border's opacity moves by under 0.03 a step.
+                  .steps = 10},
                  [this] {
                    const int inset = static_cast<int>(cardRadius);
                    const QRect card = paintedCardRect().toAlignedRect();
@@ -163,6 +165,10 @@ void SessionTile::setSession(LiveSession session) {
 void SessionTile::refresh() {
   const SessionTileLook previous = look_;
   look_ = presentSessionTile(session_, inputs_.servers.cpuHistory(), inputs_.context.home, inputs_.context.clock.now());
+  // A pass of the live loop that changes nothing the tile shows repaints
+  // nothing; one that does repaints the pieces it changed.
+  const bool first = pill_ == nullptr;
+  if (!first && look_ == previous) return;
   folderName_->setText(QString::fromStdString(look_.folderName));
   path_->setText(QString::fromStdString(look_.pathLine.value_or("")));
   path_->setVisible(look_.pathLine.has_value());
@@ -189,7 +195,8 @@ void SessionTile::refresh() {
   if (!look_.waiting) breathing_.setWanted(false);
   setAccessibleName(qText(look_.spoken));
   updateGeometry();
-  update();
+  // The tile itself paints only its card, and its glow while waiting.
+  if (first || previous.waiting != look_.waiting) update();
 }
 
 double SessionTile::breathPhase() const { return breathing_.wanted() ? breathing_.phase() : 0.0; }

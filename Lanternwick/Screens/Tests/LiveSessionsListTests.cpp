@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 
 namespace lanternwick {
 namespace {
@@ -305,6 +306,42 @@ TEST_F(LiveSessionsListTests, TokensReadoutSplitsTheCompactCount) {
 
 // Paints the list in both appearances; with LW_GRAB_FOLDER set the pictures
 // are kept there for a look.
+// A pass of the live loop that finds the sessions and helpers as they were
+// repaints nothing: no tile, helper row or readout drawn again, none rebuilt.
+TEST_F(LiveSessionsListTests, ALivePassThatChangesNothingRepaintsNothing) {
+  ModelHarness harness(RulePack{});
+  LiveSession a = session(1, Activity::working, "/w/a");
+  a.cpuPercent = 12;
+  const std::vector<LiveSession> scanned = {a, session(2, Activity::idle, "/w/b"), helper(9)};
+  // The histories full, so a pass adds nothing new to them either.
+  for (std::size_t index = 0; index <= ServersArea::historyLength; ++index) scan(harness, scanned);
+  LiveSessionsList list(harness.model().sessions(), sessionsInputs(harness.model()));
+  list.resize(1000, 800);
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  ASSERT_TRUE(harness.settle());
+  QTest::qWait(100);  // the first paints
+  ASSERT_EQ(list.tiles().size(), 2u);
+  ASSERT_NE(list.helpersCard(), nullptr);
+  const std::vector<SessionTile*> tiles = list.tiles();
+  class AllPaints final : public QObject {
+   public:
+    AllPaints() { qApp->installEventFilter(this); }
+    ~AllPaints() override { qApp->removeEventFilter(this); }
+    std::map<std::string, int> painted;
+
+   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++painted[watched->metaObject()->className()];
+      return false;
+    }
+  } paints;
+  scan(harness, scanned);
+  QTest::qWait(100);
+  EXPECT_EQ(list.tiles(), tiles);
+  for (const auto& [name, count] : paints.painted) ADD_FAILURE() << name << " repainted " << count << " times";
+}
+
 TEST_F(LiveSessionsListTests, PaintsInBothAppearances) {
   Studio::registerFonts();
   QImage pictures[2];

@@ -28,6 +28,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <string>
 
 namespace lanternwick {
 namespace {
@@ -479,6 +481,44 @@ TEST(OverviewViewTests, ShowingCountsOneViewerAndRefreshesAtOnce) {
     view.show();
   }
   EXPECT_EQ(harness.model().servers().liveViewers(), 0) << "a shown page that goes stops counting";
+}
+
+// A pass of the live loop that changes nothing the page shows (a server's
+// CPU and memory, which only Ports shows) repaints nothing: no text set
+// again, no card rebuilt, no meter or header redrawn.
+TEST(OverviewViewTests, ALivePassThatChangesNothingShownRepaintsNothing) {
+  ModelHarness harness(RulePack{});
+  std::vector<DevServer> servers = {server(1, DevServer::Status::running, "shop"),
+                                    server(2, DevServer::Status::orphaned, "old")};
+  setServers(harness, servers);
+  setReport(harness, {finding("hook", Severity::warning)});
+  setDisk(harness);
+  OverviewView view(harness.model());
+  view.resize(1240, 820);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  ASSERT_TRUE(harness.settle());
+  QTest::qWait(100);  // the first paints
+  class PaintCounter final : public QObject {
+   public:
+    PaintCounter() { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    std::map<std::string, int> painted;
+
+   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++painted[watched->metaObject()->className()];
+      return false;
+    }
+  } paints;
+  servers[0].cpuPercent = 3;
+  servers[0].process.residentBytes = 80'000'000;
+  setServers(harness, servers);
+  (void)harness.model().refreshLiveSessions();
+  (void)harness.model().checkLowSpace();
+  ASSERT_TRUE(harness.settle());
+  QTest::qWait(100);
+  for (const auto& [name, count] : paints.painted) ADD_FAILURE() << name << " repainted " << count << " times";
 }
 
 TEST(OverviewViewTests, GreetingFollowsTheClockWhileShown) {

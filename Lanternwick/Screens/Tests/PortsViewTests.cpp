@@ -18,8 +18,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
 
 namespace lanternwick {
 namespace {
@@ -115,6 +119,41 @@ TEST(PortsViewTests, ARescanKeepsRowWidgetsAndTheScrollPosition) {
   settleLayout();
   EXPECT_EQ(view.groupCards()[0]->rows()[0], first);
   EXPECT_EQ(bar->value(), 200);
+}
+
+// A pass of the live loop that finds the servers as they were repaints
+// nothing: no row, pill, readout or header drawn again with what it showed.
+TEST(PortsViewTests, ALivePassThatChangesNothingRepaintsNothing) {
+  ModelHarness harness(RulePack{});
+  DevServer running = server(1, "/srv/shop");
+  running.cpuPercent = 1.5;
+  running.process.residentBytes = 48'000'000;
+  const std::vector<DevServer> servers = {running, server(2, "/srv/old", Status::orphaned),
+                                          listener(3, "postgres", {5432})};
+  // The histories full, so a pass adds nothing new to them either.
+  for (std::size_t index = 0; index <= ServersArea::historyLength; ++index) scan(harness, servers);
+  PortsView view(harness.model().servers(),
+                 PortsView::Inputs{harness.model().desktop(), harness.model().preferences()});
+  view.resize(1100, 800);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  ASSERT_TRUE(harness.settle());
+  QTest::qWait(100);  // the first paints
+  class PaintCounter final : public QObject {
+   public:
+    PaintCounter() { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    std::map<std::string, int> painted;
+
+   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++painted[watched->metaObject()->className()];
+      return false;
+    }
+  } paints;
+  scan(harness, servers);
+  QTest::qWait(100);
+  for (const auto& [name, count] : paints.painted) ADD_FAILURE() << name << " repainted " << count << " times";
 }
 
 TEST(PortsViewTests, StoppingAProjectUnderTheFilterStopsOnlyWhatItShows) {
