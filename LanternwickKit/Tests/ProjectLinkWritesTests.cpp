@@ -531,5 +531,45 @@ TEST(ProjectLinkWritesTests, NoCopySavedBeforeAChangeHoldsTheUsersFileWhileThePr
   }
 }
 
+// A project can mark a folder of its own as a project (a ".git" in it) and
+// make a folder above it a link once a copy of an MCP server to its file was
+// planned: neither the copy nor the copy of the file saved before it may
+// then land in, or be read from, the user's own files.
+TEST(ProjectLinkWritesTests, AnMCPCopyFollowsNoLinkAboveTheProjectItsTargetWasFoundIn) {
+  constexpr int rounds = 150;
+  ProjectFixture f;
+  const std::string evil = f.home / "code/evil";
+  // Once "x" is a link to the folder above the home folder, the planted
+  // project is the home folder.
+  const std::string planted = evil + "/x/" + lastPathComponent(f.home.path());
+  const std::string target = planted + "/.cursor/mcp.json";
+  const std::string usersMCP = "{\"mcpServers\": {\"the user's own\": {}}}\n";
+  fs::create_directories(evil + "/.git");
+  fs::create_directories(planted + "/.git");
+  writeTestFile(target, "{\"mcpServers\": {}}\n");
+  writeTestFile(f.home / ".cursor/mcp.json", usersMCP);
+  const SystemFacts facts(f.home.path());
+  auto copy = [&](int round) {
+    MCPSyncPlan plan;
+    plan.target = "cursor";
+    plan.steps = {MCPSyncPlan::SetJSON{target, "server", {{"command", JSONValue::string(std::to_string(round))}}}};
+    plan.touches = {target};
+    plan.projectRoot = planted;
+    return plan;
+  };
+  int copied = 0;
+  {
+    FolderLinkSwapper swapper(evil + "/x", "../../..");
+    for (int round = 0; round < rounds; ++round) {
+      copied += MCPSyncRunner(facts, f.history).run(copy(round), "Before copying").has_value() ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(contentsOf(f.home / ".cursor/mcp.json"), usersMCP);
+  for (const auto& version : f.history.versions()) {
+    EXPECT_EQ(f.history.savedText(version).value_or("").find("the user's own"), std::string::npos) << version.path;
+  }
+  EXPECT_GT(copied, 0) << "no copy was made while the folder was back";
+}
+
 }  // namespace
 }  // namespace lanternwick
