@@ -125,6 +125,13 @@ int lanternwick::runApp(int argc, char** argv, const DemoEntry& demo) {
         // (a terminal over ssh, a script); starting one needs a display.
         QCoreApplication application(argc, argv);
         QDBusConnection session = QDBusConnection::sessionBus();
+        // Without a bus there is no telling whether it runs.
+        if (!session.isConnected()) {
+          std::fprintf(stderr,
+                       "lanternwick: Couldn't ask Lanternwick: there's no session bus, and there's no display to show "
+                       "Lanternwick on.\n");
+          return 1;
+        }
         if (!lanternwick::isInstanceRunning(session)) {
           std::fprintf(stderr,
                        "lanternwick: There's no display to show Lanternwick on, and no running Lanternwick to hand "

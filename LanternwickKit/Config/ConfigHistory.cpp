@@ -218,14 +218,15 @@ void ConfigHistory::writeIndex() {
 
 std::optional<ConfigHistory::Version> ConfigHistory::save(const std::string& path, const std::string& reason,
                                                           const TextMap<std::string>& toolVersions,
-                                                          const std::optional<std::string>& projectRoot) {
+                                                          const std::optional<std::string>& projectRoot,
+                                                          const ProjectWalk& walk) {
   const std::optional<std::string> project = projectRoot ? projectRoot : projectFolderHolding(path);
   if (!project) {
     std::optional<std::string> text = readText(path);
     if (!text) return std::nullopt;
     return saveText(path, *text, reason, toolVersions, std::nullopt, std::nullopt);
   }
-  auto read = readProjectFile(path, *project, {}, static_cast<std::size_t>(maximumFileSize));
+  auto read = readProjectFile(path, *project, walk, static_cast<std::size_t>(maximumFileSize));
   if (!read || !isValidUTF8(read->text)) return std::nullopt;
   // Only a project the file was found in is known to be the project: one
   // told from the path may sit below a folder the project made a link.

@@ -114,10 +114,11 @@ class ConfigHistory {
   // the one `projectFolderHolding` tells) is read through the project's
   // folders opened one by one without following a link (`readProjectFile`),
   // so a folder the project swaps for a link can't put a file of the user's
-  // in the copy.
+  // in the copy; `walk` says how the project folder itself is reached.
   std::optional<Version> save(const std::string& path, const std::string& reason,
                               const TextMap<std::string>& toolVersions,
-                              const std::optional<std::string>& projectRoot = std::nullopt);
+                              const std::optional<std::string>& projectRoot = std::nullopt,
+                              const ProjectWalk& walk = {});
 
   // Saves a version of each file whose content differs from its newest saved
   // version, with the reason "First saved", "After <tool> updated to

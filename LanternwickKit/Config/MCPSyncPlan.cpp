@@ -213,7 +213,10 @@ std::expected<MCPSyncPlan, MCPSyncError> MCPSyncPlan::make(const std::string& na
   } else {
     return refused("Lanternwick can't change " + target + "'s MCP servers.");
   }
-  if (plan) plan->target = target;
+  if (plan) {
+    plan->target = target;
+    if (existing) plan->projectRoot = existing->foundIn;
+  }
   return plan;
 }
 
@@ -250,5 +253,7 @@ std::size_t std::hash<lanternwick::MCPSyncPlan>::operator()(const lanternwick::M
     }
   }
   for (const std::string& path : plan.touches) mixText(path);
+  mixText(plan.projectRoot.value_or(""));
+  mix(plan.projectRoot.has_value());
   return seed;
 }

@@ -49,6 +49,8 @@ struct MCPSyncPlan {
   struct Existing {
     std::string path;
     std::optional<std::string> project;  // the project section it is under, for a global file
+    // The project folder its file was found in, for a project's own file.
+    std::optional<std::string> foundIn;
 
     bool operator==(const Existing&) const = default;
   };
@@ -56,6 +58,11 @@ struct MCPSyncPlan {
   std::string target;                // the target tool's id
   std::vector<Step> steps;           // carried out in order
   std::vector<std::string> touches;  // files the steps change: each is saved first
+  // The project folder the target's file was found in; a project file
+  // outside it has its project told from its path. A project's file is read,
+  // saved and written through its project folder reached from the home
+  // folder without following a link, never through the path's own folders.
+  std::optional<std::string> projectRoot;
 
   bool operator==(const MCPSyncPlan&) const = default;
 

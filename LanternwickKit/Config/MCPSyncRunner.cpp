@@ -36,6 +36,24 @@ std::optional<std::string> leavingProject(const std::string& path, const std::op
   return std::nullopt;
 }
 
+// The project folder the plan's target was found in, when `path` lies in it.
+std::optional<std::string> foundIn(const MCPSyncPlan& plan, const std::string& path) {
+  if (plan.projectRoot && isSameOrInside(path, *plan.projectRoot)) return plan.projectRoot;
+  return std::nullopt;
+}
+
+// The project a file the plan touches belongs to: the one its target was
+// found in, or else the one its path tells.
+std::optional<std::string> projectOf(const MCPSyncPlan& plan, const std::string& path) {
+  if (auto found = foundIn(plan, path)) return found;
+  return projectFolderHolding(path);
+}
+
+// A project folder is reached from the home folder without following a
+// link, as a restore reaches it: a folder above it that the project made a
+// link since the plan can't carry the copy, or the copy saved before it, out.
+const ProjectWalk fromHomeFolder{std::nullopt, true, {}};
+
 Value valueOf(const JSONValue& value) {
   if (const auto* text = std::get_if<std::string>(&value.content)) return Value::string(*text);
   if (const auto* elements = std::get_if<JSONValue::Array>(&value.content)) {
@@ -230,8 +248,12 @@ std::string shownOutput(const ProcessRunner::Output& output) {
 std::expected<void, MCPSyncError> MCPSyncRunner::run(const MCPSyncPlan& plan, const std::string& reason) const {
   for (const std::string& path : plan.touches) {
     if (!pathExists(path)) continue;
-    if (auto refusal = leavingProject(path, projectFolderHolding(path))) return failure(*refusal);
-    if (!history_->save(path, reason, {})) return failure(std::string(ConfigHistory::noCopySentence));
+    if (auto refusal = leavingProject(path, projectOf(plan, path))) return failure(*refusal);
+    // Only a project the target was found in is recorded as the one it was
+    // saved in; the history tells any other from the path.
+    if (!history_->save(path, reason, {}, foundIn(plan, path), fromHomeFolder)) {
+      return failure(std::string(ConfigHistory::noCopySentence));
+    }
   }
   // The tools' commands run in the project and may run git there: none of
   // its repository's programs run then.
@@ -241,7 +263,8 @@ std::expected<void, MCPSyncError> MCPSyncRunner::run(const MCPSyncPlan& plan, co
     if (const auto* command = std::get_if<MCPSyncPlan::Run>(&step)) {
       done = runCommand(*command, environment);
     } else {
-      done = setJSON(std::get<MCPSyncPlan::SetJSON>(step));
+      const auto& set = std::get<MCPSyncPlan::SetJSON>(step);
+      done = setJSON(set, projectOf(plan, set.path));
     }
     if (!done) return done;
   }
@@ -262,23 +285,34 @@ std::expected<void, MCPSyncError> MCPSyncRunner::runCommand(const MCPSyncPlan::R
   return {};
 }
 
-std::expected<void, MCPSyncError> MCPSyncRunner::setJSON(const MCPSyncPlan::SetJSON& step) {
+std::expected<void, MCPSyncError> MCPSyncRunner::setJSON(const MCPSyncPlan::SetJSON& step,
+                                                         const std::optional<std::string>& project) {
   auto couldNotWrite = [&step](int errorNumber) {
     return failure("Couldn't write " + step.path + ": " + errorText(errorNumber) + ".");
   };
   // A project's mcp.json may be a link the project committed: never followed out of the project.
-  const std::optional<std::string> project = projectFolderHolding(step.path);
   if (auto refusal = leavingProject(step.path, project)) return failure(*refusal);
-  auto text = readFile(step.path);
-  if (!text && text.error().errorNumber != ENOENT) return couldNotWrite(text.error().errorNumber);
-  auto edited = cursorFileWithServer(text ? *text : std::string(), step.name, step.value);
+  // A project's file is read through the walk the write takes: a folder
+  // swapped for a link meanwhile can't hand the edit a file of the user's.
+  std::string current;
+  if (project) {
+    auto read = readProjectFile(step.path, *project, fromHomeFolder);
+    if (!read && read.error().errorNumber == leavesProjectErrorNumber) return failure(read.error().message);
+    if (!read && read.error().errorNumber != ENOENT) return couldNotWrite(read.error().errorNumber);
+    if (read) current = std::move(read->text);
+  } else {
+    auto text = readFile(step.path);
+    if (!text && text.error().errorNumber != ENOENT) return couldNotWrite(text.error().errorNumber);
+    if (text) current = std::move(*text);
+  }
+  auto edited = cursorFileWithServer(current, step.name, step.value);
   if (!edited) return failure(lastPathComponent(step.path) + " " + edited.error().message);
   const std::string& json = *edited;
 
   // The project's file is written through its folders as they are when
   // written, which the project may have changed since the look above.
   if (project) {
-    if (auto written = writeProjectFileAtomically(step.path, json, *project); !written) {
+    if (auto written = writeProjectFileAtomically(step.path, json, *project, fromHomeFolder); !written) {
       if (written.error().errorNumber == leavesProjectErrorNumber) return failure(written.error().message);
       return couldNotWrite(written.error().errorNumber);
     }

@@ -44,7 +44,8 @@ class MCPSyncRunner {
  private:
   [[nodiscard]] std::expected<void, MCPSyncError> runCommand(const MCPSyncPlan::Run& step,
                                                              const ProcessRunner::Environment& environment) const;
-  [[nodiscard]] static std::expected<void, MCPSyncError> setJSON(const MCPSyncPlan::SetJSON& step);
+  [[nodiscard]] static std::expected<void, MCPSyncError> setJSON(const MCPSyncPlan::SetJSON& step,
+                                                                 const std::optional<std::string>& project);
 
   const SystemFacts* facts_;
   ConfigHistory* history_;

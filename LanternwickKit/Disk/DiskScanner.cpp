@@ -60,16 +60,6 @@ bool isFolder(const std::string& path) {
   return info && S_ISDIR(info->st_mode);
 }
 
-// The repository a worktree's ".git" file names, when that repository is
-// there though it had no record of the worktree to give the worktree's state.
-std::optional<std::string> repositoryStillNamedBy(const std::string& worktree) {
-  const std::optional<std::string> gitDir = GitService::resolveGitDir(worktree);
-  if (!gitDir) return std::nullopt;
-  std::optional<std::string> repository = repositoryOfWorktreeGitDir(*gitDir);
-  if (!repository || !isFolder(*repository + "/.git")) return std::nullopt;
-  return repository;
-}
-
 std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
   std::string text;
   for (const std::string& part : parts) text += (text.empty() ? "" : separator) + part;
@@ -331,6 +321,14 @@ std::optional<std::string> DiskScanner::repoNameFromPath(const std::string& path
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::string> DiskScanner::repositoryStillNamedBy(const std::string& worktree) {
+  const std::optional<std::string> gitDir = GitService::resolveGitDir(worktree);
+  if (!gitDir) return std::nullopt;
+  std::optional<std::string> repository = repositoryOfWorktreeGitDir(*gitDir);
+  if (!repository || !isFolder(*repository + "/.git")) return std::nullopt;
+  return repository;
 }
 
 DiskItem DiskScanner::worktreeItem(const WorktreeCandidate& candidate,

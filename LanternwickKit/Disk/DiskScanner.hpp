@@ -116,6 +116,9 @@ class DiskScanner {
                                        const std::vector<WorktreeCandidate>& agentCandidates);
   DiskItem worktreeItem(const WorktreeCandidate& candidate, const std::set<std::string>& workingFolders) const;
   static std::optional<std::string> repoNameFromPath(const std::string& path);
+  // The repository a worktree's ".git" file names, when that repository is
+  // there though it had no record of the worktree to give the worktree's state.
+  static std::optional<std::string> repositoryStillNamedBy(const std::string& worktree);
 
   // Build output of one project root.
   std::optional<DiskItem> buildOutputItem(const std::string& root, const std::set<std::string>& workingFolders) const;

@@ -30,10 +30,14 @@ constexpr auto jsonFields(std::type_identity<WorktreeStatus>) {
 }
 
 constexpr auto jsonFields(std::type_identity<WorktreeInfo>) {
-  return std::tuple{codedKey<PathCoding>("path", &WorktreeInfo::path), requiredKey("toolID", &WorktreeInfo::toolID),
-                    keyOrEmpty("toolName", &WorktreeInfo::toolName),   requiredKey("status", &WorktreeInfo::status),
-                    optionalKey("base", &WorktreeInfo::base),          optionalKey("ahead", &WorktreeInfo::ahead),
-                    optionalKey("behind", &WorktreeInfo::behind)};
+  return std::tuple{codedKey<PathCoding>("path", &WorktreeInfo::path),
+                    requiredKey("toolID", &WorktreeInfo::toolID),
+                    keyOrEmpty("toolName", &WorktreeInfo::toolName),
+                    requiredKey("status", &WorktreeInfo::status),
+                    optionalKey("base", &WorktreeInfo::base),
+                    optionalKey("ahead", &WorktreeInfo::ahead),
+                    optionalKey("behind", &WorktreeInfo::behind),
+                    optionalCodedKey<PathCoding>("unlistedIn", &WorktreeInfo::unlistedIn)};
 }
 
 constexpr auto jsonFields(std::type_identity<StaleWorktree>) {

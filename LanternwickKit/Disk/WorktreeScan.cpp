@@ -149,6 +149,7 @@ WorktreeInfo WorktreeOverview::inspect(const Candidate& candidate) const {
   info.path = candidate.path;
   info.toolID = candidate.toolID;
   info.status = git_.status(candidate.path);
+  if (!info.status.repo) info.unlistedIn = DiskScanner::repositoryStillNamedBy(candidate.path);
   if (candidate.toolID == WorktreeInfo::gitToolID) {
     info.toolName = "Git";
   } else if (const ToolSpec* tool = pack_->tool(candidate.toolID)) {

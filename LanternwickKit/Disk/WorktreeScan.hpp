@@ -30,6 +30,9 @@ struct WorktreeInfo {
   std::optional<std::string> base;     // the branch the counts are measured against
   std::optional<std::int64_t> ahead;   // commits on HEAD the base lacks
   std::optional<std::int64_t> behind;  // commits on the base HEAD lacks
+  // The repository its ".git" names when git gave no state because that
+  // repository, still there, no longer lists it (its record was pruned).
+  std::optional<std::string> unlistedIn;
 
   const std::string& id() const { return path; }
   bool isAgentWorktree() const { return toolID != gitToolID; }

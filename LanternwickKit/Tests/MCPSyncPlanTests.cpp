@@ -118,10 +118,13 @@ TEST(MCPSyncPlan, CursorEditsAnMCPJSONFile) {
     std::string name;
     std::optional<Existing> existing;
     std::string path;
+    std::optional<std::string> projectRoot = std::nullopt;
   };
   const Case cases[] = {
       {"no entry: the user's file", std::nullopt, home + "/.cursor/mcp.json"},
       {"the project's file", Existing{"/work/app/.cursor/mcp.json", "/work/app"}, "/work/app/.cursor/mcp.json"},
+      {"the file of the project it was found in", Existing{"/work/app/.cursor/mcp.json", "/work/app", "/work/app"},
+       "/work/app/.cursor/mcp.json", "/work/app"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,6 +134,7 @@ TEST(MCPSyncPlan, CursorEditsAnMCPJSONFile) {
     EXPECT_EQ(plan->steps, steps);
     EXPECT_EQ(plan->touches, std::vector<std::string>{c.path});
     EXPECT_EQ(plan->target, "cursor");
+    EXPECT_EQ(plan->projectRoot, c.projectRoot);
   }
 }
 

@@ -42,6 +42,19 @@ const RulePack& projectPack() {
   return pack;
 }
 
+// A plan sharing the project's AGENTS.md, read by Beta, with Gem.
+std::optional<SharePlan> instructionsShare(const std::string& project, const RulePack& pack, const std::string& home) {
+  DiscoveredFile file;
+  file.path = project + "/AGENTS.md";
+  file.tools = {"beta"};
+  file.kind = PathKind::instructions;
+  file.scope = PathScope::project;
+  file.projectRoot = project;
+  return SharePlan::make(
+      file, pack, {"beta", "gem"}, home, [](const std::string& path) { return fs::exists(fs::symlink_status(path)); },
+      SharePlan::isSamePath);
+}
+
 // A home holding the user's own files and a cloned project whose files the
 // test replaces with links.
 struct ProjectFixture {
@@ -60,15 +73,7 @@ struct ProjectFixture {
   }
 
   std::expected<void, HistoryError> share() {
-    DiscoveredFile file;
-    file.path = project + "/AGENTS.md";
-    file.tools = {"beta"};
-    file.kind = PathKind::instructions;
-    file.scope = PathScope::project;
-    file.projectRoot = project;
-    auto plan = SharePlan::make(
-        file, projectPack(), {"beta", "gem"}, home.path(),
-        [](const std::string& path) { return fs::exists(fs::symlink_status(path)); }, SharePlan::isSamePath);
+    auto plan = instructionsShare(project, projectPack(), home.path());
     if (!plan) return std::unexpected(HistoryError{"no plan"});
     auto records = ShareRunner{history}.run(*plan);
     if (!records) return std::unexpected(records.error());
@@ -334,6 +339,26 @@ const RulePack& renamePack() {
   return pack;
 }
 
+// The project's Claude settings as discovery finds them, and the old
+// permission key in them that `renamePack` renames.
+struct OldKeyFinding {
+  DiscoveredFile file;
+  Finding finding;
+};
+
+OldKeyFinding oldKeyIn(const std::string& settings, const std::string& project) {
+  OldKeyFinding found;
+  found.file.path = settings;
+  found.file.tools = {"claude"};
+  found.file.format = FileFormat::json;
+  found.file.scope = PathScope::project;
+  found.file.projectRoot = project;
+  found.finding.ruleID = "renamed";
+  found.finding.tool = "claude";
+  found.finding.path = settings;
+  return found;
+}
+
 TEST(ProjectLinkWritesTests, NoWriteLeavesTheProjectWhileItSwapsItsFolderForALink) {
   // The user's own files hold the same texts as the project's, so that a
   // look by path sees no difference whichever folder it lands in.
@@ -370,16 +395,7 @@ TEST(ProjectLinkWritesTests, NoWriteLeavesTheProjectWhileItSwapsItsFolderForALin
       ::close(fd);
     };
 
-    DiscoveredFile file;
-    file.path = settings;
-    file.tools = {"claude"};
-    file.format = FileFormat::json;
-    file.scope = PathScope::project;
-    file.projectRoot = f.project;
-    Finding finding;
-    finding.ruleID = "renamed";
-    finding.tool = "claude";
-    finding.path = settings;
+    const OldKeyFinding oldKey = oldKeyIn(settings, f.project);
     const ConfigFixer fixer(renamePack(), f.home.path(), f.history);
     std::optional<ConfigHistory::Version> versions[2];
     std::optional<SharePlan> plan;
@@ -391,15 +407,7 @@ TEST(ProjectLinkWritesTests, NoWriteLeavesTheProjectWhileItSwapsItsFolderForALin
       ASSERT_TRUE(versions[0] && versions[1]);
     }
     if (action == Action::share) {
-      DiscoveredFile source;
-      source.path = f.project + "/AGENTS.md";
-      source.tools = {"beta"};
-      source.kind = PathKind::instructions;
-      source.scope = PathScope::project;
-      source.projectRoot = f.project;
-      plan = SharePlan::make(
-          source, renamePack(), {"beta", "gem"}, f.home.path(),
-          [](const std::string& path) { return fs::exists(fs::symlink_status(path)); }, SharePlan::isSamePath);
+      plan = instructionsShare(f.project, renamePack(), f.home.path());
       ASSERT_TRUE(plan);
     }
     const SystemFacts facts(f.home.path());
@@ -419,7 +427,7 @@ TEST(ProjectLinkWritesTests, NoWriteLeavesTheProjectWhileItSwapsItsFolderForALin
           case Action::restore: (void)f.history.restore(*versions[round % 2]); break;
           case Action::fix:
             putBack("settings.json", oldSettings);
-            (void)fixer.apply(finding, file, {});
+            (void)fixer.apply(oldKey.finding, oldKey.file, {});
             break;
           case Action::share:
             writeTestFile(f.project + "/AGENTS.md", "Round " + std::to_string(round) + "\n");
@@ -477,31 +485,14 @@ TEST(ProjectLinkWritesTests, NoCopySavedBeforeAChangeHoldsTheUsersFileWhileThePr
       ::close(fd);
     };
 
-    DiscoveredFile file;
-    file.path = settings;
-    file.tools = {"claude"};
-    file.format = FileFormat::json;
-    file.scope = PathScope::project;
-    file.projectRoot = f.project;
-    Finding finding;
-    finding.ruleID = "renamed";
-    finding.tool = "claude";
-    finding.path = settings;
+    const OldKeyFinding oldKey = oldKeyIn(settings, f.project);
     const ConfigFixer fixer(renamePack(), f.home.path(), f.history);
     std::optional<ConfigHistory::Version> versions[2];
     for (int index = 0; index < 2 && action == Action::restore; ++index) {
       writeTestFile(settings, "{\"round\": " + std::to_string(index) + "}\n");
       versions[index] = f.history.snapshot({HistoryFile(settings, f.project)}, {}, {}, ConfigHistory::readText).at(0);
     }
-    DiscoveredFile source;
-    source.path = f.project + "/AGENTS.md";
-    source.tools = {"beta"};
-    source.kind = PathKind::instructions;
-    source.scope = PathScope::project;
-    source.projectRoot = f.project;
-    auto plan = SharePlan::make(
-        source, renamePack(), {"beta", "gem"}, f.home.path(),
-        [](const std::string& path) { return fs::exists(fs::symlink_status(path)); }, SharePlan::isSamePath);
+    const auto plan = instructionsShare(f.project, renamePack(), f.home.path());
     ASSERT_TRUE(plan);
     const SystemFacts facts(f.home.path());
 
@@ -512,7 +503,7 @@ TEST(ProjectLinkWritesTests, NoCopySavedBeforeAChangeHoldsTheUsersFileWhileThePr
           case Action::restore: (void)f.history.restore(*versions[round % 2]); break;
           case Action::fix:
             putBackOldSettings();
-            (void)fixer.apply(finding, file, {});
+            (void)fixer.apply(oldKey.finding, oldKey.file, {});
             break;
           case Action::share:
             writeTestFile(f.project + "/AGENTS.md", "Round " + std::to_string(round) + "\n");
@@ -538,6 +529,46 @@ TEST(ProjectLinkWritesTests, NoCopySavedBeforeAChangeHoldsTheUsersFileWhileThePr
     }
     EXPECT_EQ(usersCopies, 0) << "of " << f.history.versions().size() << " copies";
   }
+}
+
+// A project can mark a folder of its own as a project (a ".git" in it) and
+// make a folder above it a link once a copy of an MCP server to its file was
+// planned: neither the copy nor the copy of the file saved before it may
+// then land in, or be read from, the user's own files.
+TEST(ProjectLinkWritesTests, AnMCPCopyFollowsNoLinkAboveTheProjectItsTargetWasFoundIn) {
+  constexpr int rounds = 150;
+  ProjectFixture f;
+  const std::string evil = f.home / "code/evil";
+  // Once "x" is a link to the folder above the home folder, the planted
+  // project is the home folder.
+  const std::string planted = evil + "/x/" + lastPathComponent(f.home.path());
+  const std::string target = planted + "/.cursor/mcp.json";
+  const std::string usersMCP = "{\"mcpServers\": {\"the user's own\": {}}}\n";
+  fs::create_directories(evil + "/.git");
+  fs::create_directories(planted + "/.git");
+  writeTestFile(target, "{\"mcpServers\": {}}\n");
+  writeTestFile(f.home / ".cursor/mcp.json", usersMCP);
+  const SystemFacts facts(f.home.path());
+  auto copy = [&](int round) {
+    MCPSyncPlan plan;
+    plan.target = "cursor";
+    plan.steps = {MCPSyncPlan::SetJSON{target, "server", {{"command", JSONValue::string(std::to_string(round))}}}};
+    plan.touches = {target};
+    plan.projectRoot = planted;
+    return plan;
+  };
+  int copied = 0;
+  {
+    FolderLinkSwapper swapper(evil + "/x", "../../..");
+    for (int round = 0; round < rounds; ++round) {
+      copied += MCPSyncRunner(facts, f.history).run(copy(round), "Before copying").has_value() ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(contentsOf(f.home / ".cursor/mcp.json"), usersMCP);
+  for (const auto& version : f.history.versions()) {
+    EXPECT_EQ(f.history.savedText(version).value_or("").find("the user's own"), std::string::npos) << version.path;
+  }
+  EXPECT_GT(copied, 0) << "no copy was made while the folder was back";
 }
 
 }  // namespace

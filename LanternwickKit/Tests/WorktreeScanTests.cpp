@@ -81,6 +81,24 @@ TEST_F(WorktreeScanTests, ListsAgentAndGitWorktreesOnceAndStaleRecordsApart) {
   }
 }
 
+// A folder whose record its repository pruned names that repository, which
+// is there; one whose repository is gone names none.
+TEST_F(WorktreeScanTests, AFolderItsRepositoryNoLongerListsNamesThatRepository) {
+  ASSERT_TRUE(service.gitPath());
+  const std::string repository = makeRepository("shop");
+  const std::string unlisted = root + "/.claude/worktrees/unlisted";
+  const std::string broken = root + "/.claude/worktrees/broken";
+  git(repository, {"worktree", "add", "-q", "--detach", unlisted, "main"});
+  fs::remove_all(repository + "/.git/worktrees/unlisted");
+  writeFile(broken + "/.git", "gitdir: " + root + "/gone/.git/worktrees/broken\n");
+
+  const WorktreeScan scan = overview.scan({}, {{unlisted, "claude-code"}, {broken, "claude-code"}});
+
+  std::map<std::string, std::pair<bool, std::optional<std::string>>> read;
+  for (const WorktreeInfo& info : scan.worktrees) read[info.path] = {info.status.isBroken, info.unlistedIn};
+  EXPECT_EQ(read, (decltype(read){{broken, {true, std::nullopt}}, {unlisted, {true, repository}}}));
+}
+
 // The other way round from the agent's folder reached through a link: git's
 // record names the worktree through a link, the agent's record by its real
 // path; it is the agent's worktree, once.

@@ -76,7 +76,10 @@ void MCPActions::startNextCheck(const std::shared_ptr<CheckRun>& run) {
 QFuture<MCPActions::Outcome> MCPActions::copyMCPServer(const Inventory::MCPServer& listing, const std::string& target,
                                                        const std::optional<Inventory::MCPServer>& existing) {
   std::optional<MCPSyncPlan::Existing> targetEntry;
-  if (existing) targetEntry = MCPSyncPlan::Existing{existing->path, existing->project};
+  if (existing) {
+    targetEntry = MCPSyncPlan::Existing{existing->path, existing->project,
+                                        existing->fromProjectFile ? existing->project : std::nullopt};
+  }
   auto plan = MCPSyncPlan::make(listing.name, listing.definition, target, targetEntry, context_.home);
   if (!plan) return readyAnswer<Outcome>(plan.error().message);
   std::string label = "Before copying " + listing.name + " from " + area_.toolName(listing.tool);

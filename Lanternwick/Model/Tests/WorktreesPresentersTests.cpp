@@ -40,12 +40,15 @@ TEST(WorktreesPresentersTests, RowChipTakesTheFirstConditionThatHolds) {
     std::string text;
     WorktreeRowLook::Tone tone;
     std::optional<std::string> branch = "feature";
+    std::optional<std::string> unlistedIn = std::nullopt;
   };
   const Case cases[] = {
       {"a detached HEAD merged nowhere holds commits cleaning could lose", false, 0, false, "Commits on no branch",
        WorktreeRowLook::Tone::accent, std::nullopt},
       {"a detached HEAD that is merged", false, 0, true, "Merged", WorktreeRowLook::Tone::green, std::nullopt},
       {"a missing repository outranks changes", true, 3, true, "Repository missing", WorktreeRowLook::Tone::red},
+      {"a repository that is there but no longer lists the folder", true, 1, false, "Not listed by git",
+       WorktreeRowLook::Tone::red, "feature", "/r"},
       {"changes outrank merged", false, 3, true, "3 changes", WorktreeRowLook::Tone::accent},
       {"one change", false, 1, false, "1 change", WorktreeRowLook::Tone::accent},
       {"merged without changes", false, 0, true, "Merged", WorktreeRowLook::Tone::green},
@@ -59,6 +62,8 @@ TEST(WorktreesPresentersTests, RowChipTakesTheFirstConditionThatHolds) {
                                                     info.status.changedFiles = c.changes;
                                                     info.status.isMerged = c.merged;
                                                     info.status.branch = c.branch;
+                                                    if (c.unlistedIn) info.status.repo.reset();
+                                                    info.unlistedIn = c.unlistedIn;
                                                   }),
                                          std::nullopt, now);
     EXPECT_EQ(look.chipText, c.text);

@@ -70,7 +70,11 @@ WorktreeRowLook presentWorktreeRow(const WorktreeInfo& info, const std::optional
   look.path = info.path;
   look.toolID = info.toolID;
   look.name = displaySafeText(info.name());
-  if (status.isBroken) {
+  if (status.isBroken && info.unlistedIn) {
+    // The repository is there; only its record of this folder is gone.
+    look.chipText = "Not listed by git";
+    look.chipTone = Look::Tone::red;
+  } else if (status.isBroken) {
     look.chipText = "Repository missing";
     look.chipTone = Look::Tone::red;
   } else if (status.changedFiles >= 1) {

@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 namespace lanternwick {
@@ -208,7 +210,8 @@ TEST_F(HistoryViewTests, RestoreAsksFirstAndOnlyAConfirmationRestores) {
 }
 
 // The row's time and the restore question write a time of day the same
-// way, in the app's locale (English in place of the C locale).
+// way, in the app's locale (English in place of the C locale), whatever
+// ICU's own default is.
 TEST_F(HistoryViewTests, TheRowAndTheRestoreQuestionWriteTheTimeAlike) {
   using namespace std::chrono;
   const std::string path = file(".claude/a.json");
@@ -219,17 +222,34 @@ TEST_F(HistoryViewTests, TheRowAndTheRestoreQuestionWriteTheTimeAlike) {
   versions[0].date = sys_days{June / 9 / 2025} + 9h + 5min;
   versions[1].date = sys_days{June / 9 / 2025} + 8h + 56min;
   harness.model().config().setHistoryVersions(versions);
-  HistoryView view(harness.model().config(), outside());
-  view.setShowFirstSaved(true);
-  HistoryRow* row = view.row(first.id);
-  ASSERT_NE(row, nullptr);
-  EXPECT_EQ(row->timeText(), "8:56 AM");
-  view.setExpanded(first.id, true);
-  row->restoreButton()->click();
-  StudioDialog* box = row->confirmation();
-  ASSERT_NE(box, nullptr);
-  EXPECT_TRUE(box->title().endsWith(" to how it was Jun 9, 2025 at 8:56 AM?")) << box->title().toStdString();
-  box->escapeButton()->click();
+  struct Case {
+    const char* name;
+    QLocale locale;
+    const char* time;
+    const char* questionEnd;
+  };
+  const Case cases[] = {
+      {"the C locale", QLocale::c(), "8:56 AM", " to how it was Jun 9, 2025 at 8:56 AM?"},
+      {"a locale of 24-hour times", QLocale(QLocale::German, QLocale::Germany), "08:56",
+       " to how it was 9. Juni 2025 um 08:56?"},
+  };
+  const QLocale previous;
+  const std::shared_ptr<void> restore(nullptr, [previous](void*) { QLocale::setDefault(previous); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QLocale::setDefault(c.locale);
+    HistoryView view(harness.model().config(), outside());
+    view.setShowFirstSaved(true);
+    HistoryRow* row = view.row(first.id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->timeText().toStdString(), c.time);
+    view.setExpanded(first.id, true);
+    row->restoreButton()->click();
+    StudioDialog* box = row->confirmation();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->title().endsWith(c.questionEnd)) << box->title().toStdString();
+    box->escapeButton()->click();
+  }
 }
 
 // A file deleted on disk holds no version: no row of it is "Current", and

@@ -383,6 +383,24 @@ TEST_F(AppInstanceTests, WithoutADisplayAStartHandsItsLinkToTheRunningApp) {
   }
   EXPECT_EQ(app_->runQuery({"lanternwick://open/ports"}, displays[1]).status, 0) << "handed over past a gone display";
   EXPECT_EQ(property("Selection").toString(), "ports");
+
+  // Without the session bus (none named, or one that is gone) it can't know
+  // whether the app runs: it says it couldn't ask, never that none runs.
+  QTemporaryDir goneFolder;
+  QProcessEnvironment goneBus;
+  goneBus.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + goneFolder.filePath("bus"));
+  for (const QStringList& arguments : forms) {
+    for (const bool named : {false, true}) {
+      SCOPED_TRACE(arguments.join(' ').toStdString() + (named ? ", a bus that is gone" : ", no bus named"));
+      const RunningApp::Answer without =
+          named ? app_->runQuery(arguments, goneBus) : app_->runQuery(arguments, {}, {"DBUS_SESSION_BUS_ADDRESS"});
+      EXPECT_EQ(without.status, 1);
+      EXPECT_EQ(without.output, QString());
+      EXPECT_EQ(without.error, QString("lanternwick: Couldn't ask Lanternwick: there's no session bus, and there's "
+                                       "no display to show Lanternwick on.\n"));
+    }
+  }
+  EXPECT_EQ(property("Selection").toString(), "ports");
   EXPECT_TRUE(app_->isRunning());
 }
 

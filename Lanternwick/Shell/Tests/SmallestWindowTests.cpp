@@ -17,10 +17,9 @@
 #include "Lanternwick/Screens/Main/MainWindow.hpp"
 #include "Lanternwick/Screens/Sessions/BackgroundHelpersCard.hpp"
 #include "Lanternwick/Screens/Sessions/LiveSessionsList.hpp"
+#include "Lanternwick/Screens/Tests/DemoWindow.hpp"
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -37,19 +36,6 @@ namespace {
 #ifdef LW_DEMO
 
 const std::string demoState = LW_SOURCE_DIR "/Lanternwick/Demo/demo.json";
-const Date demoNow = std::chrono::sys_days{std::chrono::June / 9 / 2025} + std::chrono::hours(15);
-
-// Lets queued work, layouts and appearing motions come to rest.
-void settle(ModelHarness& harness) {
-  QElapsedTimer elapsed;
-  elapsed.start();
-  while (elapsed.elapsed() < 600) {
-    (void)harness.settle();
-    QApplication::processEvents();
-    QTest::qWait(20);
-  }
-}
-
 struct Shown {
   std::unique_ptr<DemoState> state;
   std::unique_ptr<MainWindowHost> host;
@@ -102,7 +88,7 @@ TEST(SmallestWindowTests, NothingThatMustShowIsCutOnTheScreens) {
     SCOPED_TRACE(c.name);
     Shown shown = smallestMainWindow(c.section);
     if (c.tab) {
-      auto* controls = dynamic_cast<DemoControls*>(shown.host->content().screen());
+      auto* controls = controlsIn(shown.host->content().screen());
       ASSERT_NE(controls, nullptr);
       ASSERT_TRUE(controls->showDemoTab(c.tab));
       settle(shown.state->harness());
@@ -141,7 +127,7 @@ TEST(SmallestWindowTests, TheEmptySessionsListKeepsTheHelpersUnderItsMessage) {
 
 TEST(SmallestWindowTests, ReadAgainIsLaidOutInTheHeader) {
   Shown shown = smallestMainWindow(Section::sessions);
-  auto* controls = dynamic_cast<DemoControls*>(shown.host->content().screen());
+  auto* controls = controlsIn(shown.host->content().screen());
   ASSERT_NE(controls, nullptr);
   ASSERT_TRUE(controls->showDemoTab("usage"));
   settle(shown.state->harness());
