@@ -3,6 +3,9 @@
 #include "Lanternwick/DesignSystem/Painting.hpp"
 #include "Lanternwick/DesignSystem/StudioTokens.hpp"
 
+#include <QAbstractButton>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
@@ -67,6 +70,30 @@ void StudioStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
   painter->setRenderHint(QPainter::Antialiasing);
   fillShape(*painter, handle, handleThickness / 2.0, Studio::color(Studio::ink3, active ? 0.75 : 0.45));
   painter->restore();
+}
+
+void StudioStyle::polish(QWidget* widget) {
+  QProxyStyle::polish(widget);
+  if (qobject_cast<QAbstractButton*>(widget)) widget->installEventFilter(this);
+}
+
+void StudioStyle::unpolish(QWidget* widget) {
+  if (qobject_cast<QAbstractButton*>(widget)) widget->removeEventFilter(this);
+  QProxyStyle::unpolish(widget);
+}
+
+// Qt's own buttons take Return only as a dialog's default; a row, a link or
+// a button in a window runs on it as it does on Space. A held key runs it once.
+bool StudioStyle::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QProxyStyle::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  auto* button = qobject_cast<QAbstractButton*>(watched);
+  const bool returnKey = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+  if (!button || !returnKey || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier ||
+      qobject_cast<QDialog*>(button->window()))
+    return QProxyStyle::eventFilter(watched, event);
+  if (button->isEnabled() && !key->isAutoRepeat()) button->click();
+  return true;
 }
 
 }  // namespace lanternwick

@@ -16,7 +16,9 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 
 namespace lanternwick {
@@ -622,6 +625,54 @@ TEST(StudioControlsTests, TabFollowsTheLayoutsNotTheOrderControlsWereMade) {
   };
   EXPECT_EQ(walk(Qt::Key_Tab, 5), (QStringList{"third", "fourth", "banner", "first", "second"}));
   EXPECT_EQ(walk(Qt::Key_Backtab, 3), (QStringList{"first", "banner", "fourth"}));
+}
+
+// Return and Enter run a focused button, row or pill as Space does, once
+// however long the key is held; in a dialog the key is the dialog's, for its
+// default button, never the focused control's.
+TEST(StudioControlsTests, ReturnRunsTheFocusedButtonOutsideDialogs) {
+  struct Case {
+    const char* name;
+    std::function<QAbstractButton*(QWidget*)> make;
+  };
+  const Case cases[] = {
+      {"button",
+       [](QWidget* parent) {
+         return new StudioButton(QStringLiteral("Stop"), {}, parent);
+       }},
+      {"filter pill",
+       [](QWidget* parent) {
+         return new FilterPill(
+             QStringLiteral("Protected"), 2, false, {}, [] {}, parent);
+       }},
+      {"mini row",
+       [](QWidget* parent) {
+         return new MiniRow(
+             QStringLiteral("api"), QStringLiteral("3"), [] {}, nullptr, parent);
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const bool inDialog : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (inDialog ? " in a dialog" : " in a window"));
+      std::unique_ptr<QWidget> window = inDialog ? std::make_unique<QDialog>() : std::make_unique<QWidget>();
+      window->setAttribute(Qt::WA_DontShowOnScreen);
+      QAbstractButton* control = c.make(window.get());
+      control->setFocusPolicy(Qt::StrongFocus);
+      int clicks = 0;
+      QObject::connect(control, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+      window->show();
+      QApplication::setActiveWindow(window.get());
+      control->setFocus();
+      QTest::keyClick(control, Qt::Key_Return);
+      QTest::keyClick(control, Qt::Key_Enter, Qt::KeypadModifier);
+      QTest::keyPress(control, Qt::Key_Return, Qt::NoModifier);
+      QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+      QApplication::sendEvent(control, &held);
+      QTest::keyRelease(control, Qt::Key_Return, Qt::NoModifier);
+      QTest::keyClick(control, Qt::Key_Return, Qt::ControlModifier);
+      EXPECT_EQ(clicks, inDialog ? 0 : 3);
+    }
+  }
 }
 
 }  // namespace

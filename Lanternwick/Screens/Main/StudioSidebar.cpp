@@ -118,16 +118,11 @@ void NavRow::leaveEvent(QEvent* event) {
   QAbstractButton::leaveEvent(event);
 }
 
-// Space is the button's own; Return selects too, as in a list, and the
-// arrows move along the column (a button's own arrows go by the Tab order,
-// both ways forward).
+// Space and Return select, as for every button (the style runs a button on
+// Return), and the arrows move along the column (a button's own arrows go by
+// the Tab order, both ways forward).
 void NavRow::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      if (event->modifiers() & ~Qt::KeypadModifier) break;
-      click();
-      return;
     case Qt::Key_Up:
     case Qt::Key_Down:
       if (event->modifiers() & ~Qt::KeypadModifier) break;
