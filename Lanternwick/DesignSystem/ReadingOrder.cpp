@@ -68,22 +68,28 @@ void tabInReadingOrder(QWidget& root) {
 }
 
 bool focusInReadingOrder(QWidget& scope, bool next) {
-  QList<QWidget*> controls;
-  for (QWidget* control : controlsUnder(scope)) {
-    if (control != &scope && control->isVisibleTo(&scope) && control->isEnabled()) controls.append(control);
-  }
-  if (controls.isEmpty()) return false;
-  // Where the focus is now: the control itself, or the nearest control around
-  // the part that holds it.
+  const QList<QWidget*> controls = controlsUnder(scope);
+  const auto usable = [&scope](QWidget* control) {
+    return control != &scope && control->isVisibleTo(&scope) && control->isEnabled();
+  };
+  // Where the focus is now, among all the controls, shown or not: the control
+  // itself (one being hidden hands focus to the one after it), or the nearest
+  // control around the part that holds it.
   qsizetype at = -1;
   for (QWidget* focused = QApplication::focusWidget(); focused && at < 0; focused = focused->parentWidget()) {
     at = controls.indexOf(focused);
     if (focused == &scope) break;
   }
   const qsizetype count = controls.size();
-  const qsizetype target = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
-  controls[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-  return true;
+  for (qsizetype step = 1; step <= count; ++step) {
+    const qsizetype index =
+        at < 0 ? (next ? step - 1 : count - step) : ((at + (next ? step : -step)) % count + count) % count;
+    if (usable(controls[index])) {
+      controls[index]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace lanternwick

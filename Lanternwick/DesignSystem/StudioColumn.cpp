@@ -81,8 +81,10 @@ QScrollArea* pageScrollArea(QWidget* widget, QWidget* parent) {
   area->setWidgetResizable(true);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // No stop of Tab: the keys that scroll reach it from whichever control in
-  // it has focus, as a key a control leaves goes on to its holders.
-  area->setFocusPolicy(Qt::NoFocus);
+  // it has focus, as a key a control leaves goes on to its holders. A click
+  // on the page's plain parts (a row's text) still puts focus on the page,
+  // so its keys (Return for Review…, the arrows that scroll) answer next.
+  area->setFocusPolicy(Qt::ClickFocus);
   area->viewport()->setAutoFillBackground(false);
   if (widget != nullptr) {
     area->setWidget(widget);

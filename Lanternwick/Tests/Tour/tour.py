@@ -232,7 +232,9 @@ class Tour:
         copies = []
         for index in self.home.home.rglob("ConfigHistory/index.json"):
             for copy in index.parent.iterdir():
-                if copy.name != "index.json" and copy.is_file():
+                # A dot file is a copy still being written; it is renamed
+                # into place once whole, and may be gone when read.
+                if copy.name != "index.json" and not copy.name.startswith(".") and copy.is_file():
                     copies.append(copy)
         return copies
 
