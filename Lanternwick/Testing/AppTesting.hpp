@@ -8,18 +8,22 @@
 //   [[maybe_unused]] auto* const environment =
 //       ::testing::AddGlobalTestEnvironment(new OffscreenAppEnvironment);
 //
-// and a bus daemon a test starts for itself. Several files of one program may
-// each register it: the first to be set up makes the application, the others
-// use it.
+// a bus daemon a test starts for itself, and a count of what the app paints
+// while one lives. Several files of one program may each register the
+// environment: the first to be set up makes the application, the others use
+// it.
 
 #include <QApplication>
+#include <QEvent>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <string>
 
 namespace lanternwick {
 
@@ -47,6 +51,21 @@ class SessionBusDaemon {
  private:
   QProcess daemon_;
   QString address_;
+};
+
+// Counts the paints of every widget of the app, by class, while it lives:
+// what a pass that changes nothing shown still draws.
+class AllPaints final : public QObject {
+ public:
+  AllPaints() { qApp->installEventFilter(this); }
+  ~AllPaints() override { qApp->removeEventFilter(this); }
+  std::map<std::string, int> painted;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++painted[watched->metaObject()->className()];
+    return false;
+  }
 };
 
 }  // namespace lanternwick

@@ -324,18 +324,7 @@ TEST_F(LiveSessionsListTests, ALivePassThatChangesNothingRepaintsNothing) {
   ASSERT_EQ(list.tiles().size(), 2u);
   ASSERT_NE(list.helpersCard(), nullptr);
   const std::vector<SessionTile*> tiles = list.tiles();
-  class AllPaints final : public QObject {
-   public:
-    AllPaints() { qApp->installEventFilter(this); }
-    ~AllPaints() override { qApp->removeEventFilter(this); }
-    std::map<std::string, int> painted;
-
-   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-      if (event->type() == QEvent::Paint) ++painted[watched->metaObject()->className()];
-      return false;
-    }
-  } paints;
+  AllPaints paints;
   scan(harness, scanned);
   QTest::qWait(100);
   EXPECT_EQ(list.tiles(), tiles);

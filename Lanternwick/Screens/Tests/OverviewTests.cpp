@@ -499,18 +499,7 @@ TEST(OverviewViewTests, ALivePassThatChangesNothingShownRepaintsNothing) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
   ASSERT_TRUE(harness.settle());
   QTest::qWait(100);  // the first paints
-  class PaintCounter final : public QObject {
-   public:
-    PaintCounter() { qApp->installEventFilter(this); }
-    ~PaintCounter() override { qApp->removeEventFilter(this); }
-    std::map<std::string, int> painted;
-
-   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-      if (event->type() == QEvent::Paint) ++painted[watched->metaObject()->className()];
-      return false;
-    }
-  } paints;
+  AllPaints paints;
   servers[0].cpuPercent = 3;
   servers[0].process.residentBytes = 80'000'000;
   setServers(harness, servers);

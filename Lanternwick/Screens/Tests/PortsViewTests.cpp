@@ -139,18 +139,7 @@ TEST(PortsViewTests, ALivePassThatChangesNothingRepaintsNothing) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
   ASSERT_TRUE(harness.settle());
   QTest::qWait(100);  // the first paints
-  class PaintCounter final : public QObject {
-   public:
-    PaintCounter() { qApp->installEventFilter(this); }
-    ~PaintCounter() override { qApp->removeEventFilter(this); }
-    std::map<std::string, int> painted;
-
-   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-      if (event->type() == QEvent::Paint) ++painted[watched->metaObject()->className()];
-      return false;
-    }
-  } paints;
+  AllPaints paints;
   scan(harness, servers);
   QTest::qWait(100);
   for (const auto& [name, count] : paints.painted) ADD_FAILURE() << name << " repainted " << count << " times";
