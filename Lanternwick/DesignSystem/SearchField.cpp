@@ -73,6 +73,9 @@ SearchField::SearchField(const QString& prompt, const QString& text, int width, 
                                  [this] { edit_->setFocus(Qt::ShortcutFocusReason); });
   }
   setFocusProxy(edit_);
+  // Focus on the edit box counts as the field's too, so a screen reader may
+  // meet the field itself as focused: it carries the same name.
+  setAccessibleName(prompt_);
   updateState();
 }
 

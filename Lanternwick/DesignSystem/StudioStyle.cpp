@@ -83,15 +83,21 @@ void StudioStyle::unpolish(QWidget* widget) {
 }
 
 // Qt's own buttons take Return only as a dialog's default; a row, a link or
-// a button in a window runs on it as it does on Space. A held key runs it once.
+// a button in a window runs on it as it does on Space, before a shortcut of
+// its page for the same key (Return for Review…). A held key runs it once.
 bool StudioStyle::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return QProxyStyle::eventFilter(watched, event);
+  if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+    return QProxyStyle::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   auto* button = qobject_cast<QAbstractButton*>(watched);
   const bool returnKey = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
   if (!button || !returnKey || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier ||
       qobject_cast<QDialog*>(button->window()))
     return QProxyStyle::eventFilter(watched, event);
+  if (event->type() == QEvent::ShortcutOverride) {
+    event->accept();
+    return true;
+  }
   if (button->isEnabled() && !key->isAutoRepeat()) button->click();
   return true;
 }

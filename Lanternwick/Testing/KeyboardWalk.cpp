@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QMap>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QWidget>
@@ -75,6 +76,21 @@ QStringList focusFaults(QWidget& focused) {
   return faults;
 }
 
+namespace {
+
+// The scroll area whose content holds the control; none for one outside
+// every scrolled page, or laid over a page's view without scrolling with it.
+QAbstractScrollArea* scrolledBy(QWidget& control) {
+  for (QWidget* at = &control; at->parentWidget(); at = at->parentWidget()) {
+    QWidget* holder = at->parentWidget();
+    auto* area = qobject_cast<QScrollArea*>(holder->parentWidget());
+    if (area && holder == area->viewport()) return area->widget() == at ? area : nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 QStringList readingOrderFaults(const std::vector<QWidget*>& stops) {
   QStringList faults;
   if (stops.empty()) return faults;
@@ -87,8 +103,11 @@ QStringList readingOrderFaults(const std::vector<QWidget*>& stops) {
     return QRect(control.mapTo(control.window(), QPoint(0, 0)), control.size());
   };
   for (std::size_t index = 1; index < stops.size(); ++index) {
-    // A scroll area and what it holds are read together.
+    // A scroll area and what it holds are read together, and a place inside
+    // a scrolled page is not compared with one outside it (a bar floating
+    // over the page's foot).
     if (stops[index - 1]->isAncestorOf(stops[index]) || stops[index]->isAncestorOf(stops[index - 1])) continue;
+    if (scrolledBy(*stops[index - 1]) != scrolledBy(*stops[index])) continue;
     const QRect before = placed(*stops[index - 1]);
     const QRect now = placed(*stops[index]);
     if (now.bottom() < before.top() && now.left() <= before.right())

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -660,6 +661,11 @@ TEST(StudioControlsTests, ReturnRunsTheFocusedButtonOutsideDialogs) {
       control->setFocusPolicy(Qt::StrongFocus);
       int clicks = 0;
       QObject::connect(control, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+      // A shortcut of the window for the same key answers only where no
+      // focused button takes it.
+      int shortcuts = 0;
+      auto* shortcut = new QShortcut(QKeySequence(Qt::Key_Return), window.get());
+      QObject::connect(shortcut, &QShortcut::activated, [&shortcuts] { ++shortcuts; });
       window->show();
       QApplication::setActiveWindow(window.get());
       control->setFocus();
@@ -671,6 +677,7 @@ TEST(StudioControlsTests, ReturnRunsTheFocusedButtonOutsideDialogs) {
       QTest::keyRelease(control, Qt::Key_Return, Qt::NoModifier);
       QTest::keyClick(control, Qt::Key_Return, Qt::ControlModifier);
       EXPECT_EQ(clicks, inDialog ? 0 : 3);
+      EXPECT_EQ(shortcuts, inDialog ? 3 : 0);
     }
   }
 }

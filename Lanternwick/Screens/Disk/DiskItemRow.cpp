@@ -2,6 +2,7 @@
 
 #include "Lanternwick/DesignSystem/AccessibleElement.hpp"
 #include "Lanternwick/DesignSystem/Chip.hpp"
+#include "Lanternwick/DesignSystem/FocusRing.hpp"
 #include "Lanternwick/DesignSystem/MarkdownLabel.hpp"
 #include "Lanternwick/DesignSystem/Painting.hpp"
 #include "Lanternwick/DesignSystem/RoundCheckbox.hpp"
@@ -20,6 +21,7 @@
 #include <QBoxLayout>
 #include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -108,6 +110,10 @@ DiskItemRow::DiskItemRow(DiskArea& disk, Desktop& desktop, DiskItem item, std::i
                                             }}}});
   setAttribute(Qt::WA_Hover);
   setCursor(Qt::PointingHandCursor);
+  // Tab reaches the row and Space ticks it; Return stays the page's, for
+  // Review….
+  setFocusPolicy(Qt::StrongFocus);
+  FocusRing::over(this, 12);
   look_ = presentDiskItemRow(item_, disk_.diskSelection(), largest_, disk_.context().home, disk_.context().clock.now());
 
   auto* row = new QHBoxLayout(this);
@@ -203,6 +209,14 @@ void DiskItemRow::contextMenuEvent(QContextMenuEvent* event) {
 
 void DiskItemRow::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) toggle();
+}
+
+void DiskItemRow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+    if (!event->isAutoRepeat()) toggle();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void DiskItemRow::enterEvent(QEnterEvent*) {

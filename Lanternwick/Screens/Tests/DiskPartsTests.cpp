@@ -22,6 +22,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
@@ -102,6 +103,18 @@ TEST(DiskPartsTests, ClicksTickFreeRowsAndLeaveLockedOnesAlone) {
   element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_TRUE(harness.model().disk().diskSelection().empty()) << "the default action unticks as a click does";
   EXPECT_EQ(element->text(QAccessible::Value), "Not selected");
+
+  // From the keyboard: Tab reaches the row and Space ticks it, once however
+  // long it is held; a locked row stays unticked.
+  EXPECT_TRUE(freeRow.focusPolicy() & Qt::TabFocus) << "Tab reaches the row";
+  QTest::keyClick(&freeRow, Qt::Key_Space);
+  EXPECT_EQ(harness.model().disk().diskSelection(), std::set<std::string>{"free"});
+  QKeyEvent held(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QString(), true);
+  QApplication::sendEvent(&freeRow, &held);
+  EXPECT_EQ(harness.model().disk().diskSelection(), std::set<std::string>{"free"});
+  QTest::keyClick(&freeRow, Qt::Key_Space);
+  QTest::keyClick(&lockedRow, Qt::Key_Space);
+  EXPECT_TRUE(harness.model().disk().diskSelection().empty());
 
   // Ticked before a rescan locked it: it looks ticked, and stays ticked.
   harness.model().disk().setDiskSelection({"locked"});

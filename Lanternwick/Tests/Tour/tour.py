@@ -351,7 +351,7 @@ class Tour:
         path_text = "~/Projects/shop/.mcp.json"
         # The file's rows lie below the window's edge (rows opened before stay
         # open): the filter brings them up.
-        search = self.app.wait_for("the History's file filter", 10, name="Filter by file")
+        search = self.app.wait_for("the History's file filter", 10, role="text", name="Filter by file")
         self.app.click(search)
         press_keys("ctrl+a")
         type_text("shop/.mcp.json")
